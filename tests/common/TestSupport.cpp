@@ -1,0 +1,51 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace TestSupport {
+
+QString DataPath(const QString &name) {
+  const QString base = QStringLiteral(TARNWICK_TEST_DATA);
+  return name.isEmpty() ? base : base + QLatin1Char('/') + name;
+}
+
+QString SharedTestData(const QString &sub) {
+  // The checkout sits beside shared/: <root>/main and <root>/shared.
+  QDir dir(QStringLiteral(TARNWICK_SOURCE_DIR));
+  const QString candidate = QDir::cleanPath(dir.absoluteFilePath(
+      QStringLiteral("../shared/testdata/") + sub));
+  return QFileInfo(candidate).isDir() ? candidate : QString();
+}
+
+TempHome::TempHome() {
+  hadPrevious_ = qEnvironmentVariableIsSet("TARNWICK_HOME");
+  previous_ = qgetenv("TARNWICK_HOME");
+  qputenv("TARNWICK_HOME", dir_.path().toUtf8());
+  QDir(dir_.path()).mkpath(QStringLiteral("Data"));
+}
+
+TempHome::~TempHome() {
+  if (hadPrevious_)
+    qputenv("TARNWICK_HOME", previous_);
+  else
+    qunsetenv("TARNWICK_HOME");
+}
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return f.readAll();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write(bytes);
+}
+
+} // namespace TestSupport

@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers shared by every test executable.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace TestSupport {
+
+// Folder of small fixtures kept in the repository (tests/data).
+QString DataPath(const QString &name = QString());
+
+// Folder of outside sample files beside the checkout (../shared/testdata/<sub>),
+// or an empty string when it is not there; tests then skip.
+QString SharedTestData(const QString &sub = QString());
+
+// A fresh base folder for the duration of one test: sets TARNWICK_HOME to a
+// new temporary folder and restores the previous value when destroyed.
+class TempHome {
+public:
+  TempHome();
+  ~TempHome();
+  QString Path() const { return dir_.path(); }
+  QString File(const QString &rel) const { return dir_.filePath(rel); }
+
+private:
+  QTemporaryDir dir_;
+  QByteArray previous_;
+  bool hadPrevious_ = false;
+};
+
+// Whole file as bytes ("" when missing) and writing helpers for fixtures.
+QByteArray ReadAll(const QString &path);
+void WriteAll(const QString &path, const QByteArray &bytes);
+
+} // namespace TestSupport
+
+#define SKIP_WITHOUT_SHARED(sub)                                               \
+  do {                                                                         \
+    if (TestSupport::SharedTestData(sub).isEmpty())                            \
+      GTEST_SKIP() << "outside samples not found: " << (sub);                  \
+  } while (0)
