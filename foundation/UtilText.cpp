@@ -353,7 +353,3 @@ bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter) {
   unitLetter = letter;
   return true;
 }
-
-int32_t MilsToMicrons(int32_t mils) {
-  return RoundToInt(mils * 25.4);
-}

@@ -83,6 +83,3 @@ bool ParseIntExpr(const QString &text, int32_t &value);
 // bad input, division by zero or a length outside 32 bits; outputs then
 // untouched.
 bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter);
-
-// mils times 25.4, rounded with RoundToInt.
-int32_t MilsToMicrons(int32_t mils);

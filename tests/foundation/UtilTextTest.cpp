@@ -228,10 +228,3 @@ TEST(UtilText, ParseDimension) {
     EXPECT_EQ(letter, r.ok ? QChar(r.letter) : QChar('x')) << r.text.toStdString();
   }
 }
-
-TEST(UtilText, MilsToMicrons) {
-  EXPECT_EQ(MilsToMicrons(10), 254);
-  EXPECT_EQ(MilsToMicrons(1), 25);
-  EXPECT_EQ(MilsToMicrons(-3), -76);
-  EXPECT_THROW(MilsToMicrons(100000000), ERangeError);
-}
