@@ -1,0 +1,53 @@
+#pragma once
+// The package editor's control values as plain data.
+//
+// The editor window keeps the package's settings in its controls; the
+// geometry routines read and write them here instead, so they run without
+// widgets. The window binds each member to the control of the same name.
+// Radio buttons are kept one Boolean each, as the controls hold them.
+
+#include <QString>
+#include <QStringList>
+
+struct TPackEditSettings {
+  // "PCB Pads": IPC-7351 rule select.
+  QStringList IPCLeadType;    // items of the lead-type drop-down, in rule-file order
+  int IPCLeadTypeIndex = -1;  // selected item, -1 when none
+  bool IPCMax = false;
+  bool IPCMed = true;
+  bool IPCMin = false;
+  int ToeBar = 30; // track bars 0..60; 30 leaves a goal as the rule gives it
+  int HeelBar = 30;
+  int SideBar = 30;
+  QString ToeSize; // edits, millimetres as written back by the rules
+  QString HeelSize;
+  QString SideSize;
+
+  // "PCB Pads": through-hole annular ring rules (texts as read from the rule file).
+  QString BigHole;
+  QString BigHoleRing;
+  QString MedHole;
+  QString MedHoleRing;
+  QString SmallHoleRing;
+  QString PADRound;
+
+  // "Pins": large centre pin and pin-1 position.
+  QString CenterWidth;
+  QString CenterHeight;
+  bool Pin1PosABtn = false;
+  bool Pin1PosBBtn = false;
+  bool Pin1PosCBtn = false;
+
+  // "OutLine".
+  bool OLShowBox = false;
+  bool P1Notch = false;
+  bool BodyShapeRect = true;
+  bool P1DotNone = true;
+  bool P1DotTop = false;
+  bool P1DotCenter = false;
+  bool P1DotBottom = false;
+
+  // Courtyard size captions.
+  QString CourtyardXLab;
+  QString CourtyardYLab;
+};
