@@ -63,14 +63,21 @@ TToePosition ApplyDefaultToe(TDefaultToe def, TToePosition toe) {
   return toe;
 }
 
-// Appends a fresh lead, or a copy of its generated predecessor, and returns its index.
-int AppendLead(TPackEditState &ed, int32_t groupPinID) {
+// Appends a fresh lead, or a copy of its generated predecessor, with its
+// group, group pin id and running number; returns its index.
+int AppendLead(TPackEditState &ed, int32_t groupPinID, int32_t number) {
   TID_Package &pkg = ed.CurPackage;
   pkg.Leads.emplace_back();
+  TLeadRec &l = pkg.Leads.back();
   int old = -1;
   if (FindLeadByGroupPin(ed, ed.CurLG, groupPinID, old) &&
       ed.OldLeads[size_t(old)].PinType == ptAuto)
-    pkg.Leads.back() = ed.OldLeads[size_t(old)];
+    l = ed.OldLeads[size_t(old)];
+  if (!l.LockedPAD)
+    l.LeadSMT = ed.Group().LeadSMT;
+  l.GroupNumber = ed.CurLG;
+  l.GroupPinID = groupPinID;
+  l.Number = number;
   return int(pkg.Leads.size()) - 1;
 }
 
@@ -152,13 +159,8 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
   int32_t k = 0, r = 0, c = 0, colNum = 1, number = base;
   bool lastRow = false, shift = false;
   while (k < g.PinCount) {
-    const int idx = AppendLead(ed, k);
+    const int idx = AppendLead(ed, k, number);
     TLeadRec &l = ed.CurPackage.Leads[size_t(idx)];
-    if (!l.LockedPAD)
-      l.LeadSMT = g.LeadSMT;
-    l.GroupNumber = ed.CurLG;
-    l.GroupPinID = k;
-    l.Number = number;
     if (!l.LockedPos) {
       l.XPosition = CheckedAdd(CheckedMul(g.PinPitch, shift ? c + 1 : c), sx);
       l.YPosition = CheckedAdd(CheckedMul(g.RowPitch, r), sy);
@@ -250,13 +252,8 @@ void GenerateQuad(TPackEditState &ed, int32_t base) {
         break;
       }
     }
-    const int idx = AppendLead(ed, k);
+    const int idx = AppendLead(ed, k, number);
     TLeadRec &l = ed.CurPackage.Leads[size_t(idx)];
-    if (!l.LockedPAD)
-      l.LeadSMT = g.LeadSMT;
-    l.GroupNumber = ed.CurLG;
-    l.GroupPinID = k;
-    l.Number = number;
     if (!l.LockedPos) {
       const int32_t step = CheckedMul(g.PinPitch, i);
       l.XPosition = onRow ? CheckedAdd(step, sx) : sx;
