@@ -10,6 +10,17 @@
 #include <QStringList>
 
 struct TPackEditSettings {
+  // "Package": counts, pitches and lead size of the current group.
+  QString PinCount;
+  QString RowCount;
+  QString PinPitch;
+  QString RowPitch; // "row" or "row\column"
+  QString XSize;
+  QString YSize;
+  QString PartHeight;
+  QString TopLenEdit; // through-hole lead lengths
+  QString BotLenEdit;
+
   // "PCB Pads": IPC-7351 rule select.
   QStringList IPCLeadType;    // items of the lead-type drop-down, in rule-file order
   int IPCLeadTypeIndex = -1;  // selected item, -1 when none
@@ -31,7 +42,11 @@ struct TPackEditSettings {
   QString SmallHoleRing;
   QString PADRound;
 
-  // "Pins": large centre pin and pin-1 position.
+  // "Pins": connection offsets, large centre pin and pin-1 position.
+  QString ConTopSideX;
+  QString ConTopSideY;
+  QString ConBotSideX;
+  QString ConBotSideY;
   QString CenterWidth;
   QString CenterHeight;
   bool Pin1PosABtn = false;
@@ -39,6 +54,11 @@ struct TPackEditSettings {
   bool Pin1PosCBtn = false;
 
   // "OutLine".
+  QString OLWidth;
+  QString OLHeight;
+  QString LineWidth;
+  QString P1DotDia;
+  QString OutlineRound;
   bool OLShowBox = false;
   bool P1Notch = false;
   bool BodyShapeRect = true;
@@ -47,7 +67,14 @@ struct TPackEditSettings {
   bool P1DotCenter = false;
   bool P1DotBottom = false;
 
-  // Courtyard size captions.
+  // "Paste".
+  QString PasteGasket;
+  QString PasteMinApp;
+  QString PasteMinSpace;
+
+  // Courtyard spacing and size captions.
+  QString CourtX;
+  QString CourtY;
   QString CourtyardXLab;
   QString CourtyardYLab;
 };
