@@ -124,24 +124,24 @@ bool ReadEditFields(TPackEditState &ed, TEditFieldFailure &failure) {
                tabOutline) &&
       r.Length("P1DotDia", f.P1DotDia, p.P1DotDia, &p.P1DotDiaText, TTest::AtLeastOne, 5,
                tabOutline) &&
-      r.Length("PasteGasket", f.PasteGasket, g.PasteGasket, &g.PasteGasketText, TTest::None,
+      r.Length("PasteGasket", f.PasteGasket, g.PasteGasket, &g.PasteGasketText, TTest::None, keep,
+               tabPaste) &&
+      r.Length("PasteMinApp", f.PasteMinApp, g.PasteMinApp, &g.PasteMinAppText, TTest::None, keep,
+               tabPaste) &&
+      r.Length("PasteMinSpace", f.PasteMinSpace, g.PasteMinSpace, &g.PasteMinSpaceText, TTest::None,
                keep, tabPaste) &&
-      r.Length("PasteMinApp", f.PasteMinApp, g.PasteMinApp, &g.PasteMinAppText, TTest::None,
-               keep, tabPaste) &&
-      r.Length("PasteMinSpace", f.PasteMinSpace, g.PasteMinSpace, &g.PasteMinSpaceText,
-               TTest::None, keep, tabPaste) &&
       r.Length("CourtX", f.CourtX, p.CourtX, &p.CourtXText, TTest::None, keep, tabPads) &&
       r.Length("CourtY", f.CourtY, p.CourtY, &p.CourtYText, TTest::None, keep, tabPads) &&
       r.Length("OutlineRound", f.OutlineRound, p.OutLineRound, &p.OutLineRoundText, TTest::None,
                keep, tabOutline) &&
       r.Length("BigHole", f.BigHole, g.BigHole, &g.BigHoleText, TTest::None, keep, tabPads) &&
       r.Length("MedHole", f.MedHole, g.MedHole, &g.MedHoleText, TTest::None, keep, tabPads) &&
-      r.Length("BigHoleRing", f.BigHoleRing, g.BigHoleRing, &g.BigHoleRingText, TTest::None,
+      r.Length("BigHoleRing", f.BigHoleRing, g.BigHoleRing, &g.BigHoleRingText, TTest::None, keep,
+               tabPads) &&
+      r.Length("MedHoleRing", f.MedHoleRing, g.MedHoleRing, &g.MedHoleRingText, TTest::None, keep,
+               tabPads) &&
+      r.Length("SmallHoleRing", f.SmallHoleRing, g.SmallHoleRing, &g.SmallHoleRingText, TTest::None,
                keep, tabPads) &&
-      r.Length("MedHoleRing", f.MedHoleRing, g.MedHoleRing, &g.MedHoleRingText, TTest::None,
-               keep, tabPads) &&
-      r.Length("SmallHoleRing", f.SmallHoleRing, g.SmallHoleRing, &g.SmallHoleRingText,
-               TTest::None, keep, tabPads) &&
       r.Length("PADRound", f.PADRound, g.PADRound, &g.PADRoundText, TTest::None, keep, tabPads) &&
       r.Length("ConTopSideX", f.ConTopSideX, g.ConTopX, &g.ConTopXText, TTest::None, keep,
                tabPins) &&
@@ -151,15 +151,13 @@ bool ReadEditFields(TPackEditState &ed, TEditFieldFailure &failure) {
                tabPins) &&
       r.Length("ConBotSideY", f.ConBotSideY, g.ConBotY, &g.ConBotYText, TTest::None, keep,
                tabPins) &&
-      r.Length("CenterWidth", f.CenterWidth, p.CenterWidth, &p.CenterWidthText, TTest::None,
-               keep, tabPins) &&
+      r.Length("CenterWidth", f.CenterWidth, p.CenterWidth, &p.CenterWidthText, TTest::None, keep,
+               tabPins) &&
       r.Length("CenterHeight", f.CenterHeight, p.CenterHeight, &p.CenterHeightText, TTest::None,
                keep, tabPins) &&
       r.Length("ToeSize", f.ToeSize, g.ToeSize, &g.ToeSizeText, TTest::None, keep, tabPads) &&
-      r.Length("HeelSize", f.HeelSize, g.HeelSize, &g.HeelSizeText, TTest::None, keep,
-               tabPads) &&
-      r.Length("SideSize", f.SideSize, g.SideSize, &g.SideSizeText, TTest::None, keep,
-               tabPads) &&
+      r.Length("HeelSize", f.HeelSize, g.HeelSize, &g.HeelSizeText, TTest::None, keep, tabPads) &&
+      r.Length("SideSize", f.SideSize, g.SideSize, &g.SideSizeText, TTest::None, keep, tabPads) &&
       r.Length("PartHeight", f.PartHeight, p.PartHeight, &p.PartHeightText);
   if (!ok)
     return false;

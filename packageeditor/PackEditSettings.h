@@ -22,8 +22,8 @@ struct TPackEditSettings {
   QString BotLenEdit;
 
   // "PCB Pads": IPC-7351 rule select.
-  QStringList IPCLeadType;    // items of the lead-type drop-down, in rule-file order
-  int IPCLeadTypeIndex = -1;  // selected item, -1 when none
+  QStringList IPCLeadType;   // items of the lead-type drop-down, in rule-file order
+  int IPCLeadTypeIndex = -1; // selected item, -1 when none
   bool IPCMax = false;
   bool IPCMed = true;
   bool IPCMin = false;

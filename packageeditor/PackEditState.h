@@ -41,8 +41,6 @@ struct TPackEditState {
 
   QString PackDataDir; // folder of the rule files
 
-  bool HasGroup(int32_t lg) const {
-    return lg >= 0 && lg < int32_t(CurPackage.LeadGroups.size());
-  }
+  bool HasGroup(int32_t lg) const { return lg >= 0 && lg < int32_t(CurPackage.LeadGroups.size()); }
   TLeadGroupRec &Group() { return CurPackage.LeadGroups[size_t(CurLG)]; }
 };

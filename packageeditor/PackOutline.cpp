@@ -8,9 +8,9 @@
 namespace {
 
 void AddClosedRect(TPackEditState &ed, const TBodyBox &b) {
-  AddPolyLine(ed.CurPackage.Outline, ed.CurPackage.LineWidth, 0, 0,
-              {{b.XMin, b.YMin}, {b.XMin, b.YMax}, {b.XMax, b.YMax}, {b.XMax, b.YMin},
-               {b.XMin, b.YMin}});
+  AddPolyLine(
+      ed.CurPackage.Outline, ed.CurPackage.LineWidth, 0, 0,
+      {{b.XMin, b.YMin}, {b.XMin, b.YMax}, {b.XMax, b.YMax}, {b.XMax, b.YMin}, {b.XMin, b.YMin}});
 }
 
 void AddDot(TPackEditState &ed, int32_t x, int32_t y, int32_t diameter) {
@@ -184,7 +184,9 @@ void BuildOutline(TPackEditState &ed) {
   CalcFileExtent(pkg.Outline);
 }
 
-void AddRectBody(TPackEditState &ed, const TBodyBox &box) { AddClosedRect(ed, box); }
+void AddRectBody(TPackEditState &ed, const TBodyBox &box) {
+  AddClosedRect(ed, box);
+}
 
 void AddRoundBody(TPackEditState &ed, const TBodyBox &b) {
   TID_DrawFileFormat &outline = ed.CurPackage.Outline;
@@ -272,8 +274,8 @@ void CalcCourtyard(TPackEditState &ed) {
   pkg.CourtXMin = CheckedSub(box.XMin, pkg.CourtX);
   pkg.CourtYMax = CheckedAdd(box.YMax, pkg.CourtY);
   pkg.CourtYMin = CheckedSub(box.YMin, pkg.CourtY);
-  ed.Form.CourtyardXLab = ShortMMText(CheckedSub(pkg.CourtXMax, pkg.CourtXMin)) +
-                          QStringLiteral(" mm");
-  ed.Form.CourtyardYLab = ShortMMText(CheckedSub(pkg.CourtYMax, pkg.CourtYMin)) +
-                          QStringLiteral(" mm");
+  ed.Form.CourtyardXLab =
+      ShortMMText(CheckedSub(pkg.CourtXMax, pkg.CourtXMin)) + QStringLiteral(" mm");
+  ed.Form.CourtyardYLab =
+      ShortMMText(CheckedSub(pkg.CourtYMax, pkg.CourtYMin)) + QStringLiteral(" mm");
 }

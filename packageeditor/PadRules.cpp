@@ -38,7 +38,7 @@ bool ReadIPCTable(TPackEditState &ed) {
     if (row == MaxIPCLeadTypes) {
       // The table has room for this many; more would write past it.
       ShowMessage(QStringLiteral("Too Many IPC Lead Types: Only the First %1 Are Used.")
-                         .arg(MaxIPCLeadTypes));
+                      .arg(MaxIPCLeadTypes));
       return true;
     }
     ed.Form.IPCLeadType.append(lines[i++]);
@@ -72,8 +72,8 @@ bool ReadIPCTable(TPackEditState &ed) {
 // Reads the through-hole rules into the ring edits; false when neither file exists.
 bool ReadThruRules(TPackEditState &ed) {
   TPackEditSettings &f = ed.Form;
-  for (QString *edit : {&f.BigHole, &f.BigHoleRing, &f.MedHole, &f.MedHoleRing,
-                        &f.SmallHoleRing, &f.PADRound})
+  for (QString *edit :
+       {&f.BigHole, &f.BigHoleRing, &f.MedHole, &f.MedHoleRing, &f.SmallHoleRing, &f.PADRound})
     edit->clear();
   QStringList lines;
   QString path = RulePath(ed, ThruRulesUserFileName);
@@ -113,7 +113,9 @@ void ApplySliderFactor(int position, int32_t size, int32_t &goal) {
   goal = CheckedSub(RoundToInt(factor * (double(size) + double(goal))), size);
 }
 
-QString ShortMMText(int32_t microns) { return QString::number(microns / 1000.0, 'g', 15); }
+QString ShortMMText(int32_t microns) {
+  return QString::number(microns / 1000.0, 'g', 15);
+}
 
 QString EditMMText(int32_t microns) {
   QString text = ShortMMText(microns);

@@ -20,7 +20,9 @@ inline const QString DrillRulesFileName = QStringLiteral("DrillRules.txt");
 inline const QString DrillRulesUserFileName = QStringLiteral("DrillRulesUser.txt");
 
 // 0 becomes 1; any other value stays (divisor guard, outline edges).
-inline int32_t NonZero(int32_t value) { return value == 0 ? 1 : value; }
+inline int32_t NonZero(int32_t value) {
+  return value == 0 ? 1 : value;
+}
 
 // The next multiple of the step at or above the value (a step of 0 counts as 1).
 int32_t RoundUpToStep(int32_t value, int32_t step);

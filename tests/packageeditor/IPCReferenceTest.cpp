@@ -65,7 +65,9 @@ TLand IPC7351B(TDim L, TDim T, TDim W, double JT, double JH, double JS) {
   return {up(Z), down(G), up(X)};
 }
 
-double Mm(int32_t microns) { return microns / 1000.0; }
+double Mm(int32_t microns) {
+  return microns / 1000.0;
+}
 
 // Editor state with the distributed rules read from a data folder.
 class IPCReference : public ::testing::Test {
@@ -73,10 +75,10 @@ protected:
   void SetUp() override {
     const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
     const QDir data(dir_.path());
-    ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_IPC7351Rules.txt"),
-                            data.filePath(IPCRulesFileName)));
-    ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_ThruRules.txt"),
-                            data.filePath(ThruRulesFileName)));
+    ASSERT_TRUE(
+        QFile::copy(dist.filePath("_Dist_IPC7351Rules.txt"), data.filePath(IPCRulesFileName)));
+    ASSERT_TRUE(
+        QFile::copy(dist.filePath("_Dist_ThruRules.txt"), data.filePath(ThruRulesFileName)));
     ed_ = NewState();
     ed_.PackDataDir = dir_.path();
     ReadIPCRules(ed_);

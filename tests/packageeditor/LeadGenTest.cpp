@@ -50,6 +50,7 @@ TEST_P(GridStyles, NamesPositionsAndToes) {
 
 constexpr TToePosition B = toepBottom, T = toepTop, N = toepNone, L = toepLeft, R = toepRight;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LeadStyles, GridStyles,
     ::testing::Values(
@@ -99,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         TGridCase{"DiscreteTwoRows", ptDiscrete, 2, 2, 1000, 2000, 500, 500, laCenter, laCenter,
                   pnsNRow, pnoLtoR, pcoBtoT, {"1", "2"}, {{0, -1000}, {0, 1000}}, {B, T}}),
     [](const auto &info) { return std::string(info.param.Name); });
+// clang-format on
 
 TEST(LeadGen, ThroughHoleLeadsGetPlatingRingAndNoToe) {
   TPackEditState ed = NewState();
@@ -132,12 +134,10 @@ TEST(LeadGen, SidesFollowEachPinsPlaceInItsGroup) {
     TConSide Sides;
     std::vector<bool> Top;
   };
-  const TCase cases[] = {{csAllTop, {true, true, true, true}},
-                         {csAllBottom, {false, false, false, false}},
-                         {csOddTop, {true, false, true, false}},
-                         {csOddBottom, {false, true, false, true}},
-                         {cs1NTop, {true, true, false, false}},
-                         {cs1NBottom, {false, false, true, true}}};
+  const TCase cases[] = {
+      {csAllTop, {true, true, true, true}},   {csAllBottom, {false, false, false, false}},
+      {csOddTop, {true, false, true, false}}, {csOddBottom, {false, true, false, true}},
+      {cs1NTop, {true, true, false, false}},  {cs1NBottom, {false, false, true, true}}};
   for (const TCase &c : cases) {
     TPackEditState ed = NewState();
     SetGroup(ed.CurPackage.LeadGroups[0], ptGW, 4, 1, 1000, 0, 300, 300);
@@ -234,18 +234,23 @@ TEST_P(QuadNames, CounterClockwiseFromPinOne) {
   EXPECT_EQ(Names(ed.CurPackage), c.Names);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pin1Positions, QuadNames,
-    ::testing::Values(TQuadCase{"BottomLeft", false, false,
-                                {"1", "2", "3", "4", "5", "6", "7", "8", "12", "11", "10", "9",
-                                 "16", "15", "14", "13"}},
-                      TQuadCase{"TopCenter", true, false,
-                                {"7", "8", "9", "10", "11", "12", "13", "14", "2", "1", "16",
-                                 "15", "6", "5", "4", "3"}},
-                      TQuadCase{"LeftCenter", false, true,
-                                {"3", "4", "5", "6", "7", "8", "9", "10", "14", "13", "12",
-                                 "11", "2", "1", "16", "15"}}),
-    [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pin1Positions, QuadNames,
+                         ::testing::Values(TQuadCase{"BottomLeft",
+                                                     false,
+                                                     false,
+                                                     {"1", "2", "3", "4", "5", "6", "7", "8", "12",
+                                                      "11", "10", "9", "16", "15", "14", "13"}},
+                                           TQuadCase{"TopCenter",
+                                                     true,
+                                                     false,
+                                                     {"7", "8", "9", "10", "11", "12", "13", "14",
+                                                      "2", "1", "16", "15", "6", "5", "4", "3"}},
+                                           TQuadCase{"LeftCenter",
+                                                     false,
+                                                     true,
+                                                     {"3", "4", "5", "6", "7", "8", "9", "10", "14",
+                                                      "13", "12", "11", "2", "1", "16", "15"}}),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(LeadGen, QuadSidesPositionsSizesAndToes) {
   TPackEditState ed = NewState();

@@ -17,13 +17,13 @@ TPackEditState Filled() {
   f.RowPitch = "240";
   f.XSize = "15";
   f.YSize = "20";
-  for (QString *length : {&f.OLWidth, &f.OLHeight, &f.LineWidth, &f.P1DotDia, &f.PasteGasket,
-                          &f.PasteMinApp, &f.PasteMinSpace, &f.CourtX, &f.CourtY, &f.OutlineRound,
-                          &f.BigHole, &f.MedHole, &f.BigHoleRing, &f.MedHoleRing,
-                          &f.SmallHoleRing, &f.PADRound, &f.ConTopSideX, &f.ConTopSideY,
-                          &f.ConBotSideX, &f.ConBotSideY, &f.CenterWidth, &f.CenterHeight,
-                          &f.ToeSize, &f.HeelSize, &f.SideSize, &f.PartHeight, &f.TopLenEdit,
-                          &f.BotLenEdit})
+  for (QString *length :
+       {&f.OLWidth,     &f.OLHeight,      &f.LineWidth,   &f.P1DotDia,    &f.PasteGasket,
+        &f.PasteMinApp, &f.PasteMinSpace, &f.CourtX,      &f.CourtY,      &f.OutlineRound,
+        &f.BigHole,     &f.MedHole,       &f.BigHoleRing, &f.MedHoleRing, &f.SmallHoleRing,
+        &f.PADRound,    &f.ConTopSideX,   &f.ConTopSideY, &f.ConBotSideX, &f.ConBotSideY,
+        &f.CenterWidth, &f.CenterHeight,  &f.ToeSize,     &f.HeelSize,    &f.SideSize,
+        &f.PartHeight,  &f.TopLenEdit,    &f.BotLenEdit})
     *length = "10";
   return ed;
 }
@@ -78,8 +78,7 @@ TEST(PackEditFields, TestsFallbacksAndTheFailingField) {
     EXPECT_EQ(ReadEditFields(ed, failure), c.Ok) << c.Text;
     EXPECT_EQ(ed.PackageValid, c.Ok) << c.Text;
     EXPECT_EQ(failure.Tab, c.Tab) << c.Text;
-    const int32_t value =
-        c.GroupValue ? ed.Group().*c.GroupValue : ed.CurPackage.*c.PackageValue;
+    const int32_t value = c.GroupValue ? ed.Group().*c.GroupValue : ed.CurPackage.*c.PackageValue;
     EXPECT_EQ(value, c.Expected) << c.Text;
     // The read stops at the failing field.
     EXPECT_EQ(ed.CurPackage.PartHeight, c.Ok ? 178 : 50) << c.Text;
@@ -92,10 +91,8 @@ TEST(PackEditFields, RowAndColumnPitch) {
     bool Ok;
     int32_t Row, Column;
   };
-  for (const TCase &c : {TCase{"12.45\\15.00", true, 12450, 15000},
-                         TCase{"240", true, 6096, 6096},
-                         TCase{"12.45\\0", false, 12450, 0},
-                         TCase{"0\\15.0", false, 0, 50}}) {
+  for (const TCase &c : {TCase{"12.45\\15.00", true, 12450, 15000}, TCase{"240", true, 6096, 6096},
+                         TCase{"12.45\\0", false, 12450, 0}, TCase{"0\\15.0", false, 0, 50}}) {
     TPackEditState ed = Filled();
     ed.Form.RowPitch = c.Text;
     TEditFieldFailure failure;

@@ -86,7 +86,9 @@ struct TXY {
   friend bool operator==(const TXY &, const TXY &) = default;
 };
 
-inline void PrintTo(const TXY &p, std::ostream *os) { *os << "(" << p.X << ", " << p.Y << ")"; }
+inline void PrintTo(const TXY &p, std::ostream *os) {
+  *os << "(" << p.X << ", " << p.Y << ")";
+}
 
 inline std::vector<TXY> Positions(const TID_Package &pkg) {
   std::vector<TXY> xy;

@@ -44,13 +44,14 @@ TEST(PackOutline, GullWingBodyNotchAndDot) {
   const TID_DrawFileFormat &outline = ed.CurPackage.Outline;
   ASSERT_EQ(outline.ShapeCount, 3);
   // Outside edges in X, inside edges in Y.
-  EXPECT_EQ(PointsOf(outline.Shapes[0]),
-            TPointArray({{-2000, -1600}, {-2000, 1600}, {2000, 1600}, {2000, -1600},
-                         {-2000, -1600}}));
+  EXPECT_EQ(
+      PointsOf(outline.Shapes[0]),
+      TPointArray({{-2000, -1600}, {-2000, 1600}, {2000, 1600}, {2000, -1600}, {-2000, -1600}}));
   const int32_t n = 3200 / 3;
-  EXPECT_EQ(PointsOf(outline.Shapes[1]),
-            TPointArray({{-2000, -1600 + n}, {-2000 + n, -1600 + n}, {-2000 + n, 1600 - n},
-                         {-2000, 1600 - n}}));
+  EXPECT_EQ(
+      PointsOf(outline.Shapes[1]),
+      TPointArray(
+          {{-2000, -1600 + n}, {-2000 + n, -1600 + n}, {-2000 + n, 1600 - n}, {-2000, 1600 - n}}));
   // Left of pin 1 (bottom left, toe bottom): half its width, the diameter and 100.
   const TID_DrawRecord &dot = outline.Shapes[2];
   EXPECT_EQ(dot.GraphicType, TID_GraphicType::ArcPoints);

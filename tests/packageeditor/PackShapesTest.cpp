@@ -17,13 +17,33 @@ TEST(PackShapes, BuildShapeByKindAndSize) {
   };
   const TCase cases[] = {
       {"circle", TID_GraphicType::SolidCircle, 600, 600, TID_GraphicType::SolidCircle, 600, {}},
-      {"tall stroke", TID_GraphicType::PolyLine, 600, 1000, TID_GraphicType::PolyLine, 600,
+      {"tall stroke",
+       TID_GraphicType::PolyLine,
+       600,
+       1000,
+       TID_GraphicType::PolyLine,
+       600,
        {0, -200, 0, 200}},
-      {"wide stroke", TID_GraphicType::PolyLine, 1001, 401, TID_GraphicType::PolyLine, 401,
+      {"wide stroke",
+       TID_GraphicType::PolyLine,
+       1001,
+       401,
+       TID_GraphicType::PolyLine,
+       401,
        {-300, 0, 300, 0}},
-      {"rectangle", TID_GraphicType::SolidRect, 301, 500, TID_GraphicType::SolidRect, 0,
+      {"rectangle",
+       TID_GraphicType::SolidRect,
+       301,
+       500,
+       TID_GraphicType::SolidRect,
+       0,
        {-150, -250, 150, 250}},
-      {"rounded", TID_GraphicType::SolidRRect, 200, 100, TID_GraphicType::SolidRRect, 0,
+      {"rounded",
+       TID_GraphicType::SolidRRect,
+       200,
+       100,
+       TID_GraphicType::SolidRRect,
+       0,
        {-100, -50, 100, 50}},
   };
   for (const TCase &c : cases) {
@@ -161,7 +181,8 @@ TEST(PackShapes, HomePlatePointsTowardTheHeel) {
   const TID_DrawRecord &left = ed.CurPackage.Paste.Shapes[0]; // toe left
   const TID_DrawRecord &right = ed.CurPackage.Paste.Shapes[1];
   EXPECT_EQ(left.GraphicType, TID_GraphicType::Polygon);
-  EXPECT_EQ(left.XYList, TID_IntArray({-350, -300, -350, 300, 0, 300, 350, 0, 0, -300, -350, -300}));
+  EXPECT_EQ(left.XYList,
+            TID_IntArray({-350, -300, -350, 300, 0, 300, 350, 0, 0, -300, -350, -300}));
   EXPECT_EQ(right.XYList, TID_IntArray({-350, 0, 0, 300, 350, 300, 350, -300, 0, -300, -350, 0}));
 }
 

@@ -74,9 +74,8 @@ TEST(PadRules, MillimetreTextsReadBackAsMillimetres) {
 
 TEST(PadRules, ReadsLeadTypesAndAppliesTheMedianDensity) {
   RuleFolder folder;
-  folder.Write(IPCRulesFileName,
-               RuleFolder::Block("Gull Wing", Row(0.35, 0.35, 0.03)) +
-                   RuleFolder::Block("Chip", Row(0.35, -0.05, 0.0, 0.05)));
+  folder.Write(IPCRulesFileName, RuleFolder::Block("Gull Wing", Row(0.35, 0.35, 0.03)) +
+                                     RuleFolder::Block("Chip", Row(0.35, -0.05, 0.0, 0.05)));
   folder.Write(ThruRulesFileName, "2.0 0.5\r\n1.0 0.35\r\n0.25\r\n");
   TPackEditState ed = NewState();
   ed.PackDataDir = folder.Path();
@@ -206,7 +205,7 @@ void SetDrills(std::initializer_list<int32_t> sizes, int32_t adder = 0) {
 
 TEST(PadRules, NextDrillSize) {
   SetDrills({600, 800, 1000});
-  EXPECT_EQ(NextDrillSize(500), 500);   // below the first size
+  EXPECT_EQ(NextDrillSize(500), 500); // below the first size
   EXPECT_EQ(NextDrillSize(600), 600);
   EXPECT_EQ(NextDrillSize(650), 800);
   EXPECT_EQ(NextDrillSize(1000), 1000);
@@ -300,7 +299,14 @@ TEST(PadRules, PadSizeFromTheRules) {
   // Lead 400 x 800; toe 300, heel 100, side 50; ring 200, round-up 100, adder 100.
   const TCase cases[] = {
       {"toe top", true, toepTop, psRectangle, false, false, ltSignal, 0, {500, 1200, 0, 100}},
-      {"toe bottom", true, toepBottom, psRectangle, false, false, ltSignal, 0,
+      {"toe bottom",
+       true,
+       toepBottom,
+       psRectangle,
+       false,
+       false,
+       ltSignal,
+       0,
        {500, 1200, 0, -100}},
       {"toe left", true, toepLeft, psRectangle, false, false, ltSignal, 0, {800, 900, -100, 0}},
       {"toe right", true, toepRight, psRound, false, false, ltSignal, 0, {800, 900, 100, 0}},
