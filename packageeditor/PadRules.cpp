@@ -20,6 +20,9 @@ bool ReadRuleLines(const QString &path, QStringList &lines) {
   } catch (const std::exception &) {
     return false;
   }
+  // Blank lines after the last entry hold nothing (an editor often leaves one).
+  while (!lines.isEmpty() && TrimBlanks(lines.last()).isEmpty())
+    lines.removeLast();
   return true;
 }
 

@@ -138,7 +138,20 @@ TEST(PadRules, BadValueStopsTheReadWithItsLine) {
 TEST(PadRules, MoreLeadTypesThanTheTableHoldsStopAtTheLimit) {
   RuleFolder folder;
   QString text;
-  for (int i = 1; i <= MaxIPCLeadTypes + 3; ++i)
+  for (int i = 1; i <= MaxIPCLeadTypes; ++i)
+    text += RuleFolder::Block(QStringLiteral("Type %1").arg(i), Row(0.01 * i, 0, 0));
+  // Exactly full, with blank lines at the end: no complaint.
+  folder.Write(IPCRulesFileName, text + "\r\n  \r\n");
+  folder.Write(ThruRulesFileName, "80 25\r\n");
+  {
+    TPackEditState ed = NewState();
+    ed.PackDataDir = folder.Path();
+    TMessageRecorder recorder;
+    ReadIPCRules(ed);
+    EXPECT_TRUE(recorder.Texts().isEmpty());
+    EXPECT_EQ(ed.Form.IPCLeadType.size(), MaxIPCLeadTypes);
+  }
+  for (int i = MaxIPCLeadTypes + 1; i <= MaxIPCLeadTypes + 3; ++i)
     text += RuleFolder::Block(QStringLiteral("Type %1").arg(i), Row(0.01 * i, 0, 0));
   folder.Write(IPCRulesFileName, text);
   folder.Write(ThruRulesFileName, "80 25\r\n20 10\r\n5\r\n5\r\n");
