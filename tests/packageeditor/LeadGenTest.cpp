@@ -17,6 +17,7 @@ struct TGridCase {
   QStringList Names;
   std::vector<TXY> Positions;
   std::vector<TToePosition> Toes;
+  bool SMT = true;
 };
 
 class GridStyles : public ::testing::TestWithParam<TGridCase> {};
@@ -31,6 +32,7 @@ TEST_P(GridStyles, NamesPositionsAndToes) {
   g.PinNameStyle = c.NameStyle;
   g.PinNumOrder = c.NumOrder;
   g.PinColOrder = c.ColOrder;
+  g.LeadSMT = c.SMT;
   GenerateLeads(ed);
 
   const TID_Package &pkg = ed.CurPackage;
@@ -44,6 +46,7 @@ TEST_P(GridStyles, NamesPositionsAndToes) {
     EXPECT_EQ(l.GroupPinID, i);
     EXPECT_EQ(l.GroupNumber, 0);
     EXPECT_EQ(l.XSize, c.XSize);
+    EXPECT_EQ(l.LeadSMT, c.SMT);
     EXPECT_TRUE(l.OnTop);
   }
 }
@@ -60,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{-1905, -2600}, {-635, -2600}, {635, -2600}, {1905, -2600},
                    {-1905, 2600}, {-635, 2600}, {635, 2600}, {1905, 2600}},
                   {B, B, B, B, T, T, T, T}},
+        // DIP-8: through-hole, no toes.
+        TGridCase{"Dip8", ptGW, 8, 2, 2540, 7620, 600, 600, laCenter, laCenter, pnsNRow,
+                  pnoCCW, pcoBtoT, {"1", "2", "3", "4", "8", "7", "6", "5"},
+                  {{-3810, -3810}, {-1270, -3810}, {1270, -3810}, {3810, -3810},
+                   {-3810, 3810}, {-1270, 3810}, {1270, 3810}, {3810, 3810}},
+                  {N, N, N, N, N, N, N, N}, false},
         TGridCase{"Sot23", ptGW, 3, 2, 1900, 2400, 500, 600, laCenter, laCenter, pnsNRow,
                   pnoCCW, pcoBtoT, {"1", "2", "3"}, {{-950, -1200}, {950, -1200}, {0, 1200}},
                   {B, B, T}},
