@@ -362,6 +362,12 @@ private:
     return line.size() < 3 ? QStringLiteral("None") : line;
   }
 
+  // Spacing and extent, in the same order in every layout.
+  void ReadCourtyard() {
+    for (int32_t *value :
+         {&p_.CourtX, &p_.CourtY, &p_.CourtXMax, &p_.CourtXMin, &p_.CourtYMax, &p_.CourtYMin})
+      *value = Int();
+  }
   void ReadLeadGroup(TLeadGroupRec &g);
   void ReadLead(TLeadRec &l);
   void ReadTextLines(std::initializer_list<QString *> fields) {
@@ -661,12 +667,7 @@ void TPackageTextReader::ReadPackageText() {
 
   ReadLine();
   p_.OutlineLock = Bool();
-  p_.CourtX = Int();
-  p_.CourtY = Int();
-  p_.CourtXMax = Int();
-  p_.CourtXMin = Int();
-  p_.CourtYMax = Int();
-  p_.CourtYMin = Int();
+  ReadCourtyard();
   p_.CourtIncludeOutline = Bool();
   p_.UserGridDot = Int();
   p_.UserGridX = Int();
@@ -840,12 +841,7 @@ void TPackageTextReader::ReadOldPackageText() {
   g.PasteMinSpace = Int();
   g.AppShape = Enum<TAppShape>();
   g.DecalMaterial = Enum<TIPC_Material>();
-  p_.CourtX = Int();
-  p_.CourtY = Int();
-  p_.CourtXMax = Int();
-  p_.CourtXMin = Int();
-  p_.CourtYMax = Int();
-  p_.CourtYMin = Int();
+  ReadCourtyard();
   p_.PartHeight = Int();
 
   ReadLine();
