@@ -129,15 +129,19 @@ bool SendTextToWindow(const QString &className, int32_t identifier, const QStrin
 
 TInstanceServer::TInstanceServer(const QString &className, int32_t identifier, THandler handler,
                                  QObject *parent)
-    : QObject(parent), className_(className), identifier_(identifier),
-      handler_(std::move(handler)), server_(new QLocalServer(this)) {
+    : QObject(parent), className_(className), identifier_(identifier), handler_(std::move(handler)),
+      server_(new QLocalServer(this)) {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_, &QLocalServer::newConnection, this, &TInstanceServer::AcceptConnection);
 }
 
-TInstanceServer::~TInstanceServer() { server_->close(); }
+TInstanceServer::~TInstanceServer() {
+  server_->close();
+}
 
-bool TInstanceServer::IsListening() const { return server_->isListening(); }
+bool TInstanceServer::IsListening() const {
+  return server_->isListening();
+}
 
 bool TInstanceServer::Listen() {
   const QString path = InstanceSocketPath(className_);
@@ -182,7 +186,8 @@ void TInstanceServer::ReadFrom(QLocalSocket *socket) {
   socket->peek(head, 4);
   const quint32 size = qFromBigEndian<quint32>(head);
   if (size > MaxMessageBytes) {
-    Refuse(socket, QStringLiteral("%1 (message of %2 bytes)").arg(QLatin1String(RefusedText)).arg(size));
+    Refuse(socket,
+           QStringLiteral("%1 (message of %2 bytes)").arg(QLatin1String(RefusedText)).arg(size));
     return;
   }
   if (socket->bytesAvailable() < 4 + qint64(size))

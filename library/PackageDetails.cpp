@@ -14,15 +14,25 @@ void TLeadGroupRec::Clear() {
   LType = keep;
 }
 
-void TLeadRec::Clear() { *this = TLeadRec(); }
+void TLeadRec::Clear() {
+  *this = TLeadRec();
+}
 
-QString MicronsToMMText(int32_t microns) { return QString::number(microns / 1000.0, 'f', 3); }
+QString MicronsToMMText(int32_t microns) {
+  return QString::number(microns / 1000.0, 'f', 3);
+}
 
-QString MicronsToMilText(int32_t microns) { return QString::number(microns / 25.4, 'f', 1); }
+QString MicronsToMilText(int32_t microns) {
+  return QString::number(microns / 25.4, 'f', 1);
+}
 
-int32_t MilToMicron(int32_t mils) { return MilsToMicrons(mils); }
+int32_t MilToMicron(int32_t mils) {
+  return MilsToMicrons(mils);
+}
 
-int32_t MicronToMil(int32_t microns) { return RoundToInt(microns / 25.4); }
+int32_t MicronToMil(int32_t microns) {
+  return RoundToInt(microns / 25.4);
+}
 
 void InitPackage(TID_Package &package) {
   package.LeadGroups.resize(1);

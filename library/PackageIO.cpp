@@ -22,9 +22,13 @@ void AppendLine(QString &text, const QString &line) {
 
 // A text field stands alone on its line; a control character in it would
 // end the line early and shift everything after it, so it becomes a blank.
-void AppendTextLine(QString &text, const QString &field) { AppendLine(text, CtrlToSpace(field)); }
+void AppendTextLine(QString &text, const QString &field) {
+  AppendLine(text, CtrlToSpace(field));
+}
 
-QString BoolText(bool value) { return value ? QStringLiteral("T") : QStringLiteral("F"); }
+QString BoolText(bool value) {
+  return value ? QStringLiteral("T") : QStringLiteral("F");
+}
 
 // One line of blank-separated values.
 class TValueLine {
@@ -32,8 +36,7 @@ public:
   TValueLine &operator<<(int32_t value) { return Add(QString::number(value)); }
   TValueLine &operator<<(bool value) { return Add(BoolText(value)); }
   template <typename E>
-    requires std::is_enum_v<E>
-  TValueLine &operator<<(E value) {
+  requires std::is_enum_v<E> TValueLine &operator<<(E value) {
     return Add(QString::number(int32_t(value)));
   }
   const QString &Text() const { return text_; }
@@ -48,52 +51,59 @@ private:
   QString text_;
 };
 
-void AppendValues(QString &text, const TValueLine &line) { AppendLine(text, line.Text()); }
+void AppendValues(QString &text, const TValueLine &line) {
+  AppendLine(text, line.Text());
+}
 
 void WriteLeadGroup(QString &text, const TLeadGroupRec &g) {
   AppendTextLine(text, g.Desc);
   AppendTextLine(text, g.PinWizAppName);
   AppendValues(text, TValueLine() << g.Shape << g.PinCount << g.RowCount << g.PinPitch << g.RowPitch
-                                  << g.ColPitch << g.PinLeadAlign << g.RowLeadAlign << g.PinNameStyle
-                                  << g.PinNumOrder << g.PinColOrder);
+                                  << g.ColPitch << g.PinLeadAlign << g.RowLeadAlign
+                                  << g.PinNameStyle << g.PinNumOrder << g.PinColOrder);
   AppendValues(text, TValueLine() << g.XSize << g.YSize << g.XOffset << g.YOffset << g.TopLength
-                                  << g.BotLength << g.ConSides << g.ConTopX << g.ConTopY << g.ConBotX
-                                  << g.ConBotY << g.PinShape << g.LeadStyle << g.LeadSMT << g.DefaultToe
-                                  << g.Slot << g.LType << g.Plated << g.DefTHTPadShape);
-  AppendValues(text, TValueLine() << g.ToeSize << g.HeelSize << g.SideSize << g.DecalMaterial << g.BigHole
-                                  << g.MedHole << g.BigHoleRing << g.MedHoleRing << g.SmallHoleRing
-                                  << g.PADRound << g.ToeSliderPos << g.HeelSliderPos << g.SideSliderPos);
+                                  << g.BotLength << g.ConSides << g.ConTopX << g.ConTopY
+                                  << g.ConBotX << g.ConBotY << g.PinShape << g.LeadStyle
+                                  << g.LeadSMT << g.DefaultToe << g.Slot << g.LType << g.Plated
+                                  << g.DefTHTPadShape);
+  AppendValues(text, TValueLine() << g.ToeSize << g.HeelSize << g.SideSize << g.DecalMaterial
+                                  << g.BigHole << g.MedHole << g.BigHoleRing << g.MedHoleRing
+                                  << g.SmallHoleRing << g.PADRound << g.ToeSliderPos
+                                  << g.HeelSliderPos << g.SideSliderPos);
   AppendValues(text, TValueLine() << g.PasteGasket << g.PasteMinApp << g.PasteMinSpace << g.AppShape
                                   << g.Pin1PosAEnabled << g.Pin1PosAVisible << g.Pin1PosAChecked
                                   << g.Pin1PosBEnabled << g.Pin1PosBVisible << g.Pin1PosBChecked
                                   << g.Pin1PosCEnabled << g.Pin1PosCVisible << g.Pin1PosCChecked);
   for (const QString *field :
-       {&g.RowCountText, &g.PinPitchText, &g.RowPitchText, &g.XSizeText, &g.YSizeText, &g.ConTopXText,
-        &g.ConTopYText, &g.ConBotXText, &g.ConBotYText, &g.ToeSizeText, &g.HeelSizeText, &g.SideSizeText,
-        &g.DecalRuleName, &g.PasteGasketText, &g.PasteMinAppText, &g.PasteMinSpaceText, &g.Pin1PosACaption,
-        &g.Pin1PosBCaption, &g.Pin1PosCCaption, &g.BigHoleText, &g.MedHoleText, &g.BigHoleRingText,
-        &g.MedHoleRingText, &g.SmallHoleRingText, &g.PADRoundText, &g.TopLengthText, &g.BotLengthText})
+       {&g.RowCountText,    &g.PinPitchText,    &g.RowPitchText,    &g.XSizeText,
+        &g.YSizeText,       &g.ConTopXText,     &g.ConTopYText,     &g.ConBotXText,
+        &g.ConBotYText,     &g.ToeSizeText,     &g.HeelSizeText,    &g.SideSizeText,
+        &g.DecalRuleName,   &g.PasteGasketText, &g.PasteMinAppText, &g.PasteMinSpaceText,
+        &g.Pin1PosACaption, &g.Pin1PosBCaption, &g.Pin1PosCCaption, &g.BigHoleText,
+        &g.MedHoleText,     &g.BigHoleRingText, &g.MedHoleRingText, &g.SmallHoleRingText,
+        &g.PADRoundText,    &g.TopLengthText,   &g.BotLengthText})
     AppendTextLine(text, *field);
 }
 
 void WriteLead(QString &text, const TLeadRec &l) {
   AppendValues(text, TValueLine() << l.XPosition << l.YPosition << l.XSize << l.YSize << l.TopLength
-                                  << l.BotLength << l.GroupNumber << l.GroupPinID << l.ShapeID << l.PinType
-                                  << l.Deleted);
+                                  << l.BotLength << l.GroupNumber << l.GroupPinID << l.ShapeID
+                                  << l.PinType << l.Deleted);
   AppendTextLine(text, l.Name);
   AppendValues(text, TValueLine() << l.Number << l.PinShape << l.LeadStyle << l.LeadSMT << l.OnTop
                                   << l.ConOffsetX << l.ConOffsetY << l.Drill << l.Toe);
   AppendValues(text, TValueLine() << l.AppShape << l.PasteGasket << l.PasteMinApp << l.PasteMinSpace
-                                  << l.PAD_XPos << l.PAD_YPos << l.LockedPos << l.LockedSize << l.LockedPAD
-                                  << l.LockedPaste << l.LockedPADPos << l.LockedPastePos << l.LockedHole
-                                  << l.LockedAnnuRing << l.LType << l.Plated << l.Slot << l.LockedName
-                                  << l.LockedPADToe << l.LockedPinType);
+                                  << l.PAD_XPos << l.PAD_YPos << l.LockedPos << l.LockedSize
+                                  << l.LockedPAD << l.LockedPaste << l.LockedPADPos
+                                  << l.LockedPastePos << l.LockedHole << l.LockedAnnuRing << l.LType
+                                  << l.Plated << l.Slot << l.LockedName << l.LockedPADToe
+                                  << l.LockedPinType);
   AppendTextLine(text, l.XSizeText);
   AppendTextLine(text, l.YSizeText);
   AppendTextLine(text, l.TopLengthText);
   AppendTextLine(text, l.BotLengthText);
-  AppendValues(text, TValueLine() << l.PadShape << l.ToeSize << l.HeelSize << l.SideSize << l.AnnularRing
-                                  << l.PADRound);
+  AppendValues(text, TValueLine() << l.PadShape << l.ToeSize << l.HeelSize << l.SideSize
+                                  << l.AnnularRing << l.PADRound);
 }
 
 QString LeadAlignText(TLeadAlign align) {
@@ -122,7 +132,9 @@ int PointValueCount(const TID_DrawRecord &shape) {
 class TViewLine {
 public:
   void Word(const char *word) { text_ += QLatin1String(word) + QLatin1Char(' '); }
-  void Length(int32_t microns) { text_ += QString::number(MicronToMil(microns)) + QLatin1Char(' '); }
+  void Length(int32_t microns) {
+    text_ += QString::number(MicronToMil(microns)) + QLatin1Char(' ');
+  }
   void Point(const TID_DrawRecord &shape, int i) {
     Length(CheckedAdd(shape.X, PointValue(shape, i)));
     Length(CheckedAdd(shape.Y, PointValue(shape, i + 1)));
@@ -137,7 +149,8 @@ private:
 
 void DrawFileToText(const TID_DrawFileFormat &drawing, QString &text) {
   AppendValues(text, TValueLine() << drawing.XMin << drawing.YMin << drawing.XMax << drawing.YMax);
-  AppendValues(text, TValueLine() << int32_t(drawing.Color) << drawing.ShapeCount << drawing.AllocatedCount);
+  AppendValues(text, TValueLine() << int32_t(drawing.Color) << drawing.ShapeCount
+                                  << drawing.AllocatedCount);
   for (int32_t i = 0; i < drawing.ShapeCount && i < int32_t(drawing.Shapes.size()); ++i) {
     const TID_DrawRecord &s = drawing.Shapes[i];
     AppendValues(text, TValueLine() << s.X << s.Y << s.XMax << s.XMin << s.YMax << s.YMin << s.Width
@@ -220,13 +233,13 @@ void PackageToText(const TID_Package &package, QString &packageText, QString &vi
   for (const TLeadRec &lead : package.Leads)
     WriteLead(t, lead);
   const TID_Package &p = package;
-  AppendValues(t, TValueLine() << p.P1DotPos << p.OutLineRound << p.PartHeight << p.OLWidth << p.OLHeight
-                               << p.OLWidthAlign << p.OLHeightAlign << p.ShowOutline << p.P1Notch
-                               << p.LineWidth << p.P1DotDia << p.BodyRect << p.Pin1Square << p.CenterWidth
-                               << p.CenterHeight);
-  AppendValues(t, TValueLine() << p.OutlineLock << p.CourtX << p.CourtY << p.CourtXMax << p.CourtXMin
-                               << p.CourtYMax << p.CourtYMin << p.CourtIncludeOutline << p.UserGridDot
-                               << p.UserGridX << p.UserGridY);
+  AppendValues(t, TValueLine() << p.P1DotPos << p.OutLineRound << p.PartHeight << p.OLWidth
+                               << p.OLHeight << p.OLWidthAlign << p.OLHeightAlign << p.ShowOutline
+                               << p.P1Notch << p.LineWidth << p.P1DotDia << p.BodyRect
+                               << p.Pin1Square << p.CenterWidth << p.CenterHeight);
+  AppendValues(t, TValueLine() << p.OutlineLock << p.CourtX << p.CourtY << p.CourtXMax
+                               << p.CourtXMin << p.CourtYMax << p.CourtYMin << p.CourtIncludeOutline
+                               << p.UserGridDot << p.UserGridX << p.UserGridY);
   for (const QString *field :
        {&p.OutLineRoundText, &p.PartHeightText, &p.OLWidthText, &p.OLHeightText, &p.LineWidthText,
         &p.P1DotDiaText, &p.CenterWidthText, &p.CenterHeightText, &p.CourtXText, &p.CourtYText,
@@ -262,8 +275,8 @@ void PackageToText(const TID_Package &package, QString &packageText, QString &vi
       pin1Y = MicronToMil(lead.YPosition);
     }
   }
-  const bool anySMT =
-      std::any_of(p.Leads.begin(), p.Leads.end(), [](const TLeadRec &lead) { return lead.LeadSMT; });
+  const bool anySMT = std::any_of(p.Leads.begin(), p.Leads.end(),
+                                  [](const TLeadRec &lead) { return lead.LeadSMT; });
 
   QString &v = viewText;
   AppendLine(v, QLatin1String(PackageViewVersion));
@@ -302,7 +315,9 @@ bool NewerVersionShown = false;
 // The text ended before the package did.
 struct ECutOff {};
 
-bool IsLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+bool IsLineEnd(QChar c) {
+  return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
 
 class TPackageTextReader {
 public:
@@ -343,8 +358,16 @@ private:
   // A count read from the current line; a negative count reads as none.
   int32_t Count() { return std::max(0, Int()); }
 
-  static QString DescOrNone(const QString &line) { return line.size() < 3 ? QStringLiteral("None") : line; }
+  static QString DescOrNone(const QString &line) {
+    return line.size() < 3 ? QStringLiteral("None") : line;
+  }
 
+  // Spacing and extent, in the same order in every layout.
+  void ReadCourtyard() {
+    for (int32_t *value :
+         {&p_.CourtX, &p_.CourtY, &p_.CourtXMax, &p_.CourtXMin, &p_.CourtYMax, &p_.CourtYMin})
+      *value = Int();
+  }
   void ReadLeadGroup(TLeadGroupRec &g);
   void ReadLead(TLeadRec &l);
   void ReadTextLines(std::initializer_list<QString *> fields) {
@@ -353,7 +376,7 @@ private:
       *field = line_;
     }
   }
-  void ReadDrawFile(TID_DrawFileFormat &drawing);
+  void TextToDrawFile(TID_DrawFileFormat &drawing);
   void ReadOldLeads(int32_t count);
   void ReadOldTextLines();
 
@@ -391,7 +414,7 @@ void TPackageTextReader::ReadLine() {
     consumeLineEnd();
 }
 
-void TPackageTextReader::ReadDrawFile(TID_DrawFileFormat &drawing) {
+void TPackageTextReader::TextToDrawFile(TID_DrawFileFormat &drawing) {
   InitDrawFile(drawing);
   ReadLine();
   drawing.XMin = RequiredInt();
@@ -502,8 +525,9 @@ void TPackageTextReader::ReadLeadGroup(TLeadGroupRec &g) {
 
   ReadTextLines({&g.RowCountText, &g.PinPitchText, &g.RowPitchText, &g.XSizeText, &g.YSizeText,
                  &g.ConTopXText, &g.ConTopYText, &g.ConBotXText, &g.ConBotYText, &g.ToeSizeText,
-                 &g.HeelSizeText, &g.SideSizeText, &g.DecalRuleName, &g.PasteGasketText, &g.PasteMinAppText,
-                 &g.PasteMinSpaceText, &g.Pin1PosACaption, &g.Pin1PosBCaption, &g.Pin1PosCCaption});
+                 &g.HeelSizeText, &g.SideSizeText, &g.DecalRuleName, &g.PasteGasketText,
+                 &g.PasteMinAppText, &g.PasteMinSpaceText, &g.Pin1PosACaption, &g.Pin1PosBCaption,
+                 &g.Pin1PosCCaption});
   if (From("0.40"))
     ReadTextLines({&g.BigHoleText, &g.MedHoleText, &g.BigHoleRingText, &g.MedHoleRingText,
                    &g.SmallHoleRingText, &g.PADRoundText});
@@ -643,12 +667,7 @@ void TPackageTextReader::ReadPackageText() {
 
   ReadLine();
   p_.OutlineLock = Bool();
-  p_.CourtX = Int();
-  p_.CourtY = Int();
-  p_.CourtXMax = Int();
-  p_.CourtXMin = Int();
-  p_.CourtYMax = Int();
-  p_.CourtYMin = Int();
+  ReadCourtyard();
   p_.CourtIncludeOutline = Bool();
   p_.UserGridDot = Int();
   p_.UserGridX = Int();
@@ -658,10 +677,10 @@ void TPackageTextReader::ReadPackageText() {
                  &p_.LineWidthText, &p_.P1DotDiaText, &p_.CenterWidthText, &p_.CenterHeightText,
                  &p_.CourtXText, &p_.CourtYText, &p_.UserGridDotUnits, &p_.UserGridUnits});
 
-  ReadDrawFile(p_.Pins);
-  ReadDrawFile(p_.Outline);
-  ReadDrawFile(p_.Pads);
-  ReadDrawFile(p_.Paste);
+  TextToDrawFile(p_.Pins);
+  TextToDrawFile(p_.Outline);
+  TextToDrawFile(p_.Pads);
+  TextToDrawFile(p_.Paste);
 }
 
 void TPackageTextReader::ReadOldLeads(int32_t count) {
@@ -719,12 +738,29 @@ void TPackageTextReader::ReadOldLeads(int32_t count) {
 void TPackageTextReader::ReadOldTextLines() {
   TLeadGroupRec &g = p_.LeadGroups[0];
   const int lineCount = From("0.1") ? 24 : 23;
-  QString *targets[] = {nullptr,          &g.RowCountText,    &g.PinPitchText,        &g.RowPitchText,
-                        &g.XSizeText,     &g.YSizeText,       &p_.OLWidthText,        &p_.OLHeightText,
-                        &p_.LineWidthText, &p_.P1DotDiaText,  &p_.OutLineRoundText,   &g.PasteGasketText,
-                        &g.PasteMinAppText, &g.PasteMinSpaceText, &p_.CourtXText,     &p_.CourtYText,
-                        &g.ConTopXText,   &g.ConTopYText,     &g.ConBotXText,         &g.ConBotYText,
-                        &p_.PartHeightText, &p_.CenterWidthText, &p_.CenterHeightText};
+  QString *targets[] = {nullptr,
+                        &g.RowCountText,
+                        &g.PinPitchText,
+                        &g.RowPitchText,
+                        &g.XSizeText,
+                        &g.YSizeText,
+                        &p_.OLWidthText,
+                        &p_.OLHeightText,
+                        &p_.LineWidthText,
+                        &p_.P1DotDiaText,
+                        &p_.OutLineRoundText,
+                        &g.PasteGasketText,
+                        &g.PasteMinAppText,
+                        &g.PasteMinSpaceText,
+                        &p_.CourtXText,
+                        &p_.CourtYText,
+                        &g.ConTopXText,
+                        &g.ConTopYText,
+                        &g.ConBotXText,
+                        &g.ConBotYText,
+                        &p_.PartHeightText,
+                        &p_.CenterWidthText,
+                        &p_.CenterHeightText};
   for (int n = 1; n <= lineCount; ++n) {
     ReadScrambledLine(uint16_t(OldTextLineKeyBase + n));
     if (n == 1) {
@@ -740,8 +776,9 @@ void TPackageTextReader::ReadOldTextLines() {
         if (IsIntStr(field))
           *slider = TrimBlanks(field).toInt();
       }
-      for (auto [size, sizeText] : {std::pair{&g.ToeSize, &g.ToeSizeText}, std::pair{&g.HeelSize, &g.HeelSizeText},
-                                    std::pair{&g.SideSize, &g.SideSizeText}}) {
+      for (auto [size, sizeText] :
+           {std::pair{&g.ToeSize, &g.ToeSizeText}, std::pair{&g.HeelSize, &g.HeelSizeText},
+            std::pair{&g.SideSize, &g.SideSizeText}}) {
         const QString field = NextField(line_);
         if (IsFloatStr(field)) {
           QChar unit;
@@ -804,12 +841,7 @@ void TPackageTextReader::ReadOldPackageText() {
   g.PasteMinSpace = Int();
   g.AppShape = Enum<TAppShape>();
   g.DecalMaterial = Enum<TIPC_Material>();
-  p_.CourtX = Int();
-  p_.CourtY = Int();
-  p_.CourtXMax = Int();
-  p_.CourtXMin = Int();
-  p_.CourtYMax = Int();
-  p_.CourtYMin = Int();
+  ReadCourtyard();
   p_.PartHeight = Int();
 
   ReadLine();
@@ -837,11 +869,11 @@ void TPackageTextReader::ReadOldPackageText() {
   ReadOldTextLines();
   g.PinWizAppName.clear();
 
-  ReadDrawFile(p_.Pins);
-  ReadDrawFile(p_.Outline);
-  ReadDrawFile(p_.Pads);
+  TextToDrawFile(p_.Pins);
+  TextToDrawFile(p_.Outline);
+  TextToDrawFile(p_.Pads);
   if (version_ == QLatin1String("0.2")) {
-    ReadDrawFile(p_.Paste);
+    TextToDrawFile(p_.Paste);
   } else {
     for (TLeadRec &lead : p_.Leads)
       lead.LockedPastePos = lead.LockedPaste = false;
@@ -850,7 +882,8 @@ void TPackageTextReader::ReadOldPackageText() {
   int32_t pin1 = -1;
   if (p_.Pin1Square && FindPin1Lead(p_, pin1) && p_.Leads[pin1].PinShape == psPolygon)
     p_.Pin1Square = false;
-  if (int64_t(p_.Leads.size()) == int64_t(g.PinCount) + 1 && p_.CenterWidth >= 10 && p_.CenterHeight >= 10)
+  if (int64_t(p_.Leads.size()) == int64_t(g.PinCount) + 1 && p_.CenterWidth >= 10 &&
+      p_.CenterHeight >= 10)
     p_.Leads.back().PinType = ptCenter;
 }
 

@@ -18,7 +18,9 @@ namespace {
 // A class name of its own for every test, so no test meets a real copy.
 QString TestClassName() {
   static int counter = 0;
-  return QStringLiteral("Halvern.Tarnwick.Test.%1.%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+  return QStringLiteral("Halvern.Tarnwick.Test.%1.%2")
+      .arg(QCoreApplication::applicationPid())
+      .arg(++counter);
 }
 
 // The running copy: a server on a thread of its own, since the sending side
@@ -155,7 +157,8 @@ TEST(RunOnce, RefusesOtherIdentifierAndBadMessages) {
   const QStringList refused = running.Refused();
   ASSERT_EQ(refused.size(), 4);
   for (const QString &reason : refused)
-    EXPECT_TRUE(reason.startsWith("Invalid Data Struct passed in WM_COPYDATA")) << reason.toStdString();
+    EXPECT_TRUE(reason.startsWith("Invalid Data Struct passed in WM_COPYDATA"))
+        << reason.toStdString();
 }
 
 TEST(RunOnce, StaleSocketIsReplaced) {

@@ -8,7 +8,9 @@
 
 namespace {
 
-QString Fixture(const QString &name) { return ReadTextFile(TestSupport::DataPath("package/" + name)); }
+QString Fixture(const QString &name) {
+  return ReadTextFile(TestSupport::DataPath("package/" + name));
+}
 
 TID_Package FreshPackage() {
   TID_Package package;
@@ -37,7 +39,9 @@ QString ViewText(const TID_Package &package) {
   return view;
 }
 
-QStringList ViewLines(const TID_Package &package) { return ViewText(package).split("\r\n"); }
+QStringList ViewLines(const TID_Package &package) {
+  return ViewText(package).split("\r\n");
+}
 
 void ExpectSameDrawing(const TID_DrawFileFormat &a, const TID_DrawFileFormat &b, const char *what) {
   SCOPED_TRACE(what);
@@ -338,7 +342,8 @@ TID_Package RichPackage() {
   // A paste drawing longer than one allocation step.
   for (int i = 0; i < 1200; ++i)
     AddSolidCircle(p.Paste, i, -i, 100 + i);
-  AddPolyLine(p.Outline, 152, 0, 0, {{-2000, -2000}, {2000, -2000}, {2000, 2000}, {-2000, 2000}, {-2000, -2000}});
+  AddPolyLine(p.Outline, 152, 0, 0,
+              {{-2000, -2000}, {2000, -2000}, {2000, 2000}, {-2000, 2000}, {-2000, -2000}});
   AddArc(p.Outline, 152, -1500, 1500, 300, 0, 0, 300);
   AddArc(p.Outline, 100, 0, 0, 2500, 0, 2500, 0);
   AddPolygon(p.Outline, 0, -2000, 2000, {{0, 0}, {400, 0}, {0, -400}});
@@ -415,11 +420,13 @@ TEST(PackageIO, ControlCharactersInTextFieldsBecomeBlanks) {
 // What each layout from "0.3" on holds, by version.
 struct TLayoutCase {
   const char *Version;
-  bool Name, Wizard, HoleTexts, LengthTexts, Slot, LockedName, GroupLType, GroupPlated, PadLine, LeadPaste,
-      PadPos, LockedPADToe, LockedAnnuRing, ExtraField;
+  bool Name, Wizard, HoleTexts, LengthTexts, Slot, LockedName, GroupLType, GroupPlated, PadLine,
+      LeadPaste, PadPos, LockedPADToe, LockedAnnuRing, ExtraField;
 };
 
-void PrintTo(const TLayoutCase &c, std::ostream *os) { *os << c.Version; }
+void PrintTo(const TLayoutCase &c, std::ostream *os) {
+  *os << c.Version;
+}
 
 class PackageLayouts : public testing::TestWithParam<TLayoutCase> {};
 
@@ -563,7 +570,8 @@ TEST(PackageIO, OldLayoutFixtures) {
     const char *Version;
     bool PadAdjustments, PasteDrawing;
   };
-  for (const TOldCase c : {TOldCase{"0.05", false, false}, TOldCase{"0.15", true, false}, TOldCase{"0.2", true, true}}) {
+  for (const TOldCase c : {TOldCase{"0.05", false, false}, TOldCase{"0.15", true, false},
+                           TOldCase{"0.2", true, true}}) {
     SCOPED_TRACE(c.Version);
     TMessageRecorder messages;
     QString version;
@@ -721,9 +729,9 @@ TEST(PackageIO, CutOffTextLeavesPackageUnchanged) {
   const TID_Package original = RichPackage();
   const QString full = Fixture("package_0.52.txt");
   const QString rich = PackageText(original);
-  for (const QString &cut : {QString(), full.left(4), full.left(full.size() / 2),
-                             full.left(full.lastIndexOf("\r\n")), rich.left(rich.size() - 20),
-                             Fixture("package_0.15.txt").left(700)}) {
+  for (const QString &cut :
+       {QString(), full.left(4), full.left(full.size() / 2), full.left(full.lastIndexOf("\r\n")),
+        rich.left(rich.size() - 20), Fixture("package_0.15.txt").left(700)}) {
     SCOPED_TRACE(cut.size());
     TMessageRecorder messages;
     TID_Package p = original;
@@ -746,9 +754,8 @@ TEST(PackageIO, ViewTextEdgeCases) {
   InitDrawFile(empty.Outline);
   InitDrawFile(empty.Pads);
   empty.LeadGroups[0].PinLeadAlign = laOrigin;
-  EXPECT_EQ(ViewLines(empty),
-            (QStringList{"VER 0.3", "0", "50", "Other", "None", "", "", "2", "2", "2", "2", "", "0", "0", "",
-                         "THT", ""}));
+  EXPECT_EQ(ViewLines(empty), (QStringList{"VER 0.3", "0", "50", "Other", "None", "", "", "2", "2",
+                                           "2", "2", "", "0", "0", "", "THT", ""}));
 
   // Two live pins named "1": the later one in pin order (number 7) is pin 1.
   // The deleted lead counts on line 2 only; its shapes are left out.
