@@ -103,6 +103,7 @@ public:
     db_ = std::make_unique<SQLite::Database>(
         Utf8(file), create ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE);
     db_->exec("PRAGMA journal_mode=DELETE");
+    db_->exec("PRAGMA cache_size=-16384");
     if (create) {
       SQLite::Transaction tx(*db_);
       db_->exec("CREATE TABLE meta (name TEXT PRIMARY KEY, value)");
@@ -146,21 +147,32 @@ public:
 
   const QString &BasePath() const { return basePath_; }
 
+  // Statements used per item are prepared once.
+  SQLite::Statement &Stmt(const char *sql) {
+    auto &slot = statements_[sql];
+    if (!slot)
+      slot = std::make_unique<SQLite::Statement>(*db_, sql);
+    else
+      slot->reset();
+    return *slot;
+  }
+
   void Insert(const QString &key, const QString &text) {
-    SQLite::Statement find(*db_, "SELECT id, text FROM items WHERE key = ?");
+    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
     find.bind(1, Utf8(key));
     if (find.executeStep()) {
       const int64_t id = find.getColumn(0).getInt64();
       const QString oldText = FromUtf8(find.getColumn(1).getText());
+      find.reset();
       if (oldText == text) {
-        SQLite::Statement keep(*db_, "UPDATE items SET batch = ? WHERE id = ?");
+        SQLite::Statement &keep = Stmt("UPDATE items SET batch = ? WHERE id = ?");
         keep.bind(1, static_cast<int64_t>(generation_));
         keep.bind(2, id);
         keep.exec();
         return;
       }
       Unindex(id, oldText);
-      SQLite::Statement upd(*db_, "UPDATE items SET text = ?, batch = ? WHERE id = ?");
+      SQLite::Statement &upd = Stmt("UPDATE items SET text = ?, batch = ? WHERE id = ?");
       upd.bind(1, Utf8(text));
       upd.bind(2, static_cast<int64_t>(generation_));
       upd.bind(3, id);
@@ -168,7 +180,8 @@ public:
       IndexText(id, text);
       return;
     }
-    SQLite::Statement add(*db_, "INSERT INTO items (key, text, batch) VALUES (?, ?, ?)");
+    find.reset();
+    SQLite::Statement &add = Stmt("INSERT INTO items (key, text, batch) VALUES (?, ?, ?)");
     add.bind(1, Utf8(key));
     add.bind(2, Utf8(text));
     add.bind(3, static_cast<int64_t>(generation_));
@@ -220,6 +233,7 @@ public:
   TSrchResultArray Search(const QString &query, int range);
 
 private:
+  TSrchResultArray SearchRows(const QString &query, int range);
   QString Meta(const char *name) {
     SQLite::Statement q(*db_, "SELECT value FROM meta WHERE name = ?");
     q.bind(1, name);
@@ -234,7 +248,7 @@ private:
   }
 
   void IndexText(int64_t id, const QString &text) {
-    SQLite::Statement add(*db_, "INSERT INTO fts (rowid, text) VALUES (?, ?)");
+    SQLite::Statement &add = Stmt("INSERT INTO fts (rowid, text) VALUES (?, ?)");
     add.bind(1, id);
     add.bind(2, Utf8(text));
     add.exec();
@@ -242,7 +256,7 @@ private:
   }
 
   void Unindex(int64_t id, const QString &oldText) {
-    SQLite::Statement del(*db_, "INSERT INTO fts (fts, rowid, text) VALUES ('delete', ?, ?)");
+    SQLite::Statement &del = Stmt("INSERT INTO fts (fts, rowid, text) VALUES ('delete', ?, ?)");
     del.bind(1, id);
     del.bind(2, Utf8(oldText));
     del.exec();
@@ -263,11 +277,9 @@ private:
     for (const QString &word : Index_MakeFrags(text)) {
       if (vocab_.count(word))
         continue;
-      if (!addWord_)
-        addWord_ = std::make_unique<SQLite::Statement>(*db_, "INSERT OR IGNORE INTO vocab (word) VALUES (?)");
-      addWord_->reset();
-      addWord_->bind(1, Utf8(word));
-      addWord_->exec();
+      SQLite::Statement &add = Stmt("INSERT OR IGNORE INTO vocab (word) VALUES (?)");
+      add.bind(1, Utf8(word));
+      add.exec();
       vocab_.insert(word);
     }
   }
@@ -284,7 +296,7 @@ private:
 
   QString basePath_;
   std::unique_ptr<SQLite::Database> db_;
-  std::unique_ptr<SQLite::Statement> addWord_;
+  std::map<const char *, std::unique_ptr<SQLite::Statement>> statements_;
   std::unordered_set<QString> vocab_;
   bool vocabLoaded_ = false;
   bool inBatch_ = false;
@@ -292,6 +304,23 @@ private:
 };
 
 TSrchResultArray TIndex::Search(const QString &query, int range) {
+  // One read transaction for the whole search, not one per row read.
+  const bool ownTransaction = !inBatch_;
+  if (ownTransaction)
+    db_->exec("BEGIN");
+  try {
+    TSrchResultArray results = SearchRows(query, range);
+    if (ownTransaction)
+      db_->exec("COMMIT");
+    return results;
+  } catch (...) {
+    if (ownTransaction)
+      db_->exec("ROLLBACK");
+    throw;
+  }
+}
+
+TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
   QStringList words;
   for (const QString &w : query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
     if (!words.contains(w))
@@ -383,6 +412,14 @@ TSrchResultArray TIndex::Search(const QString &query, int range) {
 struct TLibrary {
   std::map<QString, std::unique_ptr<TIndex>> open;
   TIndex *current = nullptr;
+  QString lastPath;
+  TIndex *lastIndex = nullptr;
+
+  TIndex *Remember(const QString &basePath, TIndex *index) {
+    lastPath = basePath;
+    lastIndex = index;
+    return index;
+  }
 
   TIndex *Find(const QString &basePath) {
     auto it = open.find(KeyOf(basePath));
@@ -390,11 +427,15 @@ struct TLibrary {
   }
 
   TIndex *OpenIndex(const QString &indexerName, const QString &basePath, bool create) {
+    // Batches name the same index for every item.
+    if (!create && lastIndex && basePath == lastPath)
+      return lastIndex;
+    lastIndex = nullptr;
     const QString key = KeyOf(basePath);
     auto it = open.find(key);
     if (it != open.end()) {
       if (!create)
-        return it->second.get();
+        return Remember(basePath, it->second.get());
       if (current == it->second.get())
         current = nullptr;
       open.erase(it);
@@ -403,7 +444,7 @@ struct TLibrary {
       auto index = std::make_unique<TIndex>(indexerName, key, create);
       TIndex *result = index.get();
       open.emplace(key, std::move(index));
-      return result;
+      return Remember(basePath, result);
     } catch (const std::exception &e) {
       if (create)
         qWarning() << "text index: cannot create" << basePath << e.what();
@@ -552,6 +593,7 @@ void Index_SearchAbort() {}
 bool Index_Close() {
   TLibrary &lib = Library();
   lib.current = nullptr;
+  lib.lastIndex = nullptr;
   bool ok = true;
   for (auto &[key, index] : lib.open)
     ok = index->Close() && ok;
