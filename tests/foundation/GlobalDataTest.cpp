@@ -81,6 +81,7 @@ TEST_F(GlobalDataTest, ClearJobResetsTheJobAndKeepsTheRest) {
   bom.FieldByName("RefStr").SetAsString("R1");
   bom.Post();
   JobFileName = "/jobs/a.qzv";
+  InitLayerFiles();
   AddSolidCircle(TopCopperLayer, 1, 1, 10);
   AddSolidCircle(BotSilkLayer, 1, 1, 10);
   TopMaskHoles = {TID_Rect{0, 1, 2, 3, 4}};
