@@ -156,8 +156,9 @@ TEST_F(PVDataTest, OlderLayoutsAreUpgradedAndKept) {
     ASSERT_TRUE(data.PV_Connect()) << LogLines().join('\n').toStdString();
     TDataConnection &c = data.PV6Connection;
     EXPECT_TRUE(c.TableNames().contains(t.table));
-    if (!t.columns.isEmpty())
+    if (!t.columns.isEmpty()) {
       EXPECT_EQ(Columns(c, t.table), t.columns);
+    }
     if (*t.keptAs) {
       EXPECT_TRUE(c.TableNames().contains(t.keptAs));
       EXPECT_EQ(Value(c, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t.keptAs)).toInt(), 1);
