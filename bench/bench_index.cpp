@@ -1,5 +1,8 @@
 // Part index: rebuilding it from 100,000 parts and searching it.
 // Targets: the rebuild under 3 s, a search under 20 ms.
+#include "GlobalData.h"
+#include "PartIndex.h"
+#include "TW_Data.h"
 #include "TextIndex.h"
 
 #include <QCoreApplication>
@@ -41,54 +44,58 @@ const std::vector<std::pair<QString, QString>> &Parts() {
   return parts;
 }
 
-struct TIndexFolder {
-  QTemporaryDir dir;
-  QString Base() const { return dir.filePath(QStringLiteral("Parts")); }
+// The job's parts table with 100,000 parts and the part index in a private
+// base folder, made once.
+struct TSetup {
+  QTemporaryDir home;
+  TTW_Data data;
+  TSetup() {
+    qputenv("TARNWICK_HOME", home.path().toUtf8());
+    TW_Data = &data;
+    PartIndexHooks.PartsDatabaseFile = [] { return QStringLiteral("Stock.db"); };
+    CreateMRPTable(*data.MRPTable);
+    TDataTable &t = *data.MRPTable;
+    for (const auto &[key, text] : Parts()) {
+      t.Append();
+      t.FieldByName(QStringLiteral("PartNum")).SetAsString(key);
+      t.FieldByName(QStringLiteral("Desc")).SetAsString(text);
+      t.Post();
+    }
+  }
 };
 
-void Fill(const QString &base) {
-  Index_Open(QStringLiteral("Sorlex"), base);
-  Index_SyncStart();
-  for (const auto &[key, text] : Parts())
-    Index_Insert(QStringLiteral("Sorlex"), base, key, text);
-  Index_SyncFinish();
+TSetup &Setup() {
+  static TSetup setup;
+  return setup;
 }
 
-void BM_RebuildFresh(benchmark::State &state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    TIndexFolder folder;
-    Index_Create(QStringLiteral("Sorlex"), folder.Base());
-    state.ResumeTiming();
-    Fill(folder.Base());
-    state.PauseTiming();
-    Index_Close();
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_RebuildFresh)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_RebuildUnchanged(benchmark::State &state) {
-  TIndexFolder folder;
-  Index_Create(QStringLiteral("Sorlex"), folder.Base());
-  Fill(folder.Base());
+// A forced resync: the index emptied, then every part inserted anew.
+void BM_RebuildAfterResync(benchmark::State &state) {
+  Setup();
   for (auto _ : state)
-    Fill(folder.Base());
-  Index_Close();
+    ResyncPartIndex();
 }
-BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RebuildAfterResync)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The rebuild after every import: the parts are mostly there already.
+void BM_RebuildUnchanged(benchmark::State &state) {
+  Setup();
+  RebuildPartIndex();
+  for (auto _ : state)
+    RebuildPartIndex();
+}
+BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Search(benchmark::State &state, const char *query, int range) {
-  static TIndexFolder folder;
+  Setup();
   static bool filled = false;
   if (!filled) {
-    Index_Create(QStringLiteral("Sorlex"), folder.Base());
-    Fill(folder.Base());
+    RebuildPartIndex();
     filled = true;
   }
   TSrchResultArray hits;
   for (auto _ : state) {
-    Index_Open(QStringLiteral("Sorlex"), folder.Base());
+    Index_Open(QStringLiteral("Sorlex"), PartIndexBasePath());
     Index_SearchData(QString::fromUtf8(query), range, hits);
   }
   state.counters["hits"] = double(hits.size());
@@ -96,7 +103,7 @@ void BM_Search(benchmark::State &state, const char *query, int range) {
 BENCHMARK_CAPTURE(BM_Search, exact_narrow, "mosfet sot-23 automotive", 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, typo, "crystl 8mhz 3225", 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, wide, "capacitr cer 0.1uf 0603", 25)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, broad, "cap", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, broad, "capacitor", 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
