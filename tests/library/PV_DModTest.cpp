@@ -313,3 +313,29 @@ TEST(PVDataNames, MakeTempXName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PVDataTest, DatasheetLinksAreMovedIntoTheFolderOrLogged) {
+  const QString sheets = home_.File("Sheets/");
+  TestSupport::WriteAll(sheets + "KSM32F048.pdf", "%PDF");
+  TestSupport::WriteAll(home_.File("Other/KS1117.pdf"), "%PDF");
+  Sql(pv_, QStringLiteral("UPDATE FIL SET FILFileName = '/elsewhere/KSM32F048.pdf' WHERE FILID = 1;"
+                          "UPDATE FIL SET FILFileName = '%1' WHERE FILID = 2;"
+                          "INSERT INTO FIL VALUES (3, 1, '%2', NULL);"
+                          "INSERT INTO FIL VALUES (4, 2, '%3', NULL);")
+                   .arg(home_.File("Other/KS1117.pdf"), home_.File("Gone/X.pdf"), sheets + "Y.pdf"));
+  ASSERT_TRUE(data_.PV_Connect());
+  data_.DataSheetDir = sheets;
+  data_.CleanDS_FileNames();
+  const auto pad = [](const QString &pn) { return pn.leftJustified(40); };
+  EXPECT_EQ(QString::fromUtf8(TestSupport::ReadAll(sheets + "Log_DSClean.txt")).split("\r\n", Qt::SkipEmptyParts),
+            QStringList({"File Missing      : " + pad("100-0001") + "  " + home_.File("Gone/X.pdf"),
+                         "File Not Found    : " + pad("100-0002") + "  " + sheets + "Y.pdf",
+                         "Not in Proper Dir : " + pad("140-0001") + "  " + home_.File("Other/KS1117.pdf"),
+                         "Changed Path of : " + pad("140-0003") + sheets + "KSM32F048.pdf"}));
+  EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT FILFileName FROM FIL WHERE FILID = 1").toString(),
+            sheets + "KSM32F048.pdf");
+}
+
+} // namespace
