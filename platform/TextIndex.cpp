@@ -191,7 +191,10 @@ public:
     if (!find.executeStep())
       return true;
     const int64_t id = find.getColumn(0).getInt64();
-    Unindex(id, FromUtf8(find.getColumn(1).getText()));
+    const QString text = FromUtf8(find.getColumn(1).getText());
+    find.reset();
+    Unindex(id, text);
+    kept_.erase(id);
     SQLite::Statement del(*db_, "DELETE FROM items WHERE id = ?");
     del.bind(1, id);
     del.exec();
