@@ -20,6 +20,13 @@ namespace {
 
 const QString PrimaryKey = QStringLiteral("PrimaryKey");
 
+// The memo's fields and the record's fields they come from, in memo order.
+const std::pair<QString TPackString::*, QString TPackageRec::*> MemoFields[] = {
+    {&TPackString::Outline, &TPackageRec::OutLine}, {&TPackString::BodyLine, &TPackageRec::BodyLine},
+    {&TPackString::Pads, &TPackageRec::Pads},       {&TPackString::Pins, &TPackageRec::Pins},
+    {&TPackString::PinXY, &TPackageRec::PinXY},     {&TPackString::PinNameStr, &TPackageRec::PinNameStr},
+    {&TPackString::PackData, &TPackageRec::PackData}};
+
 // The compressed text carries one byte per character (Windows-1252); this
 // gives the bytes back, using the files module's own reading of the bytes
 // 0x80 to 0x9F so both directions share one table.
@@ -101,26 +108,21 @@ void TPackageRec::Clear() { *this = TPackageRec(); }
 
 QString TPackString::PackStrGet() const {
   QString result;
-  for (const QString *part : {&Outline, &BodyLine, &Pads, &Pins, &PinXY, &PinNameStr, &PackData})
-    result += QuoteStr(*part) + QLatin1Char(' ');
+  for (const auto &[memo, field] : MemoFields)
+    result += QuoteStr(this->*memo) + QLatin1Char(' ');
   return result;
 }
 
 void TPackString::PackStrDecode(const QString &text) {
   QString rest = text;
-  for (QString *part : {&Outline, &BodyLine, &Pads, &Pins, &PinXY, &PinNameStr, &PackData})
-    *part = NextField(rest);
+  for (const auto &[memo, field] : MemoFields)
+    this->*memo = NextField(rest);
 }
 
 QByteArray PackInfoToBlob(const TPackageRec &rec) {
   TPackString s;
-  s.Outline = rec.OutLine;
-  s.BodyLine = rec.BodyLine;
-  s.Pads = rec.Pads;
-  s.Pins = rec.Pins;
-  s.PinXY = rec.PinXY;
-  s.PinNameStr = rec.PinNameStr;
-  s.PackData = rec.PackData;
+  for (const auto &[memo, field] : MemoFields)
+    s.*memo = rec.*field;
   return CompressedTextToBytes(CompressString(s.PackStrGet()));
 }
 
@@ -133,13 +135,8 @@ void PackInfoFromValue(const QVariant &value, TPackageRec &rec) {
   } else if (value.isValid() && !value.isNull()) {
     s.PackStrDecode(DecompressString(value.toString()));
   }
-  rec.OutLine = s.Outline;
-  rec.BodyLine = s.BodyLine;
-  rec.Pads = s.Pads;
-  rec.Pins = s.Pins;
-  rec.PinXY = s.PinXY;
-  rec.PinNameStr = s.PinNameStr;
-  rec.PackData = s.PackData;
+  for (const auto &[memo, field] : MemoFields)
+    rec.*field = s.*memo;
 }
 
 void PackFind(TPVData &Data, const QString &MyPackName, TPackageRec &MyPackage) {

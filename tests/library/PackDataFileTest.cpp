@@ -1,14 +1,11 @@
 #include "PackDataFile.h"
 
 #include "Messages.h"
-#include "PV_DMod.h"
-#include "TestSupport.h"
+#include "PackLibraryFixture.h"
 #include "UtilFiles.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,14 +26,10 @@ QString DeleteRecord(const QString &name, const QString &date) {
   return "*PACKAGEINFO*\r\nVER  1.4\r\n" + name + "  Delete  " + date + "  46100.00000\r\n";
 }
 
-class PackDataFileTest : public ::testing::Test {
+class PackDataFileTest : public PackLibraryTest {
 protected:
   void SetUp() override {
-    QDir().mkpath(home_.File("Data"));
-    pk_ = home_.File("Data/PackData.db");
-    SQLite::Database(pk_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
-    data_.PK_FileNameSet(pk_);
-    ASSERT_TRUE(data_.PK_Connect());
+    PackLibraryTest::SetUp();
     file_ = home_.File("Data/WebPackData.txt");
   }
 
@@ -69,9 +62,7 @@ protected:
 
   QStringList Log() const { return ReadTextLines(home_.File("Data/") + PackReadInLogName); }
 
-  TestSupport::TempHome home_;
-  QString pk_, file_;
-  TPVData data_;
+  QString file_;
 };
 
 TEST_F(PackDataFileTest, EveryVersionFromOneZeroToOneFiveIsRead) {
@@ -269,21 +260,8 @@ TEST_F(PackDataFileTest, MissingFileRaises) {
 }
 
 TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
-  TPackageRec r;
-  r.Package = "SOT 23, \"5\"";
-  r.MinX = -7;
-  r.MaxY = 8;
-  r.PinCount = 5;
-  r.PinPitch = 950;
-  r.PitchType = "Centers";
-  r.OutLine = "L 1 2";
-  r.Desc = "five leads";
-  r.UserName = "Halvern";
-  r.PackPDF = "sot23.pdf";
-  r.PinNameStr = "1 2 3 4 5";
+  TPackageRec r = SamplePackage("SOT 23, \"5\"");
   r.SMTPart = false;
-  r.CreateDate = 45001.125;
-  r.PackData = "VER 0.52\r\nLEADS 5";
   QFile out(file_);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   PackRecExport(r, out);
@@ -292,14 +270,8 @@ TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
   int deleted = -1;
   ASSERT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
   TPackageRec back = Find(r.Package);
-  EXPECT_EQ(back.Package, r.Package);
-  EXPECT_EQ(back.MinX, -7);
-  EXPECT_EQ(back.MaxY, 8);
-  EXPECT_EQ(back.PinPitch, 950);
-  EXPECT_EQ(back.PackPDF, "sot23.pdf");
-  EXPECT_FALSE(back.SMTPart);
-  EXPECT_DOUBLE_EQ(back.CreateDate, 45001.125);
-  EXPECT_EQ(back.PackData, r.PackData);
+  r.Status = 2;
+  ExpectSamePackRec(back, r);
 
   // Two deletions append two records of three lines each.
   QBuffer deltas;
@@ -313,7 +285,7 @@ TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
   ASSERT_GE(lines.size(), 6);
   EXPECT_EQ(lines.at(0), "*PACKAGEINFO*");
   EXPECT_EQ(lines.at(1), "VER  1.4");
-  EXPECT_TRUE(lines.at(2).startsWith(R"("SOT 23, ""5"""  Delete  45001.12500  )")) << lines.at(2).toStdString();
+  EXPECT_TRUE(lines.at(2).startsWith(R"("SOT 23, ""5"""  Delete  45123.25000  )")) << lines.at(2).toStdString();
   EXPECT_TRUE(lines.at(5).startsWith("OTHER  Delete   5.00000  ")) << lines.at(5).toStdString();
 
   TestSupport::WriteAll(file_, deltas.data());

@@ -1,89 +1,15 @@
 #include "PackRec.h"
 
 #include "Messages.h"
-#include "PV_DMod.h"
-#include "TestSupport.h"
+#include "PackLibraryFixture.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
 
-#include <QDir>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-class PackRecTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    QDir().mkpath(home_.File("Data"));
-    pk_ = home_.File("Data/PackData.db");
-    SQLite::Database(pk_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
-    data_.PK_FileNameSet(pk_);
-    ASSERT_TRUE(data_.PK_Connect());
-  }
-
-  QVariant Value(const QString &sql, const QVariantList &params = {}) {
-    return data_.PKDataConnection.QueryValue(sql, params);
-  }
-
-  static TPackageRec Sample(const QString &name) {
-    TPackageRec r;
-    r.Package = name;
-    r.MinX = -40;
-    r.MaxX = 41;
-    r.MinY = -20;
-    r.MaxY = 21;
-    r.PinCount = 8;
-    r.PinPitch = 1270;
-    r.PitchType = "Centers";
-    r.Pin1X = -75;
-    r.Pin1Y = 95;
-    r.OutLine = "L -40 -20 41 21";
-    r.BodyLine = "R \"body\" 1 2";
-    r.Pads = "P 1 2 3";
-    r.Pins = "C 0 0 5";
-    r.PinXY = "-75 95 -25 95 ";
-    r.Desc = "SOIC 8 pins, 3.9mm body";
-    r.UserName = "Halvern";
-    r.PinNameStr = "1 2 3 4 5 6 7 8";
-    r.SMTPart = true;
-    r.CreateDate = 45123.25;
-    r.Status = 2;
-    r.PackPDF = "SOIC8.pdf";
-    r.PackData = "VER 0.52\r\n\r\nPINS \"8\" Ω µm\r\n";
-    return r;
-  }
-
-  TestSupport::TempHome home_;
-  QString pk_;
-  TPVData data_;
-};
-
-void ExpectSame(const TPackageRec &a, const TPackageRec &b) {
-  EXPECT_EQ(a.Package, b.Package);
-  EXPECT_EQ(a.MinX, b.MinX);
-  EXPECT_EQ(a.MaxX, b.MaxX);
-  EXPECT_EQ(a.MinY, b.MinY);
-  EXPECT_EQ(a.MaxY, b.MaxY);
-  EXPECT_EQ(a.PinCount, b.PinCount);
-  EXPECT_EQ(a.PinPitch, b.PinPitch);
-  EXPECT_EQ(a.PitchType, b.PitchType);
-  EXPECT_EQ(a.Pin1X, b.Pin1X);
-  EXPECT_EQ(a.Pin1Y, b.Pin1Y);
-  EXPECT_EQ(a.OutLine, b.OutLine);
-  EXPECT_EQ(a.BodyLine, b.BodyLine);
-  EXPECT_EQ(a.Pads, b.Pads);
-  EXPECT_EQ(a.Pins, b.Pins);
-  EXPECT_EQ(a.PinXY, b.PinXY);
-  EXPECT_EQ(a.Desc, b.Desc);
-  EXPECT_EQ(a.UserName, b.UserName);
-  EXPECT_EQ(a.PinNameStr, b.PinNameStr);
-  EXPECT_EQ(a.SMTPart, b.SMTPart);
-  EXPECT_DOUBLE_EQ(a.CreateDate, b.CreateDate);
-  EXPECT_EQ(a.Status, b.Status);
-  EXPECT_EQ(a.PackPDF, b.PackPDF);
-  EXPECT_EQ(a.PackData, b.PackData);
-}
+using PackRecTest = PackLibraryTest;
 
 TEST(PackStringTest, JoinsSevenQuotedFieldsAndTakesThemBack) {
   TPackString empty;
@@ -106,7 +32,7 @@ TEST(PackStringTest, JoinsSevenQuotedFieldsAndTakesThemBack) {
 }
 
 TEST_F(PackRecTest, RecordRoundTripsThroughTheCompressedMemo) {
-  const TPackageRec written = Sample("SOIC-8");
+  const TPackageRec written = SamplePackage("SOIC-8");
   ASSERT_TRUE(PackRecWrite(data_, written));
   EXPECT_TRUE(data_.PackDataChanged);
 
@@ -122,7 +48,7 @@ TEST_F(PackRecTest, RecordRoundTripsThroughTheCompressedMemo) {
   TPackageRec read;
   read.Package = "left over";
   PackFind(data_, "SOIC-8", read);
-  ExpectSame(read, written);
+  ExpectSamePackRec(read, written);
 
   // An unknown name leaves the record empty.
   PackFind(data_, "NO-SUCH", read);
@@ -132,7 +58,7 @@ TEST_F(PackRecTest, RecordRoundTripsThroughTheCompressedMemo) {
 }
 
 TEST_F(PackRecTest, EmptyTextsAreStoredAsNoValueAndAnEmptyDescriptionAsNone) {
-  TPackageRec r = Sample("BARE");
+  TPackageRec r = SamplePackage("BARE");
   r.PitchType.clear();
   r.UserName.clear();
   r.PackPDF.clear();
@@ -152,10 +78,10 @@ TEST_F(PackRecTest, EmptyTextsAreStoredAsNoValueAndAnEmptyDescriptionAsNone) {
 
 TEST_F(PackRecTest, NameLengthDecidesWhetherTheRecordIsWritten) {
   TMessageRecorder recorder;
-  EXPECT_FALSE(PackRecWrite(data_, Sample("")));
+  EXPECT_FALSE(PackRecWrite(data_, SamplePackage("")));
   EXPECT_TRUE(recorder.Texts().isEmpty());
-  EXPECT_TRUE(PackRecWrite(data_, Sample(QString(79, 'N'))));
-  EXPECT_FALSE(PackRecWrite(data_, Sample(QString(80, 'L'))));
+  EXPECT_TRUE(PackRecWrite(data_, SamplePackage(QString(79, 'N'))));
+  EXPECT_FALSE(PackRecWrite(data_, SamplePackage(QString(80, 'L'))));
   ASSERT_EQ(recorder.Texts().size(), 1);
   EXPECT_TRUE(recorder.Texts().at(0).contains(QString(80, 'L')));
   EXPECT_EQ(Value("SELECT count(*) FROM Pack").toInt(), 1);
@@ -175,7 +101,7 @@ TEST_F(PackRecTest, ReportListsPackagesNewestFirst) {
     double date;
   } packages[] = {{"OLD", 44000}, {"NEW", 46000}, {"MID_A", 45000}, {"MID_B", 45000}};
   for (const auto &p : packages) {
-    TPackageRec r = Sample(p.name);
+    TPackageRec r = SamplePackage(p.name);
     r.CreateDate = p.date;
     r.Desc = QString("desc of ") + p.name;
     ASSERT_TRUE(PackRecWrite(data_, r));
@@ -200,7 +126,7 @@ TEST_F(PackRecTest, ReportListsPackagesNewestFirst) {
 
 TEST_F(PackRecTest, IndexResyncPutsEveryPackageUnderItsDescriptionOrName) {
   for (const auto &[name, desc] : {std::pair{"QFN-32", "quad flat no-lead thirtytwo"}, std::pair{"TO-92", "none"}}) {
-    TPackageRec r = Sample(name);
+    TPackageRec r = SamplePackage(name);
     r.Desc = desc;
     ASSERT_TRUE(PackRecWrite(data_, r));
   }
