@@ -282,28 +282,34 @@ bool TPVData::Failed(TDataConnection &connection, QString &error, const QString 
   return false;
 }
 
-bool TPVData::PV_Connect() {
-  PV6Connection.Close();
+bool TPVData::Connect(TDataConnection &connection, const QString &path, const QString &what, QString &error,
+                      const std::function<void()> &upgrade, const std::function<void()> &open) {
+  connection.Close();
   DoCompact = false;
-  const QString what = QStringLiteral("Parts database");
-  if (!QFileInfo(PV_FilePathName).isFile())
-    return Failed(PV6Connection, pvError_, what, PV_FilePathName, QStringLiteral("file not found"));
-  if (IsAccessFile(PV_FilePathName))
-    return Failed(PV6Connection, pvError_, what, PV_FilePathName,
+  if (!QFileInfo(path).isFile())
+    return Failed(connection, error, what, path, QStringLiteral("file not found"));
+  if (IsAccessFile(path))
+    return Failed(connection, error, what, path,
                   QStringLiteral("Access files are not read; the database must be an SQLite file"));
   try {
-    OpenDatabase(PV6Connection, PV_FilePathName);
+    OpenDatabase(connection, path);
     {
-      SQLite::Transaction upgrade(PV6Connection.Db());
-      UpgradePVSchema();
-      upgrade.commit();
+      // The whole upgrade or nothing of it.
+      SQLite::Transaction transaction(connection.Db());
+      upgrade();
+      transaction.commit();
     }
-    InitAllTables();
+    open();
   } catch (const std::exception &e) {
-    return Failed(PV6Connection, pvError_, what, PV_FilePathName, QString::fromUtf8(e.what()));
+    return Failed(connection, error, what, path, QString::fromUtf8(e.what()));
   }
-  pvError_.clear();
+  error.clear();
   return true;
+}
+
+bool TPVData::PV_Connect() {
+  return Connect(PV6Connection, PV_FilePathName, QStringLiteral("Parts database"), pvError_,
+                 [this] { UpgradePVSchema(); }, [this] { InitAllTables(); });
 }
 
 void TPVData::UpgradePVSchema() {
@@ -388,28 +394,12 @@ void TPVData::UpgradePVSchema() {
 }
 
 bool TPVData::PK_Connect() {
-  PKDataConnection.Close();
-  DoCompact = false;
-  const QString what = QStringLiteral("Package library");
-  if (!QFileInfo(PK_FilePathName).isFile())
-    return Failed(PKDataConnection, pkError_, what, PK_FilePathName, QStringLiteral("file not found"));
-  if (IsAccessFile(PK_FilePathName))
-    return Failed(PKDataConnection, pkError_, what, PK_FilePathName,
-                  QStringLiteral("Access files are not read; the database must be an SQLite file"));
-  try {
-    OpenDatabase(PKDataConnection, PK_FilePathName);
-    {
-      SQLite::Transaction upgrade(PKDataConnection.Db());
-      UpgradePKSchema();
-      upgrade.commit();
-    }
-    PackTable->Open();
-    PackTable->First();
-  } catch (const std::exception &e) {
-    return Failed(PKDataConnection, pkError_, what, PK_FilePathName, QString::fromUtf8(e.what()));
-  }
-  pkError_.clear();
-  return true;
+  return Connect(PKDataConnection, PK_FilePathName, QStringLiteral("Package library"), pkError_,
+                 [this] { UpgradePKSchema(); },
+                 [this] {
+                   PackTable->Open();
+                   PackTable->First();
+                 });
 }
 
 void TPVData::UpgradePKSchema() {

@@ -10,7 +10,7 @@
 #include "DataLayer.h"
 
 #include <QString>
-#include <memory>
+#include <functional>
 
 class TPVData {
 public:
@@ -68,6 +68,8 @@ public:
   void CleanDS_FileNames();
 
 private:
+  bool Connect(TDataConnection &connection, const QString &path, const QString &what, QString &error,
+               const std::function<void()> &upgrade, const std::function<void()> &open);
   void UpgradePVSchema();
   void UpgradePKSchema();
   void CompactFile(const QString &path);

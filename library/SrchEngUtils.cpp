@@ -1,6 +1,7 @@
 #include "SrchEngUtils.h"
 
 #include "Messages.h"
+#include "PartIndex.h"
 #include "UtilFiles.h"
 
 #include <QFileInfo>
@@ -18,12 +19,6 @@ void Log(const QString &line) {
     AppendToLog(IndexDir + QStringLiteral("Log_StartUp.txt"), line, false);
   } catch (const std::exception &) {
   }
-}
-
-QString FileNameNoExt(const QString &file) {
-  const QString name = file.mid(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? name : name.left(dot);
 }
 
 qint64 FileTime(const QString &path) {
@@ -60,7 +55,7 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
   rebuilt = false;
   bool result = true;
   IndexDir = AddBackslash(indexDir);
-  PVIndexName = FileNameNoExt(pvFile);
+  PVIndexName = PartIndexName(pvFile);
 
   if (MastersOutOfDate()) {
     Log(QStringLiteral("Rebuilding Master Indexes (.MJF and .MJL)"));

@@ -103,19 +103,19 @@ public:
     db_ = std::make_unique<SQLite::Database>(
         Utf8(file), create ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE);
     db_->exec("PRAGMA journal_mode=DELETE");
+    db_->exec("PRAGMA cache_size=-16384");
     if (create) {
       SQLite::Transaction tx(*db_);
       db_->exec("CREATE TABLE meta (name TEXT PRIMARY KEY, value)");
       db_->exec("CREATE TABLE items (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, "
-                "text TEXT NOT NULL, batch INTEGER NOT NULL)");
+                "text TEXT NOT NULL)");
       db_->exec("CREATE VIRTUAL TABLE fts USING fts5(text, content='items', "
                 "content_rowid='id', tokenize='trigram')");
       db_->exec("CREATE TABLE vocab (word TEXT PRIMARY KEY) WITHOUT ROWID");
       SQLite::Statement put(*db_, "INSERT INTO meta (name, value) VALUES (?, ?)");
       for (const auto &[name, value] :
            {std::pair<const char *, std::string>{"schema", std::to_string(IndexSchemaVersion)},
-            {"indexer", Utf8(indexerName)},
-            {"generation", "0"}}) {
+            {"indexer", Utf8(indexerName)}}) {
         put.bind(1, name);
         put.bind(2, value);
         put.exec();
@@ -125,7 +125,6 @@ public:
     }
     if (Meta("schema").toInt() != IndexSchemaVersion)
       throw std::runtime_error("index of another layout");
-    generation_ = Meta("generation").toLongLong();
   }
 
   // An unfinished batch keeps what it inserted and removes nothing.
@@ -146,34 +145,44 @@ public:
 
   const QString &BasePath() const { return basePath_; }
 
+  // Statements used per item are prepared once.
+  SQLite::Statement &Stmt(const char *sql) {
+    auto &slot = statements_[sql];
+    if (!slot)
+      slot = std::make_unique<SQLite::Statement>(*db_, sql);
+    else
+      slot->reset();
+    return *slot;
+  }
+
   void Insert(const QString &key, const QString &text) {
-    SQLite::Statement find(*db_, "SELECT id, text FROM items WHERE key = ?");
+    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
     find.bind(1, Utf8(key));
     if (find.executeStep()) {
       const int64_t id = find.getColumn(0).getInt64();
       const QString oldText = FromUtf8(find.getColumn(1).getText());
-      if (oldText == text) {
-        SQLite::Statement keep(*db_, "UPDATE items SET batch = ? WHERE id = ?");
-        keep.bind(1, static_cast<int64_t>(generation_));
-        keep.bind(2, id);
-        keep.exec();
+      find.reset();
+      if (inBatch_)
+        kept_.insert(id);
+      if (oldText == text)
         return;
-      }
       Unindex(id, oldText);
-      SQLite::Statement upd(*db_, "UPDATE items SET text = ?, batch = ? WHERE id = ?");
+      SQLite::Statement &upd = Stmt("UPDATE items SET text = ? WHERE id = ?");
       upd.bind(1, Utf8(text));
-      upd.bind(2, static_cast<int64_t>(generation_));
-      upd.bind(3, id);
+      upd.bind(2, id);
       upd.exec();
       IndexText(id, text);
       return;
     }
-    SQLite::Statement add(*db_, "INSERT INTO items (key, text, batch) VALUES (?, ?, ?)");
+    find.reset();
+    SQLite::Statement &add = Stmt("INSERT INTO items (key, text) VALUES (?, ?)");
     add.bind(1, Utf8(key));
     add.bind(2, Utf8(text));
-    add.bind(3, static_cast<int64_t>(generation_));
     add.exec();
-    IndexText(db_->getLastInsertRowid(), text);
+    const int64_t id = db_->getLastInsertRowid();
+    if (inBatch_)
+      kept_.insert(id);
+    IndexText(id, text);
   }
 
   bool Delete(const QString &key) {
@@ -182,7 +191,10 @@ public:
     if (!find.executeStep())
       return true;
     const int64_t id = find.getColumn(0).getInt64();
-    Unindex(id, FromUtf8(find.getColumn(1).getText()));
+    const QString text = FromUtf8(find.getColumn(1).getText());
+    find.reset();
+    Unindex(id, text);
+    kept_.erase(id);
     SQLite::Statement del(*db_, "DELETE FROM items WHERE id = ?");
     del.bind(1, id);
     del.exec();
@@ -194,25 +206,35 @@ public:
       return;
     db_->exec("BEGIN");
     inBatch_ = true;
-    ++generation_;
-    SetMeta("generation", QString::number(generation_));
+    kept_.clear();
   }
 
   void SyncFinish() {
     if (!inBatch_)
       return;
-    SQLite::Statement unindex(*db_, "INSERT INTO fts (fts, rowid, text) "
-                                    "SELECT 'delete', id, text FROM items WHERE batch <> ?");
-    unindex.bind(1, static_cast<int64_t>(generation_));
-    unindex.exec();
-    SQLite::Statement sweep(*db_, "DELETE FROM items WHERE batch <> ?");
-    sweep.bind(1, static_cast<int64_t>(generation_));
-    if (sweep.exec() > 0 && db_->execAndGet("SELECT count(*) FROM items").getInt64() == 0) {
-      // Words of removed items only slow the near-word search down; the
-      // list is cleared when the index is empty (as after a forced resync).
+    if (kept_.empty()) {
+      // Nothing kept (a forced resync): clear everything at once.
+      db_->exec("INSERT INTO fts (fts) VALUES ('delete-all')");
+      db_->exec("DELETE FROM items");
       db_->exec("DELETE FROM vocab");
       vocab_.clear();
+    } else {
+      std::vector<std::pair<int64_t, QString>> gone;
+      SQLite::Statement all(*db_, "SELECT id, text FROM items");
+      while (all.executeStep()) {
+        const int64_t id = all.getColumn(0).getInt64();
+        if (!kept_.count(id))
+          gone.emplace_back(id, FromUtf8(all.getColumn(1).getText()));
+      }
+      all.reset();
+      for (const auto &[id, text] : gone) {
+        Unindex(id, text);
+        SQLite::Statement &del = Stmt("DELETE FROM items WHERE id = ?");
+        del.bind(1, id);
+        del.exec();
+      }
     }
+    kept_.clear();
     db_->exec("COMMIT");
     inBatch_ = false;
   }
@@ -220,6 +242,7 @@ public:
   TSrchResultArray Search(const QString &query, int range);
 
 private:
+  TSrchResultArray SearchRows(const QString &query, int range);
   QString Meta(const char *name) {
     SQLite::Statement q(*db_, "SELECT value FROM meta WHERE name = ?");
     q.bind(1, name);
@@ -234,7 +257,7 @@ private:
   }
 
   void IndexText(int64_t id, const QString &text) {
-    SQLite::Statement add(*db_, "INSERT INTO fts (rowid, text) VALUES (?, ?)");
+    SQLite::Statement &add = Stmt("INSERT INTO fts (rowid, text) VALUES (?, ?)");
     add.bind(1, id);
     add.bind(2, Utf8(text));
     add.exec();
@@ -242,7 +265,7 @@ private:
   }
 
   void Unindex(int64_t id, const QString &oldText) {
-    SQLite::Statement del(*db_, "INSERT INTO fts (fts, rowid, text) VALUES ('delete', ?, ?)");
+    SQLite::Statement &del = Stmt("INSERT INTO fts (fts, rowid, text) VALUES ('delete', ?, ?)");
     del.bind(1, id);
     del.bind(2, Utf8(oldText));
     del.exec();
@@ -263,35 +286,40 @@ private:
     for (const QString &word : Index_MakeFrags(text)) {
       if (vocab_.count(word))
         continue;
-      if (!addWord_)
-        addWord_ = std::make_unique<SQLite::Statement>(*db_, "INSERT OR IGNORE INTO vocab (word) VALUES (?)");
-      addWord_->reset();
-      addWord_->bind(1, Utf8(word));
-      addWord_->exec();
+      SQLite::Statement &add = Stmt("INSERT OR IGNORE INTO vocab (word) VALUES (?)");
+      add.bind(1, Utf8(word));
+      add.exec();
       vocab_.insert(word);
     }
   }
 
-  // Item ids whose text holds `word` (at least MinIndexedLength characters).
-  std::vector<int64_t> Containing(const QString &word) {
-    SQLite::Statement q(*db_, "SELECT rowid FROM fts WHERE fts MATCH ?");
-    q.bind(1, Utf8(Phrase(word)));
-    std::vector<int64_t> ids;
-    while (q.executeStep())
-      ids.push_back(q.getColumn(0).getInt64());
-    return ids;
-  }
-
   QString basePath_;
   std::unique_ptr<SQLite::Database> db_;
-  std::unique_ptr<SQLite::Statement> addWord_;
+  std::map<const char *, std::unique_ptr<SQLite::Statement>> statements_;
   std::unordered_set<QString> vocab_;
   bool vocabLoaded_ = false;
   bool inBatch_ = false;
-  qint64 generation_ = 0;
+  std::unordered_set<int64_t> kept_; // items inserted by the running batch
 };
 
 TSrchResultArray TIndex::Search(const QString &query, int range) {
+  // One read transaction for the whole search, not one per row read.
+  const bool ownTransaction = !inBatch_;
+  if (ownTransaction)
+    db_->exec("BEGIN");
+  try {
+    TSrchResultArray results = SearchRows(query, range);
+    if (ownTransaction)
+      db_->exec("COMMIT");
+    return results;
+  } catch (...) {
+    if (ownTransaction)
+      db_->exec("ROLLBACK");
+    throw;
+  }
+}
+
+TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
   QStringList words;
   for (const QString &w : query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
     if (!words.contains(w))
@@ -300,58 +328,55 @@ TSrchResultArray TIndex::Search(const QString &query, int range) {
   if (words.isEmpty())
     return results;
 
-  QStringList longWords, shortWords;
-  for (const QString &w : words)
-    (w.size() >= MinIndexedLength ? longWords : shortWords).append(w);
-
-  // id -> sum of word scores; an item must answer every word.
-  std::unordered_map<int64_t, int> scores;
-  bool first = true;
-  for (const QString &word : longWords) {
-    std::unordered_map<int64_t, int> wordScores;
-    for (int64_t id : Containing(word))
-      wordScores[id] = ExactScore;
-    const int typos = TyposAllowed(int(word.size()), range);
+  // Each word the trigram index can answer stands for itself and, as the
+  // range allows, for the nearest words of the index within its typos.
+  struct TWord {
+    QString Text;
+    std::vector<std::pair<int, QString>> Near; // typos, word
+  };
+  std::vector<TWord> longWords;
+  QStringList shortWords;
+  for (const QString &w : words) {
+    if (w.size() < MinIndexedLength) {
+      shortWords.append(w);
+      continue;
+    }
+    TWord word{w, {}};
+    const int typos = TyposAllowed(int(w.size()), range);
     if (typos > 0) {
       LoadVocab();
-      std::vector<std::pair<int, QString>> near;
       for (const QString &v : vocab_) {
-        if (v.size() + typos < word.size())
+        if (v.size() < MinIndexedLength || v.size() + typos < w.size())
           continue;
-        const int edits = EditsWithin(word, v, typos);
-        if (edits > 0 && edits <= typos && v.size() >= MinIndexedLength)
-          near.emplace_back(edits, v);
+        const int edits = EditsWithin(w, v, typos);
+        if (edits > 0 && edits <= typos)
+          word.Near.emplace_back(edits, v);
       }
-      std::sort(near.begin(), near.end());
-      if (near.size() > size_t(MaxNearWords))
-        near.resize(MaxNearWords);
-      for (const auto &[edits, v] : near) {
-        const int score = ExactScore - ScoreLostPerTypo * edits;
-        for (int64_t id : Containing(v)) {
-          int &s = wordScores[id];
-          s = std::max(s, score);
-        }
-      }
+      std::sort(word.Near.begin(), word.Near.end());
+      if (word.Near.size() > size_t(MaxNearWords))
+        word.Near.resize(MaxNearWords);
     }
-    if (first) {
-      scores = std::move(wordScores);
-      first = false;
-    } else {
-      std::unordered_map<int64_t, int> both;
-      for (const auto &[id, s] : scores) {
-        auto it = wordScores.find(id);
-        if (it != wordScores.end())
-          both.emplace(id, s + it->second);
-      }
-      scores = std::move(both);
-    }
-    if (scores.empty())
-      return results;
+    longWords.push_back(std::move(word));
   }
 
-  SQLite::Statement fetch(*db_, "SELECT key, text FROM items WHERE id = ?");
-  auto addHit = [&](const QString &key, const QString &text, int sum) {
+  // Every word must be answered; the score of a word is its best form found.
+  auto addHit = [&](const QString &key, const QString &text) {
     const QString lower = text.toLower();
+    int sum = 0;
+    for (const TWord &w : longWords) {
+      int best = 0;
+      if (lower.contains(w.Text))
+        best = ExactScore;
+      else
+        for (const auto &[edits, v] : w.Near)
+          if (lower.contains(v)) {
+            best = ExactScore - ScoreLostPerTypo * edits;
+            break; // nearest first
+          }
+      if (best <= 0)
+        return;
+      sum += best;
+    }
     for (const QString &w : shortWords) {
       if (!lower.contains(w))
         return;
@@ -361,18 +386,25 @@ TSrchResultArray TIndex::Search(const QString &query, int range) {
     if (weight > 0)
       results.push_back({weight, key, text});
   };
-  if (longWords.isEmpty()) {
+
+  if (longWords.empty()) {
     // Nothing the trigram index can answer: look at every text.
     SQLite::Statement all(*db_, "SELECT key, text FROM items");
     while (all.executeStep())
-      addHit(FromUtf8(all.getColumn(0).getText()), FromUtf8(all.getColumn(1).getText()), 0);
+      addHit(FromUtf8(all.getColumn(0).getText()), FromUtf8(all.getColumn(1).getText()));
   } else {
-    for (const auto &[id, sum] : scores) {
-      fetch.reset();
-      fetch.bind(1, static_cast<int64_t>(id));
-      if (fetch.executeStep())
-        addHit(FromUtf8(fetch.getColumn(0).getText()), FromUtf8(fetch.getColumn(1).getText()), sum);
+    QStringList groups;
+    for (const TWord &w : longWords) {
+      QStringList forms{Phrase(w.Text)};
+      for (const auto &near : w.Near)
+        forms << Phrase(near.second);
+      groups << QLatin1Char('(') + forms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
+    SQLite::Statement q(*db_, "SELECT items.key, items.text FROM fts JOIN items ON items.id = fts.rowid "
+                              "WHERE fts MATCH ?");
+    q.bind(1, Utf8(groups.join(QStringLiteral(" AND "))));
+    while (q.executeStep())
+      addHit(FromUtf8(q.getColumn(0).getText()), FromUtf8(q.getColumn(1).getText()));
   }
   std::sort(results.begin(), results.end(), [](const TSrchResultRec &a, const TSrchResultRec &b) {
     return a.Weight != b.Weight ? a.Weight > b.Weight : a.PartNum < b.PartNum;
@@ -383,6 +415,14 @@ TSrchResultArray TIndex::Search(const QString &query, int range) {
 struct TLibrary {
   std::map<QString, std::unique_ptr<TIndex>> open;
   TIndex *current = nullptr;
+  QString lastPath;
+  TIndex *lastIndex = nullptr;
+
+  TIndex *Remember(const QString &basePath, TIndex *index) {
+    lastPath = basePath;
+    lastIndex = index;
+    return index;
+  }
 
   TIndex *Find(const QString &basePath) {
     auto it = open.find(KeyOf(basePath));
@@ -390,11 +430,15 @@ struct TLibrary {
   }
 
   TIndex *OpenIndex(const QString &indexerName, const QString &basePath, bool create) {
+    // Batches name the same index for every item.
+    if (!create && lastIndex && basePath == lastPath)
+      return lastIndex;
+    lastIndex = nullptr;
     const QString key = KeyOf(basePath);
     auto it = open.find(key);
     if (it != open.end()) {
       if (!create)
-        return it->second.get();
+        return Remember(basePath, it->second.get());
       if (current == it->second.get())
         current = nullptr;
       open.erase(it);
@@ -403,7 +447,7 @@ struct TLibrary {
       auto index = std::make_unique<TIndex>(indexerName, key, create);
       TIndex *result = index.get();
       open.emplace(key, std::move(index));
-      return result;
+      return Remember(basePath, result);
     } catch (const std::exception &e) {
       if (create)
         qWarning() << "text index: cannot create" << basePath << e.what();
@@ -552,6 +596,7 @@ void Index_SearchAbort() {}
 bool Index_Close() {
   TLibrary &lib = Library();
   lib.current = nullptr;
+  lib.lastIndex = nullptr;
   bool ok = true;
   for (auto &[key, index] : lib.open)
     ok = index->Close() && ok;

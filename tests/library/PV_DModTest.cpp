@@ -156,8 +156,9 @@ TEST_F(PVDataTest, OlderLayoutsAreUpgradedAndKept) {
     ASSERT_TRUE(data.PV_Connect()) << LogLines().join('\n').toStdString();
     TDataConnection &c = data.PV6Connection;
     EXPECT_TRUE(c.TableNames().contains(t.table));
-    if (!t.columns.isEmpty())
+    if (!t.columns.isEmpty()) {
       EXPECT_EQ(Columns(c, t.table), t.columns);
+    }
     if (*t.keptAs) {
       EXPECT_TRUE(c.TableNames().contains(t.keptAs));
       EXPECT_EQ(Value(c, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t.keptAs)).toInt(), 1);
@@ -309,6 +310,32 @@ TEST(PVDataNames, MakeTempXName) {
   EXPECT_EQ(TPVData::MakeTempXName("/data/My.Parts.db"), "/data/My.PartsTempX.db");
   EXPECT_EQ(TPVData::MakeTempXName("/data/Parts"), "/data/PartsTempX");
   EXPECT_EQ(TPVData::MakeTempXName("Parts.db"), "PartsTempX.db");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PVDataTest, DatasheetLinksAreMovedIntoTheFolderOrLogged) {
+  const QString sheets = home_.File("Sheets/");
+  TestSupport::WriteAll(sheets + "KSM32F048.pdf", "%PDF");
+  TestSupport::WriteAll(home_.File("Other/KS1117.pdf"), "%PDF");
+  Sql(pv_, QStringLiteral("UPDATE FIL SET FILFileName = '/elsewhere/KSM32F048.pdf' WHERE FILID = 1;"
+                          "UPDATE FIL SET FILFileName = '%1' WHERE FILID = 2;"
+                          "INSERT INTO FIL VALUES (3, 1, '%2', NULL);"
+                          "INSERT INTO FIL VALUES (4, 2, '%3', NULL);")
+                   .arg(home_.File("Other/KS1117.pdf"), home_.File("Gone/X.pdf"), sheets + "Y.pdf"));
+  ASSERT_TRUE(data_.PV_Connect());
+  data_.DataSheetDir = sheets;
+  data_.CleanDS_FileNames();
+  const auto pad = [](const QString &pn) { return pn.leftJustified(40); };
+  EXPECT_EQ(QString::fromUtf8(TestSupport::ReadAll(sheets + "Log_DSClean.txt")).split("\r\n", Qt::SkipEmptyParts),
+            QStringList({"File Missing      : " + pad("100-0001") + "  " + home_.File("Gone/X.pdf"),
+                         "File Not Found    : " + pad("100-0002") + "  " + sheets + "Y.pdf",
+                         "Not in Proper Dir : " + pad("140-0001") + "  " + home_.File("Other/KS1117.pdf"),
+                         "Changed Path of : " + pad("140-0003") + sheets + "KSM32F048.pdf"}));
+  EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT FILFileName FROM FIL WHERE FILID = 1").toString(),
+            sheets + "KSM32F048.pdf");
 }
 
 } // namespace
