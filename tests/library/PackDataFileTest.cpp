@@ -240,6 +240,17 @@ TEST_F(PackDataFileTest, EmptyOrCutOffFilesDeleteNothing) {
   EXPECT_EQ(Names(), QStringList({"WHOLE"}));
 }
 
+TEST_F(PackDataFileTest, OverlongNamesAreLoggedNotCountedAsWritten) {
+  const QString longName(80, 'L');
+  WriteFile(Record(longName, "45000.00000", "Quorvel") + Record(QString(79, 'S'), "45000.00000", "Quorvel"));
+  TMessageRecorder recorder;
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
+  EXPECT_TRUE(recorder.Texts().isEmpty());
+  EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
+  EXPECT_TRUE(Log().contains("Package Name Too Long, Not Read: " + longName));
+}
+
 TEST_F(PackDataFileTest, RowsMergedBeforeAnErrorStay) {
   // The log cannot be written: the first logged line raises an error.
   QDir().mkpath(home_.File("Data/") + PackReadInLogName);
