@@ -19,7 +19,9 @@ const QString NewestVersion = QStringLiteral("1.5");
 const QChar Esc(27);
 
 // Versions are compared as texts, character by character.
-bool VersionBelow(const QString &v, const char *than) { return v.compare(QLatin1String(than)) < 0; }
+bool VersionBelow(const QString &v, const char *than) {
+  return v.compare(QLatin1String(than)) < 0;
+}
 
 // A name as the first field of a line: plain names stand as they are, names
 // that the field reader would split or unquote are written quoted.
@@ -33,7 +35,8 @@ QString NameField(const QString &name) {
 void WriteLines(QIODevice &file, const QStringList &lines) {
   const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
   if (file.write(bytes) != bytes.size())
-    throw EInOutError(QStringLiteral("I/O error writing package data. %1").arg(file.errorString()).toStdString());
+    throw EInOutError(
+        QStringLiteral("I/O error writing package data. %1").arg(file.errorString()).toStdString());
 }
 
 // How reading a record ended before its closing line.
@@ -42,7 +45,8 @@ struct TDropped {}; // the record breaks the layout
 
 class TPackDataReader {
 public:
-  TPackDataReader(TPVData &data, const QString &fileName, bool keepOld, bool deepSync, const TPackNote &note)
+  TPackDataReader(TPVData &data, const QString &fileName, bool keepOld, bool deepSync,
+                  const TPackNote &note)
       : data_(data), table_(data.PackTable), keepOld_(keepOld), deepSync_(deepSync), note_(note) {
     log_ = AddBackslash(QFileInfo(fileName).absolutePath()) + PackReadInLogName;
     lines_ = ReadTextLines(fileName);
@@ -122,7 +126,8 @@ private:
     const QString version = NextField(line);
     if (version.compare(NewestVersion) > 0) {
       if (!newerVersion_)
-        ShowMessage(QStringLiteral("New Package Data Version. Can Not Read\n\rUpdated Application Required."));
+        ShowMessage(QStringLiteral(
+            "New Package Data Version. Can Not Read\n\rUpdated Application Required."));
       newerVersion_ = true;
       throw TDropped();
     }
@@ -144,8 +149,8 @@ private:
     }
     // A dated record: a newer copy that the user made stays as it is. A copy
     // of the package service's own is brought up to date from the file.
-    if (IsFloatStr(second) && !deepSync_ && FindRow(rec.Package) && RowDate() >= second.toDouble() &&
-        RowUser() != PackServiceUserName) {
+    if (IsFloatStr(second) && !deepSync_ && FindRow(rec.Package) &&
+        RowDate() >= second.toDouble() && RowUser() != PackServiceUserName) {
       MarkRow(nullptr);
       Note(rec.Package);
       ++complete_;
@@ -261,8 +266,8 @@ private:
 
 } // namespace
 
-int PackReadAllDecals(TPVData &Data, const QString &FileName, bool KeepOld, int &DelCntr, bool DeepSync,
-                      const TPackNote &Note) {
+int PackReadAllDecals(TPVData &Data, const QString &FileName, bool KeepOld, int &DelCntr,
+                      bool DeepSync, const TPackNote &Note) {
   DelCntr = 0;
   Data.RequirePK();
   SelectTableIndex(Data.PackTable, QStringLiteral("PrimaryKey"));
@@ -301,7 +306,9 @@ void PackSyncUp(TPVData &Data, const QString &InFileName, double &LastDate, bool
   }
 }
 
-QString PackDateText(double days) { return QString::asprintf("%8.5f", days); }
+QString PackDateText(double days) {
+  return QString::asprintf("%8.5f", days);
+}
 
 void PackRecExport(const TPackageRec &Rec, QIODevice &File) {
   QStringList lines{Header,
@@ -333,6 +340,7 @@ void PackRecExport(const TPackageRec &Rec, QIODevice &File) {
 
 void WritePackageInfo(const TPackageRec &Rec, QIODevice &File) {
   WriteLines(File, {Header, QStringLiteral("VER  1.4"),
-                    NameField(Rec.Package) + QStringLiteral("  Delete  ") + PackDateText(Rec.CreateDate) +
-                        QStringLiteral("  ") + PackDateText(DateTimeToDays(QDateTime::currentDateTime()))});
+                    NameField(Rec.Package) + QStringLiteral("  Delete  ") +
+                        PackDateText(Rec.CreateDate) + QStringLiteral("  ") +
+                        PackDateText(DateTimeToDays(QDateTime::currentDateTime()))});
 }

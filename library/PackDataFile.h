@@ -20,8 +20,8 @@ extern const QString PackReadInLogName;
 // a file read to its end, packages the file did not hold are deleted: all of
 // them, or with KeepOld only the package service's own. Returns the number
 // of packages written; DelCntr the number deleted. Note shows progress.
-int PackReadAllDecals(TPVData &Data, const QString &FileName, bool KeepOld, int &DelCntr, bool DeepSync,
-                      const TPackNote &Note = {});
+int PackReadAllDecals(TPVData &Data, const QString &FileName, bool KeepOld, int &DelCntr,
+                      bool DeepSync, const TPackNote &Note = {});
 
 // When the file exists: with ForceResync empties the library first; when
 // forced or LastDate (days) is before the file's date, merges the file

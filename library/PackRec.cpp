@@ -22,9 +22,12 @@ const QString PrimaryKey = QStringLiteral("PrimaryKey");
 
 // The memo's fields and the record's fields they come from, in memo order.
 const std::pair<QString TPackString::*, QString TPackageRec::*> MemoFields[] = {
-    {&TPackString::Outline, &TPackageRec::OutLine}, {&TPackString::BodyLine, &TPackageRec::BodyLine},
-    {&TPackString::Pads, &TPackageRec::Pads},       {&TPackString::Pins, &TPackageRec::Pins},
-    {&TPackString::PinXY, &TPackageRec::PinXY},     {&TPackString::PinNameStr, &TPackageRec::PinNameStr},
+    {&TPackString::Outline, &TPackageRec::OutLine},
+    {&TPackString::BodyLine, &TPackageRec::BodyLine},
+    {&TPackString::Pads, &TPackageRec::Pads},
+    {&TPackString::Pins, &TPackageRec::Pins},
+    {&TPackString::PinXY, &TPackageRec::PinXY},
+    {&TPackString::PinNameStr, &TPackageRec::PinNameStr},
     {&TPackString::PackData, &TPackageRec::PackData}};
 
 // The compressed text carries one byte per character (Windows-1252); this
@@ -52,7 +55,9 @@ QByteArray CompressedTextToBytes(const QString &text) {
   return bytes;
 }
 
-QString StartUpLog() { return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt"); }
+QString StartUpLog() {
+  return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt");
+}
 
 void LogStartUp(const QString &line) {
   try {
@@ -100,11 +105,15 @@ private:
   bool done_ = false;
 };
 
-QVariant TextOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+QVariant TextOrNull(const QString &text) {
+  return text.isEmpty() ? QVariant() : QVariant(text);
+}
 
 } // namespace
 
-void TPackageRec::Clear() { *this = TPackageRec(); }
+void TPackageRec::Clear() {
+  *this = TPackageRec();
+}
 
 QString TPackString::PackStrGet() const {
   QString result;
@@ -148,8 +157,12 @@ void PackFind(TPVData &Data, const QString &MyPackName, TPackageRec &MyPackage) 
 
 void PackRecRead(TPVData &Data, TPackageRec &myRec) {
   TDataTable *t = Data.PackTable;
-  auto Int = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)).AsInteger(); };
-  auto Text = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)).AsString(); };
+  auto Int = [t](const char *name) {
+    return t->FieldByName(QString::fromLatin1(name)).AsInteger();
+  };
+  auto Text = [t](const char *name) {
+    return t->FieldByName(QString::fromLatin1(name)).AsString();
+  };
   myRec.Package = Text("PackageName");
   myRec.MinX = Int("MinX");
   myRec.MinY = Int("MinY");
@@ -207,8 +220,9 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec) {
   Set("Description", myRec.Desc.isEmpty() ? QStringLiteral("None") : myRec.Desc);
   t->Post();
   // The memo is bytes; the table's fields hold texts, so it goes in by itself.
-  Data.PKDataConnection.Execute(QStringLiteral("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?"),
-                                {packInfo, myRec.Package});
+  Data.PKDataConnection.Execute(
+      QStringLiteral("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?"),
+      {packInfo, myRec.Package});
   guard.Commit();
   t->FindKey({myRec.Package}); // the cursor's copy of the row now holds the memo too
   Data.PackDataChanged = true;
@@ -234,9 +248,9 @@ void ReportPackagesByDate(TPVData &Data, const QString &FileName) {
   QStringList lines;
   for (const PackRec &e : entries) {
     const QDateTime when = DaysToDateTime(e.Date);
-    lines << PadTo(e.Name, 40) + QStringLiteral("    ") + locale.toString(when.date(), QLocale::ShortFormat) +
-                 QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat) + QStringLiteral("  ") +
-                 e.User
+    lines << PadTo(e.Name, 40) + QStringLiteral("    ") +
+                 locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                 locale.toString(when.time(), QLocale::LongFormat) + QStringLiteral("  ") + e.User
           << QStringLiteral("     ") + e.Desc << QString();
   }
   WriteTextLines(FileName, lines);

@@ -29,7 +29,9 @@ QString FieldText(TDataTable *table, const char *name) {
   return table->FieldByName(QString::fromLatin1(name)).AsString();
 }
 
-QVariant Key(int64_t value) { return QVariant::fromValue<qlonglong>(value); }
+QVariant Key(int64_t value) {
+  return QVariant::fromValue<qlonglong>(value);
+}
 
 // Keeps the COST filter from outliving the source reader, also on errors.
 class TCostFilter {
@@ -76,11 +78,17 @@ void TPVSourceRec::Clear() {
   Costs.clear();
 }
 
-void TPVSourceRec::Copy(TPVSourceRec &Dest) const { Dest = *this; }
+void TPVSourceRec::Copy(TPVSourceRec &Dest) const {
+  Dest = *this;
+}
 
-void TPVPNRec::Clear() { *this = TPVPNRec(); }
+void TPVPNRec::Clear() {
+  *this = TPVPNRec();
+}
 
-void ClearPartIDRec(TPVPartIDRec &Rec) { Rec = TPVPartIDRec(); }
+void ClearPartIDRec(TPVPartIDRec &Rec) {
+  Rec = TPVPartIDRec();
+}
 
 void DecodePartID(TPVPartIDRec &Rec, const QString &Text) {
   ClearPartIDRec(Rec);
@@ -102,8 +110,8 @@ QString PartIDToPartNum(const TPVPartIDRec &Rec) {
   if (Rec.ID == 0)
     return QString();
   const QString digits = QString::number(Rec.ID).rightJustified(9, QLatin1Char('0')).left(9);
-  return QStringLiteral("QV-") + digits.mid(0, 3) + QLatin1Char('-') + digits.mid(3, 3) + QLatin1Char('-') +
-         digits.mid(6, 3);
+  return QStringLiteral("QV-") + digits.mid(0, 3) + QLatin1Char('-') + digits.mid(3, 3) +
+         QLatin1Char('-') + digits.mid(6, 3);
 }
 
 void SelectTableIndex(TDataTable *Table, const QString &IndexName) {
@@ -144,7 +152,8 @@ void PNReadRec(TPVData &Data, TPVPNRec &PartRec) {
 
   PartRec.Title = TrimBlanks(FieldText(pn, "PNTitle"));
   PartRec.Detail = TrimBlanks(FieldText(pn, "PNDetail"));
-  PartRec.Desc = PartRec.Detail.isEmpty() ? PartRec.Title : PartRec.Title + QLatin1Char(' ') + PartRec.Detail;
+  PartRec.Desc =
+      PartRec.Detail.isEmpty() ? PartRec.Title : PartRec.Title + QLatin1Char(' ') + PartRec.Detail;
 
   PartRec.Date = pn->FieldByName(QStringLiteral("PNDate")).AsFloat();
   PartRec.Status = FieldText(pn, "PNStatus");
@@ -159,16 +168,16 @@ void PNReadRec(TPVData &Data, TPVPNRec &PartRec) {
   if (PartRec.Package.isEmpty())
     PartRec.Package = Unassigned;
 
-  SplitSortCode(FixSortCodeSeparators(FieldText(pn, "PNUser6")), PartRec.CompType, PartRec.CompValue,
-                PartRec.EdgeCode);
+  SplitSortCode(FixSortCodeSeparators(FieldText(pn, "PNUser6")), PartRec.CompType,
+                PartRec.CompValue, PartRec.EdgeCode);
 
   PartRec.QVID_Str = FieldText(pn, "PNUser10");
   TPVPartIDRec id;
   DecodePartID(id, PartRec.QVID_Str);
   PartRec.QV_PartNum = PartIDToPartNum(id);
 
-  const double onHand =
-      pn->FieldByName(QStringLiteral("PNQty")).AsFloat() + pn->FieldByName(QStringLiteral("PNQty2")).AsFloat();
+  const double onHand = pn->FieldByName(QStringLiteral("PNQty")).AsFloat() +
+                        pn->FieldByName(QStringLiteral("PNQty2")).AsFloat();
   PartRec.OnHand = CheckedToInt(RoundHalfEven(onHand));
   PartRec.Cost = RoundHalfEven(pn->FieldByName(QStringLiteral("PNCurrentCost")).AsFloat());
   PartRec.MadeFrom = pn->FieldByName(QStringLiteral("PNMadeFrom")).AsBoolean();
@@ -235,7 +244,8 @@ void LocateSources(TPVData &Data, uint32_t PNID, TPVSourceList &SrcList) {
       for (; !cost->Eof() && FieldUInt(cost, "COSTLNKID") == src.LNKID; cost->Next()) {
         TPVCostRec brk;
         brk.COSTID = FieldUInt(cost, "COSTID");
-        brk.AtQty = CheckedToInt(RoundHalfEven(cost->FieldByName(QStringLiteral("COSTAtQty")).AsFloat() * factor));
+        brk.AtQty = CheckedToInt(
+            RoundHalfEven(cost->FieldByName(QStringLiteral("COSTAtQty")).AsFloat() * factor));
         brk.Cost = RoundHalfEven(cost->FieldByName(QStringLiteral("COSTCost")).AsFloat() / factor);
         src.Costs.push_back(brk);
       }

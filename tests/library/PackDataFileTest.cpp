@@ -14,11 +14,34 @@ const QString Esc(QChar(27));
 
 // One record of version 1.5 as the package service writes it; nameLine
 // replaces the plain name line (dated records).
-QString Record(const QString &name, const QString &date, const QString &user, const QString &kind = "SMT",
-               const QString &nameLine = QString()) {
-  return QStringList{"*PACKAGEINFO*", "VER  1.5", nameLine.isEmpty() ? name : nameLine, "-10", "-11", "12", "13",
-                     "4", "500", "OutSide", "-5", "6", "OUT", "BODY", "PADS", "PINS", "-5 6 ", "file copy of " + name,
-                     user, "", "1 2 3 4", kind, date, "VER 0.52", Esc, ""}
+QString Record(const QString &name, const QString &date, const QString &user,
+               const QString &kind = "SMT", const QString &nameLine = QString()) {
+  return QStringList{"*PACKAGEINFO*",
+                     "VER  1.5",
+                     nameLine.isEmpty() ? name : nameLine,
+                     "-10",
+                     "-11",
+                     "12",
+                     "13",
+                     "4",
+                     "500",
+                     "OutSide",
+                     "-5",
+                     "6",
+                     "OUT",
+                     "BODY",
+                     "PADS",
+                     "PINS",
+                     "-5 6 ",
+                     "file copy of " + name,
+                     user,
+                     "",
+                     "1 2 3 4",
+                     kind,
+                     date,
+                     "VER 0.52",
+                     Esc,
+                     ""}
       .join("\r\n");
 }
 
@@ -86,7 +109,8 @@ TEST_F(PackDataFileTest, EveryVersionFromOneZeroToOneFiveIsRead) {
     SCOPED_TRACE(c.version);
     const QString copy = home_.File(QString("In/version_%1.txt").arg(c.version));
     QDir().mkpath(home_.File("In"));
-    ASSERT_TRUE(QFile::copy(TestSupport::DataPath(QString("packdata/version_%1.txt").arg(c.version)), copy));
+    ASSERT_TRUE(QFile::copy(
+        TestSupport::DataPath(QString("packdata/version_%1.txt").arg(c.version)), copy));
     int deleted = -1;
     EXPECT_EQ(PackReadAllDecals(data_, copy, true, deleted, false), 1);
     EXPECT_EQ(deleted, 0);
@@ -112,7 +136,8 @@ TEST_F(PackDataFileTest, EveryVersionFromOneZeroToOneFiveIsRead) {
     EXPECT_DOUBLE_EQ(r.CreateDate, 45000.5);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.PackData, "VER 0.52\r\n\r\nPINS 2");
-    EXPECT_TRUE(ReadTextLines(home_.File("In/") + PackReadInLogName).contains(QString("New Package: ") + c.name));
+    EXPECT_TRUE(ReadTextLines(home_.File("In/") + PackReadInLogName)
+                    .contains(QString("New Package: ") + c.name));
   }
   // The first name line of a 1.0 record gives way to its second.
   EXPECT_EQ(Find("R0603_FIRST").Package, "");
@@ -134,11 +159,12 @@ TEST_F(PackDataFileTest, MergeKeepsReplacesAndDeletesByTheRules) {
     data_.PackDataChanged = false;
 
     WriteFile("leading text\r\n" + Record("SVC_SAME", "45000.00000", "Quorvel") +
-              Record("SVC_OLD", "45000.00000", "Quorvel") + Record("NEW_ONE", "45000.00000", "Quorvel") +
+              Record("SVC_OLD", "45000.00000", "Quorvel") +
+              Record("NEW_ONE", "45000.00000", "Quorvel") +
               Record("USER_NEWER", "45000.00000", "Quorvel", "SMT", "USER_NEWER 45000.00000") +
               Record("SVC_NEWER", "45000.00000", "Quorvel", "SMT", "SVC_NEWER 45000.00000") +
-              Record("BAD_SMT", "45000.00000", "Quorvel", "smt") + DeleteRecord("DEL_ME", "45000.00000") +
-              DeleteRecord("DEL_KEEP", "45000.00000"));
+              Record("BAD_SMT", "45000.00000", "Quorvel", "smt") +
+              DeleteRecord("DEL_ME", "45000.00000") + DeleteRecord("DEL_KEEP", "45000.00000"));
     QStringList notes;
     int deleted = -1;
     const int written = PackReadAllDecals(data_, file_, keepOld, deleted, false,
@@ -178,8 +204,9 @@ TEST_F(PackDataFileTest, MergeKeepsReplacesAndDeletesByTheRules) {
     }
 
     const QStringList log = Log();
-    for (const char *line : {"Update Package: SVC_SAME", "New Package: SVC_OLD", "New Package: NEW_ONE",
-                             "Deleted Package: DEL_ME", "Delete of Package: SVC_GONE"})
+    for (const char *line :
+         {"Update Package: SVC_SAME", "New Package: SVC_OLD", "New Package: NEW_ONE",
+          "Deleted Package: DEL_ME", "Delete of Package: SVC_GONE"})
       EXPECT_TRUE(log.contains(line)) << line;
     EXPECT_EQ(log.contains("Delete of Package: USER_ONLY"), !keepOld);
     if (keepOld) {
@@ -209,12 +236,14 @@ TEST_F(PackDataFileTest, NewerVersionsAreSkippedWithOneMessageAndDeleteNothing) 
   Add("SVC_GONE", 44000, "Quorvel");
   QString newer = Record("FUTURE_A", "45000.00000", "Quorvel");
   newer.replace("VER  1.5", "VER  1.6");
-  WriteFile(newer + Record("TODAY", "45000.00000", "Quorvel") + QString(newer).replace("FUTURE_A", "FUTURE_B"));
+  WriteFile(newer + Record("TODAY", "45000.00000", "Quorvel") +
+            QString(newer).replace("FUTURE_A", "FUTURE_B"));
   TMessageRecorder recorder;
   int deleted = -1;
   EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
-  EXPECT_EQ(recorder.Texts(),
-            QStringList({"New Package Data Version. Can Not Read\n\rUpdated Application Required."}));
+  EXPECT_EQ(
+      recorder.Texts(),
+      QStringList({"New Package Data Version. Can Not Read\n\rUpdated Application Required."}));
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(Names(), QStringList({"SVC_GONE", "TODAY"}));
 }
@@ -224,7 +253,8 @@ TEST_F(PackDataFileTest, EmptyOrCutOffFilesDeleteNothing) {
   Add("USER_ONLY", 44000, "Halvern");
   QString cut = Record("CUT", "45000.00000", "Quorvel");
   cut.chop(4); // the closing escape line is missing
-  for (const QString &text : {QString(), QString("no records here\r\n"), Record("WHOLE", "45000.00000", "Quorvel") + cut}) {
+  for (const QString &text : {QString(), QString("no records here\r\n"),
+                              Record("WHOLE", "45000.00000", "Quorvel") + cut}) {
     WriteFile(text);
     int deleted = -1;
     PackReadAllDecals(data_, file_, false, deleted, false);
@@ -242,7 +272,8 @@ TEST_F(PackDataFileTest, EmptyOrCutOffFilesDeleteNothing) {
 
 TEST_F(PackDataFileTest, OverlongNamesAreLoggedNotCountedAsWritten) {
   const QString longName(80, 'L');
-  WriteFile(Record(longName, "45000.00000", "Quorvel") + Record(QString(79, 'S'), "45000.00000", "Quorvel"));
+  WriteFile(Record(longName, "45000.00000", "Quorvel") +
+            Record(QString(79, 'S'), "45000.00000", "Quorvel"));
   TMessageRecorder recorder;
   int deleted = -1;
   EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
@@ -267,7 +298,8 @@ TEST_F(PackDataFileTest, RowsMergedBeforeAnErrorStay) {
 
 TEST_F(PackDataFileTest, MissingFileRaises) {
   int deleted = -1;
-  EXPECT_THROW(PackReadAllDecals(data_, home_.File("Data/None.txt"), true, deleted, false), EFOpenError);
+  EXPECT_THROW(PackReadAllDecals(data_, home_.File("Data/None.txt"), true, deleted, false),
+               EFOpenError);
 }
 
 TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
@@ -296,7 +328,8 @@ TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
   ASSERT_GE(lines.size(), 6);
   EXPECT_EQ(lines.at(0), "*PACKAGEINFO*");
   EXPECT_EQ(lines.at(1), "VER  1.4");
-  EXPECT_TRUE(lines.at(2).startsWith(R"("SOT 23, ""5"""  Delete  45123.25000  )")) << lines.at(2).toStdString();
+  EXPECT_TRUE(lines.at(2).startsWith(R"("SOT 23, ""5"""  Delete  45123.25000  )"))
+      << lines.at(2).toStdString();
   EXPECT_TRUE(lines.at(5).startsWith("OTHER  Delete   5.00000  ")) << lines.at(5).toStdString();
 
   TestSupport::WriteAll(file_, deltas.data());

@@ -42,7 +42,8 @@ protected:
   void SetUp() override {
     QDir().mkpath(home_.File("Data"));
     pk_ = home_.File("Data/PackData.db");
-    SQLite::Database(pk_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
+    SQLite::Database(pk_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("VACUUM");
     data_.PK_FileNameSet(pk_);
     ASSERT_TRUE(data_.PK_Connect());
   }

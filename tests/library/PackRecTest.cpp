@@ -125,7 +125,8 @@ TEST_F(PackRecTest, ReportListsPackagesNewestFirst) {
 }
 
 TEST_F(PackRecTest, IndexResyncPutsEveryPackageUnderItsDescriptionOrName) {
-  for (const auto &[name, desc] : {std::pair{"QFN-32", "quad flat no-lead thirtytwo"}, std::pair{"TO-92", "none"}}) {
+  for (const auto &[name, desc] :
+       {std::pair{"QFN-32", "quad flat no-lead thirtytwo"}, std::pair{"TO-92", "none"}}) {
     TPackageRec r = SamplePackage(name);
     r.Desc = desc;
     ASSERT_TRUE(PackRecWrite(data_, r));
@@ -147,8 +148,8 @@ TEST_F(PackRecTest, IndexResyncPutsEveryPackageUnderItsDescriptionOrName) {
   Index_Close();
 
   const QStringList log = ReadTextLines(home_.File("Data/Log_StartUp.txt"));
-  EXPECT_EQ(log, QStringList({"Start PackageData ReSync", "PackageData: ReSync All ", "Do Finish-Sync of PackageData",
-                              "Completed Resync of PackageData"}));
+  EXPECT_EQ(log, QStringList({"Start PackageData ReSync", "PackageData: ReSync All ",
+                              "Do Finish-Sync of PackageData", "Completed Resync of PackageData"}));
 }
 
 } // namespace

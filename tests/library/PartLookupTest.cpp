@@ -14,7 +14,8 @@ class PartLookupTest : public ::testing::Test {
 protected:
   void SetUp() override {
     pv_ = home_.File("Data/Sample.db");
-    const QByteArray sample = TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
+    const QByteArray sample =
+        TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
     ASSERT_FALSE(sample.isEmpty());
     Sql(QString::fromUtf8(sample));
   }
@@ -115,7 +116,8 @@ TEST_F(PartLookupTest, SuppliersSortByCodeUnitsAndKeepLinkOrderWhenEqual) {
   QStringList order;
   for (const TPVSourceRec &s : rec.Sources)
     order << s.VendorPNum;
-  EXPECT_EQ(order, QStringList({"no supplier row", "capitals", "first capital", "second Acme", "small"}));
+  EXPECT_EQ(order,
+            QStringList({"no supplier row", "capitals", "first capital", "second Acme", "small"}));
   EXPECT_EQ(rec.Sources[0].VendID, 0u);
   EXPECT_EQ(rec.Sources[0].ManufacID, 0u);
   EXPECT_TRUE(rec.Sources[0].Costs.empty());
@@ -130,10 +132,12 @@ TEST_F(PartLookupTest, SuppliersSortByCodeUnitsAndKeepLinkOrderWhenEqual) {
 
 TEST_F(PartLookupTest, PriceBreaksFollowTheUnitFactor) {
   // Costs are stored in ten-thousandths: 25000 is 2.50.
-  Sql("INSERT INTO UN (UNID, UNName, UNConvUnits) VALUES (10, 'TEN', 10), (11, 'HALF', 0.5), (12, 'ZERO', 0),"
+  Sql("INSERT INTO UN (UNID, UNName, UNConvUnits) VALUES (10, 'TEN', 10), (11, 'HALF', 0.5), (12, "
+      "'ZERO', 0),"
       " (13, 'EMPTY', NULL);"
       "INSERT INTO PN (PNID, PNType, PNPartNumber, PNRevision) VALUES (101, 'QV', '999-0002', 'A');"
-      "INSERT INTO LNK (LNKID, LNKPNID, LNKSUID, LNKUNID) VALUES (300, 101, 1, 10), (301, 101, 1, 11),"
+      "INSERT INTO LNK (LNKID, LNKPNID, LNKSUID, LNKUNID) VALUES (300, 101, 1, 10), (301, 101, 1, "
+      "11),"
       " (302, 101, 1, 12), (303, 101, 1, 13), (304, 101, 1, 55);"
       "INSERT INTO COST (COSTID, COSTLNKID, COSTAtQty, COSTCost) VALUES (900, 300, 5, 25000),"
       " (901, 301, 3, 10000), (902, 301, 5, 10000), (903, 301, 7, 3),"
@@ -147,13 +151,13 @@ TEST_F(PartLookupTest, PriceBreaksFollowTheUnitFactor) {
     int32_t atQty;
     int64_t cost;
   } cases[] = {
-      {0, 0, 50, 2500},   // factor 10: 5 at 2.50 is 50 at 0.25
-      {1, 0, 2, 20000},   // factor 0.5: 1.5 rounds to 2
-      {1, 1, 2, 20000},   // 2.5 rounds to 2
-      {1, 2, 4, 6},       // 3.5 rounds to 4; 0.0006 exactly
-      {2, 0, 4, 500},     // a factor of 0 counts as 1
-      {3, 0, 6, 700},     // so does an empty one
-      {4, 0, 8, 900},     // and a missing unit row
+      {0, 0, 50, 2500}, // factor 10: 5 at 2.50 is 50 at 0.25
+      {1, 0, 2, 20000}, // factor 0.5: 1.5 rounds to 2
+      {1, 1, 2, 20000}, // 2.5 rounds to 2
+      {1, 2, 4, 6},     // 3.5 rounds to 4; 0.0006 exactly
+      {2, 0, 4, 500},   // a factor of 0 counts as 1
+      {3, 0, 6, 700},   // so does an empty one
+      {4, 0, 8, 900},   // and a missing unit row
   };
   for (const auto &c : cases) {
     ASSERT_LT(c.brk, rec.Sources[c.source].Costs.size()) << c.source;
@@ -167,11 +171,14 @@ TEST_F(PartLookupTest, PriceBreaksFollowTheUnitFactor) {
 TEST_F(PartLookupTest, RowFieldsReadAsTheProgramGivesThemMeaning) {
   QByteArray id("\xD2\x04\x00\x00\x2A", 5); // id 1234; the bytes sum to 256
   QByteArray bad("\xD2\x04\x00\x00\x2B", 5);
-  Sql(QString("INSERT INTO PN (PNID, PNType, PNPartNumber, PNRevision, PNTitle, PNDetail, PNUser7, PNUser10,"
-              " PNQty, PNQty2, PNMadeFrom, PNUser6) VALUES"
-              " (110, 'QV', 'X-1', NULL, '  Title  ', '', 'ONLYDECAL', '%1', 2.5, 1, 1, 'CAP_1UF_B2'),"
-              " (111, 'QV', 'X-2', '', 'T', 'D', '', '%2', 0, 0, 0, ''),"
-              " (112, 'QV', 'X-3', 'C', 'T', NULL, '\"MY DECAL\"  \"MY \"\"PKG\"\"\"', '', 0, 0, 0, '')")
+  Sql(QString(
+          "INSERT INTO PN (PNID, PNType, PNPartNumber, PNRevision, PNTitle, PNDetail, PNUser7, "
+          "PNUser10,"
+          " PNQty, PNQty2, PNMadeFrom, PNUser6) VALUES"
+          " (110, 'QV', 'X-1', NULL, '  Title  ', '', 'ONLYDECAL', '%1', 2.5, 1, 1, 'CAP_1UF_B2'),"
+          " (111, 'QV', 'X-2', '', 'T', 'D', '', '%2', 0, 0, 0, ''),"
+          " (112, 'QV', 'X-3', 'C', 'T', NULL, '\"MY DECAL\"  \"MY \"\"PKG\"\"\"', '', 0, 0, 0, "
+          "'')")
           .arg(QString::fromLatin1(id.toBase64()), QString::fromLatin1(bad.toBase64())));
   Connect();
   TPVPNRec rec;
@@ -209,7 +216,7 @@ TEST(PartIDTest, DecodesAndFormatsMasterIds) {
   } cases[] = {
       {QByteArray(), ""},
       {QByteArray("\xD2\x04\x00\x00\x2A", 5), "QV-000-001-234"},
-      {QByteArray("\xD2\x04\x00\x00\x2B", 5), ""}, // checksum off: empty record
+      {QByteArray("\xD2\x04\x00\x00\x2B", 5), ""},               // checksum off: empty record
       {QByteArray("\xFF\xFF\xFF\xFF\x04", 5), "QV-429-496-729"}, // ten digits: the first nine
   };
   for (const auto &c : cases) {
