@@ -16,6 +16,9 @@ constexpr size_t MaxPathPoints = 80000;
 // Coordinate words longer than this cannot be a position on any board.
 constexpr size_t MaxCoordDigits = 18;
 constexpr size_t ReadBufferSize = 1 << 18;
+// Typical file bytes per shape, and the most shapes reserved ahead of a read.
+constexpr qint64 ShapeBytes = 24;
+constexpr qint64 MaxReservedShapes = 1000000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -179,6 +182,9 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
     throw EGerberError(
         QStringLiteral("Cannot open Gerber file %1: %2").arg(fileName, file.errorString()).toStdString());
   InitDrawFile(drawing);
+  // Room for the shapes a file of this size usually holds, so the drawing
+  // does not grow step by step; capped so a huge file claims no memory up front.
+  drawing.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) + 1000);
   BeginRead(drawing);
 
   std::string block;
