@@ -69,7 +69,9 @@ double FullAngle(double dx, double dy) {
   return a;
 }
 
-bool IsCommentBlock(const std::string &block) {
+bool IsCommentBlock(std::string_view block) {
+  while (!block.empty() && block[0] == ' ')
+    block.remove_prefix(1);
   return block.starts_with("G4") || block.starts_with("G04");
 }
 
@@ -128,6 +130,8 @@ void TGerberReader::SplitDataWords(std::string_view block, TWords &words) const 
       int32_t value = 0;
       if (!ParseWordInt(number, value))
         continue;
+      if (letter == 'G' && words.HasG && words.EarlierGCount < int(words.EarlierG.size()))
+        words.EarlierG[size_t(words.EarlierGCount++)] = words.G;
       (letter == 'G' ? words.G : words.D) = value;
       (letter == 'G' ? words.HasG : words.HasD) = true;
       continue;
@@ -272,6 +276,9 @@ void TGerberReader::DoDataBlock(std::string_view block) {
   SplitDataWords(block, w);
   if (w.HasG && w.G == 4)
     return;
+  for (int k = 0; k < w.EarlierGCount; ++k)
+    if (w.EarlierG[size_t(k)] == 4)
+      return;
 
   int32_t tx = CurX, ty = CurY;
   int64_t tx100 = CurX100, ty100 = CurY100;
@@ -285,19 +292,11 @@ void TGerberReader::DoDataBlock(std::string_view block) {
   }
   const bool hasXY = w.HasX || w.HasY;
 
-  if (!Region) {
-    if (w.HasG && w.G != InterpolationMode)
-      DoGCode(w.G);
-    if (w.HasG && !w.HasD)
-      Stroke = StrokeOf(CurrentDCode);
-  } else {
-    if (w.HasG && w.G != InterpolationMode)
-      DoGCode(w.G);
-    if (w.HasG && (w.G == 1 || w.G == 10 || w.G == 11 || w.G == 12))
-      InterpolationMode = 1;
-    else if (w.HasG && (w.G == 2 || w.G == 3))
-      InterpolationMode = w.G;
-  }
+  // Older files put several G words in one block ("G75G03..."); each counts.
+  for (int k = 0; k < w.EarlierGCount; ++k)
+    ApplyGWord(w.EarlierG[size_t(k)], w.HasD);
+  if (w.HasG)
+    ApplyGWord(w.G, w.HasD);
 
   if (!Region && w.HasD && w.D == 1) {
     if (Path.empty() && InterpolationMode == 1)
@@ -356,6 +355,22 @@ void TGerberReader::DoDataBlock(std::string_view block) {
   CurY = ty;
   CurX100 = tx100;
   CurY100 = ty100;
+}
+
+void TGerberReader::ApplyGWord(int32_t g, bool withD) {
+  if (!Region) {
+    if (g != InterpolationMode)
+      DoGCode(g);
+    if (!withD)
+      Stroke = StrokeOf(CurrentDCode);
+  } else {
+    if (g != InterpolationMode)
+      DoGCode(g);
+    if (g == 1 || g == 10 || g == 11 || g == 12)
+      InterpolationMode = 1;
+    else if (g == 2 || g == 3)
+      InterpolationMode = g;
+  }
 }
 
 void TGerberReader::DoGCode(int32_t g) {

@@ -153,11 +153,15 @@ private:
     bool HasG = false, HasD = false, HasX = false, HasY = false, HasI = false, HasJ = false;
     int32_t G = 0, D = 0;
     TGerberCoord X, Y, I, J;
+    // G words before the last one of the block, in order.
+    std::array<int32_t, 8> EarlierG{};
+    int EarlierGCount = 0;
   };
 
   int32_t ParseApertureModifiers(std::string_view modifiers, int32_t &firstSize,
                                  int32_t &secondSize);
   void SplitDataWords(std::string_view block, TWords &words) const;
+  void ApplyGWord(int32_t g, bool withD);
   void DoGCode(int32_t g);
   TStroke StrokeOf(int32_t dCode) const;
   void StartPath();

@@ -4,9 +4,10 @@
 //
 //   gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]
 
+#include "GerberRender.h"
 #include "Read274.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -50,7 +51,9 @@ double GerbvReadMs(const QString &gerbv, const QString &file, int repeat) {
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   QString file, png, rs274d = QStringLiteral("%FSLAX35Y35*MOIN*%");
   int dpi = 200, repeat = 3;
@@ -94,7 +97,25 @@ int main(int argc, char **argv) {
   } else {
     std::printf("gerbv not installed: no comparison\n");
   }
-  (void)png;
-  (void)dpi;
+  if (!png.isEmpty()) {
+    if (dpi <= 0 || dpi > 1000 || 1000 % dpi != 0) {
+      std::fprintf(stderr, "error: the resolution must divide 1000 (100, 200, 250, 500, 1000)\n");
+      return 2;
+    }
+    const TGerberWindow w = GerberWindowOf(drawing, dpi, 20);
+    if (int64_t(w.Width) * w.Height > 400000000) {
+      std::fprintf(stderr, "error: image of %d x %d pixels is too large\n", w.Width, w.Height);
+      return 1;
+    }
+    if (!RenderGerberDrawing(drawing, w).save(png)) {
+      std::fprintf(stderr, "error: cannot write %s\n", qPrintable(png));
+      return 1;
+    }
+    std::printf("image: %s, %d x %d pixels at %d dpi, lower left at (%d, %d) mils\n",
+                qPrintable(png), w.Width, w.Height, dpi, w.XMin, w.YMin);
+    std::printf("gerbv equivalent: gerbv -x png -D %d -B 0 -O %.3fx%.3f -w %dx%d -b '#FFFFFF' "
+                "-f '#000000FF' -o OUT.png FILE\n",
+                dpi, w.XMin / 1000.0, w.YMin / 1000.0, w.Width, w.Height);
+  }
   return 0;
 }

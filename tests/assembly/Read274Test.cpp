@@ -400,6 +400,8 @@ TEST(Read274Data, ArcsInBothQuadrantModes) {
       {"single-quadrant clockwise", "X0Y1000D02*G74*G02X1000Y0I0J1000D01*", 1,
        {0, 0, 100, 0, 0, 100}},
       {"single-quadrant along an axis draws nothing", "X0Y0D02*G74*G03X1000Y0I500J0D01*", 0, {}},
+      {"several G words in one block", "X1000Y0D02*G75G03X1000Y0I-1000J0D01*", 1,
+       {0, 0, 100, 0, 100, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
