@@ -69,6 +69,9 @@ double FullAngle(double dx, double dy) {
   return a;
 }
 
+// Thrown when a read reaches the reader's shape limit.
+struct ETooManyShapes {};
+
 bool IsCommentBlock(std::string_view block) {
   while (!block.empty() && block[0] == ' ')
     block.remove_prefix(1);
@@ -233,6 +236,12 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
     }
     endBlock();
     EndRead();
+  } catch (const ETooManyShapes &) {
+    Target = nullptr;
+    throw EGerberError(QStringLiteral("Gerber file %1 holds more than %2 shapes")
+                           .arg(fileName)
+                           .arg(ShapeLimit)
+                           .toStdString());
   } catch (const ERangeError &) {
     Target = nullptr;
     throw EGerberError(QStringLiteral("Coordinate out of range in Gerber file %1 near \"%2\"")
@@ -443,6 +452,11 @@ void TGerberReader::AddPathPoint(int32_t x, int32_t y) {
     Path.push_back({x, y});
 }
 
+void TGerberReader::NeedRoom(int64_t shapes) const {
+  if (Target->ShapeCount + shapes > ShapeLimit)
+    throw ETooManyShapes();
+}
+
 void TGerberReader::FinishPath() {
   if (Path.empty())
     return;
@@ -451,6 +465,7 @@ void TGerberReader::FinishPath() {
     Path.clear();
     return;
   }
+  NeedRoom(1);
   const int32_t cx = CheckedToInt((PathXMin + PathXMax) / 2);
   const int32_t cy = CheckedToInt((PathYMin + PathYMax) / 2);
   TPointArray points(Path.size());
@@ -524,6 +539,7 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
     const int32_t svx = CheckedToInt(sx - cx), svy = CheckedToInt(sy - cy);
     const int32_t evx = CheckedToInt(ex - cx), evy = CheckedToInt(ey - cy);
     const int32_t width = StrokeOf(CurrentDCode).Width;
+    NeedRoom(1);
     if (ccw)
       AddArc(*Target, width, c32x, c32y, svx, svy, evx, evy);
     else
@@ -572,6 +588,7 @@ void TGerberReader::CopyShapes(const TID_DrawFileFormat &source, int32_t first, 
   if (first < 0 || count <= 0 || first >= source.ShapeCount)
     return;
   const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + count, source.ShapeCount));
+  NeedRoom(last - first);
   for (int32_t i = first; i < last; ++i) {
     TID_DrawRecord shape = source.Shapes[i];
     shape.X = CheckedAdd(shape.X, x);
@@ -584,6 +601,7 @@ void TGerberReader::Flash(int32_t x, int32_t y) {
   if (!Params.DarkPolarity)
     return;
   const TApertureEntry &entry = Tables.ApertureOfDCode(CurrentDCode);
+  NeedRoom(1);
   switch (entry.Type) {
   case 'R':
     AddSolidRect(*Target, x, y, entry.X1, entry.Y1, entry.X2, entry.Y2);

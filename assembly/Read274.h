@@ -141,6 +141,8 @@ public:
   TGerberCoord CoordToMils(std::string_view digits, const TCoordFormat &format) const;
 
   TGerberParams Params;
+  // A read that would put more shapes into the drawing ends with an error.
+  int32_t ShapeLimit = 10000000;
 
 private:
   struct TStroke {
@@ -170,6 +172,7 @@ private:
   void DoArc(const TWords &words, int32_t ex, int32_t ey, int64_t ex100, int64_t ey100);
   void AddArcPoints(int64_t cx, int64_t cy, int32_t ex, int32_t ey, bool counterClockwise);
   void Flash(int32_t x, int32_t y);
+  void NeedRoom(int64_t shapes) const;
   void CopyShapes(const TID_DrawFileFormat &source, int32_t first, int32_t count, int32_t x,
                   int32_t y);
 

@@ -16,6 +16,8 @@ namespace {
 // primitives take 3 to 12 vertices.
 constexpr int32_t MinPolygonVertices = 3;
 constexpr int32_t MaxPolygonVertices = 12;
+// All macro apertures together.
+constexpr int32_t MaxMacroShapes = 1000000;
 constexpr int32_t SizeOutOfRange = std::numeric_limits<int32_t>::min();
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -485,6 +487,9 @@ int32_t TGerberReader::ExpandApertureMacro(std::string_view body) {
         continue;
     }
     EvaluateMacroStatement(statement);
+    // A file that defines macro shapes without end gets no more.
+    if (Tables.MacroShapes.ShapeCount >= MaxMacroShapes)
+      continue;
     if (!Tables.MacroParams.empty() && hasCode) {
       try {
         added += DrawMacroPrimitive(code);

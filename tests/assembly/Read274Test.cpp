@@ -525,6 +525,16 @@ TEST(Read274Data, Errors) {
   } catch (const EGerberError &e) {
     EXPECT_NE(std::string(e.what()).find("Coordinate out of range"), std::string::npos);
   }
+  // A file that would fill the drawing without end stops at the limit.
+  r.Reader.ShapeLimit = 1000;
+  std::string many = Inch24 + "%AMMANY*";
+  for (int i = 0; i < 100; ++i)
+    many += "1,1,0.01," + std::to_string(i) + ",0*";
+  many += "%%ADD10MANY*%D10*";
+  for (int i = 0; i < 11; ++i)
+    many += "X0Y0D03*";
+  EXPECT_THROW(r.Run(many), EGerberError);
+  r.Reader.ShapeLimit = 10000000;
   // The reader is usable again afterwards.
   EXPECT_TRUE(r.Run(Inch24 + "%ADD10C,0.01*%D10*X100Y0D03*M02*"));
   EXPECT_EQ(r.Count(), 1);
