@@ -22,23 +22,6 @@ constexpr qint64 MaxReservedShapes = 1000000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Integer of fewer than 10 characters with an optional "-".
-bool ParseWordInt(std::string_view text, int32_t &value) {
-  if (text.empty() || text.size() >= 10)
-    return false;
-  size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size())
-    return false;
-  int64_t v = 0;
-  for (size_t k = i; k < text.size(); ++k) {
-    if (!IsDigit(text[k]))
-      return false;
-    v = v * 10 + (text[k] - '0');
-  }
-  value = int32_t(i ? -v : v);
-  return true;
-}
-
 bool IsCoordText(std::string_view text) {
   size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
   if (i == text.size() || text.size() - i > MaxCoordDigits)
@@ -131,7 +114,7 @@ void TGerberReader::SplitDataWords(std::string_view block, TWords &words) const 
     }
     if (letter == 'G' || letter == 'D') {
       int32_t value = 0;
-      if (!ParseWordInt(number, value))
+      if (!GerberIntText(number, value))
         continue;
       if (letter == 'G' && words.HasG && words.EarlierGCount < int(words.EarlierG.size()))
         words.EarlierG[size_t(words.EarlierGCount++)] = words.G;

@@ -203,5 +203,9 @@ bool ReadGerberFile(const QString &fileName, TID_DrawFileFormat &drawing,
 int32_t MakePolygonAperture(TID_DrawFileFormat &drawing, int32_t diameter, int32_t vertices,
                             int32_t rotation);
 
+// An integer as the program accepts one in a file: an optional "-" and
+// digits, fewer than 10 characters in all.
+bool GerberIntText(std::string_view text, int32_t &value);
+
 // Turns (x, y) by whole degrees about (cx, cy).
 void RotatePointDeg(int32_t angle, int32_t cx, int32_t cy, int32_t &x, int32_t &y);

@@ -22,29 +22,6 @@ constexpr int32_t SizeOutOfRange = std::numeric_limits<int32_t>::min();
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// An integer as the program accepts it: optional "-", digits, fewer than 10
-// characters in all.
-bool ParseIntText(std::string_view text, int32_t &value) {
-  if (text.empty() || text.size() >= 10)
-    return false;
-  size_t i = 0;
-  bool negative = false;
-  if (text[0] == '-') {
-    negative = true;
-    i = 1;
-  }
-  if (i >= text.size())
-    return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i]))
-      return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  value = int32_t(negative ? -v : v);
-  return true;
-}
-
 // A plain decimal number: digits, at most one ".", a "-" only in front.
 bool ParseFloatText(std::string_view text, double &value) {
   bool digit = false, point = false;
@@ -129,7 +106,7 @@ private:
       while (!AtEnd() && IsDigit(Text[Pos]))
         ++Pos;
       int32_t n = 0;
-      if (Pos > start && ParseIntText(Text.substr(start, std::min<size_t>(Pos - start, 9)), n) &&
+      if (Pos > start && GerberIntText(Text.substr(start, std::min<size_t>(Pos - start, 9)), n) &&
           n >= 1)
         value = Vars[std::min(n, GerberMacroVarCount)];
     } else {
@@ -163,6 +140,27 @@ private:
 int32_t Mils(double value, double scale) { return RoundToInt(value * scale); }
 
 } // namespace
+
+bool GerberIntText(std::string_view text, int32_t &value) {
+  if (text.empty() || text.size() >= 10)
+    return false;
+  size_t i = 0;
+  bool negative = false;
+  if (text[0] == '-') {
+    negative = true;
+    i = 1;
+  }
+  if (i >= text.size())
+    return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i]))
+      return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  value = int32_t(negative ? -v : v);
+  return true;
+}
 
 // ---- tables ----------------------------------------------------------------
 
@@ -374,7 +372,7 @@ void TGerberReader::DefineAperture(std::string_view rest) {
   while (n < rest.size() && IsDigit(rest[n]))
     ++n;
   int32_t dCode = 0;
-  if (!ParseIntText(rest.substr(1, n - 1), dCode))
+  if (!GerberIntText(rest.substr(1, n - 1), dCode))
     return;
   std::string_view after = rest.substr(n);
   const size_t comma = after.find(',');
@@ -480,7 +478,7 @@ int32_t TGerberReader::ExpandApertureMacro(std::string_view body) {
     const size_t comma = statement.find(',');
     int32_t code = 0;
     bool hasCode = false;
-    if (comma != std::string_view::npos && ParseIntText(statement.substr(0, comma), code)) {
+    if (comma != std::string_view::npos && GerberIntText(statement.substr(0, comma), code)) {
       hasCode = true;
       statement.remove_prefix(comma + 1);
       if (code <= 0 || statement.empty())
@@ -513,7 +511,7 @@ void TGerberReader::EvaluateMacroStatement(std::string_view statement) {
       std::string_view name = item.substr(0, equals);
       if (!name.empty() && name[0] == '$')
         name.remove_prefix(1);
-      if (!ParseIntText(name, target))
+      if (!GerberIntText(name, target))
         target = 0;
       item.remove_prefix(equals + 1);
     }
