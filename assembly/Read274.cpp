@@ -171,11 +171,14 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   if (!file.open(QIODevice::ReadOnly))
     throw EGerberError(
         QStringLiteral("Cannot open Gerber file %1: %2").arg(fileName, file.errorString()).toStdString());
-  InitDrawFile(drawing);
+  // The read fills a drawing of its own: a file that fails leaves the
+  // caller's drawing as it was.
+  TID_DrawFileFormat result;
+  InitDrawFile(result);
   // Room for the shapes a file of this size usually holds, so the drawing
   // does not grow step by step; capped so a huge file claims no memory up front.
-  drawing.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) + 1000);
-  BeginRead(drawing);
+  result.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) + 1000);
+  BeginRead(result);
 
   std::string block;
   bool inParameter = false;
@@ -225,18 +228,17 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
                            .arg(fileName)
                            .arg(ShapeLimit)
                            .toStdString());
-  } catch (const ERangeError &) {
+  } catch (const std::exception &e) {
     Target = nullptr;
+    if (!dynamic_cast<const ERangeError *>(&e) && !dynamic_cast<const EIntOverflow *>(&e))
+      throw;
+    const QString near = QString::fromLatin1(block.data(), qsizetype(std::min<size_t>(block.size(), 80)));
     throw EGerberError(QStringLiteral("Coordinate out of range in Gerber file %1 near \"%2\"")
-                           .arg(fileName, QString::fromLatin1(block.data(), qsizetype(block.size())))
-                           .toStdString());
-  } catch (const EIntOverflow &) {
-    Target = nullptr;
-    throw EGerberError(QStringLiteral("Coordinate out of range in Gerber file %1 near \"%2\"")
-                           .arg(fileName, QString::fromLatin1(block.data(), qsizetype(block.size())))
+                           .arg(fileName, near)
                            .toStdString());
   }
   Target = nullptr;
+  drawing = std::move(result);
   return Params.FormatFound && Params.ApertureDefined;
 }
 
@@ -486,8 +488,8 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
     FinishPath();
   const int32_t sx = CurX, sy = CurY;
   const bool ccw = InterpolationMode == 3;
-  int32_t i = w.HasI ? w.I.Mils : 0;
-  int32_t j = w.HasJ ? w.J.Mils : 0;
+  int64_t i = w.HasI ? w.I.Mils : 0;
+  int64_t j = w.HasJ ? w.J.Mils : 0;
   int64_t cx, cy;
   if (!MultiQuadrant) {
     i = std::abs(i);
@@ -495,15 +497,15 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
     if (sx == ex || sy == ey)
       return;
     if (ccw) {
-      cx = ey < sy ? int64_t(sx) + i : int64_t(sx) - i;
-      cy = ex < sx ? int64_t(sy) - j : int64_t(sy) + j;
+      cx = ey < sy ? sx + i : sx - i;
+      cy = ex < sx ? sy - j : sy + j;
     } else {
-      cx = ey > sy ? int64_t(sx) + i : int64_t(sx) - i;
-      cy = ex > sx ? int64_t(sy) - j : int64_t(sy) + j;
+      cx = ey > sy ? sx + i : sx - i;
+      cy = ex > sx ? sy - j : sy + j;
     }
   } else {
-    cx = int64_t(sx) + i;
-    cy = int64_t(sy) + j;
+    cx = sx + i;
+    cy = sy + j;
     if (sx == ex && sy == ey) {
       // Start and end in the same mil: a full circle unless the hundredths
       // say the arc is a tiny one.

@@ -519,12 +519,17 @@ TEST(Read274Data, Errors) {
   TRead r;
   EXPECT_THROW(r.Reader.ReadFile(r.Dir.filePath("missing.gbr"), r.Drawing, DefaultRs274d),
                EGerberError);
+  r.Run(Inch24 + "%ADD10C,0.01*%D10*X100Y0D03*M02*");
+  ASSERT_EQ(r.Count(), 1);
   try {
-    r.Run(Inch24 + "%ADD10C,0.01*%D10*X99999999999Y0D03*M02*");
+    r.Run(Inch24 + "%ADD10C,0.01*%D10*X0Y0D03*X99999999999Y0D03*M02*");
     FAIL() << "no error";
   } catch (const EGerberError &e) {
     EXPECT_NE(std::string(e.what()).find("Coordinate out of range"), std::string::npos);
   }
+  // The drawing keeps what the last good read put there.
+  EXPECT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.Shape(0).X, 10);
   // A file that would fill the drawing without end stops at the limit.
   r.Reader.ShapeLimit = 1000;
   std::string many = Inch24 + "%AMMANY*";
