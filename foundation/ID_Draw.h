@@ -194,11 +194,6 @@ bool CompareArcPoints(int32_t CX, int32_t CY, int32_t X1, int32_t Y1, int32_t X2
 // Rebuilds the drawing's grid over its current extent.
 void BuildClipArray(TID_DrawFileFormat &drawing);
 
-// Informational messages of the engine ("Bad Rec in CopyRec") go through this
-// handler; the program points it at its message box, tests record them.
-using TID_MessageHandler = void (*)(const QString &text);
-TID_MessageHandler SetDrawMessageHandler(TID_MessageHandler handler);
-
 // ---- View port ------------------------------------------------------------
 
 // Binds a canvas to a rectangle of drawing coordinates. A plain record owned

@@ -9,6 +9,7 @@
 #include "ID_StrokeFont.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -106,6 +107,114 @@ void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
   while (span <= 0)
     span += 360 * 16;
   p.drawArc(box, a, span);
+}
+
+// Wide round-capped lines are by far the slowest thing the raster engine
+// draws (the caps go through curve flattening), and dense copper layers are
+// made of them. On raster canvases a line of moderate width is drawn with
+// flat caps and the caps are stamped from a table of pixel spans, taken from
+// the raster engine's own round-capped point of that width.
+constexpr int kMaxStampWidth = 24;
+
+const std::vector<QRect> &DiskSpans(int width) {
+  static std::array<std::vector<QRect>, kMaxStampWidth + 1> cache;
+  std::vector<QRect> &spans = cache[size_t(width)];
+  if (!spans.empty())
+    return spans;
+  const int c = width / 2 + 3, size = 2 * c + 1;
+  QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    QPen pen(Qt::black);
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawPoint(c, c);
+  }
+  for (int y = 0; y < size; ++y) {
+    int x0 = -1, x1 = -1;
+    for (int x = 0; x < size; ++x)
+      if (qAlpha(mask.pixel(x, y)) != 0) {
+        if (x0 < 0)
+          x0 = x;
+        x1 = x;
+      }
+    if (x0 >= 0)
+      spans.emplace_back(x0 - c, y - c, x1 - x0 + 1, 1);
+  }
+  if (spans.empty())
+    spans.emplace_back(0, 0, 1, 1);
+  return spans;
+}
+
+bool IsRaster(const QPainter &p);
+
+bool StampsCaps(const QPainter &p) {
+  const QPen &pen = p.pen();
+  const int w = pen.width();
+  return w >= 2 && w <= kMaxStampWidth && pen.capStyle() == Qt::RoundCap &&
+         pen.style() == Qt::SolidLine && IsRaster(p);
+}
+
+void CanvasLine(QPainter &p, QPoint a, QPoint b) {
+  if (!StampsCaps(p)) {
+    p.drawLine(a, b);
+    return;
+  }
+  const QPen round = p.pen();
+  QPen flat(round);
+  flat.setCapStyle(Qt::FlatCap);
+  p.setPen(flat);
+  p.drawLine(a, b);
+  p.setPen(round);
+  const QColor color = round.color();
+  for (const QRect &span : DiskSpans(round.width())) {
+    p.fillRect(span.translated(a), color);
+    if (b != a)
+      p.fillRect(span.translated(b), color);
+  }
+}
+
+bool IsRaster(const QPainter &p) {
+  return !p.testRenderHint(QPainter::Antialiasing) && p.paintEngine() &&
+         p.paintEngine()->type() == QPaintEngine::Raster && p.worldTransform().isIdentity();
+}
+
+// The canvas's rounded rectangle over the pixels l..r-1, t..b-1 with corner
+// ellipses `corner` pixels wide. Pads are drawn by the thousand, so on raster
+// canvases with a thin pen of the fill colour the rows are filled directly
+// (runs of equal rows as one rectangle) instead of through a curved path.
+void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, int32_t corner) {
+  const QPen &pen = p.pen();
+  const QBrush &brush = p.brush();
+  if (pen.width() > 1 || pen.style() != Qt::SolidLine || brush.style() != Qt::SolidPattern ||
+      pen.color() != brush.color() || !IsRaster(p)) {
+    p.drawRoundedRect(CanvasBox(l, t, r, b), corner / 2.0, corner / 2.0);
+    return;
+  }
+  const int32_t w = r - l, h = b - t;
+  const double rad = corner / 2.0;
+  auto inset = [&](int32_t row) {
+    const double yc = row + 0.5;
+    const double dy = std::max({rad - yc, yc - (h - rad), 0.0});
+    if (dy == 0.0)
+      return 0;
+    const double in = rad - std::sqrt(std::max(rad * rad - dy * dy, 0.0));
+    return int(std::ceil(in - 0.5));
+  };
+  const QColor color = brush.color();
+  int32_t runStart = 0;
+  int runInset = inset(0);
+  for (int32_t row = 1; row <= h; ++row) {
+    const int rowInset = row < h ? inset(row) : -1;
+    if (rowInset == runInset)
+      continue;
+    if (w - 2 * runInset > 0)
+      p.fillRect(QRect(l + runInset, t + runStart, w - 2 * runInset, row - runStart), color);
+    runStart = row;
+    runInset = rowInset;
+  }
 }
 
 void CanvasPolygon(TID_ViewPort &vp, const QPolygon &poly) {
@@ -301,7 +410,7 @@ void DrawLine(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) 
     DrawThickLine(vp, vp.Width, X1, Y1, X2, Y2);
     return;
   }
-  vp.VPCanvas->drawLine(Map(vp, X1, Y1), Map(vp, X2, Y2));
+  CanvasLine(*vp.VPCanvas, Map(vp, X1, Y1), Map(vp, X2, Y2));
   vp.LastX = X2;
   vp.LastY = Y2;
 }
@@ -383,8 +492,7 @@ void DrawSolidRect(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t
     if (b == t)
       b = t + 1;
     if (vp.RoundRect) {
-      const int32_t corner = std::min(r - l, b - t) / 2;
-      p.drawRoundedRect(CanvasBox(l, t, r, b), corner / 2.0, corner / 2.0);
+      CanvasRoundRect(p, l, t, r, b, std::min(r - l, b - t) / 2);
     } else {
       p.fillRect(QRect(l, t, r - l, b - t), p.brush());
     }

@@ -344,3 +344,58 @@ TEST(ViewPort, DrawShapeAndDrawFile) {
   EXPECT_EQ(c.vp.BackColor, kRed);
   EXPECT_THROW(DrawFileShape(c.vp, d, 3), ERangeError);
 }
+
+TEST(ViewPort, WideLinesMatchTheRasterEnginesRoundCaps) {
+  for (int w : {2, 3, 4, 7, 12, 30}) {
+    int lit = 0, differ = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int x2 = 100 + int(60 * std::cos(k * 0.8)), y2 = 100 + int(60 * std::sin(k * 0.8));
+      TCanvas ours(200, 200);
+      SetOverrideWidth(ours.vp, w);
+      DrawLine(ours.vp, 100, 100, x2, y2);
+      const QImage a = ours.Done();
+      QImage b(200, 200, QImage::Format_RGB32);
+      b.fill(Qt::white);
+      {
+        QPainter p(&b);
+        QPen pen(Qt::red);
+        pen.setWidth(w);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(QPoint(100, 100), QPoint(x2, 200 - y2));
+      }
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+          const bool la = a.pixel(x, y) != qRgb(255, 255, 255);
+          const bool lb = b.pixel(x, y) != qRgb(255, 255, 255);
+          lit += lb;
+          differ += la != lb;
+        }
+    }
+    EXPECT_LT(differ * 100, lit) << "width " << w; // under 1 % of the pixels
+  }
+}
+
+TEST(ViewPort, RoundRectCorners) {
+  TCanvas c;
+  SetPenWidth(c.vp, 1);
+  DrawSolidRoundRect(c.vp, 10, 10, 50, 30); // 40 x 20 pixels, corner ellipse 10 wide
+  EXPECT_TRUE(c.Lit(30, 80));
+  EXPECT_TRUE(c.Lit(10, 80)); // middle of the left edge
+  EXPECT_TRUE(c.Lit(30, 70)); // middle of the top edge
+  EXPECT_TRUE(c.Lit(49, 80));
+  EXPECT_FALSE(c.Lit(10, 70)); // corners cut
+  EXPECT_FALSE(c.Lit(49, 89));
+  EXPECT_FALSE(c.Lit(50, 80));
+  EXPECT_FALSE(c.Lit(30, 90));
+  TCanvas q; // the same through the canvas's own rounded rectangle
+  SetPenWidth(q.vp, 1);
+  q.vp.VPCanvas->setRenderHint(QPainter::Antialiasing, false);
+  QPen pen = q.vp.VPCanvas->pen();
+  pen.setColor(Qt::green); // pen and fill differ: the general path
+  q.vp.VPCanvas->setPen(pen);
+  DrawSolidRoundRect(q.vp, 10, 10, 50, 30);
+  EXPECT_TRUE(q.Lit(30, 80));
+  EXPECT_FALSE(q.Lit(10, 70));
+  EXPECT_FALSE(q.Lit(50, 80));
+}
