@@ -20,7 +20,9 @@ constexpr size_t ReadBufferSize = 1 << 18;
 constexpr qint64 ShapeBytes = 24;
 constexpr qint64 MaxReservedShapes = 1000000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool IsCoordText(std::string_view text) {
   size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -32,7 +34,9 @@ bool IsCoordText(std::string_view text) {
   return true;
 }
 
-double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
+double PowerOfTen(int exponent) {
+  return std::pow(10.0, exponent);
+}
 
 // The program's rounding (see RoundToInt) into 64 bits.
 int64_t RoundToInt64(double value) {
@@ -67,8 +71,7 @@ TGerberReader::TGerberReader(TGerberTables &tables) : Tables(tables) {}
 
 // ---- words and coordinates -------------------------------------------------
 
-TGerberCoord TGerberReader::CoordToMils(std::string_view digits,
-                                        const TCoordFormat &format) const {
+TGerberCoord TGerberReader::CoordToMils(std::string_view digits, const TCoordFormat &format) const {
   bool negative = false;
   if (!digits.empty() && digits[0] == '-') {
     negative = true;
@@ -127,10 +130,18 @@ void TGerberReader::SplitDataWords(std::string_view block, TWords &words) const 
     const bool xAxis = letter == 'X' || letter == 'I';
     const TGerberCoord coord = CoordToMils(number, xAxis ? Params.XFormat : Params.YFormat);
     switch (letter) {
-    case 'X': words.X = coord, words.HasX = true; break;
-    case 'Y': words.Y = coord, words.HasY = true; break;
-    case 'I': words.I = coord, words.HasI = true; break;
-    default: words.J = coord, words.HasJ = true; break;
+    case 'X':
+      words.X = coord, words.HasX = true;
+      break;
+    case 'Y':
+      words.Y = coord, words.HasY = true;
+      break;
+    case 'I':
+      words.I = coord, words.HasI = true;
+      break;
+    default:
+      words.J = coord, words.HasJ = true;
+      break;
     }
   }
 }
@@ -169,15 +180,17 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
 
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
-    throw EGerberError(
-        QStringLiteral("Cannot open Gerber file %1: %2").arg(fileName, file.errorString()).toStdString());
+    throw EGerberError(QStringLiteral("Cannot open Gerber file %1: %2")
+                           .arg(fileName, file.errorString())
+                           .toStdString());
   // The read fills a drawing of its own: a file that fails leaves the
   // caller's drawing as it was.
   TID_DrawFileFormat result;
   InitDrawFile(result);
   // Room for the shapes a file of this size usually holds, so the drawing
   // does not grow step by step; capped so a huge file claims no memory up front.
-  result.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) + 1000);
+  result.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) +
+                        1000);
   BeginRead(result);
 
   std::string block;
@@ -232,7 +245,8 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
     Target = nullptr;
     if (!dynamic_cast<const ERangeError *>(&e) && !dynamic_cast<const EIntOverflow *>(&e))
       throw;
-    const QString near = QString::fromLatin1(block.data(), qsizetype(std::min<size_t>(block.size(), 80)));
+    const QString near =
+        QString::fromLatin1(block.data(), qsizetype(std::min<size_t>(block.size(), 80)));
     throw EGerberError(QStringLiteral("Coordinate out of range in Gerber file %1 near \"%2\"")
                            .arg(fileName, near)
                            .toStdString());
@@ -333,8 +347,8 @@ void TGerberReader::DoDataBlock(std::string_view block) {
     AddPathPoint(tx, ty);
   }
 
-  if ((InterpolationMode == 2 || InterpolationMode == 3) &&
-      (hasXY || w.HasI || w.HasJ) && ((Drawing && !Region) || regionDraw)) {
+  if ((InterpolationMode == 2 || InterpolationMode == 3) && (hasXY || w.HasI || w.HasJ) &&
+      ((Drawing && !Region) || regionDraw)) {
     DoArc(w, tx, ty, tx100, ty100);
     if (Region)
       CurrentDCode = 1;

@@ -67,11 +67,11 @@ public:
   // Entry 0 is unused, entry 1 the undefined aperture; definitions fill
   // 2, 3, ... and the table grows as needed.
   std::vector<TApertureEntry> ApertureTable;
-  int32_t ApertureCount = 2;             // the next entry to fill
+  int32_t ApertureCount = 2;                          // the next entry to fill
   std::array<int32_t, GerberMaxDCode + 1> DCodeMap{}; // D-code -> entry
   std::vector<TAMacro> MacroTable;
   std::array<double, GerberMacroVarCount + 1> MacroVars{}; // $1..$100
-  std::vector<double> MacroParams; // the parameters of the primitive being drawn
+  std::vector<double> MacroParams;   // the parameters of the primitive being drawn
   TID_DrawFileFormat MacroShapes;    // shapes of every macro aperture defined
   TID_DrawFileFormat ApertureShapes; // shapes of this read's polygon apertures
 };

@@ -20,7 +20,9 @@ constexpr int32_t MaxPolygonVertices = 12;
 constexpr int32_t MaxMacroShapes = 1000000;
 constexpr int32_t SizeOutOfRange = std::numeric_limits<int32_t>::min();
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A plain decimal number: digits, at most one ".", a "-" only in front.
 bool ParseFloatText(std::string_view text, double &value) {
@@ -137,7 +139,9 @@ private:
 };
 
 // Scaled length in mils.
-int32_t Mils(double value, double scale) { return RoundToInt(value * scale); }
+int32_t Mils(double value, double scale) {
+  return RoundToInt(value * scale);
+}
 
 } // namespace
 
@@ -209,7 +213,9 @@ TGerberTables &GerberTables() {
   return tables;
 }
 
-void ResetGerberTables() { GerberTables().Reset(); }
+void ResetGerberTables() {
+  GerberTables().Reset();
+}
 
 // ---- geometry helpers ------------------------------------------------------
 
@@ -416,9 +422,11 @@ void TGerberReader::DefineAperture(std::string_view rest) {
         // One size only: a round obround, i.e. a circle.
         entry = {'O', firstSize};
       } else if (firstSize < secondSize) {
-        entry = {'O', firstSize, 0, firstSize / 2 - secondSize / 2, 0, secondSize / 2 - firstSize / 2};
+        entry = {
+            'O', firstSize, 0, firstSize / 2 - secondSize / 2, 0, secondSize / 2 - firstSize / 2};
       } else {
-        entry = {'O', secondSize, secondSize / 2 - firstSize / 2, 0, firstSize / 2 - secondSize / 2, 0};
+        entry = {'O', secondSize, secondSize / 2 - firstSize / 2, 0, firstSize / 2 - secondSize / 2,
+                 0};
       }
     } else if (oneLetter && type == 'P') {
       const int32_t diameter = Mils(Tables.MacroVars[1], Params.Scale);
@@ -457,7 +465,8 @@ void TGerberReader::StoreApertureMacro(std::string_view rest) {
   const size_t star = rest.find('*');
   if (star == std::string_view::npos || star == 0 || star == rest.size() - 1)
     return;
-  Tables.MacroTable.push_back({std::string(rest.substr(0, star)), std::string(rest.substr(star + 1))});
+  Tables.MacroTable.push_back(
+      {std::string(rest.substr(0, star)), std::string(rest.substr(star + 1))});
 }
 
 int32_t TGerberReader::ExpandApertureMacro(std::string_view body) {

@@ -7,8 +7,8 @@
 #include "GerberRender.h"
 #include "Read274.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -72,8 +72,8 @@ int main(int argc, char **argv) {
       file = a;
   }
   if (file.isEmpty()) {
-    std::fprintf(stderr,
-                 "usage: gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]\n");
+    std::fprintf(
+        stderr, "usage: gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]\n");
     return 2;
   }
 

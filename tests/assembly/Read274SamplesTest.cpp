@@ -25,7 +25,9 @@ QStringList SampleFiles(const QString &folder) {
   return files;
 }
 
-bool Dark(QRgb c) { return qGray(c) < 128; }
+bool Dark(QRgb c) {
+  return qGray(c) < 128;
+}
 
 // Dark pixels both images share, over those either has.
 double DarkOverlap(const QImage &a, const QImage &b) {
@@ -90,13 +92,14 @@ TEST(Read274Samples, RenderingMatchesGerbv) {
     const QString png = tmp.filePath(QStringLiteral("gerbv.png"));
     QFile::remove(png);
     QProcess p;
-    p.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"),
-                    QString::number(w.Dpi), QStringLiteral("-B"), QStringLiteral("0"),
-                    QStringLiteral("-O"),
-                    QStringLiteral("%1x%2").arg(w.XMin / 1000.0, 0, 'f', 3).arg(w.YMin / 1000.0, 0, 'f', 3),
-                    QStringLiteral("-w"), QStringLiteral("%1x%2").arg(w.Width).arg(w.Height),
-                    QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"),
-                    QStringLiteral("#000000FF"), QStringLiteral("-o"), png, file});
+    p.start(
+        gerbv,
+        {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(w.Dpi),
+         QStringLiteral("-B"), QStringLiteral("0"), QStringLiteral("-O"),
+         QStringLiteral("%1x%2").arg(w.XMin / 1000.0, 0, 'f', 3).arg(w.YMin / 1000.0, 0, 'f', 3),
+         QStringLiteral("-w"), QStringLiteral("%1x%2").arg(w.Width).arg(w.Height),
+         QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"),
+         QStringLiteral("#000000FF"), QStringLiteral("-o"), png, file});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QImage theirs(png);
     ASSERT_FALSE(theirs.isNull()) << "gerbv wrote no image";

@@ -67,7 +67,7 @@ TEST(Read274Params, FormatStatementAndUnits) {
   r.ParseParameterBlock("%MOIN%");
   EXPECT_DOUBLE_EQ(r.Params.Scale, 39.37);
 
-  // A short spec only resets the zero omission.
+  // A short format statement only resets the zero omission.
   TGerberReader fresh(tables);
   fresh.ParseParameterBlock("%FSTAX23Y23*%");
   EXPECT_EQ(fresh.Params.ZeroOmission, TZeroOmission::Trailing);
@@ -101,10 +101,10 @@ TEST(Read274Params, ApertureDefinitions) {
       {"%ADD15O,0.06X0.02*%", 15, 'O', 20, -20, 0, 20, 0},
       {"%ADD16R,0.02*%", 16, 'R', 20, -10, -10, 10, 10},
       {"%ADD13C*%", 13, 'C', 0, 0, 0, 0, 0},
-      {"%ADD14C,ABC*%", 14, 'E', 40, 0, 0, 0, 0},  // nothing defined
-      {"%ADD9C,0.05*%", 9, 'E', 40, 0, 0, 0, 0},    // D-codes below 10 are not defined
+      {"%ADD14C,ABC*%", 14, 'E', 40, 0, 0, 0, 0}, // nothing defined
+      {"%ADD9C,0.05*%", 9, 'E', 40, 0, 0, 0, 0},  // D-codes below 10 are not defined
       {"%ADD4001C,0.05*%", 4001, 'E', 40, 0, 0, 0, 0},
-      {"%ADD17O,0.03*%", 17, 'O', 30, 0, 0, 0, 0}, // one size: a circle
+      {"%ADD17O,0.03*%", 17, 'O', 30, 0, 0, 0, 0},  // one size: a circle
       {"%ADD18C,0.0001*%", 18, 'C', 1, 0, 0, 0, 0}, // at least 1 mil
   };
   for (const Case &c : cases) {
@@ -172,10 +172,10 @@ TEST(Read274Params, MacroExpressions) {
     const char *expression;
     double value;
   } cases[] = {
-      {"$1X0.75", 3},   {"$1x0.75", 3},     {"1+2X3", 7},      {"(1+2)x3", 9},
-      {"10-2-3", 5},    {"8/2/2", 2},       {"-$1+1", -3},     {"0-$2-$3", -3},
-      {"$1+$1", 8},     {"$1/0", 0},        {"2/4", 0.5},      {"abc", 0},
-      {"$999", 0},      {"-(1+1)x-2", 4},   {"$1-$2x2", 2},    {"((((1))))", 1},
+      {"$1X0.75", 3}, {"$1x0.75", 3},   {"1+2X3", 7},   {"(1+2)x3", 9},
+      {"10-2-3", 5},  {"8/2/2", 2},     {"-$1+1", -3},  {"0-$2-$3", -3},
+      {"$1+$1", 8},   {"$1/0", 0},      {"2/4", 0.5},   {"abc", 0},
+      {"$999", 0},    {"-(1+1)x-2", 4}, {"$1-$2x2", 2}, {"((((1))))", 1},
   };
   for (const auto &c : cases)
     EXPECT_DOUBLE_EQ(r.EvaluateMacroExpression(c.expression), c.value) << c.expression;
@@ -200,21 +200,37 @@ TEST(Read274Params, MacroPrimitiveGeometry) {
   const Case cases[] = {
       {"circle", "1,1,0.05,0.1,0*", G::SolidCircle, {}, 50},
       {"circle turned about the origin", "1,1,0.05,0.1,0,90*", G::SolidCircle, {}, 50},
-      {"vector line turned about the origin", "20,1,0.01,0,0,0.1,0,90*", G::PolyLine,
-       {0, 0, 0, 100}, 11},
-      {"centre line", "21,1,0.2,0.1,0.1,0,0*", G::Polygon,
-       {0, -50, 200, -50, 200, 50, 0, 50, 0, -50}, 0},
-      {"centre line turned about the origin", "21,1,0.2,0.1,0.1,0,90*", G::Polygon,
-       {50, 0, 50, 200, -50, 200, -50, 0, 50, 0}, 0},
-      {"lower-left line turned about the origin", "22,1,0.2,0.1,0,0,90*", G::Polygon,
-       {0, 0, 0, 200, -100, 200, -100, 0, 0, 0}, 0},
-      {"outline", "4,1,3,0,0,1,0,1,1,0,0,0*", G::Polygon,
-       {0, 0, 1000, 0, 1000, 1000, 0, 0}, 0},
-      {"regular polygon", "5,1,4,0.1,0,0.2,0*", G::Polygon,
-       {200, 0, 100, 100, 0, 0, 100, -100, 200, 0}, 0},
+      {"vector line turned about the origin",
+       "20,1,0.01,0,0,0.1,0,90*",
+       G::PolyLine,
+       {0, 0, 0, 100},
+       11},
+      {"centre line",
+       "21,1,0.2,0.1,0.1,0,0*",
+       G::Polygon,
+       {0, -50, 200, -50, 200, 50, 0, 50, 0, -50},
+       0},
+      {"centre line turned about the origin",
+       "21,1,0.2,0.1,0.1,0,90*",
+       G::Polygon,
+       {50, 0, 50, 200, -50, 200, -50, 0, 50, 0},
+       0},
+      {"lower-left line turned about the origin",
+       "22,1,0.2,0.1,0,0,90*",
+       G::Polygon,
+       {0, 0, 0, 200, -100, 200, -100, 0, 0, 0},
+       0},
+      {"outline", "4,1,3,0,0,1,0,1,1,0,0,0*", G::Polygon, {0, 0, 1000, 0, 1000, 1000, 0, 0}, 0},
+      {"regular polygon",
+       "5,1,4,0.1,0,0.2,0*",
+       G::Polygon,
+       {200, 0, 100, 100, 0, 0, 100, -100, 200, 0},
+       0},
       {"polygon with assignment and comment",
-       "0 a comment, with $2=5 and commas*$2=$2x2*5,1,$1,0,0,$2,90*", G::Polygon,
-       {0, 100, -87, -50, 87, -50, 0, 100}, 0},
+       "0 a comment, with $2=5 and commas*$2=$2x2*5,1,$1,0,0,$2,90*",
+       G::Polygon,
+       {0, 100, -87, -50, 87, -50, 0, 100},
+       0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,15 +262,15 @@ TEST(Read274Params, MacroPrimitiveGeometry) {
 
 TEST(Read274Params, MacroPrimitivesThatDrawNothing) {
   const char *bodies[] = {
-      "1,0,0.05,0,0*",                   // clear exposure
-      "1,1,0.05*",                       // too few parameters
-      "5,1,2,0,0,0.2,0*",                // too few polygon vertices
-      "5,1,13,0,0,0.2,0*",               // too many polygon vertices
-      "4,1,1000000000,0,0,1,1,0*",       // vertex count beyond the parameters
-      "4,1,-5,0,0,1,1,0*",               // negative vertex count
-      "6,0,0,1.0,0.1,0.2,2,0.01,1,40*",  // moire
-      "7,0,0,1.0,0.3,0.01,-13*",         // thermal
-      "1,1,100000000,0,0*",              // beyond the drawing's integers
+      "1,0,0.05,0,0*",                  // clear exposure
+      "1,1,0.05*",                      // too few parameters
+      "5,1,2,0,0,0.2,0*",               // too few polygon vertices
+      "5,1,13,0,0,0.2,0*",              // too many polygon vertices
+      "4,1,1000000000,0,0,1,1,0*",      // vertex count beyond the parameters
+      "4,1,-5,0,0,1,1,0*",              // negative vertex count
+      "6,0,0,1.0,0.1,0.2,2,0.01,1,40*", // moire
+      "7,0,0,1.0,0.3,0.01,-13*",        // thermal
+      "1,1,100000000,0,0*",             // beyond the drawing's integers
       "0 just a comment*",
   };
   for (const char *body : bodies) {
@@ -332,8 +348,11 @@ TEST(Read274Data, StrokesByApertureType) {
       {"R,0.010X0.010", "X0Y0D02*G01X100Y100D01*", G::PolyLine, {0, 0, 10, 10}, 10},
       {"O,0.02X0.06", "X0Y0D02*G01X1000Y0D01*", G::PolyLine, {0, 0, 100, 0}, 20},
       {"P,0.05X6", "X0Y0D02*G01X1000Y0D01*", G::PolyLine, {0, 0, 100, 0}, 50},
-      {"C,0.010", "X0Y0D02*G01X100Y0D01*Y100D01*X0D01*", G::PolyLine,
-       {0, 0, 10, 0, 10, 10, 0, 10}, 10},
+      {"C,0.010",
+       "X0Y0D02*G01X100Y0D01*Y100D01*X0D01*",
+       G::PolyLine,
+       {0, 0, 10, 0, 10, 10, 0, 10},
+       10},
       {"C,0.010", "X0Y0D02*G01X100Y0D01*X200*", G::PolyLine, {0, 0, 10, 0, 20, 0}, 10},
       {"C,0.010", "X0Y0D02*G91*X100Y0D01*X100Y100D01*", G::PolyLine, {0, 0, 10, 0, 20, 10}, 10},
   };
@@ -353,13 +372,12 @@ TEST(Read274Data, StrokesByApertureType) {
 
 TEST(Read274Data, FlashesByApertureType) {
   TRead r;
-  r.Run(Inch24 +
-        "%AMBOX*21,1,0.1,0.1,0,0,0*%\n"
-        "%ADD10C,0.05*%%ADD11R,0.06X0.02*%%ADD12O,0.02X0.06*%%ADD13P,0.1X4*%%ADD14BOX*%\n"
-        "D10*X1000Y2000D03*D11*X1000Y2000D03*D12*X1000Y2000D03*"
-        "D13*X1000Y2000D03*D14*X1000Y2000D03*D99*X1000Y2000D03*\n"
-        "X3000Y3000*\n" // coordinates alone after a flash flash nothing
-        "M02*");
+  r.Run(Inch24 + "%AMBOX*21,1,0.1,0.1,0,0,0*%\n"
+                 "%ADD10C,0.05*%%ADD11R,0.06X0.02*%%ADD12O,0.02X0.06*%%ADD13P,0.1X4*%%ADD14BOX*%\n"
+                 "D10*X1000Y2000D03*D11*X1000Y2000D03*D12*X1000Y2000D03*"
+                 "D13*X1000Y2000D03*D14*X1000Y2000D03*D99*X1000Y2000D03*\n"
+                 "X3000Y3000*\n" // coordinates alone after a flash flash nothing
+                 "M02*");
   ASSERT_EQ(r.Count(), 6);
   EXPECT_EQ(r.Shape(0).GraphicType, G::SolidCircle);
   EXPECT_EQ(r.Shape(0).Width, 50);
@@ -389,18 +407,30 @@ TEST(Read274Data, ArcsInBothQuadrantModes) {
     TID_IntArray list; // centre, then the two vectors
   };
   const Case cases[] = {
-      {"multi-quadrant full circle", "X1000Y0D02*G75*G03X1000Y0I-1000J0D01*", 1,
+      {"multi-quadrant full circle",
+       "X1000Y0D02*G75*G03X1000Y0I-1000J0D01*",
+       1,
        {0, 0, 100, 0, 100, 0}},
-      {"multi-quadrant counter-clockwise quarter", "X1000Y0D02*G75*G03X0Y1000I-1000J0D01*", 1,
+      {"multi-quadrant counter-clockwise quarter",
+       "X1000Y0D02*G75*G03X0Y1000I-1000J0D01*",
+       1,
        {0, 0, 100, 0, 0, 100}},
-      {"multi-quadrant clockwise quarter", "X0Y1000D02*G75*G02X1000Y0I0J-1000D01*", 1,
+      {"multi-quadrant clockwise quarter",
+       "X0Y1000D02*G75*G02X1000Y0I0J-1000D01*",
+       1,
        {0, 0, 100, 0, 0, 100}},
-      {"single-quadrant counter-clockwise", "X1000Y0D02*G74*G03X0Y1000I1000J0D01*", 1,
+      {"single-quadrant counter-clockwise",
+       "X1000Y0D02*G74*G03X0Y1000I1000J0D01*",
+       1,
        {0, 0, 100, 0, 0, 100}},
-      {"single-quadrant clockwise", "X0Y1000D02*G74*G02X1000Y0I0J1000D01*", 1,
+      {"single-quadrant clockwise",
+       "X0Y1000D02*G74*G02X1000Y0I0J1000D01*",
+       1,
        {0, 0, 100, 0, 0, 100}},
       {"single-quadrant along an axis draws nothing", "X0Y0D02*G74*G03X1000Y0I500J0D01*", 0, {}},
-      {"several G words in one block", "X1000Y0D02*G75G03X1000Y0I-1000J0D01*", 1,
+      {"several G words in one block",
+       "X1000Y0D02*G75G03X1000Y0I-1000J0D01*",
+       1,
        {0, 0, 100, 0, 100, 0}},
   };
   for (const Case &c : cases) {
@@ -421,10 +451,9 @@ TEST(Read274Data, ArcsInBothQuadrantModes) {
 
 TEST(Read274Data, RegionsWithArcs) {
   TRead r;
-  r.Run(Inch24 +
-        "%ADD10C,0.01*%D10*\n"
-        "G36*X1000Y0D02*G75*G03X-1000Y0I-1000J0D01*G01X1000Y0D01*G37*\n"
-        "X5000Y5000D03*M02*");
+  r.Run(Inch24 + "%ADD10C,0.01*%D10*\n"
+                 "G36*X1000Y0D02*G75*G03X-1000Y0I-1000J0D01*G01X1000Y0D01*G37*\n"
+                 "X5000Y5000D03*M02*");
   ASSERT_EQ(r.Count(), 2);
   const TID_DrawRecord &region = r.Shape(0);
   EXPECT_EQ(region.GraphicType, G::Polygon);
@@ -459,27 +488,25 @@ TEST(Read274Data, RegionsWithArcs) {
 
 TEST(Read274Data, ClearPolarityIsNotCopper) {
   TRead r;
-  r.Run(Inch24 +
-        "%ADD10C,0.01*%D10*\n"
-        "%LPC*%X0Y0D03*X0Y0D02*G01X1000Y0D01*D02*"
-        "G36*X0Y0D02*G01X1000Y0D01*Y1000D01*X0Y0D01*G37*"
-        "G75*X1000Y0D02*G03X1000Y0I-1000J0D01*\n"
-        "%LPD*%D10*X2000Y0D03*M02*");
+  r.Run(Inch24 + "%ADD10C,0.01*%D10*\n"
+                 "%LPC*%X0Y0D03*X0Y0D02*G01X1000Y0D01*D02*"
+                 "G36*X0Y0D02*G01X1000Y0D01*Y1000D01*X0Y0D01*G37*"
+                 "G75*X1000Y0D02*G03X1000Y0I-1000J0D01*\n"
+                 "%LPD*%D10*X2000Y0D03*M02*");
   ASSERT_EQ(r.Count(), 1);
   EXPECT_EQ(r.Shape(0).X, 200);
 }
 
 TEST(Read274Data, BlocksThatDoNothing) {
   TRead r;
-  EXPECT_TRUE(r.Run(Inch24 +
-                    "%ADD10C,0.01*%D10*\n"
-                    "G04 comment with % inside*\n"
-                    "G40*\n"
-                    "G04 #@! %TF.FileFunction,Copper*\n"
-                    "X1000Y1000D03*\n"
-                    "*\n"
-                    "G4X1000D03*\n"
-                    "M02*"));
+  EXPECT_TRUE(r.Run(Inch24 + "%ADD10C,0.01*%D10*\n"
+                             "G04 comment with % inside*\n"
+                             "G40*\n"
+                             "G04 #@! %TF.FileFunction,Copper*\n"
+                             "X1000Y1000D03*\n"
+                             "*\n"
+                             "G4X1000D03*\n"
+                             "M02*"));
   ASSERT_EQ(r.Count(), 1);
   EXPECT_EQ(r.Shape(0).X, 100);
 }
