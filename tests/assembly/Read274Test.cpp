@@ -370,6 +370,15 @@ TEST(Read274Data, StrokesByApertureType) {
   }
 }
 
+TEST(Read274Data, MacroApertureStrokesRoundWithItsSmallerSide) {
+  TRead r;
+  r.Run(Inch24 + "%AMBOX*21,1,0.1,0.04,0,0,0*%\n%ADD10BOX*%D10*X0Y0D02*G01X1000Y0D01*M02*");
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.Shape(0).GraphicType, G::PolyLine);
+  EXPECT_EQ(r.Shape(0).Width, 40);
+  EXPECT_EQ(r.Points(0), (TID_IntArray{0, 0, 100, 0}));
+}
+
 TEST(Read274Data, FlashesByApertureType) {
   TRead r;
   r.Run(Inch24 + "%AMBOX*21,1,0.1,0.1,0,0,0*%\n"
