@@ -129,3 +129,41 @@ QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion)
   const TPluginChar *s = getVersion(reinterpret_cast<const TPluginChar *>(hostVersion.utf16()));
   return s ? QString::fromUtf16(s) : QString();
 }
+
+TImportLog::TImportLog(const QString &inputFile, const QString &name) {
+  fileName_ = NextRevisionFileName(QFileInfo(inputFile).absolutePath() + QLatin1Char('/') + name);
+  file_ = new QFile(fileName_);
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const QString reason = file_->errorString();
+    delete file_;
+    file_ = nullptr;
+    throw EInOutError((QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") + reason)
+                          .toStdString());
+  }
+}
+
+TImportLog::~TImportLog() {
+  if (file_)
+    file_->close();
+  delete file_;
+}
+
+void TImportLog::Put(const QByteArray &bytes) {
+  if (!file_ || file_->write(bytes) != bytes.size())
+    throw EInOutError((QStringLiteral("Cannot write log ") + fileName_).toStdString());
+}
+
+void TImportLog::Write(const QString &text) { Put(text.toUtf8()); }
+
+void TImportLog::Line(const QString &text) { Put(text.toUtf8() + "\r\n"); }
+
+void TImportLog::Close() {
+  if (!file_)
+    return;
+  const bool ok = file_->flush();
+  file_->close();
+  delete file_;
+  file_ = nullptr;
+  if (!ok)
+    throw EInOutError((QStringLiteral("Cannot write log ") + fileName_).toStdString());
+}

@@ -9,6 +9,7 @@
 
 #include "PluginAbi.h"
 
+#include <QFile>
 #include <QLibrary>
 #include <QString>
 #include <QStringList>
@@ -86,3 +87,24 @@ QString PluginFailureReason();
 // Plug-in calls with QString arguments.
 QString CallSetFile(TPluginSetFile setFile, const QString &path);
 QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion);
+
+// An import log beside the input file, under the next free revision name,
+// written UTF-8 with CR LF. Raises EInOutError when it cannot be written.
+class TImportLog {
+public:
+  // Opens the next free revision of name in the folder of inputFile.
+  TImportLog(const QString &inputFile, const QString &name);
+  ~TImportLog();
+  TImportLog(const TImportLog &) = delete;
+  TImportLog &operator=(const TImportLog &) = delete;
+
+  QString FileName() const { return fileName_; }
+  void Write(const QString &text); // no line end
+  void Line(const QString &text = QString());
+  void Close();
+
+private:
+  void Put(const QByteArray &bytes);
+  QString fileName_;
+  QFile *file_ = nullptr;
+};
