@@ -184,6 +184,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     ShowMessage(BadPluginMessage(job.PluginFileName));
     return r;
   }
+  r.Bound = true;
   DeletePluginErrorLog();
   TImportLog log(fileName, QStringLiteral("IPL_Log.txt"));
   r.LogFileName = log.FileName();

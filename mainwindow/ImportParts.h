@@ -29,6 +29,19 @@ struct TImportHooks {
   std::function<void()> RefreshTree;
   std::function<void()> ComputeBoardExtents;
   std::function<void()> RefreshBoardView;
+
+  // Default folders window.
+  std::function<QString()> DefaultDir;
+  std::function<QString()> DefInNetListDir;
+  std::function<QString()> DefOutNetListDir;
+  // Job options window: clockwise switches, import stamps, netlist files.
+  std::function<bool(bool top)> ForceCW;
+  std::function<void(bool top, bool on)> SetForceCW;
+  std::function<void(const QString &stamp)> SetIPLFileStamp;
+  std::function<void(const QString &stamp)> SetXYRSFileStamp;
+  std::function<QString()> InputNetlistFileName;
+  std::function<QString()> OutputNetlistFileName;
+  std::function<void(const QString &fileName)> SetOutputNetlistFileName;
 };
 extern TImportHooks ImportHooks;
 
@@ -66,7 +79,8 @@ struct TPartsListJob {
 };
 
 struct TPartsListResult {
-  bool Loaded = false;   // the plug-in was bound (its exports found)
+  bool Bound = false;    // the library was loaded
+  bool Loaded = false;   // and its exports found
   int Accepted = 0;      // valid lines applied
   int NewParts = 0;
   int Missing = 0;       // parts that got no line

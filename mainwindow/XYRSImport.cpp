@@ -101,6 +101,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     ShowMessage(message);
     return r;
   }
+  r.Bound = true;
   DeletePluginErrorLog();
   if (auto getVersion = lib.Resolve<TPluginGetVersion>(TARNWICK_PLUGIN_GETVERSION)) {
     QString reply = CallGetVersion(getVersion, QStringLiteral("0.1"));

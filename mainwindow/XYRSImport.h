@@ -43,7 +43,8 @@ struct TXYRSJob {
 };
 
 struct TXYRSResult {
-  bool Loaded = false;
+  bool Bound = false;  // the library was loaded
+  bool Loaded = false; // and its exports found
   int Accepted = 0;
   int Missing = 0;
   bool UnknownRefDes = false;
