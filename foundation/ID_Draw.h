@@ -1,0 +1,200 @@
+#pragma once
+// The vector drawing engine: draw files (shapes in integer drawing units), the
+// 20 x 20 grid that answers which shapes meet a rectangle, the view port that
+// maps drawing units onto a QPainter, its primitives and the drawing-command
+// language of the package library.
+//
+// Drawing coordinates have y pointing up; pixels have y pointing down.
+// Everything here runs on the user-interface thread only: the rotation cache
+// and the grid search's Selected marks are shared state without locks.
+
+#include "UtilGeometry.h"
+
+#include <QString>
+#include <Qt>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QColor;
+class QImage;
+class QPainter;
+
+// A colour as stored in job files: 0x00BBGGRR, written as a decimal integer.
+using TColor = int32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+QColor ColorToQColor(TColor color);
+TColor QColorToColor(const QColor &color);
+
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TPoint &, const TPoint &) = default;
+};
+
+using TID_IntArray = std::vector<int32_t>;
+using TPointArray = std::vector<TPoint>;
+
+// Five integers; Left/Bot/Right/Top are also BotLeft/TopRight and X1/Y1/X2/Y2.
+struct TID_Rect {
+  int32_t numMod = 0; // carried along, never set or read by the engine
+  int32_t Left = 0;
+  int32_t Bot = 0;
+  int32_t Right = 0;
+  int32_t Top = 0;
+
+  int32_t &X1() { return Left; }
+  int32_t &Y1() { return Bot; }
+  int32_t &X2() { return Right; }
+  int32_t &Y2() { return Top; }
+  int32_t X1() const { return Left; }
+  int32_t Y1() const { return Bot; }
+  int32_t X2() const { return Right; }
+  int32_t Y2() const { return Top; }
+  TPoint BotLeft() const { return {Left, Bot}; }
+  TPoint TopRight() const { return {Right, Top}; }
+  void SetBotLeft(TPoint p) { Left = p.X, Bot = p.Y; }
+  void SetTopRight(TPoint p) { Right = p.X, Top = p.Y; }
+  // Left <= Right and Bot <= Top.
+  void Normalise();
+  friend bool operator==(const TID_Rect &, const TID_Rect &) = default;
+};
+
+// Ordinals are stored in job files.
+enum class TID_GraphicType : uint8_t {
+  SolidCircle = 0,
+  SolidRect = 1,
+  PolyLine = 2,
+  ArcPoints = 3,
+  Polygon = 4,
+  SolidRRect = 5,
+};
+
+enum class TID_FindItemType : uint8_t { None = 0, Vertex = 1, MidPoint = 2, ArcCenter = 3 };
+
+// The empty extent: growing it by any box gives that box.
+constexpr int32_t ID_EmptyMin = 1000000;
+constexpr int32_t ID_EmptyMax = -1000000;
+
+// One shape. Coordinates of XYList are relative to (X, Y); the extent fields
+// too. A default-constructed record is in the Clear() state.
+struct TID_DrawRecord {
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t XMax = ID_EmptyMax;
+  int32_t XMin = ID_EmptyMin;
+  int32_t YMax = ID_EmptyMax;
+  int32_t YMin = ID_EmptyMin;
+  int32_t Width = 0;
+  bool Deleted = false;  // not drawn, not counted in the drawing's extent
+  bool Hidden = false;   // skipped by FindNearestShape
+  bool Selected = false; // scratch mark of the grid search only
+  TID_GraphicType GraphicType = TID_GraphicType::SolidCircle;
+  int32_t XYCount = 0;
+  int32_t RefID = -1;
+  TID_IntArray XYList;
+
+  void Clear();
+};
+
+// ---- Spatial grid ---------------------------------------------------------
+
+constexpr int ID_GridSize = 20;
+
+struct TID_RGItem {
+  int32_t Item = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+  TID_Rect Reg;
+};
+
+// RGList's length is the room; Alloc entries are in use.
+struct TID_RGCell {
+  int32_t Alloc = 0;
+  std::vector<TID_RGItem> RGList;
+};
+
+struct TID_ClipArray {
+  bool Active = false;
+  TID_Rect XYSpan{0, -1, -1, -1, -1};
+  double CellWidth = 0.0;
+  double CellHeight = 0.0;
+  TID_Rect CellSpan{0, -1, -1, -1, -1};
+  TID_Rect LastRegion;
+  int32_t LastItem = -1;
+  // Column (x) first, then row (y).
+  std::array<std::array<TID_RGCell, ID_GridSize>, ID_GridSize> Cells;
+
+  void Clear();
+  void Free();
+  void SetSpan(const TID_Rect &SReg);
+  void FindCell(TPoint InPoint, int32_t &Col, int32_t &Row) const;
+  void Add(int32_t Item, TID_Rect Rect);
+  bool Find(TPoint InPnt, int32_t &ItemIndex);
+  bool FindList(TPoint InPnt, TID_IntArray &IDList);
+  void XY2Cell(TID_Rect XYRect, TID_Rect &CellRect) const;
+};
+
+// ---- Draw files -----------------------------------------------------------
+
+// One drawing. Only the first ShapeCount slots of Shapes are in use; more
+// than 100 free slots are always kept (AllocatedCount == Shapes.size()).
+struct TID_DrawFileFormat {
+  int32_t XMin = ID_EmptyMin;
+  int32_t YMin = ID_EmptyMin;
+  int32_t XMax = ID_EmptyMax;
+  int32_t YMax = ID_EmptyMax;
+  TColor Color = clWhite;
+  int32_t ShapeCount = 0;
+  TID_ClipArray ClipArray;
+  int32_t AllocatedCount = 0;
+  std::vector<TID_DrawRecord> Shapes;
+
+  // Appends to IDList the shapes whose boxes meet SReg and are not yet in
+  // it (through the grid); true when the list grew.
+  bool Search(TID_Rect SReg, TID_IntArray &IDList);
+};
+
+struct TID_FindRec {
+  int32_t ShapeID = -1;
+  TID_DrawRecord Shape;
+  int32_t FindXY = -1;
+  TID_FindItemType FindType = TID_FindItemType::None;
+  int64_t Distance = -1; // squared; on entry the bound to beat (< 0: none)
+  TPoint ItemPnt;
+};
+
+void InitDrawFile(TID_DrawFileFormat &drawing);
+void ClearDrawFile(TID_DrawFileFormat &drawing);
+void AddSolidCircle(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t D);
+void AddSolidRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,
+                  int32_t X2, int32_t Y2);
+void AddSolidRoundRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,
+                       int32_t X2, int32_t Y2);
+void AddArc(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y, int32_t SX,
+            int32_t SY, int32_t EX, int32_t EY);
+void AddPolyLine(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y,
+                 const TPointArray &points);
+void AddPolygon(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y,
+                const TPointArray &points);
+void AddShape(TID_DrawFileFormat &drawing, const TID_DrawRecord &shape);
+void DeleteShape(TID_DrawFileFormat &drawing, int32_t index);
+void CalcShapeExtent(TID_DrawRecord &shape);
+void CalcFileExtent(TID_DrawFileFormat &drawing);
+void CopyRec(const TID_DrawRecord &source, TID_DrawRecord &target);
+void CopyDrawFile(const TID_DrawFileFormat &source, TID_DrawFileFormat &target);
+bool SameDrawRecord(const TID_DrawRecord &a, const TID_DrawRecord &b);
+void FindNearestShape(const TID_DrawFileFormat &drawing, int32_t X, int32_t Y, TID_FindRec &F);
+// Seen from (CX, CY): the counter-clockwise turn from point 1 to point 2 is
+// less than half a turn.
+bool CompareArcPoints(int32_t CX, int32_t CY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+
+// Rebuilds the drawing's grid over its current extent.
+void BuildClipArray(TID_DrawFileFormat &drawing);
+
+// Informational messages of the engine ("Bad Rec in CopyRec") go through this
+// handler; the program points it at its message box, tests record them.
+using TID_MessageHandler = void (*)(const QString &text);
+TID_MessageHandler SetDrawMessageHandler(TID_MessageHandler handler);

@@ -1,0 +1,358 @@
+// Draw files: creating, filling, copying, measuring and searching drawings.
+
+#include "Checked.h"
+#include "ID_Draw.h"
+
+#include <QColor>
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kInitialSlots = 1000;
+constexpr int32_t kGrowSlots = 1000;
+constexpr int32_t kReserve = 100;
+
+void LogMessage(const QString &text) { qWarning().noquote() << text; }
+TID_MessageHandler messageHandler = LogMessage;
+
+// Rounded length of a vector; squares in 64 bits so long vectors do not wrap.
+int32_t VectorLength(int32_t x, int32_t y) {
+  const double sq = double(int64_t(x) * x + int64_t(y) * y);
+  return RoundToInt(std::sqrt(sq));
+}
+
+// Grows the drawing's extent by the shape's absolute box.
+void GrowExtent(TID_DrawFileFormat &d, const TID_DrawRecord &s) {
+  GrowMin(CheckedAdd(s.X, s.XMin), CheckedAdd(s.Y, s.YMin), d.XMin, d.YMin);
+  GrowMax(CheckedAdd(s.X, s.XMax), CheckedAdd(s.Y, s.YMax), d.XMax, d.YMax);
+}
+
+// The slot the next shape goes into; a freed drawing has none.
+TID_DrawRecord &NextSlot(TID_DrawFileFormat &d) {
+  if (d.ShapeCount < 0 || size_t(d.ShapeCount) >= d.Shapes.size())
+    throw ERangeError("Range check error");
+  return d.Shapes[size_t(d.ShapeCount)];
+}
+
+// Counts the filled slot and keeps the reserve of free slots.
+void CommitSlot(TID_DrawFileFormat &d) {
+  ++d.ShapeCount;
+  if (d.AllocatedCount <= d.ShapeCount + kReserve) {
+    d.AllocatedCount += kGrowSlots;
+    d.Shapes.resize(size_t(d.AllocatedCount));
+  }
+}
+
+// A fresh shape of the add routines in the slot: live, RefID -1, no list.
+TID_DrawRecord &NewShape(TID_DrawFileFormat &d, TID_GraphicType type, int32_t X, int32_t Y,
+                         int32_t width) {
+  TID_DrawRecord &s = NextSlot(d);
+  s.X = X;
+  s.Y = Y;
+  s.Width = width;
+  s.Deleted = s.Hidden = s.Selected = false;
+  s.GraphicType = type;
+  s.RefID = -1;
+  s.XYList.clear();
+  s.XYCount = 0;
+  return s;
+}
+
+void SetExtent(TID_DrawRecord &s, int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax) {
+  s.XMin = xMin;
+  s.YMin = yMin;
+  s.XMax = xMax;
+  s.YMax = yMax;
+}
+
+// Box of the points of the list (pairs from the start), widened by margin.
+void PointBox(TID_DrawRecord &s, int32_t pointCount, int32_t margin) {
+  if (pointCount > 0) {
+    int32_t xMin = s.XYList[0], xMax = s.XYList[0];
+    int32_t yMin = s.XYList[1], yMax = s.XYList[1];
+    for (int32_t j = 1; j < pointCount; ++j) {
+      const int32_t x = s.XYList[size_t(2 * j)], y = s.XYList[size_t(2 * j + 1)];
+      GrowMin(x, y, xMin, yMin);
+      GrowMax(x, y, xMax, yMax);
+    }
+    SetExtent(s, xMin, yMin, xMax, yMax);
+  }
+  s.XMin = CheckedSub(s.XMin, margin);
+  s.YMin = CheckedSub(s.YMin, margin);
+  s.XMax = CheckedAdd(s.XMax, margin);
+  s.YMax = CheckedAdd(s.YMax, margin);
+}
+
+void AddRect(TID_DrawFileFormat &d, TID_GraphicType type, int32_t X, int32_t Y, int32_t X1,
+             int32_t Y1, int32_t X2, int32_t Y2) {
+  TID_DrawRecord &s = NewShape(d, type, X, Y, 0);
+  s.XYList = {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+  s.XYCount = 4;
+  SetExtent(s, s.XYList[0], s.XYList[1], s.XYList[2], s.XYList[3]);
+  GrowExtent(d, s);
+  CommitSlot(d);
+}
+
+void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32_t X, int32_t Y,
+               const TPointArray &points) {
+  TID_DrawRecord &s = NewShape(d, type, X, Y, width);
+  s.XYList.reserve(points.size() * 2);
+  for (const TPoint &p : points) {
+    s.XYList.push_back(p.X);
+    s.XYList.push_back(p.Y);
+  }
+  s.XYCount = CheckedToInt(int64_t(s.XYList.size()));
+  SetExtent(s, 0, 0, 0, 0); // a line without points sits on its origin
+  PointBox(s, int32_t(points.size()), width / 2);
+  GrowExtent(d, s);
+  CommitSlot(d);
+}
+
+} // namespace
+
+TID_MessageHandler SetDrawMessageHandler(TID_MessageHandler handler) {
+  TID_MessageHandler previous = messageHandler;
+  messageHandler = handler ? handler : LogMessage;
+  return previous;
+}
+
+QColor ColorToQColor(TColor color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TColor QColorToColor(const QColor &color) {
+  return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+void TID_Rect::Normalise() {
+  if (Left > Right)
+    std::swap(Left, Right);
+  if (Bot > Top)
+    std::swap(Bot, Top);
+}
+
+void TID_DrawRecord::Clear() {
+  X = Y = 0;
+  XMax = YMax = ID_EmptyMax;
+  XMin = YMin = ID_EmptyMin;
+  Width = 0;
+  Deleted = Hidden = Selected = false;
+  GraphicType = TID_GraphicType::SolidCircle;
+  XYCount = 0;
+  RefID = -1;
+  XYList.clear();
+}
+
+void InitDrawFile(TID_DrawFileFormat &drawing) {
+  ClearDrawFile(drawing);
+  drawing.Shapes.resize(kInitialSlots);
+  drawing.AllocatedCount = kInitialSlots;
+  drawing.ShapeCount = 0;
+  drawing.XMin = drawing.YMin = ID_EmptyMin;
+  drawing.XMax = drawing.YMax = ID_EmptyMax;
+  drawing.Color = clWhite;
+  drawing.ClipArray.Clear();
+}
+
+void ClearDrawFile(TID_DrawFileFormat &drawing) {
+  drawing.Shapes.clear();
+  drawing.Shapes.shrink_to_fit();
+  drawing.ShapeCount = 0;
+  drawing.AllocatedCount = 0;
+  drawing.ClipArray.Clear();
+}
+
+void AddSolidCircle(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t D) {
+  TID_DrawRecord &s = NewShape(drawing, TID_GraphicType::SolidCircle, X, Y, D);
+  const int32_t r = D / 2;
+  SetExtent(s, -r, -r, r, r);
+  GrowExtent(drawing, s);
+  CommitSlot(drawing);
+}
+
+void AddSolidRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,
+                  int32_t X2, int32_t Y2) {
+  AddRect(drawing, TID_GraphicType::SolidRect, X, Y, X1, Y1, X2, Y2);
+}
+
+void AddSolidRoundRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,
+                       int32_t X2, int32_t Y2) {
+  AddRect(drawing, TID_GraphicType::SolidRRect, X, Y, X1, Y1, X2, Y2);
+}
+
+void AddArc(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y, int32_t SX,
+            int32_t SY, int32_t EX, int32_t EY) {
+  TID_DrawRecord &s = NewShape(drawing, TID_GraphicType::ArcPoints, X, Y, width);
+  const int32_t r = VectorLength(SX, SY);
+  SetExtent(s, -r, -r, r, r);
+  s.XYList = {SX, SY, EX, EY};
+  s.XYCount = 4;
+  GrowExtent(drawing, s);
+  CommitSlot(drawing);
+}
+
+void AddPolyLine(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y,
+                 const TPointArray &points) {
+  AddPoints(drawing, TID_GraphicType::PolyLine, width, X, Y, points);
+}
+
+void AddPolygon(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y,
+                const TPointArray &points) {
+  if (points.size() < 3)
+    return;
+  AddPoints(drawing, TID_GraphicType::Polygon, width, X, Y, points);
+}
+
+void AddShape(TID_DrawFileFormat &drawing, const TID_DrawRecord &shape) {
+  TID_DrawRecord &s = NextSlot(drawing);
+  if (&s != &shape)
+    s = shape;
+  GrowExtent(drawing, s);
+  CommitSlot(drawing);
+}
+
+void DeleteShape(TID_DrawFileFormat &drawing, int32_t index) {
+  if (index < 0 || index >= drawing.ShapeCount)
+    return;
+  auto first = drawing.Shapes.begin() + index;
+  first->XYList.clear();
+  // The emptied record ends up in the first free slot.
+  std::rotate(first, first + 1, drawing.Shapes.begin() + drawing.ShapeCount);
+  --drawing.ShapeCount;
+}
+
+void CalcShapeExtent(TID_DrawRecord &shape) {
+  TID_DrawRecord &s = shape;
+  const size_t have = s.XYList.size();
+  switch (s.GraphicType) {
+  case TID_GraphicType::SolidCircle: {
+    const int32_t r = s.Width / 2;
+    SetExtent(s, -r, -r, r, r);
+    break;
+  }
+  case TID_GraphicType::SolidRect:
+  case TID_GraphicType::SolidRRect:
+    if (have >= 4)
+      SetExtent(s, std::min(s.XYList[0], s.XYList[2]), std::min(s.XYList[1], s.XYList[3]),
+                std::max(s.XYList[0], s.XYList[2]), std::max(s.XYList[1], s.XYList[3]));
+    break;
+  case TID_GraphicType::PolyLine:
+    if (s.XYCount >= 0 && have >= size_t(s.XYCount))
+      PointBox(s, s.XYCount / 2, std::max(s.Width / 2, 3));
+    break;
+  case TID_GraphicType::ArcPoints:
+    if (have >= 2) {
+      const int32_t r = VectorLength(s.XYList[0], s.XYList[1]);
+      SetExtent(s, -r, -r, r, r);
+    }
+    break;
+  case TID_GraphicType::Polygon:
+    if (s.XYCount >= 0 && have >= size_t(s.XYCount))
+      PointBox(s, s.XYCount / 2, 0);
+    break;
+  }
+}
+
+void CalcFileExtent(TID_DrawFileFormat &drawing) {
+  drawing.XMin = drawing.YMin = drawing.XMax = drawing.YMax = 0;
+  bool first = true;
+  for (int32_t i = 0; i < drawing.ShapeCount; ++i) {
+    TID_DrawRecord &s = drawing.Shapes.at(size_t(i));
+    if (s.GraphicType == TID_GraphicType::PolyLine && s.XYCount < 4)
+      SetExtent(s, 0, 0, 0, 0);
+    CalcShapeExtent(s);
+    if (s.Deleted)
+      continue;
+    if (first) {
+      drawing.XMin = CheckedAdd(s.X, s.XMin);
+      drawing.YMin = CheckedAdd(s.Y, s.YMin);
+      drawing.XMax = CheckedAdd(s.X, s.XMax);
+      drawing.YMax = CheckedAdd(s.Y, s.YMax);
+      first = false;
+    } else {
+      GrowExtent(drawing, s);
+    }
+  }
+}
+
+void CopyRec(const TID_DrawRecord &source, TID_DrawRecord &target) {
+  if (&source == &target)
+    return;
+  const bool selected = target.Selected;
+  target = source;
+  target.Selected = selected;
+  if (size_t(source.XYCount) != source.XYList.size() || source.XYCount < 0)
+    messageHandler(QStringLiteral("Bad Rec in CopyRec"));
+}
+
+void CopyDrawFile(const TID_DrawFileFormat &source, TID_DrawFileFormat &target) {
+  if (&source == &target)
+    return;
+  InitDrawFile(target);
+  target.XMin = source.XMin;
+  target.YMin = source.YMin;
+  target.XMax = source.XMax;
+  target.YMax = source.YMax;
+  target.Color = source.Color;
+  for (int32_t i = 0; i < source.ShapeCount; ++i) {
+    CopyRec(source.Shapes.at(size_t(i)), NextSlot(target));
+    CommitSlot(target);
+  }
+}
+
+bool SameDrawRecord(const TID_DrawRecord &a, const TID_DrawRecord &b) {
+  if (a.GraphicType != b.GraphicType || a.XYCount != b.XYCount)
+    return false;
+  const size_t n = size_t(std::max(a.XYCount, 0));
+  if (a.XYList.size() < n || b.XYList.size() < n)
+    return false;
+  return std::equal(a.XYList.begin(), a.XYList.begin() + n, b.XYList.begin());
+}
+
+void FindNearestShape(const TID_DrawFileFormat &drawing, int32_t X, int32_t Y, TID_FindRec &F) {
+  F.ShapeID = -1;
+  F.FindXY = -1;
+  F.FindType = TID_FindItemType::None;
+  auto consider = [&](int32_t i, int64_t px, int64_t py, TID_FindItemType type, int32_t xy) {
+    const int64_t dx = px - X, dy = py - Y;
+    const int64_t dist = dx * dx + dy * dy;
+    if (F.Distance >= 0 && dist >= F.Distance)
+      return;
+    F.Distance = dist;
+    F.ShapeID = i;
+    F.ItemPnt = {CheckedToInt(px), CheckedToInt(py)};
+    F.FindType = type;
+    F.FindXY = xy;
+  };
+  for (int32_t i = 0; i < drawing.ShapeCount; ++i) {
+    const TID_DrawRecord &s = drawing.Shapes.at(size_t(i));
+    if (s.Hidden)
+      continue;
+    const bool arc = s.GraphicType == TID_GraphicType::ArcPoints;
+    consider(i, s.X, s.Y, arc ? TID_FindItemType::ArcCenter : TID_FindItemType::None, -1);
+    if (s.GraphicType != TID_GraphicType::PolyLine)
+      continue;
+    const int32_t points =
+        int32_t(std::min<size_t>(size_t(std::max(s.XYCount, 0)), s.XYList.size()) / 2);
+    for (int32_t j = 0; j < points; ++j) {
+      const int64_t x = s.XYList[size_t(2 * j)], y = s.XYList[size_t(2 * j + 1)];
+      consider(i, s.X + x, s.Y + y, TID_FindItemType::Vertex, 2 * j);
+      if (j >= 1) {
+        const int64_t px = s.XYList[size_t(2 * j - 2)], py = s.XYList[size_t(2 * j - 1)];
+        consider(i, s.X + (px + x) / 2, s.Y + (py + y) / 2, TID_FindItemType::MidPoint, 2 * j - 2);
+      }
+    }
+  }
+  if (F.ShapeID >= 0)
+    CopyRec(drawing.Shapes[size_t(F.ShapeID)], F.Shape);
+}
+
+bool CompareArcPoints(int32_t CX, int32_t CY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  const int64_t dx1 = int64_t(X1) - CX, dy1 = int64_t(Y1) - CY;
+  const int64_t dx2 = int64_t(X2) - CX, dy2 = int64_t(Y2) - CY;
+  if (dy1 < 0)
+    return dy2 < 0 ? dx1 < dx2 : -dx1 < dx2;
+  return dy2 >= 0 ? dx2 < dx1 : dx2 < -dx1;
+}
