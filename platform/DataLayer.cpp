@@ -293,6 +293,10 @@ void TDataConnection::OpenMemory() {
   Close();
   Guarded([&] {
     db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Nothing in memory outlives the program, and the layer changes one row
+    // per statement, which SQLite checks against every constraint before it
+    // writes; so the rollback journal only costs time (half of every insert).
+    db_->exec("PRAGMA journal_mode = OFF");
   });
   fileName_.clear();
 }
@@ -592,11 +596,14 @@ static TDataConnection &ConnectionOf(TDataConnection *connection) {
   return *connection;
 }
 
-SQLite::Statement &TDataTable::Stmt(const QString &sql) {
-  const std::string key = sql.toStdString();
+// Statements are kept under a short key and their text is built only the
+// first time; the cache is dropped whenever the order or filter changes.
+SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<QString()> &sql) {
   auto it = statements_.find(key);
   if (it == statements_.end())
-    it = statements_.emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(), key))
+    it = statements_
+             .emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(),
+                                                               sql().toStdString()))
              .first;
   SQLite::Statement &stmt = *it->second;
   stmt.reset();
@@ -616,6 +623,7 @@ void TDataTable::CreateTable() {
 void TDataTable::LoadColumns() {
   Guarded([&] {
     columns_.clear();
+    fieldIndex_.clear();
     rowIdColumn_ = -1;
     SQLite::Database &db = ConnectionOf(connection_).Db();
     SQLite::Statement pkCount(db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0");
@@ -636,6 +644,7 @@ void TDataTable::LoadColumns() {
           col.Required = def.Required;
       if (alias)
         rowIdColumn_ = int(columns_.size());
+      fieldIndex_.insert(name, int(columns_.size()));
       Quoted(name); // refuse a schema with names we cannot handle
       columns_.push_back(col);
     }
@@ -710,6 +719,7 @@ void TDataTable::SetIndexName(const QString &name) {
   }
   indexName_ = name;
   index_ = found;
+  statements_.clear();
   rowsFresh_ = false;
   pos_ = -1;
   Changed();
@@ -744,6 +754,7 @@ void TDataTable::ClearFilter() {
     return;
   filterColumns_.clear();
   filterValues_.clear();
+  statements_.clear();
   if (Active()) {
     CheckBrowseMode();
     rowsFresh_ = false;
@@ -793,11 +804,12 @@ void TDataTable::EnsureRows() {
   if (rowsFresh_)
     return;
   Guarded([&] {
-    int params = 0;
-    const QString where = FilterClause(params);
-    SQLite::Statement &stmt =
-        Stmt(QStringLiteral("SELECT rowid FROM ") + Quoted(tableName_) +
-             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + OrderClause());
+    SQLite::Statement &stmt = Stmt("rows", [&] {
+      int params = 0;
+      const QString where = FilterClause(params);
+      return QStringLiteral("SELECT rowid FROM ") + Quoted(tableName_) +
+             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + OrderClause();
+    });
     int bound = 0;
     BindFilter(stmt, bound);
     rows_.clear();
@@ -831,9 +843,10 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
   CheckActive();
   return Guarded([&] {
     QVariantList values;
-    SQLite::Statement &stmt =
-        Stmt(QStringLiteral("SELECT ") + ColumnList() + QStringLiteral(" FROM ") + Quoted(tableName_) +
-             QStringLiteral(" WHERE rowid = ?"));
+    SQLite::Statement &stmt = Stmt("row", [&] {
+      return QStringLiteral("SELECT ") + ColumnList() + QStringLiteral(" FROM ") + Quoted(tableName_) +
+             QStringLiteral(" WHERE rowid = ?");
+    });
     stmt.bind(1, rowId);
     if (stmt.executeStep())
       for (int i = 0; i < int(columns_.size()); ++i)
@@ -861,9 +874,13 @@ void TDataTable::MoveTo(int64_t rowId) {
 }
 
 void TDataTable::ClearBuffer() {
-  buffer_.clear();
-  for (size_t i = 0; i < columns_.size(); ++i)
-    buffer_ << QVariant();
+  if (buffer_.size() == int(columns_.size())) {
+    buffer_.fill(QVariant());
+  } else {
+    buffer_.clear();
+    for (size_t i = 0; i < columns_.size(); ++i)
+      buffer_ << QVariant();
+  }
   modified_.assign(columns_.size(), false);
 }
 
@@ -956,10 +973,12 @@ int TDataTable::RecordCount() {
   if (rowsFresh_)
     return int(rows_.size()) - deletedRows_;
   return Guarded([&] {
-    int params = 0;
-    const QString where = FilterClause(params);
-    SQLite::Statement &stmt = Stmt(QStringLiteral("SELECT count(*) FROM ") + Quoted(tableName_) +
-                                   (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    SQLite::Statement &stmt = Stmt("count", [&] {
+      int params = 0;
+      const QString where = FilterClause(params);
+      return QStringLiteral("SELECT count(*) FROM ") + Quoted(tableName_) +
+             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    });
     int bound = 0;
     BindFilter(stmt, bound);
     stmt.executeStep();
@@ -982,8 +1001,7 @@ bool TDataTable::FindKey(const QVariantList &values) {
   if (values.isEmpty() || values.size() > index_->Fields.size())
     throw EDataError(QStringLiteral("%1: Wrong number of key values for index '%2'")
                          .arg(tableName_, index_->Name));
-  QStringList fields = index_->Fields.mid(0, values.size());
-  return Locate(fields.join(QLatin1Char(';')), values, index_->CaseInsensitive);
+  return LocateRow("key", index_->Fields.mid(0, values.size()), values, index_->CaseInsensitive);
 }
 
 bool TDataTable::Locate(const QString &fields, const QVariantList &values, bool caseInsensitive) {
@@ -991,27 +1009,38 @@ bool TDataTable::Locate(const QString &fields, const QVariantList &values, bool 
   const QStringList names = SplitFields(fields);
   if (names.isEmpty() || names.size() != values.size())
     throw EDataError(QStringLiteral("%1: Locate fields and values do not match").arg(tableName_));
+  return LocateRow("loc:" + names.join(QLatin1Char(';')).toUpper().toStdString(), names, values,
+                   caseInsensitive);
+}
+
+// The first row, in the current order, whose columns equal the values. The
+// statement depends on which values are missing or empty, so that goes into
+// its key.
+bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVariantList &values,
+                           bool caseInsensitive) {
+  key += caseInsensitive ? ":i:" : ":c:";
+  for (const QVariant &v : values)
+    key += (!v.isValid() || v.isNull()) ? 'n' : (IsTextValue(v) && v.toString().isEmpty()) ? 'e' : 'v';
   const int64_t found = Guarded([&] {
-    QStringList conditions;
-    std::vector<bool> bindValue;
-    for (int i = 0; i < names.size(); ++i) {
-      if (FieldIndex(names.at(i)) < 0)
-        throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, names.at(i)));
-      bool bind = false;
-      conditions << EqualsCondition(Quoted(names.at(i)), values.at(i), caseInsensitive, bind);
-      bindValue.push_back(bind);
-    }
-    int params = 0;
-    const QString filter = FilterClause(params);
-    if (!filter.isEmpty())
-      conditions << filter;
-    SQLite::Statement &stmt =
-        Stmt(QStringLiteral("SELECT rowid FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE ") +
-             conditions.join(QStringLiteral(" AND ")) + OrderClause() + QStringLiteral(" LIMIT 1"));
+    SQLite::Statement &stmt = Stmt(key, [&] {
+      QStringList conditions;
+      for (int i = 0; i < names.size(); ++i) {
+        if (FieldIndex(names.at(i)) < 0)
+          throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, names.at(i)));
+        bool bind = false;
+        conditions << EqualsCondition(Quoted(names.at(i)), values.at(i), caseInsensitive, bind);
+      }
+      int params = 0;
+      const QString filter = FilterClause(params);
+      if (!filter.isEmpty())
+        conditions << filter;
+      return QStringLiteral("SELECT rowid FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE ") +
+             conditions.join(QStringLiteral(" AND ")) + OrderClause() + QStringLiteral(" LIMIT 1");
+    });
     int paramNo = 0;
-    for (int i = 0; i < values.size(); ++i)
-      if (bindValue[size_t(i)])
-        Bind(stmt, ++paramNo, values.at(i));
+    for (const QVariant &v : values)
+      if (v.isValid() && !v.isNull())
+        Bind(stmt, ++paramNo, v);
     BindFilter(stmt, paramNo);
     return stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
   });
@@ -1045,22 +1074,25 @@ void TDataTable::Post() {
     return;
   if (state_ == TDataState::Insert) {
     const int64_t rowId = Guarded([&] {
-      QStringList names, marks;
-      QVariantList values;
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (buffer_.at(int(i)).isNull())
-          continue;
-        names << Quoted(columns_[i].Name);
-        marks << QStringLiteral("?");
-        values << buffer_.at(int(i));
-      }
-      SQLite::Statement &stmt =
-          Stmt(names.isEmpty() ? QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" DEFAULT VALUES")
-                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(Quoted(tableName_), names.join(QStringLiteral(", ")),
-                                          marks.join(QStringLiteral(", "))));
-      for (int i = 0; i < values.size(); ++i)
-        Bind(stmt, i + 1, values.at(i));
+      std::string key = "insert:";
+      for (const QVariant &v : buffer_)
+        key += v.isNull() ? '0' : '1';
+      SQLite::Statement &stmt = Stmt(key, [&] {
+        QStringList names, marks;
+        for (size_t i = 0; i < columns_.size(); ++i)
+          if (!buffer_.at(int(i)).isNull()) {
+            names << Quoted(columns_[i].Name);
+            marks << QStringLiteral("?");
+          }
+        return names.isEmpty()
+                   ? QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" DEFAULT VALUES")
+                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(Quoted(tableName_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+      });
+      int n = 0;
+      for (const QVariant &v : buffer_)
+        if (!v.isNull())
+          Bind(stmt, ++n, v);
       stmt.exec();
       return ConnectionOf(connection_).Db().getLastInsertRowid();
     });
@@ -1076,25 +1108,31 @@ void TDataTable::Post() {
     return;
   }
   // Edit: write back the changed fields only.
-  QStringList sets;
-  QVariantList values;
+  std::string key = "update:";
   bool reorders = false;
+  int changed = 0;
   for (size_t i = 0; i < columns_.size(); ++i) {
+    key += modified_[i] ? '1' : '0';
     if (!modified_[i])
       continue;
-    sets << Quoted(columns_[i].Name) + QStringLiteral(" = ?");
-    values << buffer_.at(int(i));
+    ++changed;
     if ((index_ && index_->Fields.contains(columns_[i].Name, Qt::CaseInsensitive)) ||
         std::find(filterColumns_.begin(), filterColumns_.end(), int(i)) != filterColumns_.end())
       reorders = true;
   }
-  if (!sets.isEmpty()) {
+  if (changed > 0) {
     Guarded([&] {
-      SQLite::Statement &stmt = Stmt(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                         .arg(Quoted(tableName_), sets.join(QStringLiteral(", "))));
+      SQLite::Statement &stmt = Stmt(key, [&] {
+        QStringList sets;
+        for (size_t i = 0; i < columns_.size(); ++i)
+          if (modified_[i])
+            sets << Quoted(columns_[i].Name) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quoted(tableName_), sets.join(QStringLiteral(", ")));
+      });
       int n = 0;
-      for (const QVariant &v : values)
-        Bind(stmt, ++n, v);
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (modified_[i])
+          Bind(stmt, ++n, buffer_.at(int(i)));
       stmt.bind(n + 1, current_);
       stmt.exec();
     });
@@ -1105,7 +1143,7 @@ void TDataTable::Post() {
     rowsFresh_ = false;
     pos_ = -1;
   }
-  if (!sets.isEmpty())
+  if (changed > 0)
     Changed();
 }
 
@@ -1135,8 +1173,9 @@ void TDataTable::Delete() {
     throw EDataError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(tableName_));
   EnsureRows();
   Guarded([&] {
-    SQLite::Statement &stmt = Stmt(QStringLiteral("DELETE FROM ") + Quoted(tableName_) +
-                                   QStringLiteral(" WHERE rowid = ?"));
+    SQLite::Statement &stmt = Stmt("delete", [&] {
+      return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
+    });
     stmt.bind(1, current_);
     stmt.exec();
   });
@@ -1174,6 +1213,8 @@ QStringList TDataTable::FieldNames() const {
 }
 
 int TDataTable::FieldIndex(const QString &name) const {
+  if (const auto it = fieldIndex_.constFind(name); it != fieldIndex_.cend())
+    return it.value();
   for (size_t i = 0; i < columns_.size(); ++i)
     if (columns_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
       return int(i);

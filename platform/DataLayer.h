@@ -9,6 +9,7 @@
 // are checked before they are put into a statement.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -292,7 +294,8 @@ private:
   void ClearBuffer();
   void SetNoRecord();
   void Changed();
-  SQLite::Statement &Stmt(const QString &sql);
+  SQLite::Statement &Stmt(const std::string &key, const std::function<QString()> &sql);
+  bool LocateRow(std::string key, const QStringList &names, const QVariantList &values, bool caseInsensitive);
   QString OrderClause() const;
   QString FilterClause(int &paramNo) const;
   void BindFilter(SQLite::Statement &stmt, int &paramNo) const;
@@ -302,6 +305,7 @@ private:
   QString tableName_;
   TDataState state_ = TDataState::Inactive;
   std::vector<TDataColumn> columns_;
+  QHash<QString, int> fieldIndex_; // exact names; other cases are searched
   int rowIdColumn_ = -1; // the auto-increment column that aliases the row id
 
   std::optional<TDataIndexInfo> index_; // selected index, or none
