@@ -2,6 +2,7 @@
 
 #include "DataLayer.h"
 #include "Messages.h"
+#include "Options.h"
 #include "PluginHost.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
@@ -311,7 +312,13 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
 QString PartTypeName(const QString &refType) {
   if (refType == QLatin1String("!"))
     return QStringLiteral("DUMB_RefDes");
-  const QString name = ImportHooks.PartTypeOfPrefix ? ImportHooks.PartTypeOfPrefix(refType) : QString();
+  QString name;
+  if (OptionForm)
+    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+      if (letter.compare(refType, Qt::CaseInsensitive) == 0) {
+        name = type;
+        break;
+      }
   return name.isEmpty() ? QStringLiteral("Other") : name;
 }
 

@@ -13,43 +13,21 @@ class TDataTable;
 // Calls from the imports into parts of the program that fill them at
 // start-up; an empty entry is skipped (or answers "not found").
 struct TImportHooks {
-  // The system options' reference-designator map: type name of a prefix.
-  std::function<QString(const QString &prefix)> PartTypeOfPrefix;
   // The package library: false when it has no such package.
   std::function<bool(const QString &package, bool &smtPart)> FindPackageSMT;
-  // Alignment file: forget its alignments; adjust a placement by the
-  // alignment stored for the key (decal "@" package).
-  std::function<void()> ClearAOT;
-  std::function<void(const QString &key, int32_t &x, int32_t &y, int32_t &rotation,
-                     const QString &side)>
-      ApplyDecalAlignment;
-  // The main window's rebuild after an import.
+  // The main window's rebuild after an import, besides the tree and the
+  // assembly view (FoundationHooks).
   std::function<void()> LoadLocalDecals;
   std::function<void()> ClearLineItemPanel;
-  std::function<void()> RefreshTree;
   std::function<void()> ComputeBoardExtents;
-  std::function<void()> RefreshBoardView;
-
-  // Default folders window.
-  std::function<QString()> DefaultDir;
-  std::function<QString()> DefInNetListDir;
-  std::function<QString()> DefOutNetListDir;
-  // Job options window: clockwise switches, import stamps, netlist files.
-  std::function<bool(bool top)> ForceCW;
-  std::function<void(bool top, bool on)> SetForceCW;
-  std::function<void(const QString &stamp)> SetIPLFileStamp;
-  std::function<void(const QString &stamp)> SetXYRSFileStamp;
-  std::function<QString()> InputNetlistFileName;
-  std::function<QString()> OutputNetlistFileName;
-  std::function<void(const QString &fileName)> SetOutputNetlistFileName;
 };
 extern TImportHooks ImportHooks;
 
 // "UNASSIGNED", the value of a package or decal not yet known.
 extern const QString Unassigned;
 
-// The type name for a prefix: "DUMB_RefDes" for "!", else the map's value,
-// else "Other".
+// The type name for a prefix: "DUMB_RefDes" for "!", else the value of the
+// system options' reference-designator map, else "Other".
 QString PartTypeName(const QString &refType);
 
 // Puts the type name of refType at the front of desc and cuts the name from

@@ -1,8 +1,10 @@
 #include "MainScrnImport.h"
 
+#include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "Messages.h"
+#include "OptionJob.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "XYRSImport.h"
@@ -23,7 +25,8 @@ QString ChooseFile(QWidget *owner, const TFileChoice &c) {
                 : QFileDialog::getOpenFileName(owner, c.Title, start, c.Filter);
 }
 
-QString Hook(const std::function<QString()> &f) { return f ? f() : QString(); }
+// A folder of the default-folders window ("" while there is none).
+QString DefaultFolder(QLineEdit *TDirForm::*field) { return DirForm ? (DirForm->*field)->text() : QString(); }
 
 void Call(const std::function<void()> &f) {
   if (f)
@@ -43,13 +46,17 @@ bool JobTablesReady() {
   return false;
 }
 
+void RefreshBoard() {
+  Call(ImportHooks.ComputeBoardExtents);
+  Call(FoundationHooks.RefreshBoardView);
+}
+
 // Every command ends with the views rebuilt from the tables.
 void RefreshAfterImport() {
   Call(ImportHooks.LoadLocalDecals);
   Call(ImportHooks.ClearLineItemPanel);
-  Call(ImportHooks.RefreshTree);
-  Call(ImportHooks.ComputeBoardExtents);
-  Call(ImportHooks.RefreshBoardView);
+  Call(FoundationHooks.RefreshTree);
+  RefreshBoard();
 }
 
 TPartsListJob PartsListJob(TDataTable &table) {
@@ -65,8 +72,8 @@ void TakeBack(const TPartsListJob &job, const TPartsListResult &r) {
   IPLColumnMap = job.ColumnMap;
   if (job.JobModified)
     JobModified = true;
-  if (!r.FileStamp.isEmpty() && ImportHooks.SetIPLFileStamp)
-    ImportHooks.SetIPLFileStamp(r.FileStamp);
+  if (!r.FileStamp.isEmpty() && JobOptionForm)
+    JobOptionForm->IPL_FileStamp->setText(r.FileStamp);
 }
 
 } // namespace
@@ -82,7 +89,7 @@ void PartsList1Click(QWidget *owner) {
       return;
     QString folder = JobFolder();
     if (folder.isEmpty())
-      folder = Hook(ImportHooks.DefaultDir);
+      folder = DefaultFolder(&TDirForm::DefaultDir);
     const QString fileName = ChooseFile(
         owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
                 QStringLiteral("Parts List Read: ") + QFileInfo(MapStoredPath(IPL_FileName)).fileName()});
@@ -110,7 +117,7 @@ void XYRotSide1Click(QWidget *owner) {
     if (!JobTablesReady())
       return;
     const QString fileName = ChooseFile(
-        owner, {false, RemoveBackslash(Hook(ImportHooks.DefOutNetListDir)), QStringLiteral("*.*"),
+        owner, {false, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)), QStringLiteral("*.*"),
                 QStringLiteral("All Files (*)"),
                 QStringLiteral("XYRS List Read: ") + QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
     if (fileName.isEmpty())
@@ -120,23 +127,23 @@ void XYRotSide1Click(QWidget *owner) {
     job.UserDecalMap = TW_Data->UDMTable;
     job.PluginFileName = XYRS_FileName;
     job.ColumnMap = XYRSColumnMap;
-    job.ForceCWTop = ImportHooks.ForceCW && ImportHooks.ForceCW(true);
-    job.ForceCWBot = ImportHooks.ForceCW && ImportHooks.ForceCW(false);
+    job.ForceCWTop = JobOptionForm && JobOptionForm->ForceCWTop->isChecked();
+    job.ForceCWBot = JobOptionForm && JobOptionForm->ForceCWBot->isChecked();
     job.AlignmentOn = AOTEnabled;
     const TXYRSResult r = ImportXYRS(fileName, job);
-    if (ImportHooks.SetForceCW) {
-      ImportHooks.SetForceCW(true, job.ForceCWTop);
-      ImportHooks.SetForceCW(false, job.ForceCWBot);
+    if (JobOptionForm) {
+      // A plug-in's rotation sense sets the boxes; no spin question here.
+      JobOptionForm->ForceCWTop->setChecked(job.ForceCWTop);
+      JobOptionForm->ForceCWBot->setChecked(job.ForceCWBot);
     }
     if (!r.Bound)
       return;
     XYRSColumnMap = job.ColumnMap;
     if (job.JobModified)
       JobModified = true;
-    if (!r.FileStamp.isEmpty() && ImportHooks.SetXYRSFileStamp)
-      ImportHooks.SetXYRSFileStamp(r.FileStamp);
-    Call(ImportHooks.ComputeBoardExtents);
-    Call(ImportHooks.RefreshBoardView);
+    if (!r.FileStamp.isEmpty() && JobOptionForm)
+      JobOptionForm->XYRS_FileStamp->setText(r.FileStamp);
+    RefreshBoard();
     RefreshAfterImport();
   } catch (const std::exception &e) {
     ShowException(e);
@@ -147,11 +154,11 @@ void DrivePCBClick(QWidget *owner) {
   try {
     if (!JobTablesReady())
       return;
-    QString input = Hook(ImportHooks.InputNetlistFileName);
+    QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
     if (input.isEmpty() || !QFileInfo(input).isFile()) {
       QString folder = JobFolder();
       if (folder.isEmpty())
-        folder = Hook(ImportHooks.DefInNetListDir);
+        folder = DefaultFolder(&TDirForm::DefInNetListDir);
       input = ChooseFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.net;*.asc"),
                                  QStringLiteral("Netlist Files (*.net *.asc)"),
                                  QStringLiteral("Open Net List File for Input")});
@@ -159,15 +166,15 @@ void DrivePCBClick(QWidget *owner) {
         return;
       JobModified = true;
     }
-    QString output = Hook(ImportHooks.OutputNetlistFileName);
+    QString output = JobOptionForm ? JobOptionForm->OutputNetlistFileName->text() : QString();
     if (output.isEmpty() || !QFileInfo(output).isFile()) {
-      output = ChooseFile(owner, {true, RemoveBackslash(Hook(ImportHooks.DefOutNetListDir)),
+      output = ChooseFile(owner, {true, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)),
                                   QStringLiteral("*.asc"), QStringLiteral("Netlist Files (*.asc)"),
                                   QStringLiteral("Select Netlist File (*.asc) for Output")});
       if (output.isEmpty())
         return;
-      if (ImportHooks.SetOutputNetlistFileName)
-        ImportHooks.SetOutputNetlistFileName(output);
+      if (JobOptionForm)
+        JobOptionForm->OutputNetlistFileName->setText(output);
       JobModified = true;
     }
     WriteOutputNetlist(ONL_FileName, input, output, *TW_Data->BOMTable, TW_Data->DecalMapTable);

@@ -1,5 +1,6 @@
 #include "XYRSImport.h"
 
+#include "AOT.h"
 #include "Checked.h"
 #include "DataLayer.h"
 #include "ImportParts.h"
@@ -109,8 +110,8 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     TakeRotationSense(NextField(reply), job.ForceCWTop);
     TakeRotationSense(NextField(reply), job.ForceCWBot);
   }
-  if (!job.AlignmentOn && ImportHooks.ClearAOT)
-    ImportHooks.ClearAOT();
+  if (!job.AlignmentOn)
+    ClearAOT();
 
   auto setFile = lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE);
   auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
@@ -175,10 +176,8 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       const int32_t inX = x.Value, inY = y.Value, inRot = rot.Value;
       if (package == Unassigned)
         package = Str(t, "Package");
-      if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned &&
-          ImportHooks.ApplyDecalAlignment)
-        ImportHooks.ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value,
-                                        rot.Value, side);
+      if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned)
+        ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value, rot.Value, side);
       const QString placed = MarkPlacedFromXYRS(Str(t, "Placed"));
       bool smt = t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean();
       if (package != Unassigned && ImportHooks.FindPackageSMT) {

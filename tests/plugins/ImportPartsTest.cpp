@@ -2,6 +2,7 @@
 // changed and absent parts, the log and every way a read ends.
 #include "ImportParts.h"
 #include "Messages.h"
+#include "Options.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "UtilFiles.h"
@@ -18,11 +19,9 @@ class ImportPartsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = ImportHooks;
-    ImportHooks.PartTypeOfPrefix = [](const QString &prefix) {
-      return prefix == QLatin1String("C")   ? QStringLiteral("Capacitor")
-             : prefix == QLatin1String("R") ? QStringLiteral("Resistor")
-                                            : QString();
-    };
+    options_.SetRefDesMapRows({{QStringLiteral("C"), QStringLiteral("Capacitor")},
+                               {QStringLiteral("r"), QStringLiteral("Resistor")},
+                               {QStringLiteral("Q"), QString()}});
     ImportHooks.FindPackageSMT = [](const QString &package, bool &smt) {
       smt = true;
       return package == QLatin1String("RES_0805");
@@ -45,6 +44,7 @@ protected:
   QString Log(const TPartsListResult &r) { return QString::fromUtf8(TestSupport::ReadAll(r.LogFileName)); }
 
   TestSupport::TempHome home_;
+  TOptionForm options_;
   PluginTest::TJobTables tables_;
   TPartsListJob job_;
   TImportHooks saved_;

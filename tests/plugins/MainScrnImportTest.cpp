@@ -1,6 +1,8 @@
 // The main window's plug-in commands over the job state: the file question,
 // the binding to the job and the rebuild afterwards.
+#include "DirSetup.h"
 #include "GlobalData.h"
+#include "OptionJob.h"
 #include "ImportParts.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
@@ -31,17 +33,19 @@ protected:
       asked_.push_back(c);
       return answers_.isEmpty() ? QString() : answers_.takeFirst();
     });
-    ImportHooks.DefaultDir = [this] { return home_.File(QStringLiteral("in")) + QLatin1Char('/'); };
-    ImportHooks.DefOutNetListDir = [this] { return home_.File(QStringLiteral("out")); };
-    ImportHooks.RefreshTree = [this] { ++refreshes_; };
-    ImportHooks.SetIPLFileStamp = [this](const QString &s) { iplStamp_ = s; };
-    ImportHooks.ForceCW = [this](bool top) { return top ? cwTop_ : cwBot_; };
-    ImportHooks.SetForceCW = [this](bool top, bool on) { (top ? cwTop_ : cwBot_) = on; };
+    dirs_ = std::make_unique<TDirForm>();
+    jobOptions_ = std::make_unique<TJobOptionForm>();
+    dirs_->DefaultDir->setText(home_.File(QStringLiteral("in")) + QLatin1Char('/'));
+    dirs_->DefOutNetListDir->setText(home_.File(QStringLiteral("out")));
+    FoundationHooks.RefreshTree = [this] { ++refreshes_; };
     JobModified = false;
     JobFileName.clear();
   }
   void TearDown() override {
     ImportHooks = saved_;
+    jobOptions_.reset();
+    dirs_.reset();
+    FoundationHooks = TFoundationHooks();
     SetFileChoiceHook(nullptr);
     SetShellOpenHook(nullptr);
     TW_Data = nullptr;
@@ -63,9 +67,9 @@ protected:
   TImportHooks saved_;
   std::vector<TFileChoice> asked_;
   QStringList answers_;
+  std::unique_ptr<TDirForm> dirs_;
+  std::unique_ptr<TJobOptionForm> jobOptions_;
   int refreshes_ = 0;
-  QString iplStamp_;
-  bool cwTop_ = false, cwBot_ = false;
 };
 
 } // namespace
@@ -87,7 +91,7 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 2);
   EXPECT_TRUE(JobModified);
   EXPECT_EQ(refreshes_, 1);
-  EXPECT_TRUE(iplStamp_.startsWith(QStringLiteral("board.txt ")));
+  EXPECT_TRUE(jobOptions_->IPL_FileStamp->text().startsWith(QStringLiteral("board.txt ")));
   EXPECT_EQ(IPLColumnMap, QString()); // what the plug-in left in the hand-over file
 
   qputenv("TARNWICK_TEST_XYRS_VERSION", "1 CCW CW");
@@ -95,8 +99,9 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
   XYRotSide1Click(nullptr);
   EXPECT_EQ(asked_.back().Title, QStringLiteral("XYRS List Read: XYRS_Test.so"));
   EXPECT_EQ(asked_.back().Folder, home_.File(QStringLiteral("out")));
-  EXPECT_FALSE(cwTop_);
-  EXPECT_TRUE(cwBot_);
+  EXPECT_FALSE(jobOptions_->ForceCWTop->isChecked());
+  EXPECT_TRUE(jobOptions_->ForceCWBot->isChecked());
+  EXPECT_TRUE(jobOptions_->XYRS_FileStamp->text().startsWith(QStringLiteral("xy.txt ")));
   TDataTable &bom = *TW_Data->BOMTable;
   ASSERT_TRUE(bom.Locate(QStringLiteral("RefStr"), {QStringLiteral("R12")}));
   EXPECT_EQ(bom.FieldByName(QStringLiteral("Rotation")).AsInteger(), 270);
@@ -131,8 +136,6 @@ TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
 TEST_F(MainScrnImportTest, OutputNetlistAsksForMissingFilesAndRemembersTheOutput) {
   Install(home_, QStringLiteral("ONL_Test.so"));
   ONL_FileName = QStringLiteral("ONL_Test.so");
-  QString stored;
-  ImportHooks.SetOutputNetlistFileName = [&](const QString &f) { stored = f; };
   const QString in = Input(QStringLiteral("board.asc"), "*PADS*\r\n");
   QDir().mkpath(home_.File(QStringLiteral("out")));
   const QString out = home_.File(QStringLiteral("out/new.asc"));
@@ -143,7 +146,7 @@ TEST_F(MainScrnImportTest, OutputNetlistAsksForMissingFilesAndRemembersTheOutput
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Open Net List File for Input"));
   EXPECT_EQ(asked_[1].Title, QStringLiteral("Select Netlist File (*.asc) for Output"));
   EXPECT_TRUE(asked_[1].Save);
-  EXPECT_EQ(stored, out);
+  EXPECT_EQ(jobOptions_->OutputNetlistFileName->text(), out);
   EXPECT_TRUE(JobModified);
   EXPECT_EQ(TestSupport::ReadAll(out), "INPUT " + in.toUtf8() + "\r\n");
 }

@@ -1,6 +1,9 @@
 // The XYRS import through a plug-in and the output netlist through an
 // output-netlist plug-in.
+#include "AOT.h"
+#include "GlobalData.h"
 #include "ImportParts.h"
+#include "TW_Data.h"
 #include "Messages.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
@@ -32,6 +35,10 @@ protected:
     ImportHooks = saved_;
     SetShellOpenHook(nullptr);
     qunsetenv("TARNWICK_TEST_XYRS_VERSION");
+    AOTEnabled = false;
+    ClearAOT();
+    TW_Data = nullptr;
+    data_.reset();
   }
   QString Input(const QByteArray &lines) {
     const QString path = home_.File(QStringLiteral("xy/place.txt"));
@@ -46,6 +53,7 @@ protected:
   PluginTest::TJobTables tables_;
   TXYRSJob job_;
   TImportHooks saved_;
+  std::unique_ptr<TTW_Data> data_;
 };
 
 } // namespace
@@ -129,18 +137,17 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
   tables_.Udm->FieldByName(QStringLiteral("DecalName")).SetAsString(QStringLiteral("SO14"));
   tables_.Udm->FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("SOIC14"));
   tables_.Udm->Post();
-  QStringList keys;
-  ImportHooks.ApplyDecalAlignment = [&](const QString &key, int32_t &x, int32_t &, int32_t &rot, const QString &side) {
-    keys << key + QLatin1Char('/') + side;
-    x += 10;
-    rot = NormalizeRotation(rot + 90);
-  };
   ImportHooks.FindPackageSMT = [](const QString &package, bool &smt) {
     smt = true;
     return package == QLatin1String("SOIC14");
   };
-  int clears = 0;
-  ImportHooks.ClearAOT = [&] { ++clears; };
+  // An alignment file that moves SO14@SOIC14 parts 10 right and turns them.
+  data_ = std::make_unique<TTW_Data>();
+  TW_Data = data_.get();
+  CreateAlignTable(*TW_Data->AlignTable);
+  CreateUserDecalMapTable(*TW_Data->UDMTable);
+  AOTEnabled = AOTLoaded = true;
+  SetDecalAlignment(QStringLiteral("SO14@SOIC14"), 10, 0, 0, 90, QStringLiteral("T"));
   job_.AlignmentOn = true;
   job_.PluginFileName = QStringLiteral("XYRS_Test.so");
   qputenv("TARNWICK_TEST_XYRS_VERSION", "2.0 cw CCW");
@@ -149,10 +156,10 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
 
   TMessageRecorder messages;
   messages.QueueAnswer(mrNo);
-  ImportXYRS(Input("U3 100 200 10 TOP so14\r\nR1 1 1 0 TOP R0805\r\n"), job_);
+  ImportXYRS(Input("U3 100 200 90 TOP so14\r\nR1 1 1 0 TOP R0805\r\n"), job_);
   EXPECT_TRUE(job_.ForceCWTop);
   EXPECT_FALSE(job_.ForceCWBot);
-  EXPECT_EQ(clears, 0);
+  EXPECT_TRUE(AOTLoaded);
   EXPECT_EQ(messages.Texts().first(), QStringLiteral("Accept PCB Decals From XYRS Data?"));
   EXPECT_EQ(messages.Texts().count(QStringLiteral("Accept PCB Decals From XYRS Data?")), 1);
   EXPECT_EQ(F("U3", "PCBDecal"), QStringLiteral("OLD"));
@@ -160,15 +167,17 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
   EXPECT_EQ(F("U3", "SMT_Part"), QStringLiteral("True"));
   EXPECT_EQ(F("U3", "InXLocation"), QStringLiteral("100"));
   EXPECT_EQ(F("U3", "XLocation"), QStringLiteral("110"));
-  EXPECT_EQ(F("U3", "InRotation"), QStringLiteral("350")); // clockwise top
-  EXPECT_EQ(F("U3", "Rotation"), QStringLiteral("80"));
-  EXPECT_EQ(keys, QStringList{QStringLiteral("SO14@SOIC14/T")}); // R1 has no package
+  EXPECT_EQ(F("U3", "InRotation"), QStringLiteral("270")); // clockwise top
+  EXPECT_EQ(F("U3", "Rotation"), QStringLiteral("0"));
+  EXPECT_EQ(F("R1", "XLocation"), QStringLiteral("1")); // no package, no alignment
 
-  job_.AlignmentOn = false;
+  // Alignment off: the alignment state is dropped before the read.
+  job_.AlignmentOn = AOTEnabled = false;
   messages.Clear();
   messages.QueueAnswer(mrYes);
   ImportXYRS(Input("R1 1 1 0 TOP R0805\r\n"), job_);
-  EXPECT_EQ(clears, 1);
+  EXPECT_FALSE(AOTLoaded);
+  EXPECT_EQ(TW_Data->AlignTable->RecordCount(), 0);
   EXPECT_EQ(F("R1", "PCBDecal"), QStringLiteral("R0805"));
   EXPECT_EQ(F("R1", "Package"), QStringLiteral("UNASSIGNED"));
 }
