@@ -10,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <optional>
 
 TImportHooks ImportHooks;
 
@@ -35,20 +34,6 @@ struct TReaderExports {
 TReaderExports ResolveReader(TPluginLibrary &lib) {
   return {lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE),
           lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR)};
-}
-
-bool PackageSMT(const QString &package, bool fallback) {
-  bool smt = fallback;
-  if (package != Unassigned && ImportHooks.FindPackageSMT && ImportHooks.FindPackageSMT(package, smt))
-    return smt;
-  return fallback;
-}
-
-// The package the user decal map gives for a decal, exact match.
-std::optional<QString> MappedPackage(TDataTable *udm, const QString &decal) {
-  if (!udm || !udm->Active() || !udm->Locate(QStringLiteral("DecalName"), {decal}))
-    return std::nullopt;
-  return udm->FieldByName(QStringLiteral("Package")).AsString();
 }
 
 void SetStr(TDataTable &t, const char *field, const QString &value) {
@@ -160,14 +145,6 @@ void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
 
 bool IsFed(TDataTable &t) { return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0; }
 
-void ClearFedBits(TDataTable &t) {
-  for (t.First(); !t.Eof(); t.Next()) {
-    t.Edit();
-    SetInt(t, "Status", 0);
-    t.Post();
-  }
-}
-
 // Rows that got no line of this read and came from the schematic side.
 bool IsAbsent(TDataTable &t) {
   return t.FieldByName(QStringLiteral("Status")).AsInteger() == 0 &&
@@ -216,7 +193,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
       TPartsListLine taken = line;
       if (taken.Value.isEmpty() || UpperCaseAscii(taken.Value) == None)
         taken.Value = None;
-      const QString package = MappedPackage(job.UserDecalMap, taken.Decal).value_or(Unassigned);
+      const QString package = UserDecalPackage(job.UserDecalMap, taken.Decal);
       const bool found = t.Locate(QStringLiteral("RefStr"), {taken.RefDes});
       if (mode == TReadMode::Load) {
         if (found) {
@@ -308,6 +285,27 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
 }
 
 } // namespace
+
+bool PackageSMT(const QString &package, bool fallback) {
+  bool smt = fallback;
+  if (package != Unassigned && ImportHooks.FindPackageSMT && ImportHooks.FindPackageSMT(package, smt))
+    return smt;
+  return fallback;
+}
+
+QString UserDecalPackage(TDataTable *udm, const QString &decal) {
+  if (!udm || !udm->Active() || !udm->Locate(QStringLiteral("DecalName"), {decal}))
+    return Unassigned;
+  return udm->FieldByName(QStringLiteral("Package")).AsString();
+}
+
+void ClearFedBits(TDataTable &t) {
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+    t.Post();
+  }
+}
 
 QString PartTypeName(const QString &refType) {
   if (refType == QLatin1String("!"))

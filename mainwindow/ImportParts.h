@@ -77,5 +77,12 @@ TPartsListResult ImportPartsList(const QString &fileName, TPartsListJob &job);
 // rule only: no fed bits, no absent parts, no question.
 TPartsListResult LoadPartsList(const QString &fileName, TPartsListJob &job);
 
+// Shared by the imports. The SMT flag of a package in the library, else the
+// fallback; the package the user decal map gives for a decal, else
+// "UNASSIGNED"; every row's Status (the fed bit) cleared.
+bool PackageSMT(const QString &package, bool fallback);
+QString UserDecalPackage(TDataTable *userDecalMap, const QString &decal);
+void ClearFedBits(TDataTable &table);
+
 // The stamp of an import: file name (no folder), a blank, "mmm. d, yyyy hh:nn".
 QString ImportFileStamp(const QString &fileName);

@@ -125,11 +125,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     WriteCsvFieldCols(job.ColumnMap);
     // Stored order, so clearing the fed bits cannot reorder the walk.
     t.SetIndexName(QString());
-    for (t.First(); !t.Eof(); t.Next()) {
-      t.Edit();
-      Set(t, "Status", 0);
-      t.Post();
-    }
+    ClearFedBits(t);
     CallSetFile(setFile, fileName);
     log.Line(QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
     bool decalAsked = false, acceptDecals = false;
@@ -142,10 +138,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
         acceptDecals = MessageDlg(QStringLiteral("Accept PCB Decals From XYRS Data?"),
                                   TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
       }
-      QString package = Unassigned;
-      if (job.UserDecalMap && job.UserDecalMap->Active() &&
-          job.UserDecalMap->Locate(QStringLiteral("DecalName"), {line.Decal}))
-        package = job.UserDecalMap->FieldByName(QStringLiteral("Package")).AsString();
+      QString package = UserDecalPackage(job.UserDecalMap, line.Decal);
       const QString prefix = RefDesPrefix(line.RefDes);
       const bool top = line.Side == QLatin1String("TOP");
       if (line.RefDes.isEmpty() || prefix.isEmpty() || prefix.size() > 30 ||
@@ -179,12 +172,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned)
         ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value, rot.Value, side);
       const QString placed = MarkPlacedFromXYRS(Str(t, "Placed"));
-      bool smt = t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean();
-      if (package != Unassigned && ImportHooks.FindPackageSMT) {
-        bool found = smt;
-        if (ImportHooks.FindPackageSMT(package, found))
-          smt = found;
-      }
+      const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
       if (t.FieldByName(QStringLiteral("Status")).AsInteger() != 0) {
         log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + line.RefDes);
         log.Line();
