@@ -109,3 +109,38 @@ TEST(PluginHost, ReadEndsOnEveryEndConditionAndOnFailure) {
   DeletePluginErrorLog();
   EXPECT_EQ(PluginFailureReason(), QStringLiteral("No reason given."));
 }
+
+TEST(PluginHost, EachShippedLibraryReadsThroughTheHost) {
+  const struct {
+    const char *file;
+    QByteArray input;
+    const char *first;
+  } cases[] = {
+      {"IPL_Fenwold.so", "R12        10K              0805_R12\r\n", "R12  \"10K\"  \"\"  0805  \"\"  10K 0805_R12"},
+      {"Marlune.so", "Aperture Table\r\nD10        ELLIPSE  10 10\r\n", "D10  RND  254  254"},
+      {"Ostrel.so", "HLV-100-001 sot23 sot23_d TR|NPN|A1 OLD-1 NPN\r\n",
+       "HLV-100-001  SOT23  SOT23_D  TR|NPN|A1  OLD-1  NPN"},
+  };
+  for (const auto &c : cases) {
+    TestSupport::TempHome home;
+    const QString file = QString::fromLatin1(c.file);
+    Install(home, file);
+    TPluginLibrary lib;
+    ASSERT_TRUE(lib.Load(file)) << c.file << lib.ErrorString().toStdString();
+    auto setFile = lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE);
+    auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
+    ASSERT_TRUE(setFile && getStr) << c.file;
+    const QString input = home.File(QStringLiteral("in.txt"));
+    TestSupport::WriteAll(input, c.input);
+    CallSetFile(setFile, input);
+    QString text;
+    EXPECT_EQ(CallGetStr(getStr, text), TPluginRead::Line) << c.file;
+    EXPECT_EQ(text, QString::fromLatin1(c.first));
+    EXPECT_EQ(CallGetStr(getStr, text), TPluginRead::End) << c.file;
+    EXPECT_EQ(text, QString());
+    // An unreadable file is the plug-in's error, with its reason.
+    CallSetFile(setFile, home.File(QStringLiteral("missing.txt")));
+    EXPECT_EQ(CallGetStr(getStr, text), TPluginRead::Failed) << c.file;
+    EXPECT_TRUE(PluginFailureReason().contains(QStringLiteral("missing.txt"))) << c.file;
+  }
+}
