@@ -45,7 +45,9 @@ void SetInt(TDataTable &t, const char *field, int64_t value) {
 void SetBool(TDataTable &t, const char *field, bool value) {
   t.FieldByName(QLatin1String(field)).SetAsBoolean(value);
 }
-QString Str(TDataTable &t, const char *field) { return t.FieldByName(QLatin1String(field)).AsString(); }
+QString Str(TDataTable &t, const char *field) {
+  return t.FieldByName(QLatin1String(field)).AsString();
+}
 
 // The new-part rule: one row for a line not yet in the table.
 void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
@@ -78,7 +80,8 @@ void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
   SetStr(t, "Package", pkg);
   SetStr(t, "PCBDecal", line.Decal);
   SetStr(t, "Desc", line.Desc);
-  for (const char *f : {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
+  for (const char *f :
+       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
     SetInt(t, f, 0);
   SetStr(t, "Side", QStringLiteral("T"));
   SetBool(t, "Stuffed", line.Stuff.isEmpty() || line.Stuff == None);
@@ -96,10 +99,9 @@ void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
 void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   const QString storedValue = Str(t, "SCH_Value");
   const QString storedPartNum = Str(t, "PartNum");
-  const bool changed =
-      UpperCaseAscii(storedValue) != UpperCaseAscii(line.Value) ||
-      (!line.PartNum.isEmpty() && line.PartNum != Unassigned &&
-       UpperCaseAscii(line.PartNum) != UpperCaseAscii(storedPartNum));
+  const bool changed = UpperCaseAscii(storedValue) != UpperCaseAscii(line.Value) ||
+                       (!line.PartNum.isEmpty() && line.PartNum != Unassigned &&
+                        UpperCaseAscii(line.PartNum) != UpperCaseAscii(storedPartNum));
   const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
 
   t.Edit();
@@ -143,7 +145,9 @@ void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   t.Post();
 }
 
-bool IsFed(TDataTable &t) { return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0; }
+bool IsFed(TDataTable &t) {
+  return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0;
+}
 
 // Rows that got no line of this read and came from the schematic side.
 bool IsAbsent(TDataTable &t) {
@@ -166,7 +170,8 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   DeletePluginErrorLog();
   TImportLog log(fileName, QStringLiteral("IPL_Log.txt"));
   r.LogFileName = log.FileName();
-  log.Line(QStringLiteral("RefDes   Value          PartNum               Decal             Stuff   Desc"));
+  log.Line(QStringLiteral(
+      "RefDes   Value          PartNum               Decal             Stuff   Desc"));
   t.SetIndexName(QString());
 
   const TReaderExports fn = ResolveReader(lib);
@@ -263,8 +268,9 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
                QStringLiteral("  ") + PadTo(Str(t, "PartNum"), 20) + QStringLiteral("  ") +
                PadTo(Str(t, "PCBDecal"), 15) + QLatin1Char(' ') + Str(t, "Desc"));
     }
-    log.Line(r.Missing == 0 ? QStringLiteral("All Part received data.")
-                            : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
+    log.Line(r.Missing == 0
+                 ? QStringLiteral("All Part received data.")
+                 : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
   }
 
   const QString failure = r.Failed ? PluginFailureReason() : QString();
@@ -288,7 +294,8 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
 
 bool PackageSMT(const QString &package, bool fallback) {
   bool smt = fallback;
-  if (package != Unassigned && ImportHooks.FindPackageSMT && ImportHooks.FindPackageSMT(package, smt))
+  if (package != Unassigned && ImportHooks.FindPackageSMT &&
+      ImportHooks.FindPackageSMT(package, smt))
     return smt;
   return fallback;
 }
@@ -358,9 +365,10 @@ TPartsListLine TakePartsListLine(const QString &text) {
 }
 
 QString PartsListEchoLine(const TPartsListLine &line) {
-  return PadTo(line.RefDes, 7) + QStringLiteral("  ") + PadTo(line.Value, 15) + QStringLiteral("  ") +
-         PadTo(line.PartNum, 20) + QStringLiteral("  ") + PadTo(line.Decal, 15) + QLatin1Char(' ') +
-         PadTo(line.Stuff, 5) + QStringLiteral("  ") + line.Desc;
+  return PadTo(line.RefDes, 7) + QStringLiteral("  ") + PadTo(line.Value, 15) +
+         QStringLiteral("  ") + PadTo(line.PartNum, 20) + QStringLiteral("  ") +
+         PadTo(line.Decal, 15) + QLatin1Char(' ') + PadTo(line.Stuff, 5) + QStringLiteral("  ") +
+         line.Desc;
 }
 
 QString ImportFileStamp(const QString &fileName) {

@@ -57,16 +57,16 @@ struct TPartsListJob {
 };
 
 struct TPartsListResult {
-  bool Bound = false;    // the library was loaded
-  bool Loaded = false;   // and its exports found
-  int Accepted = 0;      // valid lines applied
+  bool Bound = false;  // the library was loaded
+  bool Loaded = false; // and its exports found
+  int Accepted = 0;    // valid lines applied
   int NewParts = 0;
-  int Missing = 0;       // parts that got no line
+  int Missing = 0; // parts that got no line
   bool Warnings = false;
-  bool Failed = false;   // the plug-in reported a read error
-  QString LastText;      // the text that ended the read
+  bool Failed = false; // the plug-in reported a read error
+  QString LastText;    // the text that ended the read
   QString LogFileName;
-  QString FileStamp;     // input file name and time, when lines were accepted
+  QString FileStamp; // input file name and time, when lines were accepted
 };
 
 // The parts-list import of a chosen file into the job's table, with its log,

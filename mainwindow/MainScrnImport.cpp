@@ -26,7 +26,9 @@ QString ChooseFile(QWidget *owner, const TFileChoice &c) {
 }
 
 // A folder of the default-folders window ("" while there is none).
-QString DefaultFolder(QLineEdit *TDirForm::*field) { return DirForm ? (DirForm->*field)->text() : QString(); }
+QString DefaultFolder(QLineEdit *TDirForm::*field) {
+  return DirForm ? (DirForm->*field)->text() : QString();
+}
 
 void Call(const std::function<void()> &f) {
   if (f)
@@ -35,8 +37,9 @@ void Call(const std::function<void()> &f) {
 
 // The folder of the job file when that file exists.
 QString JobFolder() {
-  return !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile() ? QFileInfo(JobFileName).absolutePath()
-                                                                    : QString();
+  return !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
+             ? QFileInfo(JobFileName).absolutePath()
+             : QString();
 }
 
 bool JobTablesReady() {
@@ -91,8 +94,9 @@ void PartsList1Click(QWidget *owner) {
     if (folder.isEmpty())
       folder = DefaultFolder(&TDirForm::DefaultDir);
     const QString fileName = ChooseFile(
-        owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
-                QStringLiteral("Parts List Read: ") + QFileInfo(MapStoredPath(IPL_FileName)).fileName()});
+        owner,
+        {false, RemoveBackslash(folder), QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
+         QStringLiteral("Parts List Read: ") + QFileInfo(MapStoredPath(IPL_FileName)).fileName()});
     if (fileName.isEmpty())
       return;
     TPartsListJob job = PartsListJob(*TW_Data->BOMTable);
@@ -116,10 +120,11 @@ void XYRotSide1Click(QWidget *owner) {
   try {
     if (!JobTablesReady())
       return;
-    const QString fileName = ChooseFile(
-        owner, {false, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)), QStringLiteral("*.*"),
-                QStringLiteral("All Files (*)"),
-                QStringLiteral("XYRS List Read: ") + QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
+    const QString fileName =
+        ChooseFile(owner, {false, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)),
+                           QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
+                           QStringLiteral("XYRS List Read: ") +
+                               QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
     if (fileName.isEmpty())
       return;
     TXYRSJob job;
@@ -183,7 +188,9 @@ void DrivePCBClick(QWidget *owner) {
   }
 }
 
-void MRPImportClick() { ShowMessage(QStringLiteral("We Don't Do MRP Import Right Now!")); }
+void MRPImportClick() {
+  ShowMessage(QStringLiteral("We Don't Do MRP Import Right Now!"));
+}
 
 QList<QAction *> CreateImportActions(QWidget *owner) {
   struct TItem {
@@ -191,7 +198,8 @@ QList<QAction *> CreateImportActions(QWidget *owner) {
     std::function<void()> command;
   };
   const TItem items[] = {
-      {"PartsList1", "Parts List", "Read Input Parts List using current IPL  .DLL", [owner] { PartsList1Click(owner); }},
+      {"PartsList1", "Parts List", "Read Input Parts List using current IPL  .DLL",
+       [owner] { PartsList1Click(owner); }},
       {"XYRotSide1", "X/Y Rot Side", "Read X,Y Rotation and Side using current XYRS  .DLL",
        [owner] { XYRotSide1Click(owner); }},
       {"MRPImport", "MRP Data", "", [] { MRPImportClick(); }},

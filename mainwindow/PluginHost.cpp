@@ -19,7 +19,9 @@ bool SameFolder(const QString &a, const QString &b) {
 
 } // namespace
 
-QString PluginFolder() { return BaseFolder() + QStringLiteral("IntfTools/"); }
+QString PluginFolder() {
+  return BaseFolder() + QStringLiteral("IntfTools/");
+}
 
 QString PluginLoadPath(const QString &storedPath) {
   const QString mapped = MapStoredPath(TrimBlanks(storedPath));
@@ -35,11 +37,17 @@ QString PluginLoadPath(const QString &storedPath) {
   return PluginFolder() + name;
 }
 
-QString PluginErrorLogPath() { return BaseFolder() + QStringLiteral(TARNWICK_PLUGIN_ERROR_LOG); }
+QString PluginErrorLogPath() {
+  return BaseFolder() + QStringLiteral(TARNWICK_PLUGIN_ERROR_LOG);
+}
 
-void DeletePluginErrorLog() { QFile::remove(PluginErrorLogPath()); }
+void DeletePluginErrorLog() {
+  QFile::remove(PluginErrorLogPath());
+}
 
-bool PluginErrorLogExists() { return QFileInfo::exists(PluginErrorLogPath()); }
+bool PluginErrorLogExists() {
+  return QFileInfo::exists(PluginErrorLogPath());
+}
 
 QStringList ReadPluginErrorLog() {
   if (!PluginErrorLogExists())
@@ -50,7 +58,9 @@ QStringList ReadPluginErrorLog() {
   return lines;
 }
 
-QString CsvFieldColsPath() { return PluginFolder() + QStringLiteral("CSV_Filed_Cols.txt"); }
+QString CsvFieldColsPath() {
+  return PluginFolder() + QStringLiteral("CSV_Filed_Cols.txt");
+}
 
 void WriteCsvFieldCols(const QString &line) {
   QDir().mkpath(PluginFolder());
@@ -69,7 +79,9 @@ bool IsCancelText(const QString &text) {
   return upper == QLatin1String("USER CANCELED") || upper == QLatin1String("USER CANCELLED");
 }
 
-bool IsEndOfRead(const QString &text) { return text.isEmpty() || IsCancelText(text); }
+bool IsEndOfRead(const QString &text) {
+  return text.isEmpty() || IsCancelText(text);
+}
 
 QString BadPluginMessage(const QString &storedPath) {
   QString message = QStringLiteral("Bad or Missing .DLL : ") + storedPath;
@@ -78,7 +90,9 @@ QString BadPluginMessage(const QString &storedPath) {
   return message;
 }
 
-TPluginLibrary::~TPluginLibrary() { Unload(); }
+TPluginLibrary::~TPluginLibrary() {
+  Unload();
+}
 
 bool TPluginLibrary::Load(const QString &storedPath) {
   Unload();
@@ -137,8 +151,9 @@ TImportLog::TImportLog(const QString &inputFile, const QString &name) {
     const QString reason = file_->errorString();
     delete file_;
     file_ = nullptr;
-    throw EInOutError((QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") + reason)
-                          .toStdString());
+    throw EInOutError(
+        (QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") + reason)
+            .toStdString());
   }
 }
 
@@ -153,9 +168,13 @@ void TImportLog::Put(const QByteArray &bytes) {
     throw EInOutError((QStringLiteral("Cannot write log ") + fileName_).toStdString());
 }
 
-void TImportLog::Write(const QString &text) { Put(text.toUtf8()); }
+void TImportLog::Write(const QString &text) {
+  Put(text.toUtf8());
+}
 
-void TImportLog::Line(const QString &text) { Put(text.toUtf8() + "\r\n"); }
+void TImportLog::Line(const QString &text) {
+  Put(text.toUtf8() + "\r\n");
+}
 
 void TImportLog::Close() {
   if (!file_)

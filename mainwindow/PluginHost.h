@@ -73,9 +73,9 @@ private:
 
 // Outcome of one GetStr call.
 enum class TPluginRead {
-  Line,      // a text to treat
-  End,       // "" or a cancel text (the text is kept)
-  Failed,    // nullptr: the plug-in could not read; reason in the error file
+  Line,   // a text to treat
+  End,    // "" or a cancel text (the text is kept)
+  Failed, // nullptr: the plug-in could not read; reason in the error file
 };
 
 // Calls GetStr once and copies what it returns, control characters as blanks.

@@ -12,7 +12,9 @@
 
 namespace {
 
-QString Str(TDataTable &t, const char *field) { return t.FieldByName(QLatin1String(field)).AsString(); }
+QString Str(TDataTable &t, const char *field) {
+  return t.FieldByName(QLatin1String(field)).AsString();
+}
 void Set(TDataTable &t, const char *field, const QVariant &value) {
   t.FieldByName(QLatin1String(field)).SetValue(value);
 }
@@ -117,7 +119,8 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
   QString failure;
   if (!setFile || !getStr) {
-    const QString message = QStringLiteral("Wrong .DLL - Functions not Found: ") + job.PluginFileName;
+    const QString message =
+        QStringLiteral("Wrong .DLL - Functions not Found: ") + job.PluginFileName;
     log.Line(message);
     ShowMessage(message);
   } else {
@@ -127,7 +130,8 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     t.SetIndexName(QString());
     ClearFedBits(t);
     CallSetFile(setFile, fileName);
-    log.Line(QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
+    log.Line(
+        QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
     bool decalAsked = false, acceptDecals = false;
     QString text;
     TPluginRead got;
@@ -147,9 +151,9 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
 
       TNumber x = TakeNumber(line.X), y = TakeNumber(line.Y), rot = TakeNumber(line.Rotation);
       ++r.Accepted;
-      log.Write(PadTo(line.RefDes, 12) + PadTo(x.Shown, 9) + PadTo(y.Shown, 9) + PadTo(rot.Shown, 9) +
-                PadTo(line.Side, 4) + QStringLiteral("   ") + PadTo(line.Decal, 15) +
-                QStringLiteral("   ") + PadTo(package, 20));
+      log.Write(PadTo(line.RefDes, 12) + PadTo(x.Shown, 9) + PadTo(y.Shown, 9) +
+                PadTo(rot.Shown, 9) + PadTo(line.Side, 4) + QStringLiteral("   ") +
+                PadTo(line.Decal, 15) + QStringLiteral("   ") + PadTo(package, 20));
       if (!t.Locate(QStringLiteral("RefStr"), {line.RefDes})) {
         log.Line(QStringLiteral("  UnKnown RefDes"));
         r.UnknownRefDes = true;
@@ -170,7 +174,8 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       if (package == Unassigned)
         package = Str(t, "Package");
       if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned)
-        ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value, rot.Value, side);
+        ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value, rot.Value,
+                            side);
       const QString placed = MarkPlacedFromXYRS(Str(t, "Placed"));
       const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
       if (t.FieldByName(QStringLiteral("Status")).AsInteger() != 0) {
@@ -280,7 +285,8 @@ bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetli
   bom.SetIndexName(QString());
   for (bom.First(); !bom.Eof(); bom.Next()) {
     const QString decal = UpperCaseAscii(TrimBlanks(Str(bom, "PCBDecal")));
-    if (decal.isEmpty() || decal == Unassigned || !bom.FieldByName(QStringLiteral("InPCB")).AsBoolean())
+    if (decal.isEmpty() || decal == Unassigned ||
+        !bom.FieldByName(QStringLiteral("InPCB")).AsBoolean())
       continue;
     const QString refDes = Str(bom, "RefStr");
     const QString userDecal = GetUserDecalName(decalMap, refDes, Str(bom, "RefType"), decal);

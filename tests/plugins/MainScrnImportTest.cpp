@@ -1,11 +1,11 @@
 // The main window's plug-in commands over the job state: the file question,
 // the binding to the job and the rebuild afterwards.
+#include "MainScrnImport.h"
 #include "DirSetup.h"
 #include "GlobalData.h"
-#include "OptionJob.h"
 #include "ImportParts.h"
-#include "MainScrnImport.h"
 #include "Messages.h"
+#include "OptionJob.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "TW_Data.h"
@@ -128,7 +128,8 @@ TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
   answers_ << Input(QStringLiteral("p.txt"), "R1 1K\r\n");
   PartsList1Click(nullptr);
   ASSERT_EQ(messages.Texts().size(), 1);
-  EXPECT_TRUE(messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : ") + IPL_FileName));
+  EXPECT_TRUE(
+      messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : ") + IPL_FileName));
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 0);
   EXPECT_EQ(refreshes_, 0);
 }
@@ -157,10 +158,12 @@ TEST_F(MainScrnImportTest, MenuItemsAndMrp) {
   QStringList names;
   for (QAction *a : actions)
     names << a->objectName() + QLatin1Char('=') + a->text();
-  EXPECT_EQ(names, QStringList({QStringLiteral("PartsList1=Parts List"), QStringLiteral("XYRotSide1=X/Y Rot Side"),
+  EXPECT_EQ(names, QStringList({QStringLiteral("PartsList1=Parts List"),
+                                QStringLiteral("XYRotSide1=X/Y Rot Side"),
                                 QStringLiteral("MRPImport=MRP Data"),
                                 QStringLiteral("DrivePCB=Netlist to PCB Design")}));
-  EXPECT_EQ(actions[0]->statusTip(), QStringLiteral("Read Input Parts List using current IPL  .DLL"));
+  EXPECT_EQ(actions[0]->statusTip(),
+            QStringLiteral("Read Input Parts List using current IPL  .DLL"));
   TMessageRecorder messages;
   actions[2]->trigger();
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("We Don't Do MRP Import Right Now!")});

@@ -17,8 +17,10 @@ TEST(PluginHost, LoadsOnlyFromIntfToolsByFileName) {
     QString expected;
   } cases[] = {
       {tools + QStringLiteral("IPL_Test.so"), tools + QStringLiteral("IPL_Test.so")},
-      {QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll"), tools + QStringLiteral("IPL_Fenwold.so")},
-      {QStringLiteral("C:\\TARNWICK\\IntfTools\\XYRS_Pick.DLL"), tools + QStringLiteral("XYRS_Pick.so")},
+      {QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll"),
+       tools + QStringLiteral("IPL_Fenwold.so")},
+      {QStringLiteral("C:\\TARNWICK\\IntfTools\\XYRS_Pick.DLL"),
+       tools + QStringLiteral("XYRS_Pick.so")},
       {QStringLiteral("IPL_Test.so"), tools + QStringLiteral("IPL_Test.so")},
       {tools + QStringLiteral("../IntfTools/IPL_Test.so"), tools + QStringLiteral("IPL_Test.so")},
       {QStringLiteral("/tmp/IPL_Evil.so"), QString()},
@@ -39,12 +41,14 @@ TEST(PluginHost, RefusesALibraryOutsideIntfTools) {
   TPluginLibrary lib;
   EXPECT_FALSE(lib.Load(outside));
   EXPECT_FALSE(lib.Loaded());
-  EXPECT_TRUE(BadPluginMessage(outside).startsWith(QStringLiteral("Bad or Missing .DLL : ") + outside));
+  EXPECT_TRUE(
+      BadPluginMessage(outside).startsWith(QStringLiteral("Bad or Missing .DLL : ") + outside));
   EXPECT_TRUE(BadPluginMessage(outside).contains(PluginFolder()));
 
   EXPECT_FALSE(lib.Load(PluginFolder() + QStringLiteral("IPL_Test.so"))); // not installed yet
   Install(home, QStringLiteral("IPL_Test.so"));
-  EXPECT_TRUE(lib.Load(PluginFolder() + QStringLiteral("IPL_Test.so"))) << lib.ErrorString().toStdString();
+  EXPECT_TRUE(lib.Load(PluginFolder() + QStringLiteral("IPL_Test.so")))
+      << lib.ErrorString().toStdString();
   EXPECT_NE(lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR), nullptr);
   EXPECT_EQ(lib.Resolve<TPluginGetVersion>(TARNWICK_PLUGIN_GETVERSION), nullptr);
 
@@ -68,7 +72,8 @@ TEST(PluginHost, CsvFieldColsRoundTripAndDefault) {
   EXPECT_EQ(def.size(), 19);
   WriteCsvFieldCols(QStringLiteral("\"Ref\"  \"Wert\"  \"Teil\""));
   EXPECT_EQ(ReadCsvFieldCols(), QStringLiteral("\"Ref\"  \"Wert\"  \"Teil\""));
-  EXPECT_EQ(TestSupport::ReadAll(CsvFieldColsPath()), QByteArray("\"Ref\"  \"Wert\"  \"Teil\"\r\n"));
+  EXPECT_EQ(TestSupport::ReadAll(CsvFieldColsPath()),
+            QByteArray("\"Ref\"  \"Wert\"  \"Teil\"\r\n"));
 }
 
 TEST(PluginHost, ReadEndsOnEveryEndConditionAndOnFailure) {
@@ -86,7 +91,8 @@ TEST(PluginHost, ReadEndsOnEveryEndConditionAndOnFailure) {
     QString last;
   } cases[] = {
       {"R1 10K\r\n", TPluginRead::End, QString()},
-      {"R1\tx\r\n#END user cancelled\r\nR2\r\n", TPluginRead::End, QStringLiteral("user cancelled")},
+      {"R1\tx\r\n#END user cancelled\r\nR2\r\n", TPluginRead::End,
+       QStringLiteral("user cancelled")},
       {"R1\r\n#END USER CANCELED\r\n", TPluginRead::End, QStringLiteral("USER CANCELED")},
       {"R1\r\n#FAIL disk on fire\r\nR2\r\n", TPluginRead::Failed, QString()},
   };
@@ -102,8 +108,8 @@ TEST(PluginHost, ReadEndsOnEveryEndConditionAndOnFailure) {
     EXPECT_EQ(got, c.end) << c.file.constData();
     EXPECT_EQ(text, c.last);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.first() == QStringLiteral("R1 10K") || lines.first() == QStringLiteral("R1 x") ||
-                lines.first() == QStringLiteral("R1"));
+    EXPECT_TRUE(lines.first() == QStringLiteral("R1 10K") ||
+                lines.first() == QStringLiteral("R1 x") || lines.first() == QStringLiteral("R1"));
   }
   EXPECT_EQ(PluginFailureReason(), QStringLiteral("disk on fire"));
   DeletePluginErrorLog();
@@ -116,7 +122,8 @@ TEST(PluginHost, EachShippedLibraryReadsThroughTheHost) {
     QByteArray input;
     const char *first;
   } cases[] = {
-      {"IPL_Fenwold.so", "R12        10K              0805_R12\r\n", "R12  \"10K\"  \"\"  0805  \"\"  10K 0805_R12"},
+      {"IPL_Fenwold.so", "R12        10K              0805_R12\r\n",
+       "R12  \"10K\"  \"\"  0805  \"\"  10K 0805_R12"},
       {"Marlune.so", "Aperture Table\r\nD10        ELLIPSE  10 10\r\n", "D10  RND  254  254"},
       {"Ostrel.so", "HLV-100-001 sot23 sot23_d TR|NPN|A1 OLD-1 NPN\r\n",
        "HLV-100-001  SOT23  SOT23_D  TR|NPN|A1  OLD-1  NPN"},

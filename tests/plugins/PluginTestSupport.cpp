@@ -6,7 +6,9 @@
 namespace PluginTest {
 
 namespace {
-TDataFieldDef Str(const char *name, int size) { return {QLatin1String(name), TDataFieldType::String, size}; }
+TDataFieldDef Str(const char *name, int size) {
+  return {QLatin1String(name), TDataFieldType::String, size};
+}
 } // namespace
 
 TJobTables::TJobTables() {

@@ -14,7 +14,8 @@ namespace PluginTest {
 // Where the build puts the shipped and the test-only plug-ins.
 inline QString BuiltPlugin(const QString &file) {
   const QString shipped = QStringLiteral(TARNWICK_BUILD_DIR "/IntfTools/") + file;
-  return QFile::exists(shipped) ? shipped : QStringLiteral(TARNWICK_BUILD_DIR "/TestPlugins/") + file;
+  return QFile::exists(shipped) ? shipped
+                                : QStringLiteral(TARNWICK_BUILD_DIR "/TestPlugins/") + file;
 }
 
 // Copies a built plug-in into IntfTools/ of the base folder.

@@ -1,14 +1,14 @@
 // The XYRS import through a plug-in and the output netlist through an
 // output-netlist plug-in.
+#include "XYRSImport.h"
 #include "AOT.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
-#include "TW_Data.h"
 #include "Messages.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
+#include "TW_Data.h"
 #include "UtilFiles.h"
-#include "XYRSImport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +29,8 @@ protected:
     job_.UserDecalMap = tables_.Udm.get();
     job_.PluginFileName = QStringLiteral("IPL_Test.so"); // a reader without GetVersion
     for (const char *ref : {"U3", "R1", "C1"})
-      tables_.AddPart(QString::fromLatin1(ref), QStringLiteral("v"), QStringLiteral("PN"), QStringLiteral("OLD"));
+      tables_.AddPart(QString::fromLatin1(ref), QStringLiteral("v"), QStringLiteral("PN"),
+                      QStringLiteral("OLD"));
   }
   void TearDown() override {
     ImportHooks = saved_;
@@ -76,8 +77,13 @@ TEST_F(XYRSImportTest, LineFieldsRotationsAndPlacementLetters) {
   }
   for (auto [in, out] : {std::pair{725, 5}, {-90, 270}, {360, 0}, {0, 0}, {-725, 355}, {359, 359}})
     EXPECT_EQ(NormalizeRotation(in), out) << in;
-  for (auto [in, out] : {std::pair{"U", "P"}, {"", "P"}, {"H", "HP"}, {"HU", "HP"}, {"PT", "PP"},
-                         {"UP", "UP"}, {"HT", "HP"}})
+  for (auto [in, out] : {std::pair{"U", "P"},
+                         {"", "P"},
+                         {"H", "HP"},
+                         {"HU", "HP"},
+                         {"PT", "PP"},
+                         {"UP", "UP"},
+                         {"HT", "HP"}})
     EXPECT_EQ(MarkPlacedFromXYRS(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
@@ -109,27 +115,31 @@ TEST_F(XYRSImportTest, PlacesPartsAndLogsEveryCase) {
   EXPECT_EQ(F("C1", "Status"), QStringLiteral("0"));
   EXPECT_EQ(F("C1", "Placed"), QStringLiteral("U"));
   EXPECT_TRUE(job_.JobModified);
-  EXPECT_EQ(messages.Texts(),
-            QStringList({QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."),
-                         QStringLiteral("Unknown Reference Designators Detected."),
-                         QStringLiteral("Components Missing from XYRS Data.")}));
+  EXPECT_EQ(
+      messages.Texts(),
+      QStringList({QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."),
+                   QStringLiteral("Unknown Reference Designators Detected."),
+                   QStringLiteral("Components Missing from XYRS Data.")}));
   EXPECT_TRUE(r.FileStamp.startsWith(QStringLiteral("place.txt ")));
 
   EXPECT_EQ(QFileInfo(r.LogFileName).fileName(), QStringLiteral("XYRS_Log_001.txt"));
   const QString log = QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
-  EXPECT_EQ(log,
-            QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package\r\n"
-                           "U3          1250.4   -300     90       BOTT   UNASSIGNED        UNASSIGNED          \r\n"
-                           "R1          10       20       725      TOP    UNASSIGNED        UNASSIGNED          \r\n"
-                           "R1          Invalid  30       -90      TOP    UNASSIGNED        UNASSIGNED          \r\n"
-                           "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
-                           "Q7          1        1        0        TOP    UNASSIGNED        UNASSIGNED            UnKnown RefDes\r\n"
-                           "R1          40       50       Invalid  TOP    UNASSIGNED        UNASSIGNED          \r\n"
-                           "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
-                           "Input File Finished\r\n\r\nInput File Errors\r\n   No Input File Errors\r\n"
-                           "\r\nComponents Missing from XYRS File\r\n"
-                           "C1        No XYRS Data Found\r\n"
-                           "\r\nSome Reference Designators received Multiple XYRS Assignments\r\n"));
+  EXPECT_EQ(
+      log,
+      QStringLiteral(
+          "RefDes        X       Y         Rot   Side    Decal             Package\r\n"
+          "U3          1250.4   -300     90       BOTT   UNASSIGNED        UNASSIGNED          \r\n"
+          "R1          10       20       725      TOP    UNASSIGNED        UNASSIGNED          \r\n"
+          "R1          Invalid  30       -90      TOP    UNASSIGNED        UNASSIGNED          \r\n"
+          "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
+          "Q7          1        1        0        TOP    UNASSIGNED        UNASSIGNED            "
+          "UnKnown RefDes\r\n"
+          "R1          40       50       Invalid  TOP    UNASSIGNED        UNASSIGNED          \r\n"
+          "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
+          "Input File Finished\r\n\r\nInput File Errors\r\n   No Input File Errors\r\n"
+          "\r\nComponents Missing from XYRS File\r\n"
+          "C1        No XYRS Data Found\r\n"
+          "\r\nSome Reference Designators received Multiple XYRS Assignments\r\n"));
 }
 
 TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
@@ -192,17 +202,29 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
     int accepted;
   } cases[] = {
       {"cancel, other spelling", "#END User Cancelled\r\nU3 1 1 0 TOP\r\n", QString(), {}, 0},
-      {"cancel later", "U3 1 1 0 TOP\r\n#END USER CANCELED\r\n", QString(),
-       {QStringLiteral("Components Missing from XYRS Data.")}, 1},
-      {"empty", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
-      {"warning", "#WARN bad column\r\nU3 1 1 0 TOP\r\nR1 1 1 0 TOP\r\nC1 1 1 0 TOP\r\n", QString(),
-       {QStringLiteral("Bad Input Data Detected")}, 3},
-      {"plug-in error", "U3 1 1 0 TOP\r\n#FAIL lost the file\r\n", QString(),
-       {QStringLiteral("Plug-in Read Error, Input Stopped: lost the file"),
-        QStringLiteral("Components Missing from XYRS Data."), QStringLiteral("Bad Input Data Detected")},
+      {"cancel later",
+       "U3 1 1 0 TOP\r\n#END USER CANCELED\r\n",
+       QString(),
+       {QStringLiteral("Components Missing from XYRS Data.")},
        1},
-      {"exports missing", "U3 1 1 0 TOP\r\n", QStringLiteral("ONL_Test.so"),
-       {QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so"), QStringLiteral("Input File was Empty.")},
+      {"empty", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"warning",
+       "#WARN bad column\r\nU3 1 1 0 TOP\r\nR1 1 1 0 TOP\r\nC1 1 1 0 TOP\r\n",
+       QString(),
+       {QStringLiteral("Bad Input Data Detected")},
+       3},
+      {"plug-in error",
+       "U3 1 1 0 TOP\r\n#FAIL lost the file\r\n",
+       QString(),
+       {QStringLiteral("Plug-in Read Error, Input Stopped: lost the file"),
+        QStringLiteral("Components Missing from XYRS Data."),
+        QStringLiteral("Bad Input Data Detected")},
+       1},
+      {"exports missing",
+       "U3 1 1 0 TOP\r\n",
+       QStringLiteral("ONL_Test.so"),
+       {QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so"),
+        QStringLiteral("Input File was Empty.")},
        0},
   };
   for (const auto &c : cases) {
@@ -213,10 +235,13 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
     EXPECT_EQ(r.Accepted, c.accepted) << c.name;
     EXPECT_FALSE(PluginErrorLogExists()) << c.name;
   }
-  const QString failed = QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_005.txt"))));
+  const QString failed =
+      QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_005.txt"))));
   EXPECT_TRUE(failed.contains(QStringLiteral("Input File Errors\r\nlost the file\r\n")));
-  const QString missing = QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_006.txt"))));
-  EXPECT_TRUE(missing.startsWith(QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so\r\n")));
+  const QString missing =
+      QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_006.txt"))));
+  EXPECT_TRUE(
+      missing.startsWith(QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so\r\n")));
 }
 
 TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {
@@ -225,7 +250,8 @@ TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {
   const TXYRSResult r = ImportXYRS(Input("U3 1 1 0 TOP\r\n"), job_);
   EXPECT_FALSE(r.Loaded);
   ASSERT_EQ(messages.Texts().size(), 1);
-  EXPECT_TRUE(messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
+  EXPECT_TRUE(messages.Texts().first().startsWith(
+      QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
   EXPECT_TRUE(QString::fromUtf8(TestSupport::ReadAll(r.LogFileName))
                   .startsWith(QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
   EXPECT_EQ(F("U3", "Placed"), QStringLiteral("U"));
@@ -233,33 +259,45 @@ TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {
 
 TEST_F(XYRSImportTest, OutputNetlistHandsOverPlacedDecalsThroughTheMap) {
   Install(home_, QStringLiteral("ONL_Test.so"));
-  tables_.AddPart(QStringLiteral("R2"), QStringLiteral("v"), QStringLiteral("PN"), QStringLiteral(" r0805 "));
-  tables_.AddPart(QStringLiteral("R3"), QStringLiteral("v"), QStringLiteral("PN"), QStringLiteral("UNASSIGNED"));
-  tables_.AddPart(QStringLiteral("R4"), QStringLiteral("v"), QStringLiteral("PN"), QStringLiteral("R0805"));
+  tables_.AddPart(QStringLiteral("R2"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral(" r0805 "));
+  tables_.AddPart(QStringLiteral("R3"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral("UNASSIGNED"));
+  tables_.AddPart(QStringLiteral("R4"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral("R0805"));
   tables_.Bom->Locate(QStringLiteral("RefStr"), {QStringLiteral("R4")});
   tables_.Bom->Edit();
   tables_.Bom->FieldByName(QStringLiteral("InPCB")).SetAsBoolean(false);
   tables_.Bom->Post();
-  for (auto [mine, theirs] : {std::pair{"R*R0805", "RES_SMALL"}, {"R0805", "RES"}, {"U3", "DIP14"}, {"OLD", "NEW"}}) {
+  for (auto [mine, theirs] :
+       {std::pair{"R*R0805", "RES_SMALL"}, {"R0805", "RES"}, {"U3", "DIP14"}, {"OLD", "NEW"}}) {
     tables_.DecalMap->Append();
-    tables_.DecalMap->FieldByName(QStringLiteral("MyDecalName")).SetAsString(QString::fromLatin1(mine));
-    tables_.DecalMap->FieldByName(QStringLiteral("UsrDecalName")).SetAsString(QString::fromLatin1(theirs));
+    tables_.DecalMap->FieldByName(QStringLiteral("MyDecalName"))
+        .SetAsString(QString::fromLatin1(mine));
+    tables_.DecalMap->FieldByName(QStringLiteral("UsrDecalName"))
+        .SetAsString(QString::fromLatin1(theirs));
     tables_.DecalMap->Post();
   }
-  const QString in = home_.File(QStringLiteral("net/in.asc")), out = home_.File(QStringLiteral("net/out.asc"));
+  const QString in = home_.File(QStringLiteral("net/in.asc")),
+                out = home_.File(QStringLiteral("net/out.asc"));
   QDir().mkpath(home_.File(QStringLiteral("net")));
   TMessageRecorder messages;
-  EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("ONL_Test.so"), in, out, *tables_.Bom, tables_.DecalMap.get()));
+  EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("ONL_Test.so"), in, out, *tables_.Bom,
+                                 tables_.DecalMap.get()));
   EXPECT_TRUE(messages.Texts().isEmpty());
   EXPECT_EQ(TestSupport::ReadAll(out),
             ("INPUT " + in.toUtf8() + "\r\nU3 DIP14\r\nR1 NEW\r\nC1 NEW\r\nR2 RES_SMALL\r\n"));
 
-  EXPECT_EQ(GetUserDecalName(tables_.DecalMap.get(), QStringLiteral("C5"), QStringLiteral("C"), QStringLiteral("R0805")),
+  EXPECT_EQ(GetUserDecalName(tables_.DecalMap.get(), QStringLiteral("C5"), QStringLiteral("C"),
+                             QStringLiteral("R0805")),
             QStringLiteral("RES"));
-  EXPECT_EQ(GetUserDecalName(tables_.DecalMap.get(), QStringLiteral("C5"), QStringLiteral("C"), QStringLiteral("X")),
+  EXPECT_EQ(GetUserDecalName(tables_.DecalMap.get(), QStringLiteral("C5"), QStringLiteral("C"),
+                             QStringLiteral("X")),
             QStringLiteral("X"));
 
   EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("IPL_Test.so"), in, out, *tables_.Bom, nullptr));
-  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Wrong .DLL - Functions not Found: IPL_Test.so")});
-  EXPECT_FALSE(WriteOutputNetlist(home_.File(QStringLiteral("ONL_Test.so")), in, out, *tables_.Bom, nullptr));
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Wrong .DLL - Functions not Found: IPL_Test.so")});
+  EXPECT_FALSE(WriteOutputNetlist(home_.File(QStringLiteral("ONL_Test.so")), in, out, *tables_.Bom,
+                                  nullptr));
 }
