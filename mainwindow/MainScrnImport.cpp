@@ -20,9 +20,9 @@ TFileChoiceHook fileChoiceHook;
 QString ChooseFile(QWidget *owner, const TFileChoice &c) {
   if (fileChoiceHook)
     return fileChoiceHook(c);
-  const QString start = c.Folder.isEmpty() ? QString() : AddBackslash(c.Folder) + c.FileName;
-  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, start, c.Filter)
-                : QFileDialog::getOpenFileName(owner, c.Title, start, c.Filter);
+  // The file pattern is the filter's business here; the dialog opens on the folder.
+  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, c.Folder, c.Filter)
+                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
 }
 
 // A folder of the default-folders window ("" while there is none).
@@ -87,6 +87,7 @@ TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook) {
 }
 
 void PartsList1Click(QWidget *owner) {
+  TPartsListJob job;
   try {
     if (!JobTablesReady())
       return;
@@ -99,12 +100,15 @@ void PartsList1Click(QWidget *owner) {
          QStringLiteral("Parts List Read: ") + QFileInfo(MapStoredPath(IPL_FileName)).fileName()});
     if (fileName.isEmpty())
       return;
-    TPartsListJob job = PartsListJob(*TW_Data->BOMTable);
+    job = PartsListJob(*TW_Data->BOMTable);
     const TPartsListResult r = ImportPartsList(fileName, job);
     TakeBack(job, r);
     if (r.Bound)
       RefreshAfterImport();
   } catch (const std::exception &e) {
+    // Rows written before the failure stay, and so must the mark to save them.
+    if (job.JobModified)
+      JobModified = true;
     ShowException(e);
   }
 }
@@ -117,6 +121,7 @@ void IPL_Load(const QString &infileName, TDataTable &myTable) {
 }
 
 void XYRotSide1Click(QWidget *owner) {
+  TXYRSJob job;
   try {
     if (!JobTablesReady())
       return;
@@ -127,7 +132,6 @@ void XYRotSide1Click(QWidget *owner) {
                                QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
     if (fileName.isEmpty())
       return;
-    TXYRSJob job;
     job.Table = TW_Data->BOMTable;
     job.UserDecalMap = TW_Data->UDMTable;
     job.PluginFileName = XYRS_FileName;
@@ -151,6 +155,8 @@ void XYRotSide1Click(QWidget *owner) {
     RefreshBoard();
     RefreshAfterImport();
   } catch (const std::exception &e) {
+    if (job.JobModified)
+      JobModified = true;
     ShowException(e);
   }
 }

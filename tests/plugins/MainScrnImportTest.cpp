@@ -168,3 +168,22 @@ TEST_F(MainScrnImportTest, MenuItemsAndMrp) {
   actions[2]->trigger();
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("We Don't Do MRP Import Right Now!")});
 }
+
+TEST_F(MainScrnImportTest, AFailureMidwayKeepsWhatWasWrittenMarkedForSaving) {
+  Install(home_, QStringLiteral("XYRS_Test.so"));
+  XYRS_FileName = QStringLiteral("XYRS_Test.so");
+  for (const char *ref : {"R1", "R2"}) {
+    TDataTable &bom = *TW_Data->BOMTable;
+    bom.Append();
+    bom.FieldByName(QStringLiteral("RefStr")).SetAsString(QString::fromLatin1(ref));
+    bom.Post();
+  }
+  answers_ << Input(QStringLiteral("xy.txt"), "R1 10 20 0 TOP\r\nR2 99999999999 1 0 TOP\r\n");
+  TMessageRecorder messages;
+  XYRotSide1Click(nullptr);
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Messages()[0].Type, TMsgDlgType::mtError);
+  EXPECT_TRUE(JobModified);
+  ASSERT_TRUE(TW_Data->BOMTable->Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+  EXPECT_EQ(TW_Data->BOMTable->FieldByName(QStringLiteral("XLocation")).AsInteger(), 10);
+}
