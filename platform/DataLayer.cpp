@@ -898,6 +898,20 @@ void TDataTable::Changed() {
     emit DataChanged();
 }
 
+void TDataTable::ChangedRow(int64_t rowId) {
+  if (disableCount_ > 0)
+    changePending_ = true;
+  else
+    emit RowChanged(rowId);
+}
+
+int TDataTable::RowOf(int64_t rowId) {
+  CheckActive();
+  CompactRows();
+  const auto it = rowPos_.find(rowId);
+  return it == rowPos_.end() ? -1 : it->second;
+}
+
 void TDataTable::CheckBrowseMode() {
   CheckActive();
   if (state_ == TDataState::Edit || state_ == TDataState::Insert)
@@ -1143,8 +1157,10 @@ void TDataTable::Post() {
     rowsFresh_ = false;
     pos_ = -1;
   }
-  if (changed > 0)
+  if (changed > 0 && reorders)
     Changed();
+  else if (changed > 0)
+    ChangedRow(current_);
 }
 
 void TDataTable::Cancel() {

@@ -4,6 +4,11 @@
 // name, find by key, locate by column values, walk in index order, edit and
 // post, append, delete, read a field by name.
 //
+// Tables made by statements of the program's own code are read back from the
+// schema: VARCHAR(n) is a text of width n, BIT or BOOLEAN a Boolean, INTEGER
+// PRIMARY KEY an auto-increment key. Declare long texts as TEXT: SQLite would
+// give a column declared MEMO numeric affinity and turn "0012" into 12.
+//
 // Values always travel as bound parameters. Identifiers (table, column and
 // index names) come only from table definitions and the database schema, and
 // are checked before they are put into a statement.
@@ -275,9 +280,14 @@ public:
   // Moves the cursor to the row at that position (0-based).
   void GotoRow(int row);
 
+  // Position (0-based) of the row in index order, -1 when it is not walked.
+  int RowOf(int64_t rowId);
+
 signals:
-  // Rows were added, removed or reordered, or values changed.
+  // Rows were added, removed or reordered.
   void DataChanged();
+  // Values of one row changed where it stands.
+  void RowChanged(qint64 rowId);
 
 private:
   friend class TDataField;
@@ -294,6 +304,7 @@ private:
   void ClearBuffer();
   void SetNoRecord();
   void Changed();
+  void ChangedRow(int64_t rowId);
   SQLite::Statement &Stmt(const std::string &key, const std::function<QString()> &sql);
   bool LocateRow(std::string key, const QStringList &names, const QVariantList &values, bool caseInsensitive);
   QString OrderClause() const;

@@ -313,7 +313,12 @@ TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   EXPECT_EQ(model.rowCount(), 3);
 
   model.SetReadOnly(false);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy rowEdits(&model, &QAbstractItemModel::dataChanged);
   EXPECT_TRUE(model.setData(model.index(0, 2), "P1"));
+  EXPECT_EQ(resets.count(), 0); // an edit in place keeps the view's rows
+  EXPECT_EQ(rowEdits.count(), 1);
+  EXPECT_EQ(model.index(0, 2).data().toString(), "P1");
   EXPECT_TRUE(t.Locate("RefStr", {"A"}));
   EXPECT_EQ(t.FieldByName("PartNum").AsString(), "P1");
   QSignalSpy failed(&model, &TDataTableModel::EditFailed);
