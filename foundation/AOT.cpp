@@ -17,18 +17,24 @@ namespace {
 
 const QString Unassigned = QStringLiteral("UNASSIGNED");
 
-TDataTable &Aligns() {
-  TDataTable &t = *TW_Data->AlignTable;
-  if (t.IndexName() != QLatin1String("Primary"))
-    t.SetIndexName(QStringLiteral("Primary"));
-  return t;
+// A table searched by its primary key, the decal name.
+TDataTable &ByDecalName(TDataTable *table) {
+  if (table->IndexName() != QLatin1String("Primary"))
+    table->SetIndexName(QStringLiteral("Primary"));
+  return *table;
 }
 
-TDataTable &DecalMap() {
-  TDataTable &t = *TW_Data->UDMTable;
-  if (t.IndexName() != QLatin1String("Primary"))
-    t.SetIndexName(QStringLiteral("Primary"));
-  return t;
+TDataTable &Aligns() { return ByDecalName(TW_Data->AlignTable); }
+TDataTable &DecalMap() { return ByDecalName(TW_Data->UDMTable); }
+
+// Puts the table into editing the row of the key, appending it when new.
+void EditOrAppend(TDataTable &t, const QString &key) {
+  if (t.FindKey({key}))
+    t.Edit();
+  else {
+    t.Append();
+    t.FieldByName(QStringLiteral("DecalName")).SetAsString(key);
+  }
 }
 
 bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
@@ -283,12 +289,7 @@ void SetDecalAlignment(const QString &key, int32_t DX, int32_t DY, int32_t Rot, 
   int32_t ox = 0, oy = 0;
   PartFrameOffset(DX, DY, Rot, DRot, Side, ox, oy);
   TDataTable &a = Aligns();
-  if (a.FindKey({key}))
-    a.Edit();
-  else {
-    a.Append();
-    a.FieldByName(QStringLiteral("DecalName")).SetAsString(key);
-  }
+  EditOrAppend(a, key);
   a.FieldByName(QStringLiteral("XOffset")).SetAsInteger(ox);
   a.FieldByName(QStringLiteral("YOffset")).SetAsInteger(oy);
   a.FieldByName(QStringLiteral("Rotation")).SetAsInteger(NormalizeDegrees(DRot));
@@ -338,12 +339,7 @@ bool SetUserDecalMap(const QString &decal, const QString &package) {
     return false;
   }
   TDataTable &u = DecalMap();
-  if (u.FindKey({decal}))
-    u.Edit();
-  else {
-    u.Append();
-    u.FieldByName(QStringLiteral("DecalName")).SetAsString(decal);
-  }
+  EditOrAppend(u, decal);
   u.FieldByName(QStringLiteral("Package")).SetAsString(package);
   u.Post();
   AOTModified = true;

@@ -364,22 +364,27 @@ void UnregisterSettingTargets(const QString &prefix) {
     UnregisterSettingTarget(name);
 }
 
-void RegisterSettingControl(const QString &name, QCheckBox *box) {
-  QPointer<QCheckBox> b(box);
-  RegisterSettingTarget(name, {[b] { return b ? QVariant(b->isChecked()) : QVariant(); },
-                               [b](const QVariant &v) {
-                                 if (b)
-                                   b->setChecked(v.toBool());
+namespace {
+// A control reached through a guarded pointer; a control that is gone
+// reads as no value.
+template <class W, class G, class S> void RegisterControl(const QString &name, W *widget, G get, S set) {
+  QPointer<W> w(widget);
+  RegisterSettingTarget(name, {[w, get] { return w ? QVariant(get(*w)) : QVariant(); },
+                               [w, set](const QVariant &v) {
+                                 if (w)
+                                   set(*w, v);
                                }});
+}
+} // namespace
+
+void RegisterSettingControl(const QString &name, QCheckBox *box) {
+  RegisterControl(name, box, [](QCheckBox &b) { return b.isChecked(); },
+                  [](QCheckBox &b, const QVariant &v) { b.setChecked(v.toBool()); });
 }
 
 void RegisterSettingControl(const QString &name, QLineEdit *edit) {
-  QPointer<QLineEdit> e(edit);
-  RegisterSettingTarget(name, {[e] { return e ? QVariant(e->text()) : QVariant(); },
-                               [e](const QVariant &v) {
-                                 if (e)
-                                   e->setText(v.toString());
-                               }});
+  RegisterControl(name, edit, [](QLineEdit &e) { return e.text(); },
+                  [](QLineEdit &e, const QVariant &v) { e.setText(v.toString()); });
 }
 
 QVariant SettingValue(const QString &name) {
