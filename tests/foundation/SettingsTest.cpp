@@ -3,6 +3,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "IniFile.h"
+#include "Messages.h"
 #include "Options.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -207,6 +208,14 @@ TEST_F(SettingsTest, BadValuesGiveDefaults) {
   EXPECT_DOUBLE_EQ(KitLableYOffset, 0.41);
   EXPECT_TRUE(AutoAOT);
   EXPECT_EQ(StartUpCount, 1);
+}
+
+TEST_F(SettingsTest, UnwritableIniIsReported) {
+  QDir().mkpath(Ini()); // a folder where the file should be
+  TMessageRecorder recorder;
+  EXPECT_FALSE(SaveSettings());
+  ASSERT_EQ(recorder.Messages().size(), 1u);
+  EXPECT_EQ(recorder.Messages()[0].Type, TMsgDlgType::mtError);
 }
 
 } // namespace
