@@ -918,28 +918,37 @@ void TDataTable::CheckBrowseMode() {
     Post();
 }
 
+// First position from "from" on, stepping by step, that holds a live row;
+// -1 when there is none.
+int TDataTable::LiveRow(int from, int step) const {
+  for (int i = from; i >= 0 && size_t(i) < rows_.size(); i += step)
+    if (rows_[size_t(i)] != 0)
+      return i;
+  return -1;
+}
+
 void TDataTable::First() {
   CheckBrowseMode();
   EnsureRows();
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      bof_ = true;
-      return;
-    }
-  SetNoRecord();
+  const int at = LiveRow(0, 1);
+  if (at < 0) {
+    SetNoRecord();
+    return;
+  }
+  MoveTo(rows_[size_t(at)]);
+  bof_ = true;
 }
 
 void TDataTable::Last() {
   CheckBrowseMode();
   EnsureRows();
-  for (size_t i = rows_.size(); i-- > 0;)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      eof_ = true;
-      return;
-    }
-  SetNoRecord();
+  const int at = LiveRow(int(rows_.size()) - 1, -1);
+  if (at < 0) {
+    SetNoRecord();
+    return;
+  }
+  MoveTo(rows_[size_t(at)]);
+  eof_ = true;
 }
 
 void TDataTable::Next() {
@@ -953,12 +962,11 @@ void TDataTable::Next() {
     First();
     return;
   }
-  for (size_t i = size_t(pos_) + 1; i < rows_.size(); ++i)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      return;
-    }
-  eof_ = true;
+  const int at = LiveRow(pos_ + 1, 1);
+  if (at < 0)
+    eof_ = true;
+  else
+    MoveTo(rows_[size_t(at)]);
 }
 
 void TDataTable::Prior() {
@@ -972,12 +980,11 @@ void TDataTable::Prior() {
     Last();
     return;
   }
-  for (int i = pos_ - 1; i >= 0; --i)
-    if (rows_[size_t(i)] != 0) {
-      MoveTo(rows_[size_t(i)]);
-      return;
-    }
-  bof_ = true;
+  const int at = LiveRow(pos_ - 1, -1);
+  if (at < 0)
+    bof_ = true;
+  else
+    MoveTo(rows_[size_t(at)]);
 }
 
 bool TDataTable::IsEmpty() { return RecordCount() == 0; }
@@ -1207,18 +1214,14 @@ void TDataTable::Delete() {
     return;
   }
   // The following record becomes current; after the last one the previous.
-  for (size_t i = size_t(at) + 1; i < rows_.size(); ++i)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      return;
-    }
-  for (int i = at - 1; i >= 0; --i)
-    if (rows_[size_t(i)] != 0) {
-      MoveTo(rows_[size_t(i)]);
-      eof_ = true;
-      return;
-    }
-  SetNoRecord();
+  if (const int next = LiveRow(at + 1, 1); next >= 0) {
+    MoveTo(rows_[size_t(next)]);
+  } else if (const int prior = LiveRow(at - 1, -1); prior >= 0) {
+    MoveTo(rows_[size_t(prior)]);
+    eof_ = true;
+  } else {
+    SetNoRecord();
+  }
 }
 
 QStringList TDataTable::FieldNames() const {

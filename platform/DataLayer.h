@@ -300,6 +300,7 @@ private:
   void LoadColumns();
   void EnsureRows();
   void CompactRows();
+  int LiveRow(int from, int step) const;
   void MoveTo(int64_t rowId);
   void ClearBuffer();
   void SetNoRecord();
