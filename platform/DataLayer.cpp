@@ -309,9 +309,24 @@ void TDataConnection::ReleaseLock() {
   }
 }
 
+void TDataConnection::BeginBulk() {
+  if (!db_ || !fileName_.isEmpty())
+    return;
+  if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle()))
+    Execute(QStringLiteral("BEGIN"));
+}
+
+void TDataConnection::EndBulk() {
+  if (!db_ || !fileName_.isEmpty() || bulkDepth_ == 0)
+    return;
+  if (--bulkDepth_ == 0 && !sqlite3_get_autocommit(db_->getHandle()))
+    Execute(QStringLiteral("COMMIT"));
+}
+
 void TDataConnection::Close() {
   for (TDataTable *table : tables_)
     table->Close();
+  bulkDepth_ = 0;
   db_.reset();
   registry_.Clear();
   ReleaseLock();
@@ -388,9 +403,17 @@ void TDataConnection::CreateTable(const QString &table, const QList<TDataFieldDe
   QStringList columns;
   int autoIncs = 0;
   for (const TDataFieldDef &field : fields) {
-    columns << Quoted(field.Name) + QLatin1Char(' ') + DeclaredType(field);
-    if (field.DataType == TDataFieldType::AutoInc)
+    QString type = DeclaredType(field);
+    if (field.DataType == TDataFieldType::AutoInc) {
       ++autoIncs;
+      // A stored key may be referred to from elsewhere and is never handed
+      // out twice. In memory a new key only has to be above every key
+      // present, which the plain row id gives without a sequence table
+      // written at every insert.
+      if (fileName_.isEmpty())
+        type = QStringLiteral("INTEGER PRIMARY KEY");
+    }
+    columns << Quoted(field.Name) + QLatin1Char(' ') + type;
   }
   if (autoIncs > 1)
     throw EDataError(QStringLiteral("Table '%1' has more than one auto-increment field").arg(table));
@@ -579,6 +602,8 @@ TDataTable::TDataTable(TDataConnection *connection, const QString &tableName, QO
 TDataTable::~TDataTable() {
   try {
     Close();
+    if (disableCount_ > 0 && connection_)
+      connection_->EndBulk();
   } catch (...) {
   }
   if (connection_)
@@ -605,9 +630,9 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
              .emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(),
                                                                sql().toStdString()))
              .first;
+  // Every use binds all of its parameters, so old bindings need no clearing.
   SQLite::Statement &stmt = *it->second;
   stmt.reset();
-  stmt.clearBindings();
   return stmt;
 }
 
@@ -1335,10 +1360,17 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   modified_[size_t(column)] = true;
 }
 
-void TDataTable::DisableControls() { ++disableCount_; }
+void TDataTable::DisableControls() {
+  if (disableCount_++ == 0 && connection_)
+    connection_->BeginBulk();
+}
 
 void TDataTable::EnableControls() {
-  if (disableCount_ > 0 && --disableCount_ == 0 && changePending_) {
+  if (disableCount_ == 0 || --disableCount_ > 0)
+    return;
+  if (connection_)
+    connection_->EndBulk();
+  if (changePending_) {
     changePending_ = false;
     emit DataChanged();
   }
