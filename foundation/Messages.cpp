@@ -1,0 +1,167 @@
+#include "Messages.h"
+
+#include "UtilFiles.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace {
+
+TMessageRecorder *ActiveRecorder = nullptr;
+bool BatchMode = false;
+QString BatchLogPath;
+
+struct TButtonMap {
+  TMsgDlgBtn Button;
+  TModalResult Result;
+  QMessageBox::StandardButton Standard;
+};
+
+// In the order that picks the default answer.
+constexpr TButtonMap ButtonMap[] = {
+    {mbYes, mrYes, QMessageBox::Yes},
+    {mbNo, mrNo, QMessageBox::No},
+    {mbOK, mrOk, QMessageBox::Ok},
+    {mbCancel, mrCancel, QMessageBox::Cancel},
+    {mbAbort, mrAbort, QMessageBox::Abort},
+    {mbRetry, mrRetry, QMessageBox::Retry},
+    {mbIgnore, mrIgnore, QMessageBox::Ignore},
+    {mbAll, mrAll, QMessageBox::YesAll},
+    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll},
+    {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
+};
+
+QString TypeCaption(TMsgDlgType type) {
+  switch (type) {
+  case TMsgDlgType::mtWarning:
+    return QStringLiteral("Warning");
+  case TMsgDlgType::mtError:
+    return QStringLiteral("Error");
+  case TMsgDlgType::mtInformation:
+    return QStringLiteral("Information");
+  case TMsgDlgType::mtConfirmation:
+    return QStringLiteral("Confirm");
+  case TMsgDlgType::mtCustom:
+    break;
+  }
+  return QCoreApplication::applicationName();
+}
+
+QMessageBox::Icon TypeIcon(TMsgDlgType type) {
+  switch (type) {
+  case TMsgDlgType::mtWarning:
+    return QMessageBox::Warning;
+  case TMsgDlgType::mtError:
+    return QMessageBox::Critical;
+  case TMsgDlgType::mtInformation:
+    return QMessageBox::Information;
+  case TMsgDlgType::mtConfirmation:
+    return QMessageBox::Question;
+  case TMsgDlgType::mtCustom:
+    break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Batch mode and headless runs: nobody can answer, so tell and go on.
+TModalResult Report(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  const TModalResult answer = DefaultAnswer(buttons);
+  const QString line = TypeCaption(type) + QStringLiteral(": ") + text;
+  std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  if (BatchMode && !BatchLogPath.isEmpty()) {
+    try {
+      AppendToLog(BatchLogPath, line, true);
+    } catch (const std::exception &) {
+      // stderr has it already
+    }
+  }
+  return answer;
+}
+
+} // namespace
+
+TModalResult DefaultAnswer(TMsgDlgButtons buttons) {
+  for (const TButtonMap &b : ButtonMap)
+    if (buttons & b.Button)
+      return b.Result;
+  return mrOk;
+}
+
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  if (ActiveRecorder)
+    return ActiveRecorder->Record(text, type, buttons);
+  if (BatchMode || IsHeadless())
+    return Report(text, type, buttons);
+
+  QMessageBox box(TypeIcon(type), TypeCaption(type), text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  QMessageBox::StandardButtons standard;
+  for (const TButtonMap &b : ButtonMap)
+    if (buttons & b.Button)
+      standard |= b.Standard;
+  if (!standard)
+    standard = QMessageBox::Ok;
+  box.setStandardButtons(standard);
+  box.setDefaultButton(QMessageBox::StandardButton(0));
+  for (const TButtonMap &b : ButtonMap)
+    if (buttons & b.Button) {
+      box.setDefaultButton(b.Standard);
+      break;
+    }
+  const int pressed = box.exec();
+  for (const TButtonMap &b : ButtonMap)
+    if (pressed == b.Standard)
+      return b.Result;
+  return mrCancel;
+}
+
+void ShowMessage(const QString &text) {
+  MessageDlg(text, TMsgDlgType::mtCustom, mbOK);
+}
+
+void ShowException(const std::exception &error) {
+  MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError, mbOK);
+}
+
+void SetMessageBatchMode(bool on, const QString &logPath) {
+  BatchMode = on;
+  BatchLogPath = on ? logPath : QString();
+}
+
+bool MessageBatchMode() {
+  return BatchMode;
+}
+
+bool IsHeadless() {
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    return true;
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+TMessageRecorder::TMessageRecorder() : previous_(ActiveRecorder) {
+  ActiveRecorder = this;
+}
+
+TMessageRecorder::~TMessageRecorder() {
+  ActiveRecorder = previous_;
+}
+
+QStringList TMessageRecorder::Texts() const {
+  QStringList texts;
+  for (const TRecordedMessage &m : messages_)
+    texts << m.Text;
+  return texts;
+}
+
+TModalResult TMessageRecorder::Record(const QString &text, TMsgDlgType type,
+                                      TMsgDlgButtons buttons) {
+  TModalResult answer = DefaultAnswer(buttons);
+  if (!answers_.empty()) {
+    answer = answers_.front();
+    answers_.pop_front();
+  }
+  messages_.push_back({text, type, buttons, answer});
+  return answer;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The one routine every message box of the program goes through.
+//
+// Normally it shows a modal box. In batch mode (and whenever there is no
+// display to ask on) a message goes to stderr and, when a log is set, to
+// that log, and the default button answers. While a TMessageRecorder is
+// alive, messages are recorded and answered from its queue instead, so tests
+// can check what a command would have told the user.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <exception>
+#include <vector>
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Buttons, combined with |. The default answer is the first button present
+// in this order.
+enum TMsgDlgBtn : unsigned {
+  mbYes = 0x001,
+  mbNo = 0x002,
+  mbOK = 0x004,
+  mbCancel = 0x008,
+  mbAbort = 0x010,
+  mbRetry = 0x020,
+  mbIgnore = 0x040,
+  mbAll = 0x080,
+  mbNoToAll = 0x100,
+  mbYesToAll = 0x200,
+};
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+
+// The answer: the button pressed (mrCancel also when the box was closed).
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};
+
+// A box with the text and an OK button.
+void ShowMessage(const QString &text);
+
+// A box of the given kind and buttons; returns the button pressed.
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// The message of an exception caught by a command handler, as an error box.
+void ShowException(const std::exception &error);
+
+// The answer a box gives when nobody can press a button.
+TModalResult DefaultAnswer(TMsgDlgButtons buttons);
+
+// Batch mode: no box blocks; messages go to stderr and to the log (when not
+// empty, through AppendToLog with the time).
+void SetMessageBatchMode(bool on, const QString &logPath = QString());
+bool MessageBatchMode();
+
+// True when no display can show a window (offscreen or minimal platform, or
+// no GUI application).
+bool IsHeadless();
+
+// One message as the recorder saw it.
+struct TRecordedMessage {
+  QString Text;
+  TMsgDlgType Type = TMsgDlgType::mtInformation;
+  TMsgDlgButtons Buttons = mbOK;
+  TModalResult Answer = mrNone;
+};
+
+// While alive, every message is recorded and answered from the queue (the
+// default answer once the queue is empty). Recorders nest; the newest wins.
+class TMessageRecorder {
+public:
+  TMessageRecorder();
+  ~TMessageRecorder();
+  TMessageRecorder(const TMessageRecorder &) = delete;
+  TMessageRecorder &operator=(const TMessageRecorder &) = delete;
+
+  void QueueAnswer(TModalResult answer) { answers_.push_back(answer); }
+  const std::vector<TRecordedMessage> &Messages() const { return messages_; }
+  QStringList Texts() const;
+  void Clear() { messages_.clear(); }
+
+private:
+  friend TModalResult MessageDlg(const QString &, TMsgDlgType, TMsgDlgButtons);
+  TModalResult Record(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+  TMessageRecorder *previous_ = nullptr;
+  std::deque<TModalResult> answers_;
+  std::vector<TRecordedMessage> messages_;
+};

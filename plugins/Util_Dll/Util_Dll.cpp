@@ -1,0 +1,341 @@
+#include "Util_Dll.h"
+
+#include "PluginAbi.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+namespace UtilDll {
+
+namespace {
+constexpr char16_t kBlank = u' ';
+constexpr char16_t kQuote = u'"';
+
+// Windows-1252 code points for bytes 0x80..0x9F; the rest equals Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool DecodeUtf8(const std::string &bytes, Text &out) {
+  out.clear();
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = bytes[i];
+    uint32_t cp;
+    int extra;
+    if (c < 0x80) { cp = c; extra = 0; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
+    else return false;
+    if (i + extra >= bytes.size() && extra > 0)
+      return false;
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char cc = bytes[i + k];
+      if ((cc & 0xC0) != 0x80)
+        return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+} // namespace
+
+Text CtrlToSpace(const Text &s) {
+  Text r = s;
+  for (char16_t &c : r)
+    if (c < 32)
+      c = kBlank;
+  return r;
+}
+
+Text UpperCaseAscii(const Text &s) {
+  Text r = s;
+  for (char16_t &c : r)
+    if (c >= u'a' && c <= u'z')
+      c = char16_t(c - 32);
+  return r;
+}
+
+Text TrimBlanks(const Text &s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= 32)
+    ++b;
+  while (e > b && s[e - 1] <= 32)
+    --e;
+  return s.substr(b, e - b);
+}
+
+bool RoundToInt(double value, int32_t &result) {
+  const double t = std::trunc(value >= 0 ? value + 0.50001 : value - 0.50001);
+  if (!(t >= double(std::numeric_limits<int32_t>::min()) && t <= double(std::numeric_limits<int32_t>::max())))
+    return false;
+  result = int32_t(t);
+  return true;
+}
+
+Text NextWord(Text &line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == kBlank)
+    ++i;
+  size_t end = i;
+  while (end < line.size() && line[end] != kBlank)
+    ++end;
+  Text word = line.substr(i, std::min<size_t>(end - i, 60));
+  size_t rest = end;
+  while (rest < line.size() && line[rest] == kBlank)
+    ++rest;
+  line.erase(0, rest);
+  if (word == u"\"\"")
+    word.clear();
+  return word;
+}
+
+bool IsDigitStr(const Text &s) {
+  bool digit = false;
+  for (char16_t c : s) {
+    if (c >= u'0' && c <= u'9')
+      digit = true;
+    else if (c != u'-')
+      return false;
+  }
+  return digit;
+}
+
+Text NextField(Text &line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == kBlank || line[i] == u','))
+    ++i;
+  Text field;
+  size_t next;
+  if (i < line.size() && line[i] == kQuote && i + 1 < line.size()) {
+    size_t k = i + 1;
+    bool closed = false;
+    while (k < line.size()) {
+      if (line[k] == kQuote) {
+        if (k + 1 < line.size() && line[k + 1] == kQuote) {
+          field.push_back(kQuote);
+          k += 2;
+          continue;
+        }
+        closed = true;
+        ++k;
+        break;
+      }
+      field.push_back(line[k++]);
+    }
+    if (!closed)
+      field.clear();
+    next = k;
+  } else {
+    size_t k = i;
+    while (k < line.size() && line[k] != kBlank)
+      ++k;
+    field = line.substr(i, k - i);
+    next = k;
+  }
+  while (next < line.size() && (line[next] == kBlank || line[next] == u','))
+    ++next;
+  line.erase(0, next);
+  return field;
+}
+
+Text QuoteStr(const Text &s) {
+  Text r(1, kQuote);
+  for (char16_t c : s) {
+    r.push_back(c);
+    if (c == kQuote)
+      r.push_back(kQuote);
+  }
+  r.push_back(kQuote);
+  return r;
+}
+
+Text RefDesPrefix(const Text &refDes) {
+  const Text up = UpperCaseAscii(refDes);
+  bool onlyDigits = true;
+  for (char16_t c : up) {
+    const bool ok = c == u'$' || c == u'+' || c == u'-' || c == u'/' || (c >= u'0' && c <= u'9') ||
+                    (c >= u'A' && c <= u'Z') || c == u'\\' || c == u'_';
+    if (!ok)
+      return Text();
+    if (!(c >= u'0' && c <= u'9'))
+      onlyDigits = false;
+  }
+  if (up.empty() || onlyDigits)
+    return Text();
+  size_t n = 0;
+  while (n < up.size() && up[n] >= u'A' && up[n] <= u'Z')
+    ++n;
+  return n == 0 ? Text(u"!") : up.substr(0, n);
+}
+
+int32_t RefDesNumber(const Text &refDes) {
+  size_t i = 0;
+  while (i < refDes.size() && ((refDes[i] >= u'!' && refDes[i] <= u'/') || (refDes[i] >= u'A' && refDes[i] <= u'_')))
+    ++i;
+  int64_t value = 0;
+  size_t digits = 0;
+  while (i < refDes.size() && refDes[i] >= u'0' && refDes[i] <= u'9') {
+    value = value * 10 + (refDes[i] - u'0');
+    if (value > std::numeric_limits<int32_t>::max())
+      value = std::numeric_limits<int64_t>::max() / 20; // stays out of range
+    ++digits;
+    ++i;
+  }
+  if (digits == 0 || i < refDes.size() || value > std::numeric_limits<int32_t>::max())
+    return 0;
+  return int32_t(value);
+}
+
+Text FromAscii(const char *s) {
+  Text r;
+  while (*s)
+    r.push_back(char16_t(static_cast<unsigned char>(*s++)));
+  return r;
+}
+
+std::string ToUtf8(const Text &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (cp >> 18)));
+      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+Text DecodeFileBytes(const std::string &bytes) {
+  Text out;
+  if (DecodeUtf8(bytes, out))
+    return out;
+  out.clear();
+  for (unsigned char c : bytes)
+    out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+  return out;
+}
+
+std::string BaseFolder() {
+  if (const char *home = std::getenv("TARNWICK_HOME"); home && *home) {
+    std::string s = home;
+    return s.back() == '/' ? s : s + "/";
+  }
+  const char *user = std::getenv("HOME");
+  return std::string(user ? user : "") + "/.local/share/Tarnwick/";
+}
+
+void ReportError(const Text &message) {
+  std::ofstream log(BaseFolder() + TARNWICK_PLUGIN_ERROR_LOG, std::ios::app | std::ios::binary);
+  log << ToUtf8(message) << "\r\n";
+}
+
+void TPluginReader::SetFile(const char16_t *path) {
+  fileName_ = path ? Text(path) : Text();
+  opened_ = false;
+  content_.clear();
+  pos_ = 0;
+  result_.clear();
+}
+
+bool TPluginReader::Open() {
+  std::ifstream in(ToUtf8(fileName_), std::ios::binary);
+  if (!in) {
+    ReportError(u"Cannot open file: " + fileName_);
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    ReportError(u"Cannot read file: " + fileName_);
+    return false;
+  }
+  content_ = DecodeFileBytes(bytes);
+  pos_ = 0;
+  opened_ = true;
+  return true;
+}
+
+bool TPluginReader::NextLine(Text &line) {
+  if (pos_ >= content_.size())
+    return false;
+  size_t end = content_.find(u'\n', pos_);
+  if (end == Text::npos)
+    end = content_.size();
+  line = content_.substr(pos_, end - pos_);
+  if (!line.empty() && line.back() == u'\r')
+    line.pop_back();
+  pos_ = end + 1;
+  return true;
+}
+
+void TPluginReader::Finish() {
+  opened_ = false;
+  content_.clear();
+  pos_ = 0;
+  fileName_.clear();
+}
+
+const char16_t *TPluginReader::GetStr() {
+  if (fileName_.empty()) {
+    result_ = idle_;
+    return result_.c_str();
+  }
+  if (!opened_ && !Open()) {
+    Finish();
+    return nullptr;
+  }
+  result_.clear();
+  Text line;
+  while (result_.empty() && NextLine(line)) {
+    Text error;
+    switch (converter_(CtrlToSpace(line), result_, error)) {
+    case TConvert::Accept:
+      break;
+    case TConvert::Refuse:
+      result_.clear();
+      break;
+    case TConvert::Fail:
+      ReportError(error);
+      Finish();
+      return nullptr;
+    }
+  }
+  if (result_.empty())
+    Finish();
+  return result_.c_str();
+}
+
+} // namespace UtilDll

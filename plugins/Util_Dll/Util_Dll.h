@@ -1,0 +1,77 @@
+#pragma once
+// Text helpers and the common read loop of the import plug-ins.
+//
+// Plug-ins stay free of Qt: texts are std::u16string (UTF-16 code units, as
+// they cross the plug-in interface). The routines behave as the program's
+// own text helpers of the same names.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace UtilDll {
+
+using Text = std::u16string;
+
+Text CtrlToSpace(const Text &s);     // characters below 32 become blanks
+Text UpperCaseAscii(const Text &s);  // a..z upper-cased, all else kept
+Text TrimBlanks(const Text &s);      // characters of code 32 and below cut at both ends
+// Adds 0.50001 (subtracts it below 0) and truncates; false when the result
+// does not fit 32 bits.
+bool RoundToInt(double value, int32_t &result);
+
+// The next blank-separated word (only blanks separate); at most its first
+// 60 characters are kept, "" (two double quotes) reads as the empty word.
+Text NextWord(Text &line);
+// Digits and "-" only, with at least one digit.
+bool IsDigitStr(const Text &s);
+
+// The program's field syntax (blanks and commas separate, double-quoted
+// fields with doubled quotes).
+Text NextField(Text &line);
+Text QuoteStr(const Text &s);
+Text RefDesPrefix(const Text &refDes);
+int32_t RefDesNumber(const Text &refDes);
+
+Text FromAscii(const char *s);
+std::string ToUtf8(const Text &s);
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+Text DecodeFileBytes(const std::string &bytes);
+
+// The base folder ($TARNWICK_HOME, else ~/.local/share/Tarnwick) with "/".
+std::string BaseFolder();
+// Appends one line to the plug-in error hand-over file of the base folder.
+void ReportError(const Text &message);
+
+// Outcome of converting one input line.
+enum class TConvert { Accept, Refuse, Fail };
+using TConverter = std::function<TConvert(const Text &line, Text &out, Text &error)>;
+
+// The state machine every plug-in shares: SetFile names the input, each
+// GetStr returns the next accepted line, "" once at the end of the input,
+// then the idle text until SetFile names a file again.
+class TPluginReader {
+public:
+  TPluginReader(TConverter converter, Text idleResult)
+      : converter_(std::move(converter)), idle_(std::move(idleResult)) {}
+
+  void SetFile(const char16_t *path);
+  // nullptr when the input cannot be read or a line fails to convert; the
+  // reason is in the error hand-over file.
+  const char16_t *GetStr();
+
+private:
+  bool Open();
+  bool NextLine(Text &line);
+  void Finish();
+
+  TConverter converter_;
+  Text idle_;
+  Text fileName_;
+  bool opened_ = false;
+  Text content_;
+  size_t pos_ = 0;
+  Text result_;
+};
+
+} // namespace UtilDll

@@ -1,0 +1,58 @@
+#include "Messages.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <gtest/gtest.h>
+
+TEST(Messages, RecorderRecordsAndAnswersFromQueue) {
+  TMessageRecorder recorder;
+  recorder.QueueAnswer(mrNo);
+  EXPECT_EQ(MessageDlg("Save?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrNo);
+  // Queue empty: the default button answers.
+  EXPECT_EQ(MessageDlg("Again?", TMsgDlgType::mtWarning, mbYesNoCancel), mrYes);
+  ShowMessage("Done");
+  ShowException(EInOutError("disk full"));
+
+  ASSERT_EQ(recorder.Messages().size(), 4u);
+  EXPECT_EQ(recorder.Texts(), QStringList({"Save?", "Again?", "Done", "disk full"}));
+  EXPECT_EQ(recorder.Messages()[0].Type, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(recorder.Messages()[0].Answer, mrNo);
+  EXPECT_EQ(recorder.Messages()[3].Type, TMsgDlgType::mtError);
+}
+
+TEST(Messages, NestedRecorderTakesOverAndHandsBack) {
+  TMessageRecorder outer;
+  {
+    TMessageRecorder inner;
+    ShowMessage("inner");
+    EXPECT_EQ(inner.Texts(), QStringList{"inner"});
+  }
+  ShowMessage("outer");
+  EXPECT_EQ(outer.Texts(), QStringList{"outer"});
+}
+
+TEST(Messages, DefaultAnswerFollowsButtonOrder) {
+  struct Row {
+    TMsgDlgButtons buttons;
+    TModalResult answer;
+  } rows[] = {{mbYesNo, mrYes},
+              {mbOKCancel, mrOk},
+              {mbNo | mbCancel, mrNo},
+              {mbCancel, mrCancel},
+              {0, mrOk}};
+  for (const Row &r : rows)
+    EXPECT_EQ(DefaultAnswer(r.buttons), r.answer) << r.buttons;
+}
+
+TEST(Messages, BatchModeLogsInsteadOfBlocking) {
+  TestSupport::TempHome home;
+  const QString log = home.File("batch.txt");
+  SetMessageBatchMode(true, log);
+  EXPECT_TRUE(MessageBatchMode());
+  EXPECT_EQ(MessageDlg("Aborting Write: File In Use", TMsgDlgType::mtError, mbOKCancel), mrOk);
+  SetMessageBatchMode(false);
+  EXPECT_FALSE(MessageBatchMode());
+  const QStringList lines = ReadTextLines(log);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].endsWith(" : Error: Aborting Write: File In Use")) << lines[0].toStdString();
+}

@@ -1,0 +1,400 @@
+#include "UtilFiles.h"
+#include "Messages.h"
+#include "TestSupport.h"
+
+#include "TarnwickVersion.h"
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using TestSupport::ReadAll;
+using TestSupport::TempHome;
+using TestSupport::WriteAll;
+
+namespace {
+std::string S(const QString &s) {
+  return s.toStdString();
+}
+} // namespace
+
+TEST(UtilFiles, BaseFolderFollowsEnvironment) {
+  TempHome home;
+  EXPECT_EQ(BaseFolder(), QDir::cleanPath(home.Path()) + "/");
+  qunsetenv("TARNWICK_HOME");
+  EXPECT_EQ(BaseFolder(), QDir::homePath() + "/.local/share/Tarnwick/");
+}
+
+TEST(UtilFiles, MapStoredPath) {
+  TempHome home;
+  const QString base = BaseFolder();
+  struct Row {
+    QString in, out;
+  } rows[] = {{"c:\\Tarnwick\\Data\\Parts.db", base + "Data/Parts.db"},
+              {"C:\\TARNWICK\\AOT_Files\\a.aot", base + "AOT_Files/a.aot"},
+              {"c:\\tarnwick", base.left(base.size() - 1)},
+              {"c:\\TarnwickOld\\x.txt", "c:/TarnwickOld/x.txt"},
+              {"d:\\Jobs\\A.qzv", "d:/Jobs/A.qzv"},
+              {"/home/u/job.qzv", "/home/u/job.qzv"},
+              {"", ""}};
+  for (const Row &r : rows)
+    EXPECT_EQ(MapStoredPath(r.in), r.out) << S(r.in);
+}
+
+TEST(UtilFiles, AddAndRemoveBackslash) {
+  struct Row {
+    QString in, added, removed;
+  } rows[] = {{"C:\\Data", "C:\\Data/", "C:\\Data"},
+              {"C:\\Data\\", "C:\\Data\\", "C:\\Data"},
+              {"/tmp/data", "/tmp/data/", "/tmp/data"},
+              {"/tmp/data/  ", "/tmp/data/  ", "/tmp/data"},
+              {"/tmp/data \t", "/tmp/data/", "/tmp/data \t"},
+              {"C", "C", "C"},
+              {"\\", "\\", "\\"},
+              {"/", "/", "/"},
+              {"", "", ""}};
+  for (const Row &r : rows) {
+    EXPECT_EQ(AddBackslash(r.in), r.added) << S(r.in);
+    EXPECT_EQ(RemoveBackslash(r.in), r.removed) << S(r.in);
+  }
+}
+
+TEST(UtilFiles, SafeNamesAndRevisionParts) {
+  EXPECT_EQ(MakeSafeFileName("a\"b%c*d/e:f<g>h?i\\j|k\tl m"), "a_b_c_d_e_f_g_h_i_j_k_l m");
+  EXPECT_EQ(RevisionBaseName("IPL_Log.txt"), "IPL_Log");
+  EXPECT_EQ(RevisionBaseName("a.b.txt"), "a.b");
+  EXPECT_EQ(RevisionBaseName("NoExt"), "NoExt");
+  struct Row {
+    QString stem;
+    int number;
+  } rows[] = {{"IPL_LOG_007", 7}, {"IPL_LOG2021", 21}, {"A001", 1},
+              {"001", -1},        {"LOG_X", -1},       {"LOG_0A1", -1}};
+  for (const Row &r : rows)
+    EXPECT_EQ(RevisionNumber(r.stem), r.number) << S(r.stem);
+}
+
+TEST(UtilFiles, TextFilesRoundTripAndLegacyEncoding) {
+  TempHome home;
+  const QString path = home.File("t.txt");
+  const QString text = QString::fromUtf8("Größe µm € 中文 \U0001F600");
+  WriteTextLines(path, {text, "second"});
+  EXPECT_EQ(ReadAll(path), (text + "\r\nsecond\r\n").toUtf8());
+  EXPECT_EQ(ReadTextLines(path), QStringList({text, "second"}));
+
+  WriteTextFile(path, "a\nb\r\nc");
+  EXPECT_EQ(ReadAll(path), QByteArray("a\r\nb\r\nc"));
+
+  // Not UTF-8: read as Windows-1252.
+  WriteAll(path, QByteArray("caf\xE9 \x80 \x93x\x94\nline2\rline3\r\n"));
+  EXPECT_EQ(ReadTextLines(path), QStringList({QString::fromUtf8("café € “x”"), "line2", "line3"}));
+  // A byte-order mark is not part of the text.
+  WriteAll(path, QByteArray("\xEF\xBB\xBFok"));
+  EXPECT_EQ(ReadTextFile(path), "ok");
+  EXPECT_THROW(ReadTextFile(home.File("missing.txt")), EFOpenError);
+  EXPECT_THROW(WriteTextFile(home.File("no/such/folder/x.txt"), "x"), EFCreateError);
+}
+
+TEST(UtilFiles, AppendToLogAddsCompleteLines) {
+  TempHome home;
+  const QString log = home.File("Log.txt");
+  AppendToLog(log, "first", false);
+  AppendToLog(log, QString::fromUtf8("zweite Zeile ä"), true);
+  const QStringList lines = ReadTextLines(log);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], "first");
+  EXPECT_TRUE(
+      QRegularExpression("^\\d\\d:\\d\\d:\\d\\d : zweite Zeile ä$").match(lines[1]).hasMatch())
+      << S(lines[1]);
+  EXPECT_TRUE(ReadAll(log).endsWith("\r\n"));
+  EXPECT_THROW(AppendToLog(home.File("no/folder/Log.txt"), "x"), EInOutError);
+}
+
+namespace {
+void Touch(const QString &path, const QByteArray &bytes = "x") {
+  WriteAll(path, bytes);
+}
+
+void SetFileDate(const QString &path, const QDateTime &when) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+} // namespace
+
+TEST(UtilFiles, NextRevisionFileName) {
+  TempHome home;
+  const QString dir = home.Path() + "/";
+  EXPECT_EQ(NextRevisionFileName(dir + "IPL_Log.txt"), dir + "IPL_Log_001.txt");
+  EXPECT_EQ(NextRevisionFileName(""), "");
+
+  Touch(dir + "IPL_Log_001.txt");
+  Touch(dir + "IPL_Log_007.txt");
+  Touch(dir + "IPL_Log_009.csv");   // other extension
+  Touch(dir + "Other_Log_050.txt"); // other stem
+  EXPECT_EQ(NextRevisionFileName(dir + "IPL_Log.txt"), dir + "IPL_Log_008.txt");
+  // A stem ending in "_" gets no second one.
+  EXPECT_EQ(NextRevisionFileName(dir + "IPL_.txt"), dir + "IPL_008.txt");
+
+  TempHome other;
+  const QString d2 = other.Path() + "/";
+  Touch(d2 + "IPL_LOG_002.TXT");
+  Touch(d2 + "IPL_Log_x.txt");
+  EXPECT_EQ(NextRevisionFileName(d2 + "IPL_Log.txt"), d2 + "IPL_Log_003.txt");
+  Touch(d2 + "IPL_Log2021.txt");
+  EXPECT_EQ(NextRevisionFileName(d2 + "IPL_Log.txt"), d2 + "IPL_Log_022.txt");
+  Touch(d2 + "IPL_Log_999.txt");
+  EXPECT_EQ(NextRevisionFileName(d2 + "IPL_Log.txt"), d2 + "IPL_Log_999.txt");
+}
+
+TEST(UtilFiles, MakeBackupRotatesGenerations) {
+  TempHome home;
+  const QString file = home.File("Parts.db");
+  const QString backup = home.File("Backup/");
+  auto gen = [&](int g) { return backup + QString("Parts-%1.db").arg(g, 3, 10, QChar('0')); };
+  const QDateTime now = QDateTime::currentDateTime();
+
+  MakeBackup(home.File("missing.db"));
+  EXPECT_FALSE(QFileInfo::exists(backup));
+
+  // First backup: generation 1 is a copy carrying the file's date.
+  Touch(file, "v1");
+  SetFileDate(file, now.addDays(-40));
+  MakeBackup(file);
+  EXPECT_EQ(ReadAll(gen(1)), "v1");
+  EXPECT_EQ(ReadAll(file), "v1");
+  EXPECT_EQ(QFileInfo(gen(1)).lastModified(), QFileInfo(file).lastModified());
+
+  // Each step: the file's new content and age in days, then generations 1-4.
+  struct Step {
+    QByteArray content;
+    int days;
+    QList<QByteArray> generations;
+  } steps[] = {
+      // A missing generation is filled at once.
+      {"v2", -39, {"v2", "v1", "", ""}},
+      // Generation 1 is less than 2 days newer than 2: it is replaced.
+      {"v3", -29, {"v3", "v1", "", ""}},
+      // A file older than its generation 1 copies nothing.
+      {"old", -35, {"v3", "v1", "", ""}},
+      {"v4", 0, {"v4", "v3", "v1", ""}},
+      {"v5", 40, {"v5", "v4", "v3", "v1"}},
+      // Generation 3 is only 11 days newer than 4: it is replaced by 2.
+      {"v6", 45, {"v6", "v5", "v4", "v1"}},
+  };
+  for (const Step &step : steps) {
+    Touch(file, step.content);
+    SetFileDate(file, now.addDays(step.days));
+    MakeBackup(file);
+    EXPECT_EQ(ReadAll(file), step.content);
+    for (int g = 1; g <= 4; ++g)
+      EXPECT_EQ(ReadAll(gen(g)), step.generations[g - 1])
+          << step.content.constData() << " gen " << g;
+  }
+  EXPECT_FALSE(QFileInfo::exists(gen(5)));
+}
+
+TEST(UtilFiles, MakeBackupIntoFolderAndMissingFolder) {
+  TempHome home;
+  const QString file = home.File("Pack.db");
+  Touch(file, "data");
+  QDir().mkpath(home.File("Store"));
+  MakeBackup(file, home.File("Store"));
+  EXPECT_EQ(ReadAll(home.File("Store/Backup/Pack-001.db")), "data");
+
+  TMessageRecorder recorder;
+  MakeBackup(file, home.File("Nowhere"));
+  EXPECT_EQ(recorder.Texts(), QStringList{"Backup Directory Not Found: " + home.File("Nowhere")});
+  EXPECT_FALSE(QFileInfo::exists(home.File("Nowhere")));
+}
+
+TEST(UtilFiles, IsNewerFileDate) {
+  const QDateTime ref(QDate(2024, 5, 1), QTime(12, 0, 0));
+  EXPECT_FALSE(IsNewerFileDate(ref.addSecs(2), ref));
+  EXPECT_TRUE(IsNewerFileDate(ref.addSecs(4), ref));
+  EXPECT_FALSE(IsNewerFileDate(ref.addSecs(-10), ref));
+  EXPECT_FALSE(IsNewerFileDate(QDateTime(), ref));
+  EXPECT_FALSE(IsNewerFileDate(0.0, -100.0));
+  EXPECT_TRUE(IsNewerFileDate(45000.0, 44999.0));
+  EXPECT_DOUBLE_EQ(DateTimeToDays(QDateTime(QDate(1900, 1, 1), QTime(18, 0))), 2.75);
+  EXPECT_EQ(DaysToDateTime(2.75), QDateTime(QDate(1900, 1, 1), QTime(18, 0)));
+}
+
+TEST(UtilFiles, CompressionRoundTripsEveryCharacter) {
+  const QString texts[] = {QString(), "plain ascii", QString::fromUtf8("€ “quotes” µ ß"),
+                           QString::fromUtf8("outside 1252: 中文 Ω \U0001F600"),
+                           QString(3000, QChar('A')) + "tail"};
+  for (const QString &text : texts) {
+    const QString packed = CompressString(text);
+    // One character per byte of a zlib stream: 0x78 0x9C at the default level.
+    ASSERT_GE(packed.size(), 2);
+    EXPECT_EQ(packed.at(0), QChar(0x78));
+    EXPECT_EQ(packed.at(1), QChar(0x0153)); // 0x9C through Windows-1252
+    EXPECT_EQ(DecompressString(packed), text) << S(text);
+  }
+  // Older texts: the deflated bytes of Windows-1252 text; their bytes
+  // 0x80-0x9F may also come as Latin-1 characters.
+  const QByteArray legacy("caf\xE9 \x80 \x93q\x94");
+  uLongf size = compressBound(uLong(legacy.size()));
+  QByteArray raw(qsizetype(size), '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(raw.data()), &size,
+                      reinterpret_cast<const Bytef *>(legacy.data()), uLong(legacy.size()), 6),
+            Z_OK);
+  raw.truncate(qsizetype(size));
+  const QString expected = QString::fromUtf8("café € “q”");
+  EXPECT_EQ(DecompressString(DecodeWindows1252(raw)), expected);
+  EXPECT_EQ(DecompressString(QString::fromLatin1(raw)), expected);
+
+  EXPECT_THROW(DecompressString("not zlib"), EDecompressionError);
+  EXPECT_THROW(DecompressString(QString(QChar(0x4E2D))), EDecompressionError);
+  EXPECT_EQ(DecompressString(""), "");
+}
+
+TEST(UtilFiles, Base64DecodeByStoredRule) {
+  struct Row {
+    QString in;
+    QByteArray out;
+  } rows[] = {
+      {"QUJD", "ABC"},
+      {"QUI", "AB"},
+      {"QUI=", "AB"},
+      {"QQ==", "A"},
+      {"QQ", "A"},
+      {"", ""},
+      {"QUJDREVG", "ABCDEF"},
+      // Outside the alphabet counts as 63, padding inside the text too.
+      {"Q!==", QByteArray("\x43", 1)},
+      {"////", QByteArray("\xFF\xFF\xFF", 3)},
+      {"**==", QByteArray("\xFF", 1)},
+      {"QQ==QUJD", QByteArray("A\x0F\xFF"
+                              "ABC",
+                              6)},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(Base64Decode(r.in), r.out) << S(r.in);
+}
+
+TEST(UtilFiles, ReadBlobValues) {
+  QByteArray bytes("\x01\x02\x03\x04", 4);
+  const double d = -1234.5;
+  bytes.append(reinterpret_cast<const char *>(&d), 8);
+  bytes.append("\xFF\xFF\xFF", 3);
+  int cursor = 1;
+  EXPECT_EQ(ReadBlobInt(bytes, cursor), 0x04030201);
+  EXPECT_EQ(cursor, 5);
+  EXPECT_DOUBLE_EQ(ReadBlobDouble(bytes, cursor), d);
+  EXPECT_EQ(cursor, 13);
+  // Too few bytes left: 0 and the cursor stays.
+  EXPECT_EQ(ReadBlobInt(bytes, cursor), 0);
+  EXPECT_EQ(ReadBlobDouble(bytes, cursor), 0.0);
+  EXPECT_EQ(cursor, 13);
+  cursor = 12;
+  // The last four bytes: the double's top byte 0xC0 and three 0xFF.
+  EXPECT_EQ(ReadBlobInt(bytes, cursor), int32_t(0xFFFFFFC0));
+  EXPECT_EQ(cursor, 16);
+  cursor = 0;
+  EXPECT_EQ(ReadBlobInt(bytes, cursor), 0);
+  EXPECT_EQ(cursor, 0);
+}
+
+TEST(UtilFiles, ScramblerRoundTripsThroughUtf8) {
+  QRandomGenerator rng(4711);
+  for (int i = 0; i < 500; ++i) {
+    const int length = int(rng.bounded(0, 120));
+    QString text;
+    for (int j = 0; j < length; ++j) {
+      const uint32_t pick = rng.bounded(0, 10);
+      char32_t cp = pick < 6   ? char32_t(rng.bounded(32, 127))
+                    : pick < 8 ? char32_t(rng.bounded(0xA0, 0xD7FF))
+                    : pick < 9 ? char32_t(rng.bounded(0xE000, 0xFFFE))
+                               : char32_t(rng.bounded(0x10000, 0x10FFFF));
+      text += QString::fromUcs4(&cp, 1);
+    }
+    const int64_t key = int64_t(rng.generate64());
+    const QString scrambled = ScrambleString(text, key);
+    EXPECT_EQ(scrambled.size(), text.size());
+    for (QChar c : scrambled)
+      ASSERT_GE(c.unicode(), 32);
+    // Written to and read from a UTF-8 file, nothing is lost.
+    const QString back = QString::fromUtf8(scrambled.toUtf8());
+    ASSERT_EQ(back, scrambled);
+    ASSERT_EQ(UnscrambleString(back, key), text);
+    // Only the low 16 bits of the key take part.
+    ASSERT_EQ(ScrambleString(text, key & 0xFFFF), scrambled);
+  }
+  EXPECT_EQ(ScrambleString("", JobLineKeyStart), "");
+  EXPECT_NE(ScrambleString("R1 10K 0805", JobLineKeyStart), "R1 10K 0805");
+}
+
+TEST(UtilFiles, FileInUseByLock) {
+  TempHome home;
+  const QString path = home.File("Parts.db");
+  EXPECT_FALSE(IsFileInUse(path));
+  Touch(path);
+  EXPECT_FALSE(IsFileInUse(path));
+  {
+    TSharedFileLock lock(path);
+    ASSERT_TRUE(lock.IsLocked());
+    EXPECT_TRUE(IsFileInUse(path));
+    EXPECT_TRUE(IsFileLocked(path));
+  }
+  EXPECT_FALSE(IsFileInUse(path));
+  EXPECT_FALSE(IsFileInUse(home.Path()));
+}
+
+TEST(UtilFiles, ListCopyAndDelete) {
+  TempHome home;
+  const QString dir = home.Path() + "/";
+  Touch(dir + "a.txt", "a");
+  Touch(dir + "B.TXT", "b");
+  Touch(dir + ".hidden.txt", "h");
+  Touch(dir + "c.csv", "c");
+  QDir().mkpath(dir + "folder.txt");
+
+  QStringList found = ListFiles(dir + "*.txt");
+  found.sort();
+  EXPECT_EQ(found, QStringList({dir + ".hidden.txt", dir + "B.TXT", dir + "a.txt"}));
+  EXPECT_EQ(ListFiles(dir + "*.*").size(), 4);
+
+  CopyFileStream(dir + "a.txt", dir + "copy.csv");
+  EXPECT_EQ(ReadAll(dir + "copy.csv"), "a");
+  CopyFileStream(dir + "B.TXT", dir + "copy.csv");
+  EXPECT_EQ(ReadAll(dir + "copy.csv"), "b");
+  EXPECT_THROW(CopyFileStream(dir + "none", dir + "x"), EFOpenError);
+  EXPECT_THROW(CopyFileStream(dir + "a.txt", dir + "no/where/x"), EFCreateError);
+
+  DeleteFiles(dir + "*.TXT"); // ordinary files only
+  EXPECT_EQ(ListFiles(dir + "*.txt"), QStringList{dir + ".hidden.txt"});
+  DeleteFilesByMask(home.Path(), "*.CSV");
+  EXPECT_EQ(ListFiles(dir + "*.csv"), QStringList());
+  DeleteFilesByMask(home.Path(), "*.txt");
+  EXPECT_EQ(ListFiles(dir + "*"), QStringList());
+  EXPECT_TRUE(QFileInfo(dir + "folder.txt").isDir());
+}
+
+TEST(UtilFiles, SystemHelpers) {
+  EXPECT_EQ(GetFileVersionStr(), QString(TARNWICK_VERSION) + ".0");
+  EXPECT_FALSE(GetWindowsUserName().isEmpty());
+  EXPECT_EQ(MilsToMicrons(10), 254);
+  EXPECT_EQ(MilsToMicrons(-3), -76);
+
+  QStringList opened;
+  const TShellOpenHook previous = SetShellOpenHook(
+      [&](const QString &program, const QString &document) { opened << program << document; });
+  ShellOpen(nullptr, "", "/tmp/a b.pdf");
+  ShellOpen(nullptr, "viewer", "x.txt");
+  SetShellOpenHook(previous);
+  EXPECT_EQ(opened, QStringList({"", "/tmp/a b.pdf", "viewer", "x.txt"}));
+
+  CopyFileToClipboard("/tmp/some file.txt");
+  const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->urls().size(), 1);
+  EXPECT_EQ(data->urls().first().toLocalFile(), "/tmp/some file.txt");
+}

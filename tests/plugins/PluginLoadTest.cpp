@@ -1,0 +1,83 @@
+// Loads each shipped plug-in as the hosts do and drives its read loop.
+#include "PluginAbi.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PluginPath(const QString &file) {
+  return QStringLiteral(TARNWICK_BUILD_DIR) + QStringLiteral("/IntfTools/") + file;
+}
+
+struct TLoaded {
+  QLibrary lib;
+  TPluginSetFile setFile = nullptr;
+  TPluginGetStr getStr = nullptr;
+  explicit TLoaded(const QString &file) : lib(PluginPath(file)) {
+    if (lib.load()) {
+      setFile = reinterpret_cast<TPluginSetFile>(lib.resolve(TARNWICK_PLUGIN_SETFILE));
+      getStr = reinterpret_cast<TPluginGetStr>(lib.resolve(TARNWICK_PLUGIN_GETSTR));
+    }
+  }
+  ~TLoaded() { lib.unload(); }
+  void Set(const QString &path) { setFile(reinterpret_cast<const char16_t *>(path.utf16())); }
+  // The next text, or "<null>" for the error return.
+  QString Next() {
+    const char16_t *s = getStr();
+    return s ? QString::fromUtf16(s) : QStringLiteral("<null>");
+  }
+};
+
+} // namespace
+
+TEST(PluginLoad, FenwoldReadsAFileToTheEnd) {
+  TestSupport::TempHome home;
+  const QString input = home.File("parts.txt");
+  TestSupport::WriteAll(input, "R12        10K              0805_R12\r\n"
+                               "*** not a part line\r\n"
+                               "C1         100nF            0603\n");
+  TLoaded p(QStringLiteral("IPL_Fenwold.so"));
+  ASSERT_TRUE(p.setFile && p.getStr) << p.lib.errorString().toStdString();
+  EXPECT_EQ(p.Next(), QStringLiteral("USER CANCELED")); // nothing named yet
+  p.Set(input);
+  EXPECT_EQ(p.Next(), QStringLiteral("R12  \"10K\"  \"\"  0805  \"\"  10K 0805_R12"));
+  EXPECT_EQ(p.Next(), QStringLiteral("C1  \"100nF\"  \"\"  0603  \"\"  100nF 0603"));
+  EXPECT_EQ(p.Next(), QString());
+  EXPECT_EQ(p.Next(), QStringLiteral("USER CANCELED"));
+}
+
+TEST(PluginLoad, EveryPluginReportsAnUnreadableFile) {
+  for (const char *file : {"IPL_Fenwold.so", "Marlune.so", "Ostrel.so"}) {
+    TestSupport::TempHome home;
+    TLoaded p(QString::fromLatin1(file));
+    ASSERT_TRUE(p.setFile && p.getStr) << file;
+    p.Set(home.File("missing.txt"));
+    EXPECT_EQ(p.Next(), QStringLiteral("<null>")) << file;
+    const QByteArray log = TestSupport::ReadAll(home.File(TARNWICK_PLUGIN_ERROR_LOG));
+    EXPECT_TRUE(log.contains("missing.txt")) << file;
+  }
+}
+
+TEST(PluginLoad, MarluneAndOstrelEndWithEmptyText) {
+  TestSupport::TempHome home;
+  const QString apertures = home.File("apt.txt");
+  TestSupport::WriteAll(apertures, "Aperture Table\r\nD10        ELLIPSE  10 10\r\n");
+  TLoaded m(QStringLiteral("Marlune.so"));
+  ASSERT_TRUE(m.setFile && m.getStr);
+  EXPECT_EQ(m.Next(), QString());
+  m.Set(apertures);
+  EXPECT_EQ(m.Next(), QStringLiteral("D10  RND  254  254"));
+  EXPECT_EQ(m.Next(), QString());
+  EXPECT_EQ(m.Next(), QString());
+
+  const QString mrp = home.File("mrp.txt");
+  TestSupport::WriteAll(mrp, "\r\n   \r\n");
+  TLoaded o(QStringLiteral("Ostrel.so"));
+  ASSERT_TRUE(o.setFile && o.getStr);
+  o.Set(mrp);
+  EXPECT_EQ(o.Next(), QString());
+}
