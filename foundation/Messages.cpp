@@ -116,7 +116,9 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
   return mrCancel;
 }
 
-void ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
+void ShowMessage(const QString &text) {
+  MessageDlg(text, TMsgDlgType::mtCustom, mbOK);
+}
 
 void ShowException(const std::exception &error) {
   MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError, mbOK);
@@ -127,7 +129,9 @@ void SetMessageBatchMode(bool on, const QString &logPath) {
   BatchLogPath = on ? logPath : QString();
 }
 
-bool MessageBatchMode() { return BatchMode; }
+bool MessageBatchMode() {
+  return BatchMode;
+}
 
 bool IsHeadless() {
   if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -136,9 +140,13 @@ bool IsHeadless() {
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-TMessageRecorder::TMessageRecorder() : previous_(ActiveRecorder) { ActiveRecorder = this; }
+TMessageRecorder::TMessageRecorder() : previous_(ActiveRecorder) {
+  ActiveRecorder = this;
+}
 
-TMessageRecorder::~TMessageRecorder() { ActiveRecorder = previous_; }
+TMessageRecorder::~TMessageRecorder() {
+  ActiveRecorder = previous_;
+}
 
 QStringList TMessageRecorder::Texts() const {
   QStringList texts;

@@ -30,7 +30,9 @@
 
 namespace {
 
-bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+bool IsSeparator(QChar c) {
+  return c == u'/' || c == u'\\';
+}
 
 // Length of the path once trailing blanks and control characters are cut.
 qsizetype TrimmedRightLength(const QString &path) {
@@ -50,7 +52,9 @@ QString ExtractFileExt(const QString &path) {
   return dot > LastSeparator(path) ? path.mid(dot) : QString();
 }
 
-QString ExtractFileName(const QString &path) { return path.mid(LastSeparator(path) + 1); }
+QString ExtractFileName(const QString &path) {
+  return path.mid(LastSeparator(path) + 1);
+}
 
 // The folder part without a final separator, "" when there is none.
 QString ExtractFileDir(const QString &path) {
@@ -78,7 +82,8 @@ int Cp1252Byte(char16_t c) {
 }
 
 [[noreturn]] void RaiseCreate(const QString &path, const QString &reason) {
-  throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString());
+  throw EFCreateError(
+      QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString());
 }
 
 [[noreturn]] void RaiseOpen(const QString &path, const QString &reason) {
@@ -241,7 +246,9 @@ bool IsFileInUse(const QString &path) {
   return busy;
 }
 
-bool IsFileLocked(const QString &path) { return IsFileInUse(path); }
+bool IsFileLocked(const QString &path) {
+  return IsFileInUse(path);
+}
 
 TSharedFileLock::TSharedFileLock(const QString &path) {
   const QByteArray native = QFile::encodeName(path);
@@ -268,9 +275,8 @@ void CopyFileStream(const QString &source, const QString &destination) {
   for (;;) {
     const qint64 got = in.read(buffer, sizeof buffer);
     if (got < 0)
-      throw EInOutError(QStringLiteral("Read error on \"%1\". %2")
-                            .arg(source, in.errorString())
-                            .toStdString());
+      throw EInOutError(
+          QStringLiteral("Read error on \"%1\". %2").arg(source, in.errorString()).toStdString());
     if (got == 0)
       break;
     if (out.write(buffer, got) != got)
@@ -310,8 +316,8 @@ QString GenerationPath(const QString &path, const QString &backupDir, int g) {
   if (g == 0)
     return path;
   const QString name = ExtractFileName(path);
-  return backupDir + RevisionBaseName(name) + QStringLiteral("-%1").arg(g, 3, 10, QLatin1Char('0')) +
-         ExtractFileExt(name);
+  return backupDir + RevisionBaseName(name) +
+         QStringLiteral("-%1").arg(g, 3, 10, QLatin1Char('0')) + ExtractFileExt(name);
 }
 
 // Moves generation g into g + 1 when it is old enough to, making room first.
@@ -327,7 +333,8 @@ void ShiftGeneration(const QString &path, const QString &backupDir, int g) {
   const QFileInfo toInfo(to);
   // A missing next generation is filled at once.
   if (toInfo.exists()) {
-    const double age = DateTimeToDays(fromInfo.lastModified()) - DateTimeToDays(toInfo.lastModified());
+    const double age =
+        DateTimeToDays(fromInfo.lastModified()) - DateTimeToDays(toInfo.lastModified());
     if (age < MinAgeDays[g])
       return;
   }
@@ -374,18 +381,16 @@ void MakeBackup(const QString &path, const QString &backupFolder) {
 void AppendToLog(const QString &path, const QString &line, bool withTime) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    throw EInOutError(QStringLiteral("I/O error on \"%1\". %2")
-                          .arg(path, file.errorString())
-                          .toStdString());
+    throw EInOutError(
+        QStringLiteral("I/O error on \"%1\". %2").arg(path, file.errorString()).toStdString());
   QString text;
   if (withTime)
     text = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" : ");
   text += line + QStringLiteral("\r\n");
   const QByteArray bytes = text.toUtf8();
   if (file.write(bytes) != bytes.size() || !file.flush())
-    throw EInOutError(QStringLiteral("I/O error on \"%1\". %2")
-                          .arg(path, file.errorString())
-                          .toStdString());
+    throw EInOutError(
+        QStringLiteral("I/O error on \"%1\". %2").arg(path, file.errorString()).toStdString());
 }
 
 // ---- Text files ---------------------------------------------------------
@@ -433,7 +438,9 @@ QStringList SplitTextLines(const QString &text) {
   return lines;
 }
 
-QStringList ReadTextLines(const QString &path) { return SplitTextLines(ReadTextFile(path)); }
+QStringList ReadTextLines(const QString &path) {
+  return SplitTextLines(ReadTextFile(path));
+}
 
 void WriteTextFile(const QString &path, const QString &text) {
   QString normalized;
@@ -497,10 +504,10 @@ void ShellOpen(QWidget *, const QString &program, const QString &document) {
   if (program.isEmpty()) {
     // A web or mail address goes to its handler, anything else is a file.
     const QUrl url(document);
-    const bool isAddress = url.isValid() && url.scheme().size() > 1 &&
-                           (url.scheme() == QLatin1String("http") ||
-                            url.scheme() == QLatin1String("https") ||
-                            url.scheme() == QLatin1String("mailto"));
+    const bool isAddress =
+        url.isValid() && url.scheme().size() > 1 &&
+        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+         url.scheme() == QLatin1String("mailto"));
     QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(document));
     return;
   }
@@ -622,7 +629,9 @@ double ReadBlobDouble(const QByteArray &bytes, int &cursor) {
   return value;
 }
 
-int32_t MilsToMicrons(int32_t mils) { return RoundToInt(mils * 25.4); }
+int32_t MilsToMicrons(int32_t mils) {
+  return RoundToInt(mils * 25.4);
+}
 
 // ---- Line scrambler ----------------------------------------------------------
 

@@ -32,8 +32,14 @@ TEST(Messages, NestedRecorderTakesOverAndHandsBack) {
 }
 
 TEST(Messages, DefaultAnswerFollowsButtonOrder) {
-  struct Row { TMsgDlgButtons buttons; TModalResult answer; } rows[] = {
-      {mbYesNo, mrYes}, {mbOKCancel, mrOk}, {mbNo | mbCancel, mrNo}, {mbCancel, mrCancel}, {0, mrOk}};
+  struct Row {
+    TMsgDlgButtons buttons;
+    TModalResult answer;
+  } rows[] = {{mbYesNo, mrYes},
+              {mbOKCancel, mrOk},
+              {mbNo | mbCancel, mrNo},
+              {mbCancel, mrCancel},
+              {0, mrOk}};
   for (const Row &r : rows)
     EXPECT_EQ(DefaultAnswer(r.buttons), r.answer) << r.buttons;
 }

@@ -1,17 +1,17 @@
+#include "UtilFiles.h"
 #include "Messages.h"
 #include "TestSupport.h"
-#include "UtilFiles.h"
 
+#include "TarnwickVersion.h"
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
-#include "TarnwickVersion.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -20,7 +20,9 @@ using TestSupport::TempHome;
 using TestSupport::WriteAll;
 
 namespace {
-std::string S(const QString &s) { return s.toStdString(); }
+std::string S(const QString &s) {
+  return s.toStdString();
+}
 } // namespace
 
 TEST(UtilFiles, BaseFolderFollowsEnvironment) {
@@ -33,29 +35,31 @@ TEST(UtilFiles, BaseFolderFollowsEnvironment) {
 TEST(UtilFiles, MapStoredPath) {
   TempHome home;
   const QString base = BaseFolder();
-  struct Row { QString in, out; } rows[] = {
-      {"c:\\Tarnwick\\Data\\Parts.db", base + "Data/Parts.db"},
-      {"C:\\TARNWICK\\AOT_Files\\a.aot", base + "AOT_Files/a.aot"},
-      {"c:\\tarnwick", base.left(base.size() - 1)},
-      {"c:\\TarnwickOld\\x.txt", "c:/TarnwickOld/x.txt"},
-      {"d:\\Jobs\\A.qzv", "d:/Jobs/A.qzv"},
-      {"/home/u/job.qzv", "/home/u/job.qzv"},
-      {"", ""}};
+  struct Row {
+    QString in, out;
+  } rows[] = {{"c:\\Tarnwick\\Data\\Parts.db", base + "Data/Parts.db"},
+              {"C:\\TARNWICK\\AOT_Files\\a.aot", base + "AOT_Files/a.aot"},
+              {"c:\\tarnwick", base.left(base.size() - 1)},
+              {"c:\\TarnwickOld\\x.txt", "c:/TarnwickOld/x.txt"},
+              {"d:\\Jobs\\A.qzv", "d:/Jobs/A.qzv"},
+              {"/home/u/job.qzv", "/home/u/job.qzv"},
+              {"", ""}};
   for (const Row &r : rows)
     EXPECT_EQ(MapStoredPath(r.in), r.out) << S(r.in);
 }
 
 TEST(UtilFiles, AddAndRemoveBackslash) {
-  struct Row { QString in, added, removed; } rows[] = {
-      {"C:\\Data", "C:\\Data/", "C:\\Data"},
-      {"C:\\Data\\", "C:\\Data\\", "C:\\Data"},
-      {"/tmp/data", "/tmp/data/", "/tmp/data"},
-      {"/tmp/data/  ", "/tmp/data/  ", "/tmp/data"},
-      {"/tmp/data \t", "/tmp/data/", "/tmp/data \t"},
-      {"C", "C", "C"},
-      {"\\", "\\", "\\"},
-      {"/", "/", "/"},
-      {"", "", ""}};
+  struct Row {
+    QString in, added, removed;
+  } rows[] = {{"C:\\Data", "C:\\Data/", "C:\\Data"},
+              {"C:\\Data\\", "C:\\Data\\", "C:\\Data"},
+              {"/tmp/data", "/tmp/data/", "/tmp/data"},
+              {"/tmp/data/  ", "/tmp/data/  ", "/tmp/data"},
+              {"/tmp/data \t", "/tmp/data/", "/tmp/data \t"},
+              {"C", "C", "C"},
+              {"\\", "\\", "\\"},
+              {"/", "/", "/"},
+              {"", "", ""}};
   for (const Row &r : rows) {
     EXPECT_EQ(AddBackslash(r.in), r.added) << S(r.in);
     EXPECT_EQ(RemoveBackslash(r.in), r.removed) << S(r.in);
@@ -67,8 +71,11 @@ TEST(UtilFiles, SafeNamesAndRevisionParts) {
   EXPECT_EQ(RevisionBaseName("IPL_Log.txt"), "IPL_Log");
   EXPECT_EQ(RevisionBaseName("a.b.txt"), "a.b");
   EXPECT_EQ(RevisionBaseName("NoExt"), "NoExt");
-  struct Row { QString stem; int number; } rows[] = {
-      {"IPL_LOG_007", 7}, {"IPL_LOG2021", 21}, {"A001", 1}, {"001", -1}, {"LOG_X", -1}, {"LOG_0A1", -1}};
+  struct Row {
+    QString stem;
+    int number;
+  } rows[] = {{"IPL_LOG_007", 7}, {"IPL_LOG2021", 21}, {"A001", 1},
+              {"001", -1},        {"LOG_X", -1},       {"LOG_0A1", -1}};
   for (const Row &r : rows)
     EXPECT_EQ(RevisionNumber(r.stem), r.number) << S(r.stem);
 }
@@ -86,8 +93,7 @@ TEST(UtilFiles, TextFilesRoundTripAndLegacyEncoding) {
 
   // Not UTF-8: read as Windows-1252.
   WriteAll(path, QByteArray("caf\xE9 \x80 \x93x\x94\nline2\rline3\r\n"));
-  EXPECT_EQ(ReadTextLines(path),
-            QStringList({QString::fromUtf8("café € “x”"), "line2", "line3"}));
+  EXPECT_EQ(ReadTextLines(path), QStringList({QString::fromUtf8("café € “x”"), "line2", "line3"}));
   // A byte-order mark is not part of the text.
   WriteAll(path, QByteArray("\xEF\xBB\xBFok"));
   EXPECT_EQ(ReadTextFile(path), "ok");
@@ -103,14 +109,17 @@ TEST(UtilFiles, AppendToLogAddsCompleteLines) {
   const QStringList lines = ReadTextLines(log);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], "first");
-  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d : zweite Zeile ä$").match(lines[1]).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^\\d\\d:\\d\\d:\\d\\d : zweite Zeile ä$").match(lines[1]).hasMatch())
       << S(lines[1]);
   EXPECT_TRUE(ReadAll(log).endsWith("\r\n"));
   EXPECT_THROW(AppendToLog(home.File("no/folder/Log.txt"), "x"), EInOutError);
 }
 
 namespace {
-void Touch(const QString &path, const QByteArray &bytes = "x") { WriteAll(path, bytes); }
+void Touch(const QString &path, const QByteArray &bytes = "x") {
+  WriteAll(path, bytes);
+}
 
 void SetFileDate(const QString &path, const QDateTime &when) {
   QFile f(path);
@@ -127,7 +136,7 @@ TEST(UtilFiles, NextRevisionFileName) {
 
   Touch(dir + "IPL_Log_001.txt");
   Touch(dir + "IPL_Log_007.txt");
-  Touch(dir + "IPL_Log_009.csv"); // other extension
+  Touch(dir + "IPL_Log_009.csv");   // other extension
   Touch(dir + "Other_Log_050.txt"); // other stem
   EXPECT_EQ(NextRevisionFileName(dir + "IPL_Log.txt"), dir + "IPL_Log_008.txt");
   // A stem ending in "_" gets no second one.
@@ -163,7 +172,11 @@ TEST(UtilFiles, MakeBackupRotatesGenerations) {
   EXPECT_EQ(QFileInfo(gen(1)).lastModified(), QFileInfo(file).lastModified());
 
   // Each step: the file's new content and age in days, then generations 1-4.
-  struct Step { QByteArray content; int days; QList<QByteArray> generations; } steps[] = {
+  struct Step {
+    QByteArray content;
+    int days;
+    QList<QByteArray> generations;
+  } steps[] = {
       // A missing generation is filled at once.
       {"v2", -39, {"v2", "v1", "", ""}},
       // Generation 1 is less than 2 days newer than 2: it is replaced.
@@ -181,7 +194,8 @@ TEST(UtilFiles, MakeBackupRotatesGenerations) {
     MakeBackup(file);
     EXPECT_EQ(ReadAll(file), step.content);
     for (int g = 1; g <= 4; ++g)
-      EXPECT_EQ(ReadAll(gen(g)), step.generations[g - 1]) << step.content.constData() << " gen " << g;
+      EXPECT_EQ(ReadAll(gen(g)), step.generations[g - 1])
+          << step.content.constData() << " gen " << g;
   }
   EXPECT_FALSE(QFileInfo::exists(gen(5)));
 }
@@ -243,7 +257,10 @@ TEST(UtilFiles, CompressionRoundTripsEveryCharacter) {
 }
 
 TEST(UtilFiles, Base64DecodeByStoredRule) {
-  struct Row { QString in; QByteArray out; } rows[] = {
+  struct Row {
+    QString in;
+    QByteArray out;
+  } rows[] = {
       {"QUJD", "ABC"},
       {"QUI", "AB"},
       {"QUI=", "AB"},
@@ -255,7 +272,9 @@ TEST(UtilFiles, Base64DecodeByStoredRule) {
       {"Q!==", QByteArray("\x43", 1)},
       {"////", QByteArray("\xFF\xFF\xFF", 3)},
       {"**==", QByteArray("\xFF", 1)},
-      {"QQ==QUJD", QByteArray("A\x0F\xFF" "ABC", 6)},
+      {"QQ==QUJD", QByteArray("A\x0F\xFF"
+                              "ABC",
+                              6)},
   };
   for (const Row &r : rows)
     EXPECT_EQ(Base64Decode(r.in), r.out) << S(r.in);
@@ -291,7 +310,7 @@ TEST(UtilFiles, ScramblerRoundTripsThroughUtf8) {
     QString text;
     for (int j = 0; j < length; ++j) {
       const uint32_t pick = rng.bounded(0, 10);
-      char32_t cp = pick < 6 ? char32_t(rng.bounded(32, 127))
+      char32_t cp = pick < 6   ? char32_t(rng.bounded(32, 127))
                     : pick < 8 ? char32_t(rng.bounded(0xA0, 0xD7FF))
                     : pick < 9 ? char32_t(rng.bounded(0xE000, 0xFFFE))
                                : char32_t(rng.bounded(0x10000, 0x10FFFF));

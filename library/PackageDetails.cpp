@@ -1,0 +1,142 @@
+#include "PackageDetails.h"
+
+#include "Checked.h"
+#include "UtilFiles.h"
+
+bool PackageReadFailed = false;
+TDrillSize DrillSizes[MaxDrillSizes];
+int32_t DrillSizeCount = 0;
+int32_t DrillAdder = 0;
+
+void TLeadGroupRec::Clear() {
+  const TLeadType keep = LType;
+  *this = TLeadGroupRec();
+  LType = keep;
+}
+
+void TLeadRec::Clear() {
+  *this = TLeadRec();
+}
+
+QString MicronsToMMText(int32_t microns) {
+  return QString::number(microns / 1000.0, 'f', 3);
+}
+
+QString MicronsToMilText(int32_t microns) {
+  return QString::number(microns / 25.4, 'f', 1);
+}
+
+int32_t MilToMicron(int32_t mils) {
+  return MilsToMicrons(mils);
+}
+
+int32_t MicronToMil(int32_t microns) {
+  return RoundToInt(microns / 25.4);
+}
+
+void InitPackage(TID_Package &package) {
+  package.LeadGroups.resize(1);
+  TLeadGroupRec &group = package.LeadGroups[0];
+  group.Clear();
+
+  package.PackageName.clear();
+  package.Desc = QStringLiteral("None");
+  package.Units = QStringLiteral("I");
+  package.P1DotPos = p1None;
+
+  const QString fifty = QStringLiteral("50");
+  package.OutLineRound = 50;
+  package.OutLineRoundText = fifty;
+  package.PartHeight = 50;
+  package.PartHeightText = fifty;
+  package.OLWidth = 50;
+  package.OLWidthText = fifty;
+  package.OLHeight = 50;
+  package.OLHeightText = fifty;
+  package.OLWidthAlign = laOutside;
+  package.OLHeightAlign = laOutside;
+  package.ShowOutline = false;
+  package.P1Notch = false;
+  package.LineWidth = 50;
+  package.LineWidthText = fifty;
+  package.P1DotDia = 50;
+  package.P1DotDiaText = fifty;
+  package.BodyRect = true;
+  package.OutlineLock = false;
+
+  package.UserGridDot = 100;
+  package.UserGridDotUnits = QStringLiteral("I");
+  package.UserGridX = 10;
+  package.UserGridY = 10;
+  package.UserGridUnits = QStringLiteral("I");
+
+  package.CourtX = 50;
+  package.CourtXText = fifty;
+  package.CourtY = 50;
+  package.CourtYText = fifty;
+  package.CourtXMax = 50;
+  package.CourtXMin = 50;
+  package.CourtYMax = 50;
+  package.CourtYMin = 50;
+  package.CourtIncludeOutline = false;
+  package.CenterWidth = 50;
+  package.CenterWidthText = fifty;
+  package.CenterHeight = 50;
+  package.CenterHeightText = fifty;
+  package.Pin1Square = false;
+
+  // The default gull-wing group.
+  group.Shape = ptGW;
+  group.PinCount = 0;
+  group.RowCount = 1;
+  group.RowCountText = QStringLiteral("1");
+  group.PinPitch = 50;
+  group.PinPitchText = fifty;
+  group.RowPitch = 50;
+  group.RowPitchText = fifty;
+  group.ColPitch = 50;
+  group.PinLeadAlign = laOutside;
+  group.RowLeadAlign = laOutside;
+  group.PinNameStyle = pnsNRow;
+  group.PinNumOrder = pnoCCW;
+  group.PinColOrder = pcoBtoT;
+  group.XSize = 50;
+  group.XSizeText = fifty;
+  group.YSize = 50;
+  group.YSizeText = fifty;
+  group.XOffset = 0;
+  group.YOffset = 0;
+  group.DefaultToe = dtNone;
+  group.ConSides = csAllTop;
+  group.ConTopX = 50;
+  group.ConTopXText = fifty;
+  group.ConTopY = 50;
+  group.ConTopYText = fifty;
+  group.ConBotX = 50;
+  group.ConBotXText = fifty;
+  group.ConBotY = 50;
+  group.ConBotYText = fifty;
+  group.PinShape = psRectangle;
+  group.LeadSMT = true;
+  group.PasteGasket = 50;
+  group.PasteGasketText = fifty;
+  group.PasteMinApp = 50;
+  group.PasteMinAppText = fifty;
+  group.PasteMinSpace = 50;
+  group.PasteMinSpaceText = fifty;
+  group.AppShape = asNone;
+  group.DecalRuleName.clear();
+  group.DecalMaterial = maMin;
+}
+
+bool FindPin1Lead(const TID_Package &package, int32_t &index) {
+  index = -1;
+  for (size_t i = 0; i < package.Leads.size(); ++i) {
+    const QString &name = package.Leads[i].Name;
+    if (name == QLatin1String("1") || name == QLatin1String("A1")) {
+      index = int32_t(i);
+      return true;
+    }
+  }
+  return false;
+}
