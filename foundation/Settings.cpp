@@ -14,7 +14,6 @@
 #include <climits>
 #include <map>
 
-TIniFile *SettingsIni = nullptr;
 
 namespace {
 
