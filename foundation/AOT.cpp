@@ -24,8 +24,12 @@ TDataTable &ByDecalName(TDataTable *table) {
   return *table;
 }
 
-TDataTable &Aligns() { return ByDecalName(TW_Data->AlignTable); }
-TDataTable &DecalMap() { return ByDecalName(TW_Data->UDMTable); }
+TDataTable &Aligns() {
+  return ByDecalName(TW_Data->AlignTable);
+}
+TDataTable &DecalMap() {
+  return ByDecalName(TW_Data->UDMTable);
+}
 
 // Puts the table into editing the row of the key, appending it when new.
 void EditOrAppend(TDataTable &t, const QString &key) {
@@ -37,7 +41,9 @@ void EditOrAppend(TDataTable &t, const QString &key) {
   }
 }
 
-bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+bool FileExists(const QString &name) {
+  return !name.isEmpty() && QFileInfo(name).isFile();
+}
 
 // The first field of a line, upper-cased, and whether it is the only one.
 QString FirstField(const QString &line, bool *only = nullptr) {
@@ -97,7 +103,8 @@ bool GetAOTFile() {
     return true;
   if (AOTMissingShown)
     return true;
-  ShowMessage(QStringLiteral("Error: .AOT File : ") + JobAlignFileName() + QStringLiteral(" Not Found"));
+  ShowMessage(QStringLiteral("Error: .AOT File : ") + JobAlignFileName() +
+              QStringLiteral(" Not Found"));
   AOTMissingShown = true;
   return false;
 }
@@ -136,13 +143,15 @@ QStringList AOTLines() {
     QString line = KeyField(a.FieldByName(QStringLiteral("DecalName")).AsString());
     line = line.leftJustified(40) + u' ';
     for (const char *f : {"XOffset", "YOffset", "Rotation"})
-      line += QString::number(a.FieldByName(QLatin1String(f)).AsInteger()).rightJustified(10) + u' ';
+      line +=
+          QString::number(a.FieldByName(QLatin1String(f)).AsInteger()).rightJustified(10) + u' ';
     lines << line;
   }
   lines << QStringLiteral("*END*") << QStringLiteral("*UDM*");
   TDataTable &u = DecalMap();
   for (u.First(); !u.Eof(); u.Next())
-    lines << QuoteStr(u.FieldByName(QStringLiteral("DecalName")).AsString()) + QStringLiteral("   ") +
+    lines << QuoteStr(u.FieldByName(QStringLiteral("DecalName")).AsString()) +
+                 QStringLiteral("   ") +
                  QuoteStr(u.FieldByName(QStringLiteral("Package")).AsString());
   lines << QStringLiteral("*END*");
   return lines;
@@ -251,7 +260,9 @@ bool LoadAOTFile(const QString &fileName) {
   return AOTLoaded;
 }
 
-void SaveAOTFile() { WriteAOT(true); }
+void SaveAOTFile() {
+  WriteAOT(true);
+}
 
 void ClearAOT() {
   if (TW_Data)
@@ -319,7 +330,8 @@ void ApplyDecalAlignment(const QString &key, int32_t &X, int32_t &Y, int32_t &Ro
   if (!a.FindKey({key}))
     return;
   const int32_t before = NormalizeDegrees(Rot);
-  const int32_t newRot = NormalizeDegrees(CheckedAdd(Rot, a.FieldByName(QStringLiteral("Rotation")).AsInteger()));
+  const int32_t newRot =
+      NormalizeDegrees(CheckedAdd(Rot, a.FieldByName(QStringLiteral("Rotation")).AsInteger()));
   int32_t ox = 0, oy = 0;
   Turn(before, a.FieldByName(QStringLiteral("XOffset")).AsInteger(),
        a.FieldByName(QStringLiteral("YOffset")).AsInteger(), ox, oy);
