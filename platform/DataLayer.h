@@ -143,6 +143,12 @@ public:
 
   SQLite::Database &Db();
 
+  // While some table of an in-memory database has its controls disabled (a
+  // long loop), its changes run in one transaction, committed when the last
+  // one is enabled again. Files are left to commit each change at once.
+  void BeginBulk();
+  void EndBulk();
+
 private:
   friend class TDataTable;
   void Attach(TDataTable *table);
@@ -155,6 +161,7 @@ private:
   int lockFd_ = -1;
   TDataIndexRegistry registry_;
   std::vector<TDataTable *> tables_;
+  int bulkDepth_ = 0;
 };
 
 enum class TDataState { Inactive, Browse, Edit, Insert };
@@ -300,6 +307,7 @@ private:
   void LoadColumns();
   void EnsureRows();
   void CompactRows();
+  int LiveRow(int from, int step) const;
   void MoveTo(int64_t rowId);
   void ClearBuffer();
   void SetNoRecord();

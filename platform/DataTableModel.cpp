@@ -62,9 +62,16 @@ QVariant TDataTableModel::data(const QModelIndex &index, int role) const {
   if (index.column() >= cachedValues_.size())
     return QVariant();
   const QVariant value = cachedValues_.at(index.column());
-  if (table_->Column(index.column()).DataType == TDataFieldType::Boolean && !value.isNull())
+  if (value.isNull())
+    return value;
+  switch (table_->Column(index.column()).DataType) {
+  case TDataFieldType::Boolean:
     return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-  return value;
+  case TDataFieldType::DateTime:
+    return DataTimeToDateTime(value.toDouble());
+  default:
+    return value;
+  }
 }
 
 QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
