@@ -399,3 +399,20 @@ TEST(ViewPort, RoundRectCorners) {
   EXPECT_FALSE(q.Lit(10, 70));
   EXPECT_FALSE(q.Lit(50, 80));
 }
+
+TEST(ViewPort, SolidCirclesAreTheCanvasEllipse) {
+  for (int r : {1, 2, 5, 13, 31, 45}) {
+    TCanvas ours;
+    DrawSolidCircle(ours.vp, 50, 50, r);
+    const QImage a = ours.Done();
+    QImage b(100, 100, QImage::Format_RGB32);
+    b.fill(Qt::white);
+    {
+      QPainter p(&b);
+      p.setPen(QPen(Qt::red, 1));
+      p.setBrush(Qt::red);
+      p.drawEllipse(QRect(50 - r, 50 - r, 2 * r - 1, 2 * r - 1));
+    }
+    EXPECT_TRUE(a == b) << "radius " << r;
+  }
+}
