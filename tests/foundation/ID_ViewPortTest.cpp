@@ -416,3 +416,28 @@ TEST(ViewPort, SolidCirclesAreTheCanvasEllipse) {
     EXPECT_TRUE(a == b) << "radius " << r;
   }
 }
+
+TEST(ViewPort, CanvasClipRectGivesTheScale) {
+  QImage image(800, 600, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setClipRect(0, 0, 500, 300);
+  TID_ViewPort vp;
+  InitViewPort(vp, &painter, 500, 300, 1000, 600, -100, 50);
+  EXPECT_DOUBLE_EQ(GetImageScale(vp), 0.5);
+  EXPECT_EQ(vp.XOffset, 100);
+  EXPECT_EQ(vp.YOffset, -50);
+  EXPECT_EQ(ViewPortX(vp, -100), 0);
+  EXPECT_EQ(ViewPortY(vp, 50), 300);
+  int32_t x = 0, y = 0;
+  ScreenToWorld(vp, 100, 100, x, y); // (300 - 100) / 0.5 + 50
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 450);
+  SetColors(vp, kRed, kRed);
+  DrawSolidCircle(vp, 0, 200, 20); // clipped canvas: the general painter calls
+  DrawSolidRect(vp, 800, 500, 1400, 600); // pixels 450..749, 25..74
+  painter.end();
+  EXPECT_EQ(image.pixel(50, 225), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(490, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(600, 50), qRgb(255, 255, 255)); // outside the clip
+}
