@@ -145,10 +145,11 @@ void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
 // tracks, and drawing each through the general painter path costs far more
 // than its few pixels: round caps and curved outlines go through curve
 // flattening. On raster canvases these shapes are drawn as rows of pixels
-// taken once per size from the raster engine's own rendering of the shape,
-// and written straight into the image when nothing (clipping, transform,
-// composition) stands between the painter and its pixels. Other canvases
-// (printer, PDF) get the general path.
+// taken once per size from the raster engine's own rendering of the shape
+// (line bodies are sampled as the engine samples them), and written straight
+// into the image when nothing (clipping, transform, composition) stands
+// between the painter and its pixels. Other canvases (printer, PDF) get the
+// general path.
 
 bool IsRaster(const QPainter &p) {
   return !p.testRenderHint(QPainter::Antialiasing) && p.paintEngine() &&
@@ -272,6 +273,53 @@ bool SolidThin(const QPainter &p) {
          brush.style() == Qt::SolidPattern && pen.color() == brush.color() && IsRaster(p);
 }
 
+// The body of a line `w` pixels wide from a to b without its caps (the
+// rectangle along it), row by row straight into the image; false when the
+// canvas is not such an image.
+bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
+  if (a == b)
+    return true; // no body
+  QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr;
+  if (!image)
+    return false;
+  const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+  const double len = std::hypot(bx - ax, by - ay);
+  const double nx = -(by - ay) / len * w / 2.0, ny = (bx - ax) / len * w / 2.0;
+  const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
+  const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
+  const double top = std::min({py[0], py[1], py[2], py[3]});
+  const double bottom = std::max({py[0], py[1], py[2], py[3]});
+  const QRgb pixel = color.rgba();
+  uchar *bits = const_cast<uchar *>(image->constBits());
+  const qsizetype stride = image->bytesPerLine();
+  // Pixels are sampled a little above and left of their centres, as the
+  // raster engine's aliased fills do.
+  constexpr double kSample = 0.5 - 1.0 / 64;
+  const int y0 = std::max(int(std::ceil(top - kSample)), 0);
+  const int y1 = std::min(int(std::ceil(bottom - kSample)) - 1, image->height() - 1);
+  for (int y = y0; y <= y1; ++y) {
+    const double yc = y + kSample;
+    double xl = 1e300, xr = -1e300;
+    for (int e = 0; e < 4; ++e) {
+      const double x1 = px[e], y1e = py[e], x2 = px[(e + 1) % 4], y2 = py[(e + 1) % 4];
+      if ((yc < y1e) == (yc < y2) )
+        continue;
+      const double x = x1 + (yc - y1e) * (x2 - x1) / (y2 - y1e);
+      xl = std::min(xl, x);
+      xr = std::max(xr, x);
+    }
+    if (xl > xr)
+      continue;
+    const int x0 = std::max(int(std::ceil(xl - kSample)), 0);
+    const int x1 = std::min(int(std::ceil(xr - kSample)) - 1, image->width() - 1);
+    if (x0 > x1)
+      continue;
+    auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+    std::fill(line + x0, line + x1 + 1, pixel);
+  }
+  return true;
+}
+
 void CanvasLine(QPainter &p, QPoint a, QPoint b) {
   const QPen &pen = p.pen();
   const int w = pen.width();
@@ -281,9 +329,11 @@ void CanvasLine(QPainter &p, QPoint a, QPoint b) {
     return;
   }
   const QColor color = pen.color();
-  SetCanvasPen(p, w, Qt::FlatCap);
-  p.drawLine(a, b);
-  SetCanvasPen(p, w, Qt::RoundCap);
+  if (!LineBodyRows(p, a, b, w, color)) {
+    SetCanvasPen(p, w, Qt::FlatCap);
+    p.drawLine(a, b);
+    SetCanvasPen(p, w, Qt::RoundCap);
+  }
   const std::vector<QRect> &cap = CapRows(w);
   FillRects(p, cap, a, color);
   if (b != a)

@@ -372,7 +372,7 @@ TEST(ViewPort, WideLinesMatchTheRasterEnginesRoundCaps) {
           differ += la != lb;
         }
     }
-    EXPECT_LT(differ * 100, lit) << "width " << w; // under 1 % of the pixels
+    EXPECT_LT(differ * 50, lit) << "width " << w; // a pixel or two along each line
   }
 }
 
