@@ -173,6 +173,15 @@ TEST(DrawFile, FindNearestShape) {
   FindNearestShape(d, 0, 0, f);
   EXPECT_EQ(f.ShapeID, -1);
 
+  TID_DrawFileFormat far;
+  InitDrawFile(far);
+  far.Shapes[0].X = far.Shapes[0].Y = 2147483647;
+  far.ShapeCount = 1;
+  f.Distance = -1;
+  FindNearestShape(far, -2147483647 - 1, -2147483647 - 1, f);
+  EXPECT_EQ(f.ShapeID, 0);
+  EXPECT_EQ(f.Distance, INT64_MAX);
+
   TID_DrawFileFormat line;
   InitDrawFile(line);
   AddPolyLine(line, 1, 0, 0, TPointArray{{0, 0}, {100, 0}});
