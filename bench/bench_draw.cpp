@@ -25,12 +25,24 @@ TID_DrawFileFormat MixedLayer(int onlyKind = -1) {
     const int x = pos(rng), y = pos(rng), s = small(rng);
     const int k = kind(rng);
     switch (onlyKind < 0 ? k : onlyKind) {
-    case 0: AddSolidCircle(d, x, y, s); break;
-    case 1: AddSolidRect(d, x, y, -s, -s / 2, s, s / 2); break;
-    case 2: AddPolyLine(d, 8, x, y, TPointArray{{0, 0}, {s * 3, 0}, {s * 3, s * 2}}); break;
-    case 3: AddArc(d, 6, x, y, s, 0, 0, s); break;
-    case 4: AddPolygon(d, 1, x, y, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}}); break;
-    default: AddSolidRoundRect(d, x, y, -s, -s, s, s); break;
+    case 0:
+      AddSolidCircle(d, x, y, s);
+      break;
+    case 1:
+      AddSolidRect(d, x, y, -s, -s / 2, s, s / 2);
+      break;
+    case 2:
+      AddPolyLine(d, 8, x, y, TPointArray{{0, 0}, {s * 3, 0}, {s * 3, s * 2}});
+      break;
+    case 3:
+      AddArc(d, 6, x, y, s, 0, 0, s);
+      break;
+    case 4:
+      AddPolygon(d, 1, x, y, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}});
+      break;
+    default:
+      AddSolidRoundRect(d, x, y, -s, -s, s, s);
+      break;
     }
   }
   CalcFileExtent(d);

@@ -48,7 +48,9 @@ void SetCanvasPen(QPainter &p, int32_t px, Qt::PenCapStyle cap) {
   p.setPen(pen);
 }
 
-void SetCanvasPenWidth(QPainter &p, int32_t px) { SetCanvasPen(p, px, p.pen().capStyle()); }
+void SetCanvasPenWidth(QPainter &p, int32_t px) {
+  SetCanvasPen(p, px, p.pen().capStyle());
+}
 
 void SetBrush(QPainter &p, const QColor &color, Qt::BrushStyle style) {
   const QBrush &current = p.brush();
@@ -68,7 +70,9 @@ void SetBrush(QPainter &p, const QColor &color, Qt::BrushStyle style) {
   p.setBrush(brush);
 }
 
-void SetBrushStyle(QPainter &p, Qt::BrushStyle style) { SetBrush(p, p.brush().color(), style); }
+void SetBrushStyle(QPainter &p, Qt::BrushStyle style) {
+  SetBrush(p, p.brush().color(), style);
+}
 
 void SetSolidBrush(QPainter &p, TColor color) {
   SetBrush(p, ColorToQColor(color), Qt::SolidPattern);
@@ -269,8 +273,8 @@ const std::vector<QRect> &EllipseRows(int w, int h) {
 bool SolidThin(const QPainter &p) {
   const QPen &pen = p.pen();
   const QBrush &brush = p.brush();
-  return pen.width() <= 1 && pen.style() == Qt::SolidLine &&
-         brush.style() == Qt::SolidPattern && pen.color() == brush.color() && IsRaster(p);
+  return pen.width() <= 1 && pen.style() == Qt::SolidLine && brush.style() == Qt::SolidPattern &&
+         pen.color() == brush.color() && IsRaster(p);
 }
 
 // The body of a line `w` pixels wide from a to b without its caps (the
@@ -302,7 +306,7 @@ bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
     double xl = 1e300, xr = -1e300;
     for (int e = 0; e < 4; ++e) {
       const double x1 = px[e], y1e = py[e], x2 = px[(e + 1) % 4], y2 = py[(e + 1) % 4];
-      if ((yc < y1e) == (yc < y2) )
+      if ((yc < y1e) == (yc < y2))
         continue;
       const double x = x1 + (yc - y1e) * (x2 - x1) / (y2 - y1e);
       xl = std::min(xl, x);
@@ -323,8 +327,8 @@ bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
 void CanvasLine(QPainter &p, QPoint a, QPoint b) {
   const QPen &pen = p.pen();
   const int w = pen.width();
-  if (w < 2 || w > kMaxSpanSize || pen.capStyle() != Qt::RoundCap ||
-      pen.style() != Qt::SolidLine || !IsRaster(p)) {
+  if (w < 2 || w > kMaxSpanSize || pen.capStyle() != Qt::RoundCap || pen.style() != Qt::SolidLine ||
+      !IsRaster(p)) {
     p.drawLine(a, b);
     return;
   }
@@ -445,8 +449,8 @@ void InitViewPort(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax
   InitFields(vp, canvas, XMax, YMax, FS_X, FS_Y, XMin, YMin);
 }
 
-void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y,
-                        int32_t XMin, int32_t YMin) {
+void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y, int32_t XMin,
+                        int32_t YMin) {
   vp.BitmapCanvas.reset(); // a device takes one painter at a time
   vp.BitmapCanvas = std::make_shared<QPainter>(&bitmap);
   InitFields(vp, vp.BitmapCanvas.get(), bitmap.width(), bitmap.height(), FS_X, FS_Y, XMin, YMin);
@@ -467,9 +471,15 @@ void SetOrigin(TID_ViewPort &vp, int32_t X, int32_t Y) {
   vp.YOffset = CheckedSub(Y, vp.YMin);
 }
 
-void SetRotate(TID_ViewPort &vp, int32_t rotate) { vp.Rotate = rotate; }
-void SetMirrorX(TID_ViewPort &vp, bool mirror) { vp.MirrorX = mirror; }
-void SetOutLineMode(TID_ViewPort &vp, bool outline) { vp.OutLineMode = outline; }
+void SetRotate(TID_ViewPort &vp, int32_t rotate) {
+  vp.Rotate = rotate;
+}
+void SetMirrorX(TID_ViewPort &vp, bool mirror) {
+  vp.MirrorX = mirror;
+}
+void SetOutLineMode(TID_ViewPort &vp, bool outline) {
+  vp.OutLineMode = outline;
+}
 
 void SetColors(TID_ViewPort &vp, TColor fore, TColor back) {
   vp.ForeColor = fore;
@@ -505,12 +515,18 @@ void SetOverrideWidth(TID_ViewPort &vp, int32_t pixels) {
   SetCanvasPenWidth(*vp.VPCanvas, pixels != 0 ? pixels : ScaleWidth(vp, vp.Width));
 }
 
-double GetImageScale(const TID_ViewPort &vp) { return vp.ImageScale; }
+double GetImageScale(const TID_ViewPort &vp) {
+  return vp.ImageScale;
+}
 
 // ---- Transforms -----------------------------------------------------------
 
-int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x) { return Col(vp, x); }
-int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y) { return Row(vp, y); }
+int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x) {
+  return Col(vp, x);
+}
+int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y) {
+  return Row(vp, y);
+}
 
 int32_t ScaleWidth(const TID_ViewPort &vp, int32_t length) {
   return RoundToInt(double(int64_t(length) * vp.XMax) / vp.FS_X);
@@ -549,15 +565,11 @@ void MakeRoundRectPoints(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPointA
   const int32_t s3 = RoundToInt(e * 0.809), s4 = RoundToInt(e * 0.9511);
   const int32_t l = CheckedAdd(X1, e), r = CheckedSub(X2, e);
   const int32_t b = CheckedAdd(Y1, e), t = CheckedSub(Y2, e);
-  P = {{l, Y2},          {r, Y2},
-       {r + s1, t + s4}, {r + s2, t + s3}, {r + s3, t + s2}, {r + s4, t + s1},
-       {X2, t},          {X2, b},
-       {r + s4, b - s1}, {r + s3, b - s2}, {r + s2, b - s3}, {r + s1, b - s4},
-       {r, Y1},          {l, Y1},
-       {l - s1, b - s4}, {l - s2, b - s3}, {l - s3, b - s2}, {l - s4, b - s1},
-       {X1, b},          {X1, t},
-       {l - s4, t + s1}, {l - s3, t + s2}, {l - s2, t + s3}, {l - s1, t + s4},
-       {l, Y2}};
+  P = {{l, Y2},          {r, Y2},          {r + s1, t + s4}, {r + s2, t + s3}, {r + s3, t + s2},
+       {r + s4, t + s1}, {X2, t},          {X2, b},          {r + s4, b - s1}, {r + s3, b - s2},
+       {r + s2, b - s3}, {r + s1, b - s4}, {r, Y1},          {l, Y1},          {l - s1, b - s4},
+       {l - s2, b - s3}, {l - s3, b - s2}, {l - s4, b - s1}, {X1, b},          {X1, t},
+       {l - s4, t + s1}, {l - s3, t + s2}, {l - s2, t + s3}, {l - s1, t + s4}, {l, Y2}};
 }
 
 // ---- Primitives -----------------------------------------------------------
@@ -852,8 +864,8 @@ void DrawFileShape(TID_ViewPort &vp, const TID_DrawFileFormat &drawing, int32_t 
 
 void DrawFile(TID_ViewPort &vp, const TID_DrawFileFormat &drawing) {
   SetColors(vp, drawing.Color, drawing.Color);
-  const int32_t count = int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)),
-                                         drawing.Shapes.size()));
+  const int32_t count =
+      int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)), drawing.Shapes.size()));
   for (int32_t i = 0; i < count; ++i)
     DrawShape(vp, drawing.Shapes[size_t(i)]);
 }

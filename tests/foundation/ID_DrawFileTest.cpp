@@ -257,10 +257,12 @@ TEST(DrawFile, SameDrawRecord) {
 }
 
 TEST(DrawFile, CompareArcPoints) {
-  struct Row { int32_t x1, y1, x2, y2; bool less; } rows[] = {
-      {10, 0, 0, 10, true},   {0, 10, 10, 0, false},  {10, 0, -10, 1, true},
-      {10, 0, 0, -10, false}, {0, -10, 10, 0, true},  {-10, -1, 0, -10, true},
-      {0, -10, -10, -1, false}, {-10, 0, 0, -10, true}};
+  struct Row {
+    int32_t x1, y1, x2, y2;
+    bool less;
+  } rows[] = {{10, 0, 0, 10, true},     {0, 10, 10, 0, false}, {10, 0, -10, 1, true},
+              {10, 0, 0, -10, false},   {0, -10, 10, 0, true}, {-10, -1, 0, -10, true},
+              {0, -10, -10, -1, false}, {-10, 0, 0, -10, true}};
   for (const auto &r : rows)
     EXPECT_EQ(CompareArcPoints(0, 0, r.x1, r.y1, r.x2, r.y2), r.less)
         << r.x1 << "," << r.y1 << " -> " << r.x2 << "," << r.y2;

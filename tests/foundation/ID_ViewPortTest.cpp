@@ -122,11 +122,13 @@ TEST(ViewPort, RectVisible) {
   TCanvas c(100, 100, 200);
   TID_ViewPort &vp = c.vp;
   SetOrigin(vp, 50, 0);
-  struct Row { int32_t x1, y1, x2, y2; bool mirror, visible; } rows[] = {
-      {-60, 0, -51, 10, false, false}, {-60, 0, -50, 10, false, true},
-      {150, 0, 160, 10, false, true},  {151, 0, 160, 10, false, false},
-      {0, 201, 10, 300, false, false}, {60, 0, 51, 10, true, false},
-      {50, 0, 60, 10, true, true},     {0, -5, 10, -1, false, false}};
+  struct Row {
+    int32_t x1, y1, x2, y2;
+    bool mirror, visible;
+  } rows[] = {{-60, 0, -51, 10, false, false}, {-60, 0, -50, 10, false, true},
+              {150, 0, 160, 10, false, true},  {151, 0, 160, 10, false, false},
+              {0, 201, 10, 300, false, false}, {60, 0, 51, 10, true, false},
+              {50, 0, 60, 10, true, true},     {0, -5, 10, -1, false, false}};
   for (const auto &r : rows) {
     SetMirrorX(vp, r.mirror);
     EXPECT_EQ(RectVisible(vp, r.x1, r.y1, r.x2, r.y2), r.visible) << r.x1 << "," << r.y1;
@@ -137,10 +139,10 @@ TEST(ViewPort, RoundRectPoints) {
   TPointArray p;
   MakeRoundRectPoints(100, 40, 0, 0, p);
   ASSERT_EQ(p.size(), 25u);
-  const TPointArray expected{{10, 40}, {90, 40}, {93, 40}, {96, 38}, {98, 36}, {100, 33},
-                             {100, 30}, {100, 10}, {100, 7}, {98, 4}, {96, 2}, {93, 0},
-                             {90, 0}, {10, 0}, {7, 0}, {4, 2}, {2, 4}, {0, 7},
-                             {0, 10}, {0, 30}, {0, 33}, {2, 36}, {4, 38}, {7, 40}, {10, 40}};
+  const TPointArray expected{
+      {10, 40}, {90, 40}, {93, 40}, {96, 38}, {98, 36}, {100, 33}, {100, 30}, {100, 10}, {100, 7},
+      {98, 4},  {96, 2},  {93, 0},  {90, 0},  {10, 0},  {7, 0},    {4, 2},    {2, 4},    {0, 7},
+      {0, 10},  {0, 30},  {0, 33},  {2, 36},  {4, 38},  {7, 40},   {10, 40}};
   EXPECT_EQ(p, expected);
 }
 
@@ -197,7 +199,7 @@ TEST(ViewPort, CirclesAndOutlineMode) {
   EXPECT_FALSE(o.Lit(20, 80));
   EXPECT_FALSE(o.Lit(75, 80));
   EXPECT_TRUE(o.Lit(10, 80));
-  EXPECT_TRUE(o.Lit(75, 70)); // top edge of the rounded rectangle
+  EXPECT_TRUE(o.Lit(75, 70));  // top edge of the rounded rectangle
   EXPECT_FALSE(o.Lit(60, 70)); // its corner is cut
 }
 
@@ -434,7 +436,7 @@ TEST(ViewPort, CanvasClipRectGivesTheScale) {
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 450);
   SetColors(vp, kRed, kRed);
-  DrawSolidCircle(vp, 0, 200, 20); // clipped canvas: the general painter calls
+  DrawSolidCircle(vp, 0, 200, 20);        // clipped canvas: the general painter calls
   DrawSolidRect(vp, 800, 500, 1400, 600); // pixels 450..749, 25..74
   painter.end();
   EXPECT_EQ(image.pixel(50, 225), qRgb(255, 0, 0));
