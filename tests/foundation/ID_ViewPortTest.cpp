@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -442,4 +443,49 @@ TEST(ViewPort, CanvasClipRectGivesTheScale) {
   EXPECT_EQ(image.pixel(50, 225), qRgb(255, 0, 0));
   EXPECT_EQ(image.pixel(490, 50), qRgb(255, 0, 0));
   EXPECT_EQ(image.pixel(600, 50), qRgb(255, 255, 255)); // outside the clip
+}
+
+// Printers and PDF writers get the painter's general calls; replayed onto an
+// image they give the picture the raster shortcuts give.
+TEST(ViewPort, GeneralCanvasCallsGiveTheSamePicture) {
+  TID_DrawFileFormat d;
+  InitDrawFile(d);
+  d.Color = kRed;
+  for (int i = 0; i < 12; ++i) {
+    const int x = 20 + (i % 4) * 50, y = 20 + (i / 4) * 50;
+    AddSolidCircle(d, x, y, 6 + i * 2);
+    AddSolidRoundRect(d, x + 20, y, -5 - i, -4, 5 + i, 4);
+    AddPolyLine(d, 2 + i, x, y + 20, TPointArray{{0, 0}, {15, 5}, {25, -3}});
+    AddSolidRect(d, x, y - 15, -4, -3, 4, 3);
+  }
+  auto draw = [&](QPainter &painter) {
+    TID_ViewPort vp;
+    InitViewPort(vp, &painter, 220, 170, 220, 170, 0, 0);
+    DrawFile(vp, d);
+  };
+  QImage direct(220, 170, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  {
+    QPainter painter(&direct);
+    draw(painter);
+  }
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    draw(painter);
+  }
+  QImage replayed(220, 170, QImage::Format_RGB32);
+  replayed.fill(Qt::white);
+  {
+    QPainter painter(&replayed);
+    painter.drawPicture(0, 0, picture);
+  }
+  int lit = 0, differ = 0;
+  for (int y = 0; y < 170; ++y)
+    for (int x = 0; x < 220; ++x) {
+      lit += direct.pixel(x, y) != qRgb(255, 255, 255);
+      differ += direct.pixel(x, y) != replayed.pixel(x, y);
+    }
+  EXPECT_GT(lit, 2000);
+  EXPECT_LT(differ * 50, lit) << differ << " of " << lit;
 }
