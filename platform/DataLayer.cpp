@@ -1,0 +1,1340 @@
+#include "DataLayer.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QDate DataTimeBase(1899, 12, 30);
+
+QString Quoted(const QString &name) {
+  if (!IsValidDataIdentifier(name))
+    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(name));
+  return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Physical index names are "<table>$<index>": valid once quoted, and never
+// produced by the identifiers we accept, so they cannot collide.
+QString PhysicalIndexName(const QString &table, const QString &index) {
+  if (!IsValidDataIdentifier(table) || !IsValidDataIdentifier(index))
+    throw EDataError(QStringLiteral("Invalid index name: '%1' on '%2'").arg(index, table));
+  return table + QLatin1Char('$') + index;
+}
+
+QStringList SplitFields(const QString &fields) {
+  QStringList result;
+  for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString name = part.trimmed();
+    if (!name.isEmpty())
+      result << name;
+  }
+  return result;
+}
+
+EDataError Translate(const SQLite::Exception &e) {
+  const int code = e.getExtendedErrorCode();
+  QString message = QString::fromUtf8(e.what());
+  if ((code & 0xff) == SQLITE_CONSTRAINT)
+    message = QStringLiteral("Key violation. ") + message;
+  return EDataError(message, code);
+}
+
+// Runs f, turning SQLite's exceptions into ours.
+template <class F> auto Guarded(F &&f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const SQLite::Exception &e) {
+    throw Translate(e);
+  }
+}
+
+void Bind(SQLite::Statement &stmt, int index, const QVariant &value) {
+  if (!value.isValid() || value.isNull()) {
+    stmt.bind(index);
+    return;
+  }
+  switch (value.typeId()) {
+  case QMetaType::Bool:
+    stmt.bind(index, int32_t(value.toBool() ? 1 : 0));
+    break;
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Long:
+  case QMetaType::LongLong:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+    stmt.bind(index, int64_t(value.toLongLong()));
+    break;
+  case QMetaType::ULongLong:
+  case QMetaType::ULong:
+    stmt.bind(index, int64_t(value.toULongLong()));
+    break;
+  case QMetaType::Double:
+  case QMetaType::Float:
+    stmt.bind(index, value.toDouble());
+    break;
+  case QMetaType::QDateTime:
+    stmt.bind(index, DateTimeToDataTime(value.toDateTime()));
+    break;
+  case QMetaType::QByteArray: {
+    const QByteArray bytes = value.toByteArray();
+    stmt.bind(index, bytes.constData(), int(bytes.size()));
+    break;
+  }
+  default:
+    stmt.bind(index, value.toString().toStdString());
+    break;
+  }
+}
+
+QVariant Read(const SQLite::Statement &stmt, int index) {
+  const SQLite::Column col = stmt.getColumn(index);
+  switch (col.getType()) {
+  case SQLITE_INTEGER:
+    return QVariant::fromValue<qlonglong>(col.getInt64());
+  case SQLITE_FLOAT:
+    return col.getDouble();
+  case SQLITE_TEXT:
+    return QString::fromUtf8(col.getText(), col.getBytes());
+  case SQLITE_BLOB:
+    return QByteArray(static_cast<const char *>(col.getBlob()), col.getBytes());
+  default:
+    return QVariant();
+  }
+}
+
+QString DeclaredType(const TDataFieldDef &field) {
+  switch (field.DataType) {
+  case TDataFieldType::String:
+    return QStringLiteral("VARCHAR(%1)").arg(field.Size > 0 ? field.Size : DataDefaultStringSize);
+  case TDataFieldType::Memo:
+    return QStringLiteral("TEXT");
+  case TDataFieldType::Integer:
+    return QStringLiteral("INTEGER");
+  case TDataFieldType::AutoInc:
+    return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+  case TDataFieldType::Boolean:
+    return QStringLiteral("BOOLEAN");
+  case TDataFieldType::Float:
+    return QStringLiteral("DOUBLE");
+  case TDataFieldType::DateTime:
+    return QStringLiteral("DATETIME");
+  }
+  return QStringLiteral("TEXT");
+}
+
+// Field type from a declared column type, for tables opened from a schema.
+TDataColumn ColumnFromSchema(const QString &name, const QString &declared, bool rowIdAlias) {
+  TDataColumn col;
+  col.Name = name;
+  const QString type = declared.toUpper();
+  if (rowIdAlias) {
+    col.DataType = TDataFieldType::AutoInc;
+  } else if (type.contains(QLatin1String("CHAR"))) {
+    col.DataType = TDataFieldType::String;
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const auto m = size.match(type);
+    col.Size = m.hasMatch() ? m.captured(1).toInt() : 0;
+  } else if (type.contains(QLatin1String("BOOL")) || type == QLatin1String("BIT")) {
+    col.DataType = TDataFieldType::Boolean;
+  } else if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("COUNTER")) ||
+             type.contains(QLatin1String("IDENTITY"))) {
+    col.DataType = TDataFieldType::Integer;
+  } else if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME"))) {
+    col.DataType = TDataFieldType::DateTime;
+  } else if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+             type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUMERIC")) ||
+             type.contains(QLatin1String("CURRENCY"))) {
+    col.DataType = TDataFieldType::Float;
+  } else {
+    col.DataType = TDataFieldType::Memo;
+  }
+  return col;
+}
+
+bool ParseBoolean(const QString &text, bool &ok) {
+  const QString t = text.trimmed().toUpper();
+  ok = true;
+  if (t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("1") ||
+      t == QLatin1String("Y") || t == QLatin1String("YES"))
+    return true;
+  if (t.isEmpty() || t == QLatin1String("FALSE") || t == QLatin1String("F") ||
+      t == QLatin1String("0") || t == QLatin1String("N") || t == QLatin1String("NO"))
+    return false;
+  ok = false;
+  return false;
+}
+
+bool IsTextValue(const QVariant &v) { return v.typeId() == QMetaType::QString; }
+
+// A condition "column equals value" as the table layer compares: a missing
+// value and an empty text are the same.
+QString EqualsCondition(const QString &quotedColumn, const QVariant &value, bool noCase,
+                        bool &bindValue) {
+  const QString collate = noCase ? QStringLiteral(" COLLATE NOCASE") : QString();
+  bindValue = true;
+  if (!value.isValid() || value.isNull()) {
+    bindValue = false;
+    return quotedColumn + QStringLiteral(" IS NULL");
+  }
+  if (IsTextValue(value) && value.toString().isEmpty())
+    return QStringLiteral("(%1 IS NULL OR %1 = ?)").arg(quotedColumn);
+  return quotedColumn + QStringLiteral(" = ?") + collate;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool EDataError::IsKeyViolation() const { return (Code & 0xff) == SQLITE_CONSTRAINT; }
+
+bool IsValidDataIdentifier(const QString &name) {
+  if (name.isEmpty() || name.size() > 128)
+    return false;
+  for (int i = 0; i < name.size(); ++i) {
+    const QChar c = name.at(i);
+    const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                        (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!(letter || (digit && i > 0)))
+      return false;
+  }
+  return true;
+}
+
+double DateTimeToDataTime(const QDateTime &value) {
+  if (!value.isValid())
+    return 0;
+  const double days = double(DataTimeBase.daysTo(value.date()));
+  const double fraction = value.time().msecsSinceStartOfDay() / 86400000.0;
+  return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime DataTimeToDateTime(double value) {
+  const double days = std::trunc(value);
+  int64_t msecs = std::llround(std::fabs(value - days) * 86400000.0);
+  QDate date = DataTimeBase.addDays(int64_t(days));
+  if (msecs >= 86400000) {
+    msecs -= 86400000;
+    date = date.addDays(1);
+  }
+  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
+}
+
+// ---------------------------------------------------------------------------
+
+void TDataIndexRegistry::Register(const TDataIndexInfo &info) {
+  entries_[{info.Table.toUpper(), info.Name.toUpper()}] = info;
+}
+
+const TDataIndexInfo *TDataIndexRegistry::Find(const QString &table, const QString &name) const {
+  const auto it = entries_.find({table.toUpper(), name.toUpper()});
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+QList<TDataIndexInfo> TDataIndexRegistry::IndexesOf(const QString &table) const {
+  QList<TDataIndexInfo> result;
+  const QString key = table.toUpper();
+  for (const auto &[k, info] : entries_)
+    if (k.first == key)
+      result << info;
+  return result;
+}
+
+void TDataIndexRegistry::RemoveTable(const QString &table) {
+  const QString key = table.toUpper();
+  for (auto it = entries_.begin(); it != entries_.end();)
+    it = it->first.first == key ? entries_.erase(it) : std::next(it);
+}
+
+// ---------------------------------------------------------------------------
+
+TDataConnection::TDataConnection() = default;
+
+TDataConnection::~TDataConnection() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  for (TDataTable *table : tables_)
+    table->connection_ = nullptr;
+}
+
+void TDataConnection::Open(const QString &fileName, bool create) {
+  Close();
+  if (!create && !QFileInfo::exists(fileName))
+    throw EDataError(QStringLiteral("Database file not found: %1").arg(fileName));
+  Guarded([&] {
+    const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
+    db_ = std::make_unique<SQLite::Database>(fileName.toStdString(), flags);
+  });
+  fileName_ = fileName;
+  // Other programs see the file as in use while we hold it.
+  lockFd_ = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_SH | LOCK_NB) != 0) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+void TDataConnection::OpenMemory() {
+  Close();
+  Guarded([&] {
+    db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Nothing in memory outlives the program, and the layer changes one row
+    // per statement, which SQLite checks against every constraint before it
+    // writes; so the rollback journal only costs time (half of every insert).
+    db_->exec("PRAGMA journal_mode = OFF");
+  });
+  fileName_.clear();
+}
+
+void TDataConnection::ReleaseLock() {
+  if (lockFd_ >= 0) {
+    ::flock(lockFd_, LOCK_UN);
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+void TDataConnection::Close() {
+  for (TDataTable *table : tables_)
+    table->Close();
+  db_.reset();
+  registry_.Clear();
+  ReleaseLock();
+  fileName_.clear();
+}
+
+SQLite::Database &TDataConnection::Db() {
+  if (!db_)
+    throw EDataError(QStringLiteral("Database not connected"));
+  return *db_;
+}
+
+int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
+  return Guarded([&] {
+    SQLite::Statement stmt(Db(), sql.toStdString());
+    for (int i = 0; i < params.size(); ++i)
+      Bind(stmt, i + 1, params.at(i));
+    return stmt.exec();
+  });
+}
+
+QVariant TDataConnection::QueryValue(const QString &sql, const QVariantList &params) {
+  return Guarded([&] {
+    SQLite::Statement stmt(Db(), sql.toStdString());
+    for (int i = 0; i < params.size(); ++i)
+      Bind(stmt, i + 1, params.at(i));
+    return stmt.executeStep() ? Read(stmt, 0) : QVariant();
+  });
+}
+
+QStringList TDataConnection::TableNames() {
+  return Guarded([&] {
+    QStringList names;
+    SQLite::Statement stmt(Db(), "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+    while (stmt.executeStep())
+      names << Read(stmt, 0).toString();
+    return names;
+  });
+}
+
+QStringList TDataConnection::ColumnNames(const QString &table) {
+  return Guarded([&] {
+    QStringList names;
+    SQLite::Statement stmt(Db(), "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    stmt.bind(1, table.toStdString());
+    while (stmt.executeStep())
+      names << Read(stmt, 0).toString();
+    return names;
+  });
+}
+
+QStringList TDataConnection::IndexNames(const QString &table) {
+  DiscoverIndexes(table);
+  QStringList names;
+  for (const TDataIndexInfo &info : registry_.IndexesOf(table))
+    names << info.Name;
+  return names;
+}
+
+void TDataConnection::DropTable(const QString &table) {
+  const QString quoted = Quoted(table);
+  for (TDataTable *t : tables_)
+    if (t->TableName().compare(table, Qt::CaseInsensitive) == 0)
+      t->Close();
+  Execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted);
+  registry_.RemoveTable(table);
+}
+
+void TDataConnection::CreateTable(const QString &table, const QList<TDataFieldDef> &fields,
+                                  const QList<TDataIndexDef> &indexes) {
+  if (fields.isEmpty())
+    throw EDataError(QStringLiteral("Table '%1' has no fields").arg(table));
+  QStringList columns;
+  int autoIncs = 0;
+  for (const TDataFieldDef &field : fields) {
+    columns << Quoted(field.Name) + QLatin1Char(' ') + DeclaredType(field);
+    if (field.DataType == TDataFieldType::AutoInc)
+      ++autoIncs;
+  }
+  if (autoIncs > 1)
+    throw EDataError(QStringLiteral("Table '%1' has more than one auto-increment field").arg(table));
+  const QString quoted = Quoted(table);
+  DropTable(table);
+  Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted, columns.join(QStringLiteral(", "))));
+  for (const TDataIndexDef &index : indexes)
+    CreateIndex(table, index);
+}
+
+void TDataConnection::CreateIndex(const QString &table, const TDataIndexDef &index) {
+  TDataIndexInfo info;
+  info.Table = table;
+  info.Name = index.Name;
+  info.Fields = SplitFields(index.Fields);
+  info.Primary = index.Primary;
+  info.Unique = index.Unique || index.Primary;
+  info.CaseInsensitive = index.CaseInsensitive;
+  if (info.Fields.isEmpty())
+    throw EDataError(QStringLiteral("Index '%1' has no fields").arg(index.Name));
+  const QString physical = PhysicalIndexName(table, index.Name);
+  QStringList parts;
+  for (const QString &field : info.Fields)
+    parts << Quoted(field) + (info.CaseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+
+  // A primary index on the auto-increment key is the row id itself.
+  bool rowIdKey = false;
+  if (info.Primary && info.Fields.size() == 1) {
+    const QVariant pk = QueryValue(
+        QStringLiteral("SELECT pk FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE AND "
+                       "upper(type) = 'INTEGER'"),
+        {table, info.Fields.first()});
+    const QVariant pkCount =
+        QueryValue(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0"), {table});
+    rowIdKey = pk.toInt() == 1 && pkCount.toInt() == 1;
+  }
+  if (!rowIdKey) {
+    Execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(physical));
+    Execute(QStringLiteral("CREATE %1INDEX \"%2\" ON %3 (%4)")
+                .arg(info.Unique ? QStringLiteral("UNIQUE ") : QString(), physical, Quoted(table),
+                     parts.join(QStringLiteral(", "))));
+    info.Physical = physical;
+  }
+  registry_.Register(info);
+}
+
+void TDataConnection::DiscoverIndexes(const QString &table) {
+  Guarded([&] {
+    const QString prefix = table + QLatin1Char('$');
+    SQLite::Statement list(Db(), "SELECT name, \"unique\", origin FROM pragma_index_list(?)");
+    list.bind(1, table.toStdString());
+    while (list.executeStep()) {
+      TDataIndexInfo info;
+      info.Table = table;
+      info.Physical = Read(list, 0).toString();
+      info.Name = info.Physical.startsWith(prefix, Qt::CaseInsensitive)
+                      ? info.Physical.mid(prefix.size())
+                      : info.Physical;
+      if (registry_.Find(table, info.Name))
+        continue;
+      info.Unique = Read(list, 1).toInt() != 0;
+      info.Primary = Read(list, 2).toString() == QLatin1String("pk");
+      SQLite::Statement cols(Db(), "SELECT name, coll FROM pragma_index_xinfo(?) "
+                                   "WHERE key = 1 ORDER BY seqno");
+      cols.bind(1, info.Physical.toStdString());
+      while (cols.executeStep()) {
+        info.Fields << Read(cols, 0).toString();
+        if (Read(cols, 1).toString().compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
+          info.CaseInsensitive = true;
+      }
+      // Expression indexes have no named columns; they cannot be walked.
+      if (!info.Fields.isEmpty() && !info.Fields.contains(QString()))
+        registry_.Register(info);
+    }
+  });
+}
+
+const TDataIndexInfo *TDataConnection::FindIndex(const QString &table, const QString &name) {
+  if (name.isEmpty())
+    return nullptr;
+  if (const TDataIndexInfo *info = registry_.Find(table, name))
+    return info;
+  DiscoverIndexes(table);
+  return registry_.Find(table, name);
+}
+
+void TDataConnection::Attach(TDataTable *table) { tables_.push_back(table); }
+
+void TDataConnection::Detach(TDataTable *table) {
+  tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
+}
+
+// ---------------------------------------------------------------------------
+
+QString TDataField::FieldName() const { return table_->Column(column_).Name; }
+TDataFieldType TDataField::DataType() const { return table_->Column(column_).DataType; }
+int TDataField::Size() const { return table_->Column(column_).Size; }
+QVariant TDataField::Value() const { return table_->FieldValue(column_); }
+bool TDataField::IsNull() const { return Value().isNull(); }
+
+QString TDataField::AsString() const {
+  const QVariant v = Value();
+  if (v.isNull())
+    return QString();
+  switch (DataType()) {
+  case TDataFieldType::Boolean:
+    return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+  case TDataFieldType::DateTime:
+    return AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  case TDataFieldType::Float:
+    return QString::number(v.toDouble(), 'g', 15);
+  default:
+    return v.toString();
+  }
+}
+
+int64_t TDataField::AsLargeInt() const {
+  const QVariant v = Value();
+  if (v.isNull())
+    return 0;
+  if (v.typeId() == QMetaType::Double)
+    return std::llround(v.toDouble());
+  if (IsTextValue(v)) {
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+      return 0;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (!ok)
+      throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return n;
+  }
+  return v.toLongLong();
+}
+
+int32_t TDataField::AsInteger() const {
+  const int64_t n = AsLargeInt();
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+    throw EDataError(QStringLiteral("Value of field '%1' out of range").arg(FieldName()));
+  return int32_t(n);
+}
+
+bool TDataField::AsBoolean() const {
+  const QVariant v = Value();
+  if (v.isNull())
+    return false;
+  if (IsTextValue(v)) {
+    bool ok = false;
+    const bool b = ParseBoolean(v.toString(), ok);
+    if (!ok)
+      throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(v.toString()));
+    return b;
+  }
+  return v.toDouble() != 0;
+}
+
+double TDataField::AsFloat() const {
+  const QVariant v = Value();
+  if (v.isNull())
+    return 0;
+  if (IsTextValue(v)) {
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+      return 0;
+    bool ok = false;
+    const double d = text.toDouble(&ok); // always "." whatever the locale
+    if (!ok)
+      throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return d;
+  }
+  return v.toDouble();
+}
+
+QDateTime TDataField::AsDateTime() const { return DataTimeToDateTime(AsFloat()); }
+
+void TDataField::SetValue(const QVariant &value) { table_->SetFieldValue(column_, value); }
+
+// ---------------------------------------------------------------------------
+
+TDataTable::TDataTable(TDataConnection *connection, const QString &tableName, QObject *parent)
+    : QObject(parent), connection_(connection), tableName_(tableName) {
+  if (connection_)
+    connection_->Attach(this);
+}
+
+TDataTable::~TDataTable() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  if (connection_)
+    connection_->Detach(this);
+}
+
+void TDataTable::CheckActive() const {
+  if (state_ == TDataState::Inactive)
+    throw EDataError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(tableName_));
+}
+
+static TDataConnection &ConnectionOf(TDataConnection *connection) {
+  if (!connection || !connection->Connected())
+    throw EDataError(QStringLiteral("Database not connected"));
+  return *connection;
+}
+
+// Statements are kept under a short key and their text is built only the
+// first time; the cache is dropped whenever the order or filter changes.
+SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<QString()> &sql) {
+  auto it = statements_.find(key);
+  if (it == statements_.end())
+    it = statements_
+             .emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(),
+                                                               sql().toStdString()))
+             .first;
+  SQLite::Statement &stmt = *it->second;
+  stmt.reset();
+  stmt.clearBindings();
+  return stmt;
+}
+
+void TDataTable::CreateTable() {
+  if (Active())
+    throw EDataError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(tableName_));
+  statements_.clear();
+  ConnectionOf(connection_).CreateTable(tableName_, FieldDefs, IndexDefs);
+  indexName_.clear();
+  index_.reset();
+}
+
+void TDataTable::LoadColumns() {
+  Guarded([&] {
+    columns_.clear();
+    fieldIndex_.clear();
+    rowIdColumn_ = -1;
+    SQLite::Database &db = ConnectionOf(connection_).Db();
+    SQLite::Statement pkCount(db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0");
+    pkCount.bind(1, tableName_.toStdString());
+    pkCount.executeStep();
+    const bool singleKey = pkCount.getColumn(0).getInt() == 1;
+    SQLite::Statement info(db, "SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?) ORDER BY cid");
+    info.bind(1, tableName_.toStdString());
+    while (info.executeStep()) {
+      const QString name = Read(info, 0).toString();
+      const QString type = Read(info, 1).toString();
+      const bool alias = singleKey && Read(info, 2).toInt() == 1 &&
+                         type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+      TDataColumn col = ColumnFromSchema(name, type, alias);
+      col.Required = Read(info, 3).toInt() != 0;
+      for (const TDataFieldDef &def : FieldDefs)
+        if (def.Name.compare(name, Qt::CaseInsensitive) == 0)
+          col.Required = def.Required;
+      if (alias)
+        rowIdColumn_ = int(columns_.size());
+      fieldIndex_.insert(name, int(columns_.size()));
+      Quoted(name); // refuse a schema with names we cannot handle
+      columns_.push_back(col);
+    }
+  });
+  if (columns_.empty())
+    throw EDataError(QStringLiteral("Table '%1' not found").arg(tableName_));
+}
+
+void TDataTable::Open() {
+  if (Active())
+    return;
+  Quoted(tableName_);
+  LoadColumns();
+  index_.reset();
+  if (!indexName_.isEmpty()) {
+    const TDataIndexInfo *info = ConnectionOf(connection_).FindIndex(tableName_, indexName_);
+    if (!info)
+      throw EDataError(QStringLiteral("%1: Index '%2' not found").arg(tableName_, indexName_));
+    index_ = *info;
+  }
+  state_ = TDataState::Browse;
+  rowsFresh_ = false;
+  current_ = 0;
+  First();
+  Changed();
+}
+
+void TDataTable::Close() {
+  if (!Active())
+    return;
+  state_ = TDataState::Inactive;
+  statements_.clear();
+  rows_.clear();
+  rowPos_.clear();
+  rowsFresh_ = false;
+  deletedRows_ = 0;
+  pos_ = -1;
+  current_ = 0;
+  buffer_.clear();
+  modified_.clear();
+  eof_ = bof_ = true;
+  index_.reset();
+  Changed();
+}
+
+void TDataTable::EmptyTable() {
+  if (Active() && (state_ == TDataState::Edit || state_ == TDataState::Insert))
+    Cancel();
+  ConnectionOf(connection_).Execute(QStringLiteral("DELETE FROM ") + Quoted(tableName_));
+  if (Active()) {
+    rows_.clear();
+    rowPos_.clear();
+    rowsFresh_ = true;
+    deletedRows_ = 0;
+    SetNoRecord();
+    Changed();
+  }
+}
+
+void TDataTable::SetIndexName(const QString &name) {
+  if (!Active()) {
+    indexName_ = name;
+    return;
+  }
+  CheckBrowseMode();
+  std::optional<TDataIndexInfo> found;
+  if (!name.isEmpty()) {
+    const TDataIndexInfo *info = ConnectionOf(connection_).FindIndex(tableName_, name);
+    if (!info)
+      throw EDataError(QStringLiteral("%1: Index '%2' not found").arg(tableName_, name));
+    found = *info;
+  }
+  indexName_ = name;
+  index_ = found;
+  statements_.clear();
+  rowsFresh_ = false;
+  pos_ = -1;
+  Changed();
+}
+
+QString TDataTable::IndexName() const { return index_ ? index_->Name : indexName_; }
+
+QStringList TDataTable::IndexFieldNames() const { return index_ ? index_->Fields : QStringList(); }
+
+void TDataTable::SetFilter(const QStringList &fields, const QVariantList &values) {
+  if (fields.size() != values.size())
+    throw EDataError(QStringLiteral("%1: filter fields and values do not match").arg(tableName_));
+  CheckActive();
+  CheckBrowseMode();
+  std::vector<int> columns;
+  for (const QString &field : fields) {
+    const int col = FieldIndex(field);
+    if (col < 0)
+      throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, field));
+    columns.push_back(col);
+  }
+  filterColumns_ = columns;
+  filterValues_ = values;
+  statements_.clear();
+  rowsFresh_ = false;
+  First();
+  Changed();
+}
+
+void TDataTable::ClearFilter() {
+  if (filterColumns_.empty())
+    return;
+  filterColumns_.clear();
+  filterValues_.clear();
+  statements_.clear();
+  if (Active()) {
+    CheckBrowseMode();
+    rowsFresh_ = false;
+    pos_ = -1;
+    Changed();
+  }
+}
+
+QString TDataTable::OrderClause() const {
+  if (!index_ || index_->Physical.isEmpty())
+    return QStringLiteral(" ORDER BY rowid");
+  QStringList parts;
+  for (const QString &field : index_->Fields)
+    parts << Quoted(field) + (index_->CaseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+  return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", ")) + QStringLiteral(", rowid");
+}
+
+// Conditions of the filter, joined by AND ("" without a filter); paramNo
+// counts the parameters used.
+QString TDataTable::FilterClause(int &paramNo) const {
+  QStringList parts;
+  for (size_t i = 0; i < filterColumns_.size(); ++i) {
+    bool bind = false;
+    parts << EqualsCondition(Quoted(columns_[filterColumns_[i]].Name), filterValues_.at(int(i)), false, bind);
+    if (bind)
+      ++paramNo;
+  }
+  return parts.join(QStringLiteral(" AND "));
+}
+
+void TDataTable::BindFilter(SQLite::Statement &stmt, int &paramNo) const {
+  for (int i = 0; i < filterValues_.size(); ++i) {
+    const QVariant &v = filterValues_.at(i);
+    if (v.isValid() && !v.isNull())
+      Bind(stmt, ++paramNo, v);
+  }
+}
+
+QString TDataTable::ColumnList() const {
+  QStringList names;
+  for (const TDataColumn &col : columns_)
+    names << Quoted(col.Name);
+  return names.join(QStringLiteral(", "));
+}
+
+void TDataTable::EnsureRows() {
+  if (rowsFresh_)
+    return;
+  Guarded([&] {
+    SQLite::Statement &stmt = Stmt("rows", [&] {
+      int params = 0;
+      const QString where = FilterClause(params);
+      return QStringLiteral("SELECT rowid FROM ") + Quoted(tableName_) +
+             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + OrderClause();
+    });
+    int bound = 0;
+    BindFilter(stmt, bound);
+    rows_.clear();
+    rowPos_.clear();
+    while (stmt.executeStep())
+      rows_.push_back(stmt.getColumn(0).getInt64());
+    rowPos_.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+      rowPos_.emplace(rows_[i], int(i));
+  });
+  deletedRows_ = 0;
+  rowsFresh_ = true;
+  const auto it = rowPos_.find(current_);
+  pos_ = current_ != 0 && it != rowPos_.end() ? it->second : -1;
+}
+
+void TDataTable::CompactRows() {
+  EnsureRows();
+  if (deletedRows_ == 0)
+    return;
+  rows_.erase(std::remove(rows_.begin(), rows_.end(), int64_t(0)), rows_.end());
+  rowPos_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i)
+    rowPos_.emplace(rows_[i], int(i));
+  deletedRows_ = 0;
+  const auto it = rowPos_.find(current_);
+  pos_ = current_ != 0 && it != rowPos_.end() ? it->second : -1;
+}
+
+QVariantList TDataTable::ReadRow(int64_t rowId) {
+  CheckActive();
+  return Guarded([&] {
+    QVariantList values;
+    SQLite::Statement &stmt = Stmt("row", [&] {
+      return QStringLiteral("SELECT ") + ColumnList() + QStringLiteral(" FROM ") + Quoted(tableName_) +
+             QStringLiteral(" WHERE rowid = ?");
+    });
+    stmt.bind(1, rowId);
+    if (stmt.executeStep())
+      for (int i = 0; i < int(columns_.size()); ++i)
+        values << Read(stmt, i);
+    return values;
+  });
+}
+
+void TDataTable::MoveTo(int64_t rowId) {
+  QVariantList values = ReadRow(rowId);
+  if (values.isEmpty()) {
+    SetNoRecord();
+    return;
+  }
+  current_ = rowId;
+  buffer_ = values;
+  modified_.assign(columns_.size(), false);
+  eof_ = bof_ = false;
+  if (rowsFresh_) {
+    const auto it = rowPos_.find(rowId);
+    pos_ = it == rowPos_.end() ? -1 : it->second;
+  } else {
+    pos_ = -1;
+  }
+}
+
+void TDataTable::ClearBuffer() {
+  if (buffer_.size() == int(columns_.size())) {
+    buffer_.fill(QVariant());
+  } else {
+    buffer_.clear();
+    for (size_t i = 0; i < columns_.size(); ++i)
+      buffer_ << QVariant();
+  }
+  modified_.assign(columns_.size(), false);
+}
+
+void TDataTable::SetNoRecord() {
+  current_ = 0;
+  pos_ = -1;
+  ClearBuffer();
+  eof_ = bof_ = true;
+}
+
+void TDataTable::Changed() {
+  if (disableCount_ > 0)
+    changePending_ = true;
+  else
+    emit DataChanged();
+}
+
+void TDataTable::CheckBrowseMode() {
+  CheckActive();
+  if (state_ == TDataState::Edit || state_ == TDataState::Insert)
+    Post();
+}
+
+void TDataTable::First() {
+  CheckBrowseMode();
+  EnsureRows();
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i] != 0) {
+      MoveTo(rows_[i]);
+      bof_ = true;
+      return;
+    }
+  SetNoRecord();
+}
+
+void TDataTable::Last() {
+  CheckBrowseMode();
+  EnsureRows();
+  for (size_t i = rows_.size(); i-- > 0;)
+    if (rows_[i] != 0) {
+      MoveTo(rows_[i]);
+      eof_ = true;
+      return;
+    }
+  SetNoRecord();
+}
+
+void TDataTable::Next() {
+  CheckBrowseMode();
+  EnsureRows();
+  if (current_ == 0) {
+    eof_ = true;
+    return;
+  }
+  if (pos_ < 0) { // the current row is not in the walk (filtered out)
+    First();
+    return;
+  }
+  for (size_t i = size_t(pos_) + 1; i < rows_.size(); ++i)
+    if (rows_[i] != 0) {
+      MoveTo(rows_[i]);
+      return;
+    }
+  eof_ = true;
+}
+
+void TDataTable::Prior() {
+  CheckBrowseMode();
+  EnsureRows();
+  if (current_ == 0) {
+    bof_ = true;
+    return;
+  }
+  if (pos_ < 0) {
+    Last();
+    return;
+  }
+  for (int i = pos_ - 1; i >= 0; --i)
+    if (rows_[size_t(i)] != 0) {
+      MoveTo(rows_[size_t(i)]);
+      return;
+    }
+  bof_ = true;
+}
+
+bool TDataTable::IsEmpty() { return RecordCount() == 0; }
+
+int TDataTable::RecordCount() {
+  CheckActive();
+  if (rowsFresh_)
+    return int(rows_.size()) - deletedRows_;
+  return Guarded([&] {
+    SQLite::Statement &stmt = Stmt("count", [&] {
+      int params = 0;
+      const QString where = FilterClause(params);
+      return QStringLiteral("SELECT count(*) FROM ") + Quoted(tableName_) +
+             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    });
+    int bound = 0;
+    BindFilter(stmt, bound);
+    stmt.executeStep();
+    return stmt.getColumn(0).getInt();
+  });
+}
+
+int TDataTable::RecNo() {
+  CheckActive();
+  if (state_ == TDataState::Insert)
+    return 0;
+  CompactRows();
+  return pos_ < 0 ? 0 : pos_ + 1;
+}
+
+bool TDataTable::FindKey(const QVariantList &values) {
+  CheckBrowseMode();
+  if (!index_)
+    throw EDataError(QStringLiteral("%1: No index selected").arg(tableName_));
+  if (values.isEmpty() || values.size() > index_->Fields.size())
+    throw EDataError(QStringLiteral("%1: Wrong number of key values for index '%2'")
+                         .arg(tableName_, index_->Name));
+  return LocateRow("key", index_->Fields.mid(0, values.size()), values, index_->CaseInsensitive);
+}
+
+bool TDataTable::Locate(const QString &fields, const QVariantList &values, bool caseInsensitive) {
+  CheckBrowseMode();
+  const QStringList names = SplitFields(fields);
+  if (names.isEmpty() || names.size() != values.size())
+    throw EDataError(QStringLiteral("%1: Locate fields and values do not match").arg(tableName_));
+  return LocateRow("loc:" + names.join(QLatin1Char(';')).toUpper().toStdString(), names, values,
+                   caseInsensitive);
+}
+
+// The first row, in the current order, whose columns equal the values. The
+// statement depends on which values are missing or empty, so that goes into
+// its key.
+bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVariantList &values,
+                           bool caseInsensitive) {
+  key += caseInsensitive ? ":i:" : ":c:";
+  for (const QVariant &v : values)
+    key += (!v.isValid() || v.isNull()) ? 'n' : (IsTextValue(v) && v.toString().isEmpty()) ? 'e' : 'v';
+  const int64_t found = Guarded([&] {
+    SQLite::Statement &stmt = Stmt(key, [&] {
+      QStringList conditions;
+      for (int i = 0; i < names.size(); ++i) {
+        if (FieldIndex(names.at(i)) < 0)
+          throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, names.at(i)));
+        bool bind = false;
+        conditions << EqualsCondition(Quoted(names.at(i)), values.at(i), caseInsensitive, bind);
+      }
+      int params = 0;
+      const QString filter = FilterClause(params);
+      if (!filter.isEmpty())
+        conditions << filter;
+      return QStringLiteral("SELECT rowid FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE ") +
+             conditions.join(QStringLiteral(" AND ")) + OrderClause() + QStringLiteral(" LIMIT 1");
+    });
+    int paramNo = 0;
+    for (const QVariant &v : values)
+      if (v.isValid() && !v.isNull())
+        Bind(stmt, ++paramNo, v);
+    BindFilter(stmt, paramNo);
+    return stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
+  });
+  if (found == 0)
+    return false;
+  MoveTo(found);
+  return true;
+}
+
+void TDataTable::Append() {
+  CheckBrowseMode();
+  beforeInsert_ = current_;
+  ClearBuffer();
+  state_ = TDataState::Insert;
+  eof_ = bof_ = false;
+}
+
+void TDataTable::Edit() {
+  CheckActive();
+  if (state_ == TDataState::Edit || state_ == TDataState::Insert)
+    return;
+  if (current_ == 0)
+    throw EDataError(QStringLiteral("%1: Cannot edit without a current record").arg(tableName_));
+  modified_.assign(columns_.size(), false);
+  state_ = TDataState::Edit;
+}
+
+void TDataTable::Post() {
+  CheckActive();
+  if (state_ == TDataState::Browse)
+    return;
+  if (state_ == TDataState::Insert) {
+    const int64_t rowId = Guarded([&] {
+      std::string key = "insert:";
+      for (const QVariant &v : buffer_)
+        key += v.isNull() ? '0' : '1';
+      SQLite::Statement &stmt = Stmt(key, [&] {
+        QStringList names, marks;
+        for (size_t i = 0; i < columns_.size(); ++i)
+          if (!buffer_.at(int(i)).isNull()) {
+            names << Quoted(columns_[i].Name);
+            marks << QStringLiteral("?");
+          }
+        return names.isEmpty()
+                   ? QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" DEFAULT VALUES")
+                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(Quoted(tableName_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+      });
+      int n = 0;
+      for (const QVariant &v : buffer_)
+        if (!v.isNull())
+          Bind(stmt, ++n, v);
+      stmt.exec();
+      return ConnectionOf(connection_).Db().getLastInsertRowid();
+    });
+    state_ = TDataState::Browse;
+    current_ = rowId;
+    if (rowIdColumn_ >= 0)
+      buffer_[rowIdColumn_] = QVariant::fromValue<qlonglong>(rowId);
+    modified_.assign(columns_.size(), false);
+    rowsFresh_ = false;
+    pos_ = -1;
+    eof_ = bof_ = false;
+    Changed();
+    return;
+  }
+  // Edit: write back the changed fields only.
+  std::string key = "update:";
+  bool reorders = false;
+  int changed = 0;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    key += modified_[i] ? '1' : '0';
+    if (!modified_[i])
+      continue;
+    ++changed;
+    if ((index_ && index_->Fields.contains(columns_[i].Name, Qt::CaseInsensitive)) ||
+        std::find(filterColumns_.begin(), filterColumns_.end(), int(i)) != filterColumns_.end())
+      reorders = true;
+  }
+  if (changed > 0) {
+    Guarded([&] {
+      SQLite::Statement &stmt = Stmt(key, [&] {
+        QStringList sets;
+        for (size_t i = 0; i < columns_.size(); ++i)
+          if (modified_[i])
+            sets << Quoted(columns_[i].Name) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quoted(tableName_), sets.join(QStringLiteral(", ")));
+      });
+      int n = 0;
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (modified_[i])
+          Bind(stmt, ++n, buffer_.at(int(i)));
+      stmt.bind(n + 1, current_);
+      stmt.exec();
+    });
+  }
+  state_ = TDataState::Browse;
+  modified_.assign(columns_.size(), false);
+  if (reorders) {
+    rowsFresh_ = false;
+    pos_ = -1;
+  }
+  if (changed > 0)
+    Changed();
+}
+
+void TDataTable::Cancel() {
+  CheckActive();
+  if (state_ == TDataState::Insert) {
+    state_ = TDataState::Browse;
+    if (beforeInsert_ != 0)
+      MoveTo(beforeInsert_);
+    else
+      SetNoRecord();
+  } else if (state_ == TDataState::Edit) {
+    state_ = TDataState::Browse;
+    MoveTo(current_);
+  }
+}
+
+void TDataTable::Delete() {
+  CheckActive();
+  if (state_ == TDataState::Insert) {
+    Cancel();
+    return;
+  }
+  if (state_ == TDataState::Edit)
+    Cancel();
+  if (current_ == 0)
+    throw EDataError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(tableName_));
+  EnsureRows();
+  Guarded([&] {
+    SQLite::Statement &stmt = Stmt("delete", [&] {
+      return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
+    });
+    stmt.bind(1, current_);
+    stmt.exec();
+  });
+  const int at = pos_;
+  rowPos_.erase(current_);
+  if (at >= 0) {
+    rows_[size_t(at)] = 0;
+    ++deletedRows_;
+  }
+  Changed();
+  if (at < 0) {
+    First();
+    return;
+  }
+  // The following record becomes current; after the last one the previous.
+  for (size_t i = size_t(at) + 1; i < rows_.size(); ++i)
+    if (rows_[i] != 0) {
+      MoveTo(rows_[i]);
+      return;
+    }
+  for (int i = at - 1; i >= 0; --i)
+    if (rows_[size_t(i)] != 0) {
+      MoveTo(rows_[size_t(i)]);
+      eof_ = true;
+      return;
+    }
+  SetNoRecord();
+}
+
+QStringList TDataTable::FieldNames() const {
+  QStringList names;
+  for (const TDataColumn &col : columns_)
+    names << col.Name;
+  return names;
+}
+
+int TDataTable::FieldIndex(const QString &name) const {
+  if (const auto it = fieldIndex_.constFind(name); it != fieldIndex_.cend())
+    return it.value();
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+      return int(i);
+  return -1;
+}
+
+TDataField TDataTable::FieldByName(const QString &name) {
+  CheckActive();
+  const int col = FieldIndex(name);
+  if (col < 0)
+    throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, name));
+  return TDataField(this, col);
+}
+
+TDataField TDataTable::Field(int index) {
+  CheckActive();
+  if (index < 0 || index >= FieldCount())
+    throw EDataError(QStringLiteral("%1: Field index %2 out of range").arg(tableName_).arg(index));
+  return TDataField(this, index);
+}
+
+QVariant TDataTable::FieldValue(int column) const {
+  if (column < 0 || column >= buffer_.size())
+    return QVariant();
+  return buffer_.at(column);
+}
+
+void TDataTable::SetFieldValue(int column, const QVariant &value) {
+  if (state_ != TDataState::Edit && state_ != TDataState::Insert)
+    throw EDataError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(tableName_));
+  const TDataColumn &col = columns_.at(size_t(column));
+  if (col.DataType == TDataFieldType::AutoInc)
+    throw EDataError(QStringLiteral("%1: Field '%2' cannot be modified").arg(tableName_, col.Name));
+  QVariant stored;
+  const bool text = IsTextValue(value);
+  const bool empty = !value.isValid() || value.isNull() || (text && value.toString().trimmed().isEmpty());
+  switch (col.DataType) {
+  case TDataFieldType::String:
+  case TDataFieldType::Memo:
+    if (value.isValid() && !value.isNull()) {
+      QString s = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True")
+                                                                       : QStringLiteral("False"))
+                                                     : value.toString();
+      if (col.DataType == TDataFieldType::String && col.Size > 0 && s.size() > col.Size)
+        s.truncate(col.Size); // the field's width, as a fixed-width field holds it
+      stored = s;
+    }
+    break;
+  case TDataFieldType::Integer:
+  case TDataFieldType::AutoInc:
+    if (!empty) {
+      qlonglong n = 0;
+      if (text) {
+        bool ok = false;
+        n = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+          throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+      } else if (value.typeId() == QMetaType::Double) {
+        n = std::llround(value.toDouble());
+      } else {
+        n = value.toLongLong();
+      }
+      stored = QVariant::fromValue(n);
+    }
+    break;
+  case TDataFieldType::Boolean:
+    if (!empty) {
+      bool b = false;
+      if (text) {
+        bool ok = false;
+        b = ParseBoolean(value.toString(), ok);
+        if (!ok)
+          throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
+      } else {
+        b = value.toDouble() != 0 || value.toBool();
+      }
+      stored = QVariant::fromValue<qlonglong>(b ? 1 : 0);
+    }
+    break;
+  case TDataFieldType::Float:
+  case TDataFieldType::DateTime:
+    if (!empty) {
+      double d = 0;
+      if (value.typeId() == QMetaType::QDateTime) {
+        d = DateTimeToDataTime(value.toDateTime());
+      } else if (text) {
+        bool ok = false;
+        d = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+          throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+      } else {
+        d = value.toDouble();
+      }
+      stored = d;
+    }
+    break;
+  }
+  buffer_[column] = stored;
+  modified_[size_t(column)] = true;
+}
+
+void TDataTable::DisableControls() { ++disableCount_; }
+
+void TDataTable::EnableControls() {
+  if (disableCount_ > 0 && --disableCount_ == 0 && changePending_) {
+    changePending_ = false;
+    emit DataChanged();
+  }
+}
+
+int64_t TDataTable::RowIdAt(int row) {
+  CheckActive();
+  CompactRows();
+  return row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)] : 0;
+}
+
+void TDataTable::GotoRow(int row) {
+  CheckBrowseMode();
+  const int64_t rowId = RowIdAt(row);
+  if (rowId == 0)
+    throw EDataError(QStringLiteral("%1: Row %2 out of range").arg(tableName_).arg(row));
+  MoveTo(rowId);
+}

@@ -1,0 +1,332 @@
+#pragma once
+// Data layer over SQLite: a connection (file or memory) and a cursor-style
+// table object, the way the program works its tables: choose an index by
+// name, find by key, locate by column values, walk in index order, edit and
+// post, append, delete, read a field by name.
+//
+// Values always travel as bound parameters. Identifiers (table, column and
+// index names) come only from table definitions and the database schema, and
+// are checked before they are put into a statement.
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+class TDataTable;
+
+// Any failure of the data layer: SQLite errors, unknown fields or indexes,
+// a key violation on post, a value that does not fit its field.
+class EDataError : public std::runtime_error {
+public:
+  explicit EDataError(const QString &message, int code = 0)
+      : std::runtime_error(message.toStdString()), Code(code) {}
+  QString Message() const { return QString::fromUtf8(what()); }
+  int Code; // SQLite extended result code, 0 for errors of the layer itself
+  bool IsKeyViolation() const;
+};
+
+enum class TDataFieldType { String, Memo, Integer, AutoInc, Boolean, Float, DateTime };
+
+struct TDataFieldDef {
+  QString Name;
+  TDataFieldType DataType = TDataFieldType::String;
+  int Size = 0;          // characters, String only (0: the layer's default width)
+  bool Required = false; // part of the definition; not enforced on post
+};
+
+struct TDataIndexDef {
+  QString Name;
+  QString Fields; // "A;B;C" (a trailing ";" is allowed)
+  bool Primary = false;
+  bool Unique = false;
+  bool CaseInsensitive = false;
+};
+
+// Width of a String field defined without a size.
+constexpr int DataDefaultStringSize = 20;
+
+// A named index as the registry knows it. SQLite index names are global per
+// database, so the physical name is the table's name, "$" and the index's
+// name; an empty physical name stands for the row id (an auto-increment key).
+struct TDataIndexInfo {
+  QString Table;
+  QString Name;
+  QString Physical;
+  QStringList Fields;
+  bool Primary = false;
+  bool Unique = false;
+  bool CaseInsensitive = false;
+};
+
+// True for names made of ASCII letters, digits and "_", starting with a
+// letter or "_" (the only identifiers the layer puts into statements).
+bool IsValidDataIdentifier(const QString &name);
+
+// Date-time values are stored as days since 1899-12-30 (local time) with the
+// time of day as the fraction, the way the stored files count them.
+double DateTimeToDataTime(const QDateTime &value);
+QDateTime DataTimeToDateTime(double value);
+
+class TDataIndexRegistry {
+public:
+  void Register(const TDataIndexInfo &info);
+  const TDataIndexInfo *Find(const QString &table, const QString &name) const; // any case
+  QList<TDataIndexInfo> IndexesOf(const QString &table) const;
+  void RemoveTable(const QString &table);
+  void Clear() { entries_.clear(); }
+
+private:
+  std::map<std::pair<QString, QString>, TDataIndexInfo> entries_; // keys upper-cased
+};
+
+class TDataConnection {
+public:
+  TDataConnection();
+  ~TDataConnection();
+  TDataConnection(const TDataConnection &) = delete;
+  TDataConnection &operator=(const TDataConnection &) = delete;
+
+  // A database file; with create set a missing file is created. The
+  // connection holds a shared advisory lock on the file while it is open.
+  void Open(const QString &fileName, bool create = false);
+  // A private in-memory database.
+  void OpenMemory();
+  // Closes every table of the connection, then the database.
+  void Close();
+  bool Connected() const { return db_ != nullptr; }
+  QString FileName() const { return fileName_; }
+
+  // Statements written in the program's code (schema changes); values are
+  // bound, never pasted in. Returns the number of rows changed.
+  int Execute(const QString &sql, const QVariantList &params = {});
+  // The first column of the first row, or an invalid variant.
+  QVariant QueryValue(const QString &sql, const QVariantList &params = {});
+
+  QStringList TableNames();                     // as stored, exact case
+  QStringList ColumnNames(const QString &table); // declaration order
+  QStringList IndexNames(const QString &table);  // registry names
+
+  // Drops the table (when present) and creates it with these fields and
+  // indexes, registering each index under its own name.
+  void CreateTable(const QString &table, const QList<TDataFieldDef> &fields,
+                   const QList<TDataIndexDef> &indexes);
+  void DropTable(const QString &table);
+  void CreateIndex(const QString &table, const TDataIndexDef &index);
+
+  // The index of that name on that table (any case), from the registry or,
+  // for an index made by other means, from the database schema.
+  const TDataIndexInfo *FindIndex(const QString &table, const QString &name);
+
+  SQLite::Database &Db();
+
+private:
+  friend class TDataTable;
+  void Attach(TDataTable *table);
+  void Detach(TDataTable *table);
+  void DiscoverIndexes(const QString &table);
+  void ReleaseLock();
+
+  std::unique_ptr<SQLite::Database> db_;
+  QString fileName_;
+  int lockFd_ = -1;
+  TDataIndexRegistry registry_;
+  std::vector<TDataTable *> tables_;
+};
+
+enum class TDataState { Inactive, Browse, Edit, Insert };
+
+// One field of the current record of a table, by column; a thin handle that
+// reads and writes through the table.
+class TDataField {
+public:
+  TDataField(TDataTable *table, int column) : table_(table), column_(column) {}
+
+  QString FieldName() const;
+  TDataFieldType DataType() const;
+  int Size() const;
+
+  QVariant Value() const; // invalid when the field holds no value
+  bool IsNull() const;
+  // A missing value reads as empty, 0 or false.
+  QString AsString() const;
+  int32_t AsInteger() const;
+  int64_t AsLargeInt() const;
+  bool AsBoolean() const;
+  double AsFloat() const;
+  QDateTime AsDateTime() const;
+
+  // Writing needs the table in Edit or Insert state. A text longer than a
+  // String field's width is cut to the width.
+  void SetValue(const QVariant &value);
+  void SetAsString(const QString &value) { SetValue(value); }
+  void SetAsInteger(int64_t value) { SetValue(QVariant::fromValue<qlonglong>(value)); }
+  void SetAsBoolean(bool value) { SetValue(value); }
+  void SetAsFloat(double value) { SetValue(value); }
+  void SetAsDateTime(const QDateTime &value) { SetValue(DateTimeToDataTime(value)); }
+  void Clear() { SetValue(QVariant()); }
+
+private:
+  TDataTable *table_;
+  int column_;
+};
+
+struct TDataColumn {
+  QString Name;
+  TDataFieldType DataType = TDataFieldType::String;
+  int Size = 0;
+  bool Required = false;
+};
+
+// A cursor over one table of a connection. Rows are walked in the order of
+// the selected index (natural order with no index), ties in insertion order.
+// Moving off a record that is being edited or inserted posts it first.
+class TDataTable : public QObject {
+  Q_OBJECT
+public:
+  TDataTable(TDataConnection *connection, const QString &tableName, QObject *parent = nullptr);
+  ~TDataTable() override;
+
+  // Definitions used by CreateTable (fields and indexes of the table).
+  QList<TDataFieldDef> FieldDefs;
+  QList<TDataIndexDef> IndexDefs;
+
+  QString TableName() const { return tableName_; }
+  TDataConnection *Connection() const { return connection_; }
+
+  // Drops and recreates the table empty from FieldDefs and IndexDefs; the
+  // table must be closed.
+  void CreateTable();
+  // Removes every row.
+  void EmptyTable();
+  void Open(); // and go to the first record
+  void Close();
+  bool Active() const { return state_ != TDataState::Inactive; }
+  TDataState State() const { return state_; }
+
+  // Index to walk and find by; "" selects none. Unknown names raise an error.
+  void SetIndexName(const QString &name);
+  QString IndexName() const;
+  QStringList IndexFieldNames() const;
+
+  // Only rows whose columns equal these values (exact, as stored) are seen.
+  void SetFilter(const QStringList &fields, const QVariantList &values);
+  void ClearFilter();
+  bool Filtered() const { return !filterColumns_.empty(); }
+
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty();
+  int RecordCount();
+  int RecNo(); // 1-based position in index order, 0 without a record
+
+  // On the selected index: the first row whose leading index fields equal the
+  // values (compared as the index compares). False leaves the cursor.
+  bool FindKey(const QVariantList &values);
+  // The first row in index order whose columns ("A;B") equal the values.
+  bool Locate(const QString &fields, const QVariantList &values, bool caseInsensitive = false);
+
+  void Append();
+  void Insert() { Append(); }
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+
+  QStringList FieldNames() const;
+  int FieldCount() const { return int(columns_.size()); }
+  const TDataColumn &Column(int index) const { return columns_.at(index); }
+  int FieldIndex(const QString &name) const; // -1 when absent (any case)
+  TDataField FieldByName(const QString &name);
+  TDataField Field(int index);
+  QVariant Value(const QString &name) { return FieldByName(name).Value(); }
+
+  // Bound views stop following changes while controls are disabled (nested);
+  // the last EnableControls tells them once.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ > 0; }
+
+  // Row access for views, by position in index order (no cursor move).
+  int64_t RowIdAt(int row);
+  QVariantList ReadRow(int64_t rowId);
+  // Moves the cursor to the row at that position (0-based).
+  void GotoRow(int row);
+
+signals:
+  // Rows were added, removed or reordered, or values changed.
+  void DataChanged();
+
+private:
+  friend class TDataField;
+  friend class TDataConnection;
+  QVariant FieldValue(int column) const;
+  void SetFieldValue(int column, const QVariant &value);
+
+  void CheckActive() const;
+  void CheckBrowseMode();
+  void LoadColumns();
+  void EnsureRows();
+  void CompactRows();
+  void MoveTo(int64_t rowId);
+  void ClearBuffer();
+  void SetNoRecord();
+  void Changed();
+  SQLite::Statement &Stmt(const std::string &key, const std::function<QString()> &sql);
+  bool LocateRow(std::string key, const QStringList &names, const QVariantList &values, bool caseInsensitive);
+  QString OrderClause() const;
+  QString FilterClause(int &paramNo) const;
+  void BindFilter(SQLite::Statement &stmt, int &paramNo) const;
+  QString ColumnList() const;
+
+  TDataConnection *connection_;
+  QString tableName_;
+  TDataState state_ = TDataState::Inactive;
+  std::vector<TDataColumn> columns_;
+  QHash<QString, int> fieldIndex_; // exact names; other cases are searched
+  int rowIdColumn_ = -1; // the auto-increment column that aliases the row id
+
+  std::optional<TDataIndexInfo> index_; // selected index, or none
+  QString indexName_;                   // as asked for, resolved at Open
+  std::vector<int> filterColumns_;
+  QVariantList filterValues_;
+
+  int64_t current_ = 0; // row id of the current record, 0: none
+  int64_t beforeInsert_ = 0;
+  QVariantList buffer_;
+  std::vector<bool> modified_;
+  bool eof_ = true;
+  bool bof_ = true;
+
+  std::vector<int64_t> rows_; // row ids in order; 0 marks a deleted row
+  std::unordered_map<int64_t, int> rowPos_;
+  bool rowsFresh_ = false;
+  int deletedRows_ = 0;
+  int pos_ = -1;
+
+  int disableCount_ = 0;
+  bool changePending_ = false;
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+};

@@ -1,0 +1,89 @@
+#include "DataTableModel.h"
+
+TDataTableModel::TDataTableModel(TDataTable *table, QObject *parent)
+    : QAbstractTableModel(parent), table_(table) {
+  if (table_)
+    connect(table_, &TDataTable::DataChanged, this, &TDataTableModel::Reload);
+  Reload();
+}
+
+void TDataTableModel::Reload() {
+  beginResetModel();
+  cachedRow_ = -1;
+  cachedValues_.clear();
+  rows_ = 0;
+  columns_ = 0;
+  if (table_ && table_->Active()) {
+    try {
+      rows_ = table_->RecordCount();
+      columns_ = table_->FieldCount();
+    } catch (const EDataError &) {
+      rows_ = columns_ = 0;
+    }
+  }
+  endResetModel();
+}
+
+int TDataTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+
+int TDataTableModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : columns_;
+}
+
+QVariant TDataTableModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || !table_ || !table_->Active() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    return QVariant();
+  if (index.row() >= rows_ || index.column() >= columns_)
+    return QVariant();
+  try {
+    if (cachedRow_ != index.row()) {
+      cachedValues_ = table_->ReadRow(table_->RowIdAt(index.row()));
+      cachedRow_ = index.row();
+    }
+  } catch (const EDataError &) {
+    return QVariant();
+  }
+  if (index.column() >= cachedValues_.size())
+    return QVariant();
+  const QVariant value = cachedValues_.at(index.column());
+  if (table_->Column(index.column()).DataType == TDataFieldType::Boolean && !value.isNull())
+    return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+  return value;
+}
+
+QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole)
+    return QVariant();
+  if (orientation == Qt::Horizontal && table_ && section >= 0 && section < columns_)
+    return table_->Column(section).Name;
+  if (orientation == Qt::Vertical)
+    return section + 1;
+  return QVariant();
+}
+
+Qt::ItemFlags TDataTableModel::flags(const QModelIndex &index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && !readOnly_ && table_ &&
+      table_->Column(index.column()).DataType != TDataFieldType::AutoInc)
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  if (readOnly_ || role != Qt::EditRole || !index.isValid() || !table_ || !table_->Active())
+    return false;
+  try {
+    table_->GotoRow(index.row());
+    table_->Edit();
+    table_->Field(index.column()).SetValue(value);
+    table_->Post();
+  } catch (const EDataError &e) {
+    try {
+      table_->Cancel();
+    } catch (const EDataError &) {
+    }
+    emit EditFailed(e.Message());
+    return false;
+  }
+  return true;
+}

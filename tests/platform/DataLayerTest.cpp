@@ -1,0 +1,373 @@
+#include "DataLayer.h"
+#include "DataTableModel.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small parts table: auto key, a unique designator, a case-insensitive
+// part-number index and a plain position index.
+void DefineParts(TDataTable &t) {
+  t.FieldDefs = {{"KeyField", TDataFieldType::AutoInc, 0, true},
+                 {"RefStr", TDataFieldType::String, 12, true},
+                 {"PartNum", TDataFieldType::String, 40, true},
+                 {"XLocation", TDataFieldType::Integer, 0, true},
+                 {"Stuffed", TDataFieldType::Boolean, 0, true},
+                 {"Weight", TDataFieldType::Float, 0, false},
+                 {"Notes", TDataFieldType::Memo, 0, false}};
+  t.IndexDefs = {{"Primary", "KeyField", true, false, false},
+                 {"RefDesIndx", "RefStr;", false, true, false},
+                 {"PartNumIndx", "PartNum;RefStr", false, false, true},
+                 {"PositionIndx", "XLocation", false, false, false}};
+  t.CreateTable();
+  t.Open();
+}
+
+void Add(TDataTable &t, const QString &ref, const QString &part, int x) {
+  t.Append();
+  t.FieldByName("RefStr").SetAsString(ref);
+  t.FieldByName("PartNum").SetAsString(part);
+  t.FieldByName("XLocation").SetAsInteger(x);
+  t.Post();
+}
+
+QStringList Walk(TDataTable &t, const QString &field = "RefStr") {
+  QStringList seen;
+  for (t.First(); !t.Eof(); t.Next())
+    seen << t.FieldByName(field).AsString();
+  return seen;
+}
+
+class DataLayerTest : public ::testing::Test {
+protected:
+  void SetUp() override { conn.OpenMemory(); }
+  TDataConnection conn;
+};
+
+TEST_F(DataLayerTest, DefinitionGivesFieldsAndIndexNames) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  EXPECT_EQ(t.FieldNames(), QStringList({"KeyField", "RefStr", "PartNum", "XLocation", "Stuffed", "Weight", "Notes"}));
+  QStringList names = conn.IndexNames("Parts");
+  names.sort();
+  EXPECT_EQ(names, QStringList({"PartNumIndx", "PositionIndx", "Primary", "RefDesIndx"}));
+  EXPECT_EQ(t.Column(1).Size, 12);
+  EXPECT_EQ(t.Column(0).DataType, TDataFieldType::AutoInc);
+  EXPECT_EQ(t.Column(4).DataType, TDataFieldType::Boolean);
+  EXPECT_TRUE(t.Eof());
+  EXPECT_TRUE(t.IsEmpty());
+}
+
+TEST_F(DataLayerTest, WalksInSelectedIndexOrder) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "R10", "pn-b", 300);
+  Add(t, "C1", "PN-A", 100);
+  Add(t, "R2", "pn-a", 200);
+  Add(t, "U1", "PN-C", 100);
+  EXPECT_EQ(Walk(t), QStringList({"R10", "C1", "R2", "U1"})); // no index: insertion order
+  t.SetIndexName("refdesindx");                              // names in any case
+  EXPECT_EQ(t.IndexName(), "RefDesIndx");
+  EXPECT_EQ(Walk(t), QStringList({"C1", "R10", "R2", "U1"}));
+  t.SetIndexName("PartNumIndx"); // case-insensitive: pn-a and PN-A together
+  EXPECT_EQ(Walk(t), QStringList({"C1", "R2", "R10", "U1"}));
+  t.SetIndexName("PositionIndx"); // ties stay in insertion order
+  EXPECT_EQ(Walk(t), QStringList({"C1", "U1", "R2", "R10"}));
+  t.Last();
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R10");
+  t.Prior();
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R2");
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_EQ(t.RecordCount(), 4);
+  EXPECT_THROW(t.SetIndexName("NoSuchIndx"), EDataError);
+}
+
+TEST_F(DataLayerTest, UniqueIndexRefusesDuplicateAndKeepsTheInsert) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "R1", "A", 0);
+  Add(t, "R2", "B", 0); // same position is fine: that index is not unique
+  t.Append();
+  t.FieldByName("RefStr").SetAsString("R1");
+  try {
+    t.Post();
+    FAIL() << "duplicate accepted";
+  } catch (const EDataError &e) {
+    EXPECT_TRUE(e.IsKeyViolation()) << e.what();
+  }
+  EXPECT_EQ(t.State(), TDataState::Insert);
+  t.Cancel();
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R2");
+}
+
+TEST_F(DataLayerTest, CaseInsensitiveUniqueIndexRefusesOtherCase) {
+  TDataTable t(&conn, "Map");
+  t.FieldDefs = {{"Name", TDataFieldType::String, 20, true}};
+  t.IndexDefs = {{"NameIndx", "Name", false, true, true}};
+  t.CreateTable();
+  t.Open();
+  t.Append();
+  t.FieldByName("Name").SetAsString("Abc");
+  t.Post();
+  t.Append();
+  t.FieldByName("Name").SetAsString("aBC");
+  EXPECT_THROW(t.Post(), EDataError);
+  t.Cancel();
+}
+
+TEST_F(DataLayerTest, FindKeyAndLocate) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "R1", "Abc-1", 10);
+  Add(t, "r1x", "abc-1", 20);
+  Add(t, "C7", "XYZ", 10);
+  t.SetIndexName("RefDesIndx"); // case-sensitive
+  EXPECT_TRUE(t.FindKey({"C7"}));
+  EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), 10);
+  EXPECT_FALSE(t.FindKey({"c7"}));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C7"); // a miss leaves the cursor
+  t.SetIndexName("PartNumIndx");                        // case-insensitive
+  EXPECT_TRUE(t.FindKey({"ABC-1"}));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R1"); // first in index order
+  EXPECT_TRUE(t.FindKey({"ABC-1", "R1X"}));
+  EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), 20);
+  EXPECT_THROW(t.FindKey({"a", "b", "c"}), EDataError);
+
+  EXPECT_TRUE(t.Locate("PartNum;XLocation", {"abc-1", 20}));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "r1x");
+  EXPECT_FALSE(t.Locate("PartNum", {"ABC-1"}));
+  EXPECT_TRUE(t.Locate("PartNum", {"ABC-1"}, true));
+  // Values are bound, never read as SQL.
+  EXPECT_FALSE(t.Locate("RefStr", {"x' OR '1'='1"}));
+  EXPECT_THROW(t.Locate("NoField", {1}), EDataError);
+}
+
+TEST_F(DataLayerTest, MissingValuesReadAsEmptyZeroFalse) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  t.Append();
+  t.FieldByName("RefStr").SetAsString("R1");
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("PartNum").IsNull());
+  EXPECT_EQ(t.FieldByName("PartNum").AsString(), "");
+  EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), 0);
+  EXPECT_FALSE(t.FieldByName("Stuffed").AsBoolean());
+  EXPECT_EQ(t.FieldByName("Weight").AsFloat(), 0.0);
+  EXPECT_GT(t.FieldByName("KeyField").AsInteger(), 0);
+  EXPECT_THROW(t.FieldByName("Nothing"), EDataError);
+  // An empty text finds a row without a value.
+  EXPECT_TRUE(t.Locate("PartNum", {QString("")}));
+}
+
+TEST_F(DataLayerTest, ValuesConvertAndTextIsCutToWidth) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  t.Append();
+  t.FieldByName("RefStr").SetAsString("ABCDEFGHIJKLMNOP"); // width 12
+  t.FieldByName("XLocation").SetAsString(" -42 ");
+  t.FieldByName("Stuffed").SetAsString("True");
+  t.FieldByName("Weight").SetAsString("2.5");
+  t.FieldByName("Notes").SetAsString(QString(500, QChar('n')) + "\"'; DROP TABLE Parts;");
+  EXPECT_THROW(t.FieldByName("XLocation").SetAsString("12a"), EDataError);
+  EXPECT_THROW(t.FieldByName("KeyField").SetAsInteger(5), EDataError);
+  t.Post();
+  t.First();
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "ABCDEFGHIJKL");
+  EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), -42);
+  EXPECT_TRUE(t.FieldByName("Stuffed").AsBoolean());
+  EXPECT_EQ(t.FieldByName("Stuffed").AsString(), "True");
+  EXPECT_DOUBLE_EQ(t.FieldByName("Weight").AsFloat(), 2.5);
+  EXPECT_EQ(t.FieldByName("Notes").AsString().size(), 521);
+  EXPECT_THROW(t.FieldByName("RefStr").SetAsString("x"), EDataError); // not editing
+}
+
+TEST_F(DataLayerTest, EditingAKeyMovesTheRecordInTheWalk) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "A", "", 1);
+  Add(t, "B", "", 2);
+  Add(t, "C", "", 3);
+  t.SetIndexName("PositionIndx");
+  t.First();
+  t.Edit();
+  t.FieldByName("XLocation").SetAsInteger(10);
+  t.Post();
+  EXPECT_EQ(Walk(t), QStringList({"B", "C", "A"}));
+  // Moving off an edited record posts it.
+  t.First();
+  t.Edit();
+  t.FieldByName("PartNum").SetAsString("P");
+  t.Next();
+  EXPECT_EQ(t.State(), TDataState::Browse);
+  EXPECT_TRUE(t.Locate("PartNum", {"P"}));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "B");
+  // Cancel restores the stored values.
+  t.Edit();
+  t.FieldByName("PartNum").SetAsString("Q");
+  t.Cancel();
+  EXPECT_EQ(t.FieldByName("PartNum").AsString(), "P");
+}
+
+TEST_F(DataLayerTest, DeleteMovesToTheNextRecord) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  for (const char *ref : {"A", "B", "C", "D"})
+    Add(t, ref, "", 0);
+  t.SetIndexName("RefDesIndx");
+  t.Locate("RefStr", {"B"});
+  t.Delete();
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C");
+  EXPECT_FALSE(t.Eof());
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.Last();
+  t.Delete(); // the last one: back to the previous, at the end
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C");
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(Walk(t), QStringList({"A", "C"}));
+  t.First();
+  while (!t.Eof())
+    t.Delete();
+  EXPECT_EQ(t.RecordCount(), 0);
+  EXPECT_THROW(t.Delete(), EDataError);
+}
+
+TEST_F(DataLayerTest, FilterLimitsWalkAndLocate) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "A", "X", 1);
+  Add(t, "B", "Y", 1);
+  Add(t, "C", "X", 2);
+  t.SetIndexName("RefDesIndx");
+  t.SetFilter({"PartNum"}, {"X"});
+  EXPECT_EQ(Walk(t), QStringList({"A", "C"}));
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_FALSE(t.FindKey({"B"}));
+  t.ClearFilter();
+  EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_F(DataLayerTest, IndexNamesAreKeptApartPerTable) {
+  TDataTable a(&conn, "TableA"), b(&conn, "TableB");
+  for (TDataTable *t : {&a, &b}) {
+    t->FieldDefs = {{"Name", TDataFieldType::String, 10, true}, {"Num", TDataFieldType::Integer, 0, false}};
+    t->IndexDefs = {{"Primary", "Name", true, false, false}, {"NumIndx", "Num", false, false, false}};
+    t->CreateTable();
+    t->Open();
+  }
+  a.SetIndexName("NumIndx");
+  b.SetIndexName("NumIndx");
+  EXPECT_EQ(conn.FindIndex("TableA", "numindx")->Physical, "TableA$NumIndx");
+  // Recreating one table leaves the other's indexes alone.
+  a.Close();
+  a.CreateTable();
+  a.Open();
+  EXPECT_NE(conn.FindIndex("TableB", "NumIndx"), nullptr);
+  EXPECT_EQ(b.IndexName(), "NumIndx");
+}
+
+TEST_F(DataLayerTest, RefusesNamesThatAreNotPlainIdentifiers) {
+  for (const QString &bad : {QString("Bad\"Name"), QString("a b"), QString("1abc"), QString(""), QString("x;DROP")})
+    EXPECT_FALSE(IsValidDataIdentifier(bad)) << bad.toStdString();
+  TDataTable t(&conn, "Good");
+  t.FieldDefs = {{"x\" TEXT); DROP TABLE y; --", TDataFieldType::String, 5, false}};
+  EXPECT_THROW(t.CreateTable(), EDataError);
+  TDataTable u(&conn, "Bad\"Table");
+  u.FieldDefs = {{"A", TDataFieldType::String, 5, false}};
+  EXPECT_THROW(u.CreateTable(), EDataError);
+  EXPECT_THROW(u.Open(), EDataError);
+}
+
+TEST_F(DataLayerTest, ControlsDisabledHoldBackChangeNotices) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  QSignalSpy spy(&t, &TDataTable::DataChanged);
+  t.DisableControls();
+  t.DisableControls();
+  Add(t, "A", "", 1);
+  Add(t, "B", "", 1);
+  t.EnableControls();
+  EXPECT_EQ(spy.count(), 0);
+  t.EnableControls();
+  EXPECT_EQ(spy.count(), 1);
+  Add(t, "C", "", 1);
+  EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "B", "", 2);
+  Add(t, "A", "", 1);
+  t.SetIndexName("RefDesIndx");
+  TDataTableModel model(&t);
+  EXPECT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.columnCount(), 7);
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "RefStr");
+  EXPECT_EQ(model.index(0, 1).data().toString(), "A");
+  EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model.setData(model.index(0, 2), "P1"));
+  Add(t, "C", "", 3);
+  EXPECT_EQ(model.rowCount(), 3);
+
+  model.SetReadOnly(false);
+  EXPECT_TRUE(model.setData(model.index(0, 2), "P1"));
+  EXPECT_TRUE(t.Locate("RefStr", {"A"}));
+  EXPECT_EQ(t.FieldByName("PartNum").AsString(), "P1");
+  QSignalSpy failed(&model, &TDataTableModel::EditFailed);
+  EXPECT_FALSE(model.setData(model.index(0, 1), "B")); // duplicate designator
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(model.index(0, 1).data().toString(), "A");
+}
+
+TEST_F(DataLayerTest, DateTimesKeepDayCount) {
+  const QDateTime when(QDate(2024, 2, 29), QTime(18, 0));
+  const double days = DateTimeToDataTime(when);
+  EXPECT_DOUBLE_EQ(days, 45351.75);
+  EXPECT_EQ(DataTimeToDateTime(days), when);
+  EXPECT_EQ(DataTimeToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+  TDataTable t(&conn, "Stamps");
+  t.FieldDefs = {{"At", TDataFieldType::DateTime, 0, true}};
+  t.CreateTable();
+  t.Open();
+  t.Append();
+  t.FieldByName("At").SetAsDateTime(when);
+  t.Post();
+  EXPECT_EQ(t.FieldByName("At").AsDateTime(), when);
+}
+
+TEST(DataConnectionFile, ReopenedFileKnowsItsTablesAndIndexes) {
+  TestSupport::TempHome home;
+  const QString file = home.File("Tables.DB");
+  {
+    TDataConnection conn;
+    EXPECT_THROW(conn.Open(file), EDataError); // missing, not created
+    conn.Open(file, true);
+    TDataTable t(&conn, "Parts");
+    DefineParts(t);
+    Add(t, "R2", "b", 1);
+    Add(t, "R1", "a", 2);
+    // An index made by a plain statement is found by its own name.
+    conn.Execute("CREATE INDEX idxPartX ON Parts (XLocation)");
+    conn.Execute("INSERT INTO Parts (RefStr, PartNum) VALUES (?, ?)", {"C1", "it's"});
+  }
+  TDataConnection conn;
+  conn.Open(file);
+  EXPECT_EQ(conn.TableNames(), QStringList({"Parts"}));
+  EXPECT_EQ(conn.ColumnNames("Parts").size(), 7);
+  TDataTable t(&conn, "Parts");
+  t.SetIndexName("REFDESINDX");
+  t.Open();
+  EXPECT_EQ(Walk(t), QStringList({"C1", "R1", "R2"}));
+  EXPECT_EQ(t.Column(1).Size, 12);
+  t.SetIndexName("IDXPARTX");
+  EXPECT_EQ(t.IndexFieldNames(), QStringList({"XLocation"}));
+  t.SetIndexName("PartNumIndx");
+  EXPECT_TRUE(t.FindKey({"IT'S"}));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C1");
+  EXPECT_EQ(conn.QueryValue("SELECT count(*) FROM Parts WHERE PartNum = ?", {"a"}).toInt(), 1);
+}
+
+} // namespace
