@@ -36,6 +36,16 @@ void Fill(TDataTable &t) {
   t.EnableControls();
 }
 
+// A data module whose bill of materials holds PartCount parts.
+struct TFilledJob {
+  TFilledJob() {
+    CreateBOMTable(*data.BOMTable);
+    Fill(*data.BOMTable);
+  }
+  TTW_Data data;
+  TDataTable &t = *data.BOMTable;
+};
+
 void BM_FillBOMTable(benchmark::State &state) {
   TTW_Data data;
   for (auto _ : state) {
@@ -47,10 +57,8 @@ void BM_FillBOMTable(benchmark::State &state) {
 BENCHMARK(BM_FillBOMTable)->Unit(benchmark::kMillisecond);
 
 void BM_WalkTreeIndx(benchmark::State &state) {
-  TTW_Data data;
-  CreateBOMTable(*data.BOMTable);
-  Fill(*data.BOMTable);
-  TDataTable &t = *data.BOMTable;
+  TFilledJob job;
+  TDataTable &t = job.t;
   int seen = 0;
   for (auto _ : state) {
     t.SetIndexName(QStringLiteral("TreeIndx"));
@@ -66,10 +74,8 @@ void BM_WalkTreeIndx(benchmark::State &state) {
 BENCHMARK(BM_WalkTreeIndx)->Unit(benchmark::kMillisecond);
 
 void BM_LocateRefDes(benchmark::State &state) {
-  TTW_Data data;
-  CreateBOMTable(*data.BOMTable);
-  Fill(*data.BOMTable);
-  TDataTable &t = *data.BOMTable;
+  TFilledJob job;
+  TDataTable &t = job.t;
   t.SetIndexName(QStringLiteral("RefDesIndx"));
   int found = 0;
   for (auto _ : state) {

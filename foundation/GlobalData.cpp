@@ -3,10 +3,11 @@
 #include "Checked.h"
 #include "TW_Data.h"
 
-TJobHooks JobHooks;
+TFoundationHooks FoundationHooks;
 
 QString HomeDir;
 QString CurrentUserName;
+TIniFile *SettingsIni = nullptr;
 QString JobFileName;
 QString PCBDecalPath;
 int32_t BoardImageWidth = 0, BoardImageHeight = 0;
@@ -139,8 +140,8 @@ void OffsetOutline(int32_t dx, int32_t dy) {
 void ClearJob() {
   // 1. The reference-designator map.
   if (RefDesMapEdited)
-    CallHook(JobHooks.SaveRefDesMap);
-  CallHook(JobHooks.ReloadRefDesMap);
+    CallHook(FoundationHooks.SaveRefDesMap);
+  CallHook(FoundationHooks.ReloadRefDesMap);
 
   // 2. File name and parts.
   JobFileName.clear();
@@ -153,7 +154,7 @@ void ClearJob() {
   BotMaskHoles.clear();
 
   // 4. Assembly view modes, placement sequence, carried part.
-  CallHook(JobHooks.ResetBoardView);
+  CallHook(FoundationHooks.ResetBoardView);
 
   // 5. Reference points and outline.
   ResetPoint(TopCompRef, TopCompRefSet);
@@ -169,14 +170,14 @@ void ClearJob() {
   OutlineMaxX = OutlineMaxY = ID_EmptyMax;
 
   // 6. Job options and the assembly view's group move.
-  CallHook(JobHooks.ResetJobOptions);
-  CallHook(JobHooks.ClearGroupPlacement);
+  CallHook(FoundationHooks.ResetJobOptions);
+  CallHook(FoundationHooks.ClearGroupPlacement);
 
   // 7. Alignment file: saved only while alignment is on.
   if (AOTEnabled && AOTLoaded)
-    CallHook(JobHooks.SaveAOTFile);
-  CallHook(JobHooks.ClearAOT);
-  CallHook(JobHooks.SetAlignFileName, DefaultAOT);
+    CallHook(FoundationHooks.SaveAOTFile);
+  CallHook(FoundationHooks.ClearAOT);
+  CallHook(FoundationHooks.SetAlignFileName, DefaultAOT);
 
   // 8. Empty the layers, top copper first. They get their initial room back
   // at once, so a layer read after this never lands in a drawing without
@@ -188,7 +189,7 @@ void ClearJob() {
   }
 
   // 9. Build information window.
-  CallHook(JobHooks.ResetBuildInfo);
+  CallHook(FoundationHooks.ResetBuildInfo);
 
   // 10. Selection, column maps and flags of the job.
   XYRSColumnMap.clear();
@@ -204,7 +205,7 @@ void ClearJob() {
   AbsentPartsFound = false;
 
   // 11. Part search window.
-  CallHook(JobHooks.ResetPartSearch);
+  CallHook(FoundationHooks.ResetPartSearch);
 
   // 12. Attached file times, orientation marks.
   AttachedFileTimes.clear();
@@ -212,7 +213,7 @@ void ClearJob() {
   JobLoading = false;
 
   // 13. Main window counters.
-  CallHook(JobHooks.ResetMainCounters,
+  CallHook(FoundationHooks.ResetMainCounters,
            CountByLI ? QStringLiteral("LI Cnt = 0") : QStringLiteral("Part Cnt = 0"));
 
   // 14. Tray cells.

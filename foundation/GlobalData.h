@@ -16,6 +16,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class TIniFile;
 
 // A node of the main tree; owned by the tree, valid until its next rebuild.
 using TTreeNode = QTreeWidgetItem;
@@ -91,9 +92,9 @@ private:
   std::array<int32_t, OutlineMaxPoints> values_{};
 };
 
-// Calls from ClearJob into later subsystems, filled by them at start-up; an
-// empty entry is skipped.
-struct TJobHooks {
+// Calls from the foundation into later subsystems, filled by them at
+// start-up; an empty entry is skipped. The first group serves ClearJob.
+struct TFoundationHooks {
   std::function<void()> SaveRefDesMap;   // only while RefDesMapEdited is set
   std::function<void()> ReloadRefDesMap; // clears RefDesMapEdited
   std::function<void()> ResetBoardView;
@@ -108,14 +109,21 @@ struct TJobHooks {
   std::function<void()> ResetPartSearch;
   // Main window counters and completion bar; the text is the total counter.
   std::function<void(const QString &totalCounterText)> ResetMainCounters;
+
+  // Settings windows: rebuild the main tree, repaint the assembly view, and
+  // give the package PDF window its folder.
+  std::function<void()> RefreshTree;
+  std::function<void()> RefreshBoardView;
+  std::function<void(const QString &folder)> SetPackPdfDir;
 };
-extern TJobHooks JobHooks;
+extern TFoundationHooks FoundationHooks;
 
 // ---- Job globals ----------------------------------------------------------
 // Comments give the value after ClearJob; "kept" means ClearJob leaves it.
 
 extern QString HomeDir;         // base folder with a trailing separator; kept
 extern QString CurrentUserName; // kept
+extern TIniFile *SettingsIni;   // only while the settings are read or written; kept
 extern QString JobFileName;     // empty
 extern QString PCBDecalPath;    // kept
 extern int32_t BoardImageWidth, BoardImageHeight; // kept

@@ -309,9 +309,24 @@ void TDataConnection::ReleaseLock() {
   }
 }
 
+void TDataConnection::BeginBulk() {
+  if (!db_ || !fileName_.isEmpty())
+    return;
+  if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle()))
+    Execute(QStringLiteral("BEGIN"));
+}
+
+void TDataConnection::EndBulk() {
+  if (!db_ || !fileName_.isEmpty() || bulkDepth_ == 0)
+    return;
+  if (--bulkDepth_ == 0 && !sqlite3_get_autocommit(db_->getHandle()))
+    Execute(QStringLiteral("COMMIT"));
+}
+
 void TDataConnection::Close() {
   for (TDataTable *table : tables_)
     table->Close();
+  bulkDepth_ = 0;
   db_.reset();
   registry_.Clear();
   ReleaseLock();
@@ -388,9 +403,17 @@ void TDataConnection::CreateTable(const QString &table, const QList<TDataFieldDe
   QStringList columns;
   int autoIncs = 0;
   for (const TDataFieldDef &field : fields) {
-    columns << Quoted(field.Name) + QLatin1Char(' ') + DeclaredType(field);
-    if (field.DataType == TDataFieldType::AutoInc)
+    QString type = DeclaredType(field);
+    if (field.DataType == TDataFieldType::AutoInc) {
       ++autoIncs;
+      // A stored key may be referred to from elsewhere and is never handed
+      // out twice. In memory a new key only has to be above every key
+      // present, which the plain row id gives without a sequence table
+      // written at every insert.
+      if (fileName_.isEmpty())
+        type = QStringLiteral("INTEGER PRIMARY KEY");
+    }
+    columns << Quoted(field.Name) + QLatin1Char(' ') + type;
   }
   if (autoIncs > 1)
     throw EDataError(QStringLiteral("Table '%1' has more than one auto-increment field").arg(table));
@@ -579,6 +602,8 @@ TDataTable::TDataTable(TDataConnection *connection, const QString &tableName, QO
 TDataTable::~TDataTable() {
   try {
     Close();
+    if (disableCount_ > 0 && connection_)
+      connection_->EndBulk();
   } catch (...) {
   }
   if (connection_)
@@ -605,9 +630,9 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
              .emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(),
                                                                sql().toStdString()))
              .first;
+  // Every use binds all of its parameters, so old bindings need no clearing.
   SQLite::Statement &stmt = *it->second;
   stmt.reset();
-  stmt.clearBindings();
   return stmt;
 }
 
@@ -898,34 +923,57 @@ void TDataTable::Changed() {
     emit DataChanged();
 }
 
+void TDataTable::ChangedRow(int64_t rowId) {
+  if (disableCount_ > 0)
+    changePending_ = true;
+  else
+    emit RowChanged(rowId);
+}
+
+int TDataTable::RowOf(int64_t rowId) {
+  CheckActive();
+  CompactRows();
+  const auto it = rowPos_.find(rowId);
+  return it == rowPos_.end() ? -1 : it->second;
+}
+
 void TDataTable::CheckBrowseMode() {
   CheckActive();
   if (state_ == TDataState::Edit || state_ == TDataState::Insert)
     Post();
 }
 
+// First position from "from" on, stepping by step, that holds a live row;
+// -1 when there is none.
+int TDataTable::LiveRow(int from, int step) const {
+  for (int i = from; i >= 0 && size_t(i) < rows_.size(); i += step)
+    if (rows_[size_t(i)] != 0)
+      return i;
+  return -1;
+}
+
 void TDataTable::First() {
   CheckBrowseMode();
   EnsureRows();
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      bof_ = true;
-      return;
-    }
-  SetNoRecord();
+  const int at = LiveRow(0, 1);
+  if (at < 0) {
+    SetNoRecord();
+    return;
+  }
+  MoveTo(rows_[size_t(at)]);
+  bof_ = true;
 }
 
 void TDataTable::Last() {
   CheckBrowseMode();
   EnsureRows();
-  for (size_t i = rows_.size(); i-- > 0;)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      eof_ = true;
-      return;
-    }
-  SetNoRecord();
+  const int at = LiveRow(int(rows_.size()) - 1, -1);
+  if (at < 0) {
+    SetNoRecord();
+    return;
+  }
+  MoveTo(rows_[size_t(at)]);
+  eof_ = true;
 }
 
 void TDataTable::Next() {
@@ -939,12 +987,11 @@ void TDataTable::Next() {
     First();
     return;
   }
-  for (size_t i = size_t(pos_) + 1; i < rows_.size(); ++i)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      return;
-    }
-  eof_ = true;
+  const int at = LiveRow(pos_ + 1, 1);
+  if (at < 0)
+    eof_ = true;
+  else
+    MoveTo(rows_[size_t(at)]);
 }
 
 void TDataTable::Prior() {
@@ -958,12 +1005,11 @@ void TDataTable::Prior() {
     Last();
     return;
   }
-  for (int i = pos_ - 1; i >= 0; --i)
-    if (rows_[size_t(i)] != 0) {
-      MoveTo(rows_[size_t(i)]);
-      return;
-    }
-  bof_ = true;
+  const int at = LiveRow(pos_ - 1, -1);
+  if (at < 0)
+    bof_ = true;
+  else
+    MoveTo(rows_[size_t(at)]);
 }
 
 bool TDataTable::IsEmpty() { return RecordCount() == 0; }
@@ -1143,8 +1189,10 @@ void TDataTable::Post() {
     rowsFresh_ = false;
     pos_ = -1;
   }
-  if (changed > 0)
+  if (changed > 0 && reorders)
     Changed();
+  else if (changed > 0)
+    ChangedRow(current_);
 }
 
 void TDataTable::Cancel() {
@@ -1191,18 +1239,14 @@ void TDataTable::Delete() {
     return;
   }
   // The following record becomes current; after the last one the previous.
-  for (size_t i = size_t(at) + 1; i < rows_.size(); ++i)
-    if (rows_[i] != 0) {
-      MoveTo(rows_[i]);
-      return;
-    }
-  for (int i = at - 1; i >= 0; --i)
-    if (rows_[size_t(i)] != 0) {
-      MoveTo(rows_[size_t(i)]);
-      eof_ = true;
-      return;
-    }
-  SetNoRecord();
+  if (const int next = LiveRow(at + 1, 1); next >= 0) {
+    MoveTo(rows_[size_t(next)]);
+  } else if (const int prior = LiveRow(at - 1, -1); prior >= 0) {
+    MoveTo(rows_[size_t(prior)]);
+    eof_ = true;
+  } else {
+    SetNoRecord();
+  }
 }
 
 QStringList TDataTable::FieldNames() const {
@@ -1316,10 +1360,17 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   modified_[size_t(column)] = true;
 }
 
-void TDataTable::DisableControls() { ++disableCount_; }
+void TDataTable::DisableControls() {
+  if (disableCount_++ == 0 && connection_)
+    connection_->BeginBulk();
+}
 
 void TDataTable::EnableControls() {
-  if (disableCount_ > 0 && --disableCount_ == 0 && changePending_) {
+  if (disableCount_ == 0 || --disableCount_ > 0)
+    return;
+  if (connection_)
+    connection_->EndBulk();
+  if (changePending_) {
     changePending_ = false;
     emit DataChanged();
   }

@@ -4,6 +4,11 @@
 // name, find by key, locate by column values, walk in index order, edit and
 // post, append, delete, read a field by name.
 //
+// Tables made by statements of the program's own code are read back from the
+// schema: VARCHAR(n) is a text of width n, BIT or BOOLEAN a Boolean, INTEGER
+// PRIMARY KEY an auto-increment key. Declare long texts as TEXT: SQLite would
+// give a column declared MEMO numeric affinity and turn "0012" into 12.
+//
 // Values always travel as bound parameters. Identifiers (table, column and
 // index names) come only from table definitions and the database schema, and
 // are checked before they are put into a statement.
@@ -138,6 +143,12 @@ public:
 
   SQLite::Database &Db();
 
+  // While some table of an in-memory database has its controls disabled (a
+  // long loop), its changes run in one transaction, committed when the last
+  // one is enabled again. Files are left to commit each change at once.
+  void BeginBulk();
+  void EndBulk();
+
 private:
   friend class TDataTable;
   void Attach(TDataTable *table);
@@ -150,6 +161,7 @@ private:
   int lockFd_ = -1;
   TDataIndexRegistry registry_;
   std::vector<TDataTable *> tables_;
+  int bulkDepth_ = 0;
 };
 
 enum class TDataState { Inactive, Browse, Edit, Insert };
@@ -275,9 +287,14 @@ public:
   // Moves the cursor to the row at that position (0-based).
   void GotoRow(int row);
 
+  // Position (0-based) of the row in index order, -1 when it is not walked.
+  int RowOf(int64_t rowId);
+
 signals:
-  // Rows were added, removed or reordered, or values changed.
+  // Rows were added, removed or reordered.
   void DataChanged();
+  // Values of one row changed where it stands.
+  void RowChanged(qint64 rowId);
 
 private:
   friend class TDataField;
@@ -290,10 +307,12 @@ private:
   void LoadColumns();
   void EnsureRows();
   void CompactRows();
+  int LiveRow(int from, int step) const;
   void MoveTo(int64_t rowId);
   void ClearBuffer();
   void SetNoRecord();
   void Changed();
+  void ChangedRow(int64_t rowId);
   SQLite::Statement &Stmt(const std::string &key, const std::function<QString()> &sql);
   bool LocateRow(std::string key, const QStringList &names, const QVariantList &values, bool caseInsensitive);
   QString OrderClause() const;

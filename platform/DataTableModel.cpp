@@ -2,8 +2,10 @@
 
 TDataTableModel::TDataTableModel(TDataTable *table, QObject *parent)
     : QAbstractTableModel(parent), table_(table) {
-  if (table_)
+  if (table_) {
     connect(table_, &TDataTable::DataChanged, this, &TDataTableModel::Reload);
+    connect(table_, &TDataTable::RowChanged, this, &TDataTableModel::RowUpdated);
+  }
   Reload();
 }
 
@@ -22,6 +24,20 @@ void TDataTableModel::Reload() {
     }
   }
   endResetModel();
+}
+
+void TDataTableModel::RowUpdated(qint64 rowId) {
+  cachedRow_ = -1;
+  int row = -1;
+  try {
+    row = table_ ? table_->RowOf(rowId) : -1;
+  } catch (const EDataError &) {
+  }
+  if (row < 0 || row >= rows_ || columns_ == 0) {
+    Reload();
+    return;
+  }
+  emit dataChanged(index(row, 0), index(row, columns_ - 1));
 }
 
 int TDataTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
@@ -46,9 +62,16 @@ QVariant TDataTableModel::data(const QModelIndex &index, int role) const {
   if (index.column() >= cachedValues_.size())
     return QVariant();
   const QVariant value = cachedValues_.at(index.column());
-  if (table_->Column(index.column()).DataType == TDataFieldType::Boolean && !value.isNull())
+  if (value.isNull())
+    return value;
+  switch (table_->Column(index.column()).DataType) {
+  case TDataFieldType::Boolean:
     return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-  return value;
+  case TDataFieldType::DateTime:
+    return DataTimeToDateTime(value.toDouble());
+  default:
+    return value;
+  }
 }
 
 QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -31,6 +31,7 @@ signals:
 
 private:
   void Reload();
+  void RowUpdated(qint64 rowId);
 
   QPointer<TDataTable> table_;
   bool readOnly_ = true;

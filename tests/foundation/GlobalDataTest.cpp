@@ -14,10 +14,10 @@ protected:
     data = std::make_unique<TTW_Data>();
     TW_Data = data.get();
     CreateBOMTable(*TW_Data->BOMTable);
-    JobHooks = {};
+    FoundationHooks = {};
   }
   void TearDown() override {
-    JobHooks = {};
+    FoundationHooks = {};
     TW_Data = nullptr;
     RefDesMapEdited = AOTEnabled = AOTLoaded = CountByLI = JobModified = false;
   }
@@ -25,17 +25,17 @@ protected:
   // Hooks that write their name (and argument) into calls.
   void RecordHooks() {
     auto rec = [this](const char *name) { return [this, name] { calls << name; }; };
-    JobHooks.SaveRefDesMap = rec("SaveRefDesMap");
-    JobHooks.ReloadRefDesMap = rec("ReloadRefDesMap");
-    JobHooks.ResetBoardView = rec("ResetBoardView");
-    JobHooks.ResetJobOptions = rec("ResetJobOptions");
-    JobHooks.ClearGroupPlacement = rec("ClearGroupPlacement");
-    JobHooks.SaveAOTFile = rec("SaveAOTFile");
-    JobHooks.ClearAOT = rec("ClearAOT");
-    JobHooks.SetAlignFileName = [this](const QString &name) { calls << "SetAlignFileName " + name; };
-    JobHooks.ResetBuildInfo = rec("ResetBuildInfo");
-    JobHooks.ResetPartSearch = rec("ResetPartSearch");
-    JobHooks.ResetMainCounters = [this](const QString &text) { calls << "ResetMainCounters " + text; };
+    FoundationHooks.SaveRefDesMap = rec("SaveRefDesMap");
+    FoundationHooks.ReloadRefDesMap = rec("ReloadRefDesMap");
+    FoundationHooks.ResetBoardView = rec("ResetBoardView");
+    FoundationHooks.ResetJobOptions = rec("ResetJobOptions");
+    FoundationHooks.ClearGroupPlacement = rec("ClearGroupPlacement");
+    FoundationHooks.SaveAOTFile = rec("SaveAOTFile");
+    FoundationHooks.ClearAOT = rec("ClearAOT");
+    FoundationHooks.SetAlignFileName = [this](const QString &name) { calls << "SetAlignFileName " + name; };
+    FoundationHooks.ResetBuildInfo = rec("ResetBuildInfo");
+    FoundationHooks.ResetPartSearch = rec("ResetPartSearch");
+    FoundationHooks.ResetMainCounters = [this](const QString &text) { calls << "ResetMainCounters " + text; };
   }
 
   std::unique_ptr<TTW_Data> data;

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,8 +292,17 @@ TEST_F(DataLayerTest, ControlsDisabledHoldBackChangeNotices) {
   Add(t, "B", "", 1);
   t.EnableControls();
   EXPECT_EQ(spy.count(), 0);
+  // A refused row inside the loop leaves the others.
+  t.Append();
+  t.FieldByName("RefStr").SetAsString("A");
+  EXPECT_THROW(t.Post(), EDataError);
+  t.Cancel();
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(sqlite3_get_autocommit(conn.Db().getHandle()), 0); // one transaction
   t.EnableControls();
+  EXPECT_NE(sqlite3_get_autocommit(conn.Db().getHandle()), 0);
   EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(conn.QueryValue("SELECT count(*) FROM Parts").toInt(), 2);
   Add(t, "C", "", 1);
   EXPECT_EQ(spy.count(), 2);
 }
@@ -313,7 +324,12 @@ TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   EXPECT_EQ(model.rowCount(), 3);
 
   model.SetReadOnly(false);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy rowEdits(&model, &QAbstractItemModel::dataChanged);
   EXPECT_TRUE(model.setData(model.index(0, 2), "P1"));
+  EXPECT_EQ(resets.count(), 0); // an edit in place keeps the view's rows
+  EXPECT_EQ(rowEdits.count(), 1);
+  EXPECT_EQ(model.index(0, 2).data().toString(), "P1");
   EXPECT_TRUE(t.Locate("RefStr", {"A"}));
   EXPECT_EQ(t.FieldByName("PartNum").AsString(), "P1");
   QSignalSpy failed(&model, &TDataTableModel::EditFailed);
