@@ -59,6 +59,9 @@ QTimer *OneShot(QObject *owner, const char *name) {
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarnwick ") + QStringLiteral(TARNWICK_VERSION));
+  // The settings may hold no size yet (0 by 0); the window never shrinks
+  // below a usable one.
+  setMinimumSize(640, 400);
   resize(1024, 700);
   MsgTimer = OneShot(this, "MsgTimer");
   TestTimer = OneShot(this, "TestTimer");
