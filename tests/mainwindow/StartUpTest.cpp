@@ -3,8 +3,10 @@
 #include "GlobalData.h"
 #include "MainScrn.h"
 #include "Messages.h"
+#include "PV_DMod.h"
 #include "RunOnce.h"
 #include "Settings.h"
+#include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -299,4 +302,36 @@ TEST(StartUp, PendingFileMissingOrChangesKept) {
   EXPECT_EQ(opened, QStringList{home.File("job.qzv")});
   EXPECT_FALSE(JobModified);
   MainFormHooks = saved;
+}
+
+TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
+  TempHome home;
+  QDir().mkpath(home.File("Data"));
+  const QString pk = home.File("Data/PackData.db");
+  SQLite::Database(pk.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
+  Put(home, "Data/BOMTable.DB", "x");
+  Put(home, "OutTempBom.QZV", "x");
+  HomeDir = Home(home);
+  ResetSettingTargets();
+  StartUpCount = 4;
+
+  TTW_Data twData;
+  TW_Data = &twData;
+  TPVData pvData;
+  PVData = &pvData;
+  pvData.PK_FileNameSet(pk);
+  ASSERT_TRUE(pvData.PK_Connect());
+  {
+    TMainForm form;
+    TMessageRecorder recorder;
+    form.FormClose();
+  }
+  PVData = nullptr;
+  TW_Data = nullptr;
+
+  EXPECT_TRUE(ReadAll(home.File("Data/Tarnwick.ini")).contains("StartUpCount=4"));
+  EXPECT_TRUE(Exists(home, "Data/Backup/PackData-001.db"));
+  EXPECT_FALSE(pvData.PKDataConnection.Connected());
+  EXPECT_FALSE(Exists(home, "Data/BOMTable.DB"));
+  EXPECT_FALSE(Exists(home, "OutTempBom.QZV"));
 }
