@@ -8,4 +8,5 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarnwick ") + QStringLiteral(TARNWICK_VERSION));
   resize(1024, 700);
+  CreateLineItemArea();
 }
