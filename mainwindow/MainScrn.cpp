@@ -25,7 +25,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -67,22 +66,23 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   TestTimer = OneShot(this, "TestTimer");
   connect(MsgTimer, &QTimer::timeout, this, [this] { Guarded([this] { MsgTimerTimer(); }); });
   connect(TestTimer, &QTimer::timeout, this, [this] { Guarded([this] { TestTimerTimer(); }); });
-  AttachedList = new QListWidget(this);
-  AttachedList->setObjectName(QStringLiteral("AttachedList"));
-  AttachedList->hide();
   KiCADBtn = new QPushButton(QStringLiteral("KiCAD"), this);
   KiCADBtn->setObjectName(QStringLiteral("KiCADBtn"));
   KiCADBtn->setVisible(false);
   statusBar()->addPermanentWidget(KiCADBtn);
   connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
+  CreateLineItemArea();
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
+  FoundationHooks.RefreshTree = [this] { RefreshTree(); };
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
-  if (MainForm == this)
+  if (MainForm == this) {
     MainForm = nullptr;
+    FoundationHooks.RefreshTree = nullptr;
+  }
 }
 
 bool TMainForm::StartInstanceServer(const QString &className) {
@@ -245,8 +245,7 @@ void TMainForm::KiCADBtnClick() {
 
 QString TMainForm::GetAttachedFileNames() const {
   QStringList names;
-  for (int i = 0; i < AttachedList->count(); ++i) {
-    QString entry = AttachedList->item(i)->text();
+  for (QString entry : AttachedList) {
     const QString name = QFileInfo(NextField(entry)).fileName();
     if (!name.isEmpty() && IsFileLocked(BaseFolder() + QStringLiteral("AttachedFiles/") + name))
       names << name;

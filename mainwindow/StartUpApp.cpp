@@ -11,6 +11,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "KiCAD_Test.h"
+#include "LIErrors.h"
 #include "LabelEngPB.h"
 #include "MainScrn.h"
 #include "Messages.h"
@@ -176,7 +177,7 @@ void CreateWindows(TStartUpObjects &objects) {
   StartUpLog(QStringLiteral("Init BuildInfoForm"));
   objects.Make<TBuildInfoForm>();
   StartUpLog(QStringLiteral("Init LIErrorForm"));
-  // The line-item errors window is created here once the tree brings it.
+  LIErrorsWindow(); // owned by the main window
   for (const char *line : {"Init Packrename", "Init PackModlessForm", "Init PackeditLeadForm",
                            "Init PackEditShapeForm"})
     StartUpLog(QLatin1String(line));
