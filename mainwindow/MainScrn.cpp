@@ -1,7 +1,7 @@
 #include "MainScrn.h"
 
-#include "About.h"
 #include "AOT.h"
+#include "About.h"
 #include "BoardView.h"
 #include "GlobalData.h"
 #include "KiCAD_Test.h"
@@ -97,7 +97,8 @@ bool TMainForm::StartInstanceServer(const QString &className) {
       },
       this);
   instanceServer_->SetRefusedHandler([](const QString &) {
-    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError, mbOK);
+    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError,
+               mbOK);
   });
   return instanceServer_->Listen();
 }
@@ -150,13 +151,15 @@ void TMainForm::FormShow() {
       const bool written = MainFormHooks.BOMCSV1Click && MainFormHooks.BOMCSV1Click();
       if (!written) {
         if (!MainFormHooks.BOMCSV1Click)
-          ShowMessage(QStringLiteral("The CSV bill export is not available in this build; no CSV bill was "
-                                     "written for ") +
-                      JobFileName);
+          ShowMessage(
+              QStringLiteral("The CSV bill export is not available in this build; no CSV bill was "
+                             "written for ") +
+              JobFileName);
         SetExitStatus(1);
       }
     } else if (MessageBatchMode()) {
-      ShowMessage(QStringLiteral("Job file not found: ") + first + QStringLiteral("; no CSV bill was written."));
+      ShowMessage(QStringLiteral("Job file not found: ") + first +
+                  QStringLiteral("; no CSV bill was written."));
       SetExitStatus(1);
     }
   }
@@ -205,10 +208,10 @@ void TMainForm::MsgTimerTimer() {
     return;
   }
   if (JobModified) {
-    const TModalResult answer =
-        MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "
-                                  "abort open."),
-                   TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    const TModalResult answer = MessageDlg(
+        QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "
+                       "abort open."),
+        TMsgDlgType::mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel)
       return;
     if (answer == mrYes) {
@@ -290,8 +293,8 @@ void TMainForm::FormCloseQuery(bool &CanClose) {
   actions.UserFileUpdate = MainFormHooks.UserFileUpdate;
   actions.Save = MainFormHooks.Save;
   actions.SaveAOTFile = [] { SaveAOTFile(); };
-  CanClose = CloseQuery(GetAttachedFileNames(), JobOptionForm ? JobOptionForm->AlignFileName->text() : QString(),
-                        actions);
+  CanClose = CloseQuery(GetAttachedFileNames(),
+                        JobOptionForm ? JobOptionForm->AlignFileName->text() : QString(), actions);
 }
 
 void TMainForm::FormClose() {
@@ -314,9 +317,9 @@ void TMainForm::FormClose() {
   });
   Guarded([] {
     if (TW_Data)
-      for (TDataTable *table : {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
-                                TW_Data->LocalDecals, TW_Data->DecalMapTable, TW_Data->ReportTable,
-                                TW_Data->MRPTable})
+      for (TDataTable *table :
+           {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
+            TW_Data->LocalDecals, TW_Data->DecalMapTable, TW_Data->ReportTable, TW_Data->MRPTable})
         table->Close();
     if (PVData)
       PVData->PackTable->Close();
