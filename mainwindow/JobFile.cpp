@@ -481,6 +481,16 @@ bool PluginPathAllowed(const QString &stored) {
          QDir::cleanPath(BaseFolder() + QStringLiteral("IntfTools"));
 }
 
+// Bound views wait, and a memory table takes its changes in one transaction,
+// while a section fills the table.
+struct TControlsOff {
+  TDataTable &t;
+  explicit TControlsOff(TDataTable &table) : t(table) { t.DisableControls(); }
+  ~TControlsOff() { t.EnableControls(); }
+  TControlsOff(const TControlsOff &) = delete;
+  TControlsOff &operator=(const TControlsOff &) = delete;
+};
+
 class TJobReader {
 public:
   TJobReader(const QString &path, const TLineSource &lines, TDataTable &table,
@@ -559,11 +569,7 @@ void TJobReader::ReadBomSection() {
   QString lastPlaced = QStringLiteral("U");
   bool changedPN = false;
 
-  struct TControlsOff {
-    TDataTable &t;
-    explicit TControlsOff(TDataTable &table) : t(table) { t.DisableControls(); }
-    ~TControlsOff() { t.EnableControls(); }
-  } controlsOff(table_);
+  const TControlsOff controlsOff(table_);
   while (!Eof()) {
     const QString stored = ReadLine();
     // A scrambled line that began with "*" is stored with the "*" doubled.
@@ -1163,6 +1169,7 @@ void TJobReader::ReadMaskHolesSection() {
 }
 
 void TJobReader::ReadPartTypesSection() {
+  const TControlsOff controlsOff(table_);
   while (!Eof()) {
     cur_ = ReadLine();
     if (cur_.isEmpty() || cur_.startsWith(u'*'))
