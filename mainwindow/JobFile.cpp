@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
@@ -1169,7 +1170,7 @@ void TJobReader::ReadMaskHolesSection() {
 }
 
 void TJobReader::ReadPartTypesSection() {
-  const TControlsOff controlsOff(table_);
+  QHash<QString, QString> types;
   while (!Eof()) {
     cur_ = ReadLine();
     if (cur_.isEmpty() || cur_.startsWith(u'*'))
@@ -1177,14 +1178,31 @@ void TJobReader::ReadPartTypesSection() {
     QString line = cur_;
     const QString refStr = NextField(line);
     const QString partType = NextField(line);
-    if (refStr.isEmpty() || partType.isEmpty())
-      continue;
-    if (refsRead_.contains(refStr) && table_.Locate(QStringLiteral("RefStr"), {refStr})) {
-      table_.Edit();
-      table_.FieldByName(QStringLiteral("PartType")).SetAsString(partType);
-      table_.Post();
-    }
+    if (!refStr.isEmpty() && !partType.isEmpty() && refsRead_.contains(refStr))
+      types.insert(refStr, partType); // a later line for a designator wins
   }
+  if (types.isEmpty())
+    return;
+  // One walk instead of a search per line, in designator order, which the
+  // changed field cannot disturb.
+  const TControlsOff controlsOff(table_);
+  const QString previousIndex = table_.IndexName();
+  const bool otherOrder =
+      previousIndex.compare(QStringLiteral("RefDesIndx"), Qt::CaseInsensitive) != 0;
+  if (otherOrder)
+    table_.SetIndexName(QStringLiteral("RefDesIndx"));
+  const TDataField refStr = table_.FieldByName(QStringLiteral("RefStr"));
+  TDataField partType = table_.FieldByName(QStringLiteral("PartType"));
+  for (table_.First(); !table_.Eof(); table_.Next()) {
+    const auto found = types.constFind(refStr.AsString());
+    if (found == types.constEnd() || partType.AsString() == *found)
+      continue;
+    table_.Edit();
+    partType.SetAsString(*found);
+    table_.Post();
+  }
+  if (otherOrder)
+    table_.SetIndexName(previousIndex);
 }
 
 void TJobReader::ReadPartTypeListSection() {
