@@ -306,6 +306,22 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   EXPECT_TRUE(first.startsWith("*VERSION=0.56\r\n*BOM\r\n"));
 }
 
+TEST_F(JobFileTest, PartTypesLandWhateverTheTableOrder) {
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  const QString path = home.File(QStringLiteral("types.qzv"));
+  WriteJobFile(path, Bom(), {});
+  Bom().SetIndexName(QStringLiteral("TreeIndx")); // ordered by the part type itself
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(Bom().IndexName(), QStringLiteral("TreeIndx"));
+  Bom().SetIndexName(QStringLiteral("RefDesIndx"));
+  QStringList types;
+  for (const TPart &p : Parts(Bom()))
+    types << p.PartType;
+  EXPECT_EQ(types, (QStringList{"CAPACITOR", "", "IC"}));
+}
+
 TEST_F(JobFileTest, EmptyJobHasOnlyTheFixedSections) {
   WriteJobFile(home.File(QStringLiteral("empty.qzv")), Bom(), {});
   const QStringList lines = ReadTextLines(home.File(QStringLiteral("empty.qzv")));
