@@ -1,5 +1,7 @@
 #include "MainScrnFile.h"
 
+#include "OptionJob.h"
+
 #include "GlobalData.h"
 #include "JobFile.h"
 #include "MainScrn.h"
@@ -205,6 +207,37 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   form->SaveBtnClick();
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(JobFileBinding, OptionsTravelThroughTheJobOptionsWindow) {
+  TestSupport::TempHome home;
+  TMessageRecorder messages;
+  TJobOptionForm window;
+  BindJobFileToWindows();
+  TJobFileOptions o;
+  int n = 0;
+  for (QString *text :
+       {&o.TopCopperFileName, &o.TopSolderPasteFileName, &o.TopSilkScreenFileName,
+        &o.BotCopperFileName, &o.BotSolderpasteFileName, &o.BotSilkscreenFileName,
+        &o.InputNetlistFileName, &o.OutputNetlistFileName, &o.PartNumAttributes, &o.RS274D_Mode,
+        &o.ValueAttributes, &o.DescAttributes, &o.InputProc, &o.AlignFileName, &o.ONL_Proc,
+        &o.XYRS_Proc, &o.UserJobName, &o.IPL_FileStamp, &o.XYRS_FileStamp})
+    *text = QStringLiteral("text %1").arg(++n);
+  o.GerberOffsetsValid = true;
+  o.GerberXOffset = QStringLiteral("-12");
+  o.GerberYOffset = QStringLiteral("34");
+  o.ForceCWBot = true;
+  o.IgnoreStatusErrors = true;
+  JobFileHooks.SetOptions(o);
+  EXPECT_EQ(window.TopSolderPasteFileName->text(), QStringLiteral("text 2"));
+  EXPECT_EQ(window.XYRS_FileStamp->text(), QStringLiteral("text 19"));
+  EXPECT_TRUE(window.ForceCWBot->isChecked());
+  EXPECT_TRUE(JobFileHooks.GetOptions() == o);
+  JobFileHooks = TJobFileHooks{};
 }
 
 } // namespace
