@@ -389,9 +389,12 @@ QStringList TDataConnection::IndexNames(const QString &table) {
 
 void TDataConnection::DropTable(const QString &table) {
   const QString quoted = Quoted(table);
-  for (TDataTable *t : tables_)
+  for (TDataTable *t : tables_) {
     if (t->TableName().compare(table, Qt::CaseInsensitive) == 0)
       t->Close();
+    else
+      t->ResetStatements(); // SQLite refuses to drop while a statement is mid-way
+  }
   Execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted);
   registry_.RemoveTable(table);
 }
@@ -636,6 +639,11 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
   return stmt;
 }
 
+void TDataTable::ResetStatements() {
+  for (auto &entry : statements_)
+    entry.second->tryReset();
+}
+
 void TDataTable::CreateTable() {
   if (Active())
     throw EDataError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(tableName_));
@@ -876,6 +884,7 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
     if (stmt.executeStep())
       for (int i = 0; i < int(columns_.size()); ++i)
         values << Read(stmt, i);
+    stmt.tryReset(); // a statement left on a row blocks schema changes
     return values;
   });
 }
@@ -1012,6 +1021,17 @@ void TDataTable::Prior() {
     MoveTo(rows_[size_t(at)]);
 }
 
+void TDataTable::Refresh() {
+  CheckBrowseMode();
+  rowsFresh_ = false;
+  const int64_t current = current_;
+  if (current != 0)
+    MoveTo(current);
+  if (current_ == 0)
+    First();
+  Changed();
+}
+
 bool TDataTable::IsEmpty() { return RecordCount() == 0; }
 
 int TDataTable::RecordCount() {
@@ -1028,7 +1048,9 @@ int TDataTable::RecordCount() {
     int bound = 0;
     BindFilter(stmt, bound);
     stmt.executeStep();
-    return stmt.getColumn(0).getInt();
+    const int count = stmt.getColumn(0).getInt();
+    stmt.tryReset();
+    return count;
   });
 }
 
@@ -1088,7 +1110,9 @@ bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVar
       if (v.isValid() && !v.isNull())
         Bind(stmt, ++paramNo, v);
     BindFilter(stmt, paramNo);
-    return stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
+    const int64_t rowId = stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
+    stmt.tryReset();
+    return rowId;
   });
   if (found == 0)
     return false;

@@ -244,6 +244,10 @@ public:
   void ClearFilter();
   bool Filtered() const { return !filterColumns_.empty(); }
 
+  // Reads the rows anew after changes made past the cursor (statements of
+  // the connection); stays on the current record while it exists.
+  void Refresh();
+
   void First();
   void Last();
   void Next();
@@ -313,6 +317,7 @@ private:
   void SetNoRecord();
   void Changed();
   void ChangedRow(int64_t rowId);
+  void ResetStatements();
   SQLite::Statement &Stmt(const std::string &key, const std::function<QString()> &sql);
   bool LocateRow(std::string key, const QStringList &names, const QVariantList &values, bool caseInsensitive);
   QString OrderClause() const;

@@ -384,6 +384,14 @@ TEST(DataConnectionFile, ReopenedFileKnowsItsTablesAndIndexes) {
   EXPECT_TRUE(t.FindKey({"IT'S"}));
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C1");
   EXPECT_EQ(conn.QueryValue("SELECT count(*) FROM Parts WHERE PartNum = ?", {"a"}).toInt(), 1);
+  // Rows changed by statements show after a refresh; the cursor stays.
+  conn.Execute("INSERT INTO Parts (RefStr, PartNum) VALUES (?, ?)", {"A9", "IT'S"});
+  t.Refresh();
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C1");
+  EXPECT_EQ(t.RecordCount(), 4);
+  t.Prior(); // the index is "PartNum;RefStr": A9 comes first
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "A9");
+  EXPECT_EQ(Walk(t), QStringList({"R1", "R2", "A9", "C1"}));
 }
 
 } // namespace
