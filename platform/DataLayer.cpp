@@ -46,7 +46,7 @@ QStringList SplitFields(const QString &fields) {
 EDataError Translate(const SQLite::Exception &e) {
   const int code = e.getExtendedErrorCode();
   QString message = QString::fromUtf8(e.what());
-  if ((code & 0xff) == SQLITE_CONSTRAINT)
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
     message = QStringLiteral("Key violation. ") + message;
   return EDataError(message, code);
 }
@@ -198,7 +198,9 @@ QString EqualsCondition(const QString &quotedColumn, const QVariant &value, bool
 
 // ---------------------------------------------------------------------------
 
-bool EDataError::IsKeyViolation() const { return (Code & 0xff) == SQLITE_CONSTRAINT; }
+bool EDataError::IsKeyViolation() const {
+  return Code == SQLITE_CONSTRAINT_UNIQUE || Code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
 
 bool IsValidDataIdentifier(const QString &name) {
   if (name.isEmpty() || name.size() > 128)
@@ -651,6 +653,8 @@ void TDataTable::CreateTable() {
   ConnectionOf(connection_).CreateTable(tableName_, FieldDefs, IndexDefs);
   indexName_.clear();
   index_.reset();
+  filterColumns_.clear(); // they named columns of the old definition
+  filterValues_.clear();
 }
 
 void TDataTable::LoadColumns() {
