@@ -1066,6 +1066,14 @@ int TDataTable::RecNo() {
   return pos_ < 0 ? 0 : pos_ + 1;
 }
 
+bool TDataTable::GotoBookmark(int64_t bookmark) {
+  CheckBrowseMode();
+  if (bookmark == 0 || ReadRow(bookmark).isEmpty())
+    return false;
+  MoveTo(bookmark);
+  return true;
+}
+
 bool TDataTable::FindKey(const QVariantList &values) {
   CheckBrowseMode();
   if (!index_)

@@ -258,6 +258,11 @@ public:
   int RecordCount();
   int RecNo(); // 1-based position in index order, 0 without a record
 
+  // The current record, to come back to after a walk (0: none).
+  int64_t Bookmark() const { return current_; }
+  // False when that record is gone; the cursor then stays.
+  bool GotoBookmark(int64_t bookmark);
+
   // On the selected index: the first row whose leading index fields equal the
   // values (compared as the index compares). False leaves the cursor.
   bool FindKey(const QVariantList &values);

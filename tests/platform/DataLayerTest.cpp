@@ -77,8 +77,15 @@ TEST_F(DataLayerTest, WalksInSelectedIndexOrder) {
   EXPECT_EQ(Walk(t), QStringList({"C1", "R2", "R10", "U1"}));
   t.SetIndexName("PositionIndx"); // ties stay in insertion order
   EXPECT_EQ(Walk(t), QStringList({"C1", "U1", "R2", "R10"}));
+  t.First();
+  t.Next();
+  const int64_t mark = t.Bookmark();
   t.Last();
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R10");
+  EXPECT_TRUE(t.GotoBookmark(mark));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "U1");
+  EXPECT_FALSE(t.GotoBookmark(12345));
+  t.Last();
   t.Prior();
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R2");
   EXPECT_EQ(t.RecNo(), 3);
