@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -60,7 +61,10 @@ template <class F> auto Guarded(F &&f) -> decltype(f()) {
   }
 }
 
-void Bind(SQLite::Statement &stmt, int index, const QVariant &value) {
+// Texts are copied by SQLite unless a keeper is given: then the UTF-8 text
+// lives in the keeper, which must outlive every step of the statement.
+void Bind(SQLite::Statement &stmt, int index, const QVariant &value,
+          std::deque<std::string> *keeper = nullptr) {
   if (!value.isValid() || value.isNull()) {
     stmt.bind(index);
     return;
@@ -94,7 +98,12 @@ void Bind(SQLite::Statement &stmt, int index, const QVariant &value) {
     break;
   }
   default:
-    stmt.bind(index, value.toString().toStdString());
+    if (keeper) {
+      keeper->push_back(value.toString().toStdString());
+      stmt.bindNoCopy(index, keeper->back());
+    } else {
+      stmt.bind(index, value.toString().toStdString());
+    }
     break;
   }
 }
@@ -635,9 +644,11 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
              .emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(),
                                                                sql().toStdString()))
              .first;
-  // Every use binds all of its parameters, so old bindings need no clearing.
+  // Every use binds all of its parameters, so old bindings need no clearing;
+  // the texts bound for the statement used before are no longer read.
   SQLite::Statement &stmt = *it->second;
   stmt.reset();
+  boundTexts_.clear();
   return stmt;
 }
 
@@ -1120,7 +1131,7 @@ bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVar
     int paramNo = 0;
     for (const QVariant &v : values)
       if (v.isValid() && !v.isNull())
-        Bind(stmt, ++paramNo, v);
+        Bind(stmt, ++paramNo, v, &boundTexts_);
     BindFilter(stmt, paramNo);
     const int64_t rowId = stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
     stmt.tryReset();
@@ -1174,7 +1185,7 @@ void TDataTable::Post() {
       int n = 0;
       for (const QVariant &v : buffer_)
         if (!v.isNull())
-          Bind(stmt, ++n, v);
+          Bind(stmt, ++n, v, &boundTexts_);
       stmt.exec();
       return ConnectionOf(connection_).Db().getLastInsertRowid();
     });
@@ -1214,7 +1225,7 @@ void TDataTable::Post() {
       int n = 0;
       for (size_t i = 0; i < columns_.size(); ++i)
         if (modified_[i])
-          Bind(stmt, ++n, buffer_.at(int(i)));
+          Bind(stmt, ++n, buffer_.at(int(i)), &boundTexts_);
       stmt.bind(n + 1, current_);
       stmt.exec();
     });

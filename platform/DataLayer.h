@@ -22,6 +22,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -358,4 +359,5 @@ private:
   int disableCount_ = 0;
   bool changePending_ = false;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
 };
