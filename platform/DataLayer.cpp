@@ -351,6 +351,8 @@ SQLite::Database &TDataConnection::Db() {
 }
 
 int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
+  for (TDataTable *t : tables_)
+    t->ResetStatements(); // schema changes wait for no statement of ours
   return Guarded([&] {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
@@ -400,12 +402,9 @@ QStringList TDataConnection::IndexNames(const QString &table) {
 
 void TDataConnection::DropTable(const QString &table) {
   const QString quoted = Quoted(table);
-  for (TDataTable *t : tables_) {
+  for (TDataTable *t : tables_)
     if (t->TableName().compare(table, Qt::CaseInsensitive) == 0)
       t->Close();
-    else
-      t->ResetStatements(); // SQLite refuses to drop while a statement is mid-way
-  }
   Execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted);
   registry_.RemoveTable(table);
 }
