@@ -16,7 +16,6 @@
 #include <vector>
 
 class QTreeWidgetItem;
-class TIniFile;
 
 // A node of the main tree; owned by the tree, valid until its next rebuild.
 using TTreeNode = QTreeWidgetItem;
@@ -123,7 +122,6 @@ extern TFoundationHooks FoundationHooks;
 
 extern QString HomeDir;         // base folder with a trailing separator; kept
 extern QString CurrentUserName; // kept
-extern TIniFile *SettingsIni;   // only while the settings are read or written; kept
 extern QString JobFileName;     // empty
 extern QString PCBDecalPath;    // kept
 extern int32_t BoardImageWidth, BoardImageHeight; // kept

@@ -194,7 +194,103 @@ bool CompareArcPoints(int32_t CX, int32_t CY, int32_t X1, int32_t Y1, int32_t X2
 // Rebuilds the drawing's grid over its current extent.
 void BuildClipArray(TID_DrawFileFormat &drawing);
 
-// Informational messages of the engine ("Bad Rec in CopyRec") go through this
-// handler; the program points it at its message box, tests record them.
-using TID_MessageHandler = void (*)(const QString &text);
-TID_MessageHandler SetDrawMessageHandler(TID_MessageHandler handler);
+// ---- View port ------------------------------------------------------------
+
+// Binds a canvas to a rectangle of drawing coordinates. A plain record owned
+// by its window or routine; initialise it again whenever the canvas or the
+// scale changes. The canvas's pen and brush are shared state that every
+// primitive leaves as it set them.
+struct TID_ViewPort {
+  QPainter *VPCanvas = nullptr; // not owned
+  bool ViewPortActive = false;
+  int32_t FS_X = 0; // drawing units mapped onto the pixel width / height
+  int32_t FS_Y = 0;
+  int32_t XMax = 0; // pixel width / height of the drawing area
+  int32_t YMax = 0;
+  int32_t XMin = 0; // drawing coordinates at the left / bottom pixel edge
+  int32_t YMin = 0;
+  int32_t XOffset = 0;
+  int32_t YOffset = 0;
+  double ImageScale = 0.0; // pixels per drawing unit
+  int32_t LastX = 0;
+  int32_t LastY = 0;
+  int32_t Rotate = 0; // thousandths of a degree, counter-clockwise about (0, 0)
+  bool MirrorX = false;
+  int32_t Width = 1;    // line width in drawing units
+  int32_t OR_Width = 0; // pen width in pixels overriding Width; 0 = none
+  int32_t LastRotate = 0;
+  double LastSin = 0.0;
+  double LastCoSin = 1.0;
+  TColor ForeColor = clBlack;
+  TColor BackColor = clWhite;
+  Qt::BrushStyle PolyBrushStyle = Qt::SolidPattern;
+  bool OutLineMode = false;
+  bool RoundRect = false;
+  double CLI_Scale = 1.0;
+  double CLI_XOffset = 0.0;
+  double CLI_YOffset = 0.0;
+  int32_t CLI_Rotate = 0;
+  TID_DrawFileFormat CLI_File;
+  // The painter that InitViewPortBitmap opened on its bitmap; it paints until
+  // the view port is initialised again, released or destroyed.
+  std::shared_ptr<QPainter> BitmapCanvas;
+};
+
+void InitViewPort(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, int32_t FS_X,
+                  int32_t FS_Y, int32_t XMin, int32_t YMin);
+void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y,
+                        int32_t XMin, int32_t YMin);
+// Ends the painter that InitViewPortBitmap opened (so the bitmap can be used).
+void ReleaseViewPortBitmap(TID_ViewPort &vp);
+void SetOrigin(TID_ViewPort &vp, int32_t X, int32_t Y);
+void SetRotate(TID_ViewPort &vp, int32_t rotate);
+void SetMirrorX(TID_ViewPort &vp, bool mirror);
+void SetOutLineMode(TID_ViewPort &vp, bool outline);
+void SetColors(TID_ViewPort &vp, TColor fore, TColor back);
+// Returns the canvas brush's style before the call.
+Qt::BrushStyle SetPolyBrushStyle(TID_ViewPort &vp, Qt::BrushStyle style);
+void SetPenWidth(TID_ViewPort &vp, int32_t width);
+void SetOverrideWidth(TID_ViewPort &vp, int32_t pixels);
+double GetImageScale(const TID_ViewPort &vp);
+
+int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x);
+int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y);
+inline int32_t ViewPortX(const TID_ViewPort &vp, int32_t x) { return WorldToScreenX(vp, x); }
+inline int32_t ViewPortY(const TID_ViewPort &vp, int32_t y) { return WorldToScreenY(vp, y); }
+int32_t ScaleWidth(const TID_ViewPort &vp, int32_t length);
+void ScreenToWorld(const TID_ViewPort &vp, int32_t px, int32_t py, int32_t &x, int32_t &y);
+// (X, Y) turned about (CX, CY); one formula and cache with RotateAbout.
+void RotatePoint(int32_t angle, int32_t CX, int32_t CY, int32_t X, int32_t Y, int32_t &RX,
+                 int32_t &RY);
+bool RectVisible(const TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// The closed 25-point outline of a rectangle with corners rounded by a quarter
+// of its shorter side, clockwise from the top left.
+void MakeRoundRectPoints(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPointArray &P);
+
+void DrawPixel(TID_ViewPort &vp, int32_t X, int32_t Y, TColor color);
+void DrawLine(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+void DrawThickLine(TID_ViewPort &vp, int32_t W, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+void DrawRectOutline(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+void FillBackground(TID_ViewPort &vp, TColor color);
+void DrawSolidRect(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+void DrawSolidRoundRect(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+void DrawCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r);
+void DrawSolidCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r);
+void DrawArcPoints(TID_ViewPort &vp, int32_t SX, int32_t SY, int32_t EX, int32_t EY, int32_t CX,
+                   int32_t CY);
+void DrawArcAngles(TID_ViewPort &vp, int32_t CX, int32_t CY, int32_t r, int32_t A1, int32_t A2);
+void DrawPolygon(TID_ViewPort &vp, const TPointArray &P);
+void DrawStrokeText(TID_ViewPort &vp, const QString &text, int32_t X, int32_t Y, int32_t size);
+void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S);
+void DrawFileShape(TID_ViewPort &vp, const TID_DrawFileFormat &drawing, int32_t n);
+void DrawFile(TID_ViewPort &vp, const TID_DrawFileFormat &drawing);
+
+// ---- Drawing-command language ---------------------------------------------
+
+// Draws a drawing-command text ("SC 100 200 25 V 5 0 0 50 0 ") on the view
+// port with its current colours, origin, rotation, mirror and outline mode.
+void DrawCommandString(TID_ViewPort &vp, const QString &text);
+inline void RunDrawCommands(TID_ViewPort &vp, const QString &text) { DrawCommandString(vp, text); }
+// The drawing as a drawing-command text, one command per live shape in
+// absolute drawing units, every number followed by one blank.
+QString DrawFileToCommands(const TID_DrawFileFormat &drawing);

@@ -2,9 +2,9 @@
 
 #include "Checked.h"
 #include "ID_Draw.h"
+#include "Messages.h"
 
 #include <QColor>
-#include <QDebug>
 #include <algorithm>
 #include <cmath>
 
@@ -13,9 +13,6 @@ namespace {
 constexpr int32_t kInitialSlots = 1000;
 constexpr int32_t kGrowSlots = 1000;
 constexpr int32_t kReserve = 100;
-
-void LogMessage(const QString &text) { qWarning().noquote() << text; }
-TID_MessageHandler messageHandler = LogMessage;
 
 // Rounded length of a vector; squares in 64 bits so long vectors do not wrap.
 int32_t VectorLength(int32_t x, int32_t y) {
@@ -111,12 +108,6 @@ void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32
 }
 
 } // namespace
-
-TID_MessageHandler SetDrawMessageHandler(TID_MessageHandler handler) {
-  TID_MessageHandler previous = messageHandler;
-  messageHandler = handler ? handler : LogMessage;
-  return previous;
-}
 
 QColor ColorToQColor(TColor color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -284,7 +275,7 @@ void CopyRec(const TID_DrawRecord &source, TID_DrawRecord &target) {
   target = source;
   target.Selected = selected;
   if (size_t(source.XYCount) != source.XYList.size() || source.XYCount < 0)
-    messageHandler(QStringLiteral("Bad Rec in CopyRec"));
+    ShowMessage(QStringLiteral("Bad Rec in CopyRec"));
 }
 
 void CopyDrawFile(const TID_DrawFileFormat &source, TID_DrawFileFormat &target) {

@@ -1,13 +1,11 @@
 #include "Checked.h"
 #include "ID_Draw.h"
+#include "Messages.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList messages;
-void Record(const QString &text) { messages << text; }
 
 std::array<int32_t, 4> Extent(const TID_DrawFileFormat &d) {
   return {d.XMin, d.YMin, d.XMax, d.YMax};
@@ -197,8 +195,7 @@ TEST(DrawFile, FindNearestShape) {
 }
 
 TEST(DrawFile, CopyRecAndBadRecMessage) {
-  messages.clear();
-  const auto previous = SetDrawMessageHandler(Record);
+  TMessageRecorder messages;
   TID_DrawRecord src;
   src.X = 5;
   src.Selected = true;
@@ -210,15 +207,14 @@ TEST(DrawFile, CopyRecAndBadRecMessage) {
   EXPECT_FALSE(dst.Selected);
   EXPECT_EQ(dst.X, 5);
   EXPECT_EQ(dst.XYList, src.XYList);
-  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(messages.Texts().isEmpty());
   src.XYCount = 3;
   CopyRec(src, dst);
-  EXPECT_EQ(messages, QStringList{"Bad Rec in CopyRec"});
+  EXPECT_EQ(messages.Texts(), QStringList{"Bad Rec in CopyRec"});
   EXPECT_EQ(dst.XYList, (TID_IntArray{1, 2, 3, 4}));
   EXPECT_EQ(dst.XYCount, 3);
   src.XYList[0] = 9; // the copy owns its list
   EXPECT_EQ(dst.XYList[0], 1);
-  SetDrawMessageHandler(previous);
 }
 
 TEST(DrawFile, CopyDrawFile) {

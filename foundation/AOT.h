@@ -1,0 +1,76 @@
+#pragma once
+// Decal alignments and the user decal map, kept in TW_Data->AlignTable and
+// TW_Data->UDMTable and on disk in an alignment (AOT) file:
+//
+//   VERSION  1.0
+//   *ALIGN*
+//   <key padded to 40> <XOffset:10> <YOffset:10> <Rotation:10>
+//   *END*
+//   *UDM*
+//   "<decal>"   "<package>"
+//   *END*
+//
+// A key is the decal and package joined by "@"; offsets are mils in the
+// part's own frame, the rotation whole degrees 0..359. The state lives in the
+// job globals AOTLoaded, AOTFileName, AOTModified and AOTMissingShown.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// Where the job's alignment file name comes from (the job options window).
+struct TAOTHooks {
+  std::function<QString()> AlignFileName;
+};
+extern TAOTHooks AOTHooks;
+
+// The job options' alignment file name ("" while no window provides it).
+QString JobAlignFileName();
+
+// "decal@package", "UNASSIGNED" standing in for an empty name.
+QString AlignmentKey(const QString &decal, const QString &package);
+
+// Reads the file into the tables; rows already held win. A missing file
+// reads nothing and leaves AOTLoaded as it was. Returns AOTLoaded.
+bool LoadAOTFile(const QString &fileName);
+
+// Writes the tables to the alignment file when they changed, then forgets
+// the file (the tables keep their rows).
+void SaveAOTFile();
+
+// Empties both tables and forgets the file.
+void ClearAOT();
+
+// With alignment in use: saves changed alignments (asking first unless
+// AutoAOT when no file was loaded), then ClearAOT.
+void FlushAOT();
+
+// Changed alignments are saved before they would be dropped. Unless AutoAOT
+// the user is asked first when no file was loaded (or always, with
+// askAlways). False only when the file could not be written; a "No" counts
+// as done.
+bool SaveChangedAlignments(bool askAlways = false);
+
+// True for a file this program may rewrite as an alignment file: a ".aot"
+// name, or a file whose content is empty or holds an alignment section.
+bool IsAlignmentFile(const QString &fileName);
+
+// Stores the alignment of a part moved by (DX, DY) and turned by DRot from
+// its imported position; Rot is its current rotation.
+void SetDecalAlignment(const QString &key, int32_t DX, int32_t DY, int32_t Rot, int32_t DRot,
+                       const QString &Side);
+
+// True when the stored alignment equals what SetDecalAlignment would store.
+bool SameDecalAlignment(const QString &key, int32_t DX, int32_t DY, int32_t DRot, int32_t Rot,
+                        const QString &Side);
+
+// Adds the stored alignment of the key to a part's position and rotation.
+void ApplyDecalAlignment(const QString &key, int32_t &X, int32_t &Y, int32_t &Rot,
+                         const QString &Side);
+
+// Records decal -> package in the user decal map; false when no alignment
+// file can be read.
+bool SetUserDecalMap(const QString &decal, const QString &package);
+
+// An angle in whole degrees brought into 0..359.
+int32_t NormalizeDegrees(int32_t degrees);

@@ -1,0 +1,696 @@
+// The view port: maps drawing coordinates (y up) onto a QPainter (y down),
+// with origin shift, rotation and mirror, and the primitives that draw through
+// it. The canvas calls keep the old canvas's habits: rectangles, ellipses,
+// rounded rectangles and arcs cover the pixels from their left/top edge up to
+// but not including their right/bottom edge; pen width 0 is the thinnest pen.
+
+#include "Checked.h"
+#include "ID_Draw.h"
+#include "ID_StrokeFont.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+void SetCanvasPenWidth(QPainter &p, int32_t px) {
+  px = std::max(px, 0);
+  const QPen &current = p.pen();
+  if (current.width() == px)
+    return;
+  QPen pen(current);
+  pen.setWidth(px);
+  p.setPen(pen);
+}
+
+void SetBrushStyle(QPainter &p, Qt::BrushStyle style) {
+  if (p.brush().style() == style)
+    return;
+  QBrush brush(p.brush());
+  brush.setStyle(style);
+  p.setBrush(brush);
+}
+
+void SetSolidBrush(QPainter &p, TColor color) {
+  const QColor c = ColorToQColor(color);
+  const QBrush &current = p.brush();
+  if (current.style() == Qt::SolidPattern && current.color() == c)
+    return;
+  p.setBrush(QBrush(c, Qt::SolidPattern));
+}
+
+QRect ClipRect(const QPainter &p) {
+  if (p.hasClipping())
+    return p.clipBoundingRect().toAlignedRect();
+  if (const QPaintDevice *device = p.device())
+    return QRect(0, 0, device->width(), device->height());
+  return QRect();
+}
+
+int32_t Col(const TID_ViewPort &vp, int32_t x) {
+  const int32_t shifted = vp.MirrorX ? CheckedSub(vp.XOffset, x) : CheckedAdd(x, vp.XOffset);
+  return RoundToInt(double(shifted) / vp.FS_X * vp.XMax);
+}
+
+int32_t Row(const TID_ViewPort &vp, int32_t y) {
+  return RoundToInt(vp.YMax - double(CheckedAdd(y, vp.YOffset)) / vp.FS_Y * vp.YMax);
+}
+
+void Turn(const TID_ViewPort &vp, int32_t &x, int32_t &y) {
+  if (vp.Rotate != 0)
+    RotatePoint(vp.Rotate, 0, 0, x, y, x, y);
+}
+
+QPoint Map(const TID_ViewPort &vp, int32_t x, int32_t y) {
+  Turn(vp, x, y);
+  return QPoint(Col(vp, x), Row(vp, y));
+}
+
+// Pixel box of the canvas's ellipse, arc and rounded-rectangle calls for the
+// edges (left, top) .. (right, bottom), right and bottom excluded.
+QRect CanvasBox(int32_t l, int32_t t, int32_t r, int32_t b) {
+  if (l > r)
+    std::swap(l, r);
+  if (t > b)
+    std::swap(t, b);
+  return QRect(l, t, std::max(r - l - 1, 0), std::max(b - t - 1, 0));
+}
+
+// Square of radius r around the (already turned) centre, in pixels.
+QRect CircleBox(const TID_ViewPort &vp, int32_t cx, int32_t cy, int32_t r) {
+  return CanvasBox(Col(vp, CheckedSub(cx, r)), Row(vp, CheckedAdd(cy, r)),
+                   Col(vp, CheckedAdd(cx, r)), Row(vp, CheckedSub(cy, r)));
+}
+
+// Angle of a pixel as seen from the box's centre, in sixteenths of a degree,
+// counter-clockwise on the screen.
+int PixelAngle16(const QRect &box, QPoint p) {
+  const double cx = box.x() + box.width() / 2.0, cy = box.y() + box.height() / 2.0;
+  double dx = p.x() - cx, dy = cy - p.y();
+  if (box.width() > 0 && box.height() > 0) {
+    dx /= box.width() / 2.0;
+    dy /= box.height() / 2.0;
+  }
+  return int(std::lround(std::atan2(dy, dx) * 180.0 / std::numbers::pi * 16.0));
+}
+
+// The canvas arc: counter-clockwise on the screen from the start pixel's
+// direction to the end pixel's; the same direction gives the full circle.
+void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
+  const int a = PixelAngle16(box, start);
+  int span = PixelAngle16(box, end) - a;
+  while (span <= 0)
+    span += 360 * 16;
+  p.drawArc(box, a, span);
+}
+
+// Wide round-capped lines are by far the slowest thing the raster engine
+// draws (the caps go through curve flattening), and dense copper layers are
+// made of them. On raster canvases a line of moderate width is drawn with
+// flat caps and the caps are stamped from a table of pixel spans, taken from
+// the raster engine's own round-capped point of that width.
+constexpr int kMaxStampWidth = 24;
+
+const std::vector<QRect> &DiskSpans(int width) {
+  static std::array<std::vector<QRect>, kMaxStampWidth + 1> cache;
+  std::vector<QRect> &spans = cache[size_t(width)];
+  if (!spans.empty())
+    return spans;
+  const int c = width / 2 + 3, size = 2 * c + 1;
+  QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    QPen pen(Qt::black);
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawPoint(c, c);
+  }
+  for (int y = 0; y < size; ++y) {
+    int x0 = -1, x1 = -1;
+    for (int x = 0; x < size; ++x)
+      if (qAlpha(mask.pixel(x, y)) != 0) {
+        if (x0 < 0)
+          x0 = x;
+        x1 = x;
+      }
+    if (x0 >= 0)
+      spans.emplace_back(x0 - c, y - c, x1 - x0 + 1, 1);
+  }
+  if (spans.empty())
+    spans.emplace_back(0, 0, 1, 1);
+  return spans;
+}
+
+bool IsRaster(const QPainter &p);
+
+bool StampsCaps(const QPainter &p) {
+  const QPen &pen = p.pen();
+  const int w = pen.width();
+  return w >= 2 && w <= kMaxStampWidth && pen.capStyle() == Qt::RoundCap &&
+         pen.style() == Qt::SolidLine && IsRaster(p);
+}
+
+void CanvasLine(QPainter &p, QPoint a, QPoint b) {
+  if (!StampsCaps(p)) {
+    p.drawLine(a, b);
+    return;
+  }
+  const QPen round = p.pen();
+  QPen flat(round);
+  flat.setCapStyle(Qt::FlatCap);
+  p.setPen(flat);
+  p.drawLine(a, b);
+  p.setPen(round);
+  const QColor color = round.color();
+  for (const QRect &span : DiskSpans(round.width())) {
+    p.fillRect(span.translated(a), color);
+    if (b != a)
+      p.fillRect(span.translated(b), color);
+  }
+}
+
+bool IsRaster(const QPainter &p) {
+  return !p.testRenderHint(QPainter::Antialiasing) && p.paintEngine() &&
+         p.paintEngine()->type() == QPaintEngine::Raster && p.worldTransform().isIdentity();
+}
+
+// The canvas's rounded rectangle over the pixels l..r-1, t..b-1 with corner
+// ellipses `corner` pixels wide. Pads are drawn by the thousand, so on raster
+// canvases with a thin pen of the fill colour the rows are filled directly
+// (runs of equal rows as one rectangle) instead of through a curved path.
+void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, int32_t corner) {
+  const QPen &pen = p.pen();
+  const QBrush &brush = p.brush();
+  if (pen.width() > 1 || pen.style() != Qt::SolidLine || brush.style() != Qt::SolidPattern ||
+      pen.color() != brush.color() || !IsRaster(p)) {
+    p.drawRoundedRect(CanvasBox(l, t, r, b), corner / 2.0, corner / 2.0);
+    return;
+  }
+  const int32_t w = r - l, h = b - t;
+  const double rad = corner / 2.0;
+  auto inset = [&](int32_t row) {
+    const double yc = row + 0.5;
+    const double dy = std::max({rad - yc, yc - (h - rad), 0.0});
+    if (dy == 0.0)
+      return 0;
+    const double in = rad - std::sqrt(std::max(rad * rad - dy * dy, 0.0));
+    return int(std::ceil(in - 0.5));
+  };
+  const QColor color = brush.color();
+  int32_t runStart = 0;
+  int runInset = inset(0);
+  for (int32_t row = 1; row <= h; ++row) {
+    const int rowInset = row < h ? inset(row) : -1;
+    if (rowInset == runInset)
+      continue;
+    if (w - 2 * runInset > 0)
+      p.fillRect(QRect(l + runInset, t + runStart, w - 2 * runInset, row - runStart), color);
+    runStart = row;
+    runInset = rowInset;
+  }
+}
+
+void CanvasPolygon(TID_ViewPort &vp, const QPolygon &poly) {
+  QPainter &p = *vp.VPCanvas;
+  SetCanvasPenWidth(p, 1);
+  SetBrushStyle(p, vp.PolyBrushStyle);
+  p.drawPolygon(poly);
+}
+
+// Override width set for the length of a scope through the field only (the
+// pen stays as it is).
+class TOverrideField {
+public:
+  TOverrideField(TID_ViewPort &vp, int32_t pixels) : vp_(vp), saved_(vp.OR_Width) {
+    vp.OR_Width = pixels;
+  }
+  ~TOverrideField() { vp_.OR_Width = saved_; }
+
+private:
+  TID_ViewPort &vp_;
+  int32_t saved_;
+};
+
+void InitFields(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, int32_t FS_X,
+                int32_t FS_Y, int32_t XMin, int32_t YMin) {
+  vp.VPCanvas = canvas;
+  vp.ImageScale = canvas ? ClipRect(*canvas).width() / double(FS_X) : 0.0;
+  vp.XMax = XMax;
+  vp.YMax = YMax;
+  vp.FS_X = FS_X;
+  vp.FS_Y = FS_Y;
+  vp.XMin = XMin;
+  vp.YMin = YMin;
+  SetOrigin(vp, 0, 0);
+  vp.Rotate = 0;
+  vp.Width = 1;
+  vp.OR_Width = 0;
+  vp.MirrorX = false;
+  vp.LastX = vp.LastY = vp.LastRotate = 0;
+  vp.LastSin = 0.0;
+  vp.LastCoSin = 1.0;
+  vp.PolyBrushStyle = Qt::SolidPattern;
+  vp.ViewPortActive = true;
+  vp.OutLineMode = false;
+  vp.RoundRect = false;
+  vp.CLI_Scale = 1.0;
+  vp.CLI_XOffset = vp.CLI_YOffset = 0.0;
+  vp.CLI_Rotate = 0;
+  if (canvas) {
+    // Wide lines end and join round, as the old canvas's pens did.
+    QPen pen(canvas->pen());
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    canvas->setPen(pen);
+  }
+}
+
+} // namespace
+
+// ---- Set-up ---------------------------------------------------------------
+
+void InitViewPort(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, int32_t FS_X,
+                  int32_t FS_Y, int32_t XMin, int32_t YMin) {
+  if (vp.BitmapCanvas.get() != canvas)
+    vp.BitmapCanvas.reset();
+  InitFields(vp, canvas, XMax, YMax, FS_X, FS_Y, XMin, YMin);
+}
+
+void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y,
+                        int32_t XMin, int32_t YMin) {
+  vp.BitmapCanvas.reset(); // a device takes one painter at a time
+  vp.BitmapCanvas = std::make_shared<QPainter>(&bitmap);
+  InitFields(vp, vp.BitmapCanvas.get(), bitmap.width(), bitmap.height(), FS_X, FS_Y, XMin, YMin);
+}
+
+void ReleaseViewPortBitmap(TID_ViewPort &vp) {
+  if (!vp.BitmapCanvas)
+    return;
+  if (vp.VPCanvas == vp.BitmapCanvas.get()) {
+    vp.VPCanvas = nullptr;
+    vp.ViewPortActive = false;
+  }
+  vp.BitmapCanvas.reset();
+}
+
+void SetOrigin(TID_ViewPort &vp, int32_t X, int32_t Y) {
+  vp.XOffset = CheckedSub(X, vp.XMin);
+  vp.YOffset = CheckedSub(Y, vp.YMin);
+}
+
+void SetRotate(TID_ViewPort &vp, int32_t rotate) { vp.Rotate = rotate; }
+void SetMirrorX(TID_ViewPort &vp, bool mirror) { vp.MirrorX = mirror; }
+void SetOutLineMode(TID_ViewPort &vp, bool outline) { vp.OutLineMode = outline; }
+
+void SetColors(TID_ViewPort &vp, TColor fore, TColor back) {
+  vp.ForeColor = fore;
+  vp.BackColor = back;
+  QPainter &p = *vp.VPCanvas;
+  const QColor f = ColorToQColor(fore), b = ColorToQColor(back);
+  if (p.pen().color() != f) {
+    QPen pen(p.pen());
+    pen.setColor(f);
+    p.setPen(pen);
+  }
+  if (p.brush().color() != b) {
+    QBrush brush(p.brush());
+    brush.setColor(b);
+    p.setBrush(brush);
+  }
+}
+
+Qt::BrushStyle SetPolyBrushStyle(TID_ViewPort &vp, Qt::BrushStyle style) {
+  const Qt::BrushStyle previous = vp.VPCanvas ? vp.VPCanvas->brush().style() : Qt::SolidPattern;
+  vp.PolyBrushStyle = style;
+  return previous;
+}
+
+void SetPenWidth(TID_ViewPort &vp, int32_t width) {
+  vp.Width = width;
+  if (vp.OR_Width == 0)
+    SetCanvasPenWidth(*vp.VPCanvas, std::max(ScaleWidth(vp, width), 1));
+}
+
+void SetOverrideWidth(TID_ViewPort &vp, int32_t pixels) {
+  vp.OR_Width = pixels;
+  SetCanvasPenWidth(*vp.VPCanvas, pixels != 0 ? pixels : ScaleWidth(vp, vp.Width));
+}
+
+double GetImageScale(const TID_ViewPort &vp) { return vp.ImageScale; }
+
+// ---- Transforms -----------------------------------------------------------
+
+int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x) { return Col(vp, x); }
+int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y) { return Row(vp, y); }
+
+int32_t ScaleWidth(const TID_ViewPort &vp, int32_t length) {
+  return RoundToInt(double(int64_t(length) * vp.XMax) / vp.FS_X);
+}
+
+void ScreenToWorld(const TID_ViewPort &vp, int32_t px, int32_t py, int32_t &x, int32_t &y) {
+  if (!vp.VPCanvas || vp.ImageScale == 0.0 || !vp.ViewPortActive)
+    return;
+  const int32_t h = ClipRect(*vp.VPCanvas).height();
+  x = RoundToInt(px / vp.ImageScale + vp.XMin);
+  y = RoundToInt((double(h) - py) / vp.ImageScale + vp.YMin);
+}
+
+void RotatePoint(int32_t angle, int32_t CX, int32_t CY, int32_t X, int32_t Y, int32_t &RX,
+                 int32_t &RY) {
+  RotateAbout(angle, CX, CY, X, Y, RX, RY);
+}
+
+bool RectVisible(const TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  auto shiftX = [&](int32_t x) {
+    return vp.MirrorX ? int64_t(vp.XOffset) - x : int64_t(x) + vp.XOffset;
+  };
+  const int64_t xa = shiftX(X1), xb = shiftX(X2);
+  const int64_t ya = int64_t(Y1) + vp.YOffset, yb = int64_t(Y2) + vp.YOffset;
+  return std::max(xa, xb) >= 0 && std::min(xa, xb) <= vp.FS_X && std::max(ya, yb) >= 0 &&
+         std::min(ya, yb) <= vp.FS_Y;
+}
+
+void MakeRoundRectPoints(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPointArray &P) {
+  if (X1 > X2)
+    std::swap(X1, X2);
+  if (Y1 > Y2)
+    std::swap(Y1, Y2);
+  const int32_t e = std::min(CheckedSub(X2, X1), CheckedSub(Y2, Y1)) / 4;
+  const int32_t s1 = RoundToInt(e * 0.309), s2 = RoundToInt(e * 0.588);
+  const int32_t s3 = RoundToInt(e * 0.809), s4 = RoundToInt(e * 0.9511);
+  const int32_t l = CheckedAdd(X1, e), r = CheckedSub(X2, e);
+  const int32_t b = CheckedAdd(Y1, e), t = CheckedSub(Y2, e);
+  P = {{l, Y2},          {r, Y2},
+       {r + s1, t + s4}, {r + s2, t + s3}, {r + s3, t + s2}, {r + s4, t + s1},
+       {X2, t},          {X2, b},
+       {r + s4, b - s1}, {r + s3, b - s2}, {r + s2, b - s3}, {r + s1, b - s4},
+       {r, Y1},          {l, Y1},
+       {l - s1, b - s4}, {l - s2, b - s3}, {l - s3, b - s2}, {l - s4, b - s1},
+       {X1, b},          {X1, t},
+       {l - s4, t + s1}, {l - s3, t + s2}, {l - s2, t + s3}, {l - s1, t + s4},
+       {l, Y2}};
+}
+
+// ---- Primitives -----------------------------------------------------------
+
+void DrawPixel(TID_ViewPort &vp, int32_t X, int32_t Y, TColor color) {
+  const QPoint p = Map(vp, X, Y);
+  vp.VPCanvas->fillRect(QRect(p, QSize(1, 1)), ColorToQColor(color));
+}
+
+void DrawLine(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (vp.OutLineMode && vp.OR_Width == 0) {
+    DrawThickLine(vp, vp.Width, X1, Y1, X2, Y2);
+    return;
+  }
+  CanvasLine(*vp.VPCanvas, Map(vp, X1, Y1), Map(vp, X2, Y2));
+  vp.LastX = X2;
+  vp.LastY = Y2;
+}
+
+void DrawThickLine(TID_ViewPort &vp, int32_t W, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (X1 > X2) {
+    std::swap(X1, X2);
+    std::swap(Y1, Y2);
+  }
+  if (X1 == X2 && Y1 == Y2)
+    return;
+  const int32_t saved = vp.OR_Width;
+  SetOverrideWidth(vp, 1);
+  const int32_t h = W / 2;
+  if (Y1 == Y2) {
+    DrawLine(vp, X1, CheckedAdd(Y1, h), X2, CheckedAdd(Y2, h));
+    DrawLine(vp, X1, CheckedSub(Y1, h), X2, CheckedSub(Y2, h));
+    DrawArcPoints(vp, X1, Y1 + h, X1, Y1 - h, X1, Y1);
+    DrawArcPoints(vp, X2, Y2 - h, X2, Y2 + h, X2, Y2);
+  } else if (X1 == X2) {
+    const int32_t y1 = std::min(Y1, Y2), y2 = std::max(Y1, Y2);
+    DrawLine(vp, CheckedAdd(X1, h), y1, CheckedAdd(X2, h), y2);
+    DrawLine(vp, CheckedSub(X1, h), y1, CheckedSub(X2, h), y2);
+    DrawArcPoints(vp, X1 - h, y1, X1 + h, y1, X1, y1);
+    DrawArcPoints(vp, X2 + h, y2, X2 - h, y2, X2, y2);
+  } else {
+    const double t = std::atan((double(Y2) - Y1) / (double(X2) - X1));
+    const int32_t dx = RoundToInt(-h * std::sin(t)), dy = RoundToInt(h * std::cos(t));
+    const int32_t ax1 = CheckedAdd(X1, dx), ay1 = CheckedAdd(Y1, dy);
+    const int32_t bx1 = CheckedSub(X1, dx), by1 = CheckedSub(Y1, dy);
+    const int32_t ax2 = CheckedAdd(X2, dx), ay2 = CheckedAdd(Y2, dy);
+    const int32_t bx2 = CheckedSub(X2, dx), by2 = CheckedSub(Y2, dy);
+    DrawLine(vp, ax1, ay1, ax2, ay2);
+    DrawLine(vp, bx1, by1, bx2, by2);
+    DrawArcPoints(vp, ax1, ay1, bx1, by1, X1, Y1);
+    DrawArcPoints(vp, bx2, by2, ax2, ay2, X2, Y2);
+  }
+  SetOverrideWidth(vp, saved);
+}
+
+void DrawRectOutline(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (X1 > X2)
+    std::swap(X1, X2);
+  if (Y1 > Y2)
+    std::swap(Y1, Y2);
+  DrawLine(vp, X1, Y1, X1, Y2);
+  DrawLine(vp, X1, Y1, X2, Y1);
+  DrawLine(vp, X1, Y2, X2, Y2);
+  DrawLine(vp, X2, Y1, X2, Y2);
+}
+
+void FillBackground(TID_ViewPort &vp, TColor color) {
+  QPainter &p = *vp.VPCanvas;
+  SetSolidBrush(p, color);
+  p.fillRect(QRect(0, 0, vp.XMax, vp.YMax), p.brush());
+}
+
+void DrawSolidRect(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (vp.OutLineMode) {
+    TOverrideField thin(vp, 1);
+    DrawRectOutline(vp, X1, Y1, X2, Y2);
+    return;
+  }
+  QPainter &p = *vp.VPCanvas;
+  SetSolidBrush(p, vp.ForeColor);
+  const int32_t rot = vp.Rotate;
+  if (rot == 0 || rot == 90000 || rot == 180000 || rot == 270000) {
+    Turn(vp, X1, Y1);
+    Turn(vp, X2, Y2);
+    if (X1 > X2)
+      std::swap(X1, X2);
+    if (Y1 > Y2)
+      std::swap(Y1, Y2);
+    int32_t l = Col(vp, X1), r = Col(vp, X2), t = Row(vp, Y2), b = Row(vp, Y1);
+    if (l > r) // mirrored
+      std::swap(l, r);
+    if (r == l)
+      r = l + 1;
+    if (b == t)
+      b = t + 1;
+    if (vp.RoundRect) {
+      CanvasRoundRect(p, l, t, r, b, std::min(r - l, b - t) / 2);
+    } else {
+      p.fillRect(QRect(l, t, r - l, b - t), p.brush());
+    }
+    return;
+  }
+  DrawPolygon(vp, TPointArray{{X1, Y1}, {X1, Y2}, {X2, Y2}, {X2, Y1}});
+}
+
+void DrawSolidRoundRect(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (vp.OutLineMode) {
+    TOverrideField thin(vp, 1);
+    SetBrushStyle(*vp.VPCanvas, Qt::NoBrush);
+    TPointArray points;
+    MakeRoundRectPoints(X1, Y1, X2, Y2, points);
+    DrawPolygon(vp, points);
+    return;
+  }
+  const bool saved = vp.RoundRect;
+  vp.RoundRect = true;
+  DrawSolidRect(vp, X1, Y1, X2, Y2);
+  vp.RoundRect = saved;
+}
+
+void DrawCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r) {
+  Turn(vp, X, Y);
+  QPainter &p = *vp.VPCanvas;
+  SetBrushStyle(p, Qt::NoBrush);
+  p.drawEllipse(CircleBox(vp, X, Y, r));
+}
+
+void DrawSolidCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r) {
+  if (vp.OutLineMode) {
+    DrawCircle(vp, X, Y, r);
+    return;
+  }
+  Turn(vp, X, Y);
+  QPainter &p = *vp.VPCanvas;
+  const int savedWidth = p.pen().width();
+  SetCanvasPenWidth(p, 1);
+  SetSolidBrush(p, vp.ForeColor);
+  p.drawEllipse(CircleBox(vp, X, Y, r));
+  SetCanvasPenWidth(p, savedWidth);
+}
+
+void DrawArcPoints(TID_ViewPort &vp, int32_t SX, int32_t SY, int32_t EX, int32_t EY, int32_t CX,
+                   int32_t CY) {
+  if (vp.MirrorX) { // the mirror reverses the turning sense
+    std::swap(SX, EX);
+    std::swap(SY, EY);
+  }
+  const bool full = SX == EX && SY == EY;
+  const int32_t r = RoundToInt(std::hypot(double(SX) - CX, double(SY) - CY));
+  Turn(vp, CX, CY);
+  Turn(vp, SX, SY);
+  Turn(vp, EX, EY);
+  const QRect box = CircleBox(vp, CX, CY, r);
+  const QPoint start(Col(vp, SX), Row(vp, SY)), end(Col(vp, EX), Row(vp, EY));
+  // A short arc whose ends meet in one pixel would come out as a full circle.
+  if (!full && start == end && CompareArcPoints(CX, CY, SX, SY, EX, EY))
+    return;
+  QPainter &p = *vp.VPCanvas;
+  SetBrushStyle(p, Qt::NoBrush);
+  if (full)
+    p.drawEllipse(box);
+  else
+    CanvasArc(p, box, start, end);
+  vp.LastX = EX;
+  vp.LastY = EY;
+}
+
+void DrawArcAngles(TID_ViewPort &vp, int32_t CX, int32_t CY, int32_t r, int32_t A1, int32_t A2) {
+  if (vp.MirrorX) {
+    std::swap(A1, A2);
+  } else {
+    A1 %= 360;
+    A2 %= 360;
+  }
+  QPainter &p = *vp.VPCanvas;
+  if (A1 == 0 && A2 == 360) {
+    Turn(vp, CX, CY);
+    SetBrushStyle(p, Qt::NoBrush);
+    p.drawEllipse(CircleBox(vp, CX, CY, r));
+    return;
+  }
+  const double rad = std::numbers::pi / 180.0;
+  int32_t SX = CheckedAdd(CX, RoundToInt(r * std::cos(A1 * rad)));
+  int32_t SY = CheckedAdd(CY, RoundToInt(r * std::sin(A1 * rad)));
+  int32_t EX = CheckedAdd(CX, RoundToInt(r * std::cos(A2 * rad)));
+  int32_t EY = CheckedAdd(CY, RoundToInt(r * std::sin(A2 * rad)));
+  Turn(vp, CX, CY);
+  Turn(vp, SX, SY);
+  Turn(vp, EX, EY);
+  SetBrushStyle(p, Qt::NoBrush);
+  CanvasArc(p, CircleBox(vp, CX, CY, r), QPoint(Col(vp, SX), Row(vp, SY)),
+            QPoint(Col(vp, EX), Row(vp, EY)));
+  vp.LastX = EX;
+  vp.LastY = EY;
+}
+
+void DrawPolygon(TID_ViewPort &vp, const TPointArray &P) {
+  if (P.size() < 3)
+    return;
+  if (vp.OutLineMode) {
+    const int32_t saved = vp.OR_Width;
+    SetOverrideWidth(vp, 1);
+    for (size_t i = 1; i < P.size(); ++i)
+      DrawLine(vp, P[i - 1].X, P[i - 1].Y, P[i].X, P[i].Y);
+    SetOverrideWidth(vp, saved);
+    return;
+  }
+  QPolygon poly(int(P.size()));
+  for (size_t i = 0; i < P.size(); ++i)
+    poly[int(i)] = Map(vp, P[i].X, P[i].Y);
+  CanvasPolygon(vp, poly);
+}
+
+void DrawStrokeText(TID_ViewPort &vp, const QString &text, int32_t X, int32_t Y, int32_t size) {
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c >= 32 && c <= 127) {
+      const char *glyph = ID_StrokeGlyphs[c - 32];
+      if (vp.OR_Width == 0)
+        SetPenWidth(vp, CheckedMul(size, 3) / 20);
+      bool penDown = false;
+      int32_t lastX = 0, lastY = 0;
+      for (const char *g = glyph + 2; g[0] && g[1]; g += 2) {
+        if (g[0] == ' ' && g[1] == 'R') {
+          penDown = false;
+          continue;
+        }
+        const int32_t x = CheckedAdd(X, CheckedMul(g[0] - 'R' + 10, size) / 21);
+        const int32_t y = CheckedAdd(Y, CheckedMul(10 - (g[1] - 'R'), size) / 21);
+        if (penDown)
+          DrawLine(vp, lastX, lastY, x, y);
+        lastX = x;
+        lastY = y;
+        penDown = true;
+      }
+    }
+    X = CheckedAdd(X, CheckedMul(size, 20) / 20);
+  }
+}
+
+void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S) {
+  if (S.Deleted)
+    return;
+  const TID_IntArray &L = S.XYList;
+  const int32_t X = S.X, Y = S.Y;
+  // Values in use: never beyond the list, whatever XYCount claims.
+  const size_t n = std::min(size_t(std::max(S.XYCount, 0)), L.size());
+  auto px = [&](size_t i) { return CheckedAdd(X, L[i]); };
+  auto py = [&](size_t i) { return CheckedAdd(Y, L[i]); };
+  switch (S.GraphicType) {
+  case TID_GraphicType::SolidCircle:
+    SetPenWidth(vp, 1);
+    DrawSolidCircle(vp, X, Y, S.Width / 2);
+    break;
+  case TID_GraphicType::SolidRect:
+    SetPenWidth(vp, 1);
+    if (L.size() >= 4)
+      DrawSolidRect(vp, px(0), py(1), px(2), py(3));
+    break;
+  case TID_GraphicType::PolyLine:
+    SetPenWidth(vp, S.Width);
+    for (size_t k = 1; k < n / 2; ++k)
+      DrawLine(vp, px(2 * k - 2), py(2 * k - 1), px(2 * k), py(2 * k + 1));
+    break;
+  case TID_GraphicType::ArcPoints:
+    SetPenWidth(vp, S.Width);
+    if (L.size() >= 4)
+      DrawArcPoints(vp, px(0), py(1), px(2), py(3), X, Y);
+    break;
+  case TID_GraphicType::Polygon:
+    if (S.XYCount >= 3) {
+      QPolygon poly(int(n / 2));
+      for (size_t k = 0; k < n / 2; ++k)
+        poly[int(k)] = Map(vp, px(2 * k), py(2 * k + 1));
+      CanvasPolygon(vp, poly);
+    }
+    break;
+  case TID_GraphicType::SolidRRect:
+    SetPenWidth(vp, 1);
+    if (L.size() >= 4)
+      DrawSolidRoundRect(vp, px(0), py(1), px(2), py(3));
+    break;
+  }
+}
+
+void DrawFileShape(TID_ViewPort &vp, const TID_DrawFileFormat &drawing, int32_t n) {
+  if (n < 0 || n >= drawing.ShapeCount || size_t(n) >= drawing.Shapes.size())
+    throw ERangeError("Range check error");
+  DrawShape(vp, drawing.Shapes[size_t(n)]);
+}
+
+void DrawFile(TID_ViewPort &vp, const TID_DrawFileFormat &drawing) {
+  SetColors(vp, drawing.Color, drawing.Color);
+  const int32_t count = int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)),
+                                         drawing.Shapes.size()));
+  for (int32_t i = 0; i < count; ++i)
+    DrawShape(vp, drawing.Shapes[size_t(i)]);
+}

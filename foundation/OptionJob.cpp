@@ -1,0 +1,359 @@
+#include "OptionJob.h"
+
+#include "AOT.h"
+#include "DataLayer.h"
+#include "GlobalData.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+TJobOptionForm *JobOptionForm = nullptr;
+
+namespace {
+
+bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+
+// The folder part of a path (with its separator) and the name after it.
+void SplitPath(const QString &path, QString &folder, QString &name) {
+  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+  folder = path.left(cut + 1);
+  name = path.mid(cut + 1);
+}
+
+QString DefaultFolder(const char *field) {
+  return SettingValue(QStringLiteral("DirForm.") + QLatin1String(field)).toString();
+}
+
+QString RunQtFileDialog(QWidget *owner, const TFileDialogSetup &s) {
+  QFileDialog dialog(owner, s.Title, s.Folder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(s.ExistingOnly ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (s.ShowHidden)
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+  // A name with wildcards filters the list instead of naming a file.
+  if (s.FileName.contains(u'*'))
+    dialog.setNameFilters(QStringList{s.FileName} + (s.Filter.isEmpty() ? QStringList() : QStringList{s.Filter}));
+  else {
+    if (!s.Filter.isEmpty())
+      dialog.setNameFilter(s.Filter);
+    dialog.selectFile(s.FileName);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QString();
+  return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+void ReverseSideRotations(TDataTable &bom, bool topSide) {
+  const QChar wanted = topSide ? u'T' : u'B';
+  for (bom.First(); !bom.Eof(); bom.Next()) {
+    QString side = bom.FieldByName(QStringLiteral("Side")).AsString();
+    if (side.isEmpty())
+      side = QStringLiteral("T");
+    if (side.at(0) != wanted)
+      continue;
+    TDataField rotation = bom.FieldByName(QStringLiteral("InRotation"));
+    bom.Edit();
+    rotation.SetAsInteger(NormalizeDegrees(CheckedSub(0, NormalizeDegrees(rotation.AsInteger()))));
+    bom.Post();
+  }
+}
+
+TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
+  setupUi(this);
+  JobOptionForm = this;
+  RunFileDialog = [this](const TFileDialogSetup &s) { return RunQtFileDialog(this, s); };
+
+  QList<QLineEdit *> watched = ModifyingFields() + DoubleClickFields();
+  watched << InputProc << XYRS_Proc;
+  for (QLineEdit *field : watched)
+    field->installEventFilter(this);
+  GerberOffsetsValid->installEventFilter(this);
+
+  connect(ClearJobOptionsBtn, &QPushButton::clicked, this, &TJobOptionForm::ClearJobOptionsBtnClick);
+  connect(AlignFileName, &QLineEdit::textChanged, this, &TJobOptionForm::AlignFileNameChange);
+  // clicked comes only from the user (mouse or key), never from setChecked.
+  connect(ForceCWTop, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWTop); });
+  connect(ForceCWBot, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWBot); });
+
+  ClearJobOptionsBtnClick();
+  RegisterFormSettings(QStringLiteral("JobOption"), this);
+
+  AOTHooks.AlignFileName = [this] { return flushing_ ? previousAlignName_ : AlignFileName->text(); };
+  FoundationHooks.ResetJobOptions = [this] { ResetJobOptions(); };
+  FoundationHooks.SetAlignFileName = [this](const QString &name) { AlignFileName->setText(name); };
+  FoundationHooks.SaveAOTFile = [] { SaveAOTFile(); };
+  // Alignments changed without a loaded file are saved too, not dropped.
+  FoundationHooks.ClearAOT = [] {
+    if (AOTEnabled && AOTModified && !SaveChangedAlignments())
+      return;
+    ClearAOT();
+  };
+}
+
+TJobOptionForm::~TJobOptionForm() {
+  QList<QLineEdit *> watched = ModifyingFields() + DoubleClickFields();
+  watched << InputProc << XYRS_Proc;
+  for (QLineEdit *field : watched)
+    field->removeEventFilter(this);
+  GerberOffsetsValid->removeEventFilter(this);
+  AOTHooks.AlignFileName = nullptr;
+  FoundationHooks.ResetJobOptions = nullptr;
+  FoundationHooks.SetAlignFileName = nullptr;
+  FoundationHooks.SaveAOTFile = nullptr;
+  FoundationHooks.ClearAOT = nullptr;
+  if (JobOptionForm == this)
+    JobOptionForm = nullptr;
+}
+
+QList<QLineEdit *> TJobOptionForm::GerberFields() const {
+  return {TopCopperFileName, TopSolderPasteFileName, TopSilkScreenFileName,
+          BotCopperFileName, BotSolderpasteFileName, BotSilkscreenFileName};
+}
+
+QList<QLineEdit *> TJobOptionForm::ModifyingFields() const {
+  return QList<QLineEdit *>{InputNetlistFileName, OutputNetlistFileName} + GerberFields() +
+         QList<QLineEdit *>{PartNumAttributes, ValueAttributes, DescAttributes, RS274D_Mode,
+                            AlignFileName, GerberXOffset, GerberYOffset};
+}
+
+QList<QLineEdit *> TJobOptionForm::DoubleClickFields() const {
+  return QList<QLineEdit *>{InputNetlistFileName, OutputNetlistFileName} + GerberFields() +
+         QList<QLineEdit *>{InputProc, XYRS_Proc, ONL_Proc, AlignFileName};
+}
+
+void TJobOptionForm::ClearJobOptionsBtnClick() {
+  InputNetlistFileName->clear();
+  OutputNetlistFileName->clear();
+  for (QLineEdit *field : GerberFields())
+    field->clear();
+  GerberXOffset->setText(QStringLiteral("0"));
+  GerberYOffset->setText(QStringLiteral("0"));
+  GerberOffsetsValid->setChecked(false);
+  RS274D_Mode->clear();
+  ForceCWTop->setChecked(false);
+  ForceCWBot->setChecked(false);
+  UserJobName->clear();
+  IPL_FileStamp->clear();
+  XYRS_FileStamp->clear();
+}
+
+void TJobOptionForm::ResetJobOptions() {
+  GerberOffsetsValid->setChecked(false);
+  GerberXOffset->setText(QStringLiteral("0"));
+  GerberYOffset->setText(QStringLiteral("0"));
+  for (QLineEdit *field : GerberFields())
+    field->clear();
+  RS274D_Mode->setText(SettingValue(QStringLiteral("OptionForm.RS274D_Mode")).toString());
+  ForceCWTop->setChecked(SettingValue(QStringLiteral("OptionForm.ForceCWTop")).toBool());
+  ForceCWBot->setChecked(SettingValue(QStringLiteral("OptionForm.ForceCWBot")).toBool());
+  UserJobName->clear();
+  IPL_FileStamp->clear();
+  XYRS_FileStamp->clear();
+}
+
+void TJobOptionForm::NetlistFileNameDblClick(QLineEdit *field) {
+  const bool input = field == InputNetlistFileName;
+  QString path = field->text();
+  if (UpperCaseAscii(path) == QLatin1String("NONE"))
+    path.clear();
+  if (!FileExists(path))
+    path = AddBackslash(DefaultFolder(input ? "DefInNetListDir" : "DefOutNetListDir"));
+  QString folder, name;
+  SplitPath(path, folder, name);
+  OpenJobFileDialog.Folder = RemoveBackslash(folder);
+  OpenJobFileDialog.FileName = name;
+  OpenJobFileDialog.Title =
+      input ? QStringLiteral("Select Input PADs ASCII File") : QStringLiteral("Select Output PADs ASCII File");
+  OpenJobFileDialog.Filter = input ? QStringLiteral("PADs ASCII Files (*.net *.asc)")
+                                   : QStringLiteral("PADs ASCII Files (*.asc)");
+  const QString chosen = RunFileDialog(OpenJobFileDialog);
+  if (chosen.isEmpty())
+    return;
+  field->setText(chosen);
+  JobModified = true;
+}
+
+void TJobOptionForm::GerberFileNameDblClick(QLineEdit *field) {
+  if (UpperCaseAscii(field->text()) == QLatin1String("NONE"))
+    field->clear();
+  QString folder, name;
+  if (FileExists(field->text()))
+    SplitPath(field->text(), folder, name);
+  else if (FileExists(JobFileName))
+    SplitPath(JobFileName, folder, name);
+  else {
+    folder = DefaultFolder("DefaultDir");
+    name = QStringLiteral("*.*");
+  }
+  folder = RemoveBackslash(folder);
+  OpenJobFileDialog.Folder = folder.isEmpty() ? DefaultFolder("DefaultDir") : folder;
+  OpenJobFileDialog.FileName = name;
+  OpenJobFileDialog.Title = QStringLiteral("Open Netlist/ASCII/Gerber File");
+  const QString chosen = RunFileDialog(OpenJobFileDialog);
+  if (chosen.isEmpty())
+    return;
+  JobModified = true;
+  field->setText(chosen);
+}
+
+void TJobOptionForm::ProcDblClick(QLineEdit *field) {
+  OpenJobFileDialog.Folder = BaseFolder() + QStringLiteral("IntfTools");
+  OpenJobFileDialog.FileName = field == InputProc  ? QStringLiteral("IPL_*.so")
+                               : field == XYRS_Proc ? QStringLiteral("XYRS_*.so")
+                                                    : QStringLiteral("ONL_*.so");
+  OpenJobFileDialog.ExistingOnly = true;
+  OpenJobFileDialog.ShowHidden = true;
+  const QString chosen = RunFileDialog(OpenJobFileDialog);
+  if (chosen.isEmpty())
+    return;
+  field->setText(chosen);
+  (field == InputProc ? IPL_FileName : field == XYRS_Proc ? XYRS_FileName : ONL_FileName) = chosen;
+  JobModified = true;
+}
+
+void TJobOptionForm::ProcExit(QLineEdit *field) {
+  const bool input = field == InputProc;
+  if (FileExists(field->text())) {
+    (input ? IPL_FileName : XYRS_FileName) = field->text();
+    JobModified = true;
+    return;
+  }
+  QApplication::beep();
+  ShowMessage(input ? QStringLiteral("Bad Input Processor Filename.") : QStringLiteral("Bad XYRS Processor Filename."));
+}
+
+void TJobOptionForm::AlignFileNameDblClick() {
+  if (!AOTEnabled)
+    return;
+  QString folder, name;
+  SplitPath(DefaultAOT, folder, name);
+  folder = RemoveBackslash(folder);
+  OpenJobFileDialog.Folder = folder.isEmpty() ? DefaultFolder("DefaultDir") : folder;
+  OpenJobFileDialog.FileName = QStringLiteral("*.aot");
+  const QString chosen = RunFileDialog(OpenJobFileDialog);
+  if (chosen.isEmpty())
+    return;
+  // The alignments of the file in use are saved before another one is taken.
+  if (AOTModified && !SaveChangedAlignments(true))
+    return;
+  ClearAOT();
+  AlignFileName->setText(chosen);
+  JobModified = true;
+}
+
+void TJobOptionForm::AlignFileNameChange() {
+  if (AOTEnabled) {
+    // The held alignments belong to the name before this change.
+    flushing_ = true;
+    try {
+      FlushAOT();
+    } catch (const std::exception &e) {
+      ShowException(e);
+    }
+    flushing_ = false;
+  }
+  previousAlignName_ = AlignFileName->text();
+}
+
+void TJobOptionForm::GerberXOffsetExit(QLineEdit *field) {
+  if (IsIntStr(field->text()))
+    return;
+  QApplication::beep();
+  QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+void TJobOptionForm::ForceCWClick(QCheckBox *box) {
+  const bool top = box == ForceCWTop;
+  const QString question =
+      top ? QStringLiteral("Reverse Spin of all Top Components?") : QStringLiteral("Reverse Spin of all Bottom Components?");
+  if (MessageDlg(question, TMsgDlgType::mtWarning, mbYesNo) != mrYes) {
+    // The box keeps telling how the side's rotations are stored.
+    const QSignalBlocker block(box);
+    box->setChecked(!box->isChecked());
+    return;
+  }
+  try {
+    if (TW_Data)
+      ReverseSideRotations(*TW_Data->BOMTable, top);
+    if (FoundationHooks.RefreshTree)
+      FoundationHooks.RefreshTree();
+    if (FoundationHooks.ResetBoardView)
+      FoundationHooks.ResetBoardView();
+    if (FoundationHooks.RefreshBoardView)
+      FoundationHooks.RefreshBoardView();
+    JobModified = true;
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
+  auto *field = qobject_cast<QLineEdit *>(watched);
+  switch (event->type()) {
+  case QEvent::KeyPress:
+    if (field && ModifyingFields().contains(field))
+      JobModified = true;
+    break;
+  case QEvent::MouseButtonPress:
+    if (watched == GerberOffsetsValid)
+      JobModified = true;
+    break;
+  case QEvent::MouseButtonDblClick:
+    if (!field || !field->isEnabled())
+      break;
+    try {
+      if (field == InputNetlistFileName || field == OutputNetlistFileName)
+        NetlistFileNameDblClick(field);
+      else if (GerberFields().contains(field))
+        GerberFileNameDblClick(field);
+      else if (field == InputProc || field == XYRS_Proc || field == ONL_Proc)
+        ProcDblClick(field);
+      else if (field == AlignFileName)
+        AlignFileNameDblClick();
+    } catch (const std::exception &e) {
+      ShowException(e);
+    }
+    return true;
+  case QEvent::FocusOut: {
+    // Only a move to another control of this window counts as leaving.
+    const auto reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+      break;
+    if (field == GerberXOffset || field == GerberYOffset)
+      GerberXOffsetExit(field);
+    else if (field == InputProc || field == XYRS_Proc)
+      ProcExit(field);
+    break;
+  }
+  default:
+    break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TJobOptionForm::closeEvent(QCloseEvent *event) {
+  event->accept();
+  if (!AOTEnabled)
+    return;
+  const QString name = JobAlignFileName();
+  if (name.isEmpty() || QFileInfo::exists(name))
+    return; // a nameless file is never created
+  if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name, TMsgDlgType::mtWarning,
+                             mbYesNo) != mrYes)
+    return;
+  try {
+    WriteTextLines(name, {QString()});
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The job options window: the settings of the open job (its netlists and
+// Gerber files, how the Gerber files are read, the plug-ins that read its
+// inputs, its alignment file, its clockwise switches and a few texts). The
+// controls are the store; the job file writes and reads them.
+
+#include "ui_OptionJob.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class TDataTable;
+
+// Reverses InRotation (brought into 0..359) of every part on one side of a
+// bill-of-materials table; an empty side counts as top.
+void ReverseSideRotations(TDataTable &bom, bool topSide);
+
+// What the shared open-file dialog is set to; a use that does not set a
+// value keeps the one of the previous use.
+struct TFileDialogSetup {
+  QString Folder;
+  QString FileName;
+  QString Title;
+  QString Filter;
+  bool ExistingOnly = false;
+  bool ShowHidden = false;
+};
+
+class TJobOptionForm : public QWidget, public Ui::TJobOptionForm {
+  Q_OBJECT
+public:
+  explicit TJobOptionForm(QWidget *parent = nullptr);
+  ~TJobOptionForm() override;
+
+  TFileDialogSetup OpenJobFileDialog;
+  // Runs the dialog as set up; the chosen file, or "" when cancelled.
+  // Replaceable for tests.
+  std::function<QString(const TFileDialogSetup &)> RunFileDialog;
+
+  void ClearJobOptionsBtnClick();
+  // What clearing the job resets here (offsets, layer files, the Gerber
+  // format and clockwise switches from the system options, texts).
+  void ResetJobOptions();
+
+  void NetlistFileNameDblClick(QLineEdit *field);
+  void GerberFileNameDblClick(QLineEdit *field);
+  void ProcDblClick(QLineEdit *field);
+  void ProcExit(QLineEdit *field);
+  void AlignFileNameDblClick();
+  void AlignFileNameChange();
+  void GerberXOffsetExit(QLineEdit *field);
+  void ForceCWClick(QCheckBox *box);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  QList<QLineEdit *> GerberFields() const;
+  QList<QLineEdit *> ModifyingFields() const;
+  QList<QLineEdit *> DoubleClickFields() const;
+
+  QString previousAlignName_; // the alignment file the held alignments belong to
+  bool flushing_ = false;
+};
+
+extern TJobOptionForm *JobOptionForm;

@@ -1,0 +1,97 @@
+#include "PartIndex.h"
+
+#include "GlobalData.h"
+#include "TW_Data.h"
+#include "TextIndex.h"
+#include "UtilFiles.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+TPartIndexHooks PartIndexHooks;
+
+namespace {
+
+const QString Indexer = QStringLiteral("Sorlex");
+
+bool Rebuilding = false;
+
+void OpenPartIndex(const QString &base) {
+  // A new file setting names an index that may not exist yet.
+  if (!Index_Open(Indexer, base))
+    Index_Create(Indexer, base);
+}
+
+class TRebuildGuard {
+public:
+  TRebuildGuard() { Rebuilding = true; }
+  ~TRebuildGuard() { Rebuilding = false; }
+};
+
+} // namespace
+
+QString PartIndexName(const QString &partsDatabaseFile) {
+  const QString &file = partsDatabaseFile;
+  const QString name = file.mid(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
+  return RevisionBaseName(name);
+}
+
+QString PartIndexBasePath() {
+  const QString setting = PartIndexHooks.PartsDatabaseFile ? PartIndexHooks.PartsDatabaseFile() : QString();
+  return BaseFolder() + QStringLiteral("Data/") + PartIndexName(setting);
+}
+
+void RebuildPartIndex() {
+  if (Rebuilding || !TW_Data)
+    return;
+  TRebuildGuard guard;
+  TDataTable &table = *TW_Data->MRPTable;
+  // The setting cannot change inside one batch: one base path for all rows.
+  const QString base = PartIndexBasePath();
+  OpenPartIndex(base);
+  Index_SyncStart();
+
+  const int remembered = table.RecNo();
+  TW_Data->UpdateTimer->setInterval(300);
+  TW_Data->UpdateTimer->start();
+  table.DisableControls();
+  try {
+    const int count = table.RecordCount();
+    const QString ofCount = QStringLiteral(" of ") + QString::number(count);
+    table.First();
+    for (int done = 1; !table.Eof(); ++done) {
+      QCoreApplication::processEvents();
+      const QString desc = table.FieldByName(QStringLiteral("Desc")).AsString();
+      const QString partNum = table.FieldByName(QStringLiteral("PartNum")).AsString();
+      Index_Insert(Indexer, base, partNum, desc);
+      table.Next();
+      if (UpdateTick) {
+        UpdateTick = false;
+        table.EnableControls();
+        table.DisableControls();
+      }
+      if (PartIndexHooks.ShowCount)
+        PartIndexHooks.ShowCount(QString::number(done) + ofCount);
+    }
+  } catch (...) {
+    table.EnableControls();
+    // Closing keeps what was inserted and, unlike finishing the batch,
+    // removes nothing that was not reached.
+    Index_Close();
+    throw;
+  }
+  table.EnableControls();
+  Index_Open(Indexer, base);
+  Index_SyncFinish();
+  if (remembered > 0)
+    table.GotoRow(remembered - 1);
+}
+
+void ResyncPartIndex() {
+  if (Rebuilding)
+    return;
+  OpenPartIndex(PartIndexBasePath());
+  Index_SyncStart();
+  Index_SyncFinish();
+  RebuildPartIndex();
+}

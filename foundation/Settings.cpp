@@ -1,0 +1,535 @@
+#include "Settings.h"
+
+#include "GlobalData.h"
+#include "IniFile.h"
+#include "Messages.h"
+#include "UtilFiles.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <climits>
+#include <map>
+
+TIniFile *SettingsIni = nullptr;
+
+namespace {
+
+const QString Defaults = QStringLiteral("Defaults");
+const QString Forms = QStringLiteral("Forms");
+const QString Files = QStringLiteral("Files");
+
+// ---- Registry -------------------------------------------------------------
+
+struct TRegistry {
+  std::map<QString, TSettingTarget> bound; // names compared as given
+  std::map<QString, QVariant> held;
+};
+
+TRegistry &Registry() {
+  static TRegistry registry;
+  return registry;
+}
+
+template <class T> TSettingTarget GlobalTarget(T &variable) {
+  return {[&variable] { return QVariant::fromValue(variable); },
+          [&variable](const QVariant &v) { variable = v.value<T>(); }};
+}
+
+TSettingTarget DateTarget(QDateTime &variable) {
+  return {[&variable] { return QVariant(DateTimeToDays(variable)); },
+          [&variable](const QVariant &v) { variable = DaysToDateTime(v.toDouble()); }};
+}
+
+// The job state's globals that the settings fill, under their own names.
+const std::map<QString, TSettingTarget> &GlobalTargets() {
+  static const std::map<QString, TSettingTarget> targets = {
+      {QStringLiteral("IniPartNumberFormat"), GlobalTarget(IniPartNumberFormat)},
+      {QStringLiteral("CountByLI"), GlobalTarget(CountByLI)},
+      {QStringLiteral("AdvDesignMode"), GlobalTarget(AdvDesignMode)},
+      {QStringLiteral("AutoAsmView"), GlobalTarget(AutoAsmView)},
+      {QStringLiteral("AutoAsmNotes"), GlobalTarget(AutoAsmNotes)},
+      {QStringLiteral("IgnoreAbsentParts"), GlobalTarget(IgnoreAbsentParts)},
+      {QStringLiteral("DefaultPrinter"), GlobalTarget(DefaultPrinter)},
+      {QStringLiteral("DefaultAOT"), GlobalTarget(DefaultAOT)},
+      {QStringLiteral("AutoAOT"), GlobalTarget(AutoAOT)},
+      {QStringLiteral("AOTEnabled"), GlobalTarget(AOTEnabled)},
+      {QStringLiteral("CurrentUserName"), GlobalTarget(CurrentUserName)},
+      {QStringLiteral("FTPUser"), GlobalTarget(FTPUser)},
+      {QStringLiteral("FTPLogging"), GlobalTarget(FTPLogging)},
+      {QStringLiteral("PCBDecalPath"), GlobalTarget(PCBDecalPath)},
+      {QStringLiteral("IPL_FileName"), GlobalTarget(IPL_FileName)},
+      {QStringLiteral("XYRS_FileName"), GlobalTarget(XYRS_FileName)},
+      {QStringLiteral("ONL_FileName"), GlobalTarget(ONL_FileName)},
+      {QStringLiteral("MRP_FileName"), GlobalTarget(MRP_FileName)},
+      {QStringLiteral("StartUpCount"), GlobalTarget(StartUpCount)},
+      {QStringLiteral("KitLableYOffset"), GlobalTarget(KitLableYOffset)},
+      {QStringLiteral("ForceResync"), GlobalTarget(ForceResync)},
+      {QStringLiteral("MRPDataDate"), DateTarget(MRPDataDate)},
+      {QStringLiteral("DecalDataDate"), DateTarget(DecalDataDate)},
+      {QStringLiteral("ShowPDFDialog"), GlobalTarget(ShowPDFDialog)},
+      {QStringLiteral("BoardImageWidth"), GlobalTarget(BoardImageWidth)},
+      {QStringLiteral("BoardImageHeight"), GlobalTarget(BoardImageHeight)},
+  };
+  return targets;
+}
+
+// ---- Keys -----------------------------------------------------------------
+
+enum class TKind { Bool, Int, Float, Date, Str, Path, Folder };
+
+struct TKeyDef {
+  const char *Key;
+  TKind Kind;
+  const char *Target;
+};
+
+// "Defaults" in reading order. "AutoUpdateDir", "StartUpCount",
+// "DefPackPDFDir" and "ShowPDFDialog" take part with extra steps below.
+// "FTPPassword" is neither read nor kept: it is unused, and no password is
+// held in the clear.
+const TKeyDef DefaultKeys[] = {
+    {"DisplayCoPNTree", TKind::Bool, "OptionForm.DispCoPNBox"},
+    {"PartNumberFormat", TKind::Str, "IniPartNumberFormat"},
+    {"DecalVersion", TKind::Str, "OptionForm.DecalVersion"},
+    {"CountByLI", TKind::Bool, "CountByLI"},
+    {"AdvDesignMode", TKind::Bool, "AdvDesignMode"},
+    {"UseVendorPNums", TKind::Bool, "OptionForm.UseVendPNums"},
+    {"UpdateAOTEn", TKind::Bool, "OptionForm.UpdateAOTEn"},
+    {"PrintImgageRefDes", TKind::Bool, "OptionForm.PrintImageRefDes"},
+    {"AutoAsmView", TKind::Bool, "AutoAsmView"},
+    {"AutoAsmNotes", TKind::Bool, "AutoAsmNotes"},
+    {"IgnoreAbsentParts", TKind::Bool, "IgnoreAbsentParts"},
+    {"ForceCWTop", TKind::Bool, "OptionForm.ForceCWTop"},
+    {"ForceCWBot", TKind::Bool, "OptionForm.ForceCWBot"},
+    {"PrintEmptyPages", TKind::Bool, "OptionForm.PrintEmptyPages"},
+    {"RefDesMapFile", TKind::Path, "OptionForm.RefDesMapFileEdit"},
+    {"DefaultPrinter", TKind::Str, "DefaultPrinter"},
+    {"DefaultAOT", TKind::Path, "DefaultAOT"},
+    {"AutoAOT", TKind::Bool, "AutoAOT"},
+    {"AOTEnabled", TKind::Bool, "AOTEnabled"},
+    {"UserName", TKind::Str, "CurrentUserName"},
+    {"FTPUser", TKind::Str, "FTPUser"},
+    {"FTPLogging", TKind::Bool, "FTPLogging"},
+    {"PV_File", TKind::Path, "OptionForm.PVFile_Edit"},
+    {"PackData_File", TKind::Path, "OptionForm.PackDataFile_Edit"},
+    {"UserEmail", TKind::Str, "OptionForm.UserEmailEdit"},
+    {"DefaultDir", TKind::Folder, "DirForm.DefaultDir"},
+    {"DefGerberDir", TKind::Folder, "DirForm.DefGerberDir"},
+    {"DefInNetListDir", TKind::Folder, "DirForm.DefInNetListDir"},
+    {"DefOutNetListDir", TKind::Folder, "DirForm.DefOutNetListDir"},
+    {"DefPackPDFDir", TKind::Folder, "DirForm.DefPackPdfDir"},
+    {"PCBDecalPath", TKind::Path, "PCBDecalPath"},
+    {"DecalMapFile", TKind::Path, "DecalMapForm.DecalMapFileName"},
+    {"GerberFormat", TKind::Str, "OptionForm.RS274D_Mode"},
+    {"IPL_FileName", TKind::Path, "IPL_FileName"},
+    {"XYRS_FileName", TKind::Path, "XYRS_FileName"},
+    {"ONL_FileName", TKind::Path, "ONL_FileName"},
+    {"MRP_FileName", TKind::Path, "MRP_FileName"},
+    {"StartUpCount", TKind::Int, "StartUpCount"},
+    {"KitLableYOffset", TKind::Float, "KitLableYOffset"},
+    {"ColorPrinter", TKind::Bool, "OptionForm.ColorPrinter"},
+    {"ForceResync", TKind::Bool, "ForceResync"},
+    {"MRPDataDate", TKind::Date, "MRPDataDate"},
+    {"DecalDataDate", TKind::Date, "DecalDataDate"},
+    {"ShowPDFDialog", TKind::Bool, "ShowPDFDialog"},
+};
+
+// The order in which SaveSettings writes "Defaults".
+const char *const SavedDefaultKeys[] = {
+    "DisplayCoPNTree", "DecalVersion",  "AdvDesignMode",    "UpdateAOTEn",      "UseVendorPNums",
+    "PrintImgageRefDes", "AutoAsmView", "AutoAsmNotes",     "IgnoreAbsentParts", "ForceCWTop",
+    "ForceCWBot",      "PrintEmptyPages", "AutoAOT",        "AOTEnabled",       "DefaultPrinter",
+    "DefaultAOT",      "PV_File",       "PackData_File",    "RefDesMapFile",    "UserEmail",
+    "PCBDecalPath",    "DecalMapFile",  "GerberFormat",     "IPL_FileName",     "XYRS_FileName",
+    "ONL_FileName",    "MRP_FileName",  "DefaultDir",       "DefGerberDir",     "DefInNetListDir",
+    "DefOutNetListDir", "DefPackPDFDir", "StartUpCount",    "KitLableYOffset",  "ColorPrinter",
+    "MRPDataDate",     "DecalDataDate", "ForceResync",
+};
+
+const TKeyDef *FindKey(const QString &key) {
+  for (const TKeyDef &def : DefaultKeys)
+    if (key == QLatin1String(def.Key))
+      return &def;
+  return nullptr;
+}
+
+QVariant BuiltInDefault(const QString &key) {
+  static const std::map<QString, QVariant> defaults = {
+      {QStringLiteral("AutoUpdateDir"), QStringLiteral("https://updates.tarnwick.example/tarnwick")},
+      {QStringLiteral("DisplayCoPNTree"), true},
+      {QStringLiteral("PartNumberFormat"), QStringLiteral("HLV- 3 - 3")},
+      {QStringLiteral("DecalVersion"), QStringLiteral("90")},
+      {QStringLiteral("AutoAsmView"), true},
+      {QStringLiteral("AutoAsmNotes"), true},
+      {QStringLiteral("DefaultAOT"), QStringLiteral("c:\\Tarnwick\\AOT_Files\\Default.AOT")},
+      {QStringLiteral("AutoAOT"), true},
+      {QStringLiteral("PV_File"), QStringLiteral("C:\\Tarnwick\\Data\\Sample.db")},
+      {QStringLiteral("PackData_File"), QStringLiteral("C:\\Tarnwick\\Data\\PackData.db")},
+      {QStringLiteral("UserEmail"), QStringLiteral("support@tarnwick.example")},
+      {QStringLiteral("DefaultDir"), QStringLiteral("C:\\Tarnwick\\BOMs")},
+      {QStringLiteral("DefGerberDir"), QStringLiteral("C:\\Tarnwick")},
+      {QStringLiteral("DefInNetListDir"), QStringLiteral("C:\\Tarnwick")},
+      {QStringLiteral("DefOutNetListDir"), QStringLiteral("C:\\Tarnwick")},
+      {QStringLiteral("PCBDecalPath"), QStringLiteral("C:\\Pads_Projects\\_HlV_Decals\\")},
+      {QStringLiteral("DecalMapFile"), QStringLiteral("C:\\Tarnwick\\Data\\*.dmf")},
+      {QStringLiteral("GerberFormat"), QStringLiteral("%FSLAX35Y35*MOIN*%")},
+      {QStringLiteral("KitLableYOffset"), 0.41},
+  };
+  const auto it = defaults.find(key);
+  return it == defaults.end() ? QVariant() : it->second;
+}
+
+// A stored or default value brought into the target's form.
+QVariant Shape(TKind kind, const QVariant &value) {
+  switch (kind) {
+  case TKind::Bool:
+    return value.isValid() ? value.toBool() : false;
+  case TKind::Int:
+    return value.isValid() ? value.toInt() : 0;
+  case TKind::Float:
+  case TKind::Date:
+    return value.isValid() ? value.toDouble() : 0.0;
+  case TKind::Str:
+    return value.toString();
+  case TKind::Path:
+    return MapStoredPath(value.toString());
+  case TKind::Folder:
+    return RemoveBackslash(MapStoredPath(value.toString()));
+  }
+  return value;
+}
+
+QVariant ReadValue(const TIniFile &ini, const QString &section, const QString &key, TKind kind,
+                   const QVariant &def) {
+  const QVariant shapedDefault = Shape(kind, def);
+  switch (kind) {
+  case TKind::Bool:
+    return ini.ReadBool(section, key, shapedDefault.toBool());
+  case TKind::Int:
+    return ini.ReadInteger(section, key, shapedDefault.toInt());
+  case TKind::Float:
+  case TKind::Date:
+    return ini.ReadFloat(section, key, shapedDefault.toDouble());
+  case TKind::Str:
+    return ini.ReadString(section, key, shapedDefault.toString());
+  case TKind::Path:
+  case TKind::Folder:
+    return ini.ValueExists(section, key) ? Shape(kind, ini.ReadString(section, key, QString()))
+                                         : shapedDefault;
+  }
+  return shapedDefault;
+}
+
+void WriteValue(TIniFile &ini, const QString &section, const QString &key, TKind kind,
+                const QVariant &value) {
+  switch (kind) {
+  case TKind::Bool:
+    ini.WriteBool(section, key, value.toBool());
+    break;
+  case TKind::Int:
+    ini.WriteInteger(section, key, value.toInt());
+    break;
+  case TKind::Float:
+  case TKind::Date:
+    ini.WriteFloat(section, key, value.toDouble());
+    break;
+  default:
+    ini.WriteString(section, key, value.toString());
+  }
+}
+
+// ---- Forms ----------------------------------------------------------------
+
+struct TFormDef {
+  const char *Prefix;
+  int Top, Left;
+  bool Sized;
+  int Width, Height;
+};
+
+const TFormDef FormDefs[] = {
+    {"TrayLabels", 40, 40, false, 0, 0},  {"DirSetup", 20, 20, false, 0, 0},
+    {"About", 20, 20, false, 0, 0},       {"AboutHotKey", 40, 40, false, 0, 0},
+    {"Main", 20, 20, true, 0, 0},         {"PartSearch", 40, 40, false, 0, 0},
+    {"PickPack", 40, 40, true, 793, 562}, {"Search", 40, 40, false, 0, 0},
+    {"BuildInfo", 40, 40, false, 0, 0},   {"LIErrors", 40, 40, false, 0, 0},
+    {"BoardForm", 40, 40, true, 662, 561}, {"Compare", 40, 40, false, 0, 0},
+    {"DecalMap", 40, 100, false, 0, 0},   {"Option", 40, 100, false, 0, 0},
+    {"JobOption", 40, 100, false, 0, 0},  {"ReNum", 40, 100, false, 0, 0},
+    {"VA4", 40, 40, false, 0, 0},         {"Read274", 15, 7, false, 0, 0},
+    {"XYEdit", 148, 670, false, 0, 0},    {"OutLine", 40, 40, false, 0, 0},
+    {"PlaceCtrl", 40, 40, false, 0, 0},   {"PlaceSequ", 40, 40, false, 0, 0},
+    {"Package", 40, 40, true, 0, 0},      {"PDFView", 20, 20, true, 640, 480},
+    {"PackEditShape", 40, 40, false, 0, 0}, {"PackEditLead", 40, 40, false, 0, 0},
+    {"PinPad", 40, 40, false, 0, 0},      {"PackName", 40, 40, false, 0, 0},
+};
+
+QString FormTarget(const QString &key) { return QStringLiteral("Forms.") + key; }
+
+// One "Forms" or "Files" entry in the order written.
+struct TLayoutKey {
+  QString Key;
+  TKind Kind;
+  QString Target;
+  QVariant Default;
+};
+
+std::vector<TLayoutKey> LayoutKeys() {
+  std::vector<TLayoutKey> keys;
+  for (const TFormDef &f : FormDefs) {
+    const QString p = QLatin1String(f.Prefix);
+    keys.push_back({p + "_Top", TKind::Int, FormTarget(p + "_Top"), f.Top});
+    keys.push_back({p + "_Left", TKind::Int, FormTarget(p + "_Left"), f.Left});
+    if (f.Sized) {
+      keys.push_back({p + "_Width", TKind::Int, FormTarget(p + "_Width"), f.Width});
+      keys.push_back({p + "_Height", TKind::Int, FormTarget(p + "_Height"), f.Height});
+    }
+    if (p == QLatin1String("PickPack"))
+      keys.push_back({"PickPack_Split", TKind::Int, SettingTargets::PickPackSplit, 450});
+    else if (p == QLatin1String("BoardForm")) {
+      keys.push_back({"BoardImage_Width", TKind::Int, QStringLiteral("BoardImageWidth"), 654});
+      keys.push_back({"BoardImage_Height", TKind::Int, QStringLiteral("BoardImageHeight"), 457});
+    } else if (p == QLatin1String("PinPad"))
+      keys.push_back({"PinPad_Visible", TKind::Bool, SettingTargets::PinPadDetailsShow, true});
+  }
+  return keys;
+}
+
+// The board image size is read into the job state but written from the
+// assembly view's picture once that view has registered it.
+QVariant SavedLayoutValue(const TLayoutKey &key) {
+  if (key.Key == QLatin1String("BoardImage_Width") || key.Key == QLatin1String("BoardImage_Height")) {
+    const QVariant picture = SettingValue(key.Key.endsWith(QLatin1String("Width"))
+                                              ? SettingTargets::BoardImageWidth
+                                              : SettingTargets::BoardImageHeight);
+    if (picture.isValid())
+      return picture;
+  }
+  return SettingValue(key.Target);
+}
+
+// The default of "DefPackPDFDir": "PackPDFs" beside the folder that holds
+// the parts database's folder.
+QString DefaultPackPdfDir(const QString &pvFile) {
+  const qsizetype cut = std::max(pvFile.lastIndexOf(u'/'), pvFile.lastIndexOf(u'\\'));
+  QString parent = pvFile.left(cut + 1) + QStringLiteral("../");
+  const bool drivePath = parent.size() > 1 && parent.at(1) == u':';
+  if (!drivePath && QDir::isRelativePath(parent))
+    parent = QDir::current().absoluteFilePath(parent);
+  return AddBackslash(QDir::cleanPath(parent)) + QStringLiteral("PackPDFs/");
+}
+
+// Guards SettingsIni for the time one routine runs.
+struct TIniScope {
+  explicit TIniScope(TIniFile &ini) { SettingsIni = &ini; }
+  ~TIniScope() { SettingsIni = nullptr; }
+};
+
+} // namespace
+
+// ---- Registry ---------------------------------------------------------------
+
+void RegisterSettingTarget(const QString &name, const TSettingTarget &target) {
+  TRegistry &r = Registry();
+  r.bound[name] = target;
+  const auto held = r.held.find(name);
+  if (held != r.held.end()) {
+    if (target.Set)
+      target.Set(held->second);
+    r.held.erase(held);
+  }
+}
+
+void UnregisterSettingTarget(const QString &name) {
+  TRegistry &r = Registry();
+  const auto it = r.bound.find(name);
+  if (it == r.bound.end())
+    return;
+  const QVariant last = it->second.Get ? it->second.Get() : QVariant();
+  if (last.isValid())
+    r.held[name] = last;
+  r.bound.erase(it);
+}
+
+void UnregisterSettingTargets(const QString &prefix) {
+  QStringList names;
+  for (const auto &entry : Registry().bound)
+    if (entry.first.startsWith(prefix))
+      names << entry.first;
+  for (const QString &name : names)
+    UnregisterSettingTarget(name);
+}
+
+void RegisterSettingControl(const QString &name, QCheckBox *box) {
+  QPointer<QCheckBox> b(box);
+  RegisterSettingTarget(name, {[b] { return b ? QVariant(b->isChecked()) : QVariant(); },
+                               [b](const QVariant &v) {
+                                 if (b)
+                                   b->setChecked(v.toBool());
+                               }});
+}
+
+void RegisterSettingControl(const QString &name, QLineEdit *edit) {
+  QPointer<QLineEdit> e(edit);
+  RegisterSettingTarget(name, {[e] { return e ? QVariant(e->text()) : QVariant(); },
+                               [e](const QVariant &v) {
+                                 if (e)
+                                   e->setText(v.toString());
+                               }});
+}
+
+QVariant SettingValue(const QString &name) {
+  TRegistry &r = Registry();
+  if (const auto it = r.bound.find(name); it != r.bound.end())
+    return it->second.Get ? it->second.Get() : QVariant();
+  if (const auto it = GlobalTargets().find(name); it != GlobalTargets().end())
+    return it->second.Get();
+  if (const auto it = r.held.find(name); it != r.held.end())
+    return it->second;
+  return QVariant();
+}
+
+void SetSettingValue(const QString &name, const QVariant &value) {
+  TRegistry &r = Registry();
+  if (const auto it = r.bound.find(name); it != r.bound.end()) {
+    if (it->second.Set)
+      it->second.Set(value);
+    return;
+  }
+  if (const auto it = GlobalTargets().find(name); it != GlobalTargets().end()) {
+    it->second.Set(value);
+    return;
+  }
+  r.held[name] = value;
+}
+
+void ResetSettingTargets() {
+  Registry().bound.clear();
+  Registry().held.clear();
+}
+
+void RegisterFormSettings(const QString &prefix, QWidget *form) {
+  const TFormDef *def = nullptr;
+  for (const TFormDef &f : FormDefs)
+    if (prefix == QLatin1String(f.Prefix))
+      def = &f;
+  if (!def || !form)
+    return;
+  QPointer<QWidget> w(form);
+  const auto bind = [&](const char *edge, std::function<int(QWidget *)> get,
+                        std::function<void(QWidget *, int)> set) {
+    const QString name = FormTarget(prefix + QLatin1String(edge));
+    RegisterSettingTarget(name, {[w, get] { return w ? QVariant(get(w)) : QVariant(); },
+                                 [w, set](const QVariant &v) {
+                                   if (w)
+                                     set(w, v.toInt());
+                                 }});
+    QObject::connect(form, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
+  };
+  bind("_Top", [](QWidget *x) { return x->pos().y(); },
+       [](QWidget *x, int v) { x->move(x->pos().x(), v); });
+  bind("_Left", [](QWidget *x) { return x->pos().x(); },
+       [](QWidget *x, int v) { x->move(v, x->pos().y()); });
+  if (def->Sized) {
+    bind("_Width", [](QWidget *x) { return x->width(); },
+         [](QWidget *x, int v) { x->resize(v, x->height()); });
+    bind("_Height", [](QWidget *x) { return x->height(); },
+         [](QWidget *x, int v) { x->resize(x->width(), v); });
+  }
+}
+
+QString SettingTargets::RecentFile(int index) {
+  return QStringLiteral("MainForm.FileName") + QString::number(index);
+}
+
+// ---- Reading and writing ------------------------------------------------------
+
+QString SettingsIniPath() { return BaseFolder() + QStringLiteral("Data/Tarnwick.ini"); }
+
+void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
+  TIniFile ini(fileName);
+  TIniScope scope(ini);
+  const auto wanted = [&](const QString &section, const QString &key) {
+    return !onlyStoredKeys || ini.ValueExists(section, key);
+  };
+
+  const QString updateKey = QStringLiteral("AutoUpdateDir");
+  if (wanted(Defaults, updateKey))
+    UpdateInfoURL = RemoveBackslash(ini.ReadString(Defaults, updateKey,
+                                                   BuiltInDefault(updateKey).toString())) +
+                    QStringLiteral("/Tarnwick.INF");
+
+  bool iniChanged = false;
+  for (const TKeyDef &def : DefaultKeys) {
+    const QString key = QLatin1String(def.Key);
+    if (key == QLatin1String("ShowPDFDialog"))
+      break; // read after the window positions
+    if (wanted(Defaults, key)) {
+      QVariant fallback = BuiltInDefault(key);
+      if (key == QLatin1String("DefPackPDFDir"))
+        fallback = DefaultPackPdfDir(SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString());
+      QVariant value = ReadValue(ini, Defaults, key, def.Kind, fallback);
+      if (key == QLatin1String("StartUpCount")) // this start counts too
+        value = value.toInt() < INT_MAX ? value.toInt() + 1 : 1;
+      SetSettingValue(QLatin1String(def.Target), value);
+    }
+    if (key == QLatin1String("DefPackPDFDir")) {
+      // Stores the default address from the first start on.
+      ini.WriteString(Defaults, QStringLiteral("UserEmail"),
+                      SettingValue(QStringLiteral("OptionForm.UserEmailEdit")).toString());
+      iniChanged = true;
+    }
+  }
+
+  for (const TLayoutKey &key : LayoutKeys())
+    if (wanted(Forms, key.Key))
+      SetSettingValue(key.Target, ReadValue(ini, Forms, key.Key, key.Kind, key.Default));
+  for (int i = 1; i <= 4; ++i) {
+    const QString key = QStringLiteral("File") + QString::number(i);
+    if (wanted(Files, key))
+      SetSettingValue(SettingTargets::RecentFile(i), ReadValue(ini, Files, key, TKind::Path, QString()));
+  }
+  if (wanted(Defaults, QStringLiteral("ShowPDFDialog")))
+    ShowPDFDialog = ini.ReadBool(Defaults, QStringLiteral("ShowPDFDialog"), false);
+
+  // A settings file that cannot be written is no reason to stop the start;
+  // the address is written again at shut-down.
+  if (iniChanged && !fileName.isEmpty())
+    ini.UpdateFile();
+  SettingsIni = nullptr;
+  ClearJob();
+}
+
+bool SaveSettings() {
+  TIniFile ini(SettingsIniPath());
+  TIniScope scope(ini);
+  for (const char *k : SavedDefaultKeys) {
+    const QString key = QLatin1String(k);
+    const TKeyDef *def = FindKey(key);
+    QVariant value = SettingValue(QLatin1String(def->Target));
+    if (key == QLatin1String("ForceResync"))
+      value = false; // asked for one start only
+    else if (!value.isValid())
+      value = key == QLatin1String("DefPackPDFDir")
+                  ? Shape(def->Kind, DefaultPackPdfDir(SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString()))
+                  : Shape(def->Kind, BuiltInDefault(key));
+    WriteValue(ini, Defaults, key, def->Kind, value);
+  }
+  for (const TLayoutKey &key : LayoutKeys()) {
+    QVariant value = SavedLayoutValue(key);
+    WriteValue(ini, Forms, key.Key, key.Kind, value.isValid() ? value : key.Default);
+  }
+  for (int i = 1; i <= 4; ++i)
+    ini.WriteString(Files, QStringLiteral("File") + QString::number(i),
+                    SettingValue(SettingTargets::RecentFile(i)).toString());
+  if (!ini.UpdateFile()) {
+    MessageDlg(QStringLiteral("Cannot write the settings file ") + ini.FileName(),
+               TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,563 @@
+#include "PV_DMod.h"
+
+#include "Messages.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cstdio>
+
+TPVData *PVData = nullptr;
+
+namespace {
+
+// The program's own tables of the parts database, in SQLite form: each
+// "PrimaryKey" is the table's primary key, the other index names are kept.
+const QStringList KitLDDL{
+    "CREATE TABLE KitL (KLID INTEGER PRIMARY KEY AUTOINCREMENT, KLPNID INTEGER, KLRev VARCHAR(10), "
+    "KLRelease INTEGER, KLBCode VARCHAR(14) COLLATE NOCASE, KLBuildQty INTEGER, KLLocation VARCHAR(40), "
+    "KLCreateDate DATETIME, KLCreatedBy VARCHAR(40))",
+    "CREATE UNIQUE INDEX idxKLRevRel ON KitL (KLPNID, KLRev, KLRelease)",
+    "CREATE INDEX idxKLPNID ON KitL (KLPNID)",
+    "CREATE UNIQUE INDEX idxKLBCode ON KitL (KLBCode)"};
+
+const QStringList KitIDDL{
+    "CREATE TABLE KitI (KIID INTEGER PRIMARY KEY AUTOINCREMENT, KIKLID INTEGER, KIPNID INTEGER, "
+    "KIPartRev VARCHAR(50), KITrayPos VARCHAR(40), KIRefDes TEXT, KIBCode VARCHAR(14) COLLATE NOCASE, "
+    "KISortCode VARCHAR(40), KIQty INTEGER, KIExtraQty INTEGER, KIExtraManual BIT, KICreateDate DATETIME, "
+    "KICreatedBy VARCHAR(40), KIVendName VARCHAR(40), KIVendPN VARCHAR(40), KIManfName VARCHAR(40), "
+    "KIManfPN VARCHAR(40))",
+    "CREATE UNIQUE INDEX idxKIKitPart ON KitI (KIKLID, KITrayPos, KIBCode)",
+    "CREATE INDEX idxKIPNID ON KitI (KIPNID)",
+    "CREATE UNIQUE INDEX idxKIBCode ON KitI (KIBCode)"};
+
+const QStringList LIDDL{
+    "CREATE TABLE LI (LIID INTEGER PRIMARY KEY AUTOINCREMENT, LIBCode VARCHAR(14) COLLATE NOCASE, "
+    "LIStoreType INTEGER, LICodeID INTEGER, LIQuantity INTEGER, LICodeText VARCHAR(40), LIRemotePrnt BIT, "
+    "LICreatedDate DATETIME)",
+    "CREATE UNIQUE INDEX idxLIBcode ON LI (LIBCode)",
+    "CREATE INDEX idxLICodeID ON LI (LICodeID)"};
+
+const QStringList DecalDDL{
+    "CREATE TABLE Decal (DCID INTEGER PRIMARY KEY AUTOINCREMENT, PackageName VARCHAR(80) COLLATE NOCASE, "
+    "DecalName VARCHAR(80))",
+    "CREATE UNIQUE INDEX idxDCPackName ON Decal (PackageName)"};
+
+const QStringList SyncDDL{
+    "CREATE TABLE Sync (SyncType INTEGER NOT NULL, MasterID INTEGER NOT NULL, Hash INTEGER, "
+    "MasterDate DATETIME, PRIMARY KEY (SyncType, MasterID))"};
+
+const QString PackColumns =
+    "MaxX INTEGER, MinY INTEGER, MaxY INTEGER, PinCount INTEGER, PinPitch INTEGER, PitchType VARCHAR(14), "
+    "Pin1X INTEGER, Pin1Y INTEGER, PackInfo BLOB, Description VARCHAR(132), UserName VARCHAR(24), "
+    "CreateDate DATETIME, SMTPart BIT, Status INTEGER, PackPDF VARCHAR(80))";
+
+// The copy of the package-library layout kept in the parts database.
+const QStringList PackInPVDDL{
+    "CREATE TABLE Pack (PackageName VARCHAR(80) COLLATE NOCASE PRIMARY KEY, MinX INTEGER, " + PackColumns};
+
+// The package library's own table.
+const QStringList PackLibraryDDL{
+    "CREATE TABLE Pack (PackageName VARCHAR(80) NOT NULL COLLATE NOCASE PRIMARY KEY, MinX INTEGER NOT NULL, " +
+    PackColumns};
+
+const QStringList PVTables{"PN",  "LNK", "SU",  "MFR",  "MFRPN", "PL",   "FIL", "COST",  "LIN",
+                           "UN",  "PLL", "KitL", "KitI", "LI",   "Decal", "Sync", "MF",  "HPREF", "Pack"};
+
+QString StartUpLog() { return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt"); }
+
+void LogStartUp(const QString &line) {
+  try {
+    AppendToLog(StartUpLog(), line, false);
+  } catch (const std::exception &) {
+    // The log is a help; losing a line must not change the connection.
+  }
+}
+
+bool IsAccessFile(const QString &path) {
+  const QString ext = QFileInfo(path).suffix();
+  return ext.compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0 ||
+         ext.compare(QLatin1String("accdb"), Qt::CaseInsensitive) == 0;
+}
+
+// Schema work on one connection: existence tests as the program makes them
+// and the statements that change the layout.
+class TSchema {
+public:
+  explicit TSchema(TDataConnection &connection) : c_(connection) { Refresh(); }
+
+  void Refresh() { tables_ = c_.TableNames(); }
+
+  // Exactly this name, in this case.
+  bool Has(const QString &table) const { return tables_.contains(table); }
+
+  // A table of the same name in another case: SQLite would take it for ours.
+  QString OtherCase(const QString &table) const {
+    for (const QString &t : tables_)
+      if (t != table && t.compare(table, Qt::CaseInsensitive) == 0)
+        return t;
+    return QString();
+  }
+
+  bool HasColumn(const QString &table, const QString &column) {
+    return Has(table) && c_.ColumnNames(table).contains(column, Qt::CaseInsensitive);
+  }
+
+  // Declared width of a text column; 0 when it has none (unlimited).
+  int DeclaredWidth(const QString &table, const QString &column) {
+    const QString type =
+        c_.QueryValue("SELECT type FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column})
+            .toString();
+    static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const auto m = width.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+  }
+
+  void Run(const QStringList &statements) {
+    for (const QString &sql : statements)
+      c_.Execute(sql);
+    Refresh();
+  }
+
+  // Keeps a table of another layout, with its rows, under a free name. Its
+  // named indexes go (SQLite index names are global) — they hold no data.
+  void MoveAside(const QString &table) {
+    QString aside = table + QStringLiteral("_Old");
+    for (int n = 2; HasAnyCase(aside); ++n)
+      aside = table + QStringLiteral("_Old") + QString::number(n);
+    const QStringList indexes = Strings(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", {table});
+    for (const QString &index : indexes)
+      c_.Execute(QStringLiteral("DROP INDEX \"%1\"").arg(index));
+    c_.Execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(table, aside));
+    LogStartUp(QStringLiteral("Table %1 of an older layout kept as %2").arg(table, aside));
+    Refresh();
+  }
+
+  // SQLite cannot change a column's type in place: the table is rebuilt with
+  // the new declaration, its rows copied and its indexes made again.
+  void Widen(const QString &table, const QString &column, int width) {
+    QString create = c_.QueryValue("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                         .toString();
+    const QRegularExpression decl(
+        QStringLiteral("(\\b%1\\b[\"\\]`]?\\s+)[A-Za-z ]+\\(\\s*\\d+\\s*\\)").arg(column),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!decl.match(create).hasMatch())
+      throw EDataError(QStringLiteral("%1.%2: declaration not understood").arg(table, column));
+    create.replace(decl, QStringLiteral("\\1VARCHAR(%1)").arg(width));
+    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|\\S+?)(\\s*\\()"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QString temp = table + QStringLiteral("_Widen");
+    create.replace(head, QStringLiteral("CREATE TABLE \"%1\"\\2").arg(temp));
+    const QStringList indexes = Strings(
+        "SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('index', 'trigger') AND sql IS NOT NULL",
+        {table});
+    c_.Execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(temp));
+    c_.Execute(create);
+    c_.Execute(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(temp, table));
+    c_.Execute(QStringLiteral("DROP TABLE \"%1\"").arg(table));
+    c_.Execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(temp, table));
+    for (const QString &sql : indexes)
+      c_.Execute(sql);
+    Refresh();
+  }
+
+  // Lets the data layer find each table's primary key under the name
+  // "PrimaryKey". A key on the row id needs nothing in the file; any other
+  // key gets a named index once, found by name at later connections.
+  void NamePrimaryKey(const QString &table) {
+    if (!Has(table) || c_.FindIndex(table, QStringLiteral("PrimaryKey")))
+      return;
+    const QStringList columns = Strings("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", {table});
+    if (columns.isEmpty())
+      return;
+    TDataIndexDef def;
+    def.Name = QStringLiteral("PrimaryKey");
+    def.Fields = columns.join(QLatin1Char(';'));
+    def.Primary = true;
+    def.Unique = true;
+    c_.CreateIndex(table, def);
+  }
+
+private:
+  bool HasAnyCase(const QString &table) const {
+    return tables_.contains(table, Qt::CaseInsensitive);
+  }
+
+  QStringList Strings(const char *sql, const QVariantList &params) {
+    QStringList result;
+    SQLite::Statement q(c_.Db(), sql);
+    for (int i = 0; i < params.size(); ++i)
+      q.bind(i + 1, params.at(i).toString().toStdString());
+    while (q.executeStep())
+      result << QString::fromUtf8(q.getColumn(0).getText());
+    return result;
+  }
+
+  TDataConnection &c_;
+  QStringList tables_;
+};
+
+// Opens the file and proves it is an SQLite database; journal mode DELETE, so
+// a closed file is complete by itself.
+void OpenDatabase(TDataConnection &connection, const QString &path) {
+  connection.Open(path);
+  connection.QueryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  connection.QueryValue(QStringLiteral("PRAGMA journal_mode = DELETE"));
+}
+
+void ReplaceFile(const QString &from, const QString &to) {
+  if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    throw EInOutError(QStringLiteral("Cannot replace \"%1\" by \"%2\"").arg(to, from).toStdString());
+}
+
+} // namespace
+
+TPVData::TPVData() {
+  auto table = [](TDataConnection *connection, const char *name) {
+    return new TDataTable(connection, QString::fromLatin1(name));
+  };
+  PNTable = table(&PV6Connection, "PN");
+  LNKTable = table(&PV6Connection, "LNK");
+  SUTable = table(&PV6Connection, "SU");
+  MFRTable = table(&PV6Connection, "MFR");
+  MFRPNTable = table(&PV6Connection, "MFRPN");
+  PLTable = table(&PV6Connection, "PL");
+  FILTable = table(&PV6Connection, "FIL");
+  COSTTable = table(&PV6Connection, "COST");
+  LINTable = table(&PV6Connection, "LIN");
+  UNTable = table(&PV6Connection, "UN");
+  PLLTable = table(&PV6Connection, "PLL");
+  KitLTable = table(&PV6Connection, "KitL");
+  KitITable = table(&PV6Connection, "KitI");
+  LITable = table(&PV6Connection, "LI");
+  DecalTable = table(&PV6Connection, "Decal");
+  SyncTable = table(&PV6Connection, "Sync");
+  MFTable = table(&PV6Connection, "MF");
+  HPREFTable = table(&PV6Connection, "HPREF");
+  PackTable = table(&PKDataConnection, "Pack");
+  for (TDataTable *t : {PNTable, LNKTable, SUTable, MFRTable, MFRPNTable, PLTable, COSTTable, LINTable,
+                        UNTable, PLLTable, KitLTable, KitITable, LITable, DecalTable, SyncTable, MFTable,
+                        HPREFTable, PackTable})
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+  BackUpDir.clear();
+  pvError_ = QStringLiteral("not connected yet");
+  pkError_ = pvError_;
+}
+
+TPVData::~TPVData() {
+  for (TDataTable *t : {PNTable, LNKTable, SUTable, MFRTable, MFRPNTable, PLTable, FILTable, COSTTable,
+                        LINTable, UNTable, PLLTable, KitLTable, KitITable, LITable, DecalTable, SyncTable,
+                        MFTable, HPREFTable, PackTable})
+    delete t;
+  PV6Connection.Close();
+  PKDataConnection.Close();
+}
+
+void TPVData::PV_FileNameSet(const QString &InFileName) {
+  if (InFileName.isEmpty() || !QFileInfo(InFileName).isFile())
+    return;
+  PV_FilePathName = InFileName;
+  PV_FileNoExt = QFileInfo(InFileName).completeBaseName();
+}
+
+void TPVData::PK_FileNameSet(const QString &InFileName) {
+  if (InFileName.isEmpty() || !QFileInfo(InFileName).isFile())
+    return;
+  PK_FilePathName = InFileName;
+  PK_FileNoExt = QFileInfo(InFileName).completeBaseName();
+}
+
+bool TPVData::Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
+                     const QString &reason) {
+  connection.Close();
+  error = path + QStringLiteral(": ") + reason;
+  LogStartUp(what + QStringLiteral(" not connected: ") + error);
+  return false;
+}
+
+bool TPVData::Connect(TDataConnection &connection, const QString &path, const QString &what, QString &error,
+                      const std::function<void()> &upgrade, const std::function<void()> &open) {
+  connection.Close();
+  DoCompact = false;
+  if (!QFileInfo(path).isFile())
+    return Failed(connection, error, what, path, QStringLiteral("file not found"));
+  if (IsAccessFile(path))
+    return Failed(connection, error, what, path,
+                  QStringLiteral("Access files are not read; the database must be an SQLite file"));
+  try {
+    OpenDatabase(connection, path);
+    {
+      // The whole upgrade or nothing of it.
+      SQLite::Transaction transaction(connection.Db());
+      upgrade();
+      transaction.commit();
+    }
+    open();
+  } catch (const std::exception &e) {
+    return Failed(connection, error, what, path, QString::fromUtf8(e.what()));
+  }
+  error.clear();
+  return true;
+}
+
+bool TPVData::PV_Connect() {
+  return Connect(PV6Connection, PV_FilePathName, QStringLiteral("Parts database"), pvError_,
+                 [this] { UpgradePVSchema(); }, [this] { InitAllTables(); });
+}
+
+void TPVData::UpgradePVSchema() {
+  TSchema s(PV6Connection);
+
+  // A table whose name differs only in case is not ours, but SQLite would
+  // refuse ours beside it: keep it aside.
+  for (const char *own : {"KitL", "KitI", "LI", "Pack", "Decal", "Sync"}) {
+    const QString other = s.OtherCase(QString::fromLatin1(own));
+    if (!other.isEmpty())
+      s.MoveAside(other);
+  }
+
+  // Kit, item, labelled-item and decal tables of an older layout are all
+  // replaced together; their rows stay in the tables moved aside.
+  if ((s.Has("KitI") && !s.HasColumn("KitI", "KIID")) || (s.Has("LI") && !s.HasColumn("LI", "LIID")) ||
+      (s.Has("Decal") && !s.HasColumn("Decal", "DCID"))) {
+    for (const char *old : {"KitI", "KitL", "LI", "Decal"})
+      if (s.Has(old))
+        s.MoveAside(old);
+  }
+
+  if (s.Has("Sync")) {
+    for (const char *column : {"SyncType", "MasterID", "Hash", "MasterDate"})
+      if (!s.HasColumn("Sync", column)) {
+        s.MoveAside("Sync");
+        break;
+      }
+  }
+  if (!s.Has("Sync"))
+    s.Run(SyncDDL);
+
+  if (!s.Has("Decal"))
+    s.Run(DecalDDL);
+
+  if (s.Has("Pack")) {
+    if (!s.HasColumn("Pack", "Status"))
+      s.Run({"ALTER TABLE Pack ADD Status INTEGER"});
+  } else {
+    s.Run(PackInPVDDL);
+  }
+
+  if (s.Has("LI")) {
+    if (!s.HasColumn("LI", "LIQuantity"))
+      s.Run({"ALTER TABLE LI ADD LIQuantity INTEGER"});
+    if (!s.HasColumn("LI", "LIRemotePrnt"))
+      s.Run({"ALTER TABLE LI ADD LIRemotePrnt BIT"});
+  } else {
+    s.Run(LIDDL);
+  }
+
+  if (s.Has("KitI")) {
+    if (s.HasColumn("KitI", "KIVendNane"))
+      s.Run({"ALTER TABLE KitI DROP KIVendNane"});
+    const std::pair<const char *, const char *> added[] = {
+        {"KIVendName", "VARCHAR(40)"}, {"KIVendPN", "VARCHAR(40)"}, {"KIManfName", "VARCHAR(40)"},
+        {"KIManfPN", "VARCHAR(40)"},   {"KIExtraQty", "INTEGER"},   {"KIExtraManual", "BIT"}};
+    for (const auto &[column, type] : added)
+      if (!s.HasColumn("KitI", column))
+        s.Run({QStringLiteral("ALTER TABLE KitI ADD %1 %2").arg(column, type)});
+  } else {
+    s.Run(KitIDDL);
+  }
+
+  if (!s.Has("KitL"))
+    s.Run(KitLDDL);
+
+  if (!PV6Connection.IndexNames("LNK").contains(QStringLiteral("idxLNKVendorPN"), Qt::CaseInsensitive))
+    s.Run({"CREATE INDEX idxLNKVendorPN ON LNK (LNKVendorPN)"});
+
+  if (!s.HasColumn("PL", "PLItemStatus"))
+    s.Run({"ALTER TABLE PL ADD PLItemStatus INTEGER"});
+
+  if (s.HasColumn("FIL", "FILNotes")) {
+    const int width = s.DeclaredWidth("FIL", "FILNotes");
+    if (width > 0 && width <= 118)
+      s.Widen("FIL", "FILNotes", 120);
+  }
+
+  for (const QString &table : PVTables)
+    s.NamePrimaryKey(table);
+}
+
+bool TPVData::PK_Connect() {
+  return Connect(PKDataConnection, PK_FilePathName, QStringLiteral("Package library"), pkError_,
+                 [this] { UpgradePKSchema(); },
+                 [this] {
+                   PackTable->Open();
+                   PackTable->First();
+                 });
+}
+
+void TPVData::UpgradePKSchema() {
+  TSchema s(PKDataConnection);
+  const QString other = s.OtherCase("Pack");
+  if (!other.isEmpty())
+    s.MoveAside(other);
+  if (!s.Has("Pack")) {
+    s.Run(PackLibraryDDL);
+  } else {
+    if (!s.HasColumn("Pack", "Status"))
+      s.Run({"ALTER TABLE Pack ADD Status INTEGER"});
+    if (!s.HasColumn("Pack", "PackPDF"))
+      s.Run({"ALTER TABLE Pack ADD PackPDF VARCHAR(80)"});
+    const int width = s.DeclaredWidth("Pack", "PackPDF");
+    if (width > 0 && width < 80)
+      s.Widen("Pack", "PackPDF", 80);
+  }
+  s.NamePrimaryKey("Pack");
+}
+
+void TPVData::RequirePV() const {
+  if (!PV6Connection.Connected() || !pvError_.isEmpty())
+    throw EDataError(QStringLiteral("The parts database is not connected: ") + pvError_);
+}
+
+void TPVData::RequirePK() const {
+  if (!PKDataConnection.Connected() || !pkError_.isEmpty())
+    throw EDataError(QStringLiteral("The package library is not connected: ") + pkError_);
+}
+
+void TPVData::InitAllTables() {
+  for (TDataTable *t : {PNTable, LNKTable, SUTable, MFRTable, MFRPNTable, PLTable, UNTable, COSTTable, PLLTable,
+                        KitLTable, KitITable, LITable, SyncTable, DecalTable, LINTable, FILTable, MFTable}) {
+    t->Open();
+    t->First();
+  }
+}
+
+void TPVData::Close() {
+  for (TDataTable *t : {PNTable, LNKTable, SUTable, MFRTable, MFRPNTable, PLTable, PLLTable, PackTable,
+                        DecalTable, LINTable, MFTable})
+    t->Close();
+  PV6Connection.Close();
+  PKDataConnection.Close();
+}
+
+QString TPVData::MakeTempXName(const QString &fileName) {
+  const QFileInfo info(fileName);
+  const QString folder = info.path() == QLatin1String(".") && !fileName.startsWith(QLatin1String("./"))
+                             ? QString()
+                             : AddBackslash(info.path());
+  const QString ext = info.suffix();
+  return folder + info.completeBaseName() + QStringLiteral("TempX") +
+         (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+}
+
+void TPVData::CompactFile(const QString &path) {
+  MakeBackup(path, BackUpDir);
+  const QString temp = MakeTempXName(path);
+  QFile::remove(temp);
+  try {
+    {
+      SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+      SQLite::Statement vacuum(db, "VACUUM INTO ?");
+      vacuum.bind(1, temp.toStdString());
+      vacuum.exec();
+    }
+    {
+      SQLite::Database copy(temp.toStdString(), SQLite::OPEN_READWRITE);
+      const std::string check = copy.execAndGet("PRAGMA integrity_check").getString();
+      if (check != "ok")
+        throw EDataError(QStringLiteral("Compacted copy of %1 is damaged: %2").arg(path, QString::fromStdString(check)));
+      copy.execAndGet("PRAGMA journal_mode = DELETE");
+    }
+    // The compacted copy takes the database's place in one step: there is
+    // never a moment without a complete file.
+    ReplaceFile(temp, path);
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+}
+
+bool TPVData::BackCompactRepair() {
+  if (!DoCompact)
+    return false;
+  bool done = false;
+
+  if (IsFileInUse(PV_FilePathName)) {
+    ShowMessage(QStringLiteral("PV File in use, no backup made: \n\r") + PV_FilePathName);
+  } else if (QFileInfo(PV_FilePathName).isFile()) {
+    CompactFile(PV_FilePathName);
+    done = true;
+  }
+
+  bool pkInUse = IsFileInUse(PK_FilePathName);
+  if (pkInUse) {
+    QThread::msleep(2000);
+    pkInUse = IsFileInUse(PK_FilePathName);
+  }
+  if (pkInUse) {
+    ShowMessage(QStringLiteral("PK File in use, no backup made: \n\r") + PK_FilePathName);
+  } else if (QFileInfo(PK_FilePathName).isFile()) {
+    CompactFile(PK_FilePathName);
+    done = true;
+  }
+
+  DoCompact = false;
+  return done;
+}
+
+void TPVData::CleanDS_FileNames() {
+  if (DataSheetDir.isEmpty() || !QFileInfo(DataSheetDir).isDir())
+    return;
+  RequirePV();
+  const QString dir = AddBackslash(DataSheetDir);
+  const QString log = dir + QStringLiteral("Log_DSClean.txt");
+  QFile::remove(log);
+  auto Log = [&](const QString &line) { AppendToLog(log, line, false); };
+
+  if (PNTable->Active() && !PNTable->IndexName().isEmpty())
+    PNTable->Close();
+  PNTable->SetIndexName(QString());
+  PNTable->Open();
+  PNTable->First();
+  if (!FILTable->Active())
+    FILTable->Open();
+  FILTable->SetIndexName(QStringLiteral("idxFILPNID"));
+
+  const QString dirUpper = dir.toUpper();
+  for (; !PNTable->Eof(); PNTable->Next()) {
+    QString partNum = PNTable->FieldByName(QStringLiteral("PNPartNumber")).AsString();
+    partNum = partNum.left(40).leftJustified(40, QLatin1Char(' '));
+    const int64_t id = PNTable->FieldByName(QStringLiteral("PNID")).AsLargeInt();
+    if (!FILTable->FindKey({QVariant::fromValue<qlonglong>(id)}))
+      continue;
+    for (; !FILTable->Eof() && FILTable->FieldByName(QStringLiteral("FILPNID")).AsLargeInt() == id;
+         FILTable->Next()) {
+      const QString stored = FILTable->FieldByName(QStringLiteral("FILFileName")).AsString();
+      const QString file = MapStoredPath(stored);
+      const QFileInfo info(file);
+      const QString folder = AddBackslash(info.path()).toUpper();
+      if (!folder.contains(dirUpper)) {
+        const QString moved = dir + info.fileName();
+        if (QFileInfo(moved).isFile()) {
+          FILTable->Edit();
+          FILTable->FieldByName(QStringLiteral("FILFileName")).SetAsString(moved);
+          FILTable->Post();
+          Log(QStringLiteral("Changed Path of : ") + partNum + moved);
+        } else if (!info.isFile()) {
+          Log(QStringLiteral("File Missing      : ") + partNum + QStringLiteral("  ") + stored);
+        } else {
+          Log(QStringLiteral("Not in Proper Dir : ") + partNum + QStringLiteral("  ") + stored);
+        }
+      } else if (!info.isFile()) {
+        Log(QStringLiteral("File Not Found    : ") + partNum + QStringLiteral("  ") + stored);
+      }
+    }
+  }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The parts database and the package library: their connections, the schema
+// the program adds or upgrades in them, closing, and the backup and
+// compaction of both files at exit.
+//
+// Both are SQLite files. The parts database belongs to the user; the program
+// adds its own tables, columns and indexes at every connection. The package
+// library holds the single table Pack.
+
+#include "DataLayer.h"
+
+#include <QString>
+#include <functional>
+
+class TPVData {
+public:
+  TPVData();
+  ~TPVData();
+  TPVData(const TPVData &) = delete;
+  TPVData &operator=(const TPVData &) = delete;
+
+  QString PartNumberFormat; // format of generated part numbers
+  QString DataSheetDir;     // datasheet folder with a trailing "/"
+  bool PackDataChanged = false;
+  QString PV_FilePathName;
+  QString PK_FilePathName;
+  QString PV_FileNoExt;
+  QString PK_FileNoExt;
+  bool DoCompact = false; // back up and compact both files at the next BackCompactRepair
+  QString BackUpDir;      // the backups lie in "Backup/" below it
+
+  TDataConnection PV6Connection;
+  TDataConnection PKDataConnection;
+
+  // Tables of the parts database.
+  TDataTable *PNTable, *LNKTable, *SUTable, *MFRTable, *MFRPNTable, *PLTable, *FILTable,
+      *COSTTable, *LINTable, *UNTable, *PLLTable, *KitLTable, *KitITable, *LITable, *DecalTable,
+      *SyncTable, *MFTable, *HPREFTable;
+  // The package library's one table.
+  TDataTable *PackTable;
+
+  // Take the file when it exists; otherwise nothing changes.
+  void PV_FileNameSet(const QString &InFileName);
+  void PK_FileNameSet(const QString &InFileName);
+
+  // Connect, bring the program's schema up to date and open the tables.
+  // False on failure, which is logged in Data/Log_StartUp.txt and remembered:
+  // from then on RequirePV / RequirePK raise one clear error.
+  bool PV_Connect();
+  bool PK_Connect();
+
+  // Raise EDataError naming the database and why it is not connected.
+  void RequirePV() const;
+  void RequirePK() const;
+
+  void InitAllTables();
+  void Close();
+
+  // With DoCompact set: back up and compact both files. True when at least
+  // one file was backed up and compacted.
+  bool BackCompactRepair();
+
+  // Folder, name without extension, "TempX" and extension.
+  static QString MakeTempXName(const QString &fileName);
+
+  // Moves datasheet links into DataSheetDir where the file is found there and
+  // logs every link out of place or missing (Log_DSClean.txt).
+  void CleanDS_FileNames();
+
+private:
+  bool Connect(TDataConnection &connection, const QString &path, const QString &what, QString &error,
+               const std::function<void()> &upgrade, const std::function<void()> &open);
+  void UpgradePVSchema();
+  void UpgradePKSchema();
+  void CompactFile(const QString &path);
+  bool Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
+              const QString &reason);
+
+  QString pvError_;
+  QString pkError_;
+};
+
+// The one instance, created at start-up.
+extern TPVData *PVData;

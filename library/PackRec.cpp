@@ -1,0 +1,292 @@
+#include "PackRec.h"
+
+#include "Messages.h"
+#include "PV_DMod.h"
+#include "PartLookup.h"
+#include "TextIndex.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+const QString PackServiceUserName = QStringLiteral("Quorvel");
+
+namespace {
+
+const QString PrimaryKey = QStringLiteral("PrimaryKey");
+
+// The memo's fields and the record's fields they come from, in memo order.
+const std::pair<QString TPackString::*, QString TPackageRec::*> MemoFields[] = {
+    {&TPackString::Outline, &TPackageRec::OutLine},
+    {&TPackString::BodyLine, &TPackageRec::BodyLine},
+    {&TPackString::Pads, &TPackageRec::Pads},
+    {&TPackString::Pins, &TPackageRec::Pins},
+    {&TPackString::PinXY, &TPackageRec::PinXY},
+    {&TPackString::PinNameStr, &TPackageRec::PinNameStr},
+    {&TPackString::PackData, &TPackageRec::PackData}};
+
+// The compressed text carries one byte per character (Windows-1252); this
+// gives the bytes back, using the files module's own reading of the bytes
+// 0x80 to 0x9F so both directions share one table.
+QByteArray CompressedTextToBytes(const QString &text) {
+  static const QString high = [] {
+    QByteArray bytes;
+    for (int b = 0x80; b < 0xA0; ++b)
+      bytes.append(char(b));
+    return DecodeWindows1252(bytes);
+  }();
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (const QChar c : text) {
+    if (c.unicode() < 0x100) {
+      bytes.append(char(c.unicode()));
+      continue;
+    }
+    const qsizetype at = high.indexOf(c);
+    if (at < 0)
+      throw EDecompressionError("Invalid compressed text");
+    bytes.append(char(0x80 + at));
+  }
+  return bytes;
+}
+
+QString StartUpLog() {
+  return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt");
+}
+
+void LogStartUp(const QString &line) {
+  try {
+    AppendToLog(StartUpLog(), line, false);
+  } catch (const std::exception &) {
+    // A lost log line must not stop the index rebuild.
+  }
+}
+
+void OpenOnPrimaryKey(TPVData &data) {
+  data.RequirePK();
+  SelectTableIndex(data.PackTable, PrimaryKey);
+}
+
+// Runs the statements of one write under a savepoint, so a failure leaves
+// neither a row without its memo nor an open edit.
+class TPackWriteGuard {
+public:
+  explicit TPackWriteGuard(TPVData &data) : data_(data) {
+    data_.PKDataConnection.Execute(QStringLiteral("SAVEPOINT PackRecWrite"));
+  }
+  ~TPackWriteGuard() {
+    if (done_)
+      return;
+    try {
+      TDataTable *t = data_.PackTable;
+      if (t->State() == TDataState::Edit || t->State() == TDataState::Insert)
+        t->Cancel();
+      data_.PKDataConnection.Execute(QStringLiteral("ROLLBACK TO PackRecWrite"));
+      data_.PKDataConnection.Execute(QStringLiteral("RELEASE PackRecWrite"));
+      t->Close(); // its row list may name a row that was rolled back
+      t->Open();
+    } catch (...) {
+    }
+  }
+  void Commit() {
+    data_.PKDataConnection.Execute(QStringLiteral("RELEASE PackRecWrite"));
+    done_ = true;
+  }
+  TPackWriteGuard(const TPackWriteGuard &) = delete;
+  TPackWriteGuard &operator=(const TPackWriteGuard &) = delete;
+
+private:
+  TPVData &data_;
+  bool done_ = false;
+};
+
+QVariant TextOrNull(const QString &text) {
+  return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+void TPackageRec::Clear() {
+  *this = TPackageRec();
+}
+
+QString TPackString::PackStrGet() const {
+  QString result;
+  for (const auto &[memo, field] : MemoFields)
+    result += QuoteStr(this->*memo) + QLatin1Char(' ');
+  return result;
+}
+
+void TPackString::PackStrDecode(const QString &text) {
+  QString rest = text;
+  for (const auto &[memo, field] : MemoFields)
+    this->*memo = NextField(rest);
+}
+
+QByteArray PackInfoToBlob(const TPackageRec &rec) {
+  TPackString s;
+  for (const auto &[memo, field] : MemoFields)
+    s.*memo = rec.*field;
+  return CompressedTextToBytes(CompressString(s.PackStrGet()));
+}
+
+void PackInfoFromValue(const QVariant &value, TPackageRec &rec) {
+  TPackString s;
+  if (value.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = value.toByteArray();
+    if (!bytes.isEmpty())
+      s.PackStrDecode(DecompressString(DecodeWindows1252(bytes)));
+  } else if (value.isValid() && !value.isNull()) {
+    s.PackStrDecode(DecompressString(value.toString()));
+  }
+  for (const auto &[memo, field] : MemoFields)
+    rec.*field = s.*memo;
+}
+
+void PackFind(TPVData &Data, const QString &MyPackName, TPackageRec &MyPackage) {
+  MyPackage.Clear();
+  OpenOnPrimaryKey(Data);
+  if (Data.PackTable->FindKey({MyPackName}))
+    PackRecRead(Data, MyPackage);
+}
+
+void PackRecRead(TPVData &Data, TPackageRec &myRec) {
+  TDataTable *t = Data.PackTable;
+  auto Int = [t](const char *name) {
+    return t->FieldByName(QString::fromLatin1(name)).AsInteger();
+  };
+  auto Text = [t](const char *name) {
+    return t->FieldByName(QString::fromLatin1(name)).AsString();
+  };
+  myRec.Package = Text("PackageName");
+  myRec.MinX = Int("MinX");
+  myRec.MinY = Int("MinY");
+  myRec.MaxX = Int("MaxX");
+  myRec.MaxY = Int("MaxY");
+  myRec.PinCount = Int("PinCount");
+  myRec.PinPitch = Int("PinPitch");
+  myRec.PitchType = Text("PitchType");
+  myRec.Pin1X = Int("Pin1X");
+  myRec.Pin1Y = Int("Pin1Y");
+  myRec.PackPDF = Text("PackPDF");
+  PackInfoFromValue(t->FieldByName(QStringLiteral("PackInfo")).Value(), myRec);
+  myRec.Desc = Text("Description");
+  myRec.UserName = Text("UserName");
+  myRec.SMTPart = t->FieldByName(QStringLiteral("SMTPart")).AsBoolean();
+  myRec.CreateDate = t->FieldByName(QStringLiteral("CreateDate")).AsFloat();
+  myRec.Status = Int("Status");
+}
+
+bool PackRecWrite(TPVData &Data, const TPackageRec &myRec) {
+  if (myRec.Package.isEmpty())
+    return false;
+  if (myRec.Package.size() > MaxPackageNameLength) {
+    ShowMessage(QStringLiteral("Package Name Too Long (%1 characters at most), Not Saved: ")
+                    .arg(MaxPackageNameLength) +
+                myRec.Package);
+    return false;
+  }
+  const QByteArray packInfo = PackInfoToBlob(myRec);
+  OpenOnPrimaryKey(Data);
+  TDataTable *t = Data.PackTable;
+  TPackWriteGuard guard(Data);
+  if (t->FindKey({myRec.Package}))
+    t->Edit();
+  else
+    t->Append();
+  auto Set = [t](const char *name, const QVariant &value) {
+    t->FieldByName(QString::fromLatin1(name)).SetValue(value);
+  };
+  Set("PackageName", myRec.Package);
+  Set("MinX", myRec.MinX);
+  Set("MinY", myRec.MinY);
+  Set("MaxX", myRec.MaxX);
+  Set("MaxY", myRec.MaxY);
+  Set("PinCount", myRec.PinCount);
+  Set("PinPitch", myRec.PinPitch);
+  Set("SMTPart", myRec.SMTPart);
+  Set("CreateDate", myRec.CreateDate);
+  Set("Pin1X", myRec.Pin1X);
+  Set("Pin1Y", myRec.Pin1Y);
+  Set("Status", myRec.Status);
+  Set("PitchType", TextOrNull(myRec.PitchType));
+  Set("UserName", TextOrNull(myRec.UserName));
+  Set("PackPDF", TextOrNull(myRec.PackPDF));
+  Set("Description", myRec.Desc.isEmpty() ? QStringLiteral("None") : myRec.Desc);
+  t->Post();
+  // The memo is bytes; the table's fields hold texts, so it goes in by itself.
+  Data.PKDataConnection.Execute(
+      QStringLiteral("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?"),
+      {packInfo, myRec.Package});
+  guard.Commit();
+  t->FindKey({myRec.Package}); // the cursor's copy of the row now holds the memo too
+  Data.PackDataChanged = true;
+  return true;
+}
+
+void ReportPackagesByDate(TPVData &Data, const QString &FileName) {
+  if (FileName.isEmpty() || !QFileInfo(QFileInfo(FileName).absolutePath()).isDir() ||
+      !Data.PackTable->Active())
+    return;
+  std::vector<PackRec> entries;
+  TDataTable *t = Data.PackTable;
+  for (t->First(); !t->Eof(); t->Next()) {
+    PackRec e;
+    e.Name = t->FieldByName(QStringLiteral("PackageName")).AsString();
+    e.Date = t->FieldByName(QStringLiteral("CreateDate")).AsFloat();
+    e.Desc = t->FieldByName(QStringLiteral("Description")).AsString();
+    entries.push_back(e);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const PackRec &a, const PackRec &b) { return a.Date > b.Date; });
+  const QLocale locale;
+  QStringList lines;
+  for (const PackRec &e : entries) {
+    const QDateTime when = DaysToDateTime(e.Date);
+    lines << PadTo(e.Name, 40) + QStringLiteral("    ") +
+                 locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                 locale.toString(when.time(), QLocale::LongFormat) + QStringLiteral("  ") + e.User
+          << QStringLiteral("     ") + e.Desc << QString();
+  }
+  WriteTextLines(FileName, lines);
+  ShellOpen(nullptr, QString(), FileName);
+}
+
+void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
+  const QString indexer = QStringLiteral("Sorlex_P1");
+  const QString basePath = BaseFolder() + QStringLiteral("Data/PackSrchData");
+  LogStartUp(QStringLiteral("Start PackageData ReSync"));
+  Data.RequirePK();
+  TDataTable *t = Data.PackTable;
+  if (!t->Active())
+    t->Open();
+  if (!Index_Open(indexer, basePath))
+    Index_Create(indexer, basePath);
+  Index_SyncStart();
+  LogStartUp(QStringLiteral("PackageData: ReSync All "));
+  const int total = t->RecordCount();
+  auto Show = [&](int done) {
+    if (Counter)
+      Counter(QString::number(done) + QStringLiteral(" of ") + QString::number(total));
+  };
+  int done = 0;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const QString name = t->FieldByName(QStringLiteral("PackageName")).AsString();
+    const QString desc = t->FieldByName(QStringLiteral("Description")).AsString();
+    Index_Insert(indexer, basePath, name,
+                 desc.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0 ? name : desc);
+    if (++done % 10 == 0)
+      Show(done);
+    // Keeps the window painted; user input waits until the batch is done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  Show(done);
+  LogStartUp(QStringLiteral("Do Finish-Sync of PackageData"));
+  Index_SyncFinish();
+  LogStartUp(QStringLiteral("Completed Resync of PackageData"));
+}

@@ -1,0 +1,113 @@
+#include "SrchEngUtils.h"
+
+#include "Messages.h"
+#include "PartIndex.h"
+#include "UtilFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString IndexDir;
+QString PVIndexName;
+
+const char *const Indexers[] = {"Sorlex", "Sorlex_P1", "Sorlex_CT1"};
+
+// Startup log lines; a log that cannot be written must not stop the indexes.
+void Log(const QString &line) {
+  try {
+    AppendToLog(IndexDir + QStringLiteral("Log_StartUp.txt"), line, false);
+  } catch (const std::exception &) {
+  }
+}
+
+qint64 FileTime(const QString &path) {
+  const QFileInfo info(path);
+  return info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+bool MastersOutOfDate() {
+  for (const char *indexer : Indexers) {
+    const QString name = QString::fromLatin1(indexer);
+    for (const QString &suffix : {QStringLiteral(".MJF"), QStringLiteral(".MJL"), QStringLiteral("_CFG.txt")})
+      if (!QFileInfo::exists(IndexDir + name + suffix))
+        return true;
+  }
+  for (const char *indexer : Indexers) {
+    const QString master = IndexDir + QString::fromLatin1(indexer) + QStringLiteral(".MJF");
+    const QString config = IndexDir + QString::fromLatin1(indexer) + QStringLiteral("_CFG.txt");
+    if (IndexerMasterVersion(master) < IndexSchemaVersion || FileTime(master) < FileTime(config))
+      return true;
+  }
+  return false;
+}
+
+bool OpenOrCreate(const QString &indexer, const QString &basePath, const QString &failure) {
+  if (Index_Open(indexer, basePath) || Index_Create(indexer, basePath))
+    return true;
+  ShowMessage(failure);
+  return false;
+}
+
+} // namespace
+
+bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebuild, bool &rebuilt) {
+  rebuilt = false;
+  bool result = true;
+  IndexDir = AddBackslash(indexDir);
+  PVIndexName = PartIndexName(pvFile);
+
+  if (MastersOutOfDate()) {
+    Log(QStringLiteral("Rebuilding Master Indexes (.MJF and .MJL)"));
+    for (const char *indexer : Indexers)
+      Indexer_Create(QString::fromLatin1(indexer), IndexDir + QString::fromLatin1(indexer) + QStringLiteral(".MJF"));
+    forceRebuild = true;
+    rebuilt = true;
+  }
+
+  if (forceRebuild) {
+    Log(QStringLiteral("Deleting all previous Indexing"));
+    // Open indexes hold their files; close them before the files go.
+    Index_Close();
+    for (const QString &mask : {QStringLiteral("*.JFD"), QStringLiteral("*.JSD"), QStringLiteral("*.JFD-journal")})
+      DeleteFilesByMask(IndexDir, mask);
+    rebuilt = true;
+  }
+
+  Log(QStringLiteral("Opening PV ") + IndexDir + PVIndexName);
+  if (!PVIndexName.isEmpty() &&
+      !OpenOrCreate(QStringLiteral("Sorlex"), IndexDir + PVIndexName,
+                    QStringLiteral("Fatal Error Opening P&V Search Engine for: ") + IndexDir + PVIndexName))
+    result = false;
+
+  Log(QStringLiteral("Opening ") + IndexDir + QStringLiteral("PackSrchData"));
+  if (!OpenOrCreate(QStringLiteral("Sorlex_P1"), IndexDir + QStringLiteral("PackSrchData"),
+                    QStringLiteral("Fatal Error Opening Package Search Engine")))
+    result = false;
+
+  Log(QStringLiteral("Opening DataSheet"));
+  if (!OpenOrCreate(QStringLiteral("Sorlex"), IndexDir + QStringLiteral("DataSheet"),
+                    QStringLiteral("Fatal Error Opening Datasheet Search Engine")))
+    result = false;
+
+  Log(QStringLiteral("Opening CompType"));
+  if (!OpenOrCreate(QStringLiteral("Sorlex_CT1"), IndexDir + QStringLiteral("CompType"),
+                    QStringLiteral("Fatal Error Opening Component Type Search Engine")))
+    result = false;
+  return result;
+}
+
+void SrchEngClose() { Index_Close(); }
+
+void SrchEngStop() {}
+
+void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results) {
+  results.clear();
+  if (IndexDir.isEmpty())
+    return;
+  if (Index_Open(QStringLiteral("Sorlex_P1"), IndexDir + QStringLiteral("PackSrchData")))
+    Index_SearchData(text, range, results);
+}
+
+QString SrchEngIndexDir() { return IndexDir; }
+QString SrchEngPVIndexName() { return PVIndexName; }

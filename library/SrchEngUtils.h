@@ -1,0 +1,31 @@
+#pragma once
+// The program's four text indexes in the Data folder: checking the indexers'
+// master files, opening or creating the indexes, closing them, and the
+// package search of the package picker.
+
+#include "TextIndex.h"
+
+#include <QString>
+
+// Opens (or creates) the parts, package, datasheet and component-type
+// indexes in `indexDir`. The parts index is named after the parts database
+// file (a full path or a bare name; only the name without extension counts).
+// Rebuilds the master files when they are missing or out of date, and with
+// `forceRebuild` (or after such a rebuild) deletes every index first;
+// `rebuilt` tells whether either happened. False when any index could
+// neither be opened nor created.
+bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebuild, bool &rebuilt);
+
+// Closes the index library; its result is of no interest here.
+void SrchEngClose();
+
+// Nothing runs in the background, so there is nothing to stop.
+void SrchEngStop();
+
+// Searches the package index; an empty list before the first SrchEngOpen.
+void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results);
+
+// Module state set by SrchEngOpen: the index folder (with a trailing "/",
+// empty before the first call) and the parts index's base name.
+QString SrchEngIndexDir();
+QString SrchEngPVIndexName();

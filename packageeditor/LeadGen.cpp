@@ -1,0 +1,535 @@
+#include "LeadGen.h"
+
+#include "Checked.h"
+#include "PadRules.h"
+#include "UtilRefDes.h"
+
+#include <algorithm>
+
+namespace {
+
+// Pin counts of a quad's sides: bottom and top rows, right and left columns.
+struct TQuadSides {
+  int32_t P4 = 0;
+  int32_t P8 = 0;
+  int32_t P12 = 0;
+};
+
+TQuadSides QuadSides(const TLeadGroupRec &g) {
+  TQuadSides s;
+  s.P4 = g.RowCount;
+  s.P8 = (g.PinCount - 2 * g.RowCount + 1) / 2;
+  s.P12 = g.PinCount - 2 * g.RowCount - s.P8;
+  return s;
+}
+
+// One axis of the edge alignment; 10 µm is the dead band around the axis.
+int32_t AlignAxis(int32_t c, int32_t h, TLeadAlign align) {
+  switch (align) {
+  case laOutside:
+    if (c < 10)
+      c += h;
+    if (c > 10)
+      c -= h;
+    break;
+  case laInside:
+    if (c < 10)
+      c -= h;
+    if (c > 10)
+      c += h;
+    break;
+  case laCenter:
+  case laOrigin:
+    break;
+  }
+  return c;
+}
+
+TToePosition ApplyDefaultToe(TDefaultToe def, TToePosition toe) {
+  switch (def) {
+  case dtAuto:
+    return toe;
+  case dtNone:
+    return toepNone;
+  case dtTop:
+    return toepTop;
+  case dtBottom:
+    return toepBottom;
+  case dtLeft:
+    return toepLeft;
+  case dtRight:
+    return toepRight;
+  }
+  return toe;
+}
+
+// Appends a fresh lead, or a copy of its generated predecessor, with its
+// group, group pin id and running number; returns its index.
+int AppendLead(TPackEditState &ed, int32_t groupPinID, int32_t number) {
+  TID_Package &pkg = ed.CurPackage;
+  pkg.Leads.emplace_back();
+  TLeadRec &l = pkg.Leads.back();
+  int old = -1;
+  if (FindLeadByGroupPin(ed, ed.CurLG, groupPinID, old) &&
+      ed.OldLeads[size_t(old)].PinType == ptAuto)
+    l = ed.OldLeads[size_t(old)];
+  if (!l.LockedPAD)
+    l.LeadSMT = ed.Group().LeadSMT;
+  l.GroupNumber = ed.CurLG;
+  l.GroupPinID = groupPinID;
+  l.Number = number;
+  return int(pkg.Leads.size()) - 1;
+}
+
+// Pin name of a grid lead; row and col count from 1.
+QString GridPinName(const TLeadGroupRec &g, int32_t row, int32_t col, int32_t n, int32_t base,
+                    bool lastRow) {
+  const int32_t N = g.PinCount, R = g.RowCount, b = base;
+  const bool rtol = g.PinNumOrder == pnoRtoL;
+  const bool ccw = g.PinNumOrder == pnoCCW;
+  int32_t number = 0;
+  switch (g.PinNameStyle) {
+  case pnsARow:
+    return RowLetters(row) + QString::number(rtol ? n - col + 1 : col);
+  case pnsACol:
+    return RowLetters(rtol ? n - col + 1 : col) + QString::number(row);
+  case pnsNRow:
+    if (rtol)
+      number = (row - 1) * n + n - col + 1 + b;
+    else if (!ccw || row % 2 == 1)
+      number = (row - 1) * n + col + b;
+    else if (lastRow)
+      number = N - col + 1 + b;
+    else
+      number = n * row - col + 1 + b;
+    break;
+  case pnsNCol:
+    if (rtol)
+      number = R * (n - col) + row + b;
+    else if (!ccw || col % 2 == 1)
+      number = R * (col - 1) + row + b;
+    else
+      number = R * col - row + 1 + b;
+    break;
+  }
+  return QString::number(number);
+}
+
+TToePosition GridToe(const TLeadGroupRec &g, const TLeadRec &l) {
+  TToePosition toe = toepNone;
+  const bool byRow = g.Shape == ptGW || (g.Shape == ptDiscrete && g.RowCount > 1);
+  if (byRow)
+    toe = l.YPosition > 0 ? toepTop : toepBottom;
+  else if (g.Shape == ptDiscrete)
+    toe = l.XPosition > 0 ? toepRight : toepLeft;
+  if (!l.LeadSMT)
+    toe = toepNone;
+  return ApplyDefaultToe(g.DefaultToe, toe);
+}
+
+// Plating and ring of a lead after its kind (surface-mount or through-hole).
+void SetHoleValues(TPackEditState &ed, int index, bool clearRingLock) {
+  TLeadRec &l = ed.CurPackage.Leads[size_t(index)];
+  const TLeadGroupRec &g = ed.Group();
+  if (l.LeadSMT) {
+    l.LockedHole = false;
+    if (clearRingLock)
+      l.LockedAnnuRing = false;
+    l.Plated = false;
+    return;
+  }
+  if (!l.LockedPAD)
+    l.Plated = g.Plated;
+  if (!l.LockedAnnuRing)
+    l.AnnularRing = GetAnnularRing(ed.CurPackage, index);
+}
+
+void CopyGroupLengths(TLeadRec &l, const TLeadGroupRec &g) {
+  l.Slot = g.Slot;
+  l.TopLength = g.TopLength;
+  l.BotLength = g.BotLength;
+  l.TopLengthText = g.TopLengthText;
+  l.BotLengthText = g.BotLengthText;
+}
+
+void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, int32_t last) {
+  const TLeadGroupRec g = ed.Group();
+  int32_t sx = CentringStart(n, g.PinPitch);
+  const int32_t sy = CentringStart(g.RowCount, g.RowPitch);
+  int32_t k = 0, r = 0, c = 0, colNum = 1, number = base;
+  bool lastRow = false, shift = false;
+  while (k < g.PinCount) {
+    const int idx = AppendLead(ed, k, number);
+    TLeadRec &l = ed.CurPackage.Leads[size_t(idx)];
+    if (!l.LockedPos) {
+      l.XPosition = CheckedAdd(CheckedMul(g.PinPitch, shift ? c + 1 : c), sx);
+      l.YPosition = CheckedAdd(CheckedMul(g.RowPitch, r), sy);
+    }
+    if (!l.LockedSize) {
+      l.XSize = g.XSize;
+      l.YSize = g.YSize;
+      l.XSizeText = g.XSizeText;
+      l.YSizeText = g.YSizeText;
+    }
+    if (!l.LockedPos)
+      AlignLeadToEdge(ed, idx);
+    SetHoleValues(ed, idx, false);
+    if (!l.LockedSize) {
+      l.PinShape = g.PinShape;
+      l.LeadStyle = g.LeadStyle;
+      l.Slot = g.Slot;
+    }
+    if (!l.LockedName)
+      l.Name = GridPinName(g, rowNum, colNum, n, base, lastRow);
+    if (!l.LockedPAD)
+      l.Toe = GridToe(g, l);
+    if (!l.LockedPinType)
+      l.LType = g.LType;
+    if (!l.LockedSize) {
+      CopyGroupLengths(l, g);
+      // Sides go by the pin's place in its own group, counted from 0.
+      l.OnTop = SideOfPin(ed, k);
+      l.ConOffsetX = l.OnTop ? g.ConTopX : g.ConBotX;
+      l.ConOffsetY = l.OnTop ? g.ConTopY : g.ConBotY;
+    }
+    ++k;
+    ++colNum;
+    ++number;
+    ++c;
+    if (lastRow && last == 2 && c == 1 && n > 2)
+      shift = true;
+    if (c >= n) {
+      colNum = 1;
+      rowNum += g.PinColOrder == pcoTtoB ? -1 : 1;
+      c = 0;
+      ++r;
+      if (r + 1 == g.RowCount) {
+        lastRow = true;
+        if (last == 1)
+          sx = 0;
+        else if (last == 2)
+          sx = -(CheckedMul(g.PinPitch, n - 1) / 2);
+        else
+          sx = CentringStart(last, g.PinPitch);
+      }
+    }
+  }
+}
+
+void GenerateQuad(TPackEditState &ed, int32_t base) {
+  const TLeadGroupRec g = ed.Group();
+  const TQuadSides q = QuadSides(g);
+  const int32_t N = g.PinCount;
+  const int32_t sideCount[4] = {q.P4, q.P8, q.P4, q.P12};
+  const TToePosition sideToe[4] = {toepBottom, toepRight, toepTop, toepLeft};
+  int32_t k = 0, i = 0, side = 0, number = base, sx = 0, sy = 0;
+  while (k < N) {
+    // A side that is full (or has no pins) hands over to the next.
+    while (side < 4 && i >= sideCount[side]) {
+      ++side;
+      i = 0;
+    }
+    if (side >= 4)
+      break;
+    const bool onRow = side == 0 || side == 2;
+    if (i == 0) {
+      switch (side) {
+      case 0:
+        sx = CentringStart(q.P4, g.PinPitch);
+        sy = -(g.RowPitch / 2);
+        break;
+      case 1:
+        sy = CentringStart(q.P8, g.PinPitch);
+        sx = g.ColPitch / 2;
+        break;
+      case 2:
+        sx = CentringStart(q.P4, g.PinPitch);
+        sy = g.RowPitch / 2;
+        break;
+      default:
+        sy = CentringStart(q.P12, g.PinPitch);
+        sx = -(g.ColPitch / 2);
+        break;
+      }
+    }
+    const int idx = AppendLead(ed, k, number);
+    TLeadRec &l = ed.CurPackage.Leads[size_t(idx)];
+    if (!l.LockedPos) {
+      const int32_t step = CheckedMul(g.PinPitch, i);
+      l.XPosition = onRow ? CheckedAdd(step, sx) : sx;
+      l.YPosition = onRow ? sy : CheckedAdd(step, sy);
+    }
+    if (!l.LockedSize) {
+      l.XSize = onRow ? g.XSize : g.YSize;
+      l.YSize = onRow ? g.YSize : g.XSize;
+      l.XSizeText = onRow ? g.XSizeText : g.YSizeText;
+      l.YSizeText = onRow ? g.YSizeText : g.XSizeText;
+      // Counter-clockwise place in the group, counted from 0 like the grids.
+      int32_t ccw = 0;
+      switch (side) {
+      case 0:
+        ccw = i;
+        break;
+      case 1:
+        ccw = q.P4 + i;
+        break;
+      case 2:
+        ccw = 2 * q.P4 + q.P8 - 1 - i;
+        break;
+      default:
+        ccw = N - 1 - i;
+        break;
+      }
+      l.OnTop = SideOfPin(ed, ccw);
+      l.ConOffsetX = l.OnTop ? g.ConTopX : g.ConBotX;
+      const int32_t conY = l.OnTop ? g.ConTopY : g.ConBotY;
+      l.ConOffsetY = side == 0 ? conY : -conY;
+    }
+    if (!l.LockedPos) {
+      if (onRow)
+        l.YPosition = AlignAxis(l.YPosition, l.YSize / 2, g.RowLeadAlign);
+      else
+        l.XPosition = AlignAxis(l.XPosition, l.XSize / 2, g.PinLeadAlign);
+    }
+    if (!l.LockedName) {
+      int32_t a = 0;
+      if (side <= 1)
+        a = l.Number + 1;
+      else if (side == 2)
+        a = 2 * q.P4 + q.P8 + base - i;
+      else
+        a = 2 * q.P4 + q.P8 + q.P12 + base - i;
+      l.Name = QuadPinName(ed, a);
+    }
+    SetHoleValues(ed, idx, true);
+    if (!l.LockedPAD)
+      l.Toe = ApplyDefaultToe(g.DefaultToe, l.LeadSMT ? sideToe[side] : toepNone);
+    if (!l.LockedPinType)
+      l.LType = g.LType;
+    if (!l.LockedSize) {
+      CopyGroupLengths(l, g);
+      l.PinShape = g.PinShape;
+      l.LeadStyle = g.LeadStyle;
+    }
+    ++k;
+    ++number;
+    ++i;
+  }
+}
+
+void GenerateOther(TPackEditState &ed) {
+  if (ed.CurLG != 0)
+    return;
+  for (const TLeadRec &old : ed.OldLeads)
+    if (old.GroupNumber == 0 && old.PinType == ptAuto)
+      ed.CurPackage.Leads.push_back(old);
+}
+
+} // namespace
+
+int32_t CentringStart(int32_t m, int32_t pitch) {
+  int32_t start = -CheckedMul(pitch, (m - 1) / 2);
+  if (m % 2 == 0)
+    start = CheckedSub(start, pitch / 2);
+  return start;
+}
+
+void GenerateLeads(TPackEditState &ed) {
+  const int32_t saved = ed.CurLG;
+  const int32_t groups = int32_t(ed.CurPackage.LeadGroups.size());
+  for (int32_t g = 0; g < groups; ++g) {
+    ed.CurLG = g;
+    GenerateGroupLeads(ed);
+  }
+  for (int32_t g = 0; g < groups; ++g) {
+    ed.CurLG = g;
+    KeepManualLeads(ed);
+  }
+  ed.CurLG = 0;
+  AddCenterPin(ed);
+  SortLeadsByGroupPin(ed);
+  ed.CurLG = saved;
+}
+
+void GenerateGroupLeads(TPackEditState &ed) {
+  if (!ed.HasGroup(ed.CurLG))
+    return;
+  const TLeadGroupRec &g = ed.Group();
+  if (g.Shape == ptOther) {
+    GenerateOther(ed);
+    return;
+  }
+  if (g.RowCount <= 0) {
+    ed.PackageValid = false;
+    return;
+  }
+  int32_t base = NextPinNumber(ed);
+  if (ed.CurLG == 0)
+    --base;
+  const int32_t rowNum = g.PinColOrder == pcoTtoB ? g.RowCount : 1;
+  int32_t n = std::max<int32_t>(g.PinCount / g.RowCount, 0);
+  while (int64_t(g.RowCount) * n < g.PinCount)
+    ++n;
+  const int32_t last = g.PinCount - (g.RowCount - 1) * n;
+  switch (g.Shape) {
+  case ptGW:
+  case ptBGA:
+  case ptDiscrete:
+    GenerateGrid(ed, base, rowNum, n, last);
+    break;
+  case ptQuad:
+    GenerateQuad(ed, base);
+    break;
+  case ptOther:
+    break;
+  }
+}
+
+void KeepManualLeads(TPackEditState &ed) {
+  TLeadArray &leads = ed.CurPackage.Leads;
+  for (const TLeadRec &old : ed.OldLeads) {
+    if (old.PinType != ptManual || old.GroupNumber != ed.CurLG)
+      continue;
+    const bool taken = std::any_of(leads.begin(), leads.end(),
+                                   [&](const TLeadRec &l) { return l.Number == old.Number; });
+    leads.push_back(old);
+    if (taken)
+      leads.back().Number = NextPinNumber(ed);
+  }
+}
+
+void AddCenterPin(TPackEditState &ed) {
+  TID_Package &pkg = ed.CurPackage;
+  if (pkg.LeadGroups.empty())
+    return;
+  const TLeadGroupRec &g0 = pkg.LeadGroups[0];
+  TLeadRec l;
+  for (const TLeadRec &old : ed.OldLeads)
+    if (old.PinType == ptCenter) {
+      l = old;
+      break;
+    }
+  if (!l.LockedPos) {
+    l.XPosition = 0;
+    l.YPosition = 0;
+    l.XSizeText = ed.Form.CenterWidth;
+    l.YSizeText = ed.Form.CenterHeight;
+  }
+  if (!l.LockedSize) {
+    l.XSize = pkg.CenterWidth;
+    l.YSize = pkg.CenterHeight;
+    l.TopLength = 0;
+    l.BotLength = 0;
+    l.TopLengthText = QStringLiteral("0");
+    l.BotLengthText = QStringLiteral("0");
+    l.PinShape = psRectangle;
+    l.LeadStyle = lsSMTFlat;
+    l.LeadSMT = g0.LeadSMT;
+    l.ConOffsetX = g0.ConTopX;
+    l.ConOffsetY = g0.ConTopY;
+  }
+  if (!l.LockedName) {
+    l.Number = NextPinNumber(ed);
+    l.Name = QString::number(l.Number + 1);
+  }
+  l.LockedHole = false;
+  l.LType = ltMount;
+  l.Toe = toepNone;
+  // The centre pin is nobody's numbered pin: after all others of group 0.
+  l.OnTop = SideOfPin(ed, g0.PinCount);
+  l.PinType = ptCenter;
+  l.GroupNumber = ed.CurLG;
+  l.GroupPinID = l.Number + 1;
+  if (l.XSize > 10 && l.YSize > 10)
+    pkg.Leads.push_back(l);
+}
+
+bool FindLeadByGroupPin(const TPackEditState &ed, int32_t groupNumber, int32_t groupPinID,
+                        int &index) {
+  for (size_t i = 0; i < ed.OldLeads.size(); ++i)
+    if (ed.OldLeads[i].GroupNumber == groupNumber && ed.OldLeads[i].GroupPinID == groupPinID) {
+      index = int(i);
+      return true;
+    }
+  index = -1;
+  return false;
+}
+
+int32_t NextPinNumber(const TPackEditState &ed) {
+  int32_t highest = 0;
+  for (const TLeadRec &l : ed.CurPackage.Leads)
+    highest = std::max(highest, l.Number);
+  return CheckedAdd(highest, 1);
+}
+
+void SortLeadsByGroupPin(TPackEditState &ed) {
+  std::stable_sort(ed.CurPackage.Leads.begin(), ed.CurPackage.Leads.end(),
+                   [](const TLeadRec &a, const TLeadRec &b) {
+                     if (a.GroupNumber != b.GroupNumber)
+                       return a.GroupNumber < b.GroupNumber;
+                     return a.GroupPinID < b.GroupPinID;
+                   });
+}
+
+void AlignLeadToEdge(TPackEditState &ed, int lead) {
+  if (!ed.HasGroup(ed.CurLG) || lead < 0 || lead >= int(ed.CurPackage.Leads.size()))
+    return;
+  const TLeadGroupRec &g = ed.Group();
+  TLeadRec &l = ed.CurPackage.Leads[size_t(lead)];
+  l.YPosition = AlignAxis(l.YPosition, l.YSize / 2, g.RowLeadAlign);
+  l.XPosition = AlignAxis(l.XPosition, l.XSize / 2, g.PinLeadAlign);
+}
+
+bool SideOfPin(const TPackEditState &ed, int32_t pin) {
+  if (!ed.HasGroup(ed.CurLG))
+    return true;
+  const TLeadGroupRec &g = ed.CurPackage.LeadGroups[size_t(ed.CurLG)];
+  const int32_t half = g.PinCount / 2;
+  switch (g.ConSides) {
+  case csAllTop:
+    return true;
+  case csAllBottom:
+    return false;
+  case csOddTop:
+    return pin % 2 == 0;
+  case csOddBottom:
+    return pin % 2 != 0;
+  case cs1NTop:
+    return pin < half;
+  case cs1NBottom:
+    return pin >= half;
+  }
+  return true;
+}
+
+QString QuadPinName(const TPackEditState &ed, int32_t number) {
+  if (!ed.HasGroup(ed.CurLG))
+    return QString::number(number);
+  const TLeadGroupRec &g = ed.CurPackage.LeadGroups[size_t(ed.CurLG)];
+  const TQuadSides q = QuadSides(g);
+  int32_t start = 1;
+  if (ed.CurLG == 0) {
+    if (ed.Form.Pin1PosABtn)
+      start = q.P4 + q.P8 + 1 + q.P4 / 2;
+    else if (ed.Form.Pin1PosBBtn)
+      start = 2 * q.P4 + q.P8 + 1 + q.P12 / 2;
+  }
+  int32_t m = number - start + 1;
+  if (m <= 0)
+    m += g.PinCount;
+  return QString::number(m);
+}
+
+int32_t NextGroupPinID(const TPackEditState &ed, int32_t lg) {
+  int32_t highest = -1;
+  for (const TLeadRec &l : ed.CurPackage.Leads)
+    if (l.GroupNumber == lg)
+      highest = std::max(highest, l.GroupPinID);
+  return highest + 1;
+}
+
+void DeleteGroupLeads(TPackEditState &ed, int32_t lg) {
+  for (TLeadRec &l : ed.CurPackage.Leads)
+    if (l.GroupNumber == lg)
+      l.Deleted = true;
+}

@@ -1,0 +1,605 @@
+#include "TextIndex.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// Words shorter than this cannot be found through the trigram index.
+constexpr int MinIndexedLength = 3;
+// More typing errors than this per word find mostly noise.
+constexpr int MaxTypos = 3;
+// Near words tried per query word; the closest are kept.
+constexpr int MaxNearWords = 50;
+constexpr int ExactScore = 100;
+constexpr int ScoreLostPerTypo = 25;
+
+QString DataFileOf(const QString &basePath) { return basePath + QStringLiteral(".JFD"); }
+
+QString KeyOf(const QString &basePath) {
+  return QDir::cleanPath(QFileInfo(basePath).absoluteFilePath());
+}
+
+std::string Utf8(const QString &s) { return s.toStdString(); }
+QString FromUtf8(const char *s) { return QString::fromUtf8(s); }
+
+// Characters that separate the words of a text; symbols that belong to part
+// values (0.1uF, 1/4W, 5%, +5V, #4-40) stay inside their word.
+bool IsWordChar(QChar c) {
+  if (c.isLetterOrNumber())
+    return true;
+  switch (c.unicode()) {
+  case '.': case '-': case '/': case '%': case '+': case '#': case '_': case '&':
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Phrase of one literal word for an FTS5 query: quotes inside are doubled, so
+// no character of the user's text acts as query syntax.
+QString Phrase(const QString &word) {
+  QString quoted = word;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Fewest edits that turn `pattern` into some substring of `text`
+// (insertions, deletions, substitutions); limit + 1 when above `limit`.
+int EditsWithin(const QString &pattern, const QString &text, int limit) {
+  const int m = int(pattern.size());
+  const int n = int(text.size());
+  std::vector<int> prev(m + 1), cur(m + 1);
+  for (int i = 0; i <= m; ++i)
+    prev[i] = i;
+  int best = prev[m];
+  for (int j = 1; j <= n; ++j) {
+    cur[0] = 0; // a match may start anywhere in the text
+    int rowMin = 0;
+    for (int i = 1; i <= m; ++i) {
+      const int cost = pattern[i - 1] == text[j - 1] ? 0 : 1;
+      cur[i] = std::min({prev[i - 1] + cost, prev[i] + 1, cur[i - 1] + 1});
+      rowMin = std::min(rowMin, cur[i]);
+    }
+    best = std::min(best, cur[m]);
+    std::swap(prev, cur);
+    if (rowMin > limit && best <= limit)
+      break;
+  }
+  return std::min(best, limit + 1);
+}
+
+// Typing errors allowed in a query word for a range in percent.
+int TyposAllowed(int wordLength, int range) {
+  if (range <= 1 || wordLength < 4)
+    return 0;
+  return std::clamp(wordLength * range / 100, 1, MaxTypos);
+}
+
+class TIndex {
+public:
+  TIndex(const QString &indexerName, const QString &basePath, bool create)
+      : basePath_(basePath) {
+    const QString file = DataFileOf(basePath);
+    if (create) {
+      QFile::remove(file);
+      QFile::remove(file + QStringLiteral("-journal"));
+    } else if (!QFileInfo::exists(file)) {
+      throw std::runtime_error("no index");
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    db_ = std::make_unique<SQLite::Database>(
+        Utf8(file), create ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE);
+    db_->exec("PRAGMA journal_mode=DELETE");
+    db_->exec("PRAGMA cache_size=-16384");
+    if (create) {
+      SQLite::Transaction tx(*db_);
+      db_->exec("CREATE TABLE meta (name TEXT PRIMARY KEY, value)");
+      db_->exec("CREATE TABLE items (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, "
+                "text TEXT NOT NULL)");
+      db_->exec("CREATE VIRTUAL TABLE fts USING fts5(text, content='items', "
+                "content_rowid='id', tokenize='trigram')");
+      db_->exec("CREATE TABLE vocab (word TEXT PRIMARY KEY) WITHOUT ROWID");
+      SQLite::Statement put(*db_, "INSERT INTO meta (name, value) VALUES (?, ?)");
+      for (const auto &[name, value] :
+           {std::pair<const char *, std::string>{"schema", std::to_string(IndexSchemaVersion)},
+            {"indexer", Utf8(indexerName)}}) {
+        put.bind(1, name);
+        put.bind(2, value);
+        put.exec();
+        put.reset();
+      }
+      tx.commit();
+    }
+    if (Meta("schema").toInt() != IndexSchemaVersion)
+      throw std::runtime_error("index of another layout");
+  }
+
+  // An unfinished batch keeps what it inserted and removes nothing.
+  bool Close() {
+    if (!inBatch_)
+      return true;
+    inBatch_ = false;
+    try {
+      db_->exec("COMMIT");
+      return true;
+    } catch (const std::exception &e) {
+      qWarning() << "text index: closing" << basePath_ << e.what();
+      return false;
+    }
+  }
+
+  ~TIndex() { Close(); }
+
+  const QString &BasePath() const { return basePath_; }
+
+  // Statements used per item are prepared once.
+  SQLite::Statement &Stmt(const char *sql) {
+    auto &slot = statements_[sql];
+    if (!slot)
+      slot = std::make_unique<SQLite::Statement>(*db_, sql);
+    else
+      slot->reset();
+    return *slot;
+  }
+
+  void Insert(const QString &key, const QString &text) {
+    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
+    find.bind(1, Utf8(key));
+    if (find.executeStep()) {
+      const int64_t id = find.getColumn(0).getInt64();
+      const QString oldText = FromUtf8(find.getColumn(1).getText());
+      find.reset();
+      if (inBatch_)
+        kept_.insert(id);
+      if (oldText == text)
+        return;
+      Unindex(id, oldText);
+      SQLite::Statement &upd = Stmt("UPDATE items SET text = ? WHERE id = ?");
+      upd.bind(1, Utf8(text));
+      upd.bind(2, id);
+      upd.exec();
+      IndexText(id, text);
+      return;
+    }
+    find.reset();
+    SQLite::Statement &add = Stmt("INSERT INTO items (key, text) VALUES (?, ?)");
+    add.bind(1, Utf8(key));
+    add.bind(2, Utf8(text));
+    add.exec();
+    const int64_t id = db_->getLastInsertRowid();
+    if (inBatch_)
+      kept_.insert(id);
+    IndexText(id, text);
+  }
+
+  bool Delete(const QString &key) {
+    SQLite::Statement find(*db_, "SELECT id, text FROM items WHERE key = ?");
+    find.bind(1, Utf8(key));
+    if (!find.executeStep())
+      return true;
+    const int64_t id = find.getColumn(0).getInt64();
+    const QString text = FromUtf8(find.getColumn(1).getText());
+    find.reset();
+    Unindex(id, text);
+    kept_.erase(id);
+    SQLite::Statement del(*db_, "DELETE FROM items WHERE id = ?");
+    del.bind(1, id);
+    del.exec();
+    return true;
+  }
+
+  void SyncStart() {
+    if (inBatch_)
+      return;
+    db_->exec("BEGIN");
+    inBatch_ = true;
+    kept_.clear();
+  }
+
+  void SyncFinish() {
+    if (!inBatch_)
+      return;
+    if (kept_.empty()) {
+      // Nothing kept (a forced resync): clear everything at once.
+      db_->exec("INSERT INTO fts (fts) VALUES ('delete-all')");
+      db_->exec("DELETE FROM items");
+      db_->exec("DELETE FROM vocab");
+      vocab_.clear();
+    } else {
+      std::vector<std::pair<int64_t, QString>> gone;
+      SQLite::Statement all(*db_, "SELECT id, text FROM items");
+      while (all.executeStep()) {
+        const int64_t id = all.getColumn(0).getInt64();
+        if (!kept_.count(id))
+          gone.emplace_back(id, FromUtf8(all.getColumn(1).getText()));
+      }
+      all.reset();
+      for (const auto &[id, text] : gone) {
+        Unindex(id, text);
+        SQLite::Statement &del = Stmt("DELETE FROM items WHERE id = ?");
+        del.bind(1, id);
+        del.exec();
+      }
+    }
+    kept_.clear();
+    db_->exec("COMMIT");
+    inBatch_ = false;
+  }
+
+  TSrchResultArray Search(const QString &query, int range);
+
+private:
+  TSrchResultArray SearchRows(const QString &query, int range);
+  QString Meta(const char *name) {
+    SQLite::Statement q(*db_, "SELECT value FROM meta WHERE name = ?");
+    q.bind(1, name);
+    return q.executeStep() ? FromUtf8(q.getColumn(0).getText()) : QString();
+  }
+
+  void SetMeta(const char *name, const QString &value) {
+    SQLite::Statement q(*db_, "INSERT OR REPLACE INTO meta (name, value) VALUES (?, ?)");
+    q.bind(1, name);
+    q.bind(2, Utf8(value));
+    q.exec();
+  }
+
+  void IndexText(int64_t id, const QString &text) {
+    SQLite::Statement &add = Stmt("INSERT INTO fts (rowid, text) VALUES (?, ?)");
+    add.bind(1, id);
+    add.bind(2, Utf8(text));
+    add.exec();
+    AddWords(text);
+  }
+
+  void Unindex(int64_t id, const QString &oldText) {
+    SQLite::Statement &del = Stmt("INSERT INTO fts (fts, rowid, text) VALUES ('delete', ?, ?)");
+    del.bind(1, id);
+    del.bind(2, Utf8(oldText));
+    del.exec();
+  }
+
+  void LoadVocab() {
+    if (vocabLoaded_)
+      return;
+    vocab_.clear();
+    SQLite::Statement q(*db_, "SELECT word FROM vocab");
+    while (q.executeStep())
+      vocab_.insert(FromUtf8(q.getColumn(0).getText()));
+    vocabLoaded_ = true;
+  }
+
+  void AddWords(const QString &text) {
+    LoadVocab();
+    for (const QString &word : Index_MakeFrags(text)) {
+      if (vocab_.count(word))
+        continue;
+      SQLite::Statement &add = Stmt("INSERT OR IGNORE INTO vocab (word) VALUES (?)");
+      add.bind(1, Utf8(word));
+      add.exec();
+      vocab_.insert(word);
+    }
+  }
+
+  QString basePath_;
+  std::unique_ptr<SQLite::Database> db_;
+  std::map<const char *, std::unique_ptr<SQLite::Statement>> statements_;
+  std::unordered_set<QString> vocab_;
+  bool vocabLoaded_ = false;
+  bool inBatch_ = false;
+  std::unordered_set<int64_t> kept_; // items inserted by the running batch
+};
+
+TSrchResultArray TIndex::Search(const QString &query, int range) {
+  // One read transaction for the whole search, not one per row read.
+  const bool ownTransaction = !inBatch_;
+  if (ownTransaction)
+    db_->exec("BEGIN");
+  try {
+    TSrchResultArray results = SearchRows(query, range);
+    if (ownTransaction)
+      db_->exec("COMMIT");
+    return results;
+  } catch (...) {
+    if (ownTransaction)
+      db_->exec("ROLLBACK");
+    throw;
+  }
+}
+
+TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
+  QStringList words;
+  for (const QString &w : query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    if (!words.contains(w))
+      words.append(w);
+  TSrchResultArray results;
+  if (words.isEmpty())
+    return results;
+
+  // Each word the trigram index can answer stands for itself and, as the
+  // range allows, for the nearest words of the index within its typos.
+  struct TWord {
+    QString Text;
+    std::vector<std::pair<int, QString>> Near; // typos, word
+  };
+  std::vector<TWord> longWords;
+  QStringList shortWords;
+  for (const QString &w : words) {
+    if (w.size() < MinIndexedLength) {
+      shortWords.append(w);
+      continue;
+    }
+    TWord word{w, {}};
+    const int typos = TyposAllowed(int(w.size()), range);
+    if (typos > 0) {
+      LoadVocab();
+      for (const QString &v : vocab_) {
+        if (v.size() < MinIndexedLength || v.size() + typos < w.size())
+          continue;
+        const int edits = EditsWithin(w, v, typos);
+        if (edits > 0 && edits <= typos)
+          word.Near.emplace_back(edits, v);
+      }
+      std::sort(word.Near.begin(), word.Near.end());
+      if (word.Near.size() > size_t(MaxNearWords))
+        word.Near.resize(MaxNearWords);
+    }
+    longWords.push_back(std::move(word));
+  }
+
+  // Every word must be answered; the score of a word is its best form found.
+  auto addHit = [&](const QString &key, const QString &text) {
+    const QString lower = text.toLower();
+    int sum = 0;
+    for (const TWord &w : longWords) {
+      int best = 0;
+      if (lower.contains(w.Text))
+        best = ExactScore;
+      else
+        for (const auto &[edits, v] : w.Near)
+          if (lower.contains(v)) {
+            best = ExactScore - ScoreLostPerTypo * edits;
+            break; // nearest first
+          }
+      if (best <= 0)
+        return;
+      sum += best;
+    }
+    for (const QString &w : shortWords) {
+      if (!lower.contains(w))
+        return;
+      sum += ExactScore;
+    }
+    const int weight = sum / int(words.size());
+    if (weight > 0)
+      results.push_back({weight, key, text});
+  };
+
+  if (longWords.empty()) {
+    // Nothing the trigram index can answer: look at every text.
+    SQLite::Statement all(*db_, "SELECT key, text FROM items");
+    while (all.executeStep())
+      addHit(FromUtf8(all.getColumn(0).getText()), FromUtf8(all.getColumn(1).getText()));
+  } else {
+    QStringList groups;
+    for (const TWord &w : longWords) {
+      QStringList forms{Phrase(w.Text)};
+      for (const auto &near : w.Near)
+        forms << Phrase(near.second);
+      groups << QLatin1Char('(') + forms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    SQLite::Statement q(*db_, "SELECT items.key, items.text FROM fts JOIN items ON items.id = fts.rowid "
+                              "WHERE fts MATCH ?");
+    q.bind(1, Utf8(groups.join(QStringLiteral(" AND "))));
+    while (q.executeStep())
+      addHit(FromUtf8(q.getColumn(0).getText()), FromUtf8(q.getColumn(1).getText()));
+  }
+  std::sort(results.begin(), results.end(), [](const TSrchResultRec &a, const TSrchResultRec &b) {
+    return a.Weight != b.Weight ? a.Weight > b.Weight : a.PartNum < b.PartNum;
+  });
+  return results;
+}
+
+struct TLibrary {
+  std::map<QString, std::unique_ptr<TIndex>> open;
+  TIndex *current = nullptr;
+  QString lastPath;
+  TIndex *lastIndex = nullptr;
+
+  TIndex *Remember(const QString &basePath, TIndex *index) {
+    lastPath = basePath;
+    lastIndex = index;
+    return index;
+  }
+
+  TIndex *Find(const QString &basePath) {
+    auto it = open.find(KeyOf(basePath));
+    return it == open.end() ? nullptr : it->second.get();
+  }
+
+  TIndex *OpenIndex(const QString &indexerName, const QString &basePath, bool create) {
+    // Batches name the same index for every item.
+    if (!create && lastIndex && basePath == lastPath)
+      return lastIndex;
+    lastIndex = nullptr;
+    const QString key = KeyOf(basePath);
+    auto it = open.find(key);
+    if (it != open.end()) {
+      if (!create)
+        return Remember(basePath, it->second.get());
+      if (current == it->second.get())
+        current = nullptr;
+      open.erase(it);
+    }
+    try {
+      auto index = std::make_unique<TIndex>(indexerName, key, create);
+      TIndex *result = index.get();
+      open.emplace(key, std::move(index));
+      return Remember(basePath, result);
+    } catch (const std::exception &e) {
+      if (create)
+        qWarning() << "text index: cannot create" << basePath << e.what();
+      return nullptr;
+    }
+  }
+};
+
+TLibrary &Library() {
+  static TLibrary library;
+  return library;
+}
+
+bool WriteLines(const QString &path, const QStringList &lines) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    return false;
+  for (const QString &line : lines)
+    f.write((line + QStringLiteral("\r\n")).toUtf8());
+  return f.commit();
+}
+
+} // namespace
+
+bool Indexer_Create(const QString &indexerName, const QString &masterFile) {
+  const QFileInfo master(masterFile);
+  if (!QDir().mkpath(master.absolutePath()))
+    return false;
+  // A configuration the user has edited is kept; it is written first so that
+  // the master files are never older than it.
+  const QString config = master.absolutePath() + QLatin1Char('/') + indexerName + QStringLiteral("_CFG.txt");
+  if (!QFileInfo::exists(config) &&
+      !WriteLines(config, {QStringLiteral("Indexer=") + indexerName, QStringLiteral("Tokenizer=trigram")}))
+    return false;
+  const QStringList lines{QStringLiteral("Indexer=") + indexerName,
+                          QStringLiteral("Schema=") + QString::number(IndexSchemaVersion)};
+  const QString list = master.absolutePath() + QLatin1Char('/') + master.completeBaseName() + QStringLiteral(".MJL");
+  return WriteLines(list, lines) && WriteLines(masterFile, lines);
+}
+
+int IndexerMasterVersion(const QString &masterFile) {
+  QFile f(masterFile);
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  while (!f.atEnd()) {
+    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    if (line.startsWith(QStringLiteral("Schema=")))
+      return line.mid(7).toInt();
+  }
+  return 0;
+}
+
+bool Index_Open(const QString &indexerName, const QString &basePath) {
+  TLibrary &lib = Library();
+  TIndex *index = lib.OpenIndex(indexerName, basePath, false);
+  if (index)
+    lib.current = index;
+  return index != nullptr;
+}
+
+bool Index_Create(const QString &indexerName, const QString &basePath) {
+  TLibrary &lib = Library();
+  TIndex *index = lib.OpenIndex(indexerName, basePath, true);
+  if (index)
+    lib.current = index;
+  return index != nullptr;
+}
+
+bool Index_Insert(const QString &indexerName, const QString &basePath, const QString &key,
+                  const QString &text) {
+  TIndex *index = Library().OpenIndex(indexerName, basePath, false);
+  if (!index)
+    return false;
+  try {
+    index->Insert(key, text);
+    return true;
+  } catch (const std::exception &e) {
+    qWarning() << "text index: insert into" << basePath << e.what();
+    return false;
+  }
+}
+
+bool Index_DeleteItem(const QString &key) {
+  TIndex *index = Library().current;
+  if (!index)
+    return false;
+  try {
+    return index->Delete(key);
+  } catch (const std::exception &e) {
+    qWarning() << "text index: delete from" << index->BasePath() << e.what();
+    return false;
+  }
+}
+
+void Index_SyncStart() {
+  if (TIndex *index = Library().current) {
+    try {
+      index->SyncStart();
+    } catch (const std::exception &e) {
+      qWarning() << "text index: batch start" << index->BasePath() << e.what();
+    }
+  }
+}
+
+void Index_SyncFinish() {
+  if (TIndex *index = Library().current) {
+    try {
+      index->SyncFinish();
+    } catch (const std::exception &e) {
+      qWarning() << "text index: batch finish" << index->BasePath() << e.what();
+    }
+  }
+}
+
+void Index_SearchData(const QString &text, int32_t range, TSrchResultArray &results) {
+  results.clear();
+  TIndex *index = Library().current;
+  if (!index)
+    return;
+  try {
+    results = index->Search(text, range);
+  } catch (const std::exception &e) {
+    qWarning() << "text index: search in" << index->BasePath() << e.what();
+    results.clear();
+  }
+}
+
+QStringList Index_MakeFrags(const QString &text) {
+  QStringList words;
+  const QString lower = text.toLower();
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= lower.size(); ++i) {
+    const bool inWord = i < lower.size() && IsWordChar(lower[i]);
+    if (inWord && start < 0)
+      start = i;
+    else if (!inWord && start >= 0) {
+      words.append(lower.mid(start, i - start));
+      start = -1;
+    }
+  }
+  return words;
+}
+
+void Index_SearchAbort() {}
+
+bool Index_Close() {
+  TLibrary &lib = Library();
+  lib.current = nullptr;
+  lib.lastIndex = nullptr;
+  bool ok = true;
+  for (auto &[key, index] : lib.open)
+    ok = index->Close() && ok;
+  lib.open.clear();
+  return ok;
+}

@@ -1,0 +1,183 @@
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "Messages.h"
+#include "Options.h"
+#include "PrintOptions.h"
+#include "Settings.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "Wait.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using TestSupport::TempHome;
+
+namespace {
+
+class SettingsFormsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSettingTargets();
+    RefDesMapEdited = false;
+    JobModified = false;
+  }
+  void TearDown() override {
+    FoundationHooks.RefreshTree = nullptr;
+    FoundationHooks.SetPackPdfDir = nullptr;
+    ResetSettingTargets();
+  }
+  TempHome home;
+};
+
+const TRefDesMapRows SampleMap = {{"C", "Capacitor"}, {"R", "Resistor"}, {"U", "IC"}};
+
+TEST_F(SettingsFormsTest, RefDesMapLoadSaveReload) {
+  const QString file = home.File("Part_Type_List.txt");
+  TestSupport::WriteAll(file, "C=Capacitor\nR=Resistor\nU=IC\n");
+  TOptionForm form;
+  form.RefDesMapFileEdit->setText(file);
+  RefDesMapEdited = true;
+  form.LoadRefDesMap();
+  EXPECT_EQ(form.RefDesMapRows(), SampleMap);
+  EXPECT_EQ(form.ListFile->text(), file);
+  EXPECT_FALSE(RefDesMapEdited);
+
+  // A click into the list counts as an edit even when nothing changes.
+  QTest::mouseClick(form.RefDesMapList->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(RefDesMapEdited);
+  form.SaveRefDesMap();
+  EXPECT_FALSE(RefDesMapEdited);
+  EXPECT_EQ(TestSupport::ReadAll(file), "C=Capacitor\r\nR=Resistor\r\nU=IC\r\n");
+
+  // An edit is written by the reload and read back.
+  form.RefDesMapList->item(1, 1)->setText("Resistor Network");
+  EXPECT_TRUE(RefDesMapEdited);
+  form.ReloadRefDesMap();
+  EXPECT_FALSE(RefDesMapEdited);
+  EXPECT_EQ(ReadRefDesMapFile(file)[1].second, "Resistor Network");
+  EXPECT_EQ(form.RefDesMapRows()[1].second, "Resistor Network");
+
+  // ClearJob saves and reloads through the hooks.
+  form.RefDesMapList->item(0, 1)->setText("Cap");
+  ClearJob();
+  EXPECT_EQ(ReadRefDesMapFile(file)[0].second, "Cap");
+}
+
+TEST_F(SettingsFormsTest, EditedMapWithoutItsFileIsKept) {
+  TOptionForm form;
+  form.SetRefDesMapRows(SampleMap);
+  form.RefDesMapFileEdit->setText(home.File("missing.txt"));
+  RefDesMapEdited = true;
+  TMessageRecorder recorder;
+  form.SaveRefDesMap();
+  ASSERT_EQ(recorder.Messages().size(), 1u);
+  EXPECT_TRUE(recorder.Texts().first().startsWith("Ref Des Mapping File Not Found: "));
+  EXPECT_TRUE(RefDesMapEdited);
+  form.ReloadRefDesMap();
+  EXPECT_TRUE(RefDesMapEdited);
+  EXPECT_EQ(form.RefDesMapRows(), SampleMap);
+  EXPECT_FALSE(QFile::exists(home.File("missing.txt")));
+
+  // "Save to Default List" creates the file.
+  form.SavePTBtnClick();
+  EXPECT_EQ(ReadRefDesMapFile(home.File("missing.txt")), SampleMap);
+}
+
+TEST_F(SettingsFormsTest, SaveToDefaultListWithoutNameReportsError) {
+  TOptionForm form;
+  form.SetRefDesMapRows(SampleMap);
+  TMessageRecorder recorder;
+  form.SavePTBtnClick();
+  EXPECT_EQ(recorder.Messages().size(), 1u);
+  EXPECT_EQ(form.RefDesMapRows(), SampleMap);
+}
+
+TEST_F(SettingsFormsTest, ResetBomTypes) {
+  TTW_Data data;
+  TW_Data = &data;
+  CreateBOMTable(*data.BOMTable);
+  TDataTable &bom = *data.BOMTable;
+  for (const char *ref : {"C1", "R1"}) {
+    bom.Append();
+    bom.FieldByName("RefStr").SetAsString(ref);
+    bom.FieldByName("PartType").SetAsString("Capacitor");
+    bom.Post();
+  }
+  int refreshed = 0;
+  FoundationHooks.RefreshTree = [&] { ++refreshed; };
+  TOptionForm form;
+  form.ResetPTBtnClick();
+  for (bom.First(); !bom.Eof(); bom.Next())
+    EXPECT_EQ(bom.FieldByName("PartType").AsString(), "");
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(refreshed, 1);
+  TW_Data = nullptr;
+}
+
+TEST_F(SettingsFormsTest, DefaultDirCheckNamesMissingFolders) {
+  TDirForm form;
+  QDir().mkpath(home.File("Jobs"));
+  form.DefaultDir->setText(home.File("NoJobs"));
+  form.DefGerberDir->setText("none");
+  form.DefInNetListDir->setText("NONEXISTENT");
+  form.DefOutNetListDir->setText(home.File("NoOut"));
+  form.DefPackPdfDir->setText(home.File("NoPdf")); // never checked
+  TMessageRecorder recorder;
+  form.DefaultDirCheck();
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Warning: One or More Default Dirs Not Valid\n\rDefaultDir; DefOutNetListDir"});
+
+  recorder.Clear();
+  form.DefaultDir->setText(home.File("Jobs"));
+  form.DefOutNetListDir->setText(home.File("Jobs"));
+  form.DefaultDirCheck();
+  EXPECT_TRUE(recorder.Texts().isEmpty());
+}
+
+TEST_F(SettingsFormsTest, FolderChooserAndPdfFolder) {
+  TDirForm form;
+  QStringList pdfDirs;
+  FoundationHooks.SetPackPdfDir = [&](const QString &d) { pdfDirs << d; };
+  QString offered;
+  form.ChooseFolder = [&](const QString &start) {
+    offered = start;
+    return QString("/chosen/folder/");
+  };
+  form.DefGerberDir->setText("/start");
+  QTest::mouseDClick(form.DefGerberDir, Qt::LeftButton);
+  EXPECT_EQ(offered, "/start");
+  EXPECT_EQ(form.DefGerberDir->text(), "/chosen/folder");
+  EXPECT_TRUE(pdfDirs.isEmpty());
+
+  // Cancelling still hands the unchanged folder to the PDF window.
+  form.ChooseFolder = [](const QString &) { return QString(); };
+  form.DefPackPdfDir->setText("/pdfs");
+  form.DefaultDirDblClick(form.DefPackPdfDir);
+  EXPECT_EQ(form.DefPackPdfDir->text(), "/pdfs");
+  EXPECT_EQ(pdfDirs, QStringList{"/pdfs/"});
+}
+
+TEST_F(SettingsFormsTest, PrintOptionsAndWaitNote) {
+  TPrintOptionForm print;
+  for (QCheckBox *b : {print.MachSMT, print.HandSMT, print.AllTHT, print.NoStuffs})
+    EXPECT_TRUE(b->isChecked());
+  print.HandSMT->setChecked(false);
+  print.NoStuffs->setChecked(false);
+  print.SetAll();
+  EXPECT_TRUE(print.HandSMT->isChecked() && print.NoStuffs->isChecked());
+
+  QWidget owner;
+  owner.resize(400, 300);
+  TWaitForm wait(&owner);
+  EXPECT_TRUE(wait.windowFlags() & Qt::FramelessWindowHint);
+  wait.ShowNote("old note");
+  wait.show();
+  EXPECT_EQ(wait.WaitNoteLbl->text(), ""); // emptied on every showing
+  wait.ShowNote("Reading parts");
+  EXPECT_EQ(wait.WaitNoteLbl->text(), "Reading parts");
+  wait.hide();
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "Settings.h"
+
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "IniFile.h"
+#include "Options.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using TestSupport::TempHome;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSettingTargets();
+    QDir().mkpath(home.File("Data"));
+    StartUpCount = 0;
+    ForceResync = false;
+    AutoAOT = false;
+    AOTEnabled = true;
+    KitLableYOffset = 0;
+    FTPPassword.clear();
+  }
+  void TearDown() override { ResetSettingTargets(); }
+
+  QString Ini() const { return SettingsIniPath(); }
+  void WriteIni(const QString &path, const QByteArray &text) { TestSupport::WriteAll(path, text); }
+
+  TempHome home;
+};
+
+QString Base() { return BaseFolder(); }
+
+TEST_F(SettingsTest, EmptyIniGivesEveryDefault) {
+  TOptionForm options;
+  TDirForm dirs;
+  QWidget main;
+  main.setMinimumSize(300, 300);
+  RegisterFormSettings("Main", &main);
+
+  LoadSettings(Ini());
+
+  EXPECT_EQ(UpdateInfoURL, "https://updates.tarnwick.example/tarnwick/Tarnwick.INF");
+  EXPECT_EQ(StartUpCount, 1);
+  EXPECT_EQ(main.pos(), QPoint(20, 20));
+  EXPECT_EQ(main.size(), QSize(300, 300)); // 0 x 0 held up by the minimum size
+  EXPECT_TRUE(AutoAOT);
+  EXPECT_FALSE(AOTEnabled);
+  EXPECT_DOUBLE_EQ(KitLableYOffset, 0.41);
+  EXPECT_EQ(dirs.DefaultDir->text(), Base() + "BOMs");
+  for (QLineEdit *f : {dirs.DefGerberDir, dirs.DefInNetListDir, dirs.DefOutNetListDir})
+    EXPECT_EQ(f->text(), RemoveBackslash(Base()));
+  EXPECT_EQ(dirs.DefPackPdfDir->text(), Base() + "PackPDFs");
+  EXPECT_EQ(options.RefDesMapFileEdit->text(), "");
+  EXPECT_EQ(options.PVFile_Edit->text(), Base() + "Data/Sample.db");
+  EXPECT_EQ(options.DecalVersion->text(), "90");
+  EXPECT_EQ(options.RS274D_Mode->text(), "%FSLAX35Y35*MOIN*%");
+  EXPECT_EQ(options.UserEmailEdit->text(), "support@tarnwick.example");
+  EXPECT_TRUE(options.DispCoPNBox->isChecked());
+  EXPECT_FALSE(options.ColorPrinter->isChecked()); // the form's own default gives way
+  EXPECT_TRUE(options.PolyHatch->isChecked());     // not stored
+  EXPECT_EQ(IniPartNumberFormat, "HLV- 3 - 3");
+  EXPECT_EQ(DefaultAOT, Base() + "AOT_Files/Default.AOT");
+  EXPECT_TRUE(AutoAsmView);
+  EXPECT_EQ(SettingValue(SettingTargets::DecalMapFileName).toString(), Base() + "Data/*.dmf");
+  EXPECT_EQ(SettingValue("Forms.PickPack_Width").toInt(), 793);
+  EXPECT_EQ(SettingValue(SettingTargets::PickPackSplit).toInt(), 450);
+  EXPECT_EQ(BoardImageWidth, 654);
+  EXPECT_TRUE(SettingValue(SettingTargets::PinPadDetailsShow).toBool());
+}
+
+TEST_F(SettingsTest, SaveWritesItsKeysInOrderAndKeepsOthers) {
+  WriteIni(Ini(), "[Defaults]\r\nFTPPassword=secret\r\nHandSet=keep me\r\n");
+  LoadSettings(Ini());
+  EXPECT_TRUE(FTPPassword.isEmpty()); // never held
+
+  // Reading already stored the address.
+  EXPECT_TRUE(TIniFile(Ini()).ValueExists("Defaults", "UserEmail"));
+  ASSERT_TRUE(SaveSettings());
+
+  const TIniFile ini(Ini());
+  const QStringList expected = {
+      "FTPPassword", "HandSet", "UserEmail", "DisplayCoPNTree", "DecalVersion", "AdvDesignMode",
+      "UpdateAOTEn", "UseVendorPNums", "PrintImgageRefDes", "AutoAsmView", "AutoAsmNotes",
+      "IgnoreAbsentParts", "ForceCWTop", "ForceCWBot", "PrintEmptyPages", "AutoAOT", "AOTEnabled",
+      "DefaultPrinter", "DefaultAOT", "PV_File", "PackData_File", "RefDesMapFile", "PCBDecalPath",
+      "DecalMapFile", "GerberFormat", "IPL_FileName", "XYRS_FileName", "ONL_FileName", "MRP_FileName",
+      "DefaultDir", "DefGerberDir", "DefInNetListDir", "DefOutNetListDir", "DefPackPDFDir",
+      "StartUpCount", "KitLableYOffset", "ColorPrinter", "MRPDataDate", "DecalDataDate", "ForceResync"};
+  EXPECT_EQ(ini.ReadSection("Defaults"), expected);
+  EXPECT_EQ(ini.ReadString("Defaults", "FTPPassword", ""), "secret");
+  EXPECT_EQ(ini.ReadString("Defaults", "HandSet", ""), "keep me");
+  EXPECT_EQ(ini.ReadString("Defaults", "StartUpCount", ""), "1");
+  EXPECT_EQ(ini.ReadString("Defaults", "KitLableYOffset", ""), "0.41");
+  const QStringList forms = ini.ReadSection("Forms");
+  EXPECT_EQ(forms.first(), "TrayLabels_Top");
+  EXPECT_EQ(forms.mid(forms.indexOf("PickPack_Height") + 1, 1), QStringList{"PickPack_Split"});
+  EXPECT_EQ(forms.mid(forms.indexOf("BoardForm_Height") + 1, 2),
+            (QStringList{"BoardImage_Width", "BoardImage_Height"}));
+  EXPECT_EQ(forms.mid(forms.indexOf("PinPad_Left") + 1, 1), QStringList{"PinPad_Visible"});
+  EXPECT_EQ(forms.last(), "PackName_Left");
+  EXPECT_EQ(ini.ReadSection("Files"), (QStringList{"File1", "File2", "File3", "File4"}));
+  for (const char *key : {"AutoUpdateDir", "PartNumberFormat", "ShowPDFDialog", "CountByLI", "UserName"})
+    EXPECT_FALSE(ini.ValueExists("Defaults", key)) << key;
+  EXPECT_TRUE(TestSupport::ReadAll(Ini()).contains("\r\n"));
+}
+
+TEST_F(SettingsTest, ForceResyncActsForOneStart) {
+  WriteIni(Ini(), "[Defaults]\r\nForceResync=1\r\nStartUpCount=7\r\n");
+  LoadSettings(Ini());
+  EXPECT_TRUE(ForceResync);
+  EXPECT_EQ(StartUpCount, 8);
+  SaveSettings();
+  EXPECT_EQ(TIniFile(Ini()).ReadString("Defaults", "ForceResync", ""), "0");
+  EXPECT_EQ(TIniFile(Ini()).ReadString("Defaults", "StartUpCount", ""), "8");
+}
+
+TEST_F(SettingsTest, PreviousIniReadOverFreshInstallKeepsNewSettings) {
+  TOptionForm options;
+  WriteIni(Ini(), "[Defaults]\r\nDecalVersion=95\r\nAutoAsmView=0\r\nStartUpCount=0\r\n"
+                  "[Forms]\r\nMain_Top=5\r\n");
+  const QString old = home.File("Data/Tarnwick_ini_old.txt");
+  WriteIni(old, "[Defaults]\r\nDecalVersion=88\r\nStartUpCount=41\r\nAutoUpdateDir=http://old/\r\n"
+                "[Forms]\r\nMain_Left=9\r\n");
+  LoadSettings(Ini());
+  LoadSettings(old, true);
+  EXPECT_EQ(options.DecalVersion->text(), "88");
+  EXPECT_FALSE(AutoAsmView); // not reset to the built-in default
+  EXPECT_EQ(StartUpCount, 42);
+  EXPECT_EQ(UpdateInfoURL, "http://old/Tarnwick.INF");
+  EXPECT_EQ(SettingValue("Forms.Main_Top").toInt(), 5);
+  EXPECT_EQ(SettingValue("Forms.Main_Left").toInt(), 9);
+}
+
+TEST_F(SettingsTest, FormGeometryRoundTrip) {
+  WriteIni(Ini(), "[Forms]\r\nPickPack_Top=55\r\nPickPack_Left=66\r\nPickPack_Width=700\r\n"
+                  "PickPack_Height=500\r\nPlaceSequ_Left=123\r\nJobOption_Top=77\r\n");
+  QWidget pick, sequence, jobOptions;
+  RegisterFormSettings("PickPack", &pick);
+  LoadSettings(Ini());
+  // Windows created after the settings were read take their place too.
+  RegisterFormSettings("PlaceSequ", &sequence);
+  RegisterFormSettings("JobOption", &jobOptions);
+  EXPECT_EQ(pick.geometry().topLeft(), QPoint(66, 55));
+  EXPECT_EQ(pick.size(), QSize(700, 500));
+  EXPECT_EQ(sequence.pos(), QPoint(123, 40));
+  EXPECT_EQ(jobOptions.pos(), QPoint(100, 77));
+
+  pick.move(10, 11);
+  pick.resize(640, 480);
+  sequence.move(3, 4);
+  SaveSettings();
+  const TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadInteger("Forms", "PickPack_Left", 0), 10);
+  EXPECT_EQ(ini.ReadInteger("Forms", "PickPack_Top", 0), 11);
+  EXPECT_EQ(ini.ReadInteger("Forms", "PickPack_Width", 0), 640);
+  EXPECT_EQ(ini.ReadInteger("Forms", "PickPack_Height", 0), 480);
+  EXPECT_EQ(ini.ReadInteger("Forms", "PlaceSequ_Left", 0), 3);
+  EXPECT_EQ(ini.ReadInteger("Forms", "PlaceSequ_Top", 0), 4);
+}
+
+TEST_F(SettingsTest, StoredPathsAndFolders) {
+  TDirForm dirs;
+  WriteIni(Ini(), "[Defaults]\r\nDefaultDir=D:\\Jobs\\\r\nPV_File=E:\\Parts\\Data\\PV.mdb\r\n"
+                  "DefGerberDir=c:\\TARNWICK\\Gerbers\\\r\n[Files]\r\nFile2=C:\\Tarnwick\\BOMs\\a.qzv\r\n");
+  LoadSettings(Ini());
+  EXPECT_EQ(dirs.DefaultDir->text(), "D:/Jobs");
+  EXPECT_EQ(dirs.DefPackPdfDir->text(), "E:/Parts/PackPDFs");
+  EXPECT_EQ(dirs.DefGerberDir->text(), Base() + "Gerbers");
+  EXPECT_EQ(SettingValue(SettingTargets::RecentFile(2)).toString(), Base() + "BOMs/a.qzv");
+  SaveSettings();
+  const TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadString("Defaults", "DefaultDir", ""), "D:/Jobs");
+  EXPECT_EQ(ini.ReadString("Files", "File2", ""), Base() + "BOMs/a.qzv");
+}
+
+TEST_F(SettingsTest, ValuesOutliveTheirWindows) {
+  WriteIni(Ini(), "[Defaults]\r\nDecalMapFile=/maps/x.dmf\r\nColorPrinter=1\r\n");
+  LoadSettings(Ini());
+  {
+    QLineEdit decalMap;
+    RegisterSettingControl(SettingTargets::DecalMapFileName, &decalMap);
+    EXPECT_EQ(decalMap.text(), "/maps/x.dmf");
+    decalMap.setText("/maps/y.dmf");
+    UnregisterSettingTarget(SettingTargets::DecalMapFileName);
+  }
+  {
+    TOptionForm options;
+    EXPECT_TRUE(options.ColorPrinter->isChecked());
+    options.ColorPrinter->setChecked(false);
+  }
+  SaveSettings();
+  const TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadString("Defaults", "DecalMapFile", ""), "/maps/y.dmf");
+  EXPECT_EQ(ini.ReadString("Defaults", "ColorPrinter", ""), "0");
+}
+
+TEST_F(SettingsTest, BadValuesGiveDefaults) {
+  WriteIni(Ini(), "[Defaults]\r\nKitLableYOffset=abc\r\nAutoAOT=x\r\nStartUpCount=2147483647\r\n");
+  LoadSettings(Ini());
+  EXPECT_DOUBLE_EQ(KitLableYOffset, 0.41);
+  EXPECT_TRUE(AutoAOT);
+  EXPECT_EQ(StartUpCount, 1);
+}
+
+} // namespace

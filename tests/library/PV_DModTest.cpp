@@ -1,0 +1,341 @@
+#include "PV_DMod.h"
+
+#include "Messages.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs SQL on a database file outside the data layer, as another program would.
+void Sql(const QString &file, const QString &sql) {
+  SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(sql.toStdString());
+}
+
+class PVDataTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pv_ = home_.File("Data/Sample.db");
+    pk_ = home_.File("Data/PackData.db");
+    const QByteArray sample =
+        TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
+    ASSERT_FALSE(sample.isEmpty());
+    Sql(pv_, QString::fromUtf8(sample));
+    Sql(pk_, "VACUUM");
+    data_.PV_FileNameSet(pv_);
+    data_.PK_FileNameSet(pk_);
+  }
+
+  QVariant Value(TDataConnection &c, const QString &sql, const QVariantList &params = {}) {
+    return c.QueryValue(sql, params);
+  }
+  int SchemaVersion(TDataConnection &c) { return Value(c, "PRAGMA schema_version").toInt(); }
+  QStringList Columns(TDataConnection &c, const QString &table) { return c.ColumnNames(table); }
+  QString ColumnType(TDataConnection &c, const QString &table, const QString &column) {
+    return Value(c, "SELECT type FROM pragma_table_info(?) WHERE name = ?", {table, column}).toString();
+  }
+  QStringList LogLines() const {
+    return QString::fromUtf8(TestSupport::ReadAll(home_.File("Data/Log_StartUp.txt")))
+        .split("\r\n", Qt::SkipEmptyParts);
+  }
+
+  TestSupport::TempHome home_;
+  QString pv_, pk_;
+  TPVData data_;
+};
+
+TEST_F(PVDataTest, FileNamesAreTakenOnlyForExistingFiles) {
+  EXPECT_EQ(data_.PV_FilePathName, pv_);
+  EXPECT_EQ(data_.PV_FileNoExt, "Sample");
+  EXPECT_EQ(data_.PK_FileNoExt, "PackData");
+  data_.PV_FileNameSet(home_.File("Data/Missing.db"));
+  data_.PK_FileNameSet(home_.File("Data"));
+  EXPECT_EQ(data_.PV_FilePathName, pv_);
+  EXPECT_EQ(data_.PK_FilePathName, pk_);
+}
+
+TEST_F(PVDataTest, NeverConnectedDatabaseGetsTheProgramsSchemaOnce) {
+  data_.DoCompact = true;
+  ASSERT_TRUE(data_.PV_Connect());
+  EXPECT_FALSE(data_.DoCompact);
+  TDataConnection &c = data_.PV6Connection;
+  const QStringList tables = c.TableNames();
+  for (const char *t : {"KitL", "KitI", "LI", "Decal", "Sync", "Pack"})
+    EXPECT_TRUE(tables.contains(t)) << t;
+  const struct {
+    const char *table;
+    QStringList indexes;
+  } indexes[] = {
+      {"KitL", {"PrimaryKey", "idxKLRevRel", "idxKLPNID", "idxKLBCode"}},
+      {"KitI", {"PrimaryKey", "idxKIKitPart", "idxKIPNID", "idxKIBCode"}},
+      {"LI", {"PrimaryKey", "idxLIBCode", "idxLICodeID"}},
+      {"Decal", {"PrimaryKey", "idxDCPackName"}},
+      {"Sync", {"PrimaryKey"}},
+      {"Pack", {"PrimaryKey"}},
+      {"LNK", {"PrimaryKey", "idxLNKPNID", "idxLNKVendorPN"}},
+      {"PLL", {"PrimaryKey", "idxPLLParentListID"}},
+  };
+  for (const auto &t : indexes)
+    for (const QString &name : t.indexes)
+      EXPECT_NE(c.FindIndex(t.table, name), nullptr) << t.table << " " << name.toStdString();
+  EXPECT_TRUE(Columns(c, "PL").contains("PLItemStatus"));
+  EXPECT_EQ(ColumnType(c, "FIL", "FILNotes"), "VARCHAR(120)");
+  EXPECT_EQ(Value(c, "SELECT FILNotes FROM FIL WHERE FILID = 1").toString(), "Rev 3 datasheet");
+  EXPECT_NE(c.FindIndex("FIL", "idxFILPNID"), nullptr);
+
+  // The tables are open on their primary keys (FIL on none).
+  EXPECT_TRUE(data_.PNTable->Active());
+  EXPECT_EQ(data_.PNTable->IndexName(), "PrimaryKey");
+  EXPECT_EQ(data_.PNTable->RecordCount(), 39);
+  EXPECT_TRUE(data_.FILTable->Active());
+  EXPECT_EQ(data_.FILTable->IndexName(), "");
+  EXPECT_FALSE(data_.HPREFTable->Active());
+  data_.LITable->SetIndexName("idxLIBCode"); // created as idxLIBcode
+
+  const int version = SchemaVersion(c);
+  data_.Close();
+  ASSERT_TRUE(data_.PV_Connect());
+  EXPECT_EQ(SchemaVersion(data_.PV6Connection), version) << "a second connect changed the schema";
+  data_.RequirePV();
+}
+
+TEST_F(PVDataTest, OlderLayoutsAreUpgradedAndKept) {
+  const struct {
+    const char *name;
+    const char *setup;
+    const char *table;
+    QStringList columns; // of `table` afterwards; empty: not checked
+    const char *keptAs;  // table moved aside with its row, or ""
+  } cases[] = {
+      {"item table with the misspelt vendor column",
+       "CREATE TABLE KitI (KIID INTEGER PRIMARY KEY, KIKLID INTEGER, KIVendNane VARCHAR(40));"
+       "INSERT INTO KitI VALUES (1, 7, 'x');",
+       "KitI",
+       {"KIID", "KIKLID", "KIVendName", "KIVendPN", "KIManfName", "KIManfPN", "KIExtraQty", "KIExtraManual"},
+       ""},
+      {"labelled items without their key",
+       "CREATE TABLE LI (LIBCode VARCHAR(14)); INSERT INTO LI VALUES ('B1');"
+       "CREATE TABLE KitL (KLID INTEGER PRIMARY KEY, KLPNID INTEGER); INSERT INTO KitL VALUES (1, 2);"
+       "CREATE UNIQUE INDEX idxKLBCode ON KitL (KLPNID);",
+       "LI",
+       {"LIID", "LIBCode", "LIStoreType", "LICodeID", "LIQuantity", "LICodeText", "LIRemotePrnt", "LICreatedDate"},
+       "LI_Old"},
+      {"labelled items without quantity and remote print",
+       "CREATE TABLE LI (LIID INTEGER PRIMARY KEY, LIBCode VARCHAR(14)); INSERT INTO LI VALUES (1, 'B1');",
+       "LI",
+       {"LIID", "LIBCode", "LIQuantity", "LIRemotePrnt"},
+       ""},
+      {"sync table of another layout",
+       "CREATE TABLE Sync (SyncType INTEGER, MasterID INTEGER); INSERT INTO Sync VALUES (1, 2);",
+       "Sync",
+       {"SyncType", "MasterID", "Hash", "MasterDate"},
+       "Sync_Old"},
+      {"kit list table in another letter case",
+       "CREATE TABLE kitl (KLID INTEGER PRIMARY KEY); INSERT INTO kitl VALUES (5);",
+       "KitL",
+       {},
+       "kitl_Old"},
+      {"package copy without status",
+       "CREATE TABLE Pack (PackageName VARCHAR(80) PRIMARY KEY, MinX INTEGER);",
+       "Pack",
+       {"PackageName", "MinX", "Status"},
+       ""},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.name);
+    TestSupport::TempHome home;
+    const QString file = home.File("Data/Old.db");
+    Sql(file, TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql") + t.setup);
+    TPVData data;
+    data.PV_FileNameSet(file);
+    ASSERT_TRUE(data.PV_Connect()) << LogLines().join('\n').toStdString();
+    TDataConnection &c = data.PV6Connection;
+    EXPECT_TRUE(c.TableNames().contains(t.table));
+    if (!t.columns.isEmpty()) {
+      EXPECT_EQ(Columns(c, t.table), t.columns);
+    }
+    if (*t.keptAs) {
+      EXPECT_TRUE(c.TableNames().contains(t.keptAs));
+      EXPECT_EQ(Value(c, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t.keptAs)).toInt(), 1);
+    } else {
+      EXPECT_EQ(Value(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE '%\\_Old%' "
+                                        "ESCAPE '\\'")).toInt(),
+                0);
+    }
+    const int version = SchemaVersion(c);
+    data.Close();
+    ASSERT_TRUE(data.PV_Connect());
+    EXPECT_EQ(SchemaVersion(data.PV6Connection), version);
+  }
+}
+
+TEST_F(PVDataTest, NotesColumnIsWidenedOnlyBelow119) {
+  for (int width : {118, 119}) {
+    TestSupport::TempHome home;
+    const QString file = home.File("Data/Notes.db");
+    QString sample = QString::fromUtf8(TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql"));
+    sample.replace("FILNotes VARCHAR(100)", QStringLiteral("FILNotes VARCHAR(%1)").arg(width));
+    Sql(file, sample);
+    TPVData data;
+    data.PV_FileNameSet(file);
+    ASSERT_TRUE(data.PV_Connect());
+    EXPECT_EQ(ColumnType(data.PV6Connection, "FIL", "FILNotes"), width == 118 ? "VARCHAR(120)" : "VARCHAR(119)");
+    EXPECT_EQ(Value(data.PV6Connection, "SELECT count(*) FROM FIL").toInt(), 2);
+  }
+}
+
+TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
+  const QString access = home_.File("Data/Parts.MDB");
+  TestSupport::WriteAll(access, "Standard Jet DB");
+  const QString junk = home_.File("Data/Junk.db");
+  TestSupport::WriteAll(junk, QByteArray(4096, 'x'));
+  const QString empty = home_.File("Data/Empty.db");
+  Sql(empty, "VACUUM");
+  const struct {
+    QString file;
+    const char *logged;
+  } cases[] = {
+      {access, "Access files are not read; the database must be an SQLite file"},
+      {junk, "not a database"},
+      {empty, "no such table"},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.file.toStdString());
+    TPVData data;
+    data.PV_FileNameSet(t.file);
+    data.DoCompact = true;
+    EXPECT_FALSE(data.PV_Connect());
+    EXPECT_FALSE(data.DoCompact);
+    EXPECT_FALSE(data.PNTable->Active());
+    ASSERT_FALSE(LogLines().isEmpty());
+    EXPECT_TRUE(LogLines().last().startsWith("Parts database not connected: " + t.file));
+    EXPECT_TRUE(LogLines().last().contains(t.logged)) << LogLines().last().toStdString();
+    try {
+      data.RequirePV();
+      ADD_FAILURE() << "no error";
+    } catch (const EDataError &e) {
+      EXPECT_TRUE(e.Message().startsWith("The parts database is not connected: " + t.file));
+    }
+  }
+}
+
+TEST_F(PVDataTest, PackageLibraryIsCreatedOrUpgraded) {
+  ASSERT_TRUE(data_.PK_Connect());
+  TDataConnection &c = data_.PKDataConnection;
+  EXPECT_EQ(Columns(c, "Pack"),
+            QStringList({"PackageName", "MinX", "MaxX", "MinY", "MaxY", "PinCount", "PinPitch", "PitchType",
+                         "Pin1X", "Pin1Y", "PackInfo", "Description", "UserName", "CreateDate", "SMTPart",
+                         "Status", "PackPDF"}));
+  EXPECT_EQ(Value(c, "SELECT \"notnull\" FROM pragma_table_info('Pack') WHERE name = 'MinX'").toInt(), 1);
+  EXPECT_TRUE(data_.PackTable->Active());
+  EXPECT_EQ(data_.PackTable->IndexName(), "PrimaryKey");
+  const int version = SchemaVersion(c);
+  data_.Close();
+  ASSERT_TRUE(data_.PK_Connect());
+  EXPECT_EQ(SchemaVersion(data_.PKDataConnection), version);
+  data_.Close();
+
+  // An older library: no status, a narrow datasheet column whose names survive.
+  const QString old = home_.File("Data/OldPack.db");
+  Sql(old, "CREATE TABLE Pack (PackageName VARCHAR(80) NOT NULL PRIMARY KEY, MinX INTEGER NOT NULL, "
+           "PackPDF VARCHAR(40)); INSERT INTO Pack VALUES ('SOIC-8', 1, 'soic8.pdf');");
+  data_.PK_FileNameSet(old);
+  ASSERT_TRUE(data_.PK_Connect());
+  EXPECT_EQ(Columns(data_.PKDataConnection, "Pack"), QStringList({"PackageName", "MinX", "PackPDF", "Status"}));
+  EXPECT_EQ(ColumnType(data_.PKDataConnection, "Pack", "PackPDF"), "VARCHAR(80)");
+  ASSERT_TRUE(data_.PackTable->FindKey({"SOIC-8"}));
+  EXPECT_EQ(data_.PackTable->FieldByName("PackPDF").AsString(), "soic8.pdf");
+}
+
+TEST_F(PVDataTest, BackupAndCompactionKeepCompleteFiles) {
+  // Leave free pages behind for the compaction to remove.
+  Sql(pv_, "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+           "WHERE i < 200) INSERT INTO Scratch SELECT printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;");
+  ASSERT_TRUE(data_.PV_Connect());
+  ASSERT_TRUE(data_.PK_Connect());
+  data_.Close();
+  const qint64 before = QFileInfo(pv_).size();
+
+  EXPECT_FALSE(data_.BackCompactRepair()); // not asked for
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup")));
+
+  TMessageRecorder messages;
+  data_.DoCompact = true;
+  data_.BackUpDir = home_.File("Data/");
+  EXPECT_TRUE(data_.BackCompactRepair());
+  EXPECT_FALSE(data_.DoCompact);
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
+  EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/PackData-001.db")));
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/SampleTempX.db")));
+  EXPECT_LT(QFileInfo(pv_).size(), before);
+  for (const QString &file : {pv_, pk_}) {
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "delete");
+  }
+  ASSERT_TRUE(data_.PV_Connect());
+  EXPECT_EQ(data_.PNTable->RecordCount(), 39);
+}
+
+TEST_F(PVDataTest, FilesInUseAreNeitherBackedUpNorCompacted) {
+  TMessageRecorder messages;
+  {
+    TSharedFileLock pvLock(pv_), pkLock(pk_);
+    data_.DoCompact = true;
+    data_.BackUpDir = home_.File("Data/");
+    EXPECT_FALSE(data_.BackCompactRepair());
+  }
+  EXPECT_EQ(messages.Texts(), QStringList({"PV File in use, no backup made: \n\r" + pv_,
+                                           "PK File in use, no backup made: \n\r" + pk_}));
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup")));
+
+  // Only the library held: the parts database is still backed up.
+  messages.Clear();
+  TSharedFileLock pkLock(pk_);
+  data_.DoCompact = true;
+  EXPECT_TRUE(data_.BackCompactRepair());
+  EXPECT_EQ(messages.Texts(), QStringList({"PK File in use, no backup made: \n\r" + pk_}));
+  EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/PackData-001.db")));
+}
+
+TEST(PVDataNames, MakeTempXName) {
+  EXPECT_EQ(TPVData::MakeTempXName("/data/Parts.mdb"), "/data/PartsTempX.mdb");
+  EXPECT_EQ(TPVData::MakeTempXName("/data/My.Parts.db"), "/data/My.PartsTempX.db");
+  EXPECT_EQ(TPVData::MakeTempXName("/data/Parts"), "/data/PartsTempX");
+  EXPECT_EQ(TPVData::MakeTempXName("Parts.db"), "PartsTempX.db");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PVDataTest, DatasheetLinksAreMovedIntoTheFolderOrLogged) {
+  const QString sheets = home_.File("Sheets/");
+  TestSupport::WriteAll(sheets + "KSM32F048.pdf", "%PDF");
+  TestSupport::WriteAll(home_.File("Other/KS1117.pdf"), "%PDF");
+  Sql(pv_, QStringLiteral("UPDATE FIL SET FILFileName = '/elsewhere/KSM32F048.pdf' WHERE FILID = 1;"
+                          "UPDATE FIL SET FILFileName = '%1' WHERE FILID = 2;"
+                          "INSERT INTO FIL VALUES (3, 1, '%2', NULL);"
+                          "INSERT INTO FIL VALUES (4, 2, '%3', NULL);")
+                   .arg(home_.File("Other/KS1117.pdf"), home_.File("Gone/X.pdf"), sheets + "Y.pdf"));
+  ASSERT_TRUE(data_.PV_Connect());
+  data_.DataSheetDir = sheets;
+  data_.CleanDS_FileNames();
+  const auto pad = [](const QString &pn) { return pn.leftJustified(40); };
+  EXPECT_EQ(QString::fromUtf8(TestSupport::ReadAll(sheets + "Log_DSClean.txt")).split("\r\n", Qt::SkipEmptyParts),
+            QStringList({"File Missing      : " + pad("100-0001") + "  " + home_.File("Gone/X.pdf"),
+                         "File Not Found    : " + pad("100-0002") + "  " + sheets + "Y.pdf",
+                         "Not in Proper Dir : " + pad("140-0001") + "  " + home_.File("Other/KS1117.pdf"),
+                         "Changed Path of : " + pad("140-0003") + sheets + "KSM32F048.pdf"}));
+  EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT FILFileName FROM FIL WHERE FILID = 1").toString(),
+            sheets + "KSM32F048.pdf");
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+#include "PackDataFile.h"
+
+#include "Messages.h"
+#include "PackLibraryFixture.h"
+#include "UtilFiles.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Esc(QChar(27));
+
+// One record of version 1.5 as the package service writes it; nameLine
+// replaces the plain name line (dated records).
+QString Record(const QString &name, const QString &date, const QString &user,
+               const QString &kind = "SMT", const QString &nameLine = QString()) {
+  return QStringList{"*PACKAGEINFO*",
+                     "VER  1.5",
+                     nameLine.isEmpty() ? name : nameLine,
+                     "-10",
+                     "-11",
+                     "12",
+                     "13",
+                     "4",
+                     "500",
+                     "OutSide",
+                     "-5",
+                     "6",
+                     "OUT",
+                     "BODY",
+                     "PADS",
+                     "PINS",
+                     "-5 6 ",
+                     "file copy of " + name,
+                     user,
+                     "",
+                     "1 2 3 4",
+                     kind,
+                     date,
+                     "VER 0.52",
+                     Esc,
+                     ""}
+      .join("\r\n");
+}
+
+QString DeleteRecord(const QString &name, const QString &date) {
+  return "*PACKAGEINFO*\r\nVER  1.4\r\n" + name + "  Delete  " + date + "  46100.00000\r\n";
+}
+
+class PackDataFileTest : public PackLibraryTest {
+protected:
+  void SetUp() override {
+    PackLibraryTest::SetUp();
+    file_ = home_.File("Data/WebPackData.txt");
+  }
+
+  void Add(const QString &name, double date, const QString &user) {
+    TPackageRec r;
+    r.Package = name;
+    r.CreateDate = date;
+    r.UserName = user;
+    r.Desc = "local copy of " + name;
+    r.PackData = "local";
+    ASSERT_TRUE(PackRecWrite(data_, r));
+  }
+
+  void WriteFile(const QString &text) { TestSupport::WriteAll(file_, text.toUtf8()); }
+
+  QStringList Names() {
+    QStringList names;
+    TDataTable *t = data_.PackTable;
+    for (t->First(); !t->Eof(); t->Next())
+      names << t->FieldByName("PackageName").AsString();
+    names.sort();
+    return names;
+  }
+
+  TPackageRec Find(const QString &name) {
+    TPackageRec r;
+    PackFind(data_, name, r);
+    return r;
+  }
+
+  QStringList Log() const { return ReadTextLines(home_.File("Data/") + PackReadInLogName); }
+
+  QString file_;
+};
+
+TEST_F(PackDataFileTest, EveryVersionFromOneZeroToOneFiveIsRead) {
+  const struct {
+    const char *version;
+    const char *name;
+    int pitch;
+    const char *pitchType;
+    const char *user;
+    const char *pdf;
+    bool smt;
+  } cases[] = {
+      {"1.0", "R0603_V10", 0, "Other", "USER", "", true},
+      {"1.1", "R0603_V11", 0, "Other", "USER", "", true},
+      {"1.2", "R0603_V12", 0, "Other", "USER", "", false},
+      {"1.3", "R0603_V13", 0, "Other", "Halvern", "", false},
+      {"1.4", "R0603_V14", 1600, "Centers", "Halvern", "", false},
+      {"1.5", "R0603_V15", 1600, "Centers", "Halvern", "R0603.pdf", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    const QString copy = home_.File(QString("In/version_%1.txt").arg(c.version));
+    QDir().mkpath(home_.File("In"));
+    ASSERT_TRUE(QFile::copy(
+        TestSupport::DataPath(QString("packdata/version_%1.txt").arg(c.version)), copy));
+    int deleted = -1;
+    EXPECT_EQ(PackReadAllDecals(data_, copy, true, deleted, false), 1);
+    EXPECT_EQ(deleted, 0);
+
+    const TPackageRec r = Find(c.name);
+    ASSERT_EQ(r.Package, c.name);
+    EXPECT_EQ(r.MinX, -30);
+    EXPECT_EQ(r.MinY, -20);
+    EXPECT_EQ(r.MaxX, 30);
+    EXPECT_EQ(r.MaxY, 20);
+    EXPECT_EQ(r.PinCount, 2);
+    EXPECT_EQ(r.PinPitch, c.pitch);
+    EXPECT_EQ(r.PitchType, c.pitchType);
+    EXPECT_EQ(r.Pin1X, -25);
+    EXPECT_EQ(r.Pin1Y, 0);
+    EXPECT_EQ(r.OutLine, "L -30 -20 30 -20");
+    EXPECT_EQ(r.PinXY, "-25 0 25 0 ");
+    EXPECT_EQ(r.Desc, "Resistor 0603 \"thin\" film");
+    EXPECT_EQ(r.UserName, c.user);
+    EXPECT_EQ(r.PackPDF, c.pdf);
+    EXPECT_EQ(r.PinNameStr, "1 2");
+    EXPECT_EQ(r.SMTPart, c.smt);
+    EXPECT_DOUBLE_EQ(r.CreateDate, 45000.5);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.PackData, "VER 0.52\r\n\r\nPINS 2");
+    EXPECT_TRUE(ReadTextLines(home_.File("In/") + PackReadInLogName)
+                    .contains(QString("New Package: ") + c.name));
+  }
+  // The first name line of a 1.0 record gives way to its second.
+  EXPECT_EQ(Find("R0603_FIRST").Package, "");
+}
+
+TEST_F(PackDataFileTest, MergeKeepsReplacesAndDeletesByTheRules) {
+  for (const bool keepOld : {true, false}) {
+    SCOPED_TRACE(keepOld ? "KeepOld" : "not KeepOld");
+    data_.PackTable->EmptyTable();
+    QFile::remove(home_.File("Data/") + PackReadInLogName);
+    Add("SVC_SAME", 45000, "Quorvel");
+    Add("SVC_OLD", 44000, "Quorvel");
+    Add("SVC_GONE", 44000, "Quorvel");
+    Add("USER_ONLY", 44000, "Halvern");
+    Add("USER_NEWER", 46000, "Halvern");
+    Add("SVC_NEWER", 46000, "Quorvel");
+    Add("DEL_ME", 44000, "Halvern");
+    Add("DEL_KEEP", 46000, "Halvern");
+    data_.PackDataChanged = false;
+
+    WriteFile("leading text\r\n" + Record("SVC_SAME", "45000.00000", "Quorvel") +
+              Record("SVC_OLD", "45000.00000", "Quorvel") +
+              Record("NEW_ONE", "45000.00000", "Quorvel") +
+              Record("USER_NEWER", "45000.00000", "Quorvel", "SMT", "USER_NEWER 45000.00000") +
+              Record("SVC_NEWER", "45000.00000", "Quorvel", "SMT", "SVC_NEWER 45000.00000") +
+              Record("BAD_SMT", "45000.00000", "Quorvel", "smt") +
+              DeleteRecord("DEL_ME", "45000.00000") + DeleteRecord("DEL_KEEP", "45000.00000"));
+    QStringList notes;
+    int deleted = -1;
+    const int written = PackReadAllDecals(data_, file_, keepOld, deleted, false,
+                                          [&](const QString &note) { notes << note; });
+    EXPECT_EQ(written, 2);
+    // Without KeepOld every package the file did not hold goes, also one
+    // that a delete record left in place.
+    EXPECT_EQ(deleted, keepOld ? 2 : 4);
+    EXPECT_TRUE(data_.PackDataChanged);
+
+    QStringList expected{"NEW_ONE", "SVC_NEWER", "SVC_OLD", "SVC_SAME", "USER_NEWER"};
+    if (keepOld)
+      expected << "USER_ONLY"
+               << "DEL_KEEP";
+    expected.sort();
+    EXPECT_EQ(Names(), expected);
+
+    const struct {
+      const char *name;
+      int status;
+      double date;
+      const char *user;
+      const char *desc;
+    } rows[] = {
+        {"SVC_SAME", 1, 45000, "Quorvel", "local copy of SVC_SAME"},
+        {"SVC_OLD", 2, 45000, "Quorvel", "file copy of SVC_OLD"},
+        {"NEW_ONE", 2, 45000, "Quorvel", "file copy of NEW_ONE"},
+        {"USER_NEWER", 1, 46000, "Halvern", "local copy of USER_NEWER"},
+        {"SVC_NEWER", 1, 46000, "Quorvel", "local copy of SVC_NEWER"},
+    };
+    for (const auto &row : rows) {
+      const TPackageRec r = Find(row.name);
+      EXPECT_EQ(r.Status, row.status) << row.name;
+      EXPECT_DOUBLE_EQ(r.CreateDate, row.date) << row.name;
+      EXPECT_EQ(r.UserName, row.user) << row.name;
+      EXPECT_EQ(r.Desc, row.desc) << row.name;
+    }
+
+    const QStringList log = Log();
+    for (const char *line :
+         {"Update Package: SVC_SAME", "New Package: SVC_OLD", "New Package: NEW_ONE",
+          "Deleted Package: DEL_ME", "Delete of Package: SVC_GONE"})
+      EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(log.contains("Delete of Package: USER_ONLY"), !keepOld);
+    if (keepOld) {
+      EXPECT_EQ(Find("DEL_KEEP").CreateDate, 46000);
+    }
+    EXPECT_FALSE(log.join("\n").contains("BAD_SMT"));
+    EXPECT_EQ(notes.last(), "SVC_NEWER   New = 2");
+    EXPECT_TRUE(notes.contains("USER_NEWER   New = 2"));
+  }
+}
+
+TEST_F(PackDataFileTest, DeepSyncRewritesEveryPackageOfTheFile) {
+  Add("SVC_SAME", 45000, "Quorvel");
+  Add("USER_NEWER", 46000, "Halvern");
+  WriteFile(Record("SVC_SAME", "45000.00000", "Quorvel") +
+            Record("USER_NEWER", "45000.00000", "Quorvel", "SMT", "USER_NEWER 45000.00000"));
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, true), 2);
+  for (const char *name : {"SVC_SAME", "USER_NEWER"}) {
+    const TPackageRec r = Find(name);
+    EXPECT_EQ(r.Status, 2) << name;
+    EXPECT_EQ(r.Desc, QString("file copy of ") + name);
+  }
+}
+
+TEST_F(PackDataFileTest, NewerVersionsAreSkippedWithOneMessageAndDeleteNothing) {
+  Add("SVC_GONE", 44000, "Quorvel");
+  QString newer = Record("FUTURE_A", "45000.00000", "Quorvel");
+  newer.replace("VER  1.5", "VER  1.6");
+  WriteFile(newer + Record("TODAY", "45000.00000", "Quorvel") +
+            QString(newer).replace("FUTURE_A", "FUTURE_B"));
+  TMessageRecorder recorder;
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
+  EXPECT_EQ(
+      recorder.Texts(),
+      QStringList({"New Package Data Version. Can Not Read\n\rUpdated Application Required."}));
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(Names(), QStringList({"SVC_GONE", "TODAY"}));
+}
+
+TEST_F(PackDataFileTest, EmptyOrCutOffFilesDeleteNothing) {
+  Add("SVC_GONE", 44000, "Quorvel");
+  Add("USER_ONLY", 44000, "Halvern");
+  QString cut = Record("CUT", "45000.00000", "Quorvel");
+  cut.chop(4); // the closing escape line is missing
+  for (const QString &text : {QString(), QString("no records here\r\n"),
+                              Record("WHOLE", "45000.00000", "Quorvel") + cut}) {
+    WriteFile(text);
+    int deleted = -1;
+    PackReadAllDecals(data_, file_, false, deleted, false);
+    EXPECT_EQ(deleted, 0);
+  }
+  EXPECT_EQ(Names(), QStringList({"SVC_GONE", "USER_ONLY", "WHOLE"}));
+
+  // The same records read to the end do sweep.
+  WriteFile(Record("WHOLE", "45000.00000", "Quorvel"));
+  int deleted = -1;
+  PackReadAllDecals(data_, file_, false, deleted, false);
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(Names(), QStringList({"WHOLE"}));
+}
+
+TEST_F(PackDataFileTest, OverlongNamesAreLoggedNotCountedAsWritten) {
+  const QString longName(80, 'L');
+  WriteFile(Record(longName, "45000.00000", "Quorvel") +
+            Record(QString(79, 'S'), "45000.00000", "Quorvel"));
+  TMessageRecorder recorder;
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
+  EXPECT_TRUE(recorder.Texts().isEmpty());
+  EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
+  EXPECT_TRUE(Log().contains("Package Name Too Long, Not Read: " + longName));
+}
+
+TEST_F(PackDataFileTest, RowsMergedBeforeAnErrorStay) {
+  // The log cannot be written: the first logged line raises an error.
+  QDir().mkpath(home_.File("Data/") + PackReadInLogName);
+  WriteFile(Record("FIRST", "45000.00000", "Quorvel") + Record("SECOND", "45000.00000", "Quorvel"));
+  int deleted = -1;
+  EXPECT_THROW(PackReadAllDecals(data_, file_, true, deleted, false), EInOutError);
+  EXPECT_EQ(Names(), QStringList({"FIRST"}));
+  // No transaction is left open.
+  Add("AFTER", 45000, "Halvern");
+  TDataConnection other;
+  other.Open(pk_);
+  EXPECT_EQ(other.QueryValue("SELECT count(*) FROM Pack").toInt(), 2);
+}
+
+TEST_F(PackDataFileTest, MissingFileRaises) {
+  int deleted = -1;
+  EXPECT_THROW(PackReadAllDecals(data_, home_.File("Data/None.txt"), true, deleted, false),
+               EFOpenError);
+}
+
+TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
+  TPackageRec r = SamplePackage("SOT 23, \"5\"");
+  r.SMTPart = false;
+  QFile out(file_);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  PackRecExport(r, out);
+  out.close();
+
+  int deleted = -1;
+  ASSERT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
+  TPackageRec back = Find(r.Package);
+  r.Status = 2;
+  ExpectSamePackRec(back, r);
+
+  // Two deletions append two records of three lines each.
+  QBuffer deltas;
+  deltas.open(QIODevice::WriteOnly);
+  WritePackageInfo(r, deltas);
+  TPackageRec other;
+  other.Package = "OTHER";
+  other.CreateDate = 5;
+  WritePackageInfo(other, deltas);
+  const QStringList lines = SplitTextLines(QString::fromUtf8(deltas.data()));
+  ASSERT_GE(lines.size(), 6);
+  EXPECT_EQ(lines.at(0), "*PACKAGEINFO*");
+  EXPECT_EQ(lines.at(1), "VER  1.4");
+  EXPECT_TRUE(lines.at(2).startsWith(R"("SOT 23, ""5"""  Delete  45123.25000  )"))
+      << lines.at(2).toStdString();
+  EXPECT_TRUE(lines.at(5).startsWith("OTHER  Delete   5.00000  ")) << lines.at(5).toStdString();
+
+  TestSupport::WriteAll(file_, deltas.data());
+  ASSERT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 0);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(Find(r.Package).Package, "");
+}
+
+TEST_F(PackDataFileTest, SyncUpReadsAFileOnceUnlessForced) {
+  Add("USER_ONLY", 44000, "Halvern");
+  WriteFile(Record("SVC", "45000.00000", "Quorvel"));
+  double lastDate = 0;
+  PackSyncUp(data_, file_, lastDate, false);
+  const double fileDate = DateTimeToDays(QFileInfo(file_).lastModified());
+  EXPECT_NEAR(lastDate, fileDate + 0.00001, 1e-9);
+  EXPECT_EQ(Names(), QStringList({"SVC"})); // not keeping old packages
+
+  Add("LATER", 44000, "Halvern");
+  PackSyncUp(data_, file_, lastDate, false);
+  EXPECT_EQ(Names(), QStringList({"LATER", "SVC"}));
+  PackSyncUp(data_, file_, lastDate, true);
+  EXPECT_EQ(Names(), QStringList({"SVC"}));
+
+  double untouched = 7;
+  PackSyncUp(data_, home_.File("Data/None.txt"), untouched, true);
+  EXPECT_EQ(untouched, 7);
+  EXPECT_EQ(Names(), QStringList({"SVC"}));
+}
+
+} // namespace
