@@ -17,21 +17,33 @@ namespace {
 
 const QString Unassigned = QStringLiteral("UNASSIGNED");
 
+// A table searched by its primary key, the decal name.
+TDataTable &ByDecalName(TDataTable *table) {
+  if (table->IndexName() != QLatin1String("Primary"))
+    table->SetIndexName(QStringLiteral("Primary"));
+  return *table;
+}
+
 TDataTable &Aligns() {
-  TDataTable &t = *TW_Data->AlignTable;
-  if (t.IndexName() != QLatin1String("Primary"))
-    t.SetIndexName(QStringLiteral("Primary"));
-  return t;
+  return ByDecalName(TW_Data->AlignTable);
 }
-
 TDataTable &DecalMap() {
-  TDataTable &t = *TW_Data->UDMTable;
-  if (t.IndexName() != QLatin1String("Primary"))
-    t.SetIndexName(QStringLiteral("Primary"));
-  return t;
+  return ByDecalName(TW_Data->UDMTable);
 }
 
-bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+// Puts the table into editing the row of the key, appending it when new.
+void EditOrAppend(TDataTable &t, const QString &key) {
+  if (t.FindKey({key}))
+    t.Edit();
+  else {
+    t.Append();
+    t.FieldByName(QStringLiteral("DecalName")).SetAsString(key);
+  }
+}
+
+bool FileExists(const QString &name) {
+  return !name.isEmpty() && QFileInfo(name).isFile();
+}
 
 // The first field of a line, upper-cased, and whether it is the only one.
 QString FirstField(const QString &line, bool *only = nullptr) {
@@ -91,7 +103,8 @@ bool GetAOTFile() {
     return true;
   if (AOTMissingShown)
     return true;
-  ShowMessage(QStringLiteral("Error: .AOT File : ") + JobAlignFileName() + QStringLiteral(" Not Found"));
+  ShowMessage(QStringLiteral("Error: .AOT File : ") + JobAlignFileName() +
+              QStringLiteral(" Not Found"));
   AOTMissingShown = true;
   return false;
 }
@@ -130,13 +143,15 @@ QStringList AOTLines() {
     QString line = KeyField(a.FieldByName(QStringLiteral("DecalName")).AsString());
     line = line.leftJustified(40) + u' ';
     for (const char *f : {"XOffset", "YOffset", "Rotation"})
-      line += QString::number(a.FieldByName(QLatin1String(f)).AsInteger()).rightJustified(10) + u' ';
+      line +=
+          QString::number(a.FieldByName(QLatin1String(f)).AsInteger()).rightJustified(10) + u' ';
     lines << line;
   }
   lines << QStringLiteral("*END*") << QStringLiteral("*UDM*");
   TDataTable &u = DecalMap();
   for (u.First(); !u.Eof(); u.Next())
-    lines << QuoteStr(u.FieldByName(QStringLiteral("DecalName")).AsString()) + QStringLiteral("   ") +
+    lines << QuoteStr(u.FieldByName(QStringLiteral("DecalName")).AsString()) +
+                 QStringLiteral("   ") +
                  QuoteStr(u.FieldByName(QStringLiteral("Package")).AsString());
   lines << QStringLiteral("*END*");
   return lines;
@@ -245,7 +260,9 @@ bool LoadAOTFile(const QString &fileName) {
   return AOTLoaded;
 }
 
-void SaveAOTFile() { WriteAOT(true); }
+void SaveAOTFile() {
+  WriteAOT(true);
+}
 
 void ClearAOT() {
   if (TW_Data)
@@ -283,12 +300,7 @@ void SetDecalAlignment(const QString &key, int32_t DX, int32_t DY, int32_t Rot, 
   int32_t ox = 0, oy = 0;
   PartFrameOffset(DX, DY, Rot, DRot, Side, ox, oy);
   TDataTable &a = Aligns();
-  if (a.FindKey({key}))
-    a.Edit();
-  else {
-    a.Append();
-    a.FieldByName(QStringLiteral("DecalName")).SetAsString(key);
-  }
+  EditOrAppend(a, key);
   a.FieldByName(QStringLiteral("XOffset")).SetAsInteger(ox);
   a.FieldByName(QStringLiteral("YOffset")).SetAsInteger(oy);
   a.FieldByName(QStringLiteral("Rotation")).SetAsInteger(NormalizeDegrees(DRot));
@@ -318,7 +330,8 @@ void ApplyDecalAlignment(const QString &key, int32_t &X, int32_t &Y, int32_t &Ro
   if (!a.FindKey({key}))
     return;
   const int32_t before = NormalizeDegrees(Rot);
-  const int32_t newRot = NormalizeDegrees(CheckedAdd(Rot, a.FieldByName(QStringLiteral("Rotation")).AsInteger()));
+  const int32_t newRot =
+      NormalizeDegrees(CheckedAdd(Rot, a.FieldByName(QStringLiteral("Rotation")).AsInteger()));
   int32_t ox = 0, oy = 0;
   Turn(before, a.FieldByName(QStringLiteral("XOffset")).AsInteger(),
        a.FieldByName(QStringLiteral("YOffset")).AsInteger(), ox, oy);
@@ -338,12 +351,7 @@ bool SetUserDecalMap(const QString &decal, const QString &package) {
     return false;
   }
   TDataTable &u = DecalMap();
-  if (u.FindKey({decal}))
-    u.Edit();
-  else {
-    u.Append();
-    u.FieldByName(QStringLiteral("DecalName")).SetAsString(decal);
-  }
+  EditOrAppend(u, decal);
   u.FieldByName(QStringLiteral("Package")).SetAsString(package);
   u.Post();
   AOTModified = true;

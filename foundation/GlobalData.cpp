@@ -7,6 +7,7 @@ TFoundationHooks FoundationHooks;
 
 QString HomeDir;
 QString CurrentUserName;
+TIniFile *SettingsIni = nullptr;
 QString JobFileName;
 QString PCBDecalPath;
 int32_t BoardImageWidth = 0, BoardImageHeight = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class TIniFile;
 
 // A node of the main tree; owned by the tree, valid until its next rebuild.
 using TTreeNode = QTreeWidgetItem;
@@ -122,6 +123,7 @@ extern TFoundationHooks FoundationHooks;
 
 extern QString HomeDir;         // base folder with a trailing separator; kept
 extern QString CurrentUserName; // kept
+extern TIniFile *SettingsIni;   // only while the settings are read or written; kept
 extern QString JobFileName;     // empty
 extern QString PCBDecalPath;    // kept
 extern int32_t BoardImageWidth, BoardImageHeight; // kept

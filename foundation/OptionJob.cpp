@@ -19,7 +19,9 @@ TJobOptionForm *JobOptionForm = nullptr;
 
 namespace {
 
-bool FileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+bool FileExists(const QString &name) {
+  return !name.isEmpty() && QFileInfo(name).isFile();
+}
 
 // The folder part of a path (with its separator) and the name after it.
 void SplitPath(const QString &path, QString &folder, QString &name) {
@@ -40,7 +42,8 @@ QString RunQtFileDialog(QWidget *owner, const TFileDialogSetup &s) {
     dialog.setFilter(dialog.filter() | QDir::Hidden);
   // A name with wildcards filters the list instead of naming a file.
   if (s.FileName.contains(u'*'))
-    dialog.setNameFilters(QStringList{s.FileName} + (s.Filter.isEmpty() ? QStringList() : QStringList{s.Filter}));
+    dialog.setNameFilters(QStringList{s.FileName} +
+                          (s.Filter.isEmpty() ? QStringList() : QStringList{s.Filter}));
   else {
     if (!s.Filter.isEmpty())
       dialog.setNameFilter(s.Filter);
@@ -79,7 +82,8 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
     field->installEventFilter(this);
   GerberOffsetsValid->installEventFilter(this);
 
-  connect(ClearJobOptionsBtn, &QPushButton::clicked, this, &TJobOptionForm::ClearJobOptionsBtnClick);
+  connect(ClearJobOptionsBtn, &QPushButton::clicked, this,
+          &TJobOptionForm::ClearJobOptionsBtnClick);
   connect(AlignFileName, &QLineEdit::textChanged, this, &TJobOptionForm::AlignFileNameChange);
   // clicked comes only from the user (mouse or key), never from setChecked.
   connect(ForceCWTop, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWTop); });
@@ -88,7 +92,9 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   ClearJobOptionsBtnClick();
   RegisterFormSettings(QStringLiteral("JobOption"), this);
 
-  AOTHooks.AlignFileName = [this] { return flushing_ ? previousAlignName_ : AlignFileName->text(); };
+  AOTHooks.AlignFileName = [this] {
+    return flushing_ ? previousAlignName_ : AlignFileName->text();
+  };
   FoundationHooks.ResetJobOptions = [this] { ResetJobOptions(); };
   FoundationHooks.SetAlignFileName = [this](const QString &name) { AlignFileName->setText(name); };
   FoundationHooks.SaveAOTFile = [] { SaveAOTFile(); };
@@ -123,7 +129,7 @@ QList<QLineEdit *> TJobOptionForm::GerberFields() const {
 QList<QLineEdit *> TJobOptionForm::ModifyingFields() const {
   return QList<QLineEdit *>{InputNetlistFileName, OutputNetlistFileName} + GerberFields() +
          QList<QLineEdit *>{PartNumAttributes, ValueAttributes, DescAttributes, RS274D_Mode,
-                            AlignFileName, GerberXOffset, GerberYOffset};
+                            AlignFileName,     GerberXOffset,   GerberYOffset};
 }
 
 QList<QLineEdit *> TJobOptionForm::DoubleClickFields() const {
@@ -172,8 +178,8 @@ void TJobOptionForm::NetlistFileNameDblClick(QLineEdit *field) {
   SplitPath(path, folder, name);
   OpenJobFileDialog.Folder = RemoveBackslash(folder);
   OpenJobFileDialog.FileName = name;
-  OpenJobFileDialog.Title =
-      input ? QStringLiteral("Select Input PADs ASCII File") : QStringLiteral("Select Output PADs ASCII File");
+  OpenJobFileDialog.Title = input ? QStringLiteral("Select Input PADs ASCII File")
+                                  : QStringLiteral("Select Output PADs ASCII File");
   OpenJobFileDialog.Filter = input ? QStringLiteral("PADs ASCII Files (*.net *.asc)")
                                    : QStringLiteral("PADs ASCII Files (*.asc)");
   const QString chosen = RunFileDialog(OpenJobFileDialog);
@@ -208,7 +214,7 @@ void TJobOptionForm::GerberFileNameDblClick(QLineEdit *field) {
 
 void TJobOptionForm::ProcDblClick(QLineEdit *field) {
   OpenJobFileDialog.Folder = BaseFolder() + QStringLiteral("IntfTools");
-  OpenJobFileDialog.FileName = field == InputProc  ? QStringLiteral("IPL_*.so")
+  OpenJobFileDialog.FileName = field == InputProc   ? QStringLiteral("IPL_*.so")
                                : field == XYRS_Proc ? QStringLiteral("XYRS_*.so")
                                                     : QStringLiteral("ONL_*.so");
   OpenJobFileDialog.ExistingOnly = true;
@@ -229,7 +235,8 @@ void TJobOptionForm::ProcExit(QLineEdit *field) {
     return;
   }
   QApplication::beep();
-  ShowMessage(input ? QStringLiteral("Bad Input Processor Filename.") : QStringLiteral("Bad XYRS Processor Filename."));
+  ShowMessage(input ? QStringLiteral("Bad Input Processor Filename.")
+                    : QStringLiteral("Bad XYRS Processor Filename."));
 }
 
 void TJobOptionForm::AlignFileNameDblClick() {
@@ -274,8 +281,8 @@ void TJobOptionForm::GerberXOffsetExit(QLineEdit *field) {
 
 void TJobOptionForm::ForceCWClick(QCheckBox *box) {
   const bool top = box == ForceCWTop;
-  const QString question =
-      top ? QStringLiteral("Reverse Spin of all Top Components?") : QStringLiteral("Reverse Spin of all Bottom Components?");
+  const QString question = top ? QStringLiteral("Reverse Spin of all Top Components?")
+                               : QStringLiteral("Reverse Spin of all Bottom Components?");
   if (MessageDlg(question, TMsgDlgType::mtWarning, mbYesNo) != mrYes) {
     // The box keeps telling how the side's rotations are stored.
     const QSignalBlocker block(box);
@@ -348,8 +355,8 @@ void TJobOptionForm::closeEvent(QCloseEvent *event) {
   const QString name = JobAlignFileName();
   if (name.isEmpty() || QFileInfo::exists(name))
     return; // a nameless file is never created
-  if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name, TMsgDlgType::mtWarning,
-                             mbYesNo) != mrYes)
+  if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name,
+                             TMsgDlgType::mtWarning, mbYesNo) != mrYes)
     return;
   try {
     WriteTextLines(name, {QString()});

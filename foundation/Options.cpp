@@ -48,23 +48,27 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   RefDesMapList->installEventFilter(this);
   RefDesMapList->viewport()->installEventFilter(this);
   connect(RefDesMapList, &QTableWidget::itemChanged, this, [] { RefDesMapEdited = true; });
-  connect(LoadDefPartListFileBtn, &QPushButton::clicked, this, &TOptionForm::LoadDefPartListFileBtnClick);
+  connect(LoadDefPartListFileBtn, &QPushButton::clicked, this,
+          &TOptionForm::LoadDefPartListFileBtnClick);
   connect(SavePTBtn, &QPushButton::clicked, this, &TOptionForm::SavePTBtnClick);
   connect(ResetPTBtn, &QPushButton::clicked, this, &TOptionForm::ResetPTBtnClick);
   connect(RefDesMapFileBtn, &QToolButton::clicked, this, [this] {
-    ChooseFile(RefDesMapFileEdit, QStringLiteral("Select Comppnet Type File"), QStringLiteral("*.txt"));
+    ChooseFile(RefDesMapFileEdit, QStringLiteral("Select Comppnet Type File"),
+               QStringLiteral("*.txt"));
   });
-  connect(PVFileBtn, &QToolButton::clicked, this,
-          [this] { ChooseFile(PVFile_Edit, QStringLiteral("Location and Name of VA4 Database"), QString()); });
+  connect(PVFileBtn, &QToolButton::clicked, this, [this] {
+    ChooseFile(PVFile_Edit, QStringLiteral("Location and Name of VA4 Database"), QString());
+  });
   connect(PackDataFileBtn, &QToolButton::clicked, this, [this] {
-    ChooseFile(PackDataFile_Edit, QStringLiteral("Location and Name of Package Database"), QString());
+    ChooseFile(PackDataFile_Edit, QStringLiteral("Location and Name of Package Database"),
+               QString());
   });
 
-  for (QCheckBox *box : {DispCoPNBox, UseVendPNums, UpdateAOTEn, PrintImageRefDes, ForceCWTop, ForceCWBot,
-                         PrintEmptyPages, ColorPrinter})
+  for (QCheckBox *box : {DispCoPNBox, UseVendPNums, UpdateAOTEn, PrintImageRefDes, ForceCWTop,
+                         ForceCWBot, PrintEmptyPages, ColorPrinter})
     RegisterSettingControl(QStringLiteral("OptionForm.") + box->objectName(), box);
-  for (QLineEdit *edit : {DecalVersion, RefDesMapFileEdit, PVFile_Edit, PackDataFile_Edit, UserEmailEdit,
-                          RS274D_Mode})
+  for (QLineEdit *edit : {DecalVersion, RefDesMapFileEdit, PVFile_Edit, PackDataFile_Edit,
+                          UserEmailEdit, RS274D_Mode})
     RegisterSettingControl(QStringLiteral("OptionForm.") + edit->objectName(), edit);
   RegisterFormSettings(QStringLiteral("Option"), this);
 
@@ -101,7 +105,9 @@ void TOptionForm::SetRefDesMapRows(const TRefDesMapRows &rows) {
   }
 }
 
-QString TOptionForm::MapFileName() const { return RefDesMapFileEdit->text(); }
+QString TOptionForm::MapFileName() const {
+  return RefDesMapFileEdit->text();
+}
 
 void TOptionForm::LoadRefDesMap() {
   const QString name = MapFileName();
@@ -116,9 +122,10 @@ void TOptionForm::SaveRefDesMap() {
     return;
   const QString name = MapFileName();
   if (name.isEmpty() || !QFileInfo(name).isFile()) {
-    MessageDlg(QStringLiteral("Ref Des Mapping File Not Found: ") + name +
-                   QStringLiteral("\nThe edited list is kept; use Save to Default List to store it."),
-               TMsgDlgType::mtWarning, mbOK);
+    MessageDlg(
+        QStringLiteral("Ref Des Mapping File Not Found: ") + name +
+            QStringLiteral("\nThe edited list is kept; use Save to Default List to store it."),
+        TMsgDlgType::mtWarning, mbOK);
     return;
   }
   WriteRefDesMapFile(name, RefDesMapRows());

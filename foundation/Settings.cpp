@@ -14,8 +14,6 @@
 #include <climits>
 #include <map>
 
-TIniFile *SettingsIni = nullptr;
-
 namespace {
 
 const QString Defaults = QStringLiteral("Defaults");
@@ -140,14 +138,14 @@ const TKeyDef DefaultKeys[] = {
 
 // The order in which SaveSettings writes "Defaults".
 const char *const SavedDefaultKeys[] = {
-    "DisplayCoPNTree", "DecalVersion",  "AdvDesignMode",    "UpdateAOTEn",      "UseVendorPNums",
-    "PrintImgageRefDes", "AutoAsmView", "AutoAsmNotes",     "IgnoreAbsentParts", "ForceCWTop",
-    "ForceCWBot",      "PrintEmptyPages", "AutoAOT",        "AOTEnabled",       "DefaultPrinter",
-    "DefaultAOT",      "PV_File",       "PackData_File",    "RefDesMapFile",    "UserEmail",
-    "PCBDecalPath",    "DecalMapFile",  "GerberFormat",     "IPL_FileName",     "XYRS_FileName",
-    "ONL_FileName",    "MRP_FileName",  "DefaultDir",       "DefGerberDir",     "DefInNetListDir",
-    "DefOutNetListDir", "DefPackPDFDir", "StartUpCount",    "KitLableYOffset",  "ColorPrinter",
-    "MRPDataDate",     "DecalDataDate", "ForceResync",
+    "DisplayCoPNTree",   "DecalVersion",    "AdvDesignMode", "UpdateAOTEn",       "UseVendorPNums",
+    "PrintImgageRefDes", "AutoAsmView",     "AutoAsmNotes",  "IgnoreAbsentParts", "ForceCWTop",
+    "ForceCWBot",        "PrintEmptyPages", "AutoAOT",       "AOTEnabled",        "DefaultPrinter",
+    "DefaultAOT",        "PV_File",         "PackData_File", "RefDesMapFile",     "UserEmail",
+    "PCBDecalPath",      "DecalMapFile",    "GerberFormat",  "IPL_FileName",      "XYRS_FileName",
+    "ONL_FileName",      "MRP_FileName",    "DefaultDir",    "DefGerberDir",      "DefInNetListDir",
+    "DefOutNetListDir",  "DefPackPDFDir",   "StartUpCount",  "KitLableYOffset",   "ColorPrinter",
+    "MRPDataDate",       "DecalDataDate",   "ForceResync",
 };
 
 const TKeyDef *FindKey(const QString &key) {
@@ -159,7 +157,8 @@ const TKeyDef *FindKey(const QString &key) {
 
 QVariant BuiltInDefault(const QString &key) {
   static const std::map<QString, QVariant> defaults = {
-      {QStringLiteral("AutoUpdateDir"), QStringLiteral("https://updates.tarnwick.example/tarnwick")},
+      {QStringLiteral("AutoUpdateDir"),
+       QStringLiteral("https://updates.tarnwick.example/tarnwick")},
       {QStringLiteral("DisplayCoPNTree"), true},
       {QStringLiteral("PartNumberFormat"), QStringLiteral("HLV- 3 - 3")},
       {QStringLiteral("DecalVersion"), QStringLiteral("90")},
@@ -252,23 +251,25 @@ struct TFormDef {
 };
 
 const TFormDef FormDefs[] = {
-    {"TrayLabels", 40, 40, false, 0, 0},  {"DirSetup", 20, 20, false, 0, 0},
-    {"About", 20, 20, false, 0, 0},       {"AboutHotKey", 40, 40, false, 0, 0},
-    {"Main", 20, 20, true, 0, 0},         {"PartSearch", 40, 40, false, 0, 0},
-    {"PickPack", 40, 40, true, 793, 562}, {"Search", 40, 40, false, 0, 0},
-    {"BuildInfo", 40, 40, false, 0, 0},   {"LIErrors", 40, 40, false, 0, 0},
-    {"BoardForm", 40, 40, true, 662, 561}, {"Compare", 40, 40, false, 0, 0},
-    {"DecalMap", 40, 100, false, 0, 0},   {"Option", 40, 100, false, 0, 0},
-    {"JobOption", 40, 100, false, 0, 0},  {"ReNum", 40, 100, false, 0, 0},
-    {"VA4", 40, 40, false, 0, 0},         {"Read274", 15, 7, false, 0, 0},
-    {"XYEdit", 148, 670, false, 0, 0},    {"OutLine", 40, 40, false, 0, 0},
-    {"PlaceCtrl", 40, 40, false, 0, 0},   {"PlaceSequ", 40, 40, false, 0, 0},
-    {"Package", 40, 40, true, 0, 0},      {"PDFView", 20, 20, true, 640, 480},
+    {"TrayLabels", 40, 40, false, 0, 0},    {"DirSetup", 20, 20, false, 0, 0},
+    {"About", 20, 20, false, 0, 0},         {"AboutHotKey", 40, 40, false, 0, 0},
+    {"Main", 20, 20, true, 0, 0},           {"PartSearch", 40, 40, false, 0, 0},
+    {"PickPack", 40, 40, true, 793, 562},   {"Search", 40, 40, false, 0, 0},
+    {"BuildInfo", 40, 40, false, 0, 0},     {"LIErrors", 40, 40, false, 0, 0},
+    {"BoardForm", 40, 40, true, 662, 561},  {"Compare", 40, 40, false, 0, 0},
+    {"DecalMap", 40, 100, false, 0, 0},     {"Option", 40, 100, false, 0, 0},
+    {"JobOption", 40, 100, false, 0, 0},    {"ReNum", 40, 100, false, 0, 0},
+    {"VA4", 40, 40, false, 0, 0},           {"Read274", 15, 7, false, 0, 0},
+    {"XYEdit", 148, 670, false, 0, 0},      {"OutLine", 40, 40, false, 0, 0},
+    {"PlaceCtrl", 40, 40, false, 0, 0},     {"PlaceSequ", 40, 40, false, 0, 0},
+    {"Package", 40, 40, true, 0, 0},        {"PDFView", 20, 20, true, 640, 480},
     {"PackEditShape", 40, 40, false, 0, 0}, {"PackEditLead", 40, 40, false, 0, 0},
-    {"PinPad", 40, 40, false, 0, 0},      {"PackName", 40, 40, false, 0, 0},
+    {"PinPad", 40, 40, false, 0, 0},        {"PackName", 40, 40, false, 0, 0},
 };
 
-QString FormTarget(const QString &key) { return QStringLiteral("Forms.") + key; }
+QString FormTarget(const QString &key) {
+  return QStringLiteral("Forms.") + key;
+}
 
 // One "Forms" or "Files" entry in the order written.
 struct TLayoutKey {
@@ -302,10 +303,11 @@ std::vector<TLayoutKey> LayoutKeys() {
 // The board image size is read into the job state but written from the
 // assembly view's picture once that view has registered it.
 QVariant SavedLayoutValue(const TLayoutKey &key) {
-  if (key.Key == QLatin1String("BoardImage_Width") || key.Key == QLatin1String("BoardImage_Height")) {
-    const QVariant picture = SettingValue(key.Key.endsWith(QLatin1String("Width"))
-                                              ? SettingTargets::BoardImageWidth
-                                              : SettingTargets::BoardImageHeight);
+  if (key.Key == QLatin1String("BoardImage_Width") ||
+      key.Key == QLatin1String("BoardImage_Height")) {
+    const QVariant picture =
+        SettingValue(key.Key.endsWith(QLatin1String("Width")) ? SettingTargets::BoardImageWidth
+                                                              : SettingTargets::BoardImageHeight);
     if (picture.isValid())
       return picture;
   }
@@ -314,7 +316,8 @@ QVariant SavedLayoutValue(const TLayoutKey &key) {
 
 // The default of "DefPackPDFDir": "PackPDFs" beside the folder that holds
 // the parts database's folder.
-QString DefaultPackPdfDir(const QString &pvFile) {
+QString DefaultPackPdfDir() {
+  const QString pvFile = SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString();
   const qsizetype cut = std::max(pvFile.lastIndexOf(u'/'), pvFile.lastIndexOf(u'\\'));
   QString parent = pvFile.left(cut + 1) + QStringLiteral("../");
   const bool drivePath = parent.size() > 1 && parent.at(1) == u':';
@@ -364,22 +367,30 @@ void UnregisterSettingTargets(const QString &prefix) {
     UnregisterSettingTarget(name);
 }
 
-void RegisterSettingControl(const QString &name, QCheckBox *box) {
-  QPointer<QCheckBox> b(box);
-  RegisterSettingTarget(name, {[b] { return b ? QVariant(b->isChecked()) : QVariant(); },
-                               [b](const QVariant &v) {
-                                 if (b)
-                                   b->setChecked(v.toBool());
+namespace {
+// A control reached through a guarded pointer; a control that is gone
+// reads as no value.
+template <class W, class G, class S>
+void RegisterControl(const QString &name, W *widget, G get, S set) {
+  QPointer<W> w(widget);
+  RegisterSettingTarget(name, {[w, get] { return w ? QVariant(get(*w)) : QVariant(); },
+                               [w, set](const QVariant &v) {
+                                 if (w)
+                                   set(*w, v);
                                }});
+}
+} // namespace
+
+void RegisterSettingControl(const QString &name, QCheckBox *box) {
+  RegisterControl(
+      name, box, [](QCheckBox &b) { return b.isChecked(); },
+      [](QCheckBox &b, const QVariant &v) { b.setChecked(v.toBool()); });
 }
 
 void RegisterSettingControl(const QString &name, QLineEdit *edit) {
-  QPointer<QLineEdit> e(edit);
-  RegisterSettingTarget(name, {[e] { return e ? QVariant(e->text()) : QVariant(); },
-                               [e](const QVariant &v) {
-                                 if (e)
-                                   e->setText(v.toString());
-                               }});
+  RegisterControl(
+      name, edit, [](QLineEdit &e) { return e.text(); },
+      [](QLineEdit &e, const QVariant &v) { e.setText(v.toString()); });
 }
 
 QVariant SettingValue(const QString &name) {
@@ -430,15 +441,19 @@ void RegisterFormSettings(const QString &prefix, QWidget *form) {
                                  }});
     QObject::connect(form, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
   };
-  bind("_Top", [](QWidget *x) { return x->pos().y(); },
-       [](QWidget *x, int v) { x->move(x->pos().x(), v); });
-  bind("_Left", [](QWidget *x) { return x->pos().x(); },
-       [](QWidget *x, int v) { x->move(v, x->pos().y()); });
+  bind(
+      "_Top", [](QWidget *x) { return x->pos().y(); },
+      [](QWidget *x, int v) { x->move(x->pos().x(), v); });
+  bind(
+      "_Left", [](QWidget *x) { return x->pos().x(); },
+      [](QWidget *x, int v) { x->move(v, x->pos().y()); });
   if (def->Sized) {
-    bind("_Width", [](QWidget *x) { return x->width(); },
-         [](QWidget *x, int v) { x->resize(v, x->height()); });
-    bind("_Height", [](QWidget *x) { return x->height(); },
-         [](QWidget *x, int v) { x->resize(x->width(), v); });
+    bind(
+        "_Width", [](QWidget *x) { return x->width(); },
+        [](QWidget *x, int v) { x->resize(v, x->height()); });
+    bind(
+        "_Height", [](QWidget *x) { return x->height(); },
+        [](QWidget *x, int v) { x->resize(x->width(), v); });
   }
 }
 
@@ -448,7 +463,9 @@ QString SettingTargets::RecentFile(int index) {
 
 // ---- Reading and writing ------------------------------------------------------
 
-QString SettingsIniPath() { return BaseFolder() + QStringLiteral("Data/Tarnwick.ini"); }
+QString SettingsIniPath() {
+  return BaseFolder() + QStringLiteral("Data/Tarnwick.ini");
+}
 
 void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
   TIniFile ini(fileName);
@@ -459,9 +476,9 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
 
   const QString updateKey = QStringLiteral("AutoUpdateDir");
   if (wanted(Defaults, updateKey))
-    UpdateInfoURL = RemoveBackslash(ini.ReadString(Defaults, updateKey,
-                                                   BuiltInDefault(updateKey).toString())) +
-                    QStringLiteral("/Tarnwick.INF");
+    UpdateInfoURL =
+        RemoveBackslash(ini.ReadString(Defaults, updateKey, BuiltInDefault(updateKey).toString())) +
+        QStringLiteral("/Tarnwick.INF");
 
   bool iniChanged = false;
   for (const TKeyDef &def : DefaultKeys) {
@@ -471,7 +488,7 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
     if (wanted(Defaults, key)) {
       QVariant fallback = BuiltInDefault(key);
       if (key == QLatin1String("DefPackPDFDir"))
-        fallback = DefaultPackPdfDir(SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString());
+        fallback = DefaultPackPdfDir();
       QVariant value = ReadValue(ini, Defaults, key, def.Kind, fallback);
       if (key == QLatin1String("StartUpCount")) // this start counts too
         value = value.toInt() < INT_MAX ? value.toInt() + 1 : 1;
@@ -491,7 +508,8 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
   for (int i = 1; i <= 4; ++i) {
     const QString key = QStringLiteral("File") + QString::number(i);
     if (wanted(Files, key))
-      SetSettingValue(SettingTargets::RecentFile(i), ReadValue(ini, Files, key, TKind::Path, QString()));
+      SetSettingValue(SettingTargets::RecentFile(i),
+                      ReadValue(ini, Files, key, TKind::Path, QString()));
   }
   if (wanted(Defaults, QStringLiteral("ShowPDFDialog")))
     ShowPDFDialog = ini.ReadBool(Defaults, QStringLiteral("ShowPDFDialog"), false);
@@ -514,9 +532,8 @@ bool SaveSettings() {
     if (key == QLatin1String("ForceResync"))
       value = false; // asked for one start only
     else if (!value.isValid())
-      value = key == QLatin1String("DefPackPDFDir")
-                  ? Shape(def->Kind, DefaultPackPdfDir(SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString()))
-                  : Shape(def->Kind, BuiltInDefault(key));
+      value = Shape(def->Kind, key == QLatin1String("DefPackPDFDir") ? QVariant(DefaultPackPdfDir())
+                                                                     : BuiltInDefault(key));
     WriteValue(ini, Defaults, key, def->Kind, value);
   }
   for (const TLayoutKey &key : LayoutKeys()) {

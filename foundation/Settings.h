@@ -15,10 +15,6 @@
 class QCheckBox;
 class QLineEdit;
 class QWidget;
-class TIniFile;
-
-// The ini object while LoadSettings or SaveSettings runs, else null.
-extern TIniFile *SettingsIni;
 
 // ---- Targets ----------------------------------------------------------------
 

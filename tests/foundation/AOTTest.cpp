@@ -91,9 +91,10 @@ TEST_F(AOTTest, BottomPartMovedRightAtNinety) {
 
 TEST_F(AOTTest, FileRoundTripWithLongAndBlankKeys) {
   const QString longKey = QString("VERY_LONG_DECAL_NAME_THAT_GOES_ON_AND_ON@PACKAGE_NAME_1");
-  const std::map<QString, TRow> aligns = {
-      {"R0603@RES0603", {1, -2, 90}}, {longKey, {-123456, 7, 0}}, {"DEC 1@PKG A", {3, 4, 180}},
-      {"Q\"T@P", {5, 6, 270}}};
+  const std::map<QString, TRow> aligns = {{"R0603@RES0603", {1, -2, 90}},
+                                          {longKey, {-123456, 7, 0}},
+                                          {"DEC 1@PKG A", {3, 4, 180}},
+                                          {"Q\"T@P", {5, 6, 270}}};
   for (const auto &[key, r] : aligns)
     SetDecalAlignment(key, r.x, r.y, r.rot, r.rot, "T"); // no imported turn: stored as given
   EXPECT_EQ(Aligns(), aligns);
@@ -107,7 +108,8 @@ TEST_F(AOTTest, FileRoundTripWithLongAndBlankKeys) {
   const QStringList lines = ReadTextLines(alignName);
   EXPECT_EQ(lines.first(), "VERSION  1.0");
   EXPECT_EQ(lines[1], "*ALIGN*");
-  EXPECT_TRUE(lines.contains("R0603@RES0603" + QString(27, ' ') + "          1         -2         90 "));
+  EXPECT_TRUE(
+      lines.contains("R0603@RES0603" + QString(27, ' ') + "          1         -2         90 "));
   EXPECT_TRUE(lines.contains("\"DEC 1\"   \"PKG \"\"A\"\"\""));
   EXPECT_TRUE(TestSupport::ReadAll(alignName).endsWith("*END*\r\n"));
 
@@ -121,16 +123,17 @@ TEST_F(AOTTest, FileRoundTripWithLongAndBlankKeys) {
 
 TEST_F(AOTTest, ReaderRules) {
   alignName = home.File("rules.aot");
-  TestSupport::WriteAll(alignName, "VERSION  1.0\r\n"
-                                   "*UDM*\r\n\"D1\"   \"P1\"\r\n\"D1\"   \"P2\"\r\nlonely\r\n*END*\r\n"
-                                   "*align*\r\n"
-                                   "A@B 1 2 3\r\n"
-                                   "A@B 9 9 9\r\n"
-                                   "C@D 1.5 2 3\r\n"
-                                   "E@F 1 2\r\n"
-                                   "HELD@X 7 7 7\r\n"
-                                   "*END*\r\n"
-                                   "G@H 1 1 1\r\n");
+  TestSupport::WriteAll(alignName,
+                        "VERSION  1.0\r\n"
+                        "*UDM*\r\n\"D1\"   \"P1\"\r\n\"D1\"   \"P2\"\r\nlonely\r\n*END*\r\n"
+                        "*align*\r\n"
+                        "A@B 1 2 3\r\n"
+                        "A@B 9 9 9\r\n"
+                        "C@D 1.5 2 3\r\n"
+                        "E@F 1 2\r\n"
+                        "HELD@X 7 7 7\r\n"
+                        "*END*\r\n"
+                        "G@H 1 1 1\r\n");
   SetDecalAlignment("HELD@X", 1, 1, 0, 0, "T");
   LoadAOTFile(alignName);
   EXPECT_EQ(Aligns(), (std::map<QString, TRow>{{"A@B", {1, 2, 3}}, {"HELD@X", {1, 1, 0}}}));
@@ -152,7 +155,8 @@ TEST_F(AOTTest, MissingFileToldOnceThenKeptInMemory) {
   // The user decal map reports each time.
   EXPECT_FALSE(SetUserDecalMap("D", "P"));
   EXPECT_FALSE(SetUserDecalMap("D", "P"));
-  EXPECT_EQ(recorder.Texts().mid(1), QStringList(2, "Error on Open of AOT File : " + alignName + "  Aborting."));
+  EXPECT_EQ(recorder.Texts().mid(1),
+            QStringList(2, "Error on Open of AOT File : " + alignName + "  Aborting."));
 
   // Kept alignments go to the AOT folder under the job's name.
   SaveAOTFile();
@@ -196,7 +200,8 @@ TEST_F(AOTTest, FlushSavesChangesWithoutALoadedFile) {
     SetDecalAlignment("A@B", 1, 2, 0, 0, "T");
     recorder.QueueAnswer(mrNo);
     FlushAOT();
-    EXPECT_EQ(recorder.Texts().last(), "Save New Part Alignments to AOT File: " + home.File("AOT_Files/job.AOT"));
+    EXPECT_EQ(recorder.Texts().last(),
+              "Save New Part Alignments to AOT File: " + home.File("AOT_Files/job.AOT"));
     EXPECT_TRUE(Aligns().empty()); // declined: dropped
   }
   TMessageRecorder recorder;

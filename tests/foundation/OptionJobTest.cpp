@@ -62,7 +62,9 @@ protected:
     return r;
   }
   // A click on the box itself (its text may end well before its right edge).
-  static void ClickBox(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2)); }
+  static void ClickBox(QCheckBox *box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+  }
   void ShowActive() {
     form->show();
     form->activateWindow();
@@ -160,7 +162,8 @@ TEST_F(OptionJobTest, PlugInFieldsCheckTheTypedName) {
   form->ProcExit(form->InputProc);
   form->XYRS_Proc->setText(home.File("none.so"));
   form->ProcExit(form->XYRS_Proc);
-  EXPECT_EQ(recorder.Texts(), (QStringList{"Bad Input Processor Filename.", "Bad XYRS Processor Filename."}));
+  EXPECT_EQ(recorder.Texts(),
+            (QStringList{"Bad Input Processor Filename.", "Bad XYRS Processor Filename."}));
   EXPECT_EQ(IPL_FileName, plugin);
   EXPECT_FALSE(JobModified);
 

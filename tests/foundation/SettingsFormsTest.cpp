@@ -126,8 +126,9 @@ TEST_F(SettingsFormsTest, DefaultDirCheckNamesMissingFolders) {
   form.DefPackPdfDir->setText(home.File("NoPdf")); // never checked
   TMessageRecorder recorder;
   form.DefaultDirCheck();
-  EXPECT_EQ(recorder.Texts(),
-            QStringList{"Warning: One or More Default Dirs Not Valid\n\rDefaultDir; DefOutNetListDir"});
+  EXPECT_EQ(
+      recorder.Texts(),
+      QStringList{"Warning: One or More Default Dirs Not Valid\n\rDefaultDir; DefOutNetListDir"});
 
   recorder.Clear();
   form.DefaultDir->setText(home.File("Jobs"));

@@ -3,6 +3,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "IniFile.h"
+#include "Messages.h"
 #include "Options.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -35,7 +36,9 @@ protected:
   TempHome home;
 };
 
-QString Base() { return BaseFolder(); }
+QString Base() {
+  return BaseFolder();
+}
 
 TEST_F(SettingsTest, EmptyIniGivesEveryDefault) {
   TOptionForm options;
@@ -86,13 +89,16 @@ TEST_F(SettingsTest, SaveWritesItsKeysInOrderAndKeepsOthers) {
 
   const TIniFile ini(Ini());
   const QStringList expected = {
-      "FTPPassword", "HandSet", "UserEmail", "DisplayCoPNTree", "DecalVersion", "AdvDesignMode",
-      "UpdateAOTEn", "UseVendorPNums", "PrintImgageRefDes", "AutoAsmView", "AutoAsmNotes",
-      "IgnoreAbsentParts", "ForceCWTop", "ForceCWBot", "PrintEmptyPages", "AutoAOT", "AOTEnabled",
-      "DefaultPrinter", "DefaultAOT", "PV_File", "PackData_File", "RefDesMapFile", "PCBDecalPath",
-      "DecalMapFile", "GerberFormat", "IPL_FileName", "XYRS_FileName", "ONL_FileName", "MRP_FileName",
-      "DefaultDir", "DefGerberDir", "DefInNetListDir", "DefOutNetListDir", "DefPackPDFDir",
-      "StartUpCount", "KitLableYOffset", "ColorPrinter", "MRPDataDate", "DecalDataDate", "ForceResync"};
+      "FTPPassword",       "HandSet",        "UserEmail",       "DisplayCoPNTree",
+      "DecalVersion",      "AdvDesignMode",  "UpdateAOTEn",     "UseVendorPNums",
+      "PrintImgageRefDes", "AutoAsmView",    "AutoAsmNotes",    "IgnoreAbsentParts",
+      "ForceCWTop",        "ForceCWBot",     "PrintEmptyPages", "AutoAOT",
+      "AOTEnabled",        "DefaultPrinter", "DefaultAOT",      "PV_File",
+      "PackData_File",     "RefDesMapFile",  "PCBDecalPath",    "DecalMapFile",
+      "GerberFormat",      "IPL_FileName",   "XYRS_FileName",   "ONL_FileName",
+      "MRP_FileName",      "DefaultDir",     "DefGerberDir",    "DefInNetListDir",
+      "DefOutNetListDir",  "DefPackPDFDir",  "StartUpCount",    "KitLableYOffset",
+      "ColorPrinter",      "MRPDataDate",    "DecalDataDate",   "ForceResync"};
   EXPECT_EQ(ini.ReadSection("Defaults"), expected);
   EXPECT_EQ(ini.ReadString("Defaults", "FTPPassword", ""), "secret");
   EXPECT_EQ(ini.ReadString("Defaults", "HandSet", ""), "keep me");
@@ -106,7 +112,8 @@ TEST_F(SettingsTest, SaveWritesItsKeysInOrderAndKeepsOthers) {
   EXPECT_EQ(forms.mid(forms.indexOf("PinPad_Left") + 1, 1), QStringList{"PinPad_Visible"});
   EXPECT_EQ(forms.last(), "PackName_Left");
   EXPECT_EQ(ini.ReadSection("Files"), (QStringList{"File1", "File2", "File3", "File4"}));
-  for (const char *key : {"AutoUpdateDir", "PartNumberFormat", "ShowPDFDialog", "CountByLI", "UserName"})
+  for (const char *key :
+       {"AutoUpdateDir", "PartNumberFormat", "ShowPDFDialog", "CountByLI", "UserName"})
     EXPECT_FALSE(ini.ValueExists("Defaults", key)) << key;
   EXPECT_TRUE(TestSupport::ReadAll(Ini()).contains("\r\n"));
 }
@@ -167,8 +174,10 @@ TEST_F(SettingsTest, FormGeometryRoundTrip) {
 
 TEST_F(SettingsTest, StoredPathsAndFolders) {
   TDirForm dirs;
-  WriteIni(Ini(), "[Defaults]\r\nDefaultDir=D:\\Jobs\\\r\nPV_File=E:\\Parts\\Data\\PV.mdb\r\n"
-                  "DefGerberDir=c:\\TARNWICK\\Gerbers\\\r\n[Files]\r\nFile2=C:\\Tarnwick\\BOMs\\a.qzv\r\n");
+  WriteIni(
+      Ini(),
+      "[Defaults]\r\nDefaultDir=D:\\Jobs\\\r\nPV_File=E:\\Parts\\Data\\PV.mdb\r\n"
+      "DefGerberDir=c:\\TARNWICK\\Gerbers\\\r\n[Files]\r\nFile2=C:\\Tarnwick\\BOMs\\a.qzv\r\n");
   LoadSettings(Ini());
   EXPECT_EQ(dirs.DefaultDir->text(), "D:/Jobs");
   EXPECT_EQ(dirs.DefPackPdfDir->text(), "E:/Parts/PackPDFs");
@@ -207,6 +216,14 @@ TEST_F(SettingsTest, BadValuesGiveDefaults) {
   EXPECT_DOUBLE_EQ(KitLableYOffset, 0.41);
   EXPECT_TRUE(AutoAOT);
   EXPECT_EQ(StartUpCount, 1);
+}
+
+TEST_F(SettingsTest, UnwritableIniIsReported) {
+  QDir().mkpath(Ini()); // a folder where the file should be
+  TMessageRecorder recorder;
+  EXPECT_FALSE(SaveSettings());
+  ASSERT_EQ(recorder.Messages().size(), 1u);
+  EXPECT_EQ(recorder.Messages()[0].Type, TMsgDlgType::mtError);
 }
 
 } // namespace
