@@ -4,6 +4,7 @@
 #include "About.h"
 #include "BoardView.h"
 #include "GlobalData.h"
+#include "ImportParts.h"
 #include "KiCAD_Test.h"
 #include "Messages.h"
 #include "OptionJob.h"
@@ -76,6 +77,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
   FoundationHooks.RefreshTree = [this] { RefreshTree(); };
+  ImportHooks.ClearLineItemPanel = [this] { ClearLineItemPanel(); };
   FormCreate();
 }
 
@@ -83,6 +85,7 @@ TMainForm::~TMainForm() {
   if (MainForm == this) {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
+    ImportHooks.ClearLineItemPanel = nullptr;
   }
 }
 
