@@ -44,6 +44,16 @@ QString DefaultDirText() {
   return SettingValue(QStringLiteral("DirForm.DefaultDir")).toString();
 }
 
+// Attached files open in another program were saved without their changes:
+// the user is told and the job stays marked as changed.
+void ReportOpenUserFiles(const TMainForm &form, const QString &message) {
+  const QString open = form.GetAttachedFileNames();
+  if (open.isEmpty())
+    return;
+  ShowMessage(message + QStringLiteral("\n\r") + open);
+  JobModified = true;
+}
+
 // The part search window's "Ignore Status Errors" until that window binds it.
 bool ignoreStatusErrors = false;
 
@@ -300,11 +310,7 @@ void TMainForm::SaveBtnClick() {
     OpenBOMDialog.Folder = f.contains(u'/') ? info.path() : DefaultDirText();
     OpenBOMDialog.FileName = info.fileName();
     SaveJobTo(f);
-    const QString open = GetAttachedFileNames();
-    if (!open.isEmpty()) {
-      ShowMessage(QStringLiteral("Open User Files Detected. Changes Not Saved\n\r") + open);
-      JobModified = true;
-    }
+    ReportOpenUserFiles(*this, QStringLiteral("Open User Files Detected. Changes Not Saved"));
   } catch (const std::exception &e) {
     ShowException(e);
   }
@@ -320,11 +326,7 @@ void TMainForm::SaveAsBtnClick() {
     const QString f = RunJobFileDialog(this, SaveBOMDialog);
     if (!f.isEmpty())
       SaveJobTo(f);
-    const QString open = GetAttachedFileNames();
-    if (!open.isEmpty()) {
-      ShowMessage(QStringLiteral("Open User Files Detected. Changes Not Saved?\n\r") + open);
-      JobModified = true;
-    }
+    ReportOpenUserFiles(*this, QStringLiteral("Open User Files Detected. Changes Not Saved?"));
   } catch (const std::exception &e) {
     ShowException(e);
   }

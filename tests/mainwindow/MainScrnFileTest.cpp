@@ -12,6 +12,7 @@
 #include "UtilFiles.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,26 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
   EXPECT_EQ(messages.Texts().last(), QStringLiteral("File Not Found: ") + a);
   EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, "", ""}));
   EXPECT_EQ(JobFileName, first);
+}
+
+TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
+  QDir().mkpath(home.File("AttachedFiles"));
+  TestSupport::WriteAll(home.File("AttachedFiles/notes.txt"), "working copy");
+  TestSupport::WriteAll(AttachedFileTextPath(0), "QUJD\r\n");
+  form->AttachedList = QStringList{QStringLiteral("\"notes.txt\"  \"Notes\"")};
+  const TSharedFileLock openElsewhere(home.File("AttachedFiles/notes.txt"));
+  TMessageRecorder messages;
+  answers << home.File("att.qzv");
+  form->SaveBtnClick();
+  EXPECT_TRUE(QFile::exists(home.File("att.qzv")));
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+                                  "Open User Files Detected. Changes Not Saved\n\rnotes.txt")});
+  EXPECT_TRUE(JobModified);
+  // Save As reports them even when cancelled.
+  messages.Clear();
+  form->SaveAsBtnClick();
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+                                  "Open User Files Detected. Changes Not Saved?\n\rnotes.txt")});
 }
 
 TEST_F(FileMenuTest, NewAsksAboutChangesAndItsNameIsNeverWrittenSilently) {
