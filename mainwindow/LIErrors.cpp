@@ -22,6 +22,10 @@ TLIErrorsForm *LIErrorsWindow() {
 TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   setObjectName(QStringLiteral("LIErrorsForm"));
+  connect(this, &QObject::destroyed, [self = this] {
+    if (LIErrorsForm == self)
+      LIErrorsForm = nullptr;
+  });
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
