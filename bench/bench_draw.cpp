@@ -25,12 +25,24 @@ TID_DrawFileFormat MixedLayer(int onlyKind = -1) {
     const int x = pos(rng), y = pos(rng), s = small(rng);
     const int k = kind(rng);
     switch (onlyKind < 0 ? k : onlyKind) {
-    case 0: AddSolidCircle(d, x, y, s); break;
-    case 1: AddSolidRect(d, x, y, -s, -s / 2, s, s / 2); break;
-    case 2: AddPolyLine(d, 8, x, y, TPointArray{{0, 0}, {s * 3, 0}, {s * 3, s * 2}}); break;
-    case 3: AddArc(d, 6, x, y, s, 0, 0, s); break;
-    case 4: AddPolygon(d, 1, x, y, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}}); break;
-    default: AddSolidRoundRect(d, x, y, -s, -s, s, s); break;
+    case 0:
+      AddSolidCircle(d, x, y, s);
+      break;
+    case 1:
+      AddSolidRect(d, x, y, -s, -s / 2, s, s / 2);
+      break;
+    case 2:
+      AddPolyLine(d, 8, x, y, TPointArray{{0, 0}, {s * 3, 0}, {s * 3, s * 2}});
+      break;
+    case 3:
+      AddArc(d, 6, x, y, s, 0, 0, s);
+      break;
+    case 4:
+      AddPolygon(d, 1, x, y, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}});
+      break;
+    default:
+      AddSolidRoundRect(d, x, y, -s, -s, s, s);
+      break;
     }
   }
   CalcFileExtent(d);
@@ -43,47 +55,39 @@ const TID_DrawFileFormat &Layer() {
   return layer;
 }
 
-void BM_DrawFile100k(benchmark::State &state) {
-  const TID_DrawFileFormat &d = Layer();
+// Redraws the drawing into a 2000 x 2000 image, the view port set up by
+// `setUp` after its initialisation.
+template <typename TSetUp>
+void Redraw(benchmark::State &state, const TID_DrawFileFormat &d, int32_t xMin, TSetUp setUp) {
   QImage image(2000, 2000, QImage::Format_RGB32);
   for (auto _ : state) {
     TID_ViewPort vp;
-    InitViewPortBitmap(vp, image, kBoard, kBoard, 0, 0);
+    InitViewPortBitmap(vp, image, kBoard, kBoard, xMin, xMin);
+    setUp(vp);
     FillBackground(vp, clBlack);
     DrawFile(vp, d);
     ReleaseViewPortBitmap(vp);
   }
   state.SetItemsProcessed(state.iterations() * kShapes);
+}
+
+void BM_DrawFile100k(benchmark::State &state) {
+  Redraw(state, Layer(), 0, [](TID_ViewPort &) {});
 }
 BENCHMARK(BM_DrawFile100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same redraw with one kind of shape only (0 circles, 1 rectangles,
 // 2 polylines, 3 arcs, 4 polygons, 5 rounded rectangles).
 void BM_DrawFile100kOneKind(benchmark::State &state) {
-  const TID_DrawFileFormat d = MixedLayer(int(state.range(0)));
-  QImage image(2000, 2000, QImage::Format_RGB32);
-  for (auto _ : state) {
-    TID_ViewPort vp;
-    InitViewPortBitmap(vp, image, kBoard, kBoard, 0, 0);
-    DrawFile(vp, d);
-    ReleaseViewPortBitmap(vp);
-  }
+  Redraw(state, MixedLayer(int(state.range(0))), 0, [](TID_ViewPort &) {});
 }
 BENCHMARK(BM_DrawFile100kOneKind)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_DrawFile100kTurnedMirrored(benchmark::State &state) {
-  const TID_DrawFileFormat &d = Layer();
-  QImage image(2000, 2000, QImage::Format_RGB32);
-  for (auto _ : state) {
-    TID_ViewPort vp;
-    InitViewPortBitmap(vp, image, kBoard, kBoard, -kBoard / 2, -kBoard / 2);
+  Redraw(state, Layer(), -kBoard / 2, [](TID_ViewPort &vp) {
     SetRotate(vp, 30000);
     SetMirrorX(vp, true);
-    FillBackground(vp, clBlack);
-    DrawFile(vp, d);
-    ReleaseViewPortBitmap(vp);
-  }
-  state.SetItemsProcessed(state.iterations() * kShapes);
+  });
 }
 BENCHMARK(BM_DrawFile100kTurnedMirrored)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

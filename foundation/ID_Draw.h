@@ -238,8 +238,8 @@ struct TID_ViewPort {
 
 void InitViewPort(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, int32_t FS_X,
                   int32_t FS_Y, int32_t XMin, int32_t YMin);
-void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y,
-                        int32_t XMin, int32_t YMin);
+void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y, int32_t XMin,
+                        int32_t YMin);
 // Ends the painter that InitViewPortBitmap opened (so the bitmap can be used).
 void ReleaseViewPortBitmap(TID_ViewPort &vp);
 void SetOrigin(TID_ViewPort &vp, int32_t X, int32_t Y);
@@ -255,8 +255,12 @@ double GetImageScale(const TID_ViewPort &vp);
 
 int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x);
 int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y);
-inline int32_t ViewPortX(const TID_ViewPort &vp, int32_t x) { return WorldToScreenX(vp, x); }
-inline int32_t ViewPortY(const TID_ViewPort &vp, int32_t y) { return WorldToScreenY(vp, y); }
+inline int32_t ViewPortX(const TID_ViewPort &vp, int32_t x) {
+  return WorldToScreenX(vp, x);
+}
+inline int32_t ViewPortY(const TID_ViewPort &vp, int32_t y) {
+  return WorldToScreenY(vp, y);
+}
 int32_t ScaleWidth(const TID_ViewPort &vp, int32_t length);
 void ScreenToWorld(const TID_ViewPort &vp, int32_t px, int32_t py, int32_t &x, int32_t &y);
 // (X, Y) turned about (CX, CY); one formula and cache with RotateAbout.
@@ -290,7 +294,9 @@ void DrawFile(TID_ViewPort &vp, const TID_DrawFileFormat &drawing);
 // Draws a drawing-command text ("SC 100 200 25 V 5 0 0 50 0 ") on the view
 // port with its current colours, origin, rotation, mirror and outline mode.
 void DrawCommandString(TID_ViewPort &vp, const QString &text);
-inline void RunDrawCommands(TID_ViewPort &vp, const QString &text) { DrawCommandString(vp, text); }
+inline void RunDrawCommands(TID_ViewPort &vp, const QString &text) {
+  DrawCommandString(vp, text);
+}
 // The drawing as a drawing-command text, one command per live shape in
 // absolute drawing units, every number followed by one blank.
 QString DrawFileToCommands(const TID_DrawFileFormat &drawing);

@@ -17,9 +17,9 @@ TCommand MatchWord(QStringView word) {
   static const struct {
     const char16_t *text;
     TCommand command;
-  } words[] = {{u"V", TCommand::V},     {u"P", TCommand::P},   {u"PG", TCommand::PG},
-               {u"SR", TCommand::SR},   {u"SRR", TCommand::SRR}, {u"A", TCommand::A},
-               {u"AP", TCommand::AP},   {u"C", TCommand::C},   {u"SC", TCommand::SC}};
+  } words[] = {{u"V", TCommand::V},   {u"P", TCommand::P},     {u"PG", TCommand::PG},
+               {u"SR", TCommand::SR}, {u"SRR", TCommand::SRR}, {u"A", TCommand::A},
+               {u"AP", TCommand::AP}, {u"C", TCommand::C},     {u"SC", TCommand::SC}};
   for (const auto &w : words)
     if (word == QStringView(w.text))
       return w.command;
@@ -28,12 +28,16 @@ TCommand MatchWord(QStringView word) {
 
 constexpr int kMaxNumbers = 8000;
 
-bool IsTokenChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
+bool IsTokenChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
 
 // Inside a number list every character below '0' that cannot belong to a
 // number separates like a blank (commas, tabs and line breaks included), so
 // the reader always moves on.
-bool IsSeparator(char16_t c) { return c < u'0' && c != u'-' && c != u'.'; }
+bool IsSeparator(char16_t c) {
+  return c < u'0' && c != u'-' && c != u'.';
+}
 
 class TCommandReader {
 public:

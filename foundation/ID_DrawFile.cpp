@@ -7,6 +7,7 @@
 #include <QColor>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -307,8 +308,10 @@ void FindNearestShape(const TID_DrawFileFormat &drawing, int32_t X, int32_t Y, T
   F.FindXY = -1;
   F.FindType = TID_FindItemType::None;
   auto consider = [&](int32_t i, int64_t px, int64_t py, TID_FindItemType type, int32_t xy) {
-    const int64_t dx = px - X, dy = py - Y;
-    const int64_t dist = dx * dx + dy * dy;
+    // Squares of far-off points would not fit 64 bits; they are simply far.
+    const __int128 dx = px - X, dy = py - Y;
+    const __int128 square = dx * dx + dy * dy;
+    const int64_t dist = square > INT64_MAX ? INT64_MAX : int64_t(square);
     if (F.Distance >= 0 && dist >= F.Distance)
       return;
     F.Distance = dist;

@@ -15,33 +15,67 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace {
 
-void SetCanvasPenWidth(QPainter &p, int32_t px) {
+// Primitives switch the pen width and the brush style all the time, and a
+// pen or brush changed in place allocates a fresh copy each time; so the last
+// pen of each width and brush of each style are kept and handed over when
+// they match the canvas's in everything else.
+constexpr int kCachedPens = 65;
+
+void SetCanvasPen(QPainter &p, int32_t px, Qt::PenCapStyle cap) {
   px = std::max(px, 0);
   const QPen &current = p.pen();
-  if (current.width() == px)
+  if (current.width() == px && current.capStyle() == cap)
     return;
+  static std::array<QPen, kCachedPens> roundPens, flatPens;
+  if (px < kCachedPens && (cap == Qt::RoundCap || cap == Qt::FlatCap)) {
+    QPen &cached = (cap == Qt::RoundCap ? roundPens : flatPens)[size_t(px)];
+    if (cached.width() != px || cached.capStyle() != cap || cached.color() != current.color() ||
+        cached.style() != current.style() || cached.joinStyle() != current.joinStyle()) {
+      cached = current;
+      cached.setWidth(px);
+      cached.setCapStyle(cap);
+    }
+    p.setPen(cached);
+    return;
+  }
   QPen pen(current);
   pen.setWidth(px);
+  pen.setCapStyle(cap);
   p.setPen(pen);
 }
 
-void SetBrushStyle(QPainter &p, Qt::BrushStyle style) {
-  if (p.brush().style() == style)
+void SetCanvasPenWidth(QPainter &p, int32_t px) {
+  SetCanvasPen(p, px, p.pen().capStyle());
+}
+
+void SetBrush(QPainter &p, const QColor &color, Qt::BrushStyle style) {
+  const QBrush &current = p.brush();
+  if (current.style() == style && current.color() == color)
     return;
-  QBrush brush(p.brush());
+  static std::array<QBrush, Qt::DiagCrossPattern + 1> brushes;
+  if (style <= Qt::DiagCrossPattern) {
+    QBrush &cached = brushes[size_t(style)];
+    if (cached.style() != style || cached.color() != color)
+      cached = QBrush(color, style);
+    p.setBrush(cached);
+    return;
+  }
+  QBrush brush(current);
   brush.setStyle(style);
+  brush.setColor(color);
   p.setBrush(brush);
 }
 
+void SetBrushStyle(QPainter &p, Qt::BrushStyle style) {
+  SetBrush(p, p.brush().color(), style);
+}
+
 void SetSolidBrush(QPainter &p, TColor color) {
-  const QColor c = ColorToQColor(color);
-  const QBrush &current = p.brush();
-  if (current.style() == Qt::SolidPattern && current.color() == c)
-    return;
-  p.setBrush(QBrush(c, Qt::SolidPattern));
+  SetBrush(p, ColorToQColor(color), Qt::SolidPattern);
 }
 
 QRect ClipRect(const QPainter &p) {
@@ -109,87 +143,218 @@ void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
   p.drawArc(box, a, span);
 }
 
-// Wide round-capped lines are by far the slowest thing the raster engine
-// draws (the caps go through curve flattening), and dense copper layers are
-// made of them. On raster canvases a line of moderate width is drawn with
-// flat caps and the caps are stamped from a table of pixel spans, taken from
-// the raster engine's own round-capped point of that width.
-constexpr int kMaxStampWidth = 24;
-
-const std::vector<QRect> &DiskSpans(int width) {
-  static std::array<std::vector<QRect>, kMaxStampWidth + 1> cache;
-  std::vector<QRect> &spans = cache[size_t(width)];
-  if (!spans.empty())
-    return spans;
-  const int c = width / 2 + 3, size = 2 * c + 1;
-  QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
-  {
-    QPainter p(&mask);
-    QPen pen(Qt::black);
-    pen.setWidth(width);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawPoint(c, c);
-  }
-  for (int y = 0; y < size; ++y) {
-    int x0 = -1, x1 = -1;
-    for (int x = 0; x < size; ++x)
-      if (qAlpha(mask.pixel(x, y)) != 0) {
-        if (x0 < 0)
-          x0 = x;
-        x1 = x;
-      }
-    if (x0 >= 0)
-      spans.emplace_back(x0 - c, y - c, x1 - x0 + 1, 1);
-  }
-  if (spans.empty())
-    spans.emplace_back(0, 0, 1, 1);
-  return spans;
-}
-
-bool IsRaster(const QPainter &p);
-
-bool StampsCaps(const QPainter &p) {
-  const QPen &pen = p.pen();
-  const int w = pen.width();
-  return w >= 2 && w <= kMaxStampWidth && pen.capStyle() == Qt::RoundCap &&
-         pen.style() == Qt::SolidLine && IsRaster(p);
-}
-
-void CanvasLine(QPainter &p, QPoint a, QPoint b) {
-  if (!StampsCaps(p)) {
-    p.drawLine(a, b);
-    return;
-  }
-  const QPen round = p.pen();
-  QPen flat(round);
-  flat.setCapStyle(Qt::FlatCap);
-  p.setPen(flat);
-  p.drawLine(a, b);
-  p.setPen(round);
-  const QColor color = round.color();
-  for (const QRect &span : DiskSpans(round.width())) {
-    p.fillRect(span.translated(a), color);
-    if (b != a)
-      p.fillRect(span.translated(b), color);
-  }
-}
+// ---- Raster fast paths -----------------------------------------------------
+//
+// A dense layer is tens of thousands of small pads and wide round-ended
+// tracks, and drawing each through the general painter path costs far more
+// than its few pixels: round caps and curved outlines go through curve
+// flattening. On raster canvases these shapes are drawn as rows of pixels
+// taken once per size from the raster engine's own rendering of the shape
+// (line bodies are sampled as the engine samples them), and written straight
+// into the image when nothing (clipping, transform, composition) stands
+// between the painter and its pixels. Other canvases (printer, PDF) get the
+// general path.
 
 bool IsRaster(const QPainter &p) {
   return !p.testRenderHint(QPainter::Antialiasing) && p.paintEngine() &&
          p.paintEngine()->type() == QPaintEngine::Raster && p.worldTransform().isIdentity();
 }
 
-// The canvas's rounded rectangle over the pixels l..r-1, t..b-1 with corner
-// ellipses `corner` pixels wide. Pads are drawn by the thousand, so on raster
-// canvases with a thin pen of the fill colour the rows are filled directly
-// (runs of equal rows as one rectangle) instead of through a curved path.
-void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, int32_t corner) {
+QImage *DirectImage(QPainter &p) {
+  if (!IsRaster(p) || p.hasClipping() || p.opacity() != 1.0 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return nullptr;
+  QPaintDevice *device = p.device();
+  if (!device || device->devType() != QInternal::Image)
+    return nullptr;
+  auto *image = static_cast<QImage *>(device);
+  const QImage::Format f = image->format();
+  if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+       f != QImage::Format_ARGB32_Premultiplied) ||
+      image->devicePixelRatio() != 1.0)
+    return nullptr;
+  return image;
+}
+
+// Solid rectangles (offset by `at`) in an opaque colour.
+void FillRects(QPainter &p, const QRect *rects, size_t count, QPoint at, const QColor &color) {
+  QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr;
+  if (!image) {
+    for (const QRect &r : std::span(rects, count))
+      p.fillRect(r.translated(at), color);
+    return;
+  }
+  const QRgb pixel = color.rgba();
+  const QRect bounds = image->rect();
+  // The painter writes into this same buffer; no detach.
+  uchar *bits = const_cast<uchar *>(image->constBits());
+  const qsizetype stride = image->bytesPerLine();
+  for (const QRect &r : std::span(rects, count)) {
+    const QRect c = r.translated(at) & bounds;
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+      std::fill(line + c.left(), line + c.right() + 1, pixel);
+    }
+  }
+}
+
+void FillRects(QPainter &p, const std::vector<QRect> &rects, QPoint at, const QColor &color) {
+  FillRects(p, rects.data(), rects.size(), at, color);
+}
+
+// Pixel rows of a painted mask, relative to `origin`.
+std::vector<QRect> MaskRows(const QImage &mask, QPoint origin) {
+  std::vector<QRect> rows;
+  for (int y = 0; y < mask.height(); ++y) {
+    int x0 = -1, x1 = -1;
+    for (int x = 0; x < mask.width(); ++x)
+      if (qAlpha(mask.pixel(x, y)) != 0) {
+        if (x0 < 0)
+          x0 = x;
+        x1 = x;
+      }
+    if (x0 >= 0)
+      rows.emplace_back(x0 - origin.x(), y - origin.y(), x1 - x0 + 1, 1);
+  }
+  return rows;
+}
+
+struct TSpanTable {
+  bool Made = false;
+  std::vector<QRect> Rows;
+};
+
+constexpr int kMaxSpanSize = 64;
+
+// The round cap of a pen `width` pixels wide, centred on (0, 0).
+const std::vector<QRect> &CapRows(int width) {
+  static std::array<TSpanTable, kMaxSpanSize + 1> cache;
+  TSpanTable &table = cache[size_t(width)];
+  if (!table.Made) {
+    const int c = width / 2 + 3;
+    QImage mask(2 * c + 1, 2 * c + 1, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter p(&mask);
+      QPen pen(Qt::black);
+      pen.setWidth(width);
+      pen.setCapStyle(Qt::RoundCap);
+      p.setPen(pen);
+      p.drawPoint(c, c);
+    }
+    table.Rows = MaskRows(mask, QPoint(c, c));
+    table.Made = true;
+  }
+  return table.Rows;
+}
+
+// The canvas ellipse of the box (0, 0, w, h) with a 1-pixel pen and a brush
+// of the same colour.
+const std::vector<QRect> &EllipseRows(int w, int h) {
+  static std::vector<TSpanTable> cache((kMaxSpanSize + 1) * (kMaxSpanSize + 1));
+  TSpanTable &table = cache[size_t(w * (kMaxSpanSize + 1) + h)];
+  if (!table.Made) {
+    QImage mask(w + 5, h + 5, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter p(&mask);
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(Qt::black);
+      p.drawEllipse(QRect(2, 2, w, h));
+    }
+    table.Rows = MaskRows(mask, QPoint(2, 2));
+    table.Made = true;
+  }
+  return table.Rows;
+}
+
+// A thin pen of the brush's colour over a solid brush: the filled shapes of
+// the drawings.
+bool SolidThin(const QPainter &p) {
   const QPen &pen = p.pen();
   const QBrush &brush = p.brush();
-  if (pen.width() > 1 || pen.style() != Qt::SolidLine || brush.style() != Qt::SolidPattern ||
-      pen.color() != brush.color() || !IsRaster(p)) {
+  return pen.width() <= 1 && pen.style() == Qt::SolidLine && brush.style() == Qt::SolidPattern &&
+         pen.color() == brush.color() && IsRaster(p);
+}
+
+// The body of a line `w` pixels wide from a to b without its caps (the
+// rectangle along it), row by row straight into the image; false when the
+// canvas is not such an image.
+bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
+  if (a == b)
+    return true; // no body
+  QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr;
+  if (!image)
+    return false;
+  const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+  const double len = std::hypot(bx - ax, by - ay);
+  const double nx = -(by - ay) / len * w / 2.0, ny = (bx - ax) / len * w / 2.0;
+  const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
+  const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
+  const double top = std::min({py[0], py[1], py[2], py[3]});
+  const double bottom = std::max({py[0], py[1], py[2], py[3]});
+  const QRgb pixel = color.rgba();
+  uchar *bits = const_cast<uchar *>(image->constBits());
+  const qsizetype stride = image->bytesPerLine();
+  // Pixels are sampled a little above and left of their centres, as the
+  // raster engine's aliased fills do.
+  constexpr double kSample = 0.5 - 1.0 / 64;
+  const int y0 = std::max(int(std::ceil(top - kSample)), 0);
+  const int y1 = std::min(int(std::ceil(bottom - kSample)) - 1, image->height() - 1);
+  for (int y = y0; y <= y1; ++y) {
+    const double yc = y + kSample;
+    double xl = 1e300, xr = -1e300;
+    for (int e = 0; e < 4; ++e) {
+      const double x1 = px[e], y1e = py[e], x2 = px[(e + 1) % 4], y2 = py[(e + 1) % 4];
+      if ((yc < y1e) == (yc < y2))
+        continue;
+      const double x = x1 + (yc - y1e) * (x2 - x1) / (y2 - y1e);
+      xl = std::min(xl, x);
+      xr = std::max(xr, x);
+    }
+    if (xl > xr)
+      continue;
+    const int x0 = std::max(int(std::ceil(xl - kSample)), 0);
+    const int x1 = std::min(int(std::ceil(xr - kSample)) - 1, image->width() - 1);
+    if (x0 > x1)
+      continue;
+    auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+    std::fill(line + x0, line + x1 + 1, pixel);
+  }
+  return true;
+}
+
+void CanvasLine(QPainter &p, QPoint a, QPoint b) {
+  const QPen &pen = p.pen();
+  const int w = pen.width();
+  if (w < 2 || w > kMaxSpanSize || pen.capStyle() != Qt::RoundCap || pen.style() != Qt::SolidLine ||
+      !IsRaster(p)) {
+    p.drawLine(a, b);
+    return;
+  }
+  const QColor color = pen.color();
+  if (!LineBodyRows(p, a, b, w, color)) {
+    SetCanvasPen(p, w, Qt::FlatCap);
+    p.drawLine(a, b);
+    SetCanvasPen(p, w, Qt::RoundCap);
+  }
+  const std::vector<QRect> &cap = CapRows(w);
+  FillRects(p, cap, a, color);
+  if (b != a)
+    FillRects(p, cap, b, color);
+}
+
+void CanvasEllipse(QPainter &p, const QRect &box) {
+  if (box.width() <= kMaxSpanSize && box.height() <= kMaxSpanSize && SolidThin(p))
+    FillRects(p, EllipseRows(box.width(), box.height()), box.topLeft(), p.brush().color());
+  else
+    p.drawEllipse(box);
+}
+
+// The canvas's rounded rectangle over the pixels l..r-1, t..b-1 with corner
+// ellipses `corner` pixels wide; for the drawings' pads as runs of equal rows.
+void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, int32_t corner) {
+  if (!SolidThin(p)) {
     p.drawRoundedRect(CanvasBox(l, t, r, b), corner / 2.0, corner / 2.0);
     return;
   }
@@ -203,7 +368,7 @@ void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, in
     const double in = rad - std::sqrt(std::max(rad * rad - dy * dy, 0.0));
     return int(std::ceil(in - 0.5));
   };
-  const QColor color = brush.color();
+  std::vector<QRect> rows;
   int32_t runStart = 0;
   int runInset = inset(0);
   for (int32_t row = 1; row <= h; ++row) {
@@ -211,10 +376,11 @@ void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, in
     if (rowInset == runInset)
       continue;
     if (w - 2 * runInset > 0)
-      p.fillRect(QRect(l + runInset, t + runStart, w - 2 * runInset, row - runStart), color);
+      rows.emplace_back(l + runInset, t + runStart, w - 2 * runInset, row - runStart);
     runStart = row;
     runInset = rowInset;
   }
+  FillRects(p, rows, QPoint(0, 0), p.brush().color());
 }
 
 void CanvasPolygon(TID_ViewPort &vp, const QPolygon &poly) {
@@ -283,8 +449,8 @@ void InitViewPort(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax
   InitFields(vp, canvas, XMax, YMax, FS_X, FS_Y, XMin, YMin);
 }
 
-void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y,
-                        int32_t XMin, int32_t YMin) {
+void InitViewPortBitmap(TID_ViewPort &vp, QImage &bitmap, int32_t FS_X, int32_t FS_Y, int32_t XMin,
+                        int32_t YMin) {
   vp.BitmapCanvas.reset(); // a device takes one painter at a time
   vp.BitmapCanvas = std::make_shared<QPainter>(&bitmap);
   InitFields(vp, vp.BitmapCanvas.get(), bitmap.width(), bitmap.height(), FS_X, FS_Y, XMin, YMin);
@@ -305,9 +471,15 @@ void SetOrigin(TID_ViewPort &vp, int32_t X, int32_t Y) {
   vp.YOffset = CheckedSub(Y, vp.YMin);
 }
 
-void SetRotate(TID_ViewPort &vp, int32_t rotate) { vp.Rotate = rotate; }
-void SetMirrorX(TID_ViewPort &vp, bool mirror) { vp.MirrorX = mirror; }
-void SetOutLineMode(TID_ViewPort &vp, bool outline) { vp.OutLineMode = outline; }
+void SetRotate(TID_ViewPort &vp, int32_t rotate) {
+  vp.Rotate = rotate;
+}
+void SetMirrorX(TID_ViewPort &vp, bool mirror) {
+  vp.MirrorX = mirror;
+}
+void SetOutLineMode(TID_ViewPort &vp, bool outline) {
+  vp.OutLineMode = outline;
+}
 
 void SetColors(TID_ViewPort &vp, TColor fore, TColor back) {
   vp.ForeColor = fore;
@@ -343,12 +515,18 @@ void SetOverrideWidth(TID_ViewPort &vp, int32_t pixels) {
   SetCanvasPenWidth(*vp.VPCanvas, pixels != 0 ? pixels : ScaleWidth(vp, vp.Width));
 }
 
-double GetImageScale(const TID_ViewPort &vp) { return vp.ImageScale; }
+double GetImageScale(const TID_ViewPort &vp) {
+  return vp.ImageScale;
+}
 
 // ---- Transforms -----------------------------------------------------------
 
-int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x) { return Col(vp, x); }
-int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y) { return Row(vp, y); }
+int32_t WorldToScreenX(const TID_ViewPort &vp, int32_t x) {
+  return Col(vp, x);
+}
+int32_t WorldToScreenY(const TID_ViewPort &vp, int32_t y) {
+  return Row(vp, y);
+}
 
 int32_t ScaleWidth(const TID_ViewPort &vp, int32_t length) {
   return RoundToInt(double(int64_t(length) * vp.XMax) / vp.FS_X);
@@ -387,15 +565,11 @@ void MakeRoundRectPoints(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPointA
   const int32_t s3 = RoundToInt(e * 0.809), s4 = RoundToInt(e * 0.9511);
   const int32_t l = CheckedAdd(X1, e), r = CheckedSub(X2, e);
   const int32_t b = CheckedAdd(Y1, e), t = CheckedSub(Y2, e);
-  P = {{l, Y2},          {r, Y2},
-       {r + s1, t + s4}, {r + s2, t + s3}, {r + s3, t + s2}, {r + s4, t + s1},
-       {X2, t},          {X2, b},
-       {r + s4, b - s1}, {r + s3, b - s2}, {r + s2, b - s3}, {r + s1, b - s4},
-       {r, Y1},          {l, Y1},
-       {l - s1, b - s4}, {l - s2, b - s3}, {l - s3, b - s2}, {l - s4, b - s1},
-       {X1, b},          {X1, t},
-       {l - s4, t + s1}, {l - s3, t + s2}, {l - s2, t + s3}, {l - s1, t + s4},
-       {l, Y2}};
+  P = {{l, Y2},          {r, Y2},          {r + s1, t + s4}, {r + s2, t + s3}, {r + s3, t + s2},
+       {r + s4, t + s1}, {X2, t},          {X2, b},          {r + s4, b - s1}, {r + s3, b - s2},
+       {r + s2, b - s3}, {r + s1, b - s4}, {r, Y1},          {l, Y1},          {l - s1, b - s4},
+       {l - s2, b - s3}, {l - s3, b - s2}, {l - s4, b - s1}, {X1, b},          {X1, t},
+       {l - s4, t + s1}, {l - s3, t + s2}, {l - s2, t + s3}, {l - s1, t + s4}, {l, Y2}};
 }
 
 // ---- Primitives -----------------------------------------------------------
@@ -494,7 +668,8 @@ void DrawSolidRect(TID_ViewPort &vp, int32_t X1, int32_t Y1, int32_t X2, int32_t
     if (vp.RoundRect) {
       CanvasRoundRect(p, l, t, r, b, std::min(r - l, b - t) / 2);
     } else {
-      p.fillRect(QRect(l, t, r - l, b - t), p.brush());
+      const QRect rect(l, t, r - l, b - t);
+      FillRects(p, &rect, 1, QPoint(0, 0), p.brush().color());
     }
     return;
   }
@@ -533,7 +708,7 @@ void DrawSolidCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r) {
   const int savedWidth = p.pen().width();
   SetCanvasPenWidth(p, 1);
   SetSolidBrush(p, vp.ForeColor);
-  p.drawEllipse(CircleBox(vp, X, Y, r));
+  CanvasEllipse(p, CircleBox(vp, X, Y, r));
   SetCanvasPenWidth(p, savedWidth);
 }
 
@@ -689,8 +864,8 @@ void DrawFileShape(TID_ViewPort &vp, const TID_DrawFileFormat &drawing, int32_t 
 
 void DrawFile(TID_ViewPort &vp, const TID_DrawFileFormat &drawing) {
   SetColors(vp, drawing.Color, drawing.Color);
-  const int32_t count = int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)),
-                                         drawing.Shapes.size()));
+  const int32_t count =
+      int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)), drawing.Shapes.size()));
   for (int32_t i = 0; i < count; ++i)
     DrawShape(vp, drawing.Shapes[size_t(i)]);
 }

@@ -316,7 +316,8 @@ QVariant SavedLayoutValue(const TLayoutKey &key) {
 
 // The default of "DefPackPDFDir": "PackPDFs" beside the folder that holds
 // the parts database's folder.
-QString DefaultPackPdfDir(const QString &pvFile) {
+QString DefaultPackPdfDir() {
+  const QString pvFile = SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString();
   const qsizetype cut = std::max(pvFile.lastIndexOf(u'/'), pvFile.lastIndexOf(u'\\'));
   QString parent = pvFile.left(cut + 1) + QStringLiteral("../");
   const bool drivePath = parent.size() > 1 && parent.at(1) == u':';
@@ -487,8 +488,7 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
     if (wanted(Defaults, key)) {
       QVariant fallback = BuiltInDefault(key);
       if (key == QLatin1String("DefPackPDFDir"))
-        fallback =
-            DefaultPackPdfDir(SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString());
+        fallback = DefaultPackPdfDir();
       QVariant value = ReadValue(ini, Defaults, key, def.Kind, fallback);
       if (key == QLatin1String("StartUpCount")) // this start counts too
         value = value.toInt() < INT_MAX ? value.toInt() + 1 : 1;
@@ -532,11 +532,8 @@ bool SaveSettings() {
     if (key == QLatin1String("ForceResync"))
       value = false; // asked for one start only
     else if (!value.isValid())
-      value = key == QLatin1String("DefPackPDFDir")
-                  ? Shape(def->Kind,
-                          DefaultPackPdfDir(
-                              SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString()))
-                  : Shape(def->Kind, BuiltInDefault(key));
+      value = Shape(def->Kind, key == QLatin1String("DefPackPDFDir") ? QVariant(DefaultPackPdfDir())
+                                                                     : BuiltInDefault(key));
     WriteValue(ini, Defaults, key, def->Kind, value);
   }
   for (const TLayoutKey &key : LayoutKeys()) {

@@ -1,13 +1,18 @@
 #pragma once
 // Build information of the board: counts of parts and line items.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
+
+class TBuildInfoForm;
+extern TBuildInfoForm *BuildInfoForm;
 
 class TBuildInfoForm : public QWidget {
   Q_OBJECT
 public:
   explicit TBuildInfoForm(QWidget *parent = nullptr);
-  ~TBuildInfoForm() override;
-};
 
-extern TBuildInfoForm *BuildInfoForm;
+private:
+  TInstanceSlot<TBuildInfoForm> instance_{BuildInfoForm, this};
+};

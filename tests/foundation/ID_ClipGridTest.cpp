@@ -4,7 +4,9 @@
 
 namespace {
 
-TID_Rect Box(int32_t l, int32_t b, int32_t r, int32_t t) { return TID_Rect{0, l, b, r, t}; }
+TID_Rect Box(int32_t l, int32_t b, int32_t r, int32_t t) {
+  return TID_Rect{0, l, b, r, t};
+}
 
 // A drawing spanning 0..2000 in both axes (cell size 100) with the given
 // rectangles as shapes.
@@ -30,8 +32,9 @@ TEST(ClipGrid, FindCellRoundsAndClamps) {
   grid.SetSpan(Box(0, 0, 2000, 1000));
   EXPECT_DOUBLE_EQ(grid.CellWidth, 100.0);
   EXPECT_DOUBLE_EQ(grid.CellHeight, 50.0);
-  struct Row { int32_t x, col; } rows[] = {{49, 0}, {50, 1},    {149, 1},  {150, 2},
-                                           {1950, 19}, {2000, 19}, {-5, 0}, {2500, 19}};
+  struct Row {
+    int32_t x, col;
+  } rows[] = {{49, 0}, {50, 1}, {149, 1}, {150, 2}, {1950, 19}, {2000, 19}, {-5, 0}, {2500, 19}};
   for (const auto &r : rows) {
     grid.FindCell({r.x, 0}, col, row);
     EXPECT_EQ(col, r.col) << r.x;

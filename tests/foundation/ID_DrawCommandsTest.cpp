@@ -80,8 +80,11 @@ TEST(DrawCommands, TextsDrawTheirShapes) {
       {"SR 10 10 20 30 40 40 50", [](TID_ViewPort &vp) { DrawSolidRect(vp, 10, 10, 20, 30); }},
       {"SRR 10 10 50 30", [](TID_ViewPort &vp) { DrawSolidRoundRect(vp, 10, 10, 50, 30); }},
       {"PG 0 0 50 0 0 50 9",
-       [](TID_ViewPort &vp) { DrawPolygon(vp, TPointArray{{0, 0}, {50, 0}, {0, 50}}); }},
-      {"P 5 5 7 7 9", [](TID_ViewPort &vp) {
+       [](TID_ViewPort &vp) {
+         DrawPolygon(vp, TPointArray{{0, 0}, {50, 0}, {0, 50}});
+       }},
+      {"P 5 5 7 7 9",
+       [](TID_ViewPort &vp) {
          DrawPixel(vp, 5, 5, kBlue);
          DrawPixel(vp, 7, 7, kBlue);
        }},

@@ -173,6 +173,15 @@ TEST(DrawFile, FindNearestShape) {
   FindNearestShape(d, 0, 0, f);
   EXPECT_EQ(f.ShapeID, -1);
 
+  TID_DrawFileFormat far;
+  InitDrawFile(far);
+  far.Shapes[0].X = far.Shapes[0].Y = 2147483647;
+  far.ShapeCount = 1;
+  f.Distance = -1;
+  FindNearestShape(far, -2147483647 - 1, -2147483647 - 1, f);
+  EXPECT_EQ(f.ShapeID, 0);
+  EXPECT_EQ(f.Distance, INT64_MAX);
+
   TID_DrawFileFormat line;
   InitDrawFile(line);
   AddPolyLine(line, 1, 0, 0, TPointArray{{0, 0}, {100, 0}});
@@ -248,10 +257,12 @@ TEST(DrawFile, SameDrawRecord) {
 }
 
 TEST(DrawFile, CompareArcPoints) {
-  struct Row { int32_t x1, y1, x2, y2; bool less; } rows[] = {
-      {10, 0, 0, 10, true},   {0, 10, 10, 0, false},  {10, 0, -10, 1, true},
-      {10, 0, 0, -10, false}, {0, -10, 10, 0, true},  {-10, -1, 0, -10, true},
-      {0, -10, -10, -1, false}, {-10, 0, 0, -10, true}};
+  struct Row {
+    int32_t x1, y1, x2, y2;
+    bool less;
+  } rows[] = {{10, 0, 0, 10, true},     {0, 10, 10, 0, false}, {10, 0, -10, 1, true},
+              {10, 0, 0, -10, false},   {0, -10, 10, 0, true}, {-10, -1, 0, -10, true},
+              {0, -10, -10, -1, false}, {-10, 0, 0, -10, true}};
   for (const auto &r : rows)
     EXPECT_EQ(CompareArcPoints(0, 0, r.x1, r.y1, r.x2, r.y2), r.less)
         << r.x1 << "," << r.y1 << " -> " << r.x2 << "," << r.y2;

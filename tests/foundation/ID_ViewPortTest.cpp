@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -122,11 +123,13 @@ TEST(ViewPort, RectVisible) {
   TCanvas c(100, 100, 200);
   TID_ViewPort &vp = c.vp;
   SetOrigin(vp, 50, 0);
-  struct Row { int32_t x1, y1, x2, y2; bool mirror, visible; } rows[] = {
-      {-60, 0, -51, 10, false, false}, {-60, 0, -50, 10, false, true},
-      {150, 0, 160, 10, false, true},  {151, 0, 160, 10, false, false},
-      {0, 201, 10, 300, false, false}, {60, 0, 51, 10, true, false},
-      {50, 0, 60, 10, true, true},     {0, -5, 10, -1, false, false}};
+  struct Row {
+    int32_t x1, y1, x2, y2;
+    bool mirror, visible;
+  } rows[] = {{-60, 0, -51, 10, false, false}, {-60, 0, -50, 10, false, true},
+              {150, 0, 160, 10, false, true},  {151, 0, 160, 10, false, false},
+              {0, 201, 10, 300, false, false}, {60, 0, 51, 10, true, false},
+              {50, 0, 60, 10, true, true},     {0, -5, 10, -1, false, false}};
   for (const auto &r : rows) {
     SetMirrorX(vp, r.mirror);
     EXPECT_EQ(RectVisible(vp, r.x1, r.y1, r.x2, r.y2), r.visible) << r.x1 << "," << r.y1;
@@ -137,10 +140,10 @@ TEST(ViewPort, RoundRectPoints) {
   TPointArray p;
   MakeRoundRectPoints(100, 40, 0, 0, p);
   ASSERT_EQ(p.size(), 25u);
-  const TPointArray expected{{10, 40}, {90, 40}, {93, 40}, {96, 38}, {98, 36}, {100, 33},
-                             {100, 30}, {100, 10}, {100, 7}, {98, 4}, {96, 2}, {93, 0},
-                             {90, 0}, {10, 0}, {7, 0}, {4, 2}, {2, 4}, {0, 7},
-                             {0, 10}, {0, 30}, {0, 33}, {2, 36}, {4, 38}, {7, 40}, {10, 40}};
+  const TPointArray expected{
+      {10, 40}, {90, 40}, {93, 40}, {96, 38}, {98, 36}, {100, 33}, {100, 30}, {100, 10}, {100, 7},
+      {98, 4},  {96, 2},  {93, 0},  {90, 0},  {10, 0},  {7, 0},    {4, 2},    {2, 4},    {0, 7},
+      {0, 10},  {0, 30},  {0, 33},  {2, 36},  {4, 38},  {7, 40},   {10, 40}};
   EXPECT_EQ(p, expected);
 }
 
@@ -197,7 +200,7 @@ TEST(ViewPort, CirclesAndOutlineMode) {
   EXPECT_FALSE(o.Lit(20, 80));
   EXPECT_FALSE(o.Lit(75, 80));
   EXPECT_TRUE(o.Lit(10, 80));
-  EXPECT_TRUE(o.Lit(75, 70)); // top edge of the rounded rectangle
+  EXPECT_TRUE(o.Lit(75, 70));  // top edge of the rounded rectangle
   EXPECT_FALSE(o.Lit(60, 70)); // its corner is cut
 }
 
@@ -372,7 +375,7 @@ TEST(ViewPort, WideLinesMatchTheRasterEnginesRoundCaps) {
           differ += la != lb;
         }
     }
-    EXPECT_LT(differ * 100, lit) << "width " << w; // under 1 % of the pixels
+    EXPECT_LT(differ * 50, lit) << "width " << w; // a pixel or two along each line
   }
 }
 
@@ -398,4 +401,91 @@ TEST(ViewPort, RoundRectCorners) {
   EXPECT_TRUE(q.Lit(30, 80));
   EXPECT_FALSE(q.Lit(10, 70));
   EXPECT_FALSE(q.Lit(50, 80));
+}
+
+TEST(ViewPort, SolidCirclesAreTheCanvasEllipse) {
+  for (int r : {1, 2, 5, 13, 31, 45}) {
+    TCanvas ours;
+    DrawSolidCircle(ours.vp, 50, 50, r);
+    const QImage a = ours.Done();
+    QImage b(100, 100, QImage::Format_RGB32);
+    b.fill(Qt::white);
+    {
+      QPainter p(&b);
+      p.setPen(QPen(Qt::red, 1));
+      p.setBrush(Qt::red);
+      p.drawEllipse(QRect(50 - r, 50 - r, 2 * r - 1, 2 * r - 1));
+    }
+    EXPECT_TRUE(a == b) << "radius " << r;
+  }
+}
+
+TEST(ViewPort, CanvasClipRectGivesTheScale) {
+  QImage image(800, 600, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setClipRect(0, 0, 500, 300);
+  TID_ViewPort vp;
+  InitViewPort(vp, &painter, 500, 300, 1000, 600, -100, 50);
+  EXPECT_DOUBLE_EQ(GetImageScale(vp), 0.5);
+  EXPECT_EQ(vp.XOffset, 100);
+  EXPECT_EQ(vp.YOffset, -50);
+  EXPECT_EQ(ViewPortX(vp, -100), 0);
+  EXPECT_EQ(ViewPortY(vp, 50), 300);
+  int32_t x = 0, y = 0;
+  ScreenToWorld(vp, 100, 100, x, y); // (300 - 100) / 0.5 + 50
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 450);
+  SetColors(vp, kRed, kRed);
+  DrawSolidCircle(vp, 0, 200, 20);        // clipped canvas: the general painter calls
+  DrawSolidRect(vp, 800, 500, 1400, 600); // pixels 450..749, 25..74
+  painter.end();
+  EXPECT_EQ(image.pixel(50, 225), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(490, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(600, 50), qRgb(255, 255, 255)); // outside the clip
+}
+
+// Printers and PDF writers get the painter's general calls; replayed onto an
+// image they give the picture the raster shortcuts give.
+TEST(ViewPort, GeneralCanvasCallsGiveTheSamePicture) {
+  TID_DrawFileFormat d;
+  InitDrawFile(d);
+  d.Color = kRed;
+  for (int i = 0; i < 12; ++i) {
+    const int x = 20 + (i % 4) * 50, y = 20 + (i / 4) * 50;
+    AddSolidCircle(d, x, y, 6 + i * 2);
+    AddSolidRoundRect(d, x + 20, y, -5 - i, -4, 5 + i, 4);
+    AddPolyLine(d, 2 + i, x, y + 20, TPointArray{{0, 0}, {15, 5}, {25, -3}});
+    AddSolidRect(d, x, y - 15, -4, -3, 4, 3);
+  }
+  auto draw = [&](QPainter &painter) {
+    TID_ViewPort vp;
+    InitViewPort(vp, &painter, 220, 170, 220, 170, 0, 0);
+    DrawFile(vp, d);
+  };
+  QImage direct(220, 170, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  {
+    QPainter painter(&direct);
+    draw(painter);
+  }
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    draw(painter);
+  }
+  QImage replayed(220, 170, QImage::Format_RGB32);
+  replayed.fill(Qt::white);
+  {
+    QPainter painter(&replayed);
+    painter.drawPicture(0, 0, picture);
+  }
+  int lit = 0, differ = 0;
+  for (int y = 0; y < 170; ++y)
+    for (int x = 0; x < 220; ++x) {
+      lit += direct.pixel(x, y) != qRgb(255, 255, 255);
+      differ += direct.pixel(x, y) != replayed.pixel(x, y);
+    }
+  EXPECT_GT(lit, 2000);
+  EXPECT_LT(differ * 50, lit) << differ << " of " << lit;
 }

@@ -1,25 +1,27 @@
+#include "UtilGeometry.h"
 #include "Checked.h"
 #include "ID_Draw.h"
-#include "UtilGeometry.h"
 
 #include <gtest/gtest.h>
 #include <numbers>
 
 TEST(UtilGeometry, VectorAngle) {
   const double pi = std::numbers::pi;
-  struct Row { double dx, dy, angle; } rows[] = {
-      {0, 5, pi / 2}, {0, -5, 3 * pi / 2}, {0, 0, 3 * pi / 2}, {-1, 0, pi},
-      {1, 1, pi / 4}, {0.009, 1, pi / 2}, {1, -1, -pi / 4}};
+  struct Row {
+    double dx, dy, angle;
+  } rows[] = {{0, 5, pi / 2}, {0, -5, 3 * pi / 2}, {0, 0, 3 * pi / 2}, {-1, 0, pi},
+              {1, 1, pi / 4}, {0.009, 1, pi / 2},  {1, -1, -pi / 4}};
   for (const auto &r : rows)
     EXPECT_DOUBLE_EQ(VectorAngle(r.dx, r.dy), r.angle) << r.dx << "," << r.dy;
 }
 
 TEST(UtilGeometry, RotateAbout) {
-  struct Row { int32_t angle, cx, cy, x, y, rx, ry; } rows[] = {
-      {90000, 0, 0, 10, 0, 0, 10},   {180000, 0, 0, 10, 0, -10, 0},
-      {90000, 5, 0, 10, 0, 5, 5},    {270000, 0, 0, 10, 0, 0, -10},
-      {45000, 0, 0, 100, 0, 71, 71}, {0, 3, 4, 7, 9, 7, 9},
-      {-90000, 0, 0, 0, 10, 10, 0}};
+  struct Row {
+    int32_t angle, cx, cy, x, y, rx, ry;
+  } rows[] = {{90000, 0, 0, 10, 0, 0, 10},   {180000, 0, 0, 10, 0, -10, 0},
+              {90000, 5, 0, 10, 0, 5, 5},    {270000, 0, 0, 10, 0, 0, -10},
+              {45000, 0, 0, 100, 0, 71, 71}, {0, 3, 4, 7, 9, 7, 9},
+              {-90000, 0, 0, 0, 10, 10, 0}};
   for (const auto &r : rows) {
     int32_t rx = -1, ry = -1;
     RotateAbout(r.angle, r.cx, r.cy, r.x, r.y, rx, ry);

@@ -1,0 +1,623 @@
+// Gerber reader: file reading and data blocks (moves, strokes, arcs, flashes
+// and regions).
+
+#include "Read274.h"
+
+#include "Checked.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A path keeps its first points and the latest one beyond this.
+constexpr size_t MaxPathPoints = 80000;
+// Coordinate words longer than this cannot be a position on any board.
+constexpr size_t MaxCoordDigits = 18;
+constexpr size_t ReadBufferSize = 1 << 18;
+// Typical file bytes per shape, and the most shapes reserved ahead of a read.
+constexpr qint64 ShapeBytes = 24;
+constexpr qint64 MaxReservedShapes = 1000000;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsCoordText(std::string_view text) {
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (i == text.size() || text.size() - i > MaxCoordDigits)
+    return false;
+  for (; i < text.size(); ++i)
+    if (!IsDigit(text[i]))
+      return false;
+  return true;
+}
+
+double PowerOfTen(int exponent) {
+  return std::pow(10.0, exponent);
+}
+
+// The program's rounding (see RoundToInt) into 64 bits.
+int64_t RoundToInt64(double value) {
+  const double t = std::trunc(value >= 0 ? value + 0.50001 : value - 0.50001);
+  if (!(std::fabs(t) < 9.0e18))
+    throw ERangeError("Range check error");
+  return int64_t(t);
+}
+
+// An angle of VectorAngle in 0 .. 2 pi.
+double FullAngle(double dx, double dy) {
+  double a = VectorAngle(dx, dy);
+  while (a < 0)
+    a += 2 * M_PI;
+  while (a >= 2 * M_PI)
+    a -= 2 * M_PI;
+  return a;
+}
+
+// Thrown when a read reaches the reader's shape limit.
+struct ETooManyShapes {};
+
+bool IsCommentBlock(std::string_view block) {
+  while (!block.empty() && block[0] == ' ')
+    block.remove_prefix(1);
+  return block.starts_with("G4") || block.starts_with("G04");
+}
+
+} // namespace
+
+TGerberReader::TGerberReader(TGerberTables &tables) : Tables(tables) {}
+
+// ---- words and coordinates -------------------------------------------------
+
+TGerberCoord TGerberReader::CoordToMils(std::string_view digits, const TCoordFormat &format) const {
+  bool negative = false;
+  if (!digits.empty() && digits[0] == '-') {
+    negative = true;
+    digits.remove_prefix(1);
+  }
+  int64_t number = 0;
+  for (char c : digits)
+    number = number * 10 + (c - '0');
+  const int length = int(digits.size());
+  // Where the decimal point goes: leading zeros omitted counts the decimals
+  // from the right, otherwise the integer digits count from the left.
+  int decimals;
+  if (Params.ZeroOmission == TZeroOmission::Leading)
+    decimals = format.TotalDigits - format.IntDigits;
+  else if (Params.ZeroOmission == TZeroOmission::Trailing)
+    decimals = std::max(length, format.TotalDigits) - format.IntDigits;
+  else
+    decimals = std::max(length - format.IntDigits, 0);
+  double value = double(number) / PowerOfTen(decimals);
+  if (Params.ZeroOmission == TZeroOmission::Trailing && length < format.TotalDigits)
+    value *= PowerOfTen(format.TotalDigits - length);
+  if (negative)
+    value = -value;
+  return {RoundToInt(Params.Scale * value), RoundToInt64(Params.Scale * value * 100.0)};
+}
+
+void TGerberReader::SplitDataWords(std::string_view block, TWords &words) const {
+  words = TWords{};
+  const size_t end = std::min(block.find('*'), block.size());
+  size_t i = 0;
+  while (i < end) {
+    char letter = block[i++];
+    if (letter >= 'a' && letter <= 'z')
+      letter = char(letter - 'a' + 'A');
+    if (letter != 'D' && letter != 'G' && letter != 'I' && letter != 'J' && letter != 'X' &&
+        letter != 'Y')
+      continue;
+    std::string number;
+    while (i < end && (IsDigit(block[i]) || block[i] == '+' || block[i] == '-')) {
+      if (block[i] != '+')
+        number.push_back(block[i]);
+      ++i;
+    }
+    if (letter == 'G' || letter == 'D') {
+      int32_t value = 0;
+      if (!GerberIntText(number, value))
+        continue;
+      if (letter == 'G' && words.HasG && words.EarlierGCount < int(words.EarlierG.size()))
+        words.EarlierG[size_t(words.EarlierGCount++)] = words.G;
+      (letter == 'G' ? words.G : words.D) = value;
+      (letter == 'G' ? words.HasG : words.HasD) = true;
+      continue;
+    }
+    if (!IsCoordText(number))
+      continue;
+    const bool xAxis = letter == 'X' || letter == 'I';
+    const TGerberCoord coord = CoordToMils(number, xAxis ? Params.XFormat : Params.YFormat);
+    switch (letter) {
+    case 'X':
+      words.X = coord, words.HasX = true;
+      break;
+    case 'Y':
+      words.Y = coord, words.HasY = true;
+      break;
+    case 'I':
+      words.I = coord, words.HasI = true;
+      break;
+    default:
+      words.J = coord, words.HasJ = true;
+      break;
+    }
+  }
+}
+
+// ---- the read --------------------------------------------------------------
+
+void TGerberReader::BeginRead(TID_DrawFileFormat &drawing) {
+  Target = &drawing;
+  InterpolationMode = 1;
+  MultiQuadrant = false;
+  CurrentDCode = 11;
+  SavedDCode = 1;
+  Drawing = false;
+  Region = false;
+  CurX = CurY = 0;
+  CurX100 = CurY100 = 0;
+  Stroke = StrokeOf(CurrentDCode);
+  Path.clear();
+  Path.reserve(MaxPathPoints);
+}
+
+void TGerberReader::EndRead() {
+  if (Target)
+    FinishPath();
+}
+
+bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawing,
+                             const QString &rs274dMode) {
+  Target = nullptr;
+  InitDrawFile(Tables.ApertureShapes);
+  Params = TGerberParams{};
+  ParseParameterBlock(rs274dMode.toStdString());
+  // Only the file itself counts as having a format and apertures.
+  Params.FormatFound = false;
+  Params.ApertureDefined = false;
+
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EGerberError(QStringLiteral("Cannot open Gerber file %1: %2")
+                           .arg(fileName, file.errorString())
+                           .toStdString());
+  // The read fills a drawing of its own: a file that fails leaves the
+  // caller's drawing as it was.
+  TID_DrawFileFormat result;
+  InitDrawFile(result);
+  // Room for the shapes a file of this size usually holds, so the drawing
+  // does not grow step by step; capped so a huge file claims no memory up front.
+  result.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) +
+                        1000);
+  BeginRead(result);
+
+  std::string block;
+  bool inParameter = false;
+  auto endBlock = [&]() {
+    if (block.size() > 1 && !IsCommentBlock(block)) {
+      if (block.find('%') != std::string::npos)
+        ParseParameterBlock(block);
+      else
+        DoDataBlock(block);
+    }
+    block.clear();
+  };
+
+  try {
+    std::vector<char> buffer(ReadBufferSize);
+    while (true) {
+      const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+      if (got < 0)
+        throw EGerberError(QStringLiteral("Cannot read Gerber file %1: %2")
+                               .arg(fileName, file.errorString())
+                               .toStdString());
+      if (got == 0)
+        break;
+      for (qint64 k = 0; k < got; ++k) {
+        const char c = buffer[size_t(k)];
+        if (static_cast<unsigned char>(c) < 32)
+          continue;
+        block.push_back(c);
+        if (inParameter) {
+          if (c == '%') {
+            inParameter = false;
+            endBlock();
+          }
+        } else if (c == '*') {
+          endBlock();
+        } else if (c == '%' && !IsCommentBlock(block)) {
+          // A "%" inside a comment is part of the comment.
+          inParameter = true;
+        }
+      }
+    }
+    endBlock();
+    EndRead();
+  } catch (const ETooManyShapes &) {
+    Target = nullptr;
+    throw EGerberError(QStringLiteral("Gerber file %1 holds more than %2 shapes")
+                           .arg(fileName)
+                           .arg(ShapeLimit)
+                           .toStdString());
+  } catch (const std::exception &e) {
+    Target = nullptr;
+    if (!dynamic_cast<const ERangeError *>(&e) && !dynamic_cast<const EIntOverflow *>(&e))
+      throw;
+    const QString near =
+        QString::fromLatin1(block.data(), qsizetype(std::min<size_t>(block.size(), 80)));
+    throw EGerberError(QStringLiteral("Coordinate out of range in Gerber file %1 near \"%2\"")
+                           .arg(fileName, near)
+                           .toStdString());
+  }
+  Target = nullptr;
+  drawing = std::move(result);
+  return Params.FormatFound && Params.ApertureDefined;
+}
+
+bool ReadGerberFile(const QString &fileName, TID_DrawFileFormat &drawing,
+                    const QString &rs274dMode) {
+  TGerberReader reader(GerberTables());
+  return reader.ReadFile(fileName, drawing, rs274dMode);
+}
+
+// ---- data blocks -----------------------------------------------------------
+
+TGerberReader::TStroke TGerberReader::StrokeOf(int32_t dCode) const {
+  const TApertureEntry &entry = Tables.ApertureOfDCode(dCode);
+  TStroke stroke;
+  stroke.Width = entry.Size;
+  if (entry.Type == 'R') {
+    stroke.Type = 'R';
+    stroke.X1 = entry.X1, stroke.Y1 = entry.Y1, stroke.X2 = entry.X2, stroke.Y2 = entry.Y2;
+  } else {
+    // Undefined, obround, polygon and macro apertures stroke round, with
+    // their smaller size.
+    stroke.Type = 'C';
+  }
+  return stroke;
+}
+
+void TGerberReader::DoDataBlock(std::string_view block) {
+  TWords w;
+  SplitDataWords(block, w);
+  if (w.HasG && w.G == 4)
+    return;
+  for (int k = 0; k < w.EarlierGCount; ++k)
+    if (w.EarlierG[size_t(k)] == 4)
+      return;
+
+  int32_t tx = CurX, ty = CurY;
+  int64_t tx100 = CurX100, ty100 = CurY100;
+  if (w.HasX) {
+    tx = Params.Incremental ? CheckedAdd(CurX, w.X.Mils) : w.X.Mils;
+    tx100 = Params.Incremental ? CurX100 + w.X.Hundredths : w.X.Hundredths;
+  }
+  if (w.HasY) {
+    ty = Params.Incremental ? CheckedAdd(CurY, w.Y.Mils) : w.Y.Mils;
+    ty100 = Params.Incremental ? CurY100 + w.Y.Hundredths : w.Y.Hundredths;
+  }
+  const bool hasXY = w.HasX || w.HasY;
+
+  // Older files put several G words in one block ("G75G03..."); each counts.
+  for (int k = 0; k < w.EarlierGCount; ++k)
+    ApplyGWord(w.EarlierG[size_t(k)], w.HasD);
+  if (w.HasG)
+    ApplyGWord(w.G, w.HasD);
+
+  if (!Region && w.HasD && w.D == 1) {
+    if (Path.empty() && InterpolationMode == 1)
+      StartPath();
+    Drawing = true;
+  }
+
+  // Inside a region the D-code variable holds the contour state.
+  const bool regionDraw =
+      Region && ((w.HasD && w.D == 1) || (!w.HasD && CurrentDCode == 1 && hasXY));
+  if (Region) {
+    if (w.HasD && w.D == 2) {
+      // A move ends the contour whatever the interpolation mode.
+      FinishPath();
+      CurrentDCode = 2;
+    } else if (regionDraw && InterpolationMode == 1) {
+      if (Path.empty())
+        AddPathPoint(CurX, CurY);
+      AddPathPoint(tx, ty);
+      CurrentDCode = 1;
+    }
+  }
+
+  if (!Region && w.HasD && (w.D == 2 || w.D == 3)) {
+    FinishPath();
+    Drawing = false;
+  }
+
+  if (w.HasD && w.D >= 10 && w.D <= 3999) {
+    FinishPath();
+    Region = false;
+    Drawing = false;
+    CurrentDCode = SavedDCode = w.D;
+    Stroke = StrokeOf(w.D);
+  }
+
+  if (Drawing && !Region && InterpolationMode == 1 && hasXY) {
+    if (Path.empty())
+      StartPath();
+    AddPathPoint(tx, ty);
+  }
+
+  if ((InterpolationMode == 2 || InterpolationMode == 3) && (hasXY || w.HasI || w.HasJ) &&
+      ((Drawing && !Region) || regionDraw)) {
+    DoArc(w, tx, ty, tx100, ty100);
+    if (Region)
+      CurrentDCode = 1;
+  }
+
+  if (!Region && w.HasD && w.D == 3) {
+    Flash(tx, ty);
+    Drawing = false;
+  }
+
+  CurX = tx;
+  CurY = ty;
+  CurX100 = tx100;
+  CurY100 = ty100;
+}
+
+void TGerberReader::ApplyGWord(int32_t g, bool withD) {
+  if (!Region) {
+    if (g != InterpolationMode)
+      DoGCode(g);
+    if (!withD)
+      Stroke = StrokeOf(CurrentDCode);
+  } else {
+    if (g != InterpolationMode)
+      DoGCode(g);
+    if (g == 1 || g == 10 || g == 11 || g == 12)
+      InterpolationMode = 1;
+    else if (g == 2 || g == 3)
+      InterpolationMode = g;
+  }
+}
+
+void TGerberReader::DoGCode(int32_t g) {
+  if (!Region)
+    FinishPath();
+  switch (g) {
+  case 1:
+    InterpolationMode = 1;
+    break;
+  case 2:
+  case 3:
+    InterpolationMode = g;
+    break;
+  case 36:
+    Region = true;
+    SavedDCode = CurrentDCode;
+    break;
+  case 37:
+    FinishPath();
+    Region = false;
+    Drawing = false;
+    CurrentDCode = SavedDCode;
+    break;
+  case 70:
+    Params.Scale = 1000.0;
+    break;
+  case 71:
+    Params.Scale = 39.37;
+    break;
+  case 74:
+    MultiQuadrant = false;
+    InterpolationMode = 1;
+    break;
+  case 75:
+    MultiQuadrant = true;
+    break;
+  case 90:
+    Params.Incremental = false;
+    break;
+  case 91:
+    Params.Incremental = true;
+    break;
+  default:
+    break;
+  }
+}
+
+// ---- paths -----------------------------------------------------------------
+
+void TGerberReader::StartPath() {
+  Stroke = StrokeOf(CurrentDCode);
+  AddPathPoint(CurX, CurY);
+}
+
+void TGerberReader::AddPathPoint(int32_t x, int32_t y) {
+  if (Region)
+    Stroke.Width = 0;
+  const int32_t half = Stroke.Width / 2;
+  const int64_t x1 = int64_t(x) - half, x2 = int64_t(x) + half;
+  const int64_t y1 = int64_t(y) - half, y2 = int64_t(y) + half;
+  if (Path.empty()) {
+    PathXMin = x1, PathXMax = x2, PathYMin = y1, PathYMax = y2;
+  } else {
+    PathXMin = std::min(PathXMin, x1), PathXMax = std::max(PathXMax, x2);
+    PathYMin = std::min(PathYMin, y1), PathYMax = std::max(PathYMax, y2);
+  }
+  if (Path.size() >= MaxPathPoints)
+    Path.back() = {x, y};
+  else
+    Path.push_back({x, y});
+}
+
+void TGerberReader::NeedRoom(int64_t shapes) const {
+  if (Target->ShapeCount + shapes > ShapeLimit)
+    throw ETooManyShapes();
+}
+
+void TGerberReader::FinishPath() {
+  if (Path.empty())
+    return;
+  // Clear polarity is not copper: such objects are left out.
+  if (!Params.DarkPolarity || !Target) {
+    Path.clear();
+    return;
+  }
+  NeedRoom(1);
+  const int32_t cx = CheckedToInt((PathXMin + PathXMax) / 2);
+  const int32_t cy = CheckedToInt((PathYMin + PathYMax) / 2);
+  TPointArray points(Path.size());
+  for (size_t i = 0; i < Path.size(); ++i)
+    points[i] = {CheckedSub(Path[i].X, cx), CheckedSub(Path[i].Y, cy)};
+
+  if (Region) {
+    if (points.size() >= 3)
+      AddPolygon(*Target, 1, cx, cy, points);
+  } else if (points.size() >= 3) {
+    AddPolyLine(*Target, Stroke.Width, cx, cy, points);
+  } else if (points.size() == 2) {
+    const TPoint a = Path[0], b = Path[1];
+    const bool upright = a.X == b.X || a.Y == b.Y;
+    if (upright && Stroke.Type == 'R') {
+      // The rectangle swept by the aperture's corners.
+      const int64_t lowX = int64_t(std::min(a.X, b.X)) + Stroke.X1;
+      const int64_t highX = int64_t(std::max(a.X, b.X)) + Stroke.X2;
+      const int64_t lowY = int64_t(std::min(a.Y, b.Y)) + Stroke.Y1;
+      const int64_t highY = int64_t(std::max(a.Y, b.Y)) + Stroke.Y2;
+      if (lowX != highX || lowY != highY)
+        AddSolidRect(*Target, cx, cy, CheckedToInt(lowX - cx), CheckedToInt(lowY - cy),
+                     CheckedToInt(highX - cx), CheckedToInt(highY - cy));
+    } else if (Stroke.Width != 0 || a != b) {
+      AddPolyLine(*Target, Stroke.Width, cx, cy, points);
+    }
+  }
+  Path.clear();
+}
+
+// ---- arcs ------------------------------------------------------------------
+
+void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100, int64_t ey100) {
+  if (!Region)
+    FinishPath();
+  const int32_t sx = CurX, sy = CurY;
+  const bool ccw = InterpolationMode == 3;
+  int64_t i = w.HasI ? w.I.Mils : 0;
+  int64_t j = w.HasJ ? w.J.Mils : 0;
+  int64_t cx, cy;
+  if (!MultiQuadrant) {
+    i = std::abs(i);
+    j = std::abs(j);
+    if (sx == ex || sy == ey)
+      return;
+    if (ccw) {
+      cx = ey < sy ? sx + i : sx - i;
+      cy = ex < sx ? sy - j : sy + j;
+    } else {
+      cx = ey > sy ? sx + i : sx - i;
+      cy = ex > sx ? sy - j : sy + j;
+    }
+  } else {
+    cx = sx + i;
+    cy = sy + j;
+    if (sx == ex && sy == ey) {
+      // Start and end in the same mil: a full circle unless the hundredths
+      // say the arc is a tiny one.
+      const int64_t i100 = w.HasI ? w.I.Hundredths : 0;
+      const int64_t j100 = w.HasJ ? w.J.Hundredths : 0;
+      if (CompareArcPoints(CheckedToInt(i100), CheckedToInt(j100), 0, 0,
+                           CheckedToInt(ex100 - CurX100), CheckedToInt(ey100 - CurY100)))
+        return;
+    }
+  }
+
+  if (!Region) {
+    if (!Params.DarkPolarity)
+      return;
+    const int32_t c32x = CheckedToInt(cx), c32y = CheckedToInt(cy);
+    const int32_t svx = CheckedToInt(sx - cx), svy = CheckedToInt(sy - cy);
+    const int32_t evx = CheckedToInt(ex - cx), evy = CheckedToInt(ey - cy);
+    const int32_t width = StrokeOf(CurrentDCode).Width;
+    NeedRoom(1);
+    if (ccw)
+      AddArc(*Target, width, c32x, c32y, svx, svy, evx, evy);
+    else
+      AddArc(*Target, width, c32x, c32y, evx, evy, svx, svy);
+  } else {
+    if (Path.empty())
+      AddPathPoint(sx, sy);
+    AddArcPoints(cx, cy, ex, ey, ccw);
+  }
+}
+
+void TGerberReader::AddArcPoints(int64_t cx, int64_t cy, int32_t ex, int32_t ey,
+                                 bool counterClockwise) {
+  const double sdx = double(CurX - cx), sdy = double(CurY - cy);
+  const int64_t radius = RoundToInt64(std::hypot(sdx, sdy));
+  if (radius < 3) {
+    AddPathPoint(ex, ey);
+    return;
+  }
+  const double start = FullAngle(sdx, sdy);
+  const double end = FullAngle(double(ex - cx), double(ey - cy));
+  constexpr double Step = M_PI / 8;
+  double sweep;
+  if (std::fabs(end - start) < 0.0001)
+    sweep = 2 * M_PI;
+  else if (counterClockwise)
+    sweep = end > start ? end - start : end - start + 2 * M_PI;
+  else
+    sweep = start > end ? start - end : start - end + 2 * M_PI;
+  const int steps = std::max(1, int(std::ceil(sweep / Step - 1e-9)));
+  const double first = sweep - (steps - 1) * Step;
+  const double direction = counterClockwise ? 1.0 : -1.0;
+  for (int k = 0; k < steps - 1; ++k) {
+    const double a = start + direction * (first + k * Step);
+    AddPathPoint(CheckedToInt(RoundToInt64(double(cx) + double(radius) * std::cos(a))),
+                 CheckedToInt(RoundToInt64(double(cy) + double(radius) * std::sin(a))));
+  }
+  AddPathPoint(ex, ey);
+}
+
+// ---- flashes ---------------------------------------------------------------
+
+void TGerberReader::CopyShapes(const TID_DrawFileFormat &source, int32_t first, int32_t count,
+                               int32_t x, int32_t y) {
+  // The entry may come from an earlier read whose shapes are gone.
+  if (first < 0 || count <= 0 || first >= source.ShapeCount)
+    return;
+  const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + count, source.ShapeCount));
+  NeedRoom(last - first);
+  for (int32_t i = first; i < last; ++i) {
+    TID_DrawRecord shape = source.Shapes[i];
+    shape.X = CheckedAdd(shape.X, x);
+    shape.Y = CheckedAdd(shape.Y, y);
+    AddShape(*Target, shape);
+  }
+}
+
+void TGerberReader::Flash(int32_t x, int32_t y) {
+  if (!Params.DarkPolarity)
+    return;
+  const TApertureEntry &entry = Tables.ApertureOfDCode(CurrentDCode);
+  NeedRoom(1);
+  switch (entry.Type) {
+  case 'R':
+    AddSolidRect(*Target, x, y, entry.X1, entry.Y1, entry.X2, entry.Y2);
+    break;
+  case 'O': {
+    const TPointArray ends{{entry.X1, entry.Y1}, {entry.X2, entry.Y2}};
+    AddPolyLine(*Target, entry.Size, x, y, ends);
+    break;
+  }
+  case 'P':
+    CopyShapes(Tables.ApertureShapes, entry.FirstShape(), entry.ShapeCount(), x, y);
+    break;
+  case 'M':
+    CopyShapes(Tables.MacroShapes, entry.FirstShape(), entry.ShapeCount(), x, y);
+    break;
+  default: // 'C' and undefined
+    AddSolidCircle(*Target, x, y, entry.Size);
+    break;
+  }
+}

@@ -1,0 +1,631 @@
+// Gerber reader: the persistent tables, parameter blocks, aperture
+// definitions and aperture macros.
+
+#include "Read274.h"
+
+#include "Checked.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Aperture macro outlines and polygons draw as filled shapes, polygon
+// primitives take 3 to 12 vertices.
+constexpr int32_t MinPolygonVertices = 3;
+constexpr int32_t MaxPolygonVertices = 12;
+// All macro apertures together.
+constexpr int32_t MaxMacroShapes = 1000000;
+constexpr int32_t SizeOutOfRange = std::numeric_limits<int32_t>::min();
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A plain decimal number: digits, at most one ".", a "-" only in front.
+bool ParseFloatText(std::string_view text, double &value) {
+  bool digit = false, point = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c))
+      digit = true;
+    else if (c == '.' && !point)
+      point = true;
+    else if (!(c == '-' && i == 0))
+      return false;
+  }
+  if (!digit)
+    return false;
+  value = std::strtod(std::string(text).c_str(), nullptr);
+  return true;
+}
+
+// Recursive-descent evaluator of aperture macro arithmetic: "+" "-" bind
+// weaker than "x"/"X" and "/", parentheses group, unary signs apply to the
+// factor after them. A term that is neither a number nor a variable counts
+// 0; division by zero gives 0.
+class TMacroExpression {
+public:
+  TMacroExpression(std::string_view text, const std::array<double, GerberMacroVarCount + 1> &vars)
+      : Text(text), Vars(vars) {}
+
+  double Evaluate() {
+    double value = Sum();
+    // Unbalanced ")" and stray text end the expression.
+    return std::isfinite(value) ? value : 0.0;
+  }
+
+private:
+  bool AtEnd() const { return Pos >= Text.size(); }
+  char Peek() const { return AtEnd() ? '\0' : Text[Pos]; }
+
+  double Sum() {
+    double value = Product();
+    while (Peek() == '+' || Peek() == '-') {
+      const char op = Text[Pos++];
+      const double right = Product();
+      value = op == '+' ? value + right : value - right;
+    }
+    return value;
+  }
+
+  double Product() {
+    double value = Factor();
+    while (Peek() == 'x' || Peek() == 'X' || Peek() == '/') {
+      const char op = Text[Pos++];
+      const double right = Factor();
+      if (op == '/')
+        value = right == 0.0 ? 0.0 : value / right;
+      else
+        value *= right;
+    }
+    return value;
+  }
+
+  double Factor() {
+    // Deep nesting from a hostile file must not exhaust the stack.
+    if (++Depth > 200) {
+      Pos = Text.size();
+      return 0.0;
+    }
+    double value = 0.0;
+    const char c = Peek();
+    if (c == '-' || c == '+') {
+      ++Pos;
+      value = Factor();
+      if (c == '-')
+        value = -value;
+    } else if (c == '(') {
+      ++Pos;
+      value = Sum();
+      if (Peek() == ')')
+        ++Pos;
+    } else if (c == '$') {
+      ++Pos;
+      const size_t start = Pos;
+      while (!AtEnd() && IsDigit(Text[Pos]))
+        ++Pos;
+      int32_t n = 0;
+      if (Pos > start && GerberIntText(Text.substr(start, std::min<size_t>(Pos - start, 9)), n) &&
+          n >= 1)
+        value = Vars[std::min(n, GerberMacroVarCount)];
+    } else {
+      const size_t start = Pos;
+      while (!AtEnd() && !IsOperator(Text[Pos]))
+        ++Pos;
+      if (Pos == start) {
+        // An operator where a term was due (or ")"): the term counts 0.
+        --Depth;
+        return 0.0;
+      }
+      double number = 0.0;
+      if (ParseFloatText(Text.substr(start, Pos - start), number))
+        value = number;
+    }
+    --Depth;
+    return value;
+  }
+
+  static bool IsOperator(char c) {
+    return c == '+' || c == '-' || c == 'x' || c == 'X' || c == '/' || c == '(' || c == ')';
+  }
+
+  std::string_view Text;
+  const std::array<double, GerberMacroVarCount + 1> &Vars;
+  size_t Pos = 0;
+  int Depth = 0;
+};
+
+// Scaled length in mils.
+int32_t Mils(double value, double scale) {
+  return RoundToInt(value * scale);
+}
+
+} // namespace
+
+bool GerberIntText(std::string_view text, int32_t &value) {
+  if (text.empty() || text.size() >= 10)
+    return false;
+  size_t i = 0;
+  bool negative = false;
+  if (text[0] == '-') {
+    negative = true;
+    i = 1;
+  }
+  if (i >= text.size())
+    return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i]))
+      return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  value = int32_t(negative ? -v : v);
+  return true;
+}
+
+// ---- tables ----------------------------------------------------------------
+
+TGerberTables::TGerberTables() {
+  InitDrawFile(MacroShapes);
+  InitDrawFile(ApertureShapes);
+  Reset();
+}
+
+void TGerberTables::Reset() {
+  ApertureTable.assign(2, TApertureEntry{});
+  ApertureCount = 2;
+  DCodeMap.fill(1);
+  MacroTable.clear();
+  InitDrawFile(MacroShapes);
+}
+
+const TApertureEntry &TGerberTables::ApertureOfDCode(int32_t dCode) const {
+  int32_t entry = 1;
+  if (dCode >= 1 && dCode <= GerberMaxDCode)
+    entry = DCodeMap[dCode];
+  if (entry < 1 || entry >= int32_t(ApertureTable.size()))
+    entry = 1;
+  return ApertureTable[entry];
+}
+
+TApertureEntry &TGerberTables::NewApertureFor(int32_t dCode) {
+  const int32_t entry = ApertureCount;
+  if (entry >= int32_t(ApertureTable.size()))
+    ApertureTable.resize(entry + 1);
+  if (dCode >= 1 && dCode <= GerberMaxDCode)
+    DCodeMap[dCode] = entry;
+  ++ApertureCount;
+  return ApertureTable[entry];
+}
+
+const TAMacro *TGerberTables::FindMacro(std::string_view name) const {
+  for (const TAMacro &macro : MacroTable)
+    if (macro.Name == name)
+      return &macro;
+  return nullptr;
+}
+
+TGerberTables &GerberTables() {
+  static TGerberTables tables;
+  return tables;
+}
+
+void ResetGerberTables() {
+  GerberTables().Reset();
+}
+
+// ---- geometry helpers ------------------------------------------------------
+
+void RotatePointDeg(int32_t angle, int32_t cx, int32_t cy, int32_t &x, int32_t &y) {
+  RotateAbout((angle % 360) * 1000, cx, cy, x, y, x, y);
+}
+
+int32_t MakePolygonAperture(TID_DrawFileFormat &drawing, int32_t diameter, int32_t vertices,
+                            int32_t rotation) {
+  if (vertices < MinPolygonVertices)
+    return 0;
+  // More vertices than the format allows would only cost memory.
+  vertices = std::min(vertices, MaxPolygonVertices);
+  const int32_t step = 360000 / vertices;
+  TPointArray points(vertices);
+  for (int32_t i = 0; i < vertices; ++i)
+    RotateAbout((i * step + rotation % 360000) % 360000, 0, 0, diameter / 2, 0, points[i].X,
+                points[i].Y);
+  AddPolygon(drawing, 0, 0, 0, points);
+  CalcShapeExtent(drawing.Shapes[drawing.ShapeCount - 1]);
+  return 1;
+}
+
+// ---- parameter blocks ------------------------------------------------------
+
+void TGerberReader::ParseParameterBlock(std::string_view block) {
+  std::string text;
+  text.reserve(block.size());
+  for (char c : block)
+    if (static_cast<unsigned char>(c) > 32)
+      text.push_back(c);
+  const size_t open = text.find('%');
+  if (open == std::string::npos)
+    return;
+  std::string_view pending(text);
+  pending.remove_prefix(open + 1);
+  const size_t close = pending.find('%');
+  if (close != std::string_view::npos)
+    pending = pending.substr(0, close);
+  while (!pending.empty()) {
+    std::string_view command;
+    if (pending.starts_with("AM")) {
+      // A macro keeps its inner "*" signs.
+      command = pending;
+    } else {
+      const size_t star = pending.find('*');
+      command = star == std::string_view::npos ? pending : pending.substr(0, star + 1);
+    }
+    pending.remove_prefix(command.size());
+    DoParameter(command);
+  }
+}
+
+void TGerberReader::DoParameter(std::string_view command) {
+  if (command.size() <= 2)
+    return;
+  const std::string_view code = command.substr(0, 2);
+  const std::string_view rest = command.substr(2);
+  if (code == "FS") {
+    ParseFormatSpec(rest);
+  } else if (code == "MO") {
+    Params.Scale = rest == "IN*" ? 1000.0 : 39.37;
+  } else if (code == "AD") {
+    DefineAperture(rest);
+  } else if (code == "AM") {
+    StoreApertureMacro(rest);
+  } else if (code == "LP") {
+    const char p = rest.empty() ? '\0' : rest[0];
+    if (p == 'D' || p == 'd' || p == 'C' || p == 'c') {
+      const bool dark = p == 'D' || p == 'd';
+      // What was drawn so far keeps the polarity it was drawn with.
+      if (dark != Params.DarkPolarity && Target)
+        FinishPath();
+      Params.DarkPolarity = dark;
+    }
+  }
+  // "IN" and every other command: no effect.
+}
+
+void TGerberReader::ParseFormatSpec(std::string_view spec) {
+  Params.ZeroOmission = TZeroOmission::None;
+  if (spec.size() <= 5)
+    return;
+  bool xFound = false, yFound = false, notationFound = false;
+  while (!spec.empty()) {
+    if (spec[0] == 'L' || spec[0] == 'T') {
+      Params.ZeroOmission = spec[0] == 'L' ? TZeroOmission::Leading : TZeroOmission::Trailing;
+      spec.remove_prefix(1);
+    }
+    if (!spec.empty() && (spec[0] == 'A' || spec[0] == 'I')) {
+      Params.Incremental = spec[0] == 'I';
+      notationFound = true;
+      spec.remove_prefix(1);
+    }
+    if (spec.empty())
+      break;
+    const char letter = spec[0];
+    if (letter == 'D' || letter == 'G' || letter == 'M' || letter == 'N' || letter == 'X' ||
+        letter == 'Y') {
+      size_t n = 1;
+      while (n < spec.size() && IsDigit(spec[n]))
+        ++n;
+      const std::string_view digits = spec.substr(1, n - 1);
+      if (digits.size() == 2 && (letter == 'X' || letter == 'Y')) {
+        TCoordFormat &format = letter == 'X' ? Params.XFormat : Params.YFormat;
+        format.IntDigits = digits[0] - '0';
+        format.TotalDigits = (digits[0] - '0') + (digits[1] - '0');
+        (letter == 'X' ? xFound : yFound) = true;
+      }
+      spec.remove_prefix(n);
+    } else {
+      break;
+    }
+  }
+  if (xFound && yFound && notationFound)
+    Params.FormatFound = true;
+}
+
+int32_t TGerberReader::ParseApertureModifiers(std::string_view modifiers, int32_t &firstSize,
+                                              int32_t &secondSize) {
+  // Trim and upper-case.
+  while (!modifiers.empty() && static_cast<unsigned char>(modifiers.front()) <= 32)
+    modifiers.remove_prefix(1);
+  while (!modifiers.empty() && static_cast<unsigned char>(modifiers.back()) <= 32)
+    modifiers.remove_suffix(1);
+  std::string text(modifiers);
+  for (char &c : text)
+    if (c >= 'a' && c <= 'z')
+      c = char(c - 'a' + 'A');
+  Tables.MacroVars.fill(0.0);
+  int32_t count = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("X*", start);
+    if (end == std::string::npos)
+      end = text.size();
+    double value = 0.0;
+    if (count < GerberMacroVarCount &&
+        ParseFloatText(std::string_view(text).substr(start, end - start), value))
+      Tables.MacroVars[++count] = value;
+    start = end + 1;
+  }
+  // A size beyond the drawing's integers is marked SizeOutOfRange; the shapes that use
+  // it are not defined (a polygon's second number is its vertex count).
+  auto size = [this](double value) {
+    const double mils = value * Params.Scale;
+    return std::fabs(mils) < 2.0e9 ? RoundToInt(mils) : SizeOutOfRange;
+  };
+  if (count >= 1)
+    firstSize = size(Tables.MacroVars[1]);
+  if (count >= 2)
+    secondSize = size(Tables.MacroVars[2]);
+  return count;
+}
+
+void TGerberReader::DefineAperture(std::string_view rest) {
+  if (rest.empty() || rest[0] != 'D')
+    return;
+  size_t n = 1;
+  while (n < rest.size() && IsDigit(rest[n]))
+    ++n;
+  int32_t dCode = 0;
+  if (!GerberIntText(rest.substr(1, n - 1), dCode))
+    return;
+  std::string_view after = rest.substr(n);
+  const size_t comma = after.find(',');
+  std::string_view name, modifiers;
+  if (comma != std::string_view::npos) {
+    name = after.substr(0, comma);
+    modifiers = after.substr(comma + 1);
+  } else {
+    name = after.substr(0, after.find('*'));
+  }
+  if (dCode < 10 || dCode > GerberMaxDCode)
+    return;
+
+  int32_t firstSize = 0, secondSize = 0, count = 0;
+  if (comma != std::string_view::npos) {
+    count = ParseApertureModifiers(modifiers, firstSize, secondSize);
+    if (count == 0)
+      return;
+    if (firstSize == SizeOutOfRange ||
+        ((name == "R" || name == "O") && secondSize == SizeOutOfRange))
+      return; // a size beyond any board
+    firstSize = std::max(firstSize, 1);
+  } else {
+    // A definition without modifiers starts from zeroed variables.
+    Tables.MacroVars.fill(0.0);
+  }
+
+  Params.ApertureDefined = true;
+  TApertureEntry &entry = Tables.NewApertureFor(dCode);
+  const bool oneLetter = name.size() == 1;
+  const char type = oneLetter ? name[0] : '\0';
+  try {
+    if (oneLetter && type == 'C') {
+      entry = {'C', firstSize};
+    } else if (oneLetter && type == 'R') {
+      if (count < 2)
+        secondSize = firstSize;
+      entry = {'R', firstSize, -(firstSize / 2), -(secondSize / 2), firstSize / 2, secondSize / 2};
+    } else if (oneLetter && type == 'O') {
+      if (count < 2) {
+        // One size only: a round obround, i.e. a circle.
+        entry = {'O', firstSize};
+      } else if (firstSize < secondSize) {
+        entry = {
+            'O', firstSize, 0, firstSize / 2 - secondSize / 2, 0, secondSize / 2 - firstSize / 2};
+      } else {
+        entry = {'O', secondSize, secondSize / 2 - firstSize / 2, 0, firstSize / 2 - secondSize / 2,
+                 0};
+      }
+    } else if (oneLetter && type == 'P') {
+      const int32_t diameter = Mils(Tables.MacroVars[1], Params.Scale);
+      const int32_t added =
+          MakePolygonAperture(Tables.ApertureShapes, diameter, RoundToInt(Tables.MacroVars[2]),
+                              RoundToInt(Tables.MacroVars[3] * 1000.0));
+      const int32_t first = Tables.ApertureShapes.ShapeCount - added;
+      entry = {'P', diameter, first < 0 ? 0 : first, first < 0 ? 0 : added};
+    } else if (const TAMacro *macro = Tables.FindMacro(name)) {
+      // The body is copied: expanding may not alias the table.
+      const std::string body = macro->Def;
+      const int32_t first = Tables.MacroShapes.ShapeCount;
+      const int32_t added = ExpandApertureMacro(body);
+      // Strokes drawn with a macro aperture use the smaller side of its box.
+      int64_t xMin = INT64_MAX, yMin = INT64_MAX, xMax = INT64_MIN, yMax = INT64_MIN;
+      for (int32_t i = first; i < first + added; ++i) {
+        const TID_DrawRecord &s = Tables.MacroShapes.Shapes[i];
+        xMin = std::min(xMin, int64_t(s.X) + s.XMin);
+        xMax = std::max(xMax, int64_t(s.X) + s.XMax);
+        yMin = std::min(yMin, int64_t(s.Y) + s.YMin);
+        yMax = std::max(yMax, int64_t(s.Y) + s.YMax);
+      }
+      int32_t size = 0;
+      if (added > 0)
+        size = int32_t(std::clamp<int64_t>(std::min(xMax - xMin, yMax - yMin), 0, INT32_MAX));
+      entry = {'M', size, first, added};
+    }
+    // An unknown macro name leaves the entry as it was.
+  } catch (const ERangeError &) {
+    // Sizes beyond the drawing's integers: the entry stays undefined.
+  } catch (const EIntOverflow &) {
+  }
+}
+
+void TGerberReader::StoreApertureMacro(std::string_view rest) {
+  const size_t star = rest.find('*');
+  if (star == std::string_view::npos || star == 0 || star == rest.size() - 1)
+    return;
+  Tables.MacroTable.push_back(
+      {std::string(rest.substr(0, star)), std::string(rest.substr(star + 1))});
+}
+
+int32_t TGerberReader::ExpandApertureMacro(std::string_view body) {
+  int32_t added = 0;
+  while (!body.empty()) {
+    if (body[0] == '*') {
+      body.remove_prefix(1);
+      continue;
+    }
+    const size_t star = body.find('*');
+    std::string_view statement = body.substr(0, star);
+    body.remove_prefix(star == std::string_view::npos ? body.size() : star);
+
+    // Primitive 0 is a comment.
+    if (statement[0] == '0' &&
+        (statement.size() == 1 || !(IsDigit(statement[1]) || statement[1] == '.')))
+      continue;
+    const size_t comma = statement.find(',');
+    int32_t code = 0;
+    bool hasCode = false;
+    if (comma != std::string_view::npos && GerberIntText(statement.substr(0, comma), code)) {
+      hasCode = true;
+      statement.remove_prefix(comma + 1);
+      if (code <= 0 || statement.empty())
+        continue;
+    }
+    EvaluateMacroStatement(statement);
+    // A file that defines macro shapes without end gets no more.
+    if (Tables.MacroShapes.ShapeCount >= MaxMacroShapes)
+      continue;
+    if (!Tables.MacroParams.empty() && hasCode) {
+      try {
+        added += DrawMacroPrimitive(code);
+      } catch (const ERangeError &) {
+        // A primitive beyond the drawing's integers is left out.
+      } catch (const EIntOverflow &) {
+      }
+    }
+  }
+  return added;
+}
+
+void TGerberReader::EvaluateMacroStatement(std::string_view statement) {
+  Tables.MacroParams.clear();
+  while (true) {
+    const size_t comma = statement.find(',');
+    std::string_view item = statement.substr(0, comma);
+    int32_t target = 0;
+    const size_t equals = item.find('=');
+    if (equals != std::string_view::npos) {
+      std::string_view name = item.substr(0, equals);
+      if (!name.empty() && name[0] == '$')
+        name.remove_prefix(1);
+      if (!GerberIntText(name, target))
+        target = 0;
+      item.remove_prefix(equals + 1);
+    }
+    const double value = EvaluateMacroExpression(item);
+    if (target > 0)
+      Tables.MacroVars[std::min(target, GerberMacroVarCount)] = value;
+    else
+      Tables.MacroParams.push_back(value);
+    if (comma == std::string_view::npos)
+      break;
+    statement.remove_prefix(comma + 1);
+  }
+}
+
+double TGerberReader::EvaluateMacroExpression(std::string_view expression) const {
+  return TMacroExpression(expression, Tables.MacroVars).Evaluate();
+}
+
+int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
+  const std::vector<double> &p = Tables.MacroParams;
+  const int32_t count = int32_t(p.size());
+  if (count < 1 || p[0] != 1.0)
+    return 0; // clear exposure is not copper
+  const double scale = Params.Scale;
+  TID_DrawFileFormat &shapes = Tables.MacroShapes;
+  const int32_t before = shapes.ShapeCount;
+  // Every primitive turns about the macro origin.
+  auto turn = [](int32_t rotation, TPointArray &points) {
+    if (rotation % 360 != 0)
+      for (TPoint &pt : points)
+        RotatePointDeg(rotation, 0, 0, pt.X, pt.Y);
+  };
+
+  switch (code) {
+  case 1: { // circle: diameter, centre; optional rotation
+    if (count < 4)
+      break;
+    int32_t x = Mils(p[2], scale), y = Mils(p[3], scale);
+    if (count >= 5)
+      RotatePointDeg(RoundToInt(p[4]) % 360, 0, 0, x, y);
+    AddSolidCircle(shapes, x, y, Mils(p[1], scale));
+    break;
+  }
+  case 2:
+  case 20: { // vector line: width, start, end, rotation
+    if (count < 7)
+      break;
+    TPointArray points{{Mils(p[2], scale), Mils(p[3], scale)},
+                       {Mils(p[4], scale), Mils(p[5], scale)}};
+    turn(RoundToInt(p[6]), points);
+    AddPolyLine(shapes, RoundToInt(p[1] * scale + 0.5), 0, 0, points);
+    break;
+  }
+  case 21:
+  case 22: { // rectangle by centre (21) or lower-left corner (22): width, height, point, rotation
+    if (count < 6)
+      break;
+    double left = p[3], bottom = p[4];
+    if (code == 21) {
+      left -= p[1] / 2;
+      bottom -= p[2] / 2;
+    }
+    const int32_t x1 = Mils(left, scale), y1 = Mils(bottom, scale);
+    const int32_t x2 = Mils(left + p[1], scale), y2 = Mils(bottom + p[2], scale);
+    TPointArray points{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+    turn(RoundToInt(p[5]), points);
+    AddPolygon(shapes, 0, 0, 0, points);
+    break;
+  }
+  case 4: { // outline: vertex count n, n + 1 points, rotation
+    if (count < 2)
+      break;
+    const double n = p[1];
+    if (!(n >= 1) || 2.0 * n + 5 > count)
+      break;
+    const int32_t vertices = int32_t(n);
+    TPointArray points(vertices + 1);
+    for (int32_t i = 0; i <= vertices; ++i)
+      points[i] = {Mils(p[2 + 2 * i], scale), Mils(p[3 + 2 * i], scale)};
+    turn(RoundToInt(p[4 + 2 * vertices]), points);
+    AddPolygon(shapes, 0, 0, 0, points);
+    break;
+  }
+  case 5: { // regular polygon: vertex count, centre, diameter, rotation
+    if (count < 6)
+      break;
+    const int32_t vertices = RoundToInt(p[1]);
+    if (vertices < MinPolygonVertices || vertices > MaxPolygonVertices)
+      break;
+    const double radius = p[4] * scale / 2;
+    const double cx = p[2] * scale, cy = p[3] * scale;
+    TPointArray points(vertices + 1);
+    for (int32_t i = 0; i <= vertices; ++i) {
+      const double angle = 2.0 * M_PI * (i % vertices) / vertices;
+      points[i] = {RoundToInt(cx + radius * std::cos(angle)),
+                   RoundToInt(cy + radius * std::sin(angle))};
+    }
+    turn(RoundToInt(p[5]), points);
+    AddPolygon(shapes, 0, 0, 0, points);
+    break;
+  }
+  default: // moiré, thermal and unknown primitives draw nothing
+    break;
+  }
+  for (int32_t i = before; i < shapes.ShapeCount; ++i)
+    CalcShapeExtent(shapes.Shapes[i]);
+  return shapes.ShapeCount - before;
+}

@@ -1,0 +1,404 @@
+#include "ImportParts.h"
+
+#include "DataLayer.h"
+#include "Messages.h"
+#include "Options.h"
+#include "PluginHost.h"
+#include "UtilFiles.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+TImportHooks ImportHooks;
+
+const QString Unassigned = QStringLiteral("UNASSIGNED");
+
+namespace {
+
+const QString None = QStringLiteral("NONE");
+
+bool IsWordChar(QChar c) {
+  const ushort u = c.unicode();
+  return (u >= 33 && u <= 43) || (u >= 48 && u <= 57) || (u >= 64 && u <= 122);
+}
+
+// Binds the two reader exports of a parts-list plug-in.
+struct TReaderExports {
+  TPluginSetFile SetFile = nullptr;
+  TPluginGetStr GetStr = nullptr;
+  bool Found() const { return SetFile && GetStr; }
+};
+
+TReaderExports ResolveReader(TPluginLibrary &lib) {
+  return {lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE),
+          lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR)};
+}
+
+void SetStr(TDataTable &t, const char *field, const QString &value) {
+  t.FieldByName(QLatin1String(field)).SetAsString(value);
+}
+void SetInt(TDataTable &t, const char *field, int64_t value) {
+  t.FieldByName(QLatin1String(field)).SetAsInteger(value);
+}
+void SetBool(TDataTable &t, const char *field, bool value) {
+  t.FieldByName(QLatin1String(field)).SetAsBoolean(value);
+}
+QString Str(TDataTable &t, const char *field) {
+  return t.FieldByName(QLatin1String(field)).AsString();
+}
+
+// The new-part rule: one row for a line not yet in the table.
+void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
+  QString pkg = package;
+  if (line.PartNum.isEmpty())
+    line.PartNum = Unassigned;
+  if (line.Desc.isEmpty()) {
+    line.Desc = line.Value + QLatin1Char(' ') + line.Decal;
+    PutPartTypeFirst(RefDesPrefix(line.RefDes), line.Desc);
+  }
+  if (line.Value == None)
+    line.Value = QStringLiteral("None");
+  const bool smt = PackageSMT(pkg, false);
+  if (line.Decal == None)
+    pkg = line.Decal = Unassigned;
+  if (line.PartNum == None)
+    line.PartNum = Unassigned;
+
+  t.Append();
+  SetInt(t, "Status", 1);
+  SetStr(t, "RefStr", line.RefDes);
+  SetInt(t, "SortNum", RefDesSequence(line.RefDes));
+  SetStr(t, "RefType", RefDesPrefix(line.RefDes));
+  SetStr(t, "PartNum", line.PartNum);
+  SetStr(t, "SCH_Value", line.Value);
+  SetStr(t, "BOM_Value", line.Value);
+  SetBool(t, "BOM_Part", true);
+  SetBool(t, "SCH_Part", true);
+  SetBool(t, "SMT_Part", smt);
+  SetStr(t, "Package", pkg);
+  SetStr(t, "PCBDecal", line.Decal);
+  SetStr(t, "Desc", line.Desc);
+  for (const char *f :
+       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
+    SetInt(t, f, 0);
+  SetStr(t, "Side", QStringLiteral("T"));
+  SetBool(t, "Stuffed", line.Stuff.isEmpty() || line.Stuff == None);
+  SetBool(t, "InBOM", true);
+  SetBool(t, "InPCB", true);
+  SetBool(t, "InSCH", true);
+  SetStr(t, "Placed", QStringLiteral("U"));
+  SetInt(t, "PageNum", 0);
+  SetInt(t, "PageColor", 0);
+  SetInt(t, "BOMPntr", -1);
+  t.Post();
+}
+
+// A line for a part already in the table (the cursor is on it).
+void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
+  const QString storedValue = Str(t, "SCH_Value");
+  const QString storedPartNum = Str(t, "PartNum");
+  const bool changed = UpperCaseAscii(storedValue) != UpperCaseAscii(line.Value) ||
+                       (!line.PartNum.isEmpty() && line.PartNum != Unassigned &&
+                        UpperCaseAscii(line.PartNum) != UpperCaseAscii(storedPartNum));
+  const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
+
+  t.Edit();
+  if (line.Decal == None) {
+    SetStr(t, "Package", Unassigned);
+    SetStr(t, "PCBDecal", Unassigned);
+    package = line.Decal = Unassigned;
+  }
+  if (line.PartNum == None) {
+    line.PartNum = Unassigned;
+    SetStr(t, "PartNum", Unassigned);
+  }
+  if (line.Stuff == None)
+    SetBool(t, "Stuffed", true);
+  else if (!line.Stuff.isEmpty())
+    SetBool(t, "Stuffed", false);
+  if (package != Unassigned)
+    SetStr(t, "Package", package);
+  if (line.Value == None) {
+    SetStr(t, "SCH_Value", QStringLiteral("None"));
+    SetStr(t, "BOM_Value", QStringLiteral("None"));
+  } else {
+    SetStr(t, "SCH_Value", line.Value);
+    if (changed)
+      SetStr(t, "BOM_Value", line.Value);
+  }
+  if (changed) {
+    SetStr(t, "PartNum", Unassigned);
+    SetStr(t, "Package", Unassigned);
+  }
+  SetBool(t, "SMT_Part", smt);
+  SetBool(t, "BOM_Part", true);
+  SetBool(t, "SCH_Part", true);
+  SetInt(t, "Status", t.FieldByName(QStringLiteral("Status")).AsInteger() | 1);
+  if (changed && !line.PartNum.isEmpty() && line.PartNum != Unassigned)
+    SetStr(t, "PartNum", line.PartNum);
+  if (changed && !line.Decal.isEmpty() && line.Decal != Unassigned)
+    SetStr(t, "PCBDecal", line.Decal);
+  if (changed && !line.Desc.isEmpty())
+    SetStr(t, "Desc", line.Desc);
+  t.Post();
+}
+
+bool IsFed(TDataTable &t) {
+  return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0;
+}
+
+// Rows that got no line of this read and came from the schematic side.
+bool IsAbsent(TDataTable &t) {
+  return t.FieldByName(QStringLiteral("Status")).AsInteger() == 0 &&
+         t.FieldByName(QStringLiteral("InSCH")).AsBoolean();
+}
+
+enum class TReadMode { Import, Load };
+
+// The read both commands share: binding, log, line loop, summary.
+TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TReadMode mode) {
+  TPartsListResult r;
+  TDataTable &t = *job.Table;
+  TPluginLibrary lib;
+  if (!lib.Load(job.PluginFileName)) {
+    ShowMessage(BadPluginMessage(job.PluginFileName));
+    return r;
+  }
+  r.Bound = true;
+  DeletePluginErrorLog();
+  TImportLog log(fileName, QStringLiteral("IPL_Log.txt"));
+  r.LogFileName = log.FileName();
+  log.Line(QStringLiteral(
+      "RefDes   Value          PartNum               Decal             Stuff   Desc"));
+  t.SetIndexName(QString());
+
+  const TReaderExports fn = ResolveReader(lib);
+  if (!fn.Found()) {
+    ShowMessage(QStringLiteral("Wrong .DLL - Functions not Found: ") + job.PluginFileName);
+  } else {
+    r.Loaded = true;
+    WriteCsvFieldCols(job.ColumnMap);
+    if (mode == TReadMode::Import)
+      ClearFedBits(t);
+    CallSetFile(fn.SetFile, fileName);
+    QString text;
+    TPluginRead got;
+    while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
+      const TPartsListLine line = TakePartsListLine(text);
+      log.Line(PartsListEchoLine(line));
+      const QString prefix = RefDesPrefix(line.RefDes);
+      if (prefix.isEmpty() || prefix.size() > 30) {
+        log.Line(QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored"));
+        log.Line();
+        r.Warnings = true;
+        continue;
+      }
+      TPartsListLine taken = line;
+      if (taken.Value.isEmpty() || UpperCaseAscii(taken.Value) == None)
+        taken.Value = None;
+      const QString package = UserDecalPackage(job.UserDecalMap, taken.Decal);
+      const bool found = t.Locate(QStringLiteral("RefStr"), {taken.RefDes});
+      if (mode == TReadMode::Load) {
+        if (found) {
+          if (IsFed(t)) {
+            log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + taken.RefDes);
+            r.Warnings = true;
+          }
+          continue;
+        }
+        InsertNewPart(t, taken, package);
+        ++r.Accepted;
+        continue;
+      }
+      job.JobModified = true;
+      if (found) {
+        if (IsFed(t)) {
+          log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + taken.RefDes);
+          log.Line();
+          r.Warnings = true;
+        }
+        UpdatePart(t, taken, package);
+      } else {
+        InsertNewPart(t, taken, package);
+        ++r.NewParts;
+      }
+      ++r.Accepted;
+    }
+    r.LastText = text;
+    r.Failed = got == TPluginRead::Failed;
+    if (r.Failed)
+      r.Warnings = true;
+  }
+  job.ColumnMap = ReadCsvFieldCols();
+
+  log.Line();
+  if (mode == TReadMode::Import)
+    log.Line(QStringLiteral("Input File Finished.  ") +
+             (r.NewParts > 0 ? QString::number(r.NewParts) + QStringLiteral(" New Parts Detected.")
+                             : QStringLiteral(" No New Parts Detected.")));
+  else
+    log.Line(QStringLiteral("Input File Finished.  "));
+  log.Line();
+  log.Line();
+  if (PluginErrorLogExists()) {
+    log.Line(QStringLiteral("Input File Warnings: Check following lines for invalid data."));
+    log.Line();
+    for (const QString &w : ReadPluginErrorLog())
+      log.Line(w);
+    r.Warnings = true;
+  } else {
+    log.Line(QStringLiteral("No Input File Warnings"));
+  }
+  if (r.Warnings) {
+    log.Line();
+    log.Line(QStringLiteral("Input Warnings Detected. Check Above File."));
+  }
+
+  if (mode == TReadMode::Import) {
+    log.Line();
+    log.Line(QStringLiteral("Checking for existing parts that did not receive data."));
+    log.Line();
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (!IsAbsent(t))
+        continue;
+      ++r.Missing;
+      log.Line(PadTo(Str(t, "RefStr"), 7) + QStringLiteral("  ") + PadTo(Str(t, "SCH_Value"), 15) +
+               QStringLiteral("  ") + PadTo(Str(t, "PartNum"), 20) + QStringLiteral("  ") +
+               PadTo(Str(t, "PCBDecal"), 15) + QLatin1Char(' ') + Str(t, "Desc"));
+    }
+    log.Line(r.Missing == 0
+                 ? QStringLiteral("All Part received data.")
+                 : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
+  }
+
+  const QString failure = r.Failed ? PluginFailureReason() : QString();
+  log.Close();
+  lib.Unload();
+  if (r.Failed)
+    ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
+  if (r.Warnings && r.Accepted > 0)
+    ShowMessage(QStringLiteral("Warnings or Errors Detected. Review Log File."));
+  DeletePluginErrorLog();
+  if (r.Accepted > 0) {
+    r.FileStamp = ImportFileStamp(fileName);
+    ShellOpen(nullptr, QString(), r.LogFileName);
+  } else if (!r.Failed && !IsCancelText(r.LastText)) {
+    ShowMessage(QStringLiteral("Input File was Empty."));
+  }
+  return r;
+}
+
+} // namespace
+
+bool PackageSMT(const QString &package, bool fallback) {
+  bool smt = fallback;
+  if (package != Unassigned && ImportHooks.FindPackageSMT &&
+      ImportHooks.FindPackageSMT(package, smt))
+    return smt;
+  return fallback;
+}
+
+QString UserDecalPackage(TDataTable *udm, const QString &decal) {
+  if (!udm || !udm->Active() || !udm->Locate(QStringLiteral("DecalName"), {decal}))
+    return Unassigned;
+  return udm->FieldByName(QStringLiteral("Package")).AsString();
+}
+
+void ClearFedBits(TDataTable &t) {
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+    t.Post();
+  }
+}
+
+QString PartTypeName(const QString &refType) {
+  if (refType == QLatin1String("!"))
+    return QStringLiteral("DUMB_RefDes");
+  QString name;
+  if (OptionForm)
+    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+      if (letter.compare(refType, Qt::CaseInsensitive) == 0) {
+        name = type;
+        break;
+      }
+  return name.isEmpty() ? QStringLiteral("Other") : name;
+}
+
+void PutPartTypeFirst(const QString &refType, QString &desc) {
+  const QString typeName = PartTypeName(refType);
+  const QString upperName = UpperCaseAscii(typeName);
+  const int len = upperName.size();
+  QString rest = desc;
+  int p = UpperCaseAscii(desc).indexOf(upperName);
+  while (len > 0 && p >= 0) {
+    desc[p] = QChar(desc[p].unicode() + 1);
+    const bool startsWord = p == 0 || !IsWordChar(rest[p - 1]);
+    const bool endsWord = p + len >= rest.size() || !IsWordChar(rest[p + len]);
+    if (startsWord && endsWord) {
+      rest.remove(p, len);
+      desc.remove(p, len);
+    }
+    p = UpperCaseAscii(desc).indexOf(upperName);
+  }
+  if (!rest.isEmpty() && rest[0] != QLatin1Char(' ') && rest[0] != QLatin1Char(','))
+    rest.prepend(QLatin1Char(' '));
+  desc = typeName + rest;
+}
+
+TPartsListLine TakePartsListLine(const QString &text) {
+  QString rest = text;
+  TPartsListLine line;
+  line.RefDes = UpperCaseAscii(NextField(rest));
+  line.Value = TrimBlanks(NextField(rest));
+  line.PartNum = UpperCaseAscii(NextField(rest));
+  line.Decal = UpperCaseAscii(NextField(rest));
+  if (line.Decal.isEmpty())
+    line.Decal = Unassigned;
+  line.Stuff = UpperCaseAscii(NextField(rest));
+  line.Desc = TrimBlanks(rest);
+  if (!line.Desc.isEmpty() && !line.Desc.startsWith(QLatin1Char('=')))
+    PutPartTypeFirst(RefDesPrefix(line.RefDes), line.Desc);
+  return line;
+}
+
+QString PartsListEchoLine(const TPartsListLine &line) {
+  return PadTo(line.RefDes, 7) + QStringLiteral("  ") + PadTo(line.Value, 15) +
+         QStringLiteral("  ") + PadTo(line.PartNum, 20) + QStringLiteral("  ") +
+         PadTo(line.Decal, 15) + QLatin1Char(' ') + PadTo(line.Stuff, 5) + QStringLiteral("  ") +
+         line.Desc;
+}
+
+QString ImportFileStamp(const QString &fileName) {
+  return QFileInfo(fileName).fileName() + QLatin1Char(' ') +
+         QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM. d, yyyy hh:mm"));
+}
+
+TPartsListResult ImportPartsList(const QString &fileName, TPartsListJob &job) {
+  TPartsListResult r = ReadPartsList(fileName, job, TReadMode::Import);
+  if (r.Accepted > 0 && r.Missing > 0) {
+    const QString n = QString::number(r.Missing);
+    const QString question = QStringLiteral("No data for ") + n + QStringLiteral(" Parts.") +
+                             QStringLiteral("  Delete all ") + n + QStringLiteral(" Parts?");
+    if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+      TDataTable &t = *job.Table;
+      t.First();
+      while (!t.Eof()) {
+        if (IsAbsent(t))
+          t.Delete();
+        else
+          t.Next();
+      }
+    }
+  }
+  return r;
+}
+
+TPartsListResult LoadPartsList(const QString &fileName, TPartsListJob &job) {
+  job.Table->EmptyTable();
+  if (!QFileInfo::exists(fileName))
+    return {};
+  return ReadPartsList(fileName, job, TReadMode::Load);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The parts-list import through a parts-list plug-in, and the rule that puts
+// a part's type name at the front of its description. Plain functions over
+// the job's tables, so the main window's commands and the job comparison
+// share them and tests run them without windows.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class TDataTable;
+
+// Calls from the imports into parts of the program that fill them at
+// start-up; an empty entry is skipped (or answers "not found").
+struct TImportHooks {
+  // The package library: false when it has no such package.
+  std::function<bool(const QString &package, bool &smtPart)> FindPackageSMT;
+  // The main window's rebuild after an import, besides the tree and the
+  // assembly view (FoundationHooks).
+  std::function<void()> LoadLocalDecals;
+  std::function<void()> ClearLineItemPanel;
+  std::function<void()> ComputeBoardExtents;
+};
+extern TImportHooks ImportHooks;
+
+// "UNASSIGNED", the value of a package or decal not yet known.
+extern const QString Unassigned;
+
+// The type name for a prefix: "DUMB_RefDes" for "!", else the value of the
+// system options' reference-designator map, else "Other".
+QString PartTypeName(const QString &refType);
+
+// Puts the type name of refType at the front of desc and cuts the name from
+// the rest where it stands as a whole word.
+void PutPartTypeFirst(const QString &refType, QString &desc);
+
+// One line of a parts-list plug-in, fields as taken.
+struct TPartsListLine {
+  QString RefDes;  // upper-cased
+  QString Value;   // trimmed, case kept
+  QString PartNum; // upper-cased
+  QString Decal;   // upper-cased, "UNASSIGNED" when empty
+  QString Stuff;   // upper-cased
+  QString Desc;    // rest of the line, trimmed, type name first
+};
+TPartsListLine TakePartsListLine(const QString &text);
+// The import log's echo of a line.
+QString PartsListEchoLine(const TPartsListLine &line);
+
+// What an import works on; the caller binds it to the job.
+struct TPartsListJob {
+  TDataTable *Table = nullptr;        // BOMTable layout
+  TDataTable *UserDecalMap = nullptr; // DecalName -> Package, may be null
+  QString PluginFileName;             // the parts-list plug-in
+  QString ColumnMap;                  // handed to the plug-in and read back
+  bool JobModified = false;           // set when a line was applied
+};
+
+struct TPartsListResult {
+  bool Bound = false;  // the library was loaded
+  bool Loaded = false; // and its exports found
+  int Accepted = 0;    // valid lines applied
+  int NewParts = 0;
+  int Missing = 0; // parts that got no line
+  bool Warnings = false;
+  bool Failed = false; // the plug-in reported a read error
+  QString LastText;    // the text that ended the read
+  QString LogFileName;
+  QString FileStamp; // input file name and time, when lines were accepted
+};
+
+// The parts-list import of a chosen file into the job's table, with its log,
+// messages and the question about absent parts. The caller refreshes.
+TPartsListResult ImportPartsList(const QString &fileName, TPartsListJob &job);
+
+// Reads a parts list into another table (emptied first) by the new-part
+// rule only: no fed bits, no absent parts, no question.
+TPartsListResult LoadPartsList(const QString &fileName, TPartsListJob &job);
+
+// Shared by the imports. The SMT flag of a package in the library, else the
+// fallback; the package the user decal map gives for a decal, else
+// "UNASSIGNED"; every row's Status (the fed bit) cleared.
+bool PackageSMT(const QString &package, bool fallback);
+QString UserDecalPackage(TDataTable *userDecalMap, const QString &decal);
+void ClearFedBits(TDataTable &table);
+
+// The stamp of an import: file name (no folder), a blank, "mmm. d, yyyy hh:nn".
+QString ImportFileStamp(const QString &fileName);

@@ -1,0 +1,225 @@
+#include "MainScrnImport.h"
+
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "ImportParts.h"
+#include "Messages.h"
+#include "OptionJob.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "XYRSImport.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+TFileChoiceHook fileChoiceHook;
+
+QString ChooseFile(QWidget *owner, const TFileChoice &c) {
+  if (fileChoiceHook)
+    return fileChoiceHook(c);
+  // The file pattern is the filter's business here; the dialog opens on the folder.
+  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, c.Folder, c.Filter)
+                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
+}
+
+// A folder of the default-folders window ("" while there is none).
+QString DefaultFolder(QLineEdit *TDirForm::*field) {
+  return DirForm ? (DirForm->*field)->text() : QString();
+}
+
+void Call(const std::function<void()> &f) {
+  if (f)
+    f();
+}
+
+// The folder of the job file when that file exists.
+QString JobFolder() {
+  return !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
+             ? QFileInfo(JobFileName).absolutePath()
+             : QString();
+}
+
+bool JobTablesReady() {
+  if (TW_Data && TW_Data->BOMTable->Active())
+    return true;
+  ShowMessage(QStringLiteral("No job is open."));
+  return false;
+}
+
+void RefreshBoard() {
+  Call(ImportHooks.ComputeBoardExtents);
+  Call(FoundationHooks.RefreshBoardView);
+}
+
+// Every command ends with the views rebuilt from the tables.
+void RefreshAfterImport() {
+  Call(ImportHooks.LoadLocalDecals);
+  Call(ImportHooks.ClearLineItemPanel);
+  Call(FoundationHooks.RefreshTree);
+  RefreshBoard();
+}
+
+TPartsListJob PartsListJob(TDataTable &table) {
+  TPartsListJob job;
+  job.Table = &table;
+  job.UserDecalMap = TW_Data ? TW_Data->UDMTable : nullptr;
+  job.PluginFileName = IPL_FileName;
+  job.ColumnMap = IPLColumnMap;
+  return job;
+}
+
+void TakeBack(const TPartsListJob &job, const TPartsListResult &r) {
+  IPLColumnMap = job.ColumnMap;
+  if (job.JobModified)
+    JobModified = true;
+  if (!r.FileStamp.isEmpty() && JobOptionForm)
+    JobOptionForm->IPL_FileStamp->setText(r.FileStamp);
+}
+
+} // namespace
+
+TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook) {
+  std::swap(hook, fileChoiceHook);
+  return hook;
+}
+
+void PartsList1Click(QWidget *owner) {
+  TPartsListJob job;
+  try {
+    if (!JobTablesReady())
+      return;
+    QString folder = JobFolder();
+    if (folder.isEmpty())
+      folder = DefaultFolder(&TDirForm::DefaultDir);
+    const QString fileName = ChooseFile(
+        owner,
+        {false, RemoveBackslash(folder), QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
+         QStringLiteral("Parts List Read: ") + QFileInfo(MapStoredPath(IPL_FileName)).fileName()});
+    if (fileName.isEmpty())
+      return;
+    job = PartsListJob(*TW_Data->BOMTable);
+    const TPartsListResult r = ImportPartsList(fileName, job);
+    TakeBack(job, r);
+    if (r.Bound)
+      RefreshAfterImport();
+  } catch (const std::exception &e) {
+    // Rows written before the failure stay, and so must the mark to save them.
+    if (job.JobModified)
+      JobModified = true;
+    ShowException(e);
+  }
+}
+
+void IPL_Load(const QString &infileName, TDataTable &myTable) {
+  TPartsListJob job = PartsListJob(myTable);
+  const TPartsListResult r = LoadPartsList(infileName, job);
+  job.JobModified = false; // reading another table leaves the job as it is
+  TakeBack(job, r);
+}
+
+void XYRotSide1Click(QWidget *owner) {
+  TXYRSJob job;
+  try {
+    if (!JobTablesReady())
+      return;
+    const QString fileName =
+        ChooseFile(owner, {false, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)),
+                           QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
+                           QStringLiteral("XYRS List Read: ") +
+                               QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
+    if (fileName.isEmpty())
+      return;
+    job.Table = TW_Data->BOMTable;
+    job.UserDecalMap = TW_Data->UDMTable;
+    job.PluginFileName = XYRS_FileName;
+    job.ColumnMap = XYRSColumnMap;
+    job.ForceCWTop = JobOptionForm && JobOptionForm->ForceCWTop->isChecked();
+    job.ForceCWBot = JobOptionForm && JobOptionForm->ForceCWBot->isChecked();
+    job.AlignmentOn = AOTEnabled;
+    const TXYRSResult r = ImportXYRS(fileName, job);
+    if (JobOptionForm) {
+      // A plug-in's rotation sense sets the boxes; no spin question here.
+      JobOptionForm->ForceCWTop->setChecked(job.ForceCWTop);
+      JobOptionForm->ForceCWBot->setChecked(job.ForceCWBot);
+    }
+    if (!r.Bound)
+      return;
+    XYRSColumnMap = job.ColumnMap;
+    if (job.JobModified)
+      JobModified = true;
+    if (!r.FileStamp.isEmpty() && JobOptionForm)
+      JobOptionForm->XYRS_FileStamp->setText(r.FileStamp);
+    RefreshBoard();
+    RefreshAfterImport();
+  } catch (const std::exception &e) {
+    if (job.JobModified)
+      JobModified = true;
+    ShowException(e);
+  }
+}
+
+void DrivePCBClick(QWidget *owner) {
+  try {
+    if (!JobTablesReady())
+      return;
+    QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
+    if (input.isEmpty() || !QFileInfo(input).isFile()) {
+      QString folder = JobFolder();
+      if (folder.isEmpty())
+        folder = DefaultFolder(&TDirForm::DefInNetListDir);
+      input = ChooseFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.net;*.asc"),
+                                 QStringLiteral("Netlist Files (*.net *.asc)"),
+                                 QStringLiteral("Open Net List File for Input")});
+      if (input.isEmpty())
+        return;
+      JobModified = true;
+    }
+    QString output = JobOptionForm ? JobOptionForm->OutputNetlistFileName->text() : QString();
+    if (output.isEmpty() || !QFileInfo(output).isFile()) {
+      output = ChooseFile(owner, {true, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)),
+                                  QStringLiteral("*.asc"), QStringLiteral("Netlist Files (*.asc)"),
+                                  QStringLiteral("Select Netlist File (*.asc) for Output")});
+      if (output.isEmpty())
+        return;
+      if (JobOptionForm)
+        JobOptionForm->OutputNetlistFileName->setText(output);
+      JobModified = true;
+    }
+    WriteOutputNetlist(ONL_FileName, input, output, *TW_Data->BOMTable, TW_Data->DecalMapTable);
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+void MRPImportClick() {
+  ShowMessage(QStringLiteral("We Don't Do MRP Import Right Now!"));
+}
+
+QList<QAction *> CreateImportActions(QWidget *owner) {
+  struct TItem {
+    const char *name, *caption, *hint;
+    std::function<void()> command;
+  };
+  const TItem items[] = {
+      {"PartsList1", "Parts List", "Read Input Parts List using current IPL  .DLL",
+       [owner] { PartsList1Click(owner); }},
+      {"XYRotSide1", "X/Y Rot Side", "Read X,Y Rotation and Side using current XYRS  .DLL",
+       [owner] { XYRotSide1Click(owner); }},
+      {"MRPImport", "MRP Data", "", [] { MRPImportClick(); }},
+      {"DrivePCB", "Netlist to PCB Design", "Merge PCB Decals with PADs Netlist and Write",
+       [owner] { DrivePCBClick(owner); }},
+  };
+  QList<QAction *> actions;
+  for (const TItem &item : items) {
+    auto *action = new QAction(QString::fromLatin1(item.caption), owner);
+    action->setObjectName(QString::fromLatin1(item.name));
+    action->setStatusTip(QString::fromLatin1(item.hint));
+    action->setToolTip(QString::fromLatin1(item.hint));
+    QObject::connect(action, &QAction::triggered, owner, item.command);
+    actions << action;
+  }
+  return actions;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The main window's plug-in commands: File > Import > Parts List, X/Y Rot
+// Side and MRP Data, File > Export > Netlist to PCB Design, and the parts-list
+// read the job comparison uses. They bind the imports to the job state, ask
+// for the files and rebuild the views afterwards.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QWidget;
+class TDataTable;
+
+// A file question of a command.
+struct TFileChoice {
+  bool Save = false;
+  QString Folder;
+  QString FileName; // the pattern offered ("*.*", "*.asc")
+  QString Filter;
+  QString Title;
+};
+// Answers file questions instead of a dialog (tests); returns the previous
+// hook. "" means the user cancelled.
+using TFileChoiceHook = std::function<QString(const TFileChoice &)>;
+TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
+
+void PartsList1Click(QWidget *owner);
+// Reads a parts list into another table of the job's layout (emptied first).
+void IPL_Load(const QString &infileName, TDataTable &myTable);
+void XYRotSide1Click(QWidget *owner);
+void DrivePCBClick(QWidget *owner);
+void MRPImportClick();
+
+// The menu items of these commands, with their names, captions and hints,
+// owned by owner: PartsList1, XYRotSide1, MRPImport, DrivePCB.
+QList<QAction *> CreateImportActions(QWidget *owner);

@@ -1,0 +1,188 @@
+#include "PluginHost.h"
+
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Folders compared as written and, where both exist, as resolved on disk.
+bool SameFolder(const QString &a, const QString &b) {
+  if (QDir::cleanPath(a) == QDir::cleanPath(b))
+    return true;
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+QString PluginFolder() {
+  return BaseFolder() + QStringLiteral("IntfTools/");
+}
+
+QString PluginLoadPath(const QString &storedPath) {
+  const QString mapped = MapStoredPath(TrimBlanks(storedPath));
+  const int slash = mapped.lastIndexOf(QLatin1Char('/'));
+  QString name = mapped.mid(slash + 1);
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return {};
+  // A bare file name means the plug-in folder; any folder must be that one.
+  if (slash >= 0 && !SameFolder(mapped.left(slash + 1), PluginFolder()))
+    return {};
+  if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
+    name = name.left(name.size() - 4) + QStringLiteral(".so");
+  return PluginFolder() + name;
+}
+
+QString PluginErrorLogPath() {
+  return BaseFolder() + QStringLiteral(TARNWICK_PLUGIN_ERROR_LOG);
+}
+
+void DeletePluginErrorLog() {
+  QFile::remove(PluginErrorLogPath());
+}
+
+bool PluginErrorLogExists() {
+  return QFileInfo::exists(PluginErrorLogPath());
+}
+
+QStringList ReadPluginErrorLog() {
+  if (!PluginErrorLogExists())
+    return {};
+  QStringList lines = ReadTextLines(PluginErrorLogPath());
+  if (!lines.isEmpty() && lines.last().isEmpty())
+    lines.removeLast();
+  return lines;
+}
+
+QString CsvFieldColsPath() {
+  return PluginFolder() + QStringLiteral("CSV_Filed_Cols.txt");
+}
+
+void WriteCsvFieldCols(const QString &line) {
+  QDir().mkpath(PluginFolder());
+  WriteTextLines(CsvFieldColsPath(), {line});
+}
+
+QString ReadCsvFieldCols() {
+  if (!QFileInfo::exists(CsvFieldColsPath()))
+    return QStringLiteral(" \"\"  \"\"  \"\"  \"\"  \"\"");
+  const QStringList lines = ReadTextLines(CsvFieldColsPath());
+  return lines.isEmpty() ? QString() : lines.first();
+}
+
+bool IsCancelText(const QString &text) {
+  const QString upper = UpperCaseAscii(text);
+  return upper == QLatin1String("USER CANCELED") || upper == QLatin1String("USER CANCELLED");
+}
+
+bool IsEndOfRead(const QString &text) {
+  return text.isEmpty() || IsCancelText(text);
+}
+
+QString BadPluginMessage(const QString &storedPath) {
+  QString message = QStringLiteral("Bad or Missing .DLL : ") + storedPath;
+  if (!TrimBlanks(storedPath).isEmpty() && PluginLoadPath(storedPath).isEmpty())
+    message += QStringLiteral("\nPlug-ins are loaded only from ") + PluginFolder();
+  return message;
+}
+
+TPluginLibrary::~TPluginLibrary() {
+  Unload();
+}
+
+bool TPluginLibrary::Load(const QString &storedPath) {
+  Unload();
+  error_.clear();
+  const QString path = PluginLoadPath(storedPath);
+  if (path.isEmpty()) {
+    error_ = QStringLiteral("not in ") + PluginFolder();
+    return false;
+  }
+  if (!QFileInfo(path).isFile()) {
+    error_ = QStringLiteral("file not found: ") + path;
+    return false;
+  }
+  lib_.setFileName(path);
+  if (!lib_.load()) {
+    error_ = lib_.errorString();
+    return false;
+  }
+  return true;
+}
+
+void TPluginLibrary::Unload() {
+  if (lib_.isLoaded())
+    lib_.unload();
+}
+
+TPluginRead CallGetStr(TPluginGetStr getStr, QString &text) {
+  const TPluginChar *s = getStr();
+  if (!s) {
+    text.clear();
+    return TPluginRead::Failed;
+  }
+  text = CtrlToSpace(QString::fromUtf16(s));
+  return IsEndOfRead(text) ? TPluginRead::End : TPluginRead::Line;
+}
+
+QString PluginFailureReason() {
+  const QStringList lines = ReadPluginErrorLog();
+  return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
+}
+
+QString CallSetFile(TPluginSetFile setFile, const QString &path) {
+  const TPluginChar *s = setFile(reinterpret_cast<const TPluginChar *>(path.utf16()));
+  return s ? QString::fromUtf16(s) : QString();
+}
+
+QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion) {
+  const TPluginChar *s = getVersion(reinterpret_cast<const TPluginChar *>(hostVersion.utf16()));
+  return s ? QString::fromUtf16(s) : QString();
+}
+
+TImportLog::TImportLog(const QString &inputFile, const QString &name) {
+  fileName_ = NextRevisionFileName(QFileInfo(inputFile).absolutePath() + QLatin1Char('/') + name);
+  file_ = new QFile(fileName_);
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const QString reason = file_->errorString();
+    delete file_;
+    file_ = nullptr;
+    throw EInOutError(
+        (QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") + reason)
+            .toStdString());
+  }
+}
+
+TImportLog::~TImportLog() {
+  if (file_)
+    file_->close();
+  delete file_;
+}
+
+void TImportLog::Put(const QByteArray &bytes) {
+  if (!file_ || file_->write(bytes) != bytes.size())
+    throw EInOutError((QStringLiteral("Cannot write log ") + fileName_).toStdString());
+}
+
+void TImportLog::Write(const QString &text) {
+  Put(text.toUtf8());
+}
+
+void TImportLog::Line(const QString &text) {
+  Put(text.toUtf8() + "\r\n");
+}
+
+void TImportLog::Close() {
+  if (!file_)
+    return;
+  const bool ok = file_->flush();
+  file_->close();
+  delete file_;
+  file_ = nullptr;
+  if (!ok)
+    throw EInOutError((QStringLiteral("Cannot write log ") + fileName_).toStdString());
+}

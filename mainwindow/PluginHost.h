@@ -1,0 +1,110 @@
+#pragma once
+// Host side of the import plug-ins: finding a plug-in in IntfTools/, binding
+// its exports, calling them, and the two hand-over files in the base folder.
+//
+// A plug-in is loaded only from the base folder's IntfTools/ folder, by its
+// file name; a stored path that names another folder is refused. Texts a
+// plug-in returns are copied at once. The library is freed when its
+// TPluginLibrary goes out of scope, on every path.
+
+#include "PluginAbi.h"
+
+#include <QFile>
+#include <QLibrary>
+#include <QString>
+#include <QStringList>
+
+// The folder plug-ins load from: IntfTools/ of the base folder, with "/".
+QString PluginFolder();
+
+// The file a stored plug-in path (job, settings; may be a Windows path)
+// stands for in PluginFolder(), or "" when the path names another folder or
+// no file. A Windows library name ("IPL_X.dll") stands for "IPL_X.so".
+QString PluginLoadPath(const QString &storedPath);
+
+// "TempDllErrorLog.txt" in the base folder: warnings and errors of a read.
+QString PluginErrorLogPath();
+void DeletePluginErrorLog();
+// The lines of the error hand-over file; empty when there is none.
+QStringList ReadPluginErrorLog();
+bool PluginErrorLogExists();
+
+// "IntfTools/CSV_Filed_Cols.txt": the job's column-name line for plug-ins
+// that read CSV input. The host never parses it.
+QString CsvFieldColsPath();
+void WriteCsvFieldCols(const QString &line);
+// The file's first line; without the file the default line of five empty
+// quoted names.
+QString ReadCsvFieldCols();
+
+// True for a text that ends a read: "", or "USER CANCELED" / "USER
+// CANCELLED" in any letter case.
+bool IsEndOfRead(const QString &text);
+bool IsCancelText(const QString &text);
+
+// The message a host shows when a library cannot be bound.
+QString BadPluginMessage(const QString &storedPath);
+
+// One loaded plug-in library.
+class TPluginLibrary {
+public:
+  TPluginLibrary() = default;
+  ~TPluginLibrary();
+  TPluginLibrary(const TPluginLibrary &) = delete;
+  TPluginLibrary &operator=(const TPluginLibrary &) = delete;
+
+  // Loads the library a stored path stands for. False when the path is
+  // refused, the file is missing or it is no loadable library.
+  bool Load(const QString &storedPath);
+  void Unload();
+  bool Loaded() const { return lib_.isLoaded(); }
+  // Why the last Load failed.
+  QString ErrorString() const { return error_; }
+
+  // The export of that name, or nullptr.
+  template <typename F> F Resolve(const char *name) {
+    return reinterpret_cast<F>(lib_.resolve(name));
+  }
+
+private:
+  QLibrary lib_;
+  QString error_;
+};
+
+// Outcome of one GetStr call.
+enum class TPluginRead {
+  Line,   // a text to treat
+  End,    // "" or a cancel text (the text is kept)
+  Failed, // nullptr: the plug-in could not read; reason in the error file
+};
+
+// Calls GetStr once and copies what it returns, control characters as blanks.
+TPluginRead CallGetStr(TPluginGetStr getStr, QString &text);
+
+// The plug-in's error reason for a failed read, from the error file.
+QString PluginFailureReason();
+
+// Plug-in calls with QString arguments.
+QString CallSetFile(TPluginSetFile setFile, const QString &path);
+QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion);
+
+// An import log beside the input file, under the next free revision name,
+// written UTF-8 with CR LF. Raises EInOutError when it cannot be written.
+class TImportLog {
+public:
+  // Opens the next free revision of name in the folder of inputFile.
+  TImportLog(const QString &inputFile, const QString &name);
+  ~TImportLog();
+  TImportLog(const TImportLog &) = delete;
+  TImportLog &operator=(const TImportLog &) = delete;
+
+  QString FileName() const { return fileName_; }
+  void Write(const QString &text); // no line end
+  void Line(const QString &text = QString());
+  void Close();
+
+private:
+  void Put(const QByteArray &bytes);
+  QString fileName_;
+  QFile *file_ = nullptr;
+};

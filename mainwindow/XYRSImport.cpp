@@ -1,0 +1,299 @@
+#include "XYRSImport.h"
+
+#include "AOT.h"
+#include "Checked.h"
+#include "DataLayer.h"
+#include "ImportParts.h"
+#include "Messages.h"
+#include "PluginHost.h"
+#include "UtilFiles.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+
+namespace {
+
+QString Str(TDataTable &t, const char *field) {
+  return t.FieldByName(QLatin1String(field)).AsString();
+}
+void Set(TDataTable &t, const char *field, const QVariant &value) {
+  t.FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+// "CW" sets, "CCW" clears, anything else keeps the switch.
+void TakeRotationSense(const QString &sense, bool &forceCW) {
+  const QString s = UpperCaseAscii(sense);
+  if (s == QLatin1String("CW"))
+    forceCW = true;
+  else if (s == QLatin1String("CCW"))
+    forceCW = false;
+}
+
+// One coordinate or rotation of a line: its value when it is a number.
+struct TNumber {
+  bool Valid = false;
+  int32_t Value = 0;
+  QString Shown;
+};
+TNumber TakeNumber(const QString &text) {
+  TNumber n;
+  n.Valid = IsFloatStr(text);
+  n.Shown = n.Valid ? text : QStringLiteral("Invalid");
+  return n;
+}
+
+} // namespace
+
+TXYRSLine TakeXYRSLine(const QString &text) {
+  QString rest = text;
+  TXYRSLine line;
+  line.RefDes = UpperCaseAscii(NextField(rest));
+  line.X = NextField(rest);
+  line.Y = NextField(rest);
+  line.Rotation = NextField(rest);
+  line.Side = UpperCaseAscii(NextField(rest));
+  line.Decal = UpperCaseAscii(NextField(rest));
+  if (line.Decal.isEmpty())
+    line.Decal = Unassigned;
+  if (line.Side.size() >= 2) {
+    if (line.Side.startsWith(QLatin1Char('B')))
+      line.Side = QStringLiteral("BOTTOM");
+    else if (line.Side.startsWith(QLatin1Char('T')))
+      line.Side = QStringLiteral("TOP");
+  }
+  return line;
+}
+
+int32_t NormalizeRotation(int32_t degrees) {
+  const int32_t r = degrees % 360;
+  return r < 0 ? r + 360 : r;
+}
+
+QString MarkPlacedFromXYRS(const QString &placed) {
+  QString result = placed;
+  for (QChar letter : {QLatin1Char('T'), QLatin1Char('P'), QLatin1Char('U')}) {
+    const int at = result.indexOf(letter);
+    if (at >= 0) {
+      result[at] = QLatin1Char('P');
+      return result;
+    }
+  }
+  return result + QLatin1Char('P');
+}
+
+QString GetUserDecalName(TDataTable *decalMap, const QString &refDes, const QString &refType,
+                         const QString &decal) {
+  if (!decalMap || !decalMap->Active())
+    return decal;
+  for (const QString &key : {refDes, refType + QLatin1Char('*') + decal, decal})
+    if (decalMap->Locate(QStringLiteral("MyDecalName"), {key}))
+      return decalMap->FieldByName(QStringLiteral("UsrDecalName")).AsString();
+  return decal;
+}
+
+TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
+  TXYRSResult r;
+  TDataTable &t = *job.Table;
+  const QString index = t.IndexName();
+  TImportLog log(fileName, QStringLiteral("XYRS_Log.txt"));
+  r.LogFileName = log.FileName();
+  TPluginLibrary lib;
+  if (!lib.Load(job.PluginFileName)) {
+    const QString message = BadPluginMessage(job.PluginFileName);
+    log.Line(message);
+    log.Close();
+    ShowMessage(message);
+    return r;
+  }
+  r.Bound = true;
+  DeletePluginErrorLog();
+  if (auto getVersion = lib.Resolve<TPluginGetVersion>(TARNWICK_PLUGIN_GETVERSION)) {
+    QString reply = CallGetVersion(getVersion, QStringLiteral("0.1"));
+    NextField(reply); // the plug-in's version
+    TakeRotationSense(NextField(reply), job.ForceCWTop);
+    TakeRotationSense(NextField(reply), job.ForceCWBot);
+  }
+  if (!job.AlignmentOn)
+    ClearAOT();
+
+  auto setFile = lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE);
+  auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
+  QString failure;
+  if (!setFile || !getStr) {
+    const QString message =
+        QStringLiteral("Wrong .DLL - Functions not Found: ") + job.PluginFileName;
+    log.Line(message);
+    ShowMessage(message);
+  } else {
+    r.Loaded = true;
+    WriteCsvFieldCols(job.ColumnMap);
+    // Stored order, so clearing the fed bits cannot reorder the walk.
+    t.SetIndexName(QString());
+    ClearFedBits(t);
+    CallSetFile(setFile, fileName);
+    log.Line(
+        QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
+    bool decalAsked = false, acceptDecals = false;
+    QString text;
+    TPluginRead got;
+    while ((got = CallGetStr(getStr, text)) == TPluginRead::Line) {
+      const TXYRSLine line = TakeXYRSLine(text);
+      if (line.Decal != Unassigned && !decalAsked) {
+        decalAsked = true;
+        acceptDecals = MessageDlg(QStringLiteral("Accept PCB Decals From XYRS Data?"),
+                                  TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
+      }
+      QString package = UserDecalPackage(job.UserDecalMap, line.Decal);
+      const QString prefix = RefDesPrefix(line.RefDes);
+      const bool top = line.Side == QLatin1String("TOP");
+      if (line.RefDes.isEmpty() || prefix.isEmpty() || prefix.size() > 30 ||
+          !(top || line.Side == QLatin1String("BOTTOM")))
+        continue;
+
+      TNumber x = TakeNumber(line.X), y = TakeNumber(line.Y), rot = TakeNumber(line.Rotation);
+      ++r.Accepted;
+      log.Write(PadTo(line.RefDes, 12) + PadTo(x.Shown, 9) + PadTo(y.Shown, 9) +
+                PadTo(rot.Shown, 9) + PadTo(line.Side, 4) + QStringLiteral("   ") +
+                PadTo(line.Decal, 15) + QStringLiteral("   ") + PadTo(package, 20));
+      if (!t.Locate(QStringLiteral("RefStr"), {line.RefDes})) {
+        log.Line(QStringLiteral("  UnKnown RefDes"));
+        r.UnknownRefDes = true;
+        continue;
+      }
+      log.Line();
+      job.JobModified = true;
+      for (TNumber *n : {&x, &y, &rot})
+        if (n->Valid)
+          n->Value = RoundToInt(n->Shown.toDouble());
+      if (top ? job.ForceCWTop : job.ForceCWBot)
+        rot.Value = CheckedSub(0, rot.Value);
+      if (rot.Valid)
+        rot.Value = NormalizeRotation(rot.Value);
+      const QString side = top ? QStringLiteral("T") : QStringLiteral("B");
+
+      const int32_t inX = x.Value, inY = y.Value, inRot = rot.Value;
+      if (package == Unassigned)
+        package = Str(t, "Package");
+      if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned)
+        ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value, rot.Value,
+                            side);
+      const QString placed = MarkPlacedFromXYRS(Str(t, "Placed"));
+      const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
+      if (t.FieldByName(QStringLiteral("Status")).AsInteger() != 0) {
+        log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + line.RefDes);
+        log.Line();
+        r.MultipleAssignments = true;
+      }
+
+      t.Edit();
+      Set(t, "Status", 1);
+      if (x.Valid) {
+        Set(t, "XLocation", x.Value);
+        Set(t, "InXLocation", inX);
+      }
+      if (y.Valid) {
+        Set(t, "YLocation", y.Value);
+        Set(t, "InYLocation", inY);
+      }
+      if (rot.Valid) {
+        Set(t, "Rotation", rot.Value);
+        Set(t, "InRotation", inRot);
+      }
+      Set(t, "SMT_Part", smt);
+      Set(t, "Side", side);
+      Set(t, "Placed", placed);
+      if (line.Decal != Unassigned && acceptDecals)
+        Set(t, "PCBDecal", line.Decal);
+      if (package != Unassigned)
+        Set(t, "Package", package);
+      t.Post();
+    }
+    r.LastText = text;
+    r.Failed = got == TPluginRead::Failed;
+    if (r.Failed)
+      failure = PluginFailureReason();
+  }
+  lib.Unload();
+  job.ColumnMap = ReadCsvFieldCols();
+
+  log.Line(QStringLiteral("Input File Finished"));
+  log.Line();
+  log.Line(QStringLiteral("Input File Errors"));
+  if (PluginErrorLogExists()) {
+    for (const QString &w : ReadPluginErrorLog())
+      log.Line(w);
+    r.BadInput = true;
+  } else {
+    log.Line(QStringLiteral("   No Input File Errors"));
+  }
+  DeletePluginErrorLog();
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName(QStringLiteral("Status")).AsInteger() != 0)
+      continue;
+    if (r.Missing++ == 0) {
+      log.Line();
+      log.Line(QStringLiteral("Components Missing from XYRS File"));
+    }
+    log.Line(PadTo(Str(t, "RefStr"), 8) + QStringLiteral("  No XYRS Data Found"));
+  }
+  if (r.Missing == 0) {
+    log.Line();
+    log.Line(QStringLiteral("All Components Have XYRS Data"));
+  }
+  if (r.MultipleAssignments) {
+    log.Line();
+    log.Line(QStringLiteral("Some Reference Designators received Multiple XYRS Assignments"));
+  }
+  log.Close();
+  t.SetIndexName(index);
+
+  if (r.Failed)
+    ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
+  if (r.Accepted > 0) {
+    if (r.MultipleAssignments)
+      ShowMessage(QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."));
+    if (r.UnknownRefDes)
+      ShowMessage(QStringLiteral("Unknown Reference Designators Detected."));
+    if (r.Missing > 0)
+      ShowMessage(QStringLiteral("Components Missing from XYRS Data."));
+    if (r.BadInput)
+      ShowMessage(QStringLiteral("Bad Input Data Detected"));
+    r.FileStamp = ImportFileStamp(fileName);
+    ShellOpen(nullptr, QString(), r.LogFileName);
+  } else if (!r.Failed && !IsCancelText(r.LastText)) {
+    ShowMessage(QStringLiteral("Input File was Empty."));
+  }
+  return r;
+}
+
+bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetlist,
+                        const QString &outputNetlist, TDataTable &bom, TDataTable *decalMap) {
+  TPluginLibrary lib;
+  if (!lib.Load(pluginFileName)) {
+    ShowMessage(BadPluginMessage(pluginFileName));
+    return false;
+  }
+  auto setFiles = lib.Resolve<TPluginSetFiles>(TARNWICK_PLUGIN_SETFILE);
+  auto putPart = lib.Resolve<TPluginPutPart>(TARNWICK_PLUGIN_PUTPART);
+  auto doit = lib.Resolve<TPluginDoit>(TARNWICK_PLUGIN_DOIT);
+  if (!setFiles || !putPart || !doit) {
+    ShowMessage(QStringLiteral("Wrong .DLL - Functions not Found: ") + pluginFileName);
+    return true;
+  }
+  setFiles(reinterpret_cast<const TPluginChar *>(inputNetlist.utf16()),
+           reinterpret_cast<const TPluginChar *>(outputNetlist.utf16()));
+  const QString index = bom.IndexName();
+  bom.SetIndexName(QString());
+  for (bom.First(); !bom.Eof(); bom.Next()) {
+    const QString decal = UpperCaseAscii(TrimBlanks(Str(bom, "PCBDecal")));
+    if (decal.isEmpty() || decal == Unassigned ||
+        !bom.FieldByName(QStringLiteral("InPCB")).AsBoolean())
+      continue;
+    const QString refDes = Str(bom, "RefStr");
+    const QString userDecal = GetUserDecalName(decalMap, refDes, Str(bom, "RefType"), decal);
+    putPart(reinterpret_cast<const TPluginChar *>(refDes.utf16()),
+            reinterpret_cast<const TPluginChar *>(userDecal.utf16()));
+  }
+  bom.SetIndexName(index);
+  doit();
+  return true;
+}

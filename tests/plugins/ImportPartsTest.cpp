@@ -1,0 +1,347 @@
+// The parts-list import through a plug-in: line format, type names, new,
+// changed and absent parts, the log and every way a read ends.
+#include "ImportParts.h"
+#include "Messages.h"
+#include "Options.h"
+#include "PluginHost.h"
+#include "PluginTestSupport.h"
+#include "UtilFiles.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using PluginTest::Install;
+
+namespace {
+
+// Type names C and R, and a package library that knows one package.
+class ImportPartsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = ImportHooks;
+    options_.SetRefDesMapRows({{QStringLiteral("C"), QStringLiteral("Capacitor")},
+                               {QStringLiteral("r"), QStringLiteral("Resistor")},
+                               {QStringLiteral("Q"), QString()}});
+    ImportHooks.FindPackageSMT = [](const QString &package, bool &smt) {
+      smt = true;
+      return package == QLatin1String("RES_0805");
+    };
+    SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
+    Install(home_, QStringLiteral("IPL_Test.so"));
+    job_.Table = tables_.Bom.get();
+    job_.UserDecalMap = tables_.Udm.get();
+    job_.PluginFileName = QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Test.dll");
+  }
+  void TearDown() override {
+    ImportHooks = saved_;
+    SetShellOpenHook(nullptr);
+  }
+  QString Input(const QByteArray &lines) {
+    const QString path = home_.File(QStringLiteral("jobs/parts.txt"));
+    TestSupport::WriteAll(path, lines);
+    return path;
+  }
+  QString Log(const TPartsListResult &r) {
+    return QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
+  }
+
+  TestSupport::TempHome home_;
+  TOptionForm options_;
+  PluginTest::TJobTables tables_;
+  TPartsListJob job_;
+  TImportHooks saved_;
+  QStringList opened_;
+};
+
+} // namespace
+
+TEST_F(ImportPartsTest, PutPartTypeFirstCutsTheNameAsAWholeWord) {
+  const struct {
+    const char *prefix, *desc, *expected;
+  } cases[] = {
+      {"C", "CAPACITORS 10uF capacitor X7R", "Capacitor CAPACITORS 10uF  X7R"},
+      {"C", "capacitor", "Capacitor"},
+      {"C", "Capacitor,X7R", "Capacitor,X7R"},
+      {"C", "10uF", "Capacitor 10uF"},
+      {"C", "10uF/capacitor", "Capacitor 10uF/"},
+      {"C", "MyCapacitor 1n", "Capacitor MyCapacitor 1n"},
+      {"R", "RESISTOR RESISTOR 1K", "Resistor  1K"},
+      {"Q", "NPN", "Other NPN"},
+      {"!", "odd part", "DUMB_RefDes odd part"},
+      {"C", "", "Capacitor"},
+  };
+  for (const auto &c : cases) {
+    QString desc = QString::fromLatin1(c.desc);
+    PutPartTypeFirst(QString::fromLatin1(c.prefix), desc);
+    EXPECT_EQ(desc, QString::fromLatin1(c.expected)) << c.desc;
+  }
+}
+
+TEST_F(ImportPartsTest, LineFieldsAndEcho) {
+  const TPartsListLine l =
+      TakePartsListLine(QStringLiteral("r12  \" 10k \"  pn-1  \"\"  dni  10K, 0805 resistor"));
+  EXPECT_EQ(l.RefDes, QStringLiteral("R12"));
+  EXPECT_EQ(l.Value, QStringLiteral("10k"));
+  EXPECT_EQ(l.PartNum, QStringLiteral("PN-1"));
+  EXPECT_EQ(l.Decal, Unassigned);
+  EXPECT_EQ(l.Stuff, QStringLiteral("DNI"));
+  EXPECT_EQ(l.Desc, QStringLiteral("Resistor 10K, 0805 "));
+  EXPECT_EQ(PartsListEchoLine(l), QStringLiteral("R12      10k              PN-1                  "
+                                                 "UNASSIGNED      DNI    Resistor 10K, 0805 "));
+  EXPECT_EQ(TakePartsListLine(QStringLiteral("C1 1n \"\" 0603 \"\" =as is capacitor")).Desc,
+            QStringLiteral("=as is capacitor"));
+  const TPartsListLine f =
+      TakePartsListLine(QStringLiteral("R12  \"10K\"  \"\"  0805  \"\"  10K 0805_R12"));
+  EXPECT_EQ(f.Value, QStringLiteral("10K"));
+  EXPECT_EQ(f.PartNum, QString());
+  EXPECT_EQ(f.Decal, QStringLiteral("0805"));
+  EXPECT_EQ(f.Desc, QStringLiteral("Resistor 10K 0805_R12"));
+}
+
+TEST_F(ImportPartsTest, NewChangedRepeatedAndAbsentParts) {
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN-R1"),
+                  QStringLiteral("0805"));
+  tables_.AddPart(QStringLiteral("R2"), QStringLiteral("1K"), QStringLiteral("PN-R2"),
+                  QStringLiteral("0805"));
+  tables_.AddPart(QStringLiteral("C9"), QStringLiteral("1n"), QStringLiteral("PN-C9"),
+                  QStringLiteral("0603"));
+  tables_.AddPart(QStringLiteral("C10"), QStringLiteral("2n"), QStringLiteral("PN-C10"),
+                  QStringLiteral("0603"), false);
+  tables_.Udm->Append();
+  tables_.Udm->FieldByName(QStringLiteral("DecalName")).SetAsString(QStringLiteral("0805"));
+  tables_.Udm->FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("RES_0805"));
+  tables_.Udm->Post();
+  job_.ColumnMap = QStringLiteral("\"Ref\"  \"Val\"");
+  const QString input = Input("R1 10k \"\" 0805 \"\" RES\r\n"
+                              "R2 2K2 \"\" 0603 DNI precision resistor\r\n"
+                              "C1 100nF \"\" \"\" \"\"\r\n"
+                              "R3 none \"\" 0402 NONE\r\n"
+                              "R#1 1K\r\n"
+                              "#WARN line 6: odd column\r\n"
+                              "R1 10K \"\" 0805 \"\" RES\r\n");
+
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrOk); // the warning note
+  messages.QueueAnswer(mrNo);
+  const TPartsListResult r = ImportPartsList(input, job_);
+
+  EXPECT_TRUE(r.Loaded);
+  EXPECT_EQ(r.Accepted, 5);
+  EXPECT_EQ(r.NewParts, 2);
+  EXPECT_EQ(r.Missing, 1);
+  EXPECT_TRUE(r.Warnings);
+  EXPECT_TRUE(job_.JobModified);
+  EXPECT_EQ(messages.Texts(),
+            QStringList({QStringLiteral("Warnings or Errors Detected. Review Log File."),
+                         QStringLiteral("No data for 1 Parts.  Delete all 1 Parts?")}));
+  EXPECT_EQ(messages.Messages().back().Type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(QFileInfo(r.LogFileName).fileName(), QStringLiteral("IPL_Log_001.txt"));
+  EXPECT_EQ(opened_, QStringList{r.LogFileName});
+  EXPECT_TRUE(r.FileStamp.startsWith(QStringLiteral("parts.txt ")));
+  EXPECT_FALSE(PluginErrorLogExists());
+  EXPECT_EQ(job_.ColumnMap, QStringLiteral("\"Ref\"  \"Val\""));
+
+  // Unchanged except for what the line adds: package from the decal map.
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("PartNum")),
+            QStringLiteral("PN-R1"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("Package")),
+            QStringLiteral("RES_0805"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SMT_Part")),
+            QStringLiteral("True"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("Status")), QStringLiteral("1"));
+  // A changed value loses part number and package and takes decal and text.
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("PartNum")), Unassigned);
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("SCH_Value")),
+            QStringLiteral("2K2"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("BOM_Value")),
+            QStringLiteral("2K2"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("PCBDecal")),
+            QStringLiteral("0603"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("Desc")),
+            QStringLiteral("Resistor precision "));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("Stuffed")),
+            QStringLiteral("False"));
+  // New parts.
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("PartNum")), Unassigned);
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("PCBDecal")), Unassigned);
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("Desc")),
+            QStringLiteral("Capacitor 100nF UNASSIGNED"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("Side")), QStringLiteral("T"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("Placed")), QStringLiteral("U"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("Stuffed")), QStringLiteral("True"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("SortNum")), QStringLiteral("1"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("BOMPntr")), QStringLiteral("-1"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R3"), QStringLiteral("SCH_Value")),
+            QStringLiteral("None"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R3"), QStringLiteral("BOM_Value")),
+            QStringLiteral("None"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R3"), QStringLiteral("Stuffed")), QStringLiteral("True"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R#1"), QStringLiteral("RefStr")),
+            QStringLiteral("<absent>"));
+  // Answering No keeps the absent part.
+  EXPECT_EQ(tables_.Count(), 6);
+
+  const QString log = Log(r);
+  const QStringList lines = SplitTextLines(log);
+  EXPECT_EQ(lines.first(),
+            QStringLiteral(
+                "RefDes   Value          PartNum               Decal             Stuff   Desc"));
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\nR#1      1K      ")));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("UNASSIGNED             \r\n"
+                     "Above Line Contained Bad Reference Designator, Line Ignored\r\n\r\n"
+                     "R1       10K")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Above Line Contains a Repeated Ref Des: R1\r\n\r\n")));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("\r\nInput File Finished.  2 New Parts Detected.\r\n\r\n\r\n"
+                     "Input File Warnings: Check following lines for invalid data.\r\n\r\n"
+                     "line 6: odd column\r\n\r\n"
+                     "Input Warnings Detected. Check Above File.\r\n\r\n"
+                     "Checking for existing parts that did not receive data.\r\n\r\n"
+                     "C9       1n               PN-C9                 0603            1n\r\n"
+                     "1 Parts did not receive data\r\n")));
+  EXPECT_FALSE(log.contains(QStringLiteral("C10 ")));
+
+  // The same file again: nothing new, the log is a new revision, and Yes
+  // deletes the absent part (but never one that is not from the schematic).
+  messages.Clear();
+  messages.QueueAnswer(mrOk);
+  messages.QueueAnswer(mrYes);
+  const TPartsListResult again = ImportPartsList(input, job_);
+  EXPECT_EQ(again.NewParts, 0);
+  EXPECT_EQ(QFileInfo(again.LogFileName).fileName(), QStringLiteral("IPL_Log_002.txt"));
+  EXPECT_TRUE(Log(again).contains(QStringLiteral("Input File Finished.   No New Parts Detected.")));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C9"), QStringLiteral("RefStr")),
+            QStringLiteral("<absent>"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C10"), QStringLiteral("RefStr")), QStringLiteral("C10"));
+  EXPECT_EQ(tables_.Count(), 5);
+}
+
+TEST_F(ImportPartsTest, StuffMarkerAndValueNone) {
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN"),
+                  QStringLiteral("0805"));
+  TMessageRecorder messages;
+  const struct {
+    const char *line, *stuffed, *value;
+  } steps[] = {
+      {"R1 10K \"\" 0805 DNI", "False", "10K"},
+      {"R1 10K \"\" 0805 \"\"", "False", "10K"},
+      {"R1 10K \"\" 0805 NONE", "True", "10K"},
+      {"R1 nOnE \"\" 0805 \"\"", "True", "None"},
+  };
+  for (const auto &s : steps) {
+    ImportPartsList(Input(QByteArray(s.line) + "\r\n"), job_);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("Stuffed")),
+              QString::fromLatin1(s.stuffed))
+        << s.line;
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("BOM_Value")),
+              QString::fromLatin1(s.value))
+        << s.line;
+  }
+}
+
+TEST_F(ImportPartsTest, EveryWayAReadEnds) {
+  const struct {
+    const char *name;
+    QByteArray input;
+    QString plugin;
+    QStringList messages;
+    int accepted;
+  } cases[] = {
+      {"cancel first", "#END user cancelled\r\nR1 1K\r\n", QString(), {}, 0},
+      {"cancel later", "R1 1K\r\n#END User Canceled\r\nR2 1K\r\n", QString(), {}, 1},
+      {"empty input", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"only bad lines", "R#1 1K\r\n", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"plug-in error",
+       "R1 1K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n",
+       QString(),
+       {QStringLiteral("Plug-in Read Error, Input Stopped: cannot read line 2"),
+        QStringLiteral("Warnings or Errors Detected. Review Log File.")},
+       1},
+      {"exports missing",
+       "R1 1K\r\n",
+       QStringLiteral("ONL_Test.so"),
+       {QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so"),
+        QStringLiteral("Input File was Empty.")},
+       0},
+  };
+  Install(home_, QStringLiteral("ONL_Test.so"));
+  for (const auto &c : cases) {
+    tables_.Bom->EmptyTable();
+    job_.PluginFileName = c.plugin.isEmpty() ? QStringLiteral("IPL_Test.so") : c.plugin;
+    TMessageRecorder messages;
+    const TPartsListResult r = ImportPartsList(Input(c.input), job_);
+    EXPECT_EQ(messages.Texts(), c.messages) << c.name;
+    EXPECT_EQ(r.Accepted, c.accepted) << c.name;
+    EXPECT_EQ(tables_.Count(), c.accepted) << c.name;
+    EXPECT_TRUE(QFileInfo::exists(r.LogFileName)) << c.name;
+    EXPECT_FALSE(PluginErrorLogExists()) << c.name;
+  }
+  // The failing read keeps the plug-in's reason in its log.
+  EXPECT_TRUE(
+      QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("jobs/IPL_Log_005.txt"))))
+          .contains(QStringLiteral("cannot read line 2")));
+  EXPECT_TRUE(
+      QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("jobs/IPL_Log_006.txt"))))
+          .contains(QStringLiteral(" No New Parts Detected.")));
+}
+
+TEST_F(ImportPartsTest, APluginOutsideIntfToolsIsRefused) {
+  const QString outside = home_.File(QStringLiteral("IPL_Test.so"));
+  QFile::copy(PluginTest::BuiltPlugin(QStringLiteral("IPL_Test.so")), outside);
+  job_.PluginFileName = outside;
+  TMessageRecorder messages;
+  const QString input = Input("R1 1K\r\n");
+  const TPartsListResult r = ImportPartsList(input, job_);
+  EXPECT_FALSE(r.Loaded);
+  ASSERT_EQ(messages.Texts().size(), 1);
+  EXPECT_TRUE(
+      messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : ") + outside));
+  EXPECT_EQ(tables_.Count(), 0);
+  EXPECT_TRUE(ListFiles(home_.File(QStringLiteral("jobs/IPL_Log*"))).isEmpty());
+}
+
+TEST_F(ImportPartsTest, LoadIntoAnotherTableUsesTheNewPartRuleOnly) {
+  tables_.AddPart(QStringLiteral("X1"), QStringLiteral("old"), QStringLiteral("PN"),
+                  QStringLiteral("0805"));
+  TMessageRecorder messages;
+  const TPartsListResult r =
+      LoadPartsList(Input("R1 10K PN-1 0805 \"\" RES\r\nR1 22K\r\nC1 1n\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(tables_.Count(), 2);
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+            QStringLiteral("10K"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("X1"), QStringLiteral("RefStr")),
+            QStringLiteral("<absent>"));
+  EXPECT_FALSE(job_.JobModified);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  const QString log = Log(r);
+  EXPECT_TRUE(log.contains(QStringLiteral("Above Line Contains a Repeated Ref Des: R1\r\nC1 ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\nInput File Finished.  \r\n")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Checking for existing parts")));
+
+  messages.Clear();
+  EXPECT_EQ(LoadPartsList(home_.File(QStringLiteral("nothing.txt")), job_).Accepted, 0);
+  EXPECT_EQ(tables_.Count(), 0);
+  EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(ImportPartsTest, FenwoldReadsAPartsListThroughTheHost) {
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");
+  TMessageRecorder messages;
+  const TPartsListResult r = ImportPartsList(Input("R12        10K              0805_R12\r\n"
+                                                   "*** not a part line\r\n"
+                                                   "C1         100nF            0603\r\n"),
+                                             job_);
+  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(r.NewParts, 2);
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  EXPECT_EQ(tables_.Field(QStringLiteral("R12"), QStringLiteral("PCBDecal")),
+            QStringLiteral("0805"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R12"), QStringLiteral("Desc")),
+            QStringLiteral("Resistor 10K 0805_R12"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("SCH_Value")),
+            QStringLiteral("100nF"));
+}

@@ -1,0 +1,189 @@
+// The main window's plug-in commands over the job state: the file question,
+// the binding to the job and the rebuild afterwards.
+#include "MainScrnImport.h"
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "ImportParts.h"
+#include "Messages.h"
+#include "OptionJob.h"
+#include "PluginHost.h"
+#include "PluginTestSupport.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using PluginTest::Install;
+
+namespace {
+
+class MainScrnImportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = ImportHooks;
+    data_ = std::make_unique<TTW_Data>();
+    TW_Data = data_.get();
+    CreateBOMTable(*TW_Data->BOMTable);
+    CreateUserDecalMapTable(*TW_Data->UDMTable);
+    SetShellOpenHook([](const QString &, const QString &) {});
+    SetFileChoiceHook([this](const TFileChoice &c) {
+      asked_.push_back(c);
+      return answers_.isEmpty() ? QString() : answers_.takeFirst();
+    });
+    dirs_ = std::make_unique<TDirForm>();
+    jobOptions_ = std::make_unique<TJobOptionForm>();
+    dirs_->DefaultDir->setText(home_.File(QStringLiteral("in")) + QLatin1Char('/'));
+    dirs_->DefOutNetListDir->setText(home_.File(QStringLiteral("out")));
+    FoundationHooks.RefreshTree = [this] { ++refreshes_; };
+    JobModified = false;
+    JobFileName.clear();
+  }
+  void TearDown() override {
+    ImportHooks = saved_;
+    jobOptions_.reset();
+    dirs_.reset();
+    FoundationHooks = TFoundationHooks();
+    SetFileChoiceHook(nullptr);
+    SetShellOpenHook(nullptr);
+    TW_Data = nullptr;
+    IPL_FileName.clear();
+    XYRS_FileName.clear();
+    ONL_FileName.clear();
+    IPLColumnMap.clear();
+    XYRSColumnMap.clear();
+    qunsetenv("TARNWICK_TEST_XYRS_VERSION");
+  }
+  QString Input(const QString &name, const QByteArray &bytes) {
+    const QString path = home_.File(QStringLiteral("in/") + name);
+    TestSupport::WriteAll(path, bytes);
+    return path;
+  }
+
+  TestSupport::TempHome home_;
+  std::unique_ptr<TTW_Data> data_;
+  TImportHooks saved_;
+  std::vector<TFileChoice> asked_;
+  QStringList answers_;
+  std::unique_ptr<TDirForm> dirs_;
+  std::unique_ptr<TJobOptionForm> jobOptions_;
+  int refreshes_ = 0;
+};
+
+} // namespace
+
+TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  Install(home_, QStringLiteral("XYRS_Test.so"));
+  IPL_FileName = QStringLiteral("C:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll");
+  XYRS_FileName = PluginFolder() + QStringLiteral("XYRS_Test.so");
+  answers_ << Input(QStringLiteral("board.txt"), "R12        10K              0805_R12\r\n"
+                                                 "C1         100nF            0603\r\n");
+  TMessageRecorder messages;
+  PartsList1Click(nullptr);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].Title, QStringLiteral("Parts List Read: IPL_Fenwold.dll"));
+  EXPECT_EQ(asked_[0].Folder, home_.File(QStringLiteral("in")));
+  EXPECT_FALSE(asked_[0].Save);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 2);
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(refreshes_, 1);
+  EXPECT_TRUE(jobOptions_->IPL_FileStamp->text().startsWith(QStringLiteral("board.txt ")));
+  EXPECT_EQ(IPLColumnMap, QString()); // what the plug-in left in the hand-over file
+
+  qputenv("TARNWICK_TEST_XYRS_VERSION", "1 CCW CW");
+  answers_ << Input(QStringLiteral("xy.txt"), "R12 100 200 90 BOTTOM\r\nC1 10 20 0 TOP\r\n");
+  XYRotSide1Click(nullptr);
+  EXPECT_EQ(asked_.back().Title, QStringLiteral("XYRS List Read: XYRS_Test.so"));
+  EXPECT_EQ(asked_.back().Folder, home_.File(QStringLiteral("out")));
+  EXPECT_FALSE(jobOptions_->ForceCWTop->isChecked());
+  EXPECT_TRUE(jobOptions_->ForceCWBot->isChecked());
+  EXPECT_TRUE(jobOptions_->XYRS_FileStamp->text().startsWith(QStringLiteral("xy.txt ")));
+  TDataTable &bom = *TW_Data->BOMTable;
+  ASSERT_TRUE(bom.Locate(QStringLiteral("RefStr"), {QStringLiteral("R12")}));
+  EXPECT_EQ(bom.FieldByName(QStringLiteral("Rotation")).AsInteger(), 270);
+  EXPECT_EQ(bom.FieldByName(QStringLiteral("Side")).AsString(), QStringLiteral("B"));
+  EXPECT_EQ(refreshes_, 2);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
+  Install(home_, QStringLiteral("IPL_Test.so"));
+  IPL_FileName = QStringLiteral("IPL_Test.so");
+  TMessageRecorder messages;
+  PartsList1Click(nullptr); // no answer: cancelled
+  XYRotSide1Click(nullptr);
+  DrivePCBClick(nullptr);
+  EXPECT_EQ(asked_.size(), 3u);
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  EXPECT_EQ(refreshes_, 0);
+  EXPECT_FALSE(JobModified);
+
+  // A job that names a plug-in elsewhere is refused before anything is read.
+  IPL_FileName = home_.File(QStringLiteral("IPL_Test.so"));
+  QFile::copy(PluginTest::BuiltPlugin(QStringLiteral("IPL_Test.so")), IPL_FileName);
+  answers_ << Input(QStringLiteral("p.txt"), "R1 1K\r\n");
+  PartsList1Click(nullptr);
+  ASSERT_EQ(messages.Texts().size(), 1);
+  EXPECT_TRUE(
+      messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : ") + IPL_FileName));
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 0);
+  EXPECT_EQ(refreshes_, 0);
+}
+
+TEST_F(MainScrnImportTest, OutputNetlistAsksForMissingFilesAndRemembersTheOutput) {
+  Install(home_, QStringLiteral("ONL_Test.so"));
+  ONL_FileName = QStringLiteral("ONL_Test.so");
+  const QString in = Input(QStringLiteral("board.asc"), "*PADS*\r\n");
+  QDir().mkpath(home_.File(QStringLiteral("out")));
+  const QString out = home_.File(QStringLiteral("out/new.asc"));
+  answers_ << in << out;
+  TMessageRecorder messages;
+  DrivePCBClick(nullptr);
+  ASSERT_EQ(asked_.size(), 2u);
+  EXPECT_EQ(asked_[0].Title, QStringLiteral("Open Net List File for Input"));
+  EXPECT_EQ(asked_[1].Title, QStringLiteral("Select Netlist File (*.asc) for Output"));
+  EXPECT_TRUE(asked_[1].Save);
+  EXPECT_EQ(jobOptions_->OutputNetlistFileName->text(), out);
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(TestSupport::ReadAll(out), "INPUT " + in.toUtf8() + "\r\n");
+}
+
+TEST_F(MainScrnImportTest, MenuItemsAndMrp) {
+  QWidget owner;
+  const QList<QAction *> actions = CreateImportActions(&owner);
+  QStringList names;
+  for (QAction *a : actions)
+    names << a->objectName() + QLatin1Char('=') + a->text();
+  EXPECT_EQ(names, QStringList({QStringLiteral("PartsList1=Parts List"),
+                                QStringLiteral("XYRotSide1=X/Y Rot Side"),
+                                QStringLiteral("MRPImport=MRP Data"),
+                                QStringLiteral("DrivePCB=Netlist to PCB Design")}));
+  EXPECT_EQ(actions[0]->statusTip(),
+            QStringLiteral("Read Input Parts List using current IPL  .DLL"));
+  TMessageRecorder messages;
+  actions[2]->trigger();
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("We Don't Do MRP Import Right Now!")});
+}
+
+TEST_F(MainScrnImportTest, AFailureMidwayKeepsWhatWasWrittenMarkedForSaving) {
+  Install(home_, QStringLiteral("XYRS_Test.so"));
+  XYRS_FileName = QStringLiteral("XYRS_Test.so");
+  for (const char *ref : {"R1", "R2"}) {
+    TDataTable &bom = *TW_Data->BOMTable;
+    bom.Append();
+    bom.FieldByName(QStringLiteral("RefStr")).SetAsString(QString::fromLatin1(ref));
+    bom.Post();
+  }
+  answers_ << Input(QStringLiteral("xy.txt"), "R1 10 20 0 TOP\r\nR2 99999999999 1 0 TOP\r\n");
+  TMessageRecorder messages;
+  XYRotSide1Click(nullptr);
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Messages()[0].Type, TMsgDlgType::mtError);
+  EXPECT_TRUE(JobModified);
+  ASSERT_TRUE(TW_Data->BOMTable->Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+  EXPECT_EQ(TW_Data->BOMTable->FieldByName(QStringLiteral("XLocation")).AsInteger(), 10);
+}

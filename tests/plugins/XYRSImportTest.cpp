@@ -1,0 +1,303 @@
+// The XYRS import through a plug-in and the output netlist through an
+// output-netlist plug-in.
+#include "XYRSImport.h"
+#include "AOT.h"
+#include "GlobalData.h"
+#include "ImportParts.h"
+#include "Messages.h"
+#include "PluginHost.h"
+#include "PluginTestSupport.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using PluginTest::Install;
+
+namespace {
+
+class XYRSImportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = ImportHooks;
+    SetShellOpenHook([](const QString &, const QString &) {});
+    Install(home_, QStringLiteral("IPL_Test.so"));
+    Install(home_, QStringLiteral("XYRS_Test.so"));
+    job_.Table = tables_.Bom.get();
+    job_.UserDecalMap = tables_.Udm.get();
+    job_.PluginFileName = QStringLiteral("IPL_Test.so"); // a reader without GetVersion
+    for (const char *ref : {"U3", "R1", "C1"})
+      tables_.AddPart(QString::fromLatin1(ref), QStringLiteral("v"), QStringLiteral("PN"),
+                      QStringLiteral("OLD"));
+  }
+  void TearDown() override {
+    ImportHooks = saved_;
+    SetShellOpenHook(nullptr);
+    qunsetenv("TARNWICK_TEST_XYRS_VERSION");
+    AOTEnabled = false;
+    ClearAOT();
+    TW_Data = nullptr;
+    data_.reset();
+  }
+  QString Input(const QByteArray &lines) {
+    const QString path = home_.File(QStringLiteral("xy/place.txt"));
+    TestSupport::WriteAll(path, lines);
+    return path;
+  }
+  QString F(const char *ref, const char *field) {
+    return tables_.Field(QString::fromLatin1(ref), QString::fromLatin1(field));
+  }
+
+  TestSupport::TempHome home_;
+  PluginTest::TJobTables tables_;
+  TXYRSJob job_;
+  TImportHooks saved_;
+  std::unique_ptr<TTW_Data> data_;
+};
+
+} // namespace
+
+TEST_F(XYRSImportTest, LineFieldsRotationsAndPlacementLetters) {
+  const struct {
+    const char *text, *side, *decal;
+  } lines[] = {
+      {"u3 1250.4 -300 90 bottom so14", "BOTTOM", "SO14"},
+      {"U3 1 2 3 Top", "TOP", "UNASSIGNED"},
+      {"U3 1 2 3 BX", "BOTTOM", "UNASSIGNED"},
+      {"U3 1 2 3 B", "B", "UNASSIGNED"},
+      {"U3 1 2 3 XX dec extra", "XX", "DEC"},
+  };
+  for (const auto &l : lines) {
+    const TXYRSLine x = TakeXYRSLine(QString::fromLatin1(l.text));
+    EXPECT_EQ(x.RefDes, QStringLiteral("U3"));
+    EXPECT_EQ(x.Side, QString::fromLatin1(l.side)) << l.text;
+    EXPECT_EQ(x.Decal, QString::fromLatin1(l.decal)) << l.text;
+  }
+  for (auto [in, out] : {std::pair{725, 5}, {-90, 270}, {360, 0}, {0, 0}, {-725, 355}, {359, 359}})
+    EXPECT_EQ(NormalizeRotation(in), out) << in;
+  for (auto [in, out] : {std::pair{"U", "P"},
+                         {"", "P"},
+                         {"H", "HP"},
+                         {"HU", "HP"},
+                         {"PT", "PP"},
+                         {"UP", "UP"},
+                         {"HT", "HP"}})
+    EXPECT_EQ(MarkPlacedFromXYRS(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST_F(XYRSImportTest, PlacesPartsAndLogsEveryCase) {
+  job_.ForceCWBot = true;
+  TMessageRecorder messages;
+  const TXYRSResult r = ImportXYRS(Input("U3 1250.4 -300 90 BOTTOM\r\n"
+                                         "R1 10 20 725 TOP\r\n"
+                                         "R1 abc 30 -90 top\r\n"
+                                         "C1 5 5 45 B\r\n"
+                                         "Q7 1 1 0 TOP\r\n"
+                                         "R1 40 50 x TOP\r\n"),
+                                   job_);
+  EXPECT_EQ(r.Accepted, 5); // the unknown designator counts too
+  EXPECT_EQ(F("U3", "XLocation"), QStringLiteral("1250"));
+  EXPECT_EQ(F("U3", "YLocation"), QStringLiteral("-300"));
+  EXPECT_EQ(F("U3", "Rotation"), QStringLiteral("270"));
+  EXPECT_EQ(F("U3", "InXLocation"), QStringLiteral("1250"));
+  EXPECT_EQ(F("U3", "InRotation"), QStringLiteral("270"));
+  EXPECT_EQ(F("U3", "Side"), QStringLiteral("B"));
+  EXPECT_EQ(F("U3", "Placed"), QStringLiteral("P"));
+  EXPECT_EQ(F("U3", "PCBDecal"), QStringLiteral("OLD")); // no decal, no question
+  // Later lines win; an invalid number leaves its field as it was.
+  EXPECT_EQ(F("R1", "XLocation"), QStringLiteral("40"));
+  EXPECT_EQ(F("R1", "YLocation"), QStringLiteral("50"));
+  EXPECT_EQ(F("R1", "Rotation"), QStringLiteral("270"));
+  EXPECT_EQ(F("R1", "Side"), QStringLiteral("T"));
+  // A one-letter side is skipped.
+  EXPECT_EQ(F("C1", "Status"), QStringLiteral("0"));
+  EXPECT_EQ(F("C1", "Placed"), QStringLiteral("U"));
+  EXPECT_TRUE(job_.JobModified);
+  EXPECT_EQ(
+      messages.Texts(),
+      QStringList({QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."),
+                   QStringLiteral("Unknown Reference Designators Detected."),
+                   QStringLiteral("Components Missing from XYRS Data.")}));
+  EXPECT_TRUE(r.FileStamp.startsWith(QStringLiteral("place.txt ")));
+
+  EXPECT_EQ(QFileInfo(r.LogFileName).fileName(), QStringLiteral("XYRS_Log_001.txt"));
+  const QString log = QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
+  EXPECT_EQ(
+      log,
+      QStringLiteral(
+          "RefDes        X       Y         Rot   Side    Decal             Package\r\n"
+          "U3          1250.4   -300     90       BOTT   UNASSIGNED        UNASSIGNED          \r\n"
+          "R1          10       20       725      TOP    UNASSIGNED        UNASSIGNED          \r\n"
+          "R1          Invalid  30       -90      TOP    UNASSIGNED        UNASSIGNED          \r\n"
+          "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
+          "Q7          1        1        0        TOP    UNASSIGNED        UNASSIGNED            "
+          "UnKnown RefDes\r\n"
+          "R1          40       50       Invalid  TOP    UNASSIGNED        UNASSIGNED          \r\n"
+          "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
+          "Input File Finished\r\n\r\nInput File Errors\r\n   No Input File Errors\r\n"
+          "\r\nComponents Missing from XYRS File\r\n"
+          "C1        No XYRS Data Found\r\n"
+          "\r\nSome Reference Designators received Multiple XYRS Assignments\r\n"));
+}
+
+TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
+  tables_.Udm->Append();
+  tables_.Udm->FieldByName(QStringLiteral("DecalName")).SetAsString(QStringLiteral("SO14"));
+  tables_.Udm->FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("SOIC14"));
+  tables_.Udm->Post();
+  ImportHooks.FindPackageSMT = [](const QString &package, bool &smt) {
+    smt = true;
+    return package == QLatin1String("SOIC14");
+  };
+  // An alignment file that moves SO14@SOIC14 parts 10 right and turns them.
+  data_ = std::make_unique<TTW_Data>();
+  TW_Data = data_.get();
+  CreateAlignTable(*TW_Data->AlignTable);
+  CreateUserDecalMapTable(*TW_Data->UDMTable);
+  AOTEnabled = AOTLoaded = true;
+  SetDecalAlignment(QStringLiteral("SO14@SOIC14"), 10, 0, 0, 90, QStringLiteral("T"));
+  job_.AlignmentOn = true;
+  job_.PluginFileName = QStringLiteral("XYRS_Test.so");
+  qputenv("TARNWICK_TEST_XYRS_VERSION", "2.0 cw CCW");
+  job_.ForceCWTop = false;
+  job_.ForceCWBot = true;
+
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrNo);
+  ImportXYRS(Input("U3 100 200 90 TOP so14\r\nR1 1 1 0 TOP R0805\r\n"), job_);
+  EXPECT_TRUE(job_.ForceCWTop);
+  EXPECT_FALSE(job_.ForceCWBot);
+  EXPECT_TRUE(AOTLoaded);
+  EXPECT_EQ(messages.Texts().first(), QStringLiteral("Accept PCB Decals From XYRS Data?"));
+  EXPECT_EQ(messages.Texts().count(QStringLiteral("Accept PCB Decals From XYRS Data?")), 1);
+  EXPECT_EQ(F("U3", "PCBDecal"), QStringLiteral("OLD"));
+  EXPECT_EQ(F("U3", "Package"), QStringLiteral("SOIC14"));
+  EXPECT_EQ(F("U3", "SMT_Part"), QStringLiteral("True"));
+  EXPECT_EQ(F("U3", "InXLocation"), QStringLiteral("100"));
+  EXPECT_EQ(F("U3", "XLocation"), QStringLiteral("110"));
+  EXPECT_EQ(F("U3", "InRotation"), QStringLiteral("270")); // clockwise top
+  EXPECT_EQ(F("U3", "Rotation"), QStringLiteral("0"));
+  EXPECT_EQ(F("R1", "XLocation"), QStringLiteral("1")); // no package, no alignment
+
+  // Alignment off: the alignment state is dropped before the read.
+  job_.AlignmentOn = AOTEnabled = false;
+  messages.Clear();
+  messages.QueueAnswer(mrYes);
+  ImportXYRS(Input("R1 1 1 0 TOP R0805\r\n"), job_);
+  EXPECT_FALSE(AOTLoaded);
+  EXPECT_EQ(TW_Data->AlignTable->RecordCount(), 0);
+  EXPECT_EQ(F("R1", "PCBDecal"), QStringLiteral("R0805"));
+  EXPECT_EQ(F("R1", "Package"), QStringLiteral("UNASSIGNED"));
+}
+
+TEST_F(XYRSImportTest, EveryWayAReadEnds) {
+  Install(home_, QStringLiteral("ONL_Test.so"));
+  const struct {
+    const char *name;
+    QByteArray input;
+    QString plugin;
+    QStringList messages;
+    int accepted;
+  } cases[] = {
+      {"cancel, other spelling", "#END User Cancelled\r\nU3 1 1 0 TOP\r\n", QString(), {}, 0},
+      {"cancel later",
+       "U3 1 1 0 TOP\r\n#END USER CANCELED\r\n",
+       QString(),
+       {QStringLiteral("Components Missing from XYRS Data.")},
+       1},
+      {"empty", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"warning",
+       "#WARN bad column\r\nU3 1 1 0 TOP\r\nR1 1 1 0 TOP\r\nC1 1 1 0 TOP\r\n",
+       QString(),
+       {QStringLiteral("Bad Input Data Detected")},
+       3},
+      {"plug-in error",
+       "U3 1 1 0 TOP\r\n#FAIL lost the file\r\n",
+       QString(),
+       {QStringLiteral("Plug-in Read Error, Input Stopped: lost the file"),
+        QStringLiteral("Components Missing from XYRS Data."),
+        QStringLiteral("Bad Input Data Detected")},
+       1},
+      {"exports missing",
+       "U3 1 1 0 TOP\r\n",
+       QStringLiteral("ONL_Test.so"),
+       {QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so"),
+        QStringLiteral("Input File was Empty.")},
+       0},
+  };
+  for (const auto &c : cases) {
+    job_.PluginFileName = c.plugin.isEmpty() ? QStringLiteral("IPL_Test.so") : c.plugin;
+    TMessageRecorder messages;
+    const TXYRSResult r = ImportXYRS(Input(c.input), job_);
+    EXPECT_EQ(messages.Texts(), c.messages) << c.name;
+    EXPECT_EQ(r.Accepted, c.accepted) << c.name;
+    EXPECT_FALSE(PluginErrorLogExists()) << c.name;
+  }
+  const QString failed =
+      QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_005.txt"))));
+  EXPECT_TRUE(failed.contains(QStringLiteral("Input File Errors\r\nlost the file\r\n")));
+  const QString missing =
+      QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_006.txt"))));
+  EXPECT_TRUE(
+      missing.startsWith(QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so\r\n")));
+}
+
+TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {
+  job_.PluginFileName = QStringLiteral("/usr/lib/XYRS_Test.so");
+  TMessageRecorder messages;
+  const TXYRSResult r = ImportXYRS(Input("U3 1 1 0 TOP\r\n"), job_);
+  EXPECT_FALSE(r.Loaded);
+  ASSERT_EQ(messages.Texts().size(), 1);
+  EXPECT_TRUE(messages.Texts().first().startsWith(
+      QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
+  EXPECT_TRUE(QString::fromUtf8(TestSupport::ReadAll(r.LogFileName))
+                  .startsWith(QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
+  EXPECT_EQ(F("U3", "Placed"), QStringLiteral("U"));
+}
+
+TEST_F(XYRSImportTest, OutputNetlistHandsOverPlacedDecalsThroughTheMap) {
+  Install(home_, QStringLiteral("ONL_Test.so"));
+  tables_.AddPart(QStringLiteral("R2"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral(" r0805 "));
+  tables_.AddPart(QStringLiteral("R3"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral("UNASSIGNED"));
+  tables_.AddPart(QStringLiteral("R4"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral("R0805"));
+  tables_.Bom->Locate(QStringLiteral("RefStr"), {QStringLiteral("R4")});
+  tables_.Bom->Edit();
+  tables_.Bom->FieldByName(QStringLiteral("InPCB")).SetAsBoolean(false);
+  tables_.Bom->Post();
+  for (auto [mine, theirs] :
+       {std::pair{"R*R0805", "RES_SMALL"}, {"R0805", "RES"}, {"U3", "DIP14"}, {"OLD", "NEW"}}) {
+    tables_.DecalMap->Append();
+    tables_.DecalMap->FieldByName(QStringLiteral("MyDecalName"))
+        .SetAsString(QString::fromLatin1(mine));
+    tables_.DecalMap->FieldByName(QStringLiteral("UsrDecalName"))
+        .SetAsString(QString::fromLatin1(theirs));
+    tables_.DecalMap->Post();
+  }
+  const QString in = home_.File(QStringLiteral("net/in.asc")),
+                out = home_.File(QStringLiteral("net/out.asc"));
+  QDir().mkpath(home_.File(QStringLiteral("net")));
+  TMessageRecorder messages;
+  EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("ONL_Test.so"), in, out, *tables_.Bom,
+                                 tables_.DecalMap.get()));
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  EXPECT_EQ(TestSupport::ReadAll(out),
+            ("INPUT " + in.toUtf8() + "\r\nU3 DIP14\r\nR1 NEW\r\nC1 NEW\r\nR2 RES_SMALL\r\n"));
+
+  EXPECT_EQ(GetUserDecalName(tables_.DecalMap.get(), QStringLiteral("C5"), QStringLiteral("C"),
+                             QStringLiteral("R0805")),
+            QStringLiteral("RES"));
+  EXPECT_EQ(GetUserDecalName(tables_.DecalMap.get(), QStringLiteral("C5"), QStringLiteral("C"),
+                             QStringLiteral("X")),
+            QStringLiteral("X"));
+
+  EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("IPL_Test.so"), in, out, *tables_.Bom, nullptr));
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Wrong .DLL - Functions not Found: IPL_Test.so")});
+  EXPECT_FALSE(WriteOutputNetlist(home_.File(QStringLiteral("ONL_Test.so")), in, out, *tables_.Bom,
+                                  nullptr));
+}
