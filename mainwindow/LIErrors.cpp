@@ -3,6 +3,7 @@
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "Messages.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -31,7 +32,14 @@ TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   font.setFixedPitch(true);
   LIErrorsList->setFont(font);
   connect(LIErrorsList, &QListWidget::itemClicked, this, [this] { LIErrorsListClick(); });
-  connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+  connect(EditBtn, &QPushButton::clicked, this, [this] {
+    // A file that cannot be written is shown, not thrown into the event loop.
+    try {
+      EditBtnClick();
+    } catch (const std::exception &error) {
+      ShowException(error);
+    }
+  });
   connect(IgnorBtn, &QPushButton::clicked, this, [this] { IgnorBtnClick(); });
   connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });

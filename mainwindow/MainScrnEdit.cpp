@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,6 +117,17 @@ void TMainForm::CreateLineItemArea() {
       if (on)
         Guarded([this] { PCBColorSelectClick(); });
     });
+
+  // Clearing the job empties the counters.
+  FoundationHooks.ResetMainCounters =
+      [box = QPointer<TLineItemEditor>(ed)](const QString &totalCounterText) {
+        if (!box)
+          return;
+        box->GreenCnt->setText(QStringLiteral("0"));
+        box->RedCnt->setText(QStringLiteral("0"));
+        box->CompleteBar->setValue(0);
+        box->TotalCnt->setText(totalCounterText);
+      };
 
   auto *preview = new TMainKeyPreview(this);
   preview->Watch(MainTree);

@@ -3,6 +3,7 @@
 #include "LIErrors.h"
 #include "LineItemEditor.h"
 #include "MainScrn.h"
+#include "UtilFiles.h"
 
 #include <QTest>
 
@@ -285,6 +286,16 @@ TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
   LIErrorsForm->LIErrorsListClick();
   EXPECT_EQ(Selected(), "3:R2");
 
+  // "Edit" writes the list beside the job, else into the base folder, and opens it.
+  QStringList opened;
+  const TShellOpenHook previous =
+      SetShellOpenHook([&opened](const QString &, const QString &document) { opened << document; });
+  LIErrorsForm->EditBtn->click();
+  SetShellOpenHook(previous);
+  const QString written = QDir(BaseFolder()).filePath("LineItem_Errors.txt");
+  EXPECT_EQ(opened, QStringList{written});
+  EXPECT_EQ(ReadTextLines(written), LIErrorsForm->Lines());
+
   LIErrorsForm->IgnorBtn->click();
   EXPECT_FALSE(LIErrorsForm->isVisible());
   EXPECT_TRUE(LIErrorsIgnored);
@@ -299,6 +310,20 @@ TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
   data_.BOMTable->Post();
   form_->CheckLineItems1Click();
   EXPECT_EQ(messages_.Texts(), QStringList{"No Errors Detected"});
+}
+
+TEST_F(MainTreeTest, CountersFollowTheBuildAndTheClearedJob) {
+  AddPart({.Ref = "R1", .PartNum = "UNASSIGNED"});           // red
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Placed = "HU"}); // grey
+  form_->RefreshTree();
+  EXPECT_EQ(ed_->GreenCnt->text(), "1");
+  EXPECT_EQ(ed_->RedCnt->text(), "1");
+  EXPECT_EQ(ed_->CompleteBar->value(), 50);
+  EXPECT_EQ(ed_->TotalCnt->text(), "Part Cnt = 2");
+  ClearJob();
+  EXPECT_EQ(ed_->GreenCnt->text(), "0");
+  EXPECT_EQ(ed_->CompleteBar->value(), 0);
+  EXPECT_EQ(ed_->TotalCnt->text(), "Part Cnt = 0");
 }
 
 TEST_F(MainTreeTest, EditMenuCommands) {
