@@ -3,6 +3,7 @@
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "Messages.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -22,12 +23,23 @@ TLIErrorsForm *LIErrorsWindow() {
 TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   setObjectName(QStringLiteral("LIErrorsForm"));
+  connect(this, &QObject::destroyed, [self = this] {
+    if (LIErrorsForm == self)
+      LIErrorsForm = nullptr;
+  });
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   LIErrorsList->setFont(font);
   connect(LIErrorsList, &QListWidget::itemClicked, this, [this] { LIErrorsListClick(); });
-  connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+  connect(EditBtn, &QPushButton::clicked, this, [this] {
+    // A file that cannot be written is shown, not thrown into the event loop.
+    try {
+      EditBtnClick();
+    } catch (const std::exception &error) {
+      ShowException(error);
+    }
+  });
   connect(IgnorBtn, &QPushButton::clicked, this, [this] { IgnorBtnClick(); });
   connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
@@ -58,7 +70,8 @@ void TLIErrorsForm::LIErrorsListClick() {
   const QString refDes = NextField(line);
   if (!LocateRefStr(refDes))
     return;
-  TTreeNode *node = MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+  TTreeNode *node = MainForm->NodeOfHandle(
+      TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
   if (!node)
     return;
   MainForm->MainTree->setCurrentItem(node);
@@ -79,7 +92,9 @@ void TLIErrorsForm::IgnorBtnClick() {
   LIErrorsIgnored = true;
 }
 
-void TLIErrorsForm::ClearBtnClick() { LIErrorsList->clear(); }
+void TLIErrorsForm::ClearBtnClick() {
+  LIErrorsList->clear();
+}
 
 void TLIErrorsForm::CloseBtnClick() {
   LIErrorsList->clear();
