@@ -1,0 +1,7 @@
+#include "ReNameList.h"
+
+TPackRename *PackRename = nullptr;
+
+TPackRename::TPackRename(QObject *parent) : QObject(parent) {
+  setObjectName(QStringLiteral("PackRename"));
+}

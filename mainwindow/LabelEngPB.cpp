@@ -1,0 +1,7 @@
+#include "LabelEngPB.h"
+
+TLabelEngPB *LabelEngPB = nullptr;
+
+TLabelEngPB::TLabelEngPB(QObject *parent) : QObject(parent) {
+  setObjectName(QStringLiteral("LabelEngPB"));
+}

@@ -1,0 +1,13 @@
+#include "PartSearch.h"
+
+#include "StartUpWindows.h"
+
+TPartSearchForm *PartSearchForm = nullptr;
+
+TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetUpStartUpWindow(this, "PartSearchForm", QStringLiteral("Part Search"), "PartSearch");
+}
+
+void TPartSearchForm::ClearNodes() {
+  // No search has kept any nodes yet.
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The part search window: finds parts of the job by number, value or
+// designator and lists them as nodes of the main tree.
+
+#include "StartUpWindows.h"
+
+#include <QWidget>
+
+class TPartSearchForm;
+extern TPartSearchForm *PartSearchForm;
+
+class TPartSearchForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TPartSearchForm(QWidget *parent = nullptr);
+
+  // Forgets the tree nodes of the last search (they die with the tree).
+  void ClearNodes();
+
+private:
+  TInstanceSlot<TPartSearchForm> instance_{PartSearchForm, this};
+};

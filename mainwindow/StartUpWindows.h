@@ -1,0 +1,29 @@
+#pragma once
+// What every window created at start-up shares: its object name (the name
+// the rest of the program and the settings know it by), its caption, and the
+// position the settings ini keeps for it.
+
+#include <QString>
+
+class QWidget;
+
+// settingsPrefix: the window's prefix in the ini's "Forms" section, or
+// nullptr for a window whose position is not kept.
+void SetUpStartUpWindow(QWidget *window, const char *name, const QString &caption,
+                        const char *settingsPrefix);
+
+// Points a module's global instance at the object for the object's life.
+template <class T> class TInstanceSlot {
+public:
+  TInstanceSlot(T *&slot, T *self) : slot_(slot), self_(self) { slot_ = self; }
+  ~TInstanceSlot() {
+    if (slot_ == self_)
+      slot_ = nullptr;
+  }
+  TInstanceSlot(const TInstanceSlot &) = delete;
+  TInstanceSlot &operator=(const TInstanceSlot &) = delete;
+
+private:
+  T *&slot_;
+  T *self_;
+};

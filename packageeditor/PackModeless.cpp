@@ -1,0 +1,8 @@
+#include "PackModeless.h"
+
+TPackModelessForm *PackModelessForm = nullptr;
+
+TPackModelessForm::TPackModelessForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetUpStartUpWindow(this, "PackModelessForm",
+                     QStringLiteral("User Commands:  Grid, Origin, Search, Pin"), nullptr);
+}
