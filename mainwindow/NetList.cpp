@@ -5,6 +5,8 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "OptionJob.h"
@@ -162,6 +164,14 @@ QString NetlistStartFolder() {
 }
 
 } // namespace
+
+void BindNetListToMainForm(TMainForm *form) {
+  MainFileHooks.ReadNetlist = [](const QString &fileName) {
+    ReadNetlist(fileName, *TW_Data->BOMTable);
+  };
+  NetListHooks.LoadJob = [form](const QString &fileName) { form->LoadJob(fileName); };
+  NetListHooks.SaveJob = [form] { form->SaveBtnClick(); };
+}
 
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value) {
   const QString wanted = UpperCaseAscii(key);

@@ -10,6 +10,7 @@
 class QAction;
 class QWidget;
 class TDataTable;
+class TMainForm;
 struct TFileChoice;
 
 // Calls into the main window's file commands, filled by them at start-up.
@@ -19,6 +20,10 @@ struct TNetListHooks {
   std::function<void()> SaveJob;                        // File > Save
 };
 extern TNetListHooks NetListHooks;
+
+// Connects the netlist commands and the job loader's netlist branch to the
+// main window (called once it exists).
+void BindNetListToMainForm(TMainForm *form);
 
 // Appends the value of the first entry with that key (compared upper-cased)
 // of an attribute text ("|PN 12-345|VN Maker") to value, after one blank when

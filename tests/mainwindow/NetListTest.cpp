@@ -7,6 +7,8 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "OptionJob.h"
@@ -340,6 +342,32 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
   answers_ << net;
   actions[0]->trigger();
   EXPECT_EQ(loaded, net);
+}
+
+TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
+  CreatePackageTable(*TW_Data->LocalDecals);
+  CreateAlignTable(*TW_Data->AlignTable);
+  std::vector<TJobFileDialog> dialogs;
+  const TJobFileDialogHook previous = SetJobFileDialogHook([&dialogs](const TJobFileDialog &d) {
+    dialogs.push_back(d);
+    return QString(); // cancelled
+  });
+  const QString net = Write(QStringLiteral("board.asc"), "*PART*\nU1 74HC00@SO14\nR1 10K\n");
+  {
+    TMainForm form;
+    BindNetListToMainForm(&form);
+    answers_ << net;
+    PADSNetlist1Click(&form);
+    EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
+    EXPECT_EQ(JobFileName, home_.File(QStringLiteral("board.QZV")));
+    TMessageRecorder messages;
+    form.SaveBtnClick();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].Save);
+    EXPECT_FALSE(QFileInfo::exists(JobFileName));
+  }
+  SetJobFileDialogHook(previous);
+  MainFileHooks = TMainFileHooks();
 }
 
 // ---- Renumbering ----------------------------------------------------------
