@@ -169,7 +169,10 @@ void BindNetListToMainForm(TMainForm *form) {
   MainFileHooks.ReadNetlist = [](const QString &fileName) {
     ReadNetlist(fileName, *TW_Data->BOMTable);
   };
-  NetListHooks.LoadJob = [form](const QString &fileName) { form->LoadJob(fileName); };
+  NetListHooks.LoadJob = [form](const QString &fileName) {
+    form->OpenBOMDialog.FileName.clear();
+    form->LoadJob(fileName);
+  };
   NetListHooks.SaveJob = [form] { form->SaveBtnClick(); };
 }
 

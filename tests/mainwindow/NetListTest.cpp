@@ -235,40 +235,45 @@ TEST_F(NetListTest, OutsideSamplesReadWithoutError) {
   EXPECT_GE(files, 3);
   EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
 
-  // Checked by hand against the files.
+  // Checked by hand against the files: part count, then value and decal of
+  // some parts ("" for the decal: UNASSIGNED).
+  struct TCount {
+    const char *file;
+    size_t parts;
+  } counts[] = {{"freepcb_Driver-01_cds.fpc.net", 14},
+                {"freepcb_SimpleTimer2.fpc.net", 18},
+                {"kicad_basic_test.netlist.pads", 9}};
+  struct TCase {
+    const char *file, *ref, *value, *decal;
+  } cases[] = {
+      {"freepcb_Driver-01_cds.fpc.net", "L1", "22uH", "CD54"},
+      {"freepcb_Driver-01_cds.fpc.net", "DC14", "PAM2841", "MSOP-8T"},
+      {"freepcb_Driver-01_cds.fpc.net", "KT3", "Pad2x2", ""},
+      // The "|" starts the attribute text, so the part text is SS12 alone.
+      {"freepcb_Driver-01_cds.fpc.net", "VD3", "SS12", ""},
+      {"freepcb_SimpleTimer2.fpc.net", "R2", "47k", "BC_809.08"},
+      {"freepcb_SimpleTimer2.fpc.net", "C1", "10,0x400V", "C"},
+      {"freepcb_SimpleTimer2.fpc.net", "Rh1", "RH", ""},
+      {"freepcb_SimpleTimer2.fpc.net", "S1", "C1825", ""},
+      {"freepcb_SimpleTimer2.fpc.net", "VIA2", "Bitmap 310x49", "image1"},
+      {"kicad_basic_test.netlist.pads", "U1", "Package_TO_SOT_SMD:SOT-23-5", ""},
+  };
+  for (const TCount &c : counts) {
+    ReadNetlist(dir.filePath(QString::fromLatin1(c.file)), *TW_Data->TempTable);
+    EXPECT_EQ(Rows(*TW_Data->TempTable).size(), c.parts) << c.file;
+  }
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.ref);
+    ReadNetlist(dir.filePath(QString::fromLatin1(c.file)), *TW_Data->TempTable);
+    const auto rows = Rows(*TW_Data->TempTable);
+    ASSERT_TRUE(rows.count(QString::fromLatin1(c.ref)));
+    const TRow &row = rows.at(QString::fromLatin1(c.ref));
+    EXPECT_EQ(row.BOM_Value, QString::fromLatin1(c.value));
+    EXPECT_EQ(row.PCBDecal, *c.decal ? QString::fromLatin1(c.decal) : QStringLiteral("UNASSIGNED"));
+  }
   ReadNetlist(dir.filePath(QStringLiteral("freepcb_Driver-01_cds.fpc.net")), *TW_Data->TempTable);
-  auto rows = Rows(*TW_Data->TempTable);
-  EXPECT_EQ(rows.size(), 14u);
-  EXPECT_EQ(rows.at(QStringLiteral("L1")).BOM_Value, QStringLiteral("22uH"));
-  EXPECT_EQ(rows.at(QStringLiteral("L1")).PCBDecal, QStringLiteral("CD54"));
-  EXPECT_EQ(rows.at(QStringLiteral("DC14")).BOM_Value, QStringLiteral("PAM2841"));
-  EXPECT_EQ(rows.at(QStringLiteral("DC14")).PCBDecal, QStringLiteral("MSOP-8T"));
-  EXPECT_EQ(rows.at(QStringLiteral("KT3")).BOM_Value, QStringLiteral("Pad2x2"));
-  EXPECT_EQ(rows.at(QStringLiteral("KT3")).PCBDecal, QStringLiteral("UNASSIGNED"));
-  // The "|" starts the attribute text, so the part text is SS12 alone.
-  EXPECT_EQ(rows.at(QStringLiteral("VD3")).BOM_Value, QStringLiteral("SS12"));
-  EXPECT_EQ(rows.at(QStringLiteral("VD3")).PCBDecal, QStringLiteral("UNASSIGNED"));
-  EXPECT_EQ(rows.at(QStringLiteral("VD3")).SCH_Value,
+  EXPECT_EQ(Rows(*TW_Data->TempTable).at(QStringLiteral("VD3")).SCH_Value,
             QStringLiteral("SS12|(SS13,SS14,SS15)@SMTDIODE"));
-
-  ReadNetlist(dir.filePath(QStringLiteral("freepcb_SimpleTimer2.fpc.net")), *TW_Data->TempTable);
-  rows = Rows(*TW_Data->TempTable);
-  EXPECT_EQ(rows.size(), 18u);
-  EXPECT_EQ(rows.at(QStringLiteral("R2")).BOM_Value, QStringLiteral("47k"));
-  EXPECT_EQ(rows.at(QStringLiteral("R2")).PCBDecal, QStringLiteral("BC_809.08"));
-  EXPECT_EQ(rows.at(QStringLiteral("C1")).BOM_Value, QStringLiteral("10,0x400V"));
-  EXPECT_EQ(rows.at(QStringLiteral("C1")).PCBDecal, QStringLiteral("C"));
-  EXPECT_EQ(rows.at(QStringLiteral("Rh1")).BOM_Value, QStringLiteral("RH"));
-  EXPECT_EQ(rows.at(QStringLiteral("VIA2")).BOM_Value, QStringLiteral("Bitmap 310x49"));
-  EXPECT_EQ(rows.at(QStringLiteral("VIA2")).PCBDecal, QStringLiteral("image1"));
-  for (const TRow &row : {rows.at(QStringLiteral("S1")), rows.at(QStringLiteral("X1"))})
-    EXPECT_EQ(row.PCBDecal, QStringLiteral("UNASSIGNED"));
-
-  ReadNetlist(dir.filePath(QStringLiteral("kicad_basic_test.netlist.pads")), *TW_Data->TempTable);
-  rows = Rows(*TW_Data->TempTable);
-  EXPECT_EQ(rows.size(), 9u);
-  EXPECT_EQ(rows.at(QStringLiteral("U1")).BOM_Value, QStringLiteral("Package_TO_SOT_SMD:SOT-23-5"));
-  EXPECT_EQ(rows.at(QStringLiteral("U1")).PCBDecal, QStringLiteral("UNASSIGNED"));
 }
 
 // ---- Commands and names ---------------------------------------------------
