@@ -1,0 +1,338 @@
+#include "NetList.h"
+
+#include "AOT.h"
+#include "DataLayer.h"
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "ImportParts.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "OptionJob.h"
+#include "ReNumber.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSet>
+
+TNetListHooks NetListHooks;
+QString LastNetlistFileName;
+
+namespace {
+
+constexpr int MaxSchValue = 34;
+constexpr int MaxDecal = 24;
+
+void Call(const std::function<void()> &f) {
+  if (f)
+    f();
+}
+
+void SetStr(TDataTable &t, const char *field, const QString &value) {
+  t.FieldByName(QString::fromLatin1(field)).SetAsString(value);
+}
+void SetInt(TDataTable &t, const char *field, int64_t value) {
+  t.FieldByName(QString::fromLatin1(field)).SetAsInteger(value);
+}
+void SetBool(TDataTable &t, const char *field, bool value) {
+  t.FieldByName(QString::fromLatin1(field)).SetAsBoolean(value);
+}
+
+// At most n characters, trimmed.
+QString CutTrim(const QString &text, int n) {
+  return TrimBlanks(text.length() > n ? text.left(n) : text);
+}
+
+// The parts database's package for a part number, "" when it has none.
+QString MRPPackage(const QString &partNum) {
+  TDataTable *mrp = TW_Data ? TW_Data->MRPTable : nullptr;
+  if (!mrp || !mrp->Active() || !mrp->Locate(QStringLiteral("PartNum"), {partNum}))
+    return QString();
+  return mrp->FieldByName(QStringLiteral("Package")).AsString();
+}
+
+// One part line of the *PART* section.
+struct TNetPart {
+  QString RefDes, Prefix, Rest, PartType, Decal, PartNum, Desc, Package;
+};
+
+TNetPart TakePartLine(QString line) {
+  TNetPart p;
+  p.RefDes = NextField(line);
+  p.Prefix = RefDesPrefix(p.RefDes);
+  p.Rest = TrimBlanks(line);
+
+  const int bar = p.Rest.indexOf(QLatin1Char('|'));
+  const QString partText = bar < 0 ? p.Rest : p.Rest.left(bar);
+  const QString attributes = bar < 0 ? QString() : p.Rest.mid(bar);
+  const int at = partText.lastIndexOf(QLatin1Char('@'));
+  p.PartType = TrimBlanks(at < 0 ? partText : partText.left(at));
+  p.Decal = at < 0 ? QString() : partText.mid(at + 1);
+  if (TrimBlanks(p.Decal).isEmpty())
+    p.Decal = Unassigned;
+
+  p.Desc = at < 0 ? p.PartType : p.PartType + QLatin1Char(' ') + p.Decal;
+  p.Desc = SanitizeText(p.Desc, QLatin1Char(' '));
+  PutPartTypeFirst(p.Prefix, p.Desc);
+  if (!attributes.isEmpty())
+    for (const char *key : {"VN", "MP", "MN"})
+      GetAttributeValue(attributes, QString::fromLatin1(key), p.Desc);
+
+  if (!GetAttributeValue(attributes, QStringLiteral("PN"), p.PartNum))
+    GetAttributeValue(attributes, QStringLiteral("VP"), p.PartNum);
+  if (p.PartNum.isEmpty())
+    p.PartNum = Unassigned;
+
+  p.Decal = CutTrim(p.Decal, MaxDecal);
+  if (p.Decal.isEmpty())
+    p.Decal = Unassigned;
+  const QString mrpPackage = MRPPackage(p.PartNum);
+  if (!mrpPackage.isEmpty())
+    p.Decal = mrpPackage;
+
+  p.Package = AOTEnabled && TW_Data ? UserDecalPackage(TW_Data->UDMTable, p.Decal) : Unassigned;
+  return p;
+}
+
+void InsertPart(TDataTable &t, const TNetPart &p) {
+  QString schValue = CutTrim(p.Rest, MaxSchValue);
+  if (schValue.isEmpty())
+    schValue = QStringLiteral("NONE");
+  t.Append();
+  SetStr(t, "RefStr", p.RefDes);
+  SetInt(t, "SortNum", RefDesSequence(UpperCaseAscii(p.RefDes)));
+  SetStr(t, "RefType", p.Prefix);
+  SetStr(t, "PartNum", p.PartNum);
+  SetStr(t, "SCH_Value", schValue);
+  SetStr(t, "BOM_Value", p.PartType);
+  SetBool(t, "BOM_Part", false);
+  SetBool(t, "SCH_Part", false);
+  SetBool(t, "SMT_Part", PackageSMT(p.Package, false));
+  SetStr(t, "Package", p.Package);
+  SetStr(t, "PCBDecal", p.Decal);
+  SetStr(t, "Desc", p.Desc);
+  for (const char *f :
+       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
+    SetInt(t, f, 0);
+  SetStr(t, "Side", QStringLiteral("T"));
+  for (const char *f : {"Stuffed", "InBOM", "InPCB", "InSCH"})
+    SetBool(t, f, true);
+  SetStr(t, "Placed", QStringLiteral("U"));
+  SetInt(t, "PageNum", 0);
+  SetInt(t, "PageColor", 0);
+  SetInt(t, "BOMPntr", -1);
+  t.Post();
+}
+
+// Why a part line cannot be taken, "" when it can.
+QString RejectReason(const TNetPart &p, int refWidth, const QSet<QString> &taken) {
+  if (!IsShortName(p.Prefix))
+    return QStringLiteral("Bad Reference Designator");
+  // A longer name would be cut to the field and could take another part's name.
+  if (refWidth > 0 && p.RefDes.length() > refWidth)
+    return QStringLiteral("Reference Designator Too Long");
+  if (taken.contains(p.RefDes.toUpper()))
+    return QStringLiteral("Repeated Reference Designator");
+  return QString();
+}
+
+QString DefaultFolder(QLineEdit *TDirForm::*field) {
+  return DirForm ? (DirForm->*field)->text() : QString();
+}
+
+bool IsFile(const QString &path) {
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString NetlistStartFolder() {
+  QString folder;
+  if (IsFile(JobFileName)) {
+    const QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
+    folder = QFileInfo(IsFile(input) ? input : JobFileName).absolutePath();
+  } else {
+    folder = DefaultFolder(&TDirForm::DefInNetListDir);
+  }
+  if (folder.isEmpty())
+    folder = DefaultFolder(&TDirForm::DefaultDir);
+  return RemoveBackslash(folder);
+}
+
+} // namespace
+
+void BindNetListToMainForm(TMainForm *form) {
+  MainFileHooks.ReadNetlist = [](const QString &fileName) {
+    ReadNetlist(fileName, *TW_Data->BOMTable);
+  };
+  NetListHooks.LoadJob = [form](const QString &fileName) {
+    form->OpenBOMDialog.FileName.clear();
+    form->LoadJob(fileName);
+  };
+  NetListHooks.SaveJob = [form] { form->SaveBtnClick(); };
+}
+
+bool GetAttributeValue(const QString &attributes, const QString &key, QString &value) {
+  const QString wanted = UpperCaseAscii(key);
+  const QStringList entries = attributes.split(QLatin1Char('|'));
+  // The text before the first "|" is no entry.
+  for (int i = 1; i < entries.size(); ++i) {
+    QString entry = TrimBlanks(entries[i]);
+    const int blank = entry.indexOf(QLatin1Char(' '));
+    const QString entryKey = blank < 0 ? entry : entry.left(blank);
+    if (UpperCaseAscii(entryKey) != wanted)
+      continue;
+    const QString found = blank < 0 ? QString() : TrimBlanks(entry.mid(blank));
+    if (found.isEmpty())
+      return false;
+    if (!value.isEmpty())
+      value += QLatin1Char(' ');
+    value += found;
+    return true;
+  }
+  return false;
+}
+
+void ReadNetlist(const QString &fileName, TDataTable &table) {
+  if (AOTEnabled)
+    LoadAOTFile(JobAlignFileName());
+  const QStringList lines = ReadTextLines(fileName);
+  table.EmptyTable();
+
+  int i = 0;
+  while (i < lines.size() && !lines[i].startsWith(QLatin1String("*PART*")))
+    ++i;
+  const int refWidth = table.FieldByName(QStringLiteral("RefStr")).Size();
+  QSet<QString> taken;
+  QStringList errors;
+  table.DisableControls();
+  try {
+    for (++i; i < lines.size(); ++i) {
+      const QString line = TrimBlanks(CtrlToSpace(lines[i]));
+      if (line.startsWith(QLatin1Char('*')))
+        break; // the part section ends; nothing after it is taken
+      if (line.length() <= 3)
+        continue;
+      const TNetPart part = TakePartLine(line);
+      const QString reason = RejectReason(part, refWidth, taken);
+      if (!reason.isEmpty()) {
+        errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
+        continue;
+      }
+      taken.insert(part.RefDes.toUpper());
+      InsertPart(table, part);
+    }
+  } catch (...) {
+    table.EnableControls();
+    throw;
+  }
+  table.EnableControls();
+
+  if (!errors.isEmpty()) {
+    const QString log = BaseFolder() + QStringLiteral("NetIn_Log.txt");
+    WriteTextLines(log, QStringList{fileName} + errors);
+    ShowMessage(QString::number(errors.size()) + QStringLiteral("  Errors Detected."));
+    ShellOpen(nullptr, QString(), log);
+  }
+  Call(FoundationHooks.RefreshTree);
+  Call(ImportHooks.ClearLineItemPanel);
+}
+
+QString ChooseOpenFile(QWidget *owner, const TFileChoice &c) {
+  // The import commands' hook answers for every file question (tests).
+  const TFileChoiceHook hook = SetFileChoiceHook(nullptr);
+  SetFileChoiceHook(hook);
+  if (hook)
+    return hook(c);
+  return QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
+}
+
+bool IsNetlistFileName(const QString &fileName) {
+  const QString ext = QFileInfo(fileName).suffix().toUpper();
+  return ext == QLatin1String("NET") || ext == QLatin1String("ASC");
+}
+
+QString NetlistJobFileName(const QString &fileName) {
+  const QFileInfo info(fileName);
+  const QString stem = info.suffix().isEmpty()
+                           ? fileName
+                           : fileName.left(fileName.length() - info.suffix().length() - 1);
+  return stem + QStringLiteral(".QZV");
+}
+
+void LoadNetlistJob(const QString &fileName) {
+  ClearJob();
+  JobFileName = fileName;
+  ReadNetlist(fileName, *TW_Data->BOMTable);
+  JobFileName = NetlistJobFileName(fileName);
+}
+
+QString BackAnnotationDefaultName(const QString &netlistFileName) {
+  const QString name = QFileInfo(netlistFileName).fileName();
+  if (name.length() < 5)
+    return QStringLiteral("*.upd");
+  QString result = name;
+  if (name.indexOf(QLatin1Char('.')) == name.length() - 4)
+    result = name.left(name.length() - 3) + QStringLiteral("upd");
+  // Writing under the netlist's own name would destroy it.
+  if (result.compare(name, Qt::CaseInsensitive) == 0)
+    result += QStringLiteral(".upd");
+  return result;
+}
+
+void PADSNetlist1Click(QWidget *owner) {
+  try {
+    if (!TW_Data || !TW_Data->BOMTable->Active()) {
+      ShowMessage(QStringLiteral("No job is open."));
+      return;
+    }
+    if (JobModified && MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?"),
+                                  TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+      Call(NetListHooks.SaveJob);
+    const QString fileName =
+        ChooseOpenFile(owner, {false, NetlistStartFolder(), QStringLiteral("*.net;*.asc"),
+                           QStringLiteral("Netlist Files (*.net *.asc)"),
+                           QStringLiteral("Open Netlist/ASCII File")});
+    if (fileName.isEmpty())
+      return;
+    LastNetlistFileName = fileName;
+    TW_Data->BOMTable->EmptyTable();
+    JobModified = false;
+    if (NetListHooks.LoadJob)
+      NetListHooks.LoadJob(fileName);
+    else
+      LoadNetlistJob(fileName);
+    if (JobOptionForm)
+      JobOptionForm->IPL_FileStamp->setText(ImportFileStamp(fileName));
+    Call(ImportHooks.LoadLocalDecals);
+    Call(FoundationHooks.RefreshTree);
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+QList<QAction *> CreateNetListActions(QWidget *owner) {
+  struct TItem {
+    const char *name, *caption, *hint;
+    std::function<void()> command;
+  };
+  const TItem items[] = {
+      {"LoadSch1", "Open PADs Netlist", "Open Netlist", [owner] { PADSNetlist1Click(owner); }},
+      {"ReNumber1", "ReNumber", "ReNumber Reference Designators",
+       [owner] { ReNumber1Click(owner); }},
+  };
+  QList<QAction *> actions;
+  for (const TItem &item : items) {
+    auto *action = new QAction(QString::fromLatin1(item.caption), owner);
+    action->setObjectName(QString::fromLatin1(item.name));
+    action->setStatusTip(QString::fromLatin1(item.hint));
+    action->setToolTip(QString::fromLatin1(item.hint));
+    QObject::connect(action, &QAction::triggered, owner, item.command);
+    actions << action;
+  }
+  return actions;
+}

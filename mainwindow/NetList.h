@@ -1,0 +1,64 @@
+#pragma once
+// PADS ASCII netlists (".net", ".asc") as the start of a job, and the
+// menu command that opens one. The reader is a plain function over a table
+// of the job's layout, so the job loader and the job comparison share it and
+// tests run it without windows.
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QWidget;
+class TDataTable;
+class TMainForm;
+struct TFileChoice;
+
+// Calls into the main window's file commands, filled by them at start-up.
+// An empty LoadJob falls back to LoadNetlistJob; an empty SaveJob is skipped.
+struct TNetListHooks {
+  std::function<void(const QString &fileName)> LoadJob; // job loader (netlists too)
+  std::function<void()> SaveJob;                        // File > Save
+};
+extern TNetListHooks NetListHooks;
+
+// Connects the netlist commands and the job loader's netlist branch to the
+// main window (called once it exists).
+void BindNetListToMainForm(TMainForm *form);
+
+// Appends the value of the first entry with that key (compared upper-cased)
+// of an attribute text ("|PN 12-345|VN Maker") to value, after one blank when
+// value is not empty. True when that entry has a non-empty value.
+bool GetAttributeValue(const QString &attributes, const QString &key, QString &value);
+
+// Empties the table and fills it with one row per part of the netlist's
+// *PART* section. Lines with an unusable designator are skipped and counted;
+// the count is reported and the skipped lines are written to NetIn_Log.txt
+// in the base folder. Ends with the tree rebuild. A file that cannot be read
+// raises EFOpenError with the table untouched.
+void ReadNetlist(const QString &fileName, TDataTable &table);
+
+// True for a path whose extension is ".NET" or ".ASC" in any letter case.
+bool IsNetlistFileName(const QString &fileName);
+// The job file of a netlist: the same path with the extension ".QZV".
+QString NetlistJobFileName(const QString &fileName);
+// The plain netlist load: clears the job, reads the netlist into the job's
+// table and names the job after it. Used while no job loader is hooked in.
+void LoadNetlistJob(const QString &fileName);
+
+// The netlist last chosen by File > Open PADs Netlist ("" before any).
+extern QString LastNetlistFileName;
+// The default name (no folder) of the back-annotation file for the netlist
+// last read: a three-letter extension becomes "upd", a name shorter than
+// five characters gives "*.upd". Never the netlist's own name.
+QString BackAnnotationDefaultName(const QString &netlistFileName);
+
+// An open-file question of these commands; the import commands' file hook
+// answers it when set.
+QString ChooseOpenFile(QWidget *owner, const TFileChoice &choice);
+
+// File > Open PADs Netlist: a new job from a netlist.
+void PADSNetlist1Click(QWidget *owner);
+
+// The menu items of the netlist and renumbering commands, owned by owner:
+// LoadSch1 (File) and ReNumber1 (Edit).
+QList<QAction *> CreateNetListActions(QWidget *owner);

@@ -1,0 +1,208 @@
+#include "ReNumber.h"
+
+#include "DataLayer.h"
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "NetList.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <vector>
+
+namespace {
+
+struct TPart {
+  int64_t Key = 0;
+  QString Name;    // as stored before the run
+  QString NewName; // given by the list
+  bool ReNumbered = false;
+  bool Deleted = false;
+};
+
+// The error file, created (emptied) before anything else happens.
+class TErrorFile {
+public:
+  explicit TErrorFile(const QString &path) : file_(path) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                              .arg(path, file_.errorString())
+                              .toStdString());
+  }
+  void Line(TReNumberResult &r, const QString &text) {
+    ++r.Errors;
+    r.ErrorLines << text;
+    file_.write((text + QStringLiteral("\r\n")).toUtf8());
+  }
+
+private:
+  QFile file_;
+};
+
+const QString KeyField = QStringLiteral("KeyField");
+const QString RefStrField = QStringLiteral("RefStr");
+
+std::vector<TPart> ReadParts(TDataTable &t) {
+  std::vector<TPart> parts;
+  for (t.First(); !t.Eof(); t.Next())
+    parts.push_back({t.FieldByName(KeyField).AsLargeInt(), t.FieldByName(RefStrField).AsString(),
+                     QString(), false, false});
+  return parts;
+}
+
+void GoTo(TDataTable &t, int64_t key) {
+  if (!t.Locate(KeyField, {QVariant::fromValue<qlonglong>(key)}))
+    throw EDataError(QStringLiteral("Part record %1 not found").arg(key));
+}
+
+void SetName(TDataTable &t, const QString &name) {
+  t.FieldByName(RefStrField).SetAsString(name);
+  t.FieldByName(QStringLiteral("SortNum")).SetAsInteger(RefDesSequence(name));
+  t.FieldByName(QStringLiteral("RefType")).SetAsString(RefDesPrefix(name));
+}
+
+// Writes the outcome into the table: deletions first, then the renamed
+// parts through temporary names (the designator index is unique, and a swap
+// would otherwise collide halfway).
+void WriteParts(TDataTable &t, const std::vector<TPart> &parts) {
+  QSet<QString> names;
+  for (const TPart &p : parts)
+    if (p.Deleted) {
+      GoTo(t, p.Key);
+      t.Delete();
+    } else {
+      names.insert(p.Name);
+    }
+  int n = 0;
+  for (const TPart &p : parts) {
+    if (!p.ReNumbered || p.Deleted)
+      continue;
+    QString temporary;
+    do
+      temporary = QStringLiteral("~%1").arg(++n);
+    while (names.contains(temporary));
+    GoTo(t, p.Key);
+    t.Edit();
+    t.FieldByName(RefStrField).SetAsString(temporary);
+    t.Post();
+  }
+  for (const TPart &p : parts) {
+    if (p.Deleted)
+      continue;
+    GoTo(t, p.Key);
+    t.Edit();
+    if (p.ReNumbered)
+      SetName(t, p.NewName);
+    t.FieldByName(QStringLiteral("BOM_Part")).SetAsBoolean(true);
+    t.Post();
+  }
+}
+
+QString DefaultFolder() {
+  return DirForm ? DirForm->DefaultDir->text() : QString();
+}
+
+} // namespace
+
+QString ReNumberErrorFileName() {
+  return BaseFolder() + QStringLiteral("BOMS/ErrFile.TXT");
+}
+
+TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,
+                                 TDataTable &table) {
+  TReNumberResult r;
+  const QStringList lines = ReadTextLines(listFileName);
+  TErrorFile errors(errorFileName);
+  const int refWidth = table.FieldByName(RefStrField).Size();
+  std::vector<TPart> parts = ReadParts(table);
+
+  // The new names given so far, upper-cased, to the part that got each.
+  QHash<QString, const TPart *> given;
+  for (const QString &line : lines) {
+    if (TrimBlanks(line).isEmpty())
+      continue;
+    QString rest = line;
+    const QString oldName = UpperCaseAscii(NextField(rest));
+    const QString newName = UpperCaseAscii(NextField(rest));
+    if (RefDesPrefix(oldName).isEmpty() || RefDesPrefix(newName).isEmpty() ||
+        (refWidth > 0 && newName.length() > refWidth)) {
+      errors.Line(r, QLatin1Char('\'') + line + QStringLiteral("'   Not Valid Input"));
+      continue;
+    }
+    // Only names not yet taken count: an old name is found once.
+    TPart *part = nullptr;
+    for (TPart &p : parts)
+      if (!p.ReNumbered && p.Name.compare(oldName, Qt::CaseInsensitive) == 0) {
+        part = &p;
+        break;
+      }
+    if (!part) {
+      errors.Line(r, oldName + QStringLiteral("   Not Found in BOM"));
+      continue;
+    }
+    if (given.contains(newName)) {
+      errors.Line(r, oldName + QStringLiteral("   Not ReNumbered: ") + newName +
+                         QStringLiteral(" already given to ") + given.value(newName)->Name);
+      continue;
+    }
+    part->ReNumbered = true;
+    part->NewName = newName;
+    given.insert(newName, part);
+  }
+
+  // A part the list left alone keeps its name unless a renumbered part took it.
+  for (TPart &p : parts)
+    if (!p.ReNumbered && given.contains(p.Name.toUpper())) {
+      p.Deleted = true;
+      errors.Line(r, p.Name +
+                         QStringLiteral(" in BOM not ReNumbered but now in BOM. Must be deleted"));
+    }
+
+  table.DisableControls();
+  try {
+    WriteParts(table, parts);
+  } catch (...) {
+    table.EnableControls();
+    throw;
+  }
+  table.EnableControls();
+  r.Changed = !parts.empty();
+  return r;
+}
+
+void ReNumber1Click(QWidget *owner) {
+  try {
+    if (!TW_Data || !TW_Data->BOMTable->Active()) {
+      ShowMessage(QStringLiteral("No job is open."));
+      return;
+    }
+    QString folder = !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
+                         ? QFileInfo(JobFileName).absolutePath()
+                         : DefaultFolder();
+    if (folder.isEmpty())
+      folder = DefaultFolder();
+    const QString listFile =
+        ChooseOpenFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"),
+                           QStringLiteral("All Files (*.*)"), QStringLiteral("Open WAS IS file")});
+    if (listFile.isEmpty())
+      return;
+    const QString errorFile = ReNumberErrorFileName();
+    const TReNumberResult r = ReNumberFromList(listFile, errorFile, *TW_Data->BOMTable);
+    if (r.Changed)
+      JobModified = true;
+    if (r.Errors > 0) {
+      ShowMessage(QString::number(r.Errors) + QStringLiteral(" Errors Detected."));
+      ShellOpen(owner, QString(), errorFile);
+    }
+    if (FoundationHooks.RefreshTree)
+      FoundationHooks.RefreshTree();
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Renaming the job's reference designators from a WAS/IS list: one pair per
+// line, old name then new one. All old names are taken before any new one is
+// given, so swaps and chains work.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class TDataTable;
+
+struct TReNumberResult {
+  int Errors = 0;
+  bool Changed = false; // some part was renamed, restored or deleted
+  QStringList ErrorLines;
+};
+
+// Applies the list file to the table (BOMTable layout) and rewrites the
+// error file with one line per error. The error file is created before any
+// part is touched; failing that raises EFCreateError. Designators are
+// matched without regard to letter case. A new name that is already given
+// to another part of the list, or that does not fit the designator field,
+// is refused and reported.
+TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,
+                                 TDataTable &table);
+
+// The error file of a run: ErrFile.TXT in the base folder's BOMS folder.
+QString ReNumberErrorFileName();
+
+// Edit > ReNumber: asks for the list, applies it to the job, reports.
+void ReNumber1Click(QWidget *owner);
