@@ -10,7 +10,9 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
+#include "MainScrnImport.h"
 #include "Messages.h"
+#include "NetList.h"
 #include "OptionJob.h"
 #include "Options.h"
 #include "OutLine.h"
@@ -69,11 +71,19 @@ void TMainForm::CreateJobFileCommands() {
   QMenu *file = MenuOf(bar, QStringLiteral("&File"));
   file->addAction(item(New1, "New1", QStringLiteral("New"), &TMainForm::New1Click));
   file->addAction(item(OpenBOM, "OpenBOM", QStringLiteral("Open QZV"), &TMainForm::OpenBOMClick));
+  const QList<QAction *> netList = CreateNetListActions(this); // LoadSch1, ReNumber1
+  file->addAction(netList.value(0));
   file->addAction(item(SaveBtn, "SaveBtn", QStringLiteral("Save"), &TMainForm::SaveBtnClick));
   file->addAction(
       item(SaveAsBtn, "SaveAsBtn", QStringLiteral("Save As"), &TMainForm::SaveAsBtnClick));
   file->addAction(
       item(Compare1, "Compare1", QStringLiteral("Compare File"), &TMainForm::Compare1Click));
+  // File > Import and File > Export: the plug-in hosts.
+  const QList<QAction *> imports = CreateImportActions(this); // PartsList1 .. DrivePCB
+  QMenu *importMenu = file->addMenu(QStringLiteral("Import"));
+  importMenu->addActions({imports.value(0), imports.value(1), imports.value(2)});
+  QMenu *exportMenu = file->addMenu(QStringLiteral("Export"));
+  exportMenu->addAction(imports.value(3));
   file->addSeparator();
   int n = 0;
   for (QAction **recent : {&FileName1, &FileName2, &FileName3, &FileName4}) {
@@ -108,6 +118,7 @@ void TMainForm::CreateJobFileCommands() {
                        &TMainForm::DefaultDirectories1Click));
   edit->addAction(
       item(Explorer1, "Explorer1", QStringLiteral("Explorer"), &TMainForm::Explorer1Click));
+  edit->addAction(netList.value(1));
   edit->addSeparator();
   AddLineItemEditMenuItems(edit);
 
@@ -130,6 +141,8 @@ void TMainForm::CreateJobFileCommands() {
   MainFormHooks.LoadJob = [this](const QString &fileName) { LoadJob(fileName); };
   MainFormHooks.Save = [this] { SaveBtnClick(); };
   BindJobFileToWindows();
+  BindNetListToMainForm(this);
+  BindImportsToLibrary();
 }
 
 void TMainForm::Compare1Click() {

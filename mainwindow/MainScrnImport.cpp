@@ -3,8 +3,12 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
+#include "LineItems.h"
+#include "MenuActions.h"
 #include "Messages.h"
 #include "OptionJob.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "XYRSImport.h"
@@ -199,11 +203,7 @@ void MRPImportClick() {
 }
 
 QList<QAction *> CreateImportActions(QWidget *owner) {
-  struct TItem {
-    const char *name, *caption, *hint;
-    std::function<void()> command;
-  };
-  const TItem items[] = {
+  return MakeMenuActions(owner, {
       {"PartsList1", "Parts List", "Read Input Parts List using current IPL  .DLL",
        [owner] { PartsList1Click(owner); }},
       {"XYRotSide1", "X/Y Rot Side", "Read X,Y Rotation and Side using current XYRS  .DLL",
@@ -211,15 +211,23 @@ QList<QAction *> CreateImportActions(QWidget *owner) {
       {"MRPImport", "MRP Data", "", [] { MRPImportClick(); }},
       {"DrivePCB", "Netlist to PCB Design", "Merge PCB Decals with PADs Netlist and Write",
        [owner] { DrivePCBClick(owner); }},
+  });
+}
+
+void BindImportsToLibrary() {
+  ImportHooks.FindPackageSMT = [](const QString &package, bool &smtPart) {
+    if (!PVData || !PVData->PackTable)
+      return false;
+    try {
+      TPackageRec rec;
+      PackFind(*PVData, package, rec);
+      if (rec.Package.isEmpty())
+        return false;
+      smtPart = rec.SMTPart;
+      return true;
+    } catch (const std::exception &) {
+      return false; // no package library: the part keeps its own flag
+    }
   };
-  QList<QAction *> actions;
-  for (const TItem &item : items) {
-    auto *action = new QAction(QString::fromLatin1(item.caption), owner);
-    action->setObjectName(QString::fromLatin1(item.name));
-    action->setStatusTip(QString::fromLatin1(item.hint));
-    action->setToolTip(QString::fromLatin1(item.hint));
-    QObject::connect(action, &QAction::triggered, owner, item.command);
-    actions << action;
-  }
-  return actions;
+  ImportHooks.LoadLocalDecals = [] { LoadLocalDecals(); };
 }

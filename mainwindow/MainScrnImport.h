@@ -35,3 +35,7 @@ void MRPImportClick();
 // The menu items of these commands, with their names, captions and hints,
 // owned by owner: PartsList1, XYRotSide1, MRPImport, DrivePCB.
 QList<QAction *> CreateImportActions(QWidget *owner);
+
+// Points the imports at the package library (SMT flag of a package) and at
+// the line-item model's local decals.
+void BindImportsToLibrary();

@@ -8,6 +8,7 @@
 #include "MainScrn.h"
 #include "MainScrnFile.h"
 #include "MainScrnImport.h"
+#include "MenuActions.h"
 #include "Messages.h"
 #include "OptionJob.h"
 #include "ReNumber.h"
@@ -316,23 +317,9 @@ void PADSNetlist1Click(QWidget *owner) {
 }
 
 QList<QAction *> CreateNetListActions(QWidget *owner) {
-  struct TItem {
-    const char *name, *caption, *hint;
-    std::function<void()> command;
-  };
-  const TItem items[] = {
+  return MakeMenuActions(owner, {
       {"LoadSch1", "Open PADs Netlist", "Open Netlist", [owner] { PADSNetlist1Click(owner); }},
       {"ReNumber1", "ReNumber", "ReNumber Reference Designators",
        [owner] { ReNumber1Click(owner); }},
-  };
-  QList<QAction *> actions;
-  for (const TItem &item : items) {
-    auto *action = new QAction(QString::fromLatin1(item.caption), owner);
-    action->setObjectName(QString::fromLatin1(item.name));
-    action->setStatusTip(QString::fromLatin1(item.hint));
-    action->setToolTip(QString::fromLatin1(item.hint));
-    QObject::connect(action, &QAction::triggered, owner, item.command);
-    actions << action;
-  }
-  return actions;
+  });
 }
