@@ -1,11 +1,333 @@
 #include "MainScrn.h"
 
+#include "About.h"
+#include "AOT.h"
+#include "BoardView.h"
+#include "GlobalData.h"
+#include "KiCAD_Test.h"
+#include "Messages.h"
+#include "OptionJob.h"
+#include "Options.h"
+#include "PV_DMod.h"
+#include "PackageEditor.h"
+#include "PartSearch.h"
+#include "RunOnce.h"
+#include "Settings.h"
+#include "SrchEngUtils.h"
+#include "StartUp.h"
+#include "TW_Data.h"
 #include "TarnwickVersion.h"
+#include "TextIndex.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 
 TMainForm *MainForm = nullptr;
+TMainFormHooks MainFormHooks;
+QString CaptionPrefix;
+
+namespace {
+
+// Runs a step of the window's life cycle; what it throws is shown, never
+// passed on into the event loop.
+template <class F> void Guarded(F step) {
+  try {
+    step();
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+QTimer *OneShot(QObject *owner, const char *name) {
+  auto *timer = new QTimer(owner);
+  timer->setObjectName(QLatin1String(name));
+  timer->setInterval(100);
+  timer->setSingleShot(true);
+  return timer;
+}
+
+} // namespace
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarnwick ") + QStringLiteral(TARNWICK_VERSION));
+  // The settings may hold no size yet (0 by 0); the window never shrinks
+  // below a usable one.
+  setMinimumSize(640, 400);
   resize(1024, 700);
+  MsgTimer = OneShot(this, "MsgTimer");
+  TestTimer = OneShot(this, "TestTimer");
+  connect(MsgTimer, &QTimer::timeout, this, [this] { Guarded([this] { MsgTimerTimer(); }); });
+  connect(TestTimer, &QTimer::timeout, this, [this] { Guarded([this] { TestTimerTimer(); }); });
+  KiCADBtn = new QPushButton(QStringLiteral("KiCAD"), this);
+  KiCADBtn->setObjectName(QStringLiteral("KiCADBtn"));
+  KiCADBtn->setVisible(false);
+  statusBar()->addPermanentWidget(KiCADBtn);
+  connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
+  CreateLineItemArea();
+  RegisterFormSettings(QStringLiteral("Main"), this);
+  MainForm = this;
+  FoundationHooks.RefreshTree = [this] { RefreshTree(); };
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  if (MainForm == this) {
+    MainForm = nullptr;
+    FoundationHooks.RefreshTree = nullptr;
+  }
+}
+
+bool TMainForm::StartInstanceServer(const QString &className) {
+  delete instanceServer_;
+  instanceServer_ = new TInstanceServer(
+      className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
+      [this](const TInstanceMessage &message) {
+        if (message.BringToFront)
+          WMActivateInstance();
+        if (message.HasText)
+          WMCopyData(message.Texts);
+      },
+      this);
+  instanceServer_->SetRefusedHandler([](const QString &) {
+    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError, mbOK);
+  });
+  return instanceServer_->Listen();
+}
+
+void TMainForm::FormCreate() {
+  firstShowDone_ = false;
+  setAcceptDrops(true); // the drop itself belongs to the attached files
+  SideChanged = false;
+  PartKindChanged = false;
+  NeighbourRefDes.clear();
+  SelectedAttachment = -1;
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  Guarded([this] { FormShow(); });
+}
+
+void TMainForm::FormShow() {
+  if (PackageEditForm)
+    PackageEditForm->PackDataDir = HomeDir + QStringLiteral("Data/");
+  if (firstShowDone_)
+    return;
+  firstShowDone_ = true;
+
+  if (AutoAsmView && !FreshInstall && BoardForm)
+    BoardForm->show();
+
+  JobFileName.clear();
+  const QString first = CommandLine.value(0);
+  if (!first.isEmpty() && QFileInfo(first).isFile()) {
+    JobFileName = first;
+    StartUpLog(QStringLiteral("Reading File: ") + first);
+    if (MainFormHooks.LoadJob)
+      MainFormHooks.LoadJob(first);
+    else
+      ShowMessage(QStringLiteral("Job files cannot be opened in this build: ") + first);
+    JobModified = false;
+  }
+
+  const TCommandLine switches = ScanCommandLine(CommandLine);
+  if (switches.Spn) {
+    PendingCommand = MakePendingCommand(first, {QStringLiteral("/SPN"), switches.SpnPartNumber});
+    MsgTimer->start();
+  }
+  if (switches.Csv) {
+    if (!JobFileName.isEmpty()) {
+      CsvBatchMode = true;
+      StartUpLog(QStringLiteral("Writing CSV File"));
+      const bool written = MainFormHooks.BOMCSV1Click && MainFormHooks.BOMCSV1Click();
+      if (!written) {
+        if (!MainFormHooks.BOMCSV1Click)
+          ShowMessage(QStringLiteral("The CSV bill export is not available in this build; no CSV bill was "
+                                     "written for ") +
+                      JobFileName);
+        SetExitStatus(1);
+      }
+    } else if (MessageBatchMode()) {
+      ShowMessage(QStringLiteral("Job file not found: ") + first + QStringLiteral("; no CSV bill was written."));
+      SetExitStatus(1);
+    }
+  }
+
+  // An unattended run closes by the normal path; nobody would close it.
+  if (CsvBatchMode || MessageBatchMode()) {
+    QTimer::singleShot(0, this, [this] {
+      if (!close()) {
+        SetExitStatus(1);
+        QCoreApplication::exit(ExitStatus());
+      }
+    });
+    return;
+  }
+  if (!ReminderText(StartUpCount).isEmpty())
+    TestTimer->start();
+}
+
+void TMainForm::WMActivateInstance() {
+  if (isMinimized())
+    showNormal();
+  if (!isVisible())
+    show();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::WMCopyData(const QStringList &arguments) {
+  PendingCommand.clear();
+  if (arguments.isEmpty())
+    return;
+  PendingCommand = MakePendingCommand(arguments.first(), arguments.mid(1));
+  MsgTimer->start();
+}
+
+void TMainForm::MsgTimerTimer() {
+  raise();
+  activateWindow();
+  MsgTimer->stop();
+  const TPendingCommand command = SplitPendingCommand(PendingCommand);
+  PendingSelectPN = command.SelectPN;
+  if (command.FileName.isEmpty())
+    return;
+  if (!QFileInfo(command.FileName).isFile()) {
+    ShowMessage(QStringLiteral("File Name Not Found: ") + command.FileName);
+    return;
+  }
+  if (JobModified) {
+    const TModalResult answer =
+        MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "
+                                  "abort open."),
+                   TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    if (answer == mrCancel)
+      return;
+    if (answer == mrYes) {
+      if (MainFormHooks.Save)
+        MainFormHooks.Save();
+      if (JobModified)
+        return; // not saved: opening another job would lose the changes
+    }
+  }
+  if (!MainFormHooks.LoadJob) {
+    ShowMessage(QStringLiteral("Job files cannot be opened in this build: ") + command.FileName);
+    return;
+  }
+  MainFormHooks.LoadJob(command.FileName);
+  JobModified = false;
+}
+
+void TMainForm::TestTimerTimer() {
+  TestTimer->stop();
+  const QString text = ReminderText(StartUpCount);
+  if (!text.isEmpty())
+    ShowMessage(text);
+  if (AboutForm) {
+    AboutForm->show();
+    AboutForm->activateWindow();
+    AboutForm->setFocus();
+  }
+}
+
+void TMainForm::KiCADBtnClick() {
+  if (KiCADForm)
+    KiCADForm->show();
+}
+
+QString TMainForm::GetAttachedFileNames() const {
+  QStringList names;
+  for (QString entry : AttachedList) {
+    const QString name = QFileInfo(NextField(entry)).fileName();
+    if (!name.isEmpty() && IsFileLocked(BaseFolder() + QStringLiteral("AttachedFiles/") + name))
+      names << name;
+  }
+  return names.join(QStringLiteral("\n\r"));
+}
+
+void TMainForm::paintEvent(QPaintEvent *event) {
+  QMainWindow::paintEvent(event);
+  FormPaint();
+}
+
+void TMainForm::FormPaint() {
+  if (PinWizardRunning && PackageEditForm)
+    PackageEditForm->show();
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent *event) {
+  QMainWindow::mouseMoveEvent(event);
+  FormMouseMove();
+}
+
+void TMainForm::FormMouseMove() {
+  if (!isActiveWindow() && BoardForm && BoardForm->isActiveWindow())
+    activateWindow();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+  bool canClose = true;
+  Guarded([&] { FormCloseQuery(canClose); });
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  Guarded([this] { FormClose(); });
+  QCoreApplication::exit(ExitStatus());
+}
+
+void TMainForm::FormCloseQuery(bool &CanClose) {
+  TCloseQueryActions actions;
+  actions.UserFileUpdate = MainFormHooks.UserFileUpdate;
+  actions.Save = MainFormHooks.Save;
+  actions.SaveAOTFile = [] { SaveAOTFile(); };
+  CanClose = CloseQuery(GetAttachedFileNames(), JobOptionForm ? JobOptionForm->AlignFileName->text() : QString(),
+                        actions);
+}
+
+void TMainForm::FormClose() {
+  // Each step runs even when an earlier one failed: the settings and the
+  // database backups matter most.
+  Guarded([] {
+    if (PartSearchForm)
+      PartSearchForm->ClearNodes();
+  });
+  Guarded([] {
+    if (OptionForm)
+      OptionForm->SaveRefDesMap();
+  });
+  Guarded([] { SaveSettings(); });
+  Guarded([] { ClearJob(); });
+  Guarded([] {
+    SrchEngStop();
+    if (!Index_Close())
+      ShowMessage(QStringLiteral("Index_Close Failed"));
+  });
+  Guarded([] {
+    if (TW_Data)
+      for (TDataTable *table : {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
+                                TW_Data->LocalDecals, TW_Data->DecalMapTable, TW_Data->ReportTable,
+                                TW_Data->MRPTable})
+        table->Close();
+    if (PVData)
+      PVData->PackTable->Close();
+  });
+  Guarded([] {
+    if (!PVData)
+      return;
+    PVData->Close();
+    PVData->DoCompact = true;
+    PVData->BackUpDir = HomeDir + QStringLiteral("Data/");
+    PVData->BackCompactRepair();
+  });
+  Guarded([] { DeleteTemporaryFiles(HomeDir); });
 }

@@ -1,12 +1,153 @@
 #pragma once
 // The main window: tree of line items and parts, line-item editor, commands.
+//
+// The class is spread over several source files by concern; each concern
+// keeps its members in its own block below.
 
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "MainScrnTree.h" // line-item tree and editor
+
+class QPushButton;
+class QTimer;
+class TInstanceServer;
+
+// Calls into the modules that provide them; an empty entry is skipped (and
+// the user told where something was asked for).
+struct TMainFormHooks {
+  std::function<void(const QString &fileName)> LoadJob; // a job file or a netlist
+  std::function<void()> Save;                           // File > Save; clears JobModified
+  std::function<bool()> BOMCSV1Click;                   // the CSV bill; true when written
+  std::function<void()> UserFileUpdate;                 // changed attachments back into the job
+};
+extern TMainFormHooks MainFormHooks;
+
+// The caption's start: version, build and parts database; the job file's
+// path follows it.
+extern QString CaptionPrefix;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
   explicit TMainForm(QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  // ==== Life cycle: creation, first showing, hand-over, closing ===========
+
+  // The program's arguments (without its name), read at the first showing.
+  QStringList CommandLine;
+  // An open request: the job file, optionally "/SPN" and a part number.
+  QString PendingCommand;
+  QTimer *MsgTimer;  // runs PendingCommand, 100 ms after it was set
+  QTimer *TestTimer; // the reminder to read the manual
+  QPushButton *KiCADBtn; // development copies only
+
+  // Listens for a second start under the class name; false when another
+  // copy already listens there.
+  bool StartInstanceServer(const QString &className);
+
+  void FormCreate();
+  void FormShow();
+  void FormCloseQuery(bool &CanClose);
+  void FormClose();
+  void FormPaint();
+  // Mouse over the window (the tree and the editor box call it too): takes
+  // the focus back from the assembly view.
+  void FormMouseMove();
+  // A second start: restore and raise; hand over its arguments.
+  void WMActivateInstance();
+  void WMCopyData(const QStringList &arguments);
+  void MsgTimerTimer();
+  void TestTimerTimer();
+  void KiCADBtnClick();
+
+  // Names of attached files whose working copy is open in another program,
+  // joined by LF CR; "" when none.
+  QString GetAttachedFileNames() const;
+
+  // ==== Tree and line-item editor =========================================
+  // Line-item tree and editor (MainScrnTree.cpp, MainScrnEdit.cpp) ---------
+public:
+  TMainTree *MainTree = nullptr;
+  TLineItemEditor *LineItemEditBox = nullptr;
+  QStringList AttachedList; // hidden list of attached files: "name"  "description"
+
+  void CreateLineItemArea(); // the tree and the editor, with their bindings
+  void RefreshTree();
+  void BuildLineItems(uint8_t Mode);
+  int32_t CheckLineItemErrors();
+  void RememberNeighbourNode();
+  void RestoreNeighbourNode();
+  TTreeNode *NodeOfHandle(int32_t handle) const; // NodePntr -> node
+  static int NodeLevel(const TTreeNode *node);
+  QString NodeRefDes(const TTreeNode *node) const; // first designator of a line item or part
+
+  void ClearLineItemPanel();
+  void MainTreeClick();
+  void MainTreeChange();
+  void MainTreeKeyDown(int &Key);
+  void MainTreeDragDrop(TTreeNode *target);
+  void UpDateButtonClick();
+  bool FormKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+  void StuffedClick();
+  void ToppartClick();
+  void SMTPartClick();
+  void THTPartClick();
+  void PCBColorSelectClick();
+  void RefreshBtnClick();
+  void DescriptionMouseDown();
+  void PackageMouseDown();
+  void DeletePart1Click();
+  void DeleteALLParts1Click();
+  void DeleteALLGerbers1Click();
+  void DeleteOrientationMarks1Click();
+  void DeleteAllHolesClick();
+  void RestPartTypeListClick();
+  void CheckLineItems1Click();
+
+  int32_t SelectedAttachment = -1;
+  bool SideChanged = false;
+  bool PartKindChanged = false;
+  bool TreeKeyNav = false;
+  int LastTreeKey = 0;
+  bool ItemStepMode = false;
+  TTreeNode *ExpandedItemNode = nullptr;
+  int PrevSelectedLevel = 0;
+  bool SkipNextTreeClick = false;
+  QString NeighbourRefDes;
+  int NeighbourLevel = 0;
+  // Adds "Delete Part" ... "Check Line Items" to the window's Edit menu.
+  void AddLineItemEditMenuItems(QMenu *editMenu);
+  // Enables the presence boxes and design-mode buttons by AdvDesignMode
+  // (after the settings are read).
+  void ApplyAdvDesignMode();
+  // Memo1 and Kelt_PNum typing, Alt+click on Description and Package;
+  // true when the event was consumed.
+  bool EditorEvent(QObject *watched, QEvent *event);
+
+private:
+  void LoadEditorFromRow();
+  void ShowCounts();
+  std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
+  // End of line-item tree and editor ---------------------------------------
+
+public:
+  // ==== Job file and commands =============================================
+
+  // ==== Imports ===========================================================
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+  bool firstShowDone_ = false;
+  TInstanceServer *instanceServer_ = nullptr;
 };
 
 extern TMainForm *MainForm;

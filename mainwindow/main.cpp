@@ -1,8 +1,7 @@
 // Tarnwick: prepares the data for assembling printed-circuit boards.
-#include "MainScrn.h"
+#include "StartUp.h"
 #include "TarnwickVersion.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <cstring>
 
@@ -13,13 +12,5 @@ int main(int argc, char **argv) {
       return 0;
     }
   }
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-  QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
-  TMainForm mainForm;
-  MainForm = &mainForm;
-  mainForm.show();
-  const int rc = app.exec();
-  MainForm = nullptr;
-  return rc;
+  return StartApplication(argc, argv);
 }

@@ -1,0 +1,13 @@
+#include "LabelEngPB.h"
+
+TLabelEngPB *LabelEngPB = nullptr;
+
+TLabelEngPB::TLabelEngPB(QObject *parent) : QObject(parent) {
+  setObjectName(QStringLiteral("LabelEngPB"));
+  LabelEngPB = this;
+}
+
+TLabelEngPB::~TLabelEngPB() {
+  if (LabelEngPB == this)
+    LabelEngPB = nullptr;
+}

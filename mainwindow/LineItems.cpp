@@ -1,0 +1,831 @@
+#include "LineItems.h"
+
+#include "AOT.h"
+#include "Messages.h"
+#include "Options.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
+#include "TW_Data.h"
+#include "UtilGeometry.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+bool PCBDesignMode = false;
+TLineItemCounts LineItemCounts;
+TMainTreeHooks MainTreeHooks;
+
+namespace {
+
+const QString Unassigned = QStringLiteral("UNASSIGNED");
+
+QString S(const char *text) { return QString::fromLatin1(text); }
+
+TDataTable *Bom() { return TW_Data ? TW_Data->BOMTable : nullptr; }
+
+bool Usable(const TDataTable *t) { return t && t->Active(); }
+
+bool PackLibraryOpen() {
+  return PVData && PVData->PKDataConnection.Connected() && Usable(PVData->PackTable);
+}
+
+// Lookups that one rebuild repeats for every part: the parts-database copy
+// and the package library, remembered while a rebuild runs.
+struct TLookupCache {
+  QHash<QString, std::optional<std::pair<QString, QString>>> mrp; // PartNum -> (PCBDecal, Package)
+  QHash<QString, std::optional<bool>> packs;                      // upper-cased name -> SMT
+};
+TLookupCache *activeCache = nullptr;
+
+// PCBDecal and Package of the parts-database row of the part number.
+std::optional<std::pair<QString, QString>> MrpRow(const QString &partNum) {
+  if (activeCache) {
+    auto it = activeCache->mrp.constFind(partNum);
+    if (it != activeCache->mrp.constEnd())
+      return *it;
+  }
+  std::optional<std::pair<QString, QString>> row;
+  if (TW_Data && Usable(TW_Data->MRPTable)) {
+    const QVariant decal = TW_Data->Connection.QueryValue(
+        S("SELECT COALESCE(PCBDecal, '') || char(31) || COALESCE(Package, '') FROM MRPTable "
+          "WHERE PartNum = ?"),
+        {partNum});
+    if (decal.isValid()) {
+      const QStringList parts = decal.toString().split(QChar(31));
+      row = std::make_pair(parts.value(0), parts.value(1));
+    }
+  }
+  if (activeCache)
+    activeCache->mrp.insert(partNum, row);
+  return row;
+}
+
+// Whether the package library holds the package, and its SMT flag.
+std::optional<bool> LibraryPackage(const QString &package) {
+  const QString key = UpperCaseAscii(package);
+  if (activeCache) {
+    auto it = activeCache->packs.constFind(key);
+    if (it != activeCache->packs.constEnd())
+      return *it;
+  }
+  std::optional<bool> smt;
+  if (PackLibraryOpen()) {
+    TPackageRec rec;
+    PackFind(*PVData, package, rec);
+    if (!rec.Package.isEmpty())
+      smt = rec.SMTPart;
+  }
+  if (activeCache)
+    activeCache->packs.insert(key, smt);
+  return smt;
+}
+
+class TCacheScope {
+public:
+  TCacheScope() {
+    if (!activeCache)
+      activeCache = &cache_, owner_ = true;
+  }
+  ~TCacheScope() {
+    if (owner_)
+      activeCache = nullptr;
+  }
+
+private:
+  TLookupCache cache_;
+  bool owner_ = false;
+};
+
+int32_t Saturate(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+struct TDecalExtent {
+  int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+  QString Pins, Outline;
+};
+
+} // namespace
+
+TStatusColor StatusOfColor(TColor color) {
+  switch (color) {
+  case clStatusGrey:
+    return scl_Grey;
+  case clStatusGreen:
+    return scl_Green;
+  case clStatusYellow:
+    return scl_Yellow;
+  case clStatusRed:
+    return scl_Red;
+  default:
+    return scl_White;
+  }
+}
+
+TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffed, const QString &PartNum) {
+  const QString d = UpperCaseAscii(Decal);
+  if (!InPCB)
+    return clStatusGrey;
+  if (PartNum == Unassigned && InBOM && Stuffed)
+    return clStatusRed;
+  if (d == Unassigned)
+    return clStatusRed;
+  if (!Stuffed)
+    return clStatusGrey;
+  if (d.isEmpty())
+    return clStatusYellow;
+  const auto row = MrpRow(PartNum);
+  if (!row)
+    return clStatusGreen;
+  if (d == UpperCaseAscii(TrimBlanks(row->first)))
+    return clStatusWhite;
+  return clStatusYellow;
+}
+
+TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed, const QString &PartNum) {
+  const QString p = UpperCaseAscii(Package);
+  if (Stuffed && PartNum == Unassigned)
+    return clStatusRed;
+  if (Stuffed && Package == Unassigned)
+    return clStatusRed;
+  if (!Stuffed || Placed.contains(QLatin1Char('H')))
+    return clStatusGrey;
+  if (p == Unassigned)
+    return clStatusRed;
+  if (!LibraryPackage(p))
+    return clStatusYellow;
+  const auto row = MrpRow(PartNum);
+  if (!row)
+    return clStatusSkyBlue;
+  if (p == UpperCaseAscii(TrimBlanks(row->second)))
+    return clStatusWhite;
+  return clStatusYellow;
+}
+
+QString PartTypeOfRefType(const QString &refType) {
+  if (!OptionForm)
+    return QString();
+  for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+    if (letter.compare(refType, Qt::CaseInsensitive) == 0)
+      return type;
+  return QString();
+}
+
+int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
+  TCacheScope cache;
+  Parts.clear();
+  TDataTable *t = Bom();
+  if (!Usable(t))
+    return 0;
+  t->SetIndexName(IndexName);
+
+  // Package geometry of the job, by exact name.
+  QHash<QString, TDecalExtent> decals;
+  if (TW_Data && Usable(TW_Data->LocalDecals)) {
+    TDataTable *ld = TW_Data->LocalDecals;
+    for (ld->First(); !ld->Eof(); ld->Next()) {
+      TDecalExtent e;
+      e.MinX = ld->FieldByName(S("MinX")).AsInteger();
+      e.MaxX = ld->FieldByName(S("MaxX")).AsInteger();
+      e.MinY = ld->FieldByName(S("MinY")).AsInteger();
+      e.MaxY = ld->FieldByName(S("MaxY")).AsInteger();
+      e.Pins = ld->FieldByName(S("Pins")).AsString();
+      e.Outline = ld->FieldByName(S("Outline")).AsString();
+      decals.insert(ld->FieldByName(S("PackageName")).AsString(), e);
+    }
+  }
+
+  const int fPartNum = t->FieldIndex(S("PartNum")), fRefType = t->FieldIndex(S("RefType")),
+            fRefStr = t->FieldIndex(S("RefStr")), fValue = t->FieldIndex(S("BOM_Value")),
+            fPackage = t->FieldIndex(S("Package")), fDecal = t->FieldIndex(S("PCBDecal")),
+            fDesc = t->FieldIndex(S("Desc")), fStuffed = t->FieldIndex(S("Stuffed")),
+            fSMT = t->FieldIndex(S("SMT_Part")), fStatus = t->FieldIndex(S("Status")),
+            fPlaced = t->FieldIndex(S("Placed")), fPartType = t->FieldIndex(S("PartType")),
+            fInPCB = t->FieldIndex(S("InPCB")), fInBOM = t->FieldIndex(S("InBOM")),
+            fSide = t->FieldIndex(S("Side")), fX = t->FieldIndex(S("XLocation")),
+            fY = t->FieldIndex(S("YLocation")), fRot = t->FieldIndex(S("Rotation"));
+
+  Parts.reserve(size_t(t->RecordCount()));
+  const bool onePass = IndexName.compare(S("TreeIndx"), Qt::CaseInsensitive) == 0;
+  for (int pass = 0; pass < (onePass ? 1 : 2); ++pass) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      const bool stuffed = t->Field(fStuffed).AsBoolean();
+      if (!onePass && stuffed != (pass == 0))
+        continue;
+      TBOM_Rec r;
+      r.PartNum = t->Field(fPartNum).AsString();
+      r.RefType = t->Field(fRefType).AsString();
+      r.RefStr = t->Field(fRefStr).AsString();
+      r.BOM_Value = t->Field(fValue).AsString();
+      r.Package = t->Field(fPackage).AsString();
+      r.PCBDecal = t->Field(fDecal).AsString();
+      r.Desc = t->Field(fDesc).AsString();
+      r.Stuffed = stuffed;
+      r.SMT_Part = t->Field(fSMT).AsBoolean();
+      r.Status = t->Field(fStatus).AsInteger();
+      r.Placed = t->Field(fPlaced).AsString();
+      r.PartType = t->Field(fPartType).AsString();
+      r.InPCB = t->Field(fInPCB).AsBoolean();
+      r.InBOM = t->Field(fInBOM).AsBoolean();
+      r.Side = t->Field(fSide).AsString();
+      r.XLocation = t->Field(fX).AsInteger();
+      r.YLocation = t->Field(fY).AsInteger();
+      r.Rotation = t->Field(fRot).AsInteger();
+      r.TreeNode = nullptr;
+      r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
+                              : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
+      r.ColorStatus = StatusOfColor(r.Color);
+
+      const int64_t x = r.XLocation, y = r.YLocation;
+      auto decal = decals.constFind(r.Package);
+      if (decal != decals.constEnd()) {
+        r.PinStr = decal->Pins;
+        r.OutLineStr = decal->Outline;
+        TID_Rect box;
+        if (r.Side == QLatin1String("T")) {
+          box.Left = Saturate(x + decal->MinX);
+          box.Right = Saturate(x + decal->MaxX);
+        } else {
+          box.Left = Saturate(x - decal->MaxX);
+          box.Right = Saturate(x - decal->MinX);
+        }
+        box.Top = Saturate(y + decal->MaxY);
+        box.Bot = Saturate(y + decal->MinY);
+        // Whole turns do not change the extent; keep the angle in range.
+        const int32_t angle = (r.Rotation % 360) * 1000;
+        RotatedRectExtent(angle, r.XLocation, r.YLocation, box, r.PartRect);
+      } else {
+        r.PartRect.Left = Saturate(x - 250);
+        r.PartRect.Right = Saturate(x + 250);
+        r.PartRect.Bot = Saturate(y - 250);
+        r.PartRect.Top = Saturate(y + 250);
+      }
+      Parts.push_back(std::move(r));
+    }
+  }
+  Parts.shrink_to_fit();
+  return int32_t(Parts.size());
+}
+
+void BuildLineItemModel(uint8_t Mode) {
+  TCacheScope cache;
+  BOMArray.clear();
+  LineItems.clear();
+  TDataTable *t = Bom();
+  if (Usable(t)) {
+    t->DisableControls();
+    try {
+      t->SetIndexName(S("RefDesIndx"));
+      // Part types of the designator letters, read once.
+      QHash<QString, QString> typeOf;
+      if (OptionForm)
+        for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+          if (!typeOf.contains(letter.toUpper()))
+            typeOf.insert(letter.toUpper(), type);
+      const int fStuffed = t->FieldIndex(S("Stuffed")), fPartType = t->FieldIndex(S("PartType")),
+                fRefType = t->FieldIndex(S("RefType")), fStatus = t->FieldIndex(S("Status")),
+                fNode = t->FieldIndex(S("NodePntr"));
+      for (t->First(); !t->Eof(); t->Next()) {
+        const bool stuffed = t->Field(fStuffed).AsBoolean();
+        t->Edit();
+        if (Mode == 0) {
+          QString type = t->Field(fPartType).AsString();
+          if (type.isEmpty() || type == Unassigned || type == QLatin1String("Stuffed") || !stuffed) {
+            const QString refType = t->Field(fRefType).AsString();
+            if (refType == QLatin1String("!"))
+              type = S("DUMB_RefDes");
+            else {
+              type = typeOf.value(refType.toUpper());
+              if (type.isEmpty())
+                type = S("Other");
+            }
+            if (!stuffed)
+              type = S("_No Stuff");
+          }
+          t->Field(fStatus).SetAsInteger(0);
+          t->Field(fPartType).SetAsString(type);
+        } else {
+          t->Field(fStatus).SetAsInteger(stuffed ? 0 : 16);
+        }
+        t->Field(fNode).SetAsInteger(0);
+        t->Post();
+      }
+    } catch (...) {
+      t->EnableControls();
+      throw;
+    }
+    t->EnableControls();
+    BuildBomArray(BOMArray, Mode == 1   ? S("RefDesNumIndx")
+                            : Mode == 2 ? S("PartNumIndx")
+                                        : S("TreeIndx"));
+  }
+
+  // Parts that match join the line item of the first free part of their
+  // kind; every match is between parts of one key, so the key finds it.
+  QHash<QString, int32_t> itemOfKey;
+  LineItems.reserve(100);
+  const QChar sep(31);
+  for (int32_t i = 0; i < int32_t(BOMArray.size()); ++i) {
+    TBOM_Rec &part = BOMArray[size_t(i)];
+    if ((part.Status & 0xF) != 0)
+      continue;
+    const QString key = part.PartNum != Unassigned
+                            ? part.PartType + sep + part.PartNum
+                            : part.PartType + sep + sep + part.BOM_Value.toUpper() + sep + part.Package + sep +
+                                  part.PCBDecal + sep + (part.Stuffed ? QLatin1Char('1') : QLatin1Char('0'));
+    auto it = itemOfKey.constFind(key);
+    int32_t li;
+    if (it == itemOfKey.constEnd()) {
+      if (LineItems.size() == LineItems.capacity())
+        LineItems.reserve(LineItems.size() + 100);
+      TLI_Rec item;
+      item.Color = part.Color;
+      item.ColorStatus = part.ColorStatus;
+      item.LIType = part.PartType;
+      item.ItemIndex.reserve(100);
+      LineItems.push_back(std::move(item));
+      li = int32_t(LineItems.size()) - 1;
+      itemOfKey.insert(key, li);
+    } else {
+      li = *it;
+    }
+    TLI_Rec &item = LineItems[size_t(li)];
+    if (item.ItemIndex.size() == item.ItemIndex.capacity())
+      item.ItemIndex.reserve(item.ItemIndex.size() + 100);
+    item.ItemIndex.push_back(i);
+    ++item.ItemCount;
+    if (!item.RefList.isEmpty())
+      item.RefList += QLatin1Char(' ');
+    item.RefList += part.RefStr;
+    if (part.ColorStatus > item.ColorStatus) {
+      item.Color = part.Color;
+      item.ColorStatus = part.ColorStatus;
+    }
+    ++part.Status;
+  }
+  for (TLI_Rec &item : LineItems)
+    item.ItemIndex.shrink_to_fit();
+  LineItems.shrink_to_fit();
+
+  double good = 0, red = 0;
+  for (const TLI_Rec &item : LineItems) {
+    const double n = CountByLI ? 1 : item.ItemCount;
+    if (item.Color == clStatusRed)
+      red += n;
+    else if (item.Color == clStatusGrey || item.Color == clStatusGreen || item.Color == clStatusWhite)
+      good += n;
+  }
+  LineItemCounts.Good = int32_t(std::lround(good));
+  LineItemCounts.Red = int32_t(std::lround(red));
+  LineItemCounts.Complete = good + red < 0.99 ? 0 : int32_t(std::lround(good * 100 / (good + red)));
+  LineItemCounts.Total = CountByLI ? S("LI Cnt = ") + QString::number(LineItems.size())
+                                   : S("Part Cnt = ") + QString::number(std::lround(good + red));
+}
+
+void LoadLocalDecals() {
+  TDataTable *t = Bom();
+  if (!Usable(t) || !TW_Data || !Usable(TW_Data->LocalDecals) || !PackLibraryOpen())
+    return;
+  TDataTable *ld = TW_Data->LocalDecals;
+  QSet<QString> cached;
+  for (ld->First(); !ld->Eof(); ld->Next())
+    cached.insert(ld->FieldByName(S("PackageName")).AsString());
+  QSet<QString> met;
+  const int fPackage = t->FieldIndex(S("Package"));
+  for (t->First(); !t->Eof(); t->Next()) {
+    const QString name = t->Field(fPackage).AsString();
+    if (met.contains(name))
+      continue;
+    met.insert(name);
+    if (cached.contains(name))
+      continue;
+    TPackageRec rec;
+    PackFind(*PVData, name, rec);
+    if (rec.Package.isEmpty() || cached.contains(rec.Package))
+      continue;
+    cached.insert(rec.Package);
+    ld->Append();
+    auto set = [ld](const char *field, const QVariant &value) { ld->FieldByName(S(field)).SetValue(value); };
+    set("PackageName", rec.Package);
+    set("Desc", rec.Desc);
+    set("MinX", rec.MinX);
+    set("MaxX", rec.MaxX);
+    set("MinY", rec.MinY);
+    set("MaxY", rec.MaxY);
+    set("PinCount", rec.PinCount);
+    set("PinPitch", rec.PinPitch);
+    set("PitchType", rec.PitchType);
+    set("Pin1X", rec.Pin1X);
+    set("Pin1Y", rec.Pin1Y);
+    set("Outline", rec.OutLine);
+    set("Pads", rec.Pads);
+    set("PinXY", rec.PinXY);
+    set("Bodyline", rec.BodyLine);
+    set("PinNameStr", rec.PinNameStr);
+    set("UserName", rec.UserName);
+    set("Pins", rec.Pins);
+    set("TimeStamp", rec.CreateDate);
+    set("SMTPart", rec.SMTPart);
+    ld->Post();
+  }
+}
+
+namespace {
+
+// The tray-cell column of a part, or "" when the plain form applies.
+QString TrayCellColumn(const TBOM_Rec &part) {
+  if (OptionForm && OptionForm->DispCoPNBox->isChecked())
+    return QString();
+  if (!TW_Data || !Usable(TW_Data->MRPTable))
+    return QString();
+  const QVariant sortCode =
+      TW_Data->Connection.QueryValue(S("SELECT COALESCE(SortCode, '') FROM MRPTable WHERE PartNum = ?"), {part.PartNum});
+  if (!sortCode.isValid())
+    return QString();
+  QString type, value, cell;
+  if (!SplitSortCode(sortCode.toString(), type, value, cell))
+    return QString();
+  const auto label = std::find_if(TrayLabelList.begin(), TrayLabelList.end(),
+                                  [&](const TTrayLabelRec &r) { return r.PartNum == part.PartNum; });
+  if (label == TrayLabelList.end())
+    return QString();
+  return label->CellCode + S("  ") + type + QLatin1Char('-') + value;
+}
+
+QString PlainColumns(const TBOM_Rec &part) {
+  return TildesToSpaces(PadTo(part.BOM_Value, 12)) + QLatin1Char(' ') + PadTo(part.PartNum, 24) +
+         QLatin1Char(' ') + part.Desc;
+}
+
+} // namespace
+
+QString LineItemNodeText(int32_t lineItem) {
+  const TLI_Rec &item = LineItems.at(size_t(lineItem));
+  if (item.ItemIndex.empty())
+    return QString();
+  const TBOM_Rec &lead = BOMArray.at(size_t(item.ItemIndex.front()));
+  const QString prefix =
+      PadTo(item.ItemCount == 1 ? lead.RefStr : S("(") + QString::number(item.ItemCount) + S(")"), 9);
+  const QString cell = TrayCellColumn(lead);
+  if (!cell.isEmpty())
+    return prefix + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 28)) + QLatin1Char(' ') + lead.Desc;
+  return prefix + QLatin1Char(' ') + PlainColumns(lead);
+}
+
+QString PartNodeText(int32_t partIndex) {
+  const TBOM_Rec &part = BOMArray.at(size_t(partIndex));
+  const QString r = PadTo(part.RefStr, 6);
+  const QString cell = TrayCellColumn(part);
+  if (!cell.isEmpty())
+    return r + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 36));
+  return r + QLatin1Char(' ') + PlainColumns(part);
+}
+
+bool LocateRefStr(const QString &RefDes) {
+  TDataTable *t = Bom();
+  if (!Usable(t) || RefDes.isEmpty())
+    return false;
+  return t->Locate(S("RefStr"), {RefDes});
+}
+
+QString FirstRefDes(const QString &refList) {
+  QString rest = refList;
+  return NextField(rest);
+}
+
+int32_t FindLineItemErrors(QStringList &lines) {
+  lines.clear();
+  AbsentPartsFound = false;
+  TDataTable *t = Bom();
+  if (!Usable(t))
+    return 0;
+  const bool ignoreStatus = MainTreeHooks.IgnoreStatusErrors && MainTreeHooks.IgnoreStatusErrors();
+  if (!ignoreStatus)
+    for (t->First(); !t->Eof() && !AbsentPartsFound; t->Next())
+      if (!t->FieldByName(S("InBOM")).AsBoolean() || !t->FieldByName(S("InSCH")).AsBoolean() ||
+          !t->FieldByName(S("InPCB")).AsBoolean())
+        AbsentPartsFound = true;
+
+  auto upper = [t](const char *field) { return t->FieldByName(S(field)).AsString().toUpper(); };
+  const QString gap(8, QLatin1Char(' '));
+  int32_t count = 0;
+  for (const TLI_Rec &item : LineItems) {
+    QString refs = item.RefList;
+    const QString first = NextField(refs);
+    if (!LocateRefStr(first))
+      continue;
+    const QString v0 = upper("BOM_Value"), p0 = upper("PartNum"), d0 = upper("Desc");
+    bool valueGroup = false, descGroup = false;
+    for (QString ref = NextField(refs); !ref.isEmpty(); ref = NextField(refs)) {
+      if (!LocateRefStr(ref))
+        continue;
+      const QString v = upper("BOM_Value"), p = upper("PartNum"), d = upper("Desc");
+      bool differs = false;
+      if (p != p0) {
+        lines << ref + gap + p0 + S("  has Part Number: ") + p;
+        differs = true;
+      }
+      if (v != v0) {
+        if (!valueGroup)
+          lines << first + S(" Group: ") + p0 + S("  has Value: ") + v0;
+        valueGroup = true;
+        lines << ref + gap + p0 + S("  has Value: ") + v;
+        differs = true;
+      }
+      if (d != d0) {
+        if (!descGroup)
+          lines << first + S(" Group: ") + p0 + S("  has Desc: ") + d0;
+        descGroup = true;
+        lines << ref + gap + p0 + S("  has Desc: ") + d;
+        differs = true;
+      }
+      if (differs)
+        ++count;
+    }
+    if (valueGroup || descGroup)
+      lines << QString();
+  }
+  return count;
+}
+
+QString PlacedCodeFor(const QString &before, bool hand) {
+  const bool startsH = before.startsWith(QLatin1Char('H'));
+  if (hand) {
+    if (before.size() >= 2)
+      return startsH ? before : S("HU");
+    if (before.isEmpty() || before == QLatin1String("H"))
+      return S("HU");
+    return QLatin1Char('H') + before;
+  }
+  if (before.size() >= 2)
+    return startsH ? before.mid(1) : S("U");
+  if (before.isEmpty() || before == QLatin1String("H"))
+    return S("U");
+  return before;
+}
+
+QString PickDescFor(const QString &package, const QString &decal, const QString &description, bool forF4) {
+  const auto isSet = [](const QString &s) { return !s.isEmpty() && UpperCaseAscii(s) != Unassigned; };
+  if (isSet(package)) {
+    if (!forF4)
+      return package + QLatin1Char(' ') + description;
+    return package.startsWith(QLatin1Char('$')) ? package.mid(1) : package;
+  }
+  if (forF4 && isSet(decal))
+    return decal + QLatin1Char(' ') + description;
+  return description;
+}
+
+namespace {
+
+QStringList RefDesFields(QString list) {
+  QStringList out;
+  for (QString f = NextField(list); !f.isEmpty(); f = NextField(list))
+    out << f;
+  return out;
+}
+
+bool UpdateAOTEnabled() { return OptionForm && OptionForm->UpdateAOTEn->isChecked(); }
+
+} // namespace
+
+bool WriteBackLineItem(TLineItemEdit &e) {
+  TDataTable *t = Bom();
+  if (!Usable(t))
+    return false;
+  JobModified = true;
+
+  for (QString *s : {&e.BOMValue, &e.SCHValue, &e.Description, &e.PartNum, &e.Package, &e.PCBDecal})
+    *s = TrimBlanks(*s);
+  for (QString *s : {&e.Package, &e.PCBDecal, &e.PartNum})
+    *s = UpperCaseAscii(*s);
+  const auto orDefault = [](QString &s, const QString &def) {
+    if (s.isEmpty())
+      s = def;
+  };
+  orDefault(e.BOMValue, S("None"));
+  orDefault(e.SCHValue, Unassigned);
+  orDefault(e.Description, S("None"));
+  orDefault(e.PartNum, Unassigned);
+  orDefault(e.Package, Unassigned);
+  orDefault(e.PCBDecal, Unassigned);
+
+  if (PCBDesignMode && e.PCBDecal == Unassigned && e.Package != Unassigned) {
+    e.PCBDecal = e.Package;
+    TDataTable *udm = TW_Data->UDMTable;
+    if (Usable(udm) && udm->Locate(S("Package"), {e.Package}, true))
+      e.PCBDecal = udm->FieldByName(S("DecalName")).AsString();
+  }
+
+  QString alignKey;
+  if (e.PCBDecal != Unassigned && e.Package != Unassigned) {
+    const QString key = e.PCBDecal + QLatin1Char('@') + e.Package;
+    TDataTable *align = TW_Data->AlignTable;
+    if (Usable(align) && align->Locate(S("DecalName"), {key}))
+      alignKey = key;
+  }
+
+  e.RefList = ExpandRefDesRanges(CtrlToSpaceTrim(UpperCaseAscii(e.RefList)));
+  const QStringList refs = RefDesFields(e.RefList);
+
+  t->SetIndexName(S("RefDesIndx"));
+  bool onTop = false, onBottom = false;
+  for (const QString &ref : refs) {
+    if (!IsShortName(RefDesPrefix(ref))) {
+      QApplication::beep();
+      ShowMessage(S("Bad Reference Designator: ") + ref);
+      return false;
+    }
+    if (LocateRefStr(ref)) {
+      const QString side = t->FieldByName(S("Side")).AsString();
+      if (!side.isEmpty())
+        (side.left(1).toUpper() == QLatin1String("T") ? onTop : onBottom) = true;
+    }
+  }
+  if (onTop && onBottom && e.SideChanged &&
+      MessageDlg(S("Warning: This Line Item has parts on Top and Bottom. Change All to: ") +
+                     (e.Top ? S("TOP") : S("BOTTOM")),
+                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    e.SideChanged = false;
+
+  const QString radioSide = e.Bot ? S("B") : S("T");
+  QString sideText, partType;
+  bool smt = e.SMT, forceSMT = false, decalMapFlag = false;
+  for (const QString &ref : refs) {
+    QString placed = S("U"), oldValue, oldPackage;
+    int32_t x = 0, y = 0, rot = 0, inX = 0, inY = 0, inRot = 0;
+    QString oldKey;
+    bool countsPlaced = false, removed = false, wasStuffed = true;
+    bool hasRow = LocateRefStr(ref);
+    if (hasRow) {
+      const auto f = [t](const char *name) { return t->FieldByName(S(name)); };
+      placed = f("Placed").AsString();
+      x = f("XLocation").AsInteger();
+      y = f("YLocation").AsInteger();
+      rot = f("Rotation").AsInteger();
+      inX = f("InXLocation").AsInteger();
+      inY = f("InYLocation").AsInteger();
+      inRot = f("InRotation").AsInteger();
+      const QString oldPartNum = f("PartNum").AsString();
+      const QString oldDecal = f("PCBDecal").AsString();
+      oldPackage = f("Package").AsString();
+      oldValue = f("SCH_Value").AsString();
+      wasStuffed = f("Stuffed").AsBoolean();
+      oldKey = oldPackage == Unassigned ? QString() : oldDecal + QLatin1Char('@') + oldPackage;
+      countsPlaced = placed == QLatin1String("T") || placed == QLatin1String("P");
+      smt = f("SMT_Part").AsBoolean();
+      if (e.PartKindChanged)
+        smt = e.SMT;
+      if (forceSMT)
+        smt = true;
+      if (sideText.isEmpty()) {
+        partType = f("PartType").AsString();
+        const std::optional<bool> libSMT = e.Package == Unassigned ? std::nullopt : LibraryPackage(e.Package);
+        if (!libSMT) {
+          smt = e.SMT;
+        } else if (e.Mach && e.THT) {
+          smt = *libSMT;
+          if (*libSMT)
+            forceSMT = true;
+          if (*libSMT && e.PartKindChanged) {
+            ShowMessage(S("Error: SMT Package Selected. Can Not Assign as THT."));
+            e.PartKindChanged = false;
+            forceSMT = false;
+          }
+        }
+      }
+      sideText = f("Side").AsString();
+      if (e.SideChanged || sideText.isEmpty())
+        sideText = radioSide;
+      if (oldPartNum != e.PartNum) {
+        t->Delete();
+        removed = true;
+        hasRow = false;
+      }
+    }
+
+    if (!alignKey.isEmpty() && countsPlaced && UpdateAOTEnabled() && alignKey != oldKey) {
+      x = inX;
+      y = inY;
+      rot = inRot;
+      ApplyDecalAlignment(alignKey, x, y, rot, sideText);
+    }
+
+    if (hasRow) {
+      placed.replace(QLatin1Char('T'), QLatin1Char('P'));
+      if (oldPackage != e.Package && e.Package != Unassigned && e.PCBDecal != Unassigned)
+        decalMapFlag = true;
+      t->Edit();
+      const auto set = [t](const char *name, const QVariant &v) { t->FieldByName(S(name)).SetValue(v); };
+      if (!wasStuffed && e.Stuffed)
+        set("PartType", QString());
+      set("SCH_Value", oldValue.isEmpty() ? e.SCHValue : oldValue);
+      set("BOM_Value", e.BOMValue);
+      set("Desc", e.Description);
+      set("PartNum", e.PartNum);
+      set("Package", e.Package);
+      set("PCBDecal", e.PCBDecal);
+      set("Side", sideText);
+      set("SMT_Part", smt);
+      set("Stuffed", e.Stuffed);
+      set("InPCB", e.InPCB);
+      set("InSCH", e.InSCH);
+      set("InBOM", e.InBOM);
+      set("XLocation", x);
+      set("YLocation", y);
+      set("Rotation", rot);
+      set("Placed", PlacedCodeFor(placed, e.Hand));
+      t->Post();
+    } else {
+      if (e.SideChanged || !removed || sideText.isEmpty()) {
+        sideText = radioSide;
+        smt = e.SMT;
+      }
+      t->Append();
+      const auto set = [t](const char *name, const QVariant &v) { t->FieldByName(S(name)).SetValue(v); };
+      set("RefStr", ref);
+      set("SortNum", RefDesSequence(ref));
+      set("RefType", RefDesPrefix(ref));
+      set("PartType", partType);
+      set("SCH_Value", oldValue.isEmpty() ? e.BOMValue : oldValue);
+      set("BOM_Value", e.BOMValue);
+      set("BOM_Part", true);
+      set("SCH_Part", false);
+      set("SMT_Part", smt);
+      set("Desc", e.Description);
+      set("PartNum", e.PartNum);
+      set("Package", e.Package);
+      set("PCBDecal", e.PCBDecal);
+      set("Stuffed", e.Stuffed);
+      set("InPCB", e.InPCB);
+      set("InSCH", e.InSCH);
+      set("InBOM", e.InBOM);
+      set("XLocation", x);
+      set("YLocation", y);
+      set("Rotation", rot);
+      set("InXLocation", inX);
+      set("InYLocation", inY);
+      set("InRotation", inRot);
+      set("Side", sideText);
+      set("Placed", placed);
+      set("Status", 0);
+      set("NodePntr", 0);
+      set("PageNum", 0);
+      set("PageColor", 0);
+      set("BOMPntr", -1);
+      t->Post();
+    }
+  }
+
+  if (e.Package != Unassigned && e.PCBDecal != Unassigned) {
+    bool other = false;
+    for (t->First(); !t->Eof() && !other; t->Next())
+      other = t->FieldByName(S("PCBDecal")).AsString() == e.PCBDecal &&
+              t->FieldByName(S("Package")).AsString() != e.Package;
+    if (other) {
+      decalMapFlag = true;
+      if (MessageDlg(S("Update all ") + e.PCBDecal + S(" Decals to ") + e.Package + S(" ?"),
+                     TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
+        for (t->First(); !t->Eof(); t->Next())
+          if (t->FieldByName(S("PCBDecal")).AsString() == e.PCBDecal) {
+            t->Edit();
+            t->FieldByName(S("Package")).SetValue(e.Package);
+            t->FieldByName(S("SMT_Part")).SetValue(smt);
+            t->Post();
+          }
+      }
+    }
+  }
+  if (AOTEnabled && decalMapFlag && e.Package != Unassigned && e.PCBDecal != Unassigned)
+    SetUserDecalMap(e.PCBDecal, e.Package);
+  return true;
+}
+
+void MoveToPartType(const QString &refList, const QString &partType) {
+  TDataTable *t = Bom();
+  if (!Usable(t))
+    return;
+  for (const QString &ref : RefDesFields(refList)) {
+    if (!LocateRefStr(ref))
+      continue;
+    const QString oldType = t->FieldByName(S("PartType")).AsString();
+    QString desc = t->FieldByName(S("Desc")).AsString();
+    t->Edit();
+    if (!oldType.isEmpty() && desc.startsWith(oldType))
+      t->FieldByName(S("Desc")).SetValue(partType + desc.mid(oldType.size()));
+    t->FieldByName(S("PartType")).SetValue(partType);
+    t->Post();
+  }
+}
+
+void DeleteRefDesRows(const QString &refList) {
+  for (const QString &ref : RefDesFields(refList))
+    if (LocateRefStr(ref))
+      Bom()->Delete();
+}

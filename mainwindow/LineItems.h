@@ -1,0 +1,147 @@
+#pragma once
+// The job's line-item model, without widgets: the part array and the line
+// items built from the bill-of-materials table, status colours, node texts,
+// the line-item error check, and the write-back of the line-item editor.
+// The main window's tree and editor (MainScrnTree.cpp, MainScrnEdit.cpp)
+// sit on top of this.
+
+#include "GlobalData.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
+
+// Windows colour values (0x00BBGGRR).
+constexpr TColor clStatusWhite = 0xFFFFFF;
+constexpr TColor clStatusGrey = 0xC0C0C0;
+constexpr TColor clStatusGreen = 0x00FF00;
+constexpr TColor clStatusYellow = 0x00FFFF;
+constexpr TColor clStatusRed = 0x0000FF;
+constexpr TColor clStatusSkyBlue = 0xF0CAA6;
+
+// Mirrors the editor's design-mode buttons: true for "PCB", false for "PnP".
+extern bool PCBDesignMode;
+
+// The editor's counters as the last line-item build left them.
+struct TLineItemCounts {
+  int32_t Good = 0; // GreenCnt
+  int32_t Red = 0;  // RedCnt
+  int32_t Complete = 0; // CompleteBar, 0..100
+  QString Total;        // TotalCnt
+};
+extern TLineItemCounts LineItemCounts;
+
+// Calls from the tree and the editor into windows of other subsystems (the
+// assembly view, part search, build information, package picker, part
+// lookup, tray labels, file commands), filled by them at start-up. An empty
+// entry is skipped; an empty query answers false or "".
+struct TMainTreeHooks {
+  std::function<void(TTreeNode *node)> ShowTreeNodeInView; // nullptr clears the highlight
+  std::function<void()> RedrawBoardParts;
+  std::function<void()> RefreshBoardView;
+  std::function<void()> ComputeBoardExtents;
+  std::function<void()> ClearPreviewPackage;
+  std::function<void(const QString &refDesList)> SetPreviewRefDes;
+  std::function<bool()> BoardViewVisible;
+  std::function<void(bool on)> ShowAutoZoom; // the view's "AZoom" label
+
+  std::function<void()> ClearSearchNodes;      // part search results
+  std::function<bool()> IgnoreStatusErrors;    // its "Ignore Status Errors" box
+  std::function<bool()> PartSearchVisible;
+  std::function<void()> ShowPartSearch;        // show and focus
+  std::function<void()> RefreshSearch;
+  std::function<void()> ClearRefDesSrch;
+
+  std::function<bool()> BuildInfoVisible;
+  std::function<void()> CalcBuildInfo;
+
+  std::function<void(const QString &text)> SetPickDesc; // package picker search text
+  std::function<void(QLineEdit *edit)> SetPackTargetEdit;
+  std::function<void()> ShowPackagePicker; // hide and show, so it comes to the front
+  std::function<void(const QString &description)> ShowPartLookup;
+
+  // Tray cell of a part number ("" when the tray labels have none).
+  std::function<QString(const QString &partNum)> FindTrayLabel;
+
+  std::function<void()> ExplorerCommand;
+  std::function<void()> FileSave;
+  std::function<void()> ReloadRefDesMap;
+};
+extern TMainTreeHooks MainTreeHooks;
+
+// Status of a colour; colours other than the five status colours are white.
+TStatusColor StatusOfColor(TColor color);
+
+// Colour of a part in the PCB and in the PnP design mode.
+TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffed, const QString &PartNum);
+TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed, const QString &PartNum);
+
+// Part type of a designator letter in the system options' list ("" when
+// none there).
+QString PartTypeOfRefType(const QString &refType);
+
+// The parts of BOMTable into Parts in the order of the index; answers the count.
+int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName);
+
+// BOMArray, LineItems and LineItemCounts from BOMTable. Mode 0 for the tree,
+// 1 in designator order, 2 in part-number order.
+void BuildLineItemModel(uint8_t Mode);
+
+// Caches the geometry of every package of the job that the package library
+// holds into LocalDecals.
+void LoadLocalDecals();
+
+// Texts of line-item and part nodes.
+QString LineItemNodeText(int32_t lineItem);
+QString PartNodeText(int32_t part);
+
+// Moves BOMTable to the row of exactly this designator.
+bool LocateRefStr(const QString &RefDes);
+
+// First designator of a blank-separated list.
+QString FirstRefDes(const QString &refList);
+
+// The differences within line items, as lines for the errors window; sets
+// AbsentPartsFound. Answers the number of inconsistent parts.
+int32_t FindLineItemErrors(QStringList &lines);
+
+// Placement code for a row that is written back by hand or by machine.
+QString PlacedCodeFor(const QString &before, bool hand);
+
+// The package picker's search text for the editor's fields; with forF4 the
+// package loses a leading "$" and the decal goes before the description.
+QString PickDescFor(const QString &package, const QString &decal, const QString &description, bool forF4);
+
+// What the line-item editor holds, as the write-back takes and leaves it.
+struct TLineItemEdit {
+  QString RefList; // Memo1
+  QString PartNum; // Kelt_PNum
+  QString BOMValue;
+  QString SCHValue;
+  QString Package;
+  QString PCBDecal;
+  QString Description;
+  bool Stuffed = true;
+  bool InBOM = true, InSCH = true, InPCB = true;
+  bool Top = true, Bot = false;
+  bool Mach = true, Hand = false;
+  bool SMT = true, THT = false;
+  bool SideChanged = false;
+  bool PartKindChanged = false;
+};
+
+// Writes the editor into every designator of its list: normalises the
+// edits (left in edit), checks the designators, asks the side and decal
+// questions, updates, moves and inserts rows. False when a bad designator
+// stopped it with nothing written. Sets JobModified.
+bool WriteBackLineItem(TLineItemEdit &edit);
+
+// Moves the parts of a designator list to another part type, with a leading
+// part type in their descriptions.
+void MoveToPartType(const QString &refList, const QString &partType);
+
+// Deletes the rows of the designators as typed (no ranges).
+void DeleteRefDesRows(const QString &refList);

@@ -1,0 +1,673 @@
+// The line-item editor of the main window: loading a tree node into it,
+// writing it back, the tree's keys, drops and deletions, the hot keys and
+// the Edit-menu commands that clear kinds of job data.
+
+#include "LineItemEditor.h"
+#include "LineItems.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "Options.h"
+#include "RunOnce.h"
+#include "TW_Data.h"
+#include "UtilText.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// Every command handler shows what its command throws.
+template <typename F> void Guarded(F &&command) {
+  try {
+    command();
+  } catch (const std::exception &error) {
+    ShowException(error);
+  }
+}
+
+template <typename F> void Call(const std::function<F> &hook) {
+  if (hook)
+    hook();
+}
+
+void ShowInView(TTreeNode *node) {
+  if (MainTreeHooks.ShowTreeNodeInView)
+    MainTreeHooks.ShowTreeNodeInView(node);
+}
+
+void PreviewRefDes(const QString &refDesList) {
+  Call(MainTreeHooks.ClearPreviewPackage);
+  if (MainTreeHooks.SetPreviewRefDes)
+    MainTreeHooks.SetPreviewRefDes(refDesList);
+}
+
+void RefreshOpenWindows() {
+  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible())
+    Call(MainTreeHooks.CalcBuildInfo);
+  if (MainTreeHooks.PartSearchVisible && MainTreeHooks.PartSearchVisible()) {
+    Call(MainTreeHooks.ShowPartSearch);
+    Call(MainTreeHooks.RefreshSearch);
+  }
+}
+
+void BoardChanged() {
+  Call(MainTreeHooks.ComputeBoardExtents);
+  Call(MainTreeHooks.RefreshBoardView);
+}
+
+const QString SiblingWindowClass = QStringLiteral("Halvern.Quorvel.Main");
+constexpr int32_t SiblingMessageId = 6071955;
+
+// The save reminder comes after about 15 minutes (0.01042 of a day).
+constexpr double SaveReminderDays = 0.01042;
+
+} // namespace
+
+// ---- Creation and bindings ------------------------------------------------------
+
+void TMainForm::CreateLineItemArea() {
+  auto *area = new QWidget(this);
+  auto *layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  MainTree = new TMainTree(area);
+  LineItemEditBox = new TLineItemEditor(area);
+  layout->addWidget(MainTree, 1);
+  layout->addWidget(LineItemEditBox, 0);
+  if (!centralWidget())
+    setCentralWidget(area);
+
+  SelectedAttachment = -1;
+  SideChanged = false;
+  PartKindChanged = false;
+  PCBDesignMode = LineItemEditBox->PCBColorSelect->isChecked();
+
+  TLineItemEditor *ed = LineItemEditBox;
+  connect(MainTree, &QTreeWidget::itemClicked, this, [this] { Guarded([this] { MainTreeClick(); }); });
+  connect(MainTree, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { MainTreeChange(); }); });
+  MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
+  MainTree->OnDrop = [this](QTreeWidgetItem *target) { Guarded([this, target] { MainTreeDragDrop(target); }); };
+  connect(ed->UpDateButton, &QPushButton::clicked, this, [this] { Guarded([this] { UpDateButtonClick(); }); });
+  connect(ed->RefreshBtn, &QPushButton::clicked, this, [this] { Guarded([this] { RefreshBtnClick(); }); });
+  connect(ed->Stuffed, &QCheckBox::toggled, this, [this] { StuffedClick(); });
+  for (QRadioButton *side : {ed->Toppart, ed->BotPart})
+    connect(side, &QRadioButton::toggled, this, [this](bool on) {
+      if (on)
+        ToppartClick();
+    });
+  connect(ed->SMTPart, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      SMTPartClick();
+  });
+  connect(ed->THTPart, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      THTPartClick();
+  });
+  for (QRadioButton *mode : {ed->PCBColorSelect, ed->PnPColorSelect})
+    connect(mode, &QRadioButton::toggled, this, [this](bool on) {
+      if (on)
+        Guarded([this] { PCBColorSelectClick(); });
+    });
+
+  auto *preview = new TMainKeyPreview(this);
+  preview->Watch(MainTree);
+  preview->Watch(ed);
+  ApplyAdvDesignMode();
+}
+
+void TMainForm::ApplyAdvDesignMode() {
+  TLineItemEditor *ed = LineItemEditBox;
+  for (QWidget *w : std::initializer_list<QWidget *>{ed->InBOM, ed->InSCH, ed->InPCB, ed->PCBColorSelect,
+                                                     ed->PnPColorSelect})
+    w->setEnabled(AdvDesignMode);
+  if (!AdvDesignMode)
+    for (QCheckBox *box : {ed->InBOM, ed->InSCH, ed->InPCB})
+      box->setChecked(true);
+}
+
+void TMainForm::AddLineItemEditMenuItems(QMenu *editMenu) {
+  const auto add = [this, editMenu](const QString &text, void (TMainForm::*handler)()) {
+    QAction *action = editMenu->addAction(text);
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  };
+  add(QStringLiteral("Delete Part"), &TMainForm::DeletePart1Click);
+  add(QStringLiteral("Delete ALL Parts"), &TMainForm::DeleteALLParts1Click);
+  add(QStringLiteral("Delete ALL Gerbers"), &TMainForm::DeleteALLGerbers1Click);
+  add(QStringLiteral("Delete Orientation Marks"), &TMainForm::DeleteOrientationMarks1Click);
+  add(QStringLiteral("Delete All Holes"), &TMainForm::DeleteAllHolesClick);
+  add(QStringLiteral("Reset Part Type List"), &TMainForm::RestPartTypeListClick);
+  add(QStringLiteral("Check Line Items"), &TMainForm::CheckLineItems1Click);
+}
+
+// ---- Editor state ----------------------------------------------------------------
+
+void TMainForm::ClearLineItemPanel() {
+  TLineItemEditor *ed = LineItemEditBox;
+  ed->Memo1->clear();
+  for (QLineEdit *edit : {ed->SCHValue, ed->BOMValue, ed->Description, ed->Kelt_PNum, ed->Package, ed->PCBDecal})
+    edit->clear();
+  ed->Stuffed->setChecked(false);
+  if (AdvDesignMode)
+    for (QCheckBox *box : {ed->InBOM, ed->InPCB, ed->InSCH})
+      box->setChecked(false);
+  TLineItemEditor::SetRadio(ed->MachPart, true);
+  TLineItemEditor::SetRadio(ed->Toppart, true);
+  TLineItemEditor::SetRadio(ed->BotPart, false);
+  for (QRadioButton *b : {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
+    b->setEnabled(true);
+}
+
+void TMainForm::StuffedClick() {
+  TLineItemEditor *ed = LineItemEditBox;
+  const bool on = ed->Stuffed->isChecked();
+  for (QRadioButton *b : {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
+    b->setEnabled(on);
+}
+
+void TMainForm::ToppartClick() { SideChanged = true; }
+void TMainForm::SMTPartClick() { PartKindChanged = true; }
+void TMainForm::THTPartClick() { PartKindChanged = true; }
+
+void TMainForm::PCBColorSelectClick() {
+  PCBDesignMode = LineItemEditBox->PCBColorSelect->isChecked();
+  RefreshTree();
+}
+
+void TMainForm::RefreshBtnClick() { RefreshTree(); }
+
+void TMainForm::LoadEditorFromRow() {
+  TLineItemEditor *ed = LineItemEditBox;
+  TDataTable *t = TW_Data->BOMTable;
+  const auto text = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)).AsString(); };
+  const auto flag = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)).AsBoolean(); };
+  ed->SCHValue->setText(text("SCH_Value"));
+  ed->BOMValue->setText(text("BOM_Value"));
+  ed->Description->setText(text("Desc"));
+  ed->Kelt_PNum->setText(text("PartNum"));
+  ed->Package->setText(text("Package"));
+  ed->PCBDecal->setText(text("PCBDecal"));
+  ed->Stuffed->setChecked(flag("Stuffed"));
+  if (AdvDesignMode) {
+    ed->InPCB->setChecked(flag("InPCB"));
+    ed->InSCH->setChecked(flag("InSCH"));
+    ed->InBOM->setChecked(flag("InBOM"));
+  }
+  TLineItemEditor::SetRadio(flag("SMT_Part") ? ed->SMTPart : ed->THTPart, true);
+  PartKindChanged = false;
+  QString placed = text("Placed");
+  if (placed.isEmpty())
+    placed = QStringLiteral("U");
+  TLineItemEditor::SetRadio(placed.contains(QLatin1Char('H')) ? ed->HandPart : ed->MachPart, true);
+  const QString side = text("Side");
+  TLineItemEditor::SetRadio(ed->Toppart, side == QLatin1String("T"));
+  TLineItemEditor::SetRadio(ed->BotPart, side == QLatin1String("B"));
+  SideChanged = false;
+  if (!NoSiblingNotify)
+    SendTextToWindow(SiblingWindowClass, SiblingMessageId, text("PartNum"));
+}
+
+// ---- Tree click, change and keys ------------------------------------------------
+
+void TMainForm::MainTreeClick() {
+  PartKindChanged = false;
+  if (SkipNextTreeClick) {
+    SkipNextTreeClick = false;
+    return;
+  }
+  QTreeWidgetItem *node = MainTree->currentItem();
+  if (!node)
+    return;
+
+  if (!TreeKeyNav) {
+    ItemStepMode = NodeLevel(node) == 2;
+    if (NodeLevel(node) == 0 && TMainTree::NodeData(node) == -1) {
+      MainTree->collapseAll();
+      node->setExpanded(true);
+    } else {
+      node->setExpanded(!node->isExpanded());
+    }
+  } else if (MainTreeHooks.BoardViewVisible && MainTreeHooks.BoardViewVisible()) {
+    TreeKeyNav = false;
+    const bool down = LastTreeKey == Qt::Key_Down;
+    const bool up = LastTreeKey == Qt::Key_Up;
+    const auto select = [this, &node](QTreeWidgetItem *to) {
+      node = to;
+      MainTree->setCurrentItem(to);
+    };
+    const auto collapseExpanded = [this](bool withChildren) {
+      if (!ExpandedItemNode)
+        return;
+      ExpandedItemNode->setExpanded(false);
+      if (withChildren)
+        for (int i = 0; i < ExpandedItemNode->childCount(); ++i)
+          ExpandedItemNode->child(i)->setExpanded(false);
+    };
+    if (down)
+      ItemStepMode = false;
+    if (down && NodeLevel(node) <= 1) {
+      collapseExpanded(true);
+      ExpandedItemNode = nullptr;
+      QTreeWidgetItem *to = node;
+      while (NodeLevel(to) <= 1 && to->childCount() > 0)
+        to = to->child(0);
+      select(to);
+    }
+    const int level = NodeLevel(node);
+    if (level == 2)
+      QApplication::beep();
+    if (level == 2 || level == 1)
+      collapseExpanded(false);
+    if (down && NodeLevel(node) == 2 && node->childCount() > 0) {
+      node->setExpanded(true);
+      ExpandedItemNode = node;
+      select(node->child(0));
+    }
+    if (up && NodeLevel(node) == 2 && node->childCount() > 0) {
+      node->setExpanded(true);
+      ExpandedItemNode = node;
+    }
+    if (up && NodeLevel(node) == 3) {
+      if (ItemStepMode) {
+        QTreeWidgetItem *item = node->parent();
+        item->setExpanded(true);
+        ExpandedItemNode = item;
+        select(item);
+      } else {
+        select(node);
+      }
+    }
+    if (up && NodeLevel(node) == 1) {
+      QTreeWidgetItem *found = nullptr;
+      if (PrevSelectedLevel == 2) {
+        QTreeWidgetItem *root = node->parent();
+        const int at = root ? root->indexOfChild(node) : -1;
+        QTreeWidgetItem *before = at > 0 ? root->child(at - 1) : nullptr;
+        if (before && before->childCount() > 0)
+          found = before->child(before->childCount() - 1);
+      } else if (PrevSelectedLevel == 1 && node->childCount() > 0) {
+        found = node->child(node->childCount() - 1);
+      }
+      if (found) {
+        found->setExpanded(true);
+        ExpandedItemNode = found;
+        select(found);
+        if (NodeLevel(found) == 2)
+          QApplication::beep();
+        if (!ItemStepMode)
+          ItemStepMode = true;
+      }
+    }
+  }
+
+  const int level = NodeLevel(node);
+  PrevSelectedLevel = level;
+  TreeKeyNav = false;
+  SelectedAttachment = -1;
+  LastClickedNode = node;
+  SelectedNode = node;
+  ClearLineItemPanel();
+
+  TLineItemEditor *ed = LineItemEditBox;
+  const int32_t data = TMainTree::NodeData(node);
+  if (level == 2 || level == 3) {
+    QString refList;
+    if (level == 2 && data >= 0 && size_t(data) < LineItems.size())
+      refList = LineItems[size_t(data)].RefList;
+    else if (level == 3 && data >= 0 && size_t(data) < BOMArray.size())
+      refList = BOMArray[size_t(data)].RefStr;
+    if (refList.isEmpty()) {
+      ShowMessage(QStringLiteral("Error in BOM: No RefStr in Main Tree"));
+      return;
+    }
+    ed->Memo1->setPlainText(refList);
+    SelectedRefDes = FirstRefDes(refList);
+    SelectedLevel = level;
+    if (LocateRefStr(SelectedRefDes))
+      LoadEditorFromRow();
+  } else {
+    SelectedRefDes.clear();
+    SelectedLevel = -1;
+    if (level == 0 && data >= 0) {
+      SelectedAttachment = data;
+      if (data < AttachedList.size()) {
+        QString entry = AttachedList.at(data);
+        NextField(entry);
+        ed->Description->setText(NextField(entry));
+      }
+    }
+  }
+  if (MainTreeHooks.SetPickDesc)
+    MainTreeHooks.SetPickDesc(PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
+  ShowInView(level == 2 || level == 3 ? node : nullptr);
+  PreviewRefDes(ed->Memo1->toPlainText());
+}
+
+void TMainForm::MainTreeChange() {
+  PartKindChanged = false;
+  if (TreeKeyNav)
+    MainTreeClick();
+}
+
+void TMainForm::MainTreeKeyDown(int &Key) {
+  if (Key == Qt::Key_Left || Key == Qt::Key_Up || Key == Qt::Key_Right || Key == Qt::Key_Down)
+    TreeKeyNav = true;
+  LastTreeKey = Key;
+  if (Key == Qt::Key_Delete) {
+    Guarded([this] { DeletePart1Click(); });
+    Key = 0;
+  }
+}
+
+void TMainForm::MainTreeDragDrop(TTreeNode *target) {
+  QTreeWidgetItem *dragged = MainTree->currentItem();
+  if (!dragged || !dragged->isSelected())
+    return;
+  if (!target || target->text(0).isEmpty()) {
+    QApplication::beep();
+    ShowMessage(QStringLiteral("Can not Drop on Null Item."));
+    return;
+  }
+  if (NodeLevel(dragged) != 2) {
+    QApplication::beep();
+    ShowMessage(QStringLiteral("Drag and Drop of Complete Line Items Only"));
+    return;
+  }
+  if (NodeLevel(target) != 1) {
+    QApplication::beep();
+    ShowMessage(QStringLiteral("Must Drop Item on Part Type Branch."));
+    return;
+  }
+  RememberNeighbourNode();
+  SkipNextTreeClick = true;
+  const int32_t li = TMainTree::NodeData(dragged);
+  if (li >= 0 && size_t(li) < LineItems.size())
+    MoveToPartType(LineItems[size_t(li)].RefList, target->text(0));
+  JobModified = true;
+  RefreshTree();
+  RestoreNeighbourNode();
+}
+
+// ---- Write-back ------------------------------------------------------------------
+
+void TMainForm::UpDateButtonClick() {
+  TLineItemEditor *ed = LineItemEditBox;
+  RememberNeighbourNode();
+  Call(MainTreeHooks.ClearPreviewPackage);
+  Call(MainTreeHooks.ClearRefDesSrch);
+
+  if (SelectedAttachment >= 0) {
+    if (SelectedAttachment < AttachedList.size()) {
+      QString entry = AttachedList.at(SelectedAttachment);
+      const QString name = NextField(entry);
+      AttachedList[SelectedAttachment] = QuoteStr(name) + QStringLiteral("  ") + QuoteStr(ed->Description->text());
+    }
+    RefreshTree();
+    return;
+  }
+
+  TLineItemEdit e;
+  e.RefList = ed->Memo1->toPlainText();
+  e.PartNum = ed->Kelt_PNum->text();
+  e.BOMValue = ed->BOMValue->text();
+  e.SCHValue = ed->SCHValue->text();
+  e.Package = ed->Package->text();
+  e.PCBDecal = ed->PCBDecal->text();
+  e.Description = ed->Description->text();
+  e.Stuffed = ed->Stuffed->isChecked();
+  e.InBOM = ed->InBOM->isChecked();
+  e.InSCH = ed->InSCH->isChecked();
+  e.InPCB = ed->InPCB->isChecked();
+  e.Top = ed->Toppart->isChecked();
+  e.Bot = ed->BotPart->isChecked();
+  e.Mach = ed->MachPart->isChecked();
+  e.Hand = ed->HandPart->isChecked();
+  e.SMT = ed->SMTPart->isChecked();
+  e.THT = ed->THTPart->isChecked();
+  e.SideChanged = SideChanged;
+  e.PartKindChanged = PartKindChanged;
+  const bool written = WriteBackLineItem(e);
+  ed->Memo1->setPlainText(e.RefList);
+  ed->Kelt_PNum->setText(e.PartNum);
+  ed->BOMValue->setText(e.BOMValue);
+  ed->SCHValue->setText(e.SCHValue);
+  ed->Package->setText(e.Package);
+  ed->PCBDecal->setText(e.PCBDecal);
+  ed->Description->setText(e.Description);
+  SideChanged = e.SideChanged;
+  PartKindChanged = e.PartKindChanged;
+  if (!written)
+    return;
+
+  LoadLocalDecals();
+  RefreshTree();
+  if (QTreeWidgetItem *node = MainTree->currentItem()) {
+    const bool expanded = node->isExpanded();
+    MainTreeClick();
+    node->setExpanded(expanded);
+  }
+  RefreshOpenWindows();
+  PartKindChanged = false;
+  Call(MainTreeHooks.RefreshBoardView);
+
+  const QDateTime now = QDateTime::currentDateTime();
+  if (!LastSaveTime.isValid() || LastSaveTime.msecsTo(now) > qint64(SaveReminderDays * 86400000.0)) {
+    if (MessageDlg(QStringLiteral("Do you wish to save the .QZV?"), TMsgDlgType::mtWarning, mbYesNo) == mrYes)
+      Call(MainTreeHooks.FileSave);
+  }
+  LastSaveTime = now;
+}
+
+// ---- Deletions and the Edit menu -------------------------------------------------
+
+void TMainForm::DeletePart1Click() {
+  RememberNeighbourNode();
+  QTreeWidgetItem *node = MainTree->currentItem();
+  if (!node || !node->isSelected() || NodeLevel(node) < 2)
+    return;
+  QTreeWidgetItem *parent = node->parent();
+  const int at = parent->indexOfChild(node);
+  QTreeWidgetItem *neighbour = parent->child(at + 1);
+  if (!neighbour && at > 0)
+    neighbour = parent->child(at - 1);
+  if (!neighbour)
+    neighbour = parent;
+  const QString keepRefDes = NodeRefDes(neighbour);
+  const bool neighbourIsItem = NodeLevel(neighbour) == 2;
+
+  TLineItemEditor *ed = LineItemEditBox;
+  const QString list = ed->Memo1->toPlainText();
+  if (MessageDlg(QStringLiteral("Are you sure you want to delete:\r\n") + list, TMsgDlgType::mtConfirmation, mbYesNo) !=
+      mrYes)
+    return;
+  JobModified = true;
+  DeleteRefDesRows(list);
+  RefreshTree();
+  for (QLineEdit *edit : {ed->Kelt_PNum, ed->Description, ed->SCHValue, ed->BOMValue})
+    edit->clear();
+  ed->Memo1->clear();
+  Call(MainTreeHooks.RefreshBoardView);
+
+  // With no neighbour left to show, nothing is selected.
+  TTreeNode *select = nullptr;
+  if (!keepRefDes.isEmpty() && LocateRefStr(keepRefDes)) {
+    select = NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+    if (select && neighbourIsItem && NodeLevel(select) == 3)
+      select = select->parent();
+  }
+  TreeKeyNav = false;
+  if (select) {
+    MainTree->setCurrentItem(select);
+    MainTreeClick();
+  } else {
+    MainTree->setCurrentItem(nullptr);
+    MainTree->clearSelection();
+  }
+}
+
+void TMainForm::DeleteALLParts1Click() {
+  if (MessageDlg(QStringLiteral("Delete ALL Parts - Are You Sure?"), TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+    return;
+  JobModified = true;
+  TW_Data->BOMTable->EmptyTable();
+  RefreshTree();
+  BoardChanged();
+}
+
+void TMainForm::DeleteOrientationMarks1Click() {
+  if (MessageDlg(QStringLiteral("Delete All Orientation Marks?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    return;
+  JobModified = true;
+  OriMarks.clear();
+  BoardChanged();
+}
+
+void TMainForm::DeleteALLGerbers1Click() {
+  if (MessageDlg(QStringLiteral("Delete All Gerbers?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    return;
+  JobModified = true;
+  InitLayerFiles();
+  BoardChanged();
+}
+
+void TMainForm::DeleteAllHolesClick() {
+  JobModified = true;
+  TopMaskHoles.clear();
+  BotMaskHoles.clear();
+  BoardChanged();
+}
+
+void TMainForm::RestPartTypeListClick() {
+  if (OptionForm)
+    OptionForm->ReloadRefDesMap();
+  ResetPartTypes(*TW_Data->BOMTable);
+  RefreshTree();
+}
+
+void TMainForm::CheckLineItems1Click() {
+  if (CheckLineItemErrors() == 0)
+    ShowMessage(QStringLiteral("No Errors Detected"));
+}
+
+// ---- Hot keys ----------------------------------------------------------------------
+
+bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
+  TLineItemEditor *ed = LineItemEditBox;
+  const bool ctrl = Shift.testFlag(Qt::ControlModifier);
+  const auto handled = [&Key] {
+    Key = 0;
+    return true;
+  };
+  const auto update = [this] { Guarded([this] { UpDateButtonClick(); }); };
+  switch (Key) {
+  case Qt::Key_F4:
+    PackageMouseDown();
+    return handled();
+  case Qt::Key_F5:
+    ed->Stuffed->setChecked(!ed->Stuffed->isChecked());
+    update();
+    return handled();
+  case Qt::Key_F6:
+    TLineItemEditor::SetRadio(ed->MachPart, true);
+    TLineItemEditor::SetRadio(ed->SMTPart, true);
+    PartKindChanged = true;
+    update();
+    return handled();
+  case Qt::Key_F7:
+    TLineItemEditor::SetRadio(ed->HandPart, true);
+    TLineItemEditor::SetRadio(ed->SMTPart, true);
+    update();
+    return handled();
+  case Qt::Key_F8:
+    TLineItemEditor::SetRadio(ed->HandPart, true);
+    TLineItemEditor::SetRadio(ed->THTPart, true);
+    update();
+    return handled();
+  case Qt::Key_F12:
+    Guarded([this] { RefreshTree(); });
+    return handled();
+  case Qt::Key_Escape:
+    ShowInView(nullptr);
+    Call(MainTreeHooks.RedrawBoardParts);
+    ed->Memo1->clear();
+    for (QLineEdit *edit : {ed->Kelt_PNum, ed->BOMValue, ed->SCHValue, ed->PCBDecal, ed->Package, ed->Description})
+      edit->clear();
+    if (AdvDesignMode)
+      for (QCheckBox *box : {ed->InBOM, ed->InPCB, ed->InSCH})
+        box->setChecked(true);
+    TLineItemEditor::SetRadio(ed->Toppart, true);
+    TLineItemEditor::SetRadio(ed->BotPart, false);
+    ed->Stuffed->setChecked(false);
+    TLineItemEditor::SetRadio(ed->HandPart, false);
+    Guarded([this] { RestoreNeighbourNode(); });
+    return handled();
+  default:
+    break;
+  }
+  if (!ctrl)
+    return false;
+  switch (Key) {
+  case Qt::Key_E:
+    Call(MainTreeHooks.ExplorerCommand);
+    return handled();
+  case Qt::Key_F:
+    Call(MainTreeHooks.ShowPartSearch);
+    return handled();
+  case Qt::Key_Z:
+    AutoZoom = !AutoZoom;
+    if (AutoZoom) {
+      AutoZoomToggled = true;
+      QApplication::beep();
+      QTreeWidgetItem *node = MainTree->currentItem();
+      ShowInView(node && node->isSelected() ? node : nullptr);
+    }
+    if (MainTreeHooks.ShowAutoZoom)
+      MainTreeHooks.ShowAutoZoom(AutoZoom);
+    return handled();
+  default:
+    return false;
+  }
+}
+
+void TMainForm::DescriptionMouseDown() {
+  if (MainTreeHooks.ShowPartLookup)
+    MainTreeHooks.ShowPartLookup(LineItemEditBox->Description->text());
+}
+
+void TMainForm::PackageMouseDown() {
+  TLineItemEditor *ed = LineItemEditBox;
+  if (MainTreeHooks.SetPickDesc)
+    MainTreeHooks.SetPickDesc(PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), true));
+  if (MainTreeHooks.SetPackTargetEdit)
+    MainTreeHooks.SetPackTargetEdit(ed->Package);
+  PreviewRefDes(ed->Memo1->toPlainText());
+  Call(MainTreeHooks.ShowPackagePicker);
+}
+
+bool TMainForm::EditorEvent(QObject *watched, QEvent *event) {
+  TLineItemEditor *ed = LineItemEditBox;
+  if (!ed)
+    return false;
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent *>(event)->modifiers().testFlag(Qt::AltModifier)) {
+    if (watched == ed->Description) {
+      DescriptionMouseDown();
+      return true;
+    }
+    if (watched == ed->Package) {
+      PackageMouseDown();
+      return true;
+    }
+  }
+  if (event->type() != QEvent::KeyPress)
+    return false;
+  const QString text = static_cast<QKeyEvent *>(event)->text();
+  if (watched == ed->Memo1 && text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
+    ed->Memo1->insertPlainText(text.toUpper());
+    return true;
+  }
+  if (watched == ed->Kelt_PNum && text == QLatin1String("@"))
+    QApplication::beep();
+  return false;
+}

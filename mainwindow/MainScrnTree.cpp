@@ -1,0 +1,384 @@
+// The main tree: its widget, the rebuild from the bill of materials, the
+// line-item check and the neighbour memory used around deletions and drops.
+
+#include "LIErrors.h"
+#include "LineItemEditor.h"
+#include "LineItems.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "TW_Data.h"
+#include "UtilText.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int DataRole = Qt::UserRole;       // node data
+constexpr int HandleRole = Qt::UserRole + 1; // NodePntr of line-item and part nodes
+constexpr int StatusRole = Qt::UserRole + 2; // TStatusColor of the node's icon
+
+// PartIcons: one icon per status colour, in ordinal order.
+const QIcon &PartIcon(int status) {
+  static const std::vector<QIcon> icons = [] {
+    const QColor colours[] = {Qt::white, QColor(0xC0, 0xC0, 0xC0), Qt::green, Qt::yellow,
+                              QColor(0xA6, 0xCA, 0xF0), Qt::red};
+    std::vector<QIcon> out;
+    for (const QColor &c : colours) {
+      QPixmap pixmap(12, 12);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setPen(Qt::black);
+      painter.setBrush(c);
+      painter.drawRect(1, 1, 10, 10);
+      painter.end();
+      out.emplace_back(pixmap);
+    }
+    return out;
+  }();
+  return icons.at(size_t(std::clamp(status, 0, int(icons.size()) - 1)));
+}
+
+void SetStatus(QTreeWidgetItem *node, int status) {
+  node->setData(0, StatusRole, status);
+  node->setIcon(0, PartIcon(status));
+}
+
+int StatusOf(const QTreeWidgetItem *node) { return node->data(0, StatusRole).toInt(); }
+
+} // namespace
+
+// ---- TMainTree --------------------------------------------------------------
+
+TMainTree::TMainTree(QWidget *parent) : QTreeWidget(parent) {
+  setObjectName(QStringLiteral("MainTree"));
+  setHeaderHidden(true);
+  setColumnCount(1);
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  setFont(font);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setExpandsOnDoubleClick(false);
+}
+
+int32_t TMainTree::NodeData(const QTreeWidgetItem *node) { return node ? node->data(0, DataRole).toInt() : -1; }
+
+void TMainTree::dragEnterEvent(QDragEnterEvent *event) {
+  // Only drags that come from a tree view.
+  if (qobject_cast<QTreeView *>(event->source()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TMainTree::dragMoveEvent(QDragMoveEvent *event) {
+  if (qobject_cast<QTreeView *>(event->source()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TMainTree::dropEvent(QDropEvent *event) {
+  // The tree's own move would reorder the items; the drop changes the job
+  // instead, and the rebuild shows it.
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+  if (OnDrop)
+    OnDrop(itemAt(event->position().toPoint()));
+}
+
+void TMainTree::keyPressEvent(QKeyEvent *event) {
+  int key = event->key();
+  if (OnKeyDown)
+    OnKeyDown(key);
+  if (key == 0)
+    event->accept();
+  else
+    QTreeWidget::keyPressEvent(event);
+}
+
+// ---- TMainKeyPreview ----------------------------------------------------------
+
+void TMainKeyPreview::Watch(QWidget *widget) {
+  widget->installEventFilter(this);
+  for (QWidget *child : widget->findChildren<QWidget *>())
+    child->installEventFilter(this);
+}
+
+bool TMainKeyPreview::eventFilter(QObject *watched, QEvent *event) {
+  if (MainForm && MainForm->EditorEvent(watched, event))
+    return true;
+  if (event->type() == QEvent::KeyPress && MainForm) {
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    int key = keyEvent->key();
+    if (MainForm->FormKeyDown(key, keyEvent->modifiers()))
+      return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// ---- Model and tree -------------------------------------------------------------
+
+int TMainForm::NodeLevel(const TTreeNode *node) {
+  int level = -1;
+  for (; node; node = node->parent())
+    ++level;
+  return level;
+}
+
+TTreeNode *TMainForm::NodeOfHandle(int32_t handle) const {
+  if (handle <= 0 || size_t(handle) > treeNodes_.size())
+    return nullptr;
+  return treeNodes_[size_t(handle) - 1];
+}
+
+QString TMainForm::NodeRefDes(const TTreeNode *node) const {
+  const int32_t data = TMainTree::NodeData(node);
+  switch (NodeLevel(node)) {
+  case 2:
+    return data >= 0 && size_t(data) < LineItems.size() ? FirstRefDes(LineItems[size_t(data)].RefList)
+                                                         : QString();
+  case 3:
+    return data >= 0 && size_t(data) < BOMArray.size() ? BOMArray[size_t(data)].RefStr : QString();
+  default:
+    return QString();
+  }
+}
+
+void TMainForm::ShowCounts() {
+  if (!LineItemEditBox)
+    return;
+  LineItemEditBox->GreenCnt->setText(QString::number(LineItemCounts.Good));
+  LineItemEditBox->RedCnt->setText(QString::number(LineItemCounts.Red));
+  LineItemEditBox->CompleteBar->setValue(LineItemCounts.Complete);
+  LineItemEditBox->TotalCnt->setText(LineItemCounts.Total);
+}
+
+void TMainForm::BuildLineItems(uint8_t Mode) {
+  if (Mode != 0) {
+    SelectedNode = nullptr;
+    const QSignalBlocker block(MainTree);
+    MainTree->setCurrentItem(nullptr);
+    MainTree->clearSelection();
+  }
+  ExpandedItemNode = nullptr;
+  LastClickedNode = nullptr;
+  TreeKeyNav = false;
+  BuildLineItemModel(Mode);
+  ShowCounts();
+}
+
+void TMainForm::RefreshTree() {
+  if (MainTreeHooks.ShowTreeNodeInView)
+    MainTreeHooks.ShowTreeNodeInView(nullptr);
+
+  // What was selected, by designator and level; a root-level or type node
+  // carries no part and is found again by its text.
+  SelectedRefDes.clear();
+  QTreeWidgetItem *current = MainTree->currentItem();
+  SelectedNode = current && current->isSelected() ? current : nullptr;
+  QString selectedText;
+  if (SelectedNode) {
+    SelectedLevel = NodeLevel(SelectedNode);
+    if (SelectedLevel >= 2)
+      SelectedRefDes = NodeRefDes(SelectedNode);
+    else
+      selectedText = SelectedNode->text(0);
+  }
+
+  {
+    const QSignalBlocker block(MainTree);
+    MainTree->clear();
+  }
+  treeNodes_.clear();
+  SelectedNode = nullptr;
+  LoadLocalDecals();
+  BuildLineItems(0);
+  TDataTable *bom = TW_Data ? TW_Data->BOMTable : nullptr;
+  if (!bom || !bom->Active())
+    return;
+  bom->SetIndexName(QStringLiteral("TreeIndx"));
+
+  const QSignalBlocker block(MainTree);
+  auto *root = new QTreeWidgetItem(MainTree, {QStringLiteral("BOM Data")});
+  root->setData(0, DataRole, -1);
+  SetStatus(root, 0);
+  for (int i = 0; i < AttachedList.size(); ++i) {
+    QString entry = AttachedList.at(i);
+    const QString name = NextField(entry);
+    const QString desc = NextField(entry);
+    auto *node = new QTreeWidgetItem(MainTree, {name + QStringLiteral("  ") + desc});
+    node->setData(0, DataRole, i);
+    SetStatus(node, 0);
+  }
+  SelectedAttachment = -1;
+
+  treeNodes_.reserve(BOMArray.size());
+  const auto registerNode = [this](QTreeWidgetItem *node, int32_t part) {
+    treeNodes_.push_back(node);
+    node->setData(0, HandleRole, int(treeNodes_.size()));
+    BOMArray[size_t(part)].TreeNode = node;
+  };
+  QTreeWidgetItem *typeNode = nullptr;
+  QString lastType;
+  for (int32_t li = 0; li < int32_t(LineItems.size()); ++li) {
+    const TLI_Rec &item = LineItems[size_t(li)];
+    if (!typeNode || item.LIType != lastType) {
+      typeNode = new QTreeWidgetItem(root, {item.LIType});
+      typeNode->setData(0, DataRole, 0);
+      SetStatus(typeNode, 0);
+      lastType = item.LIType;
+    }
+    auto *itemNode = new QTreeWidgetItem(typeNode, {LineItemNodeText(li)});
+    itemNode->setData(0, DataRole, li);
+    int status = item.ColorStatus;
+    if (!item.ItemIndex.empty())
+      registerNode(itemNode, item.ItemIndex.front());
+    if (item.ItemCount > 1) {
+      QList<QTreeWidgetItem *> children;
+      for (const int32_t part : item.ItemIndex) {
+        auto *partNode = new QTreeWidgetItem({PartNodeText(part)});
+        partNode->setData(0, DataRole, part);
+        SetStatus(partNode, BOMArray[size_t(part)].ColorStatus);
+        status = std::max(status, int(BOMArray[size_t(part)].ColorStatus));
+        children << partNode;
+        registerNode(partNode, part);
+      }
+      itemNode->addChildren(children);
+    }
+    SetStatus(itemNode, status);
+    if (status > StatusOf(typeNode))
+      SetStatus(typeNode, status);
+    if (status > StatusOf(root))
+      SetStatus(root, status);
+  }
+
+  // Every row learns its node and its place in BOMArray.
+  bom->SetIndexName(QStringLiteral("RefDesIndx"));
+  bom->DisableControls();
+  const int fNode = bom->FieldIndex(QStringLiteral("NodePntr"));
+  const int fPntr = bom->FieldIndex(QStringLiteral("BOMPntr"));
+  for (int32_t i = 0; i < int32_t(BOMArray.size()); ++i) {
+    const TBOM_Rec &part = BOMArray[size_t(i)];
+    if (!bom->FindKey({part.RefStr}))
+      continue;
+    bom->Edit();
+    bom->Field(fNode).SetAsInteger(part.TreeNode ? part.TreeNode->data(0, HandleRole).toInt() : 0);
+    bom->Field(fPntr).SetAsInteger(i);
+    bom->Post();
+  }
+  bom->EnableControls();
+
+  CheckLineItemErrors();
+  root->setExpanded(true);
+
+  TTreeNode *restore = nullptr;
+  if (!SkipNextTreeClick) {
+    if (!SelectedRefDes.isEmpty() && LocateRefStr(SelectedRefDes)) {
+      restore = NodeOfHandle(bom->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+      while (restore && NodeLevel(restore) > SelectedLevel)
+        restore = restore->parent();
+    } else if (!selectedText.isEmpty()) {
+      QList<QTreeWidgetItem *> found = MainTree->findItems(selectedText, Qt::MatchExactly | Qt::MatchRecursive);
+      for (QTreeWidgetItem *node : found)
+        if (NodeLevel(node) == SelectedLevel) {
+          restore = node;
+          break;
+        }
+    }
+  }
+  if (restore) {
+    restore->setExpanded(true);
+    for (QTreeWidgetItem *up = restore->parent(); up; up = up->parent())
+      up->setExpanded(true);
+    MainTree->setCurrentItem(restore);
+    SelectedNode = restore;
+  }
+
+  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible() && MainTreeHooks.CalcBuildInfo)
+    MainTreeHooks.CalcBuildInfo();
+  if (MainTreeHooks.PartSearchVisible && MainTreeHooks.PartSearchVisible()) {
+    if (MainTreeHooks.ShowPartSearch)
+      MainTreeHooks.ShowPartSearch();
+    if (MainTreeHooks.RefreshSearch)
+      MainTreeHooks.RefreshSearch();
+  }
+}
+
+int32_t TMainForm::CheckLineItemErrors() {
+  if (MainTreeHooks.ClearSearchNodes)
+    MainTreeHooks.ClearSearchNodes();
+  if (LineItems.empty())
+    return 0;
+  QStringList lines;
+  const int32_t count = FindLineItemErrors(lines);
+  TLIErrorsForm *form = LIErrorsWindow();
+  form->SetLines(lines);
+  if (count == 0) {
+    form->LIErrorsList->clear();
+    form->hide();
+  } else if (!form->isVisible() && !LIErrorsIgnored) {
+    ShowMessage(QStringLiteral("Total of ") + QString::number(count) + QStringLiteral(" Line Item Errors Detected."));
+    form->show();
+  }
+  if (AbsentPartsFound && !IgnoreAbsentParts) {
+    ShowMessage(QStringLiteral("Warning: Parts Marked Absent from Schematic, PCB or BOM."));
+    if (MainTreeHooks.ShowPartSearch)
+      MainTreeHooks.ShowPartSearch();
+  }
+  return count;
+}
+
+void TMainForm::RememberNeighbourNode() {
+  NeighbourRefDes.clear();
+  QTreeWidgetItem *node = MainTree->currentItem();
+  if (!node || !node->isSelected() || NodeLevel(node) < 2)
+    return;
+  QTreeWidgetItem *parent = node->parent();
+  const int at = parent->indexOfChild(node);
+  QTreeWidgetItem *neighbour = parent->child(at + 1);
+  if (!neighbour && at > 0)
+    neighbour = parent->child(at - 1);
+  if (!neighbour)
+    return;
+  NeighbourLevel = NodeLevel(neighbour);
+  NeighbourRefDes = NodeRefDes(neighbour);
+}
+
+void TMainForm::RestoreNeighbourNode() {
+  if (NeighbourLevel < 2) {
+    NeighbourLevel = 0;
+    NeighbourRefDes.clear();
+    return;
+  }
+  QString noteRefDes = NeighbourRefDes;
+  int noteLevel = NeighbourLevel;
+  QTreeWidgetItem *current = MainTree->currentItem();
+  if (current && current->isSelected() && NodeLevel(current) >= 2) {
+    noteRefDes = NodeRefDes(current);
+    noteLevel = NodeLevel(current);
+  }
+  if (LocateRefStr(NeighbourRefDes)) {
+    TTreeNode *node = NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+    if (node && NodeLevel(node) > NeighbourLevel)
+      node = node->parent();
+    if (node) {
+      MainTree->setCurrentItem(node);
+      node->setExpanded(true);
+      MainTreeClick();
+    }
+  } else {
+    QApplication::beep();
+  }
+  NeighbourRefDes = noteRefDes;
+  NeighbourLevel = noteLevel;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The main tree's widget: a tree of part types, line items and parts that
+// takes drops of its own line items, and the key preview that passes the
+// main window's hot keys on from its controls.
+
+#include "GlobalData.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTreeWidget>
+#include <functional>
+#include <vector>
+
+class QMenu;
+class TLineItemEditor;
+
+class TMainTree : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit TMainTree(QWidget *parent = nullptr);
+
+  // Node data (-1 root, attached-file index, 0 type, line-item or part index).
+  static int32_t NodeData(const QTreeWidgetItem *node);
+
+  std::function<void(QTreeWidgetItem *target)> OnDrop;     // MainTreeDragDrop
+  std::function<void(int &key)> OnKeyDown;                 // MainTreeKeyDown
+
+protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dragMoveEvent(QDragMoveEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Sends the key presses of the watched controls to the main window first;
+// a key it handles goes no further.
+class TMainKeyPreview : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+  void Watch(QWidget *widget); // the widget and all its children
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+};

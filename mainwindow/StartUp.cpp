@@ -1,0 +1,240 @@
+#include "StartUp.h"
+
+#include "GlobalData.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+int exitStatus = 0;
+
+QString DataFile(const QString &homeDir, const char *name) {
+  return homeDir + QStringLiteral("Data/") + QLatin1String(name);
+}
+
+// The tables an earlier version kept on disk; a new installation or a
+// missing ini starts without them.
+void DeleteStoredTables(const QString &homeDir) {
+  for (const char *name : {"PackageTable.DB", "DecalMapTable.DB", "MRPTable.DB"})
+    QFile::remove(DataFile(homeDir, name));
+}
+
+} // namespace
+
+QString StartUpLogPath() {
+  return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt");
+}
+
+void StartUpLog(const QString &line) {
+  try {
+    AppendToLog(StartUpLogPath(), line, false);
+  } catch (const EInOutError &) {
+    // Without its log the program still starts.
+  }
+}
+
+QString OldIniPath(const QString &homeDir) {
+  return DataFile(homeDir, "Tarnwick_ini_old.txt");
+}
+
+TFirstStart FirstStartShuffle(const QString &homeDir) {
+  const QString distIni = DataFile(homeDir, "Tarnwick_Dist.ini");
+  const QString liveIni = DataFile(homeDir, "Tarnwick.ini");
+  if (!QFileInfo::exists(distIni)) {
+    if (QFileInfo::exists(liveIni))
+      return TFirstStart::Normal;
+    DeleteStoredTables(homeDir);
+    return TFirstStart::NoIni;
+  }
+  QFile::remove(OldIniPath(homeDir));
+  if (QFileInfo::exists(liveIni))
+    QFile::rename(liveIni, OldIniPath(homeDir));
+  // The user's own rule files and part-type list are kept.
+  for (const char *name : {"Part_Type_List.txt", "IPC7351Rules.txt", "ThruRules.txt", "DrillRules.txt"}) {
+    const QString live = DataFile(homeDir, name);
+    if (!QFileInfo::exists(live))
+      QFile::rename(DataFile(homeDir, "_Dist_") + QLatin1String(name), live);
+  }
+  QFile::rename(distIni, liveIni);
+  DeleteStoredTables(homeDir);
+  return TFirstStart::FreshInstall;
+}
+
+void LoadStartUpSettings(const QString &homeDir, bool freshInstall) {
+  LoadSettings(DataFile(homeDir, "Tarnwick.ini"));
+  if (freshInstall && QFileInfo::exists(OldIniPath(homeDir)))
+    LoadSettings(OldIniPath(homeDir), true);
+}
+
+void DeleteEditorExchangeFiles(const QString &homeDir) {
+  for (const char *name : {"PackageEditorOut.txt", "PackageView.txt", "PackageEditorIn.txt"})
+    QFile::remove(DataFile(homeDir, name));
+}
+
+TCommandLine ScanCommandLine(const QStringList &arguments) {
+  TCommandLine result;
+  if (arguments.isEmpty())
+    return result;
+  result.FileArg = arguments.first();
+  QString rest;
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    rest += QuoteStr(arguments[i]) + QLatin1Char(' ');
+  while (!rest.isEmpty()) {
+    const QString word = UpperCaseAscii(NextField(rest));
+    if (word == QLatin1String("/CSV")) {
+      result.Csv = true;
+    } else if (word == QLatin1String("/SPN")) {
+      result.Spn = true;
+      result.SpnPartNumber = NextField(rest);
+    }
+  }
+  return result;
+}
+
+QString MakePendingCommand(const QString &fileName, const QStringList &rest) {
+  QString command = QuoteStr(fileName);
+  for (const QString &word : rest)
+    command += QLatin1Char(' ') + word;
+  return command;
+}
+
+TPendingCommand SplitPendingCommand(const QString &command) {
+  TPendingCommand result;
+  QString rest = command;
+  result.FileName = NextField(rest);
+  if (NextField(rest) == QLatin1String("/SPN"))
+    result.SelectPN = rest;
+  return result;
+}
+
+namespace {
+// Position of the "." before the build number, searched from the end and
+// not before the sixth character; the length when there is none.
+qsizetype BuildSeparator(const QString &version) {
+  for (qsizetype i = version.size() - 1; i >= 5; --i)
+    if (version[i] == u'.')
+      return i;
+  return version.size();
+}
+} // namespace
+
+QString CaptionVersion(const QString &fileVersion) {
+  return fileVersion.left(BuildSeparator(fileVersion));
+}
+
+QString CaptionBuild(const QString &fileVersion) {
+  return fileVersion.mid(BuildSeparator(fileVersion) + 1);
+}
+
+QString MakeCaptionPrefix(const QString &fileVersion, const QString &partsDatabaseFile) {
+  QString name = QFileInfo(MapStoredPath(partsDatabaseFile)).completeBaseName();
+  if (name.isEmpty())
+    name = QStringLiteral("None");
+  return QStringLiteral("Tarnwick Ver: ") + CaptionVersion(fileVersion) + QStringLiteral(" Build: ") +
+         CaptionBuild(fileVersion) + QStringLiteral(" DB: ") + name + QStringLiteral("  ");
+}
+
+QString SystemPartTypeListPath() {
+  return QStringLiteral("/etc/xdg/Halvern/Part_Type_List.txt");
+}
+
+QString ResolvePartTypeMapFile(const QString &current, const QString &homeDir,
+                               const QString &systemCopy, const QString &partsDatabaseFile) {
+  QString file = current;
+  if (file.isEmpty() || !QFileInfo(file).isFile())
+    file = DataFile(homeDir, "Part_Type_List.txt");
+  if (QFileInfo(systemCopy).isFile())
+    file = systemCopy;
+  const QString pvFile = MapStoredPath(partsDatabaseFile);
+  if (!pvFile.isEmpty()) {
+    const QString beside = QFileInfo(pvFile).absolutePath() + QStringLiteral("/RefDesMapping.txt");
+    if (QFileInfo(beside).isFile())
+      file = beside;
+  }
+  return file;
+}
+
+QString ReminderText(int startUpCount) {
+  if (startUpCount <= 1)
+    return QStringLiteral("PLEASE Read the Manual.");
+  if (startUpCount == 5)
+    return QStringLiteral("You Read the Manual, Right?");
+  if (startUpCount == 11)
+    return QStringLiteral("If you did not read the Manual then there is no Hope");
+  return QString();
+}
+
+bool DeveloperMode() {
+  return qEnvironmentVariable("TARNWICK_DEV") == QLatin1String("1");
+}
+
+bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
+                const TCloseQueryActions &actions) {
+  if (!openAttachments.isEmpty() &&
+      MessageDlg(QStringLiteral("Open User Files Detected. Ignore Changes?\n\r") + openAttachments,
+                 TMsgDlgType::mtWarning, mbYesNo) == mrNo)
+    return false;
+  if (actions.UserFileUpdate)
+    actions.UserFileUpdate();
+
+  bool canClose = true;
+  if (JobModified) {
+    switch (MessageDlg(QStringLiteral("QZV has changed. Do you want to Save?"), TMsgDlgType::mtWarning,
+                       mbYesNoCancel)) {
+    case mrCancel:
+      canClose = false;
+      break;
+    case mrYes:
+      if (actions.Save)
+        actions.Save();
+      canClose = !JobModified; // a save that did not happen keeps the window open
+      break;
+    default:
+      break;
+    }
+  }
+
+  if (AOTModified && canClose && AOTEnabled) {
+    if (AutoAOT) {
+      if (actions.SaveAOTFile)
+        actions.SaveAOTFile();
+    } else {
+      switch (MessageDlg(QStringLiteral("Save New Part Alignments to AOT File: ") + alignFileName +
+                             QStringLiteral(" ?"),
+                         TMsgDlgType::mtConfirmation, mbYesNoCancel)) {
+      case mrYes:
+        if (actions.SaveAOTFile)
+          actions.SaveAOTFile();
+        break;
+      case mrNo:
+        AOTLoaded = false; // clearing the job then leaves the file alone
+        break;
+      default:
+        canClose = false;
+      }
+    }
+  }
+  return canClose;
+}
+
+void DeleteTemporaryFiles(const QString &homeDir) {
+  DeleteFiles(homeDir + QStringLiteral("OutTempBom.QZV"));
+  DeleteFiles(homeDir + QStringLiteral("IntfTools/CSV_Filed_Cols.txt"));
+  for (const char *mask : {"ReportTable.*", "BOMTable.*", "ATTFile_*.*", "TempTable.*", "UDMTable.*",
+                           "AlignTable.*", "LocalDecals.*", "DecalMapTable.*", "WebDecals.*"})
+    DeleteFiles(DataFile(homeDir, mask));
+}
+
+void SetExitStatus(int status) {
+  exitStatus = status;
+}
+
+int ExitStatus() {
+  return exitStatus;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The program's start-up and shut-down: StartApplication, and the plain
+// steps behind it that need no window (first start after an installation,
+// the command line, the caption, the part-type map file, the questions
+// before closing, the temporary files).
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// ---- Start-up -----------------------------------------------------------------
+
+// The program's entry: starts up, runs the message loop until the main
+// window closes and shuts down. Returns the process exit status: 0, or 1
+// when start-up stopped or a "/CSV" batch run could not write the bill.
+int StartApplication(int &argc, char **argv);
+
+// The start-up log, Data/Log_StartUp.txt of the base folder.
+QString StartUpLogPath();
+// One line into the start-up log, without a time; a log that cannot be
+// written never stops the start.
+void StartUpLog(const QString &line);
+
+// What the first start after an installation found.
+enum class TFirstStart {
+  Normal,      // a live ini and no distributed one
+  FreshInstall, // the distributed ini has become the live one
+  NoIni,       // neither: the program cannot start
+};
+
+// With Data/Tarnwick_Dist.ini in the base folder: the live ini becomes
+// Data/Tarnwick_ini_old.txt, each distributed rule or list file ("_Dist_")
+// moves into place where its live file is missing, the distributed ini
+// becomes the live one, and the stored tables are deleted. Without any ini
+// only the stored tables are deleted.
+TFirstStart FirstStartShuffle(const QString &homeDir);
+
+// The previous ini of a fresh installation, read over the new one.
+QString OldIniPath(const QString &homeDir);
+
+// Reads the settings ini; after a fresh installation the previous ini is
+// read over it, so the user's values survive the new defaults.
+void LoadStartUpSettings(const QString &homeDir, bool freshInstall);
+
+// Deletes the package editor's exchange files left by an earlier run.
+void DeleteEditorExchangeFiles(const QString &homeDir);
+
+// The switches of the command line (the program's arguments without its
+// name). Only the second and later arguments are scanned, in any letter case.
+struct TCommandLine {
+  QString FileArg;        // the first argument, "" when none
+  bool Csv = false;       // "/CSV": write the CSV bill and close
+  bool Spn = false;       // "/SPN": select a part number after opening
+  QString SpnPartNumber;  // the word after the last "/SPN"
+};
+TCommandLine ScanCommandLine(const QStringList &arguments);
+
+// The open request kept for the pending-command timer: the job file
+// (quoted, so a path with blanks survives), then the remaining arguments
+// joined by single blanks.
+QString MakePendingCommand(const QString &fileName, const QStringList &rest);
+
+// The open request taken apart: the file, and the part number to select
+// when "/SPN" (exactly, upper case) follows the file.
+struct TPendingCommand {
+  QString FileName;
+  QString SelectPN;
+};
+TPendingCommand SplitPendingCommand(const QString &command);
+
+// The version as the caption shows it ("4.0.0" of "4.0.0.388") and the
+// build number ("388").
+QString CaptionVersion(const QString &fileVersion);
+QString CaptionBuild(const QString &fileVersion);
+
+// "Tarnwick Ver: 4.0.0 Build: 388 DB: Sample  " for the file version and
+// the parts-database file ("None" when it has no name).
+QString MakeCaptionPrefix(const QString &fileVersion, const QString &partsDatabaseFile);
+
+// The part-type map file: the current setting when that file exists, else
+// Data/Part_Type_List.txt; then the system copy when it exists; then
+// RefDesMapping.txt beside the parts database when it exists. The last one
+// found wins.
+QString ResolvePartTypeMapFile(const QString &current, const QString &homeDir,
+                               const QString &systemCopy, const QString &partsDatabaseFile);
+
+// The system configuration copy of the part-type list.
+QString SystemPartTypeListPath();
+
+// The reminder to read the manual: due at the start count 1 or less, 5 and
+// 11; "" when not due.
+QString ReminderText(int startUpCount);
+
+// True when the developer-only KiCad button shows (TARNWICK_DEV=1).
+bool DeveloperMode();
+
+// ---- Closing ------------------------------------------------------------------
+
+// What closing needs from the windows that own the job's files.
+struct TCloseQueryActions {
+  std::function<void()> UserFileUpdate; // attached files back into the job
+  std::function<void()> Save;           // File > Save; clears JobModified when saved
+  std::function<void()> SaveAOTFile;
+};
+
+// The questions asked before the main window closes, in their order, on
+// the job state (JobModified, AOTModified, AOTEnabled, AutoAOT, AOTLoaded).
+// openAttachments: names of attached files still open elsewhere ("" none).
+// Returns CanClose.
+bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
+                const TCloseQueryActions &actions);
+
+// Deletes the temporary files of a run (job copy, column file, stored
+// tables, attachment texts) in the base folder.
+void DeleteTemporaryFiles(const QString &homeDir);
+
+// ---- Batch mode -----------------------------------------------------------------
+
+// The exit status StartApplication returns; a batch run that could not
+// write its bill sets it to 1.
+void SetExitStatus(int status);
+int ExitStatus();

@@ -1,0 +1,441 @@
+// StartApplication: every window and data module in its fixed order, the
+// tables, the settings, the indexes and the databases, then the message loop.
+#include "StartUp.h"
+
+#include "AVL_View.h"
+#include "About.h"
+#include "BoardView.h"
+#include "BuildInfo.h"
+#include "Compare.h"
+#include "DecalMap.h"
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "KiCAD_Test.h"
+#include "LIErrors.h"
+#include "LabelEngPB.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "NewPackName.h"
+#include "OptionJob.h"
+#include "Options.h"
+#include "OutLine.h"
+#include "PDFViewer.h"
+#include "PV_DMod.h"
+#include "PackEditLead.h"
+#include "PackEditShape.h"
+#include "PackModeless.h"
+#include "PackRec.h"
+#include "PackageEditor.h"
+#include "PartIndex.h"
+#include "PartSearch.h"
+#include "PickAPackage.h"
+#include "PinPad.h"
+#include "PlaceControl.h"
+#include "PlaceSequence.h"
+#include "PrintOptions.h"
+#include "ReNameList.h"
+#include "ReNum.h"
+#include "ReadGerbers.h"
+#include "RunOnce.h"
+#include "Settings.h"
+#include "SrchEngUtils.h"
+#include "TW_Data.h"
+#include "TarnwickVersion.h"
+#include "TrayLabels.h"
+#include "UtilFiles.h"
+#include "VA4_Import.h"
+#include "Wait.h"
+#include "XYProcess.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QTextEdit>
+
+#include <QSocketNotifier>
+
+#include <clocale>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The windows and data modules of one run, destroyed in the reverse order
+// of their creation.
+class TStartUpObjects {
+public:
+  ~TStartUpObjects() {
+    while (!objects_.empty())
+      objects_.pop_back();
+  }
+  template <class T> T *Make() {
+    T *object = new T();
+    objects_.push_back(std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); }));
+    return object;
+  }
+  // For a module whose global instance is not set by the module itself.
+  template <class T> void MakeGlobal(T *&instance) {
+    instance = new T();
+    objects_.push_back(std::shared_ptr<void>(instance, [&instance](void *p) {
+      instance = nullptr;
+      delete static_cast<T *>(p);
+    }));
+  }
+
+private:
+  std::vector<std::shared_ptr<void>> objects_;
+};
+
+// A control of the main window that a later module may add; skipped while
+// it does not exist.
+template <class T> T *MainControl(const char *name) {
+  return MainForm->findChild<T *>(QLatin1String(name));
+}
+
+void SetChecked(const char *name, bool checked) {
+  if (auto *box = MainControl<QAbstractButton>(name))
+    box->setChecked(checked);
+}
+
+void SetEnabled(const char *name, bool enabled) {
+  if (auto *control = MainControl<QWidget>(name))
+    control->setEnabled(enabled);
+}
+
+void ClearText(const char *name) {
+  if (auto *edit = MainControl<QLineEdit>(name))
+    edit->clear();
+  else if (auto *memo = MainControl<QPlainTextEdit>(name))
+    memo->clear();
+  else if (auto *text = MainControl<QTextEdit>(name))
+    text->clear();
+}
+
+void CreateWindows(TStartUpObjects &objects) {
+  StartUpLog(QStringLiteral("Init MainForm"));
+  objects.Make<TMainForm>();
+  objects.Make<TPrintOptionForm>();
+  objects.Make<TAboutForm>();
+  objects.Make<TAboutHotKeyForm>();
+  objects.Make<TDirForm>();
+  objects.Make<TTrayLabelForm>();
+  objects.Make<TPackEditLeadForm>();
+  objects.Make<TPackEditShapeForm>();
+  objects.Make<TPackModelessForm>();
+  objects.MakeGlobal(PVData);
+  objects.Make<TPackRename>();
+  objects.Make<TLabelEngPB>();
+  objects.Make<TPackageEditForm>();
+  objects.Make<TPinPadForm>();
+  objects.Make<TWaitForm>();
+  objects.Make<TKiCADForm>();
+  objects.Make<TPDFViewForm>();
+  StartUpLog(QStringLiteral("Init SearchForm"));
+  objects.Make<TSearchForm>();
+  StartUpLog(QStringLiteral("Init OptionForm"));
+  objects.Make<TOptionForm>();
+  StartUpLog(QStringLiteral("Init CompareForm"));
+  objects.Make<TCompareForm>();
+  StartUpLog(QStringLiteral("Init TW_Data"));
+  objects.MakeGlobal(TW_Data);
+  StartUpLog(QStringLiteral("Init RenumForm1"));
+  objects.Make<TReNumForm1>();
+  StartUpLog(QStringLiteral("Init VA4Form"));
+  objects.Make<TPV4_Form>();
+  StartUpLog(QStringLiteral("Init DecalMapForm"));
+  objects.Make<TDecalMapForm>();
+  StartUpLog(QStringLiteral("Init BoardForm"));
+  objects.Make<TBoardForm>();
+  StartUpLog(QStringLiteral("Init EYEditForm"));
+  objects.Make<TXYEditForm>();
+  StartUpLog(QStringLiteral("Init OutlineForm"));
+  objects.Make<TOutLineForm>();
+  StartUpLog(QStringLiteral("Init PlaceControlForm"));
+  objects.Make<TPlaceControlForm>();
+  StartUpLog(QStringLiteral("Init PlaceSequenceForm"));
+  objects.Make<TPlaceSequenceForm>();
+  StartUpLog(QStringLiteral("Init PartSearchForm"));
+  objects.Make<TPartSearchForm>();
+  StartUpLog(QStringLiteral("Init JobOptionForm"));
+  objects.Make<TJobOptionForm>();
+  StartUpLog(QStringLiteral("Init Read274Form"));
+  objects.Make<TRead274Form>();
+  StartUpLog(QStringLiteral("Init AboutForm"));
+  StartUpLog(QStringLiteral("Init PickPackForm"));
+  objects.Make<TPickPackageForm>();
+  StartUpLog(QStringLiteral("Init PackNameForm"));
+  objects.Make<TPackNameForm>();
+  StartUpLog(QStringLiteral("Init BuildInfoForm"));
+  objects.Make<TBuildInfoForm>();
+  StartUpLog(QStringLiteral("Init LIErrorForm"));
+  LIErrorsWindow(); // owned by the main window
+  for (const char *line : {"Init Packrename", "Init PackModlessForm", "Init PackeditLeadForm",
+                           "Init PackEditShapeForm"})
+    StartUpLog(QLatin1String(line));
+  // The part index names itself after the parts database of the options.
+  PartIndexHooks.PartsDatabaseFile = [] { return OptionForm ? OptionForm->PVFile_Edit->text() : QString(); };
+}
+
+void DefineTables() {
+  StartUpLog(QStringLiteral("Starting to Open Tables"));
+  TW_Data->BOMTable->Close();
+  StartUpLog(QStringLiteral("BOM Table Open"));
+  PVData->PackTable->Close();
+  StartUpLog(QStringLiteral("PackageTable Open"));
+  TW_Data->LocalDecals->Close();
+  StartUpLog(QStringLiteral("Local Decals Open"));
+  TW_Data->DecalMapTable->Close();
+  StartUpLog(QStringLiteral("Decal Map Open"));
+  TW_Data->AlignTable->Close();
+  StartUpLog(QStringLiteral("Align Table Open"));
+  TW_Data->UDMTable->Close();
+  StartUpLog(QStringLiteral("UDM Table Open"));
+  CreateMRPTable(*TW_Data->MRPTable);
+  StartUpLog(QStringLiteral("MRP Table Created"));
+  ClearText("Memo1");
+  BOMArray.clear();
+  LineItems.clear();
+  CreateBOMTable(*TW_Data->BOMTable);
+  StartUpLog(QStringLiteral("BOM Table Created"));
+  CreateBOMTable(*TW_Data->TempTable);
+  StartUpLog(QStringLiteral("Temp Table Created"));
+  CreatePackageTable(*TW_Data->LocalDecals);
+  StartUpLog(QStringLiteral("Local Decales Created"));
+  CreateAlignTable(*TW_Data->AlignTable);
+  StartUpLog(QStringLiteral("Align Table Created"));
+  CreateUserDecalMapTable(*TW_Data->UDMTable);
+  StartUpLog(QStringLiteral("UDM Table Created"));
+  CreateReportTable(*TW_Data->ReportTable);
+  StartUpLog(QStringLiteral("Report Table Created"));
+  AOTLoaded = false;
+  AOTMissingShown = false;
+  StartUpLog(QStringLiteral("Tables Open"));
+  CreateDecalNameMapTable(*TW_Data->DecalMapTable);
+  if (!TW_Data->MRPTable->Active())
+    TW_Data->MRPTable->Open();
+  StartUpLog(QStringLiteral("Tables Active"));
+}
+
+// A printer that is not there now may be back tomorrow (a network printer,
+// a laptop away from its desk): the user is told, the setting stays.
+void CheckDefaultPrinter() {
+  if (DefaultPrinter.isEmpty())
+    return;
+  if (!QPrinterInfo::availablePrinterNames().contains(DefaultPrinter))
+    ShowMessage(QStringLiteral("Default Printer: ") + DefaultPrinter + QStringLiteral(" Not Found."));
+}
+
+QString ReleaseDate() {
+  const QFileInfo program(QCoreApplication::applicationFilePath());
+  if (!program.exists())
+    return QString();
+  return QLocale::c().toString(program.lastModified(), QStringLiteral("MMM. d, yyyy hh:mm"));
+}
+
+// Steps 8 to 29 of the start: everything the main window takes for granted
+// at its first showing.
+void PrepareRun() {
+  StartUpLog(QStringLiteral("Start Indexer Init"));
+  LastSaveTime = QDateTime::currentDateTime();
+  MainForm->KiCADBtn->setVisible(DeveloperMode());
+  const QString released = ReleaseDate();
+  if (!released.isEmpty())
+    AboutForm->Date->setText(QStringLiteral("Release Date ") + released);
+  RefDesMapEdited = false;
+
+  DefineTables();
+
+  LoadStartUpSettings(HomeDir, FreshInstall);
+
+  try {
+    PDFViewForm->StorePackPdfDir(AddBackslash(DirForm->DefPackPdfDir->text()));
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+  OptionForm->RefDesMapFileEdit->setText(ResolvePartTypeMapFile(
+      MapStoredPath(OptionForm->RefDesMapFileEdit->text()), HomeDir, SystemPartTypeListPath(),
+      OptionForm->PVFile_Edit->text()));
+  if (CurrentUserName.isEmpty())
+    CurrentUserName = GetWindowsUserName();
+
+  IndexersRebuilt = true;
+  StartUpLog(QStringLiteral("Opening Indexers"));
+  const bool indexesOk =
+      SrchEngOpen(HomeDir + QStringLiteral("Data/"), OptionForm->PVFile_Edit->text(), ForceResync, IndexersRebuilt);
+  StartUpLog(indexesOk ? QStringLiteral("Indexers OkToRun") : QStringLiteral("Indexers Not OK"));
+  if (IndexersRebuilt)
+    ShowMessage(QStringLiteral("Indexers Rebuilt. Allow Resync time to complete."));
+
+  DirForm->DefaultDirCheck();
+
+  for (const char *box : {"InBOM", "InSCH", "InPCB", "PnPColorSelect"})
+    SetChecked(box, true);
+  for (const char *control : {"InBOM", "InSCH", "InPCB", "PCBColorSelect", "PnPColorSelect"})
+    SetEnabled(control, AdvDesignMode);
+
+  CheckDefaultPrinter();
+
+  JobOptionForm->AlignFileName->setEnabled(AOTEnabled && !AutoAOT);
+  JobOptionForm->InputProc->setText(IPL_FileName);
+  JobOptionForm->ONL_Proc->setText(ONL_FileName);
+  JobOptionForm->XYRS_Proc->setText(XYRS_FileName);
+
+  PVData->PV_FileNameSet(MapStoredPath(OptionForm->PVFile_Edit->text()));
+  PVData->PK_FileNameSet(MapStoredPath(OptionForm->PackDataFile_Edit->text()));
+  if (QFileInfo(PVData->PV_FilePathName).isFile())
+    PVData->PV_Connect();
+  if (QFileInfo(PVData->PK_FilePathName).isFile())
+    PVData->PK_Connect();
+
+  StartUpLog(QStringLiteral("Auto Read of PV Data"));
+  VA4_Form->show();
+  VA4_Form->SynctoPV();
+  VA4_Form->hide();
+  StartUpLog(QStringLiteral("PVData Read Done"));
+
+  PickPackageForm->show();
+  try {
+    ResyncPackageIndex(*PVData, [](const QString &count) {
+      PickPackageForm->CountLabel->setText(count);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+  } catch (const std::exception &e) {
+    StartUpLog(QStringLiteral("Package index not synchronised: ") + QString::fromUtf8(e.what()));
+  }
+  PickPackageForm->hide();
+
+  for (int i = 1; i <= 4; ++i)
+    if (auto *item = MainControl<QAction>(qPrintable(QStringLiteral("FileName") + QString::number(i))))
+      item->setVisible(!item->text().isEmpty());
+
+  JobOptionForm->RS274D_Mode->setText(OptionForm->RS274D_Mode->text());
+
+  StartUpLog(QStringLiteral("Read of Part Type List."));
+  OptionForm->LoadRefDesMap();
+
+  for (const char *field : {"SCHValue", "BOMValue", "Description", "Kelt_PNum", "Package"})
+    ClearText(field);
+  SetChecked("Stuffed", false);
+  if (AdvDesignMode) {
+    SetChecked("InPCB", false);
+    SetChecked("InSCH", false);
+    ClearText("Memo1");
+  }
+
+  AutoZoom = false;
+  StartUpLog(QStringLiteral("Code Date: ") + AboutForm->Date->text());
+
+  const QString version = GetFileVersionStr();
+  CaptionPrefix = MakeCaptionPrefix(version, OptionForm->PVFile_Edit->text());
+  MainForm->setWindowTitle(CaptionPrefix);
+  AboutForm->Label1->setText(QStringLiteral("Tarnwick Ver: ") + CaptionVersion(version));
+}
+
+// The session's end (SIGTERM, SIGHUP) or Ctrl+C closes the main window by
+// its normal path, as the end of a Windows session closes it, so the
+// settings are written and the databases backed up.
+int signalPipe[2] = {-1, -1};
+
+void SignalToPipe(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void CloseOnSignals(QObject *owner) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    return;
+  auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+    char byte;
+    [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+    if (MainForm)
+      MainForm->close();
+  });
+  struct sigaction action {};
+  action.sa_handler = SignalToPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+int StartApplication(int &argc, char **argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+  // Numbers read and written by the C library use "." whatever the user's
+  // locale (Qt's own conversions never follow it).
+  std::setlocale(LC_NUMERIC, "C");
+
+  // The switches come first: an unattended run must never wait on a box.
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  const TCommandLine commandLine = ScanCommandLine(arguments);
+  if (commandLine.Csv)
+    SetMessageBatchMode(true);
+
+  HomeDir = BaseFolder();
+
+  // One running copy. A batch run hands nothing over (the running copy
+  // would open the job but never write the bill); it stops instead.
+  if (commandLine.Csv) {
+    if (!IsFirstInstance(TarnwickClassName, HandOverId, true, QStringList())) {
+      ShowMessage(QStringLiteral("Tarnwick is already running; no CSV bill was written."));
+      return 1;
+    }
+  } else if (!IsFirstInstance(TarnwickClassName, HandOverId, true, arguments)) {
+    return 0;
+  }
+
+  // The log is restarted only by the copy that goes on.
+  QFile::remove(StartUpLogPath());
+  const QDateTime now = QDateTime::currentDateTime();
+  StartUpLog(QStringLiteral("Current Time: ") + QLocale::system().toString(now.date(), QLocale::ShortFormat) +
+             QLatin1Char(' ') + QLocale::system().toString(now.time(), QLocale::LongFormat));
+  if (commandLine.Csv)
+    SetMessageBatchMode(true, StartUpLogPath());
+
+  FreshInstall = false;
+  switch (FirstStartShuffle(HomeDir)) {
+  case TFirstStart::NoIni:
+    ShowMessage(QStringLiteral("Could Not Initialize Tarnwick.INI not found. Aborting."));
+    return 1;
+  case TFirstStart::FreshInstall:
+    FreshInstall = true;
+    break;
+  case TFirstStart::Normal:
+    break;
+  }
+  DeleteEditorExchangeFiles(HomeDir);
+
+  StartUpLog(QStringLiteral("Start App Init"));
+  // The main window's close ends the run, whatever else is open.
+  app.setQuitOnLastWindowClosed(false);
+
+  TStartUpObjects objects;
+  try {
+    CreateWindows(objects);
+    PrepareRun();
+  } catch (const std::exception &e) {
+    ShowException(e);
+    if (!MainForm || !TW_Data || !PVData)
+      return 1;
+  }
+  MainForm->CommandLine = arguments;
+  if (!MainForm->StartInstanceServer(TarnwickClassName))
+    StartUpLog(QStringLiteral("Hand-over from a second start not available"));
+  CloseOnSignals(MainForm);
+  MainForm->show();
+  const int loopStatus = QApplication::exec();
+  return loopStatus != 0 ? loopStatus : ExitStatus();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// What every window created at start-up shares: its object name (the name
+// the rest of the program and the settings know it by), its caption, and the
+// position the settings ini keeps for it.
+
+#include <QString>
+
+class QWidget;
+
+// settingsPrefix: the window's prefix in the ini's "Forms" section, or
+// nullptr for a window whose position is not kept.
+void SetUpStartUpWindow(QWidget *window, const char *name, const QString &caption,
+                        const char *settingsPrefix);

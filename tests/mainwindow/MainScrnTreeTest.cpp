@@ -1,0 +1,321 @@
+#include "LineItemFixture.h"
+
+#include "LIErrors.h"
+#include "LineItemEditor.h"
+#include "MainScrn.h"
+
+#include <QTest>
+
+namespace {
+
+class MainTreeTest : public LineItemJobTest {
+protected:
+  void SetUp() override {
+    LineItemJobTest::SetUp();
+    form_ = std::make_unique<TMainForm>();
+    MainForm = form_.get();
+    ed_ = form_->LineItemEditBox;
+  }
+  void TearDown() override {
+    MainForm = nullptr;
+    form_.reset();
+    LineItemJobTest::TearDown();
+  }
+
+  void StandardJob() {
+    AddPart({.Ref = "R1", .PartNum = "PN-1", .Desc = "RES 10K"});
+    AddPart({.Ref = "R2", .PartNum = "PN-1", .Desc = "RES 10K"});
+    AddPart({.Ref = "C1", .PartNum = "PN-2", .Value = "1U", .Desc = "CAP 1U"});
+    form_->RefreshTree();
+  }
+
+  QTreeWidgetItem *Root() { return form_->MainTree->topLevelItem(0); }
+  QTreeWidgetItem *Type(const QString &name) {
+    for (int i = 0; i < Root()->childCount(); ++i)
+      if (Root()->child(i)->text(0) == name)
+        return Root()->child(i);
+    return nullptr;
+  }
+  // The node the row of the designator points to.
+  QTreeWidgetItem *NodeOf(const QString &ref) {
+    if (!LocateRefStr(ref))
+      return nullptr;
+    return form_->NodeOfHandle(data_.BOMTable->FieldByName("NodePntr").AsInteger());
+  }
+  void Click(QTreeWidgetItem *node) {
+    form_->MainTree->setCurrentItem(node);
+    form_->MainTreeClick();
+  }
+  QString Selected() {
+    QTreeWidgetItem *node = form_->MainTree->currentItem();
+    if (!node || !node->isSelected())
+      return QString();
+    return QString::number(TMainForm::NodeLevel(node)) + ":" + form_->NodeRefDes(node);
+  }
+
+  std::unique_ptr<TMainForm> form_;
+  TLineItemEditor *ed_ = nullptr;
+};
+
+TEST_F(MainTreeTest, TreeHasLevelsNodeDataAndHandles) {
+  form_->AttachedList << "\"spec.pdf\"  \"Board notes\"";
+  AddPart({.Ref = "R3", .PartNum = "PN-1", .Package = "UNASSIGNED", .Desc = "RES 10K"}); // red
+  StandardJob();
+
+  QTreeWidget *tree = form_->MainTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(Root()->text(0), "BOM Data");
+  EXPECT_EQ(TMainTree::NodeData(Root()), -1);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), "spec.pdf  Board notes");
+  EXPECT_EQ(TMainTree::NodeData(tree->topLevelItem(1)), 0);
+  ASSERT_EQ(Root()->childCount(), 2);
+  EXPECT_TRUE(Root()->isExpanded());
+
+  QTreeWidgetItem *res = Type("RES");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->childCount(), 1);
+  QTreeWidgetItem *item = res->child(0);
+  EXPECT_TRUE(item->text(0).startsWith("(3)"));
+  EXPECT_EQ(item->childCount(), 3);
+  QTreeWidgetItem *cap = Type("CAP");
+  EXPECT_EQ(cap->child(0)->childCount(), 0);
+  EXPECT_TRUE(cap->child(0)->text(0).startsWith("C1 "));
+
+  // Rows know their node and their BOMArray place.
+  for (const char *ref : {"R1", "R2", "R3"}) {
+    QTreeWidgetItem *node = NodeOf(ref);
+    ASSERT_TRUE(node) << ref;
+    EXPECT_EQ(TMainForm::NodeLevel(node), 3);
+    const int32_t index = data_.BOMTable->FieldByName("BOMPntr").AsInteger();
+    EXPECT_EQ(TMainTree::NodeData(node), index);
+    EXPECT_EQ(BOMArray.at(size_t(index)).RefStr, ref);
+  }
+  EXPECT_EQ(NodeOf("C1"), cap->child(0));
+
+  // Icons climb: the red part colours its line item, type and root.
+  const auto status = [](QTreeWidgetItem *n) { return n->data(0, Qt::UserRole + 2).toInt(); };
+  EXPECT_EQ(status(NodeOf("R3")), scl_Red);
+  EXPECT_EQ(status(item), scl_Red);
+  EXPECT_EQ(status(res), scl_Red);
+  EXPECT_EQ(status(Root()), scl_Red);
+  EXPECT_LT(status(cap), scl_Red);
+}
+
+TEST_F(MainTreeTest, SelectionSurvivesRebuild) {
+  StandardJob();
+  Click(NodeOf("R2"));
+  form_->RefreshTree();
+  EXPECT_EQ(Selected(), "3:R2");
+
+  // A line item found again after it moved in the tree.
+  Click(NodeOf("C1"));
+  AddPart({.Ref = "C0", .PartNum = "PN-0", .Desc = "CAP"});
+  form_->RefreshTree();
+  EXPECT_EQ(Selected(), "2:C1");
+  EXPECT_EQ(Type("CAP")->indexOfChild(form_->MainTree->currentItem()), 1);
+
+  // The selected part is gone: nothing is selected.
+  Click(NodeOf("R2"));
+  ASSERT_TRUE(LocateRefStr("R2"));
+  data_.BOMTable->Delete();
+  form_->RefreshTree();
+  EXPECT_EQ(Selected(), "");
+
+  // Nothing selected stays so.
+  form_->MainTree->setCurrentItem(nullptr);
+  form_->RefreshTree();
+  EXPECT_EQ(Selected(), "");
+}
+
+TEST_F(MainTreeTest, ClickLoadsEditorAndUpdateWritesLineItem) {
+  AddPart({.Ref = "R4", .PartNum = "PN-1", .Side = "B", .Placed = "HT", .Desc = "RES 10K"});
+  StandardJob();
+  Click(NodeOf("R1")->parent());
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "R1 R2 R4");
+  EXPECT_EQ(ed_->Kelt_PNum->text(), "PN-1");
+  EXPECT_EQ(ed_->Package->text(), "R0603");
+  EXPECT_TRUE(ed_->Stuffed->isChecked());
+  EXPECT_TRUE(ed_->Toppart->isChecked());
+  EXPECT_TRUE(ed_->MachPart->isChecked());
+  EXPECT_FALSE(form_->SideChanged);
+  EXPECT_EQ(SelectedRefDes, "R1");
+
+  // A whole line item.
+  ed_->BOMValue->setText("22K");
+  ed_->UpDateButton->click();
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+  for (const char *ref : {"R1", "R2", "R4"})
+    EXPECT_EQ(Field(ref, "BOM_Value"), "22K") << ref;
+  EXPECT_EQ(Field("R4", "Side"), "B");
+  EXPECT_EQ(Field("R4", "Placed"), "P"); // "Mach" checked: the hand mark goes, T became P
+  EXPECT_EQ(Selected(), "2:R1");
+
+  // One part: a new part number takes it out of the line item.
+  Click(NodeOf("R2"));
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "R2");
+  ed_->Kelt_PNum->setText("pn-9");
+  ed_->UpDateButton->click();
+  EXPECT_EQ(Field("R2", "PartNum"), "PN-9");
+  EXPECT_EQ(Field("R1", "PartNum"), "PN-1");
+  EXPECT_EQ(TMainForm::NodeLevel(NodeOf("R2")), 2);
+  EXPECT_EQ(NodeOf("R1")->parent()->childCount(), 2);
+}
+
+TEST_F(MainTreeTest, AttachedFileNodeEditsItsDescription) {
+  form_->AttachedList << "\"spec.pdf\"  \"Board notes\"";
+  StandardJob();
+  Click(form_->MainTree->topLevelItem(1));
+  EXPECT_EQ(form_->SelectedAttachment, 0);
+  EXPECT_EQ(ed_->Description->text(), "Board notes");
+  ed_->Description->setText("Rev B notes");
+  ed_->UpDateButton->click();
+  EXPECT_EQ(form_->AttachedList.front(), "\"spec.pdf\"  \"Rev B notes\"");
+  EXPECT_EQ(form_->MainTree->topLevelItem(1)->text(0), "spec.pdf  Rev B notes");
+}
+
+TEST_F(MainTreeTest, HotKeys) {
+  bool zoomShown = false;
+  MainTreeHooks.ShowAutoZoom = [&](bool on) { zoomShown = on; };
+  StandardJob();
+  Click(NodeOf("C1"));
+
+  QTest::keyClick(form_->MainTree, Qt::Key_F5); // not stuffed
+  EXPECT_EQ(Field("C1", "Stuffed"), "False");
+  EXPECT_EQ(Field("C1", "PartType"), "_No Stuff");
+  EXPECT_EQ(Selected(), "2:C1");
+
+  QTest::keyClick(form_->MainTree, Qt::Key_F5); // stuffed again
+  EXPECT_EQ(Field("C1", "PartType"), "CAP");
+  Click(NodeOf("C1"));
+
+  QTest::keyClick(form_->MainTree, Qt::Key_F8);
+  EXPECT_EQ(Field("C1", "Placed"), "HU");
+  EXPECT_EQ(Field("C1", "SMT_Part"), "False");
+  QTest::keyClick(form_->MainTree, Qt::Key_F6);
+  EXPECT_EQ(Field("C1", "Placed"), "U");
+  EXPECT_EQ(Field("C1", "SMT_Part"), "True");
+  QTest::keyClick(ed_->BOMValue, Qt::Key_F7); // from an editor control too
+  EXPECT_EQ(Field("C1", "Placed"), "HU");
+  EXPECT_EQ(Field("C1", "SMT_Part"), "True");
+
+  // F12 rebuilds from the table.
+  AddPart({.Ref = "L1", .PartNum = "PN-5"});
+  QTest::keyClick(form_->MainTree, Qt::Key_F12);
+  EXPECT_TRUE(NodeOf("L1"));
+
+  AutoZoom = false;
+  QTest::keyClick(form_->MainTree, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(AutoZoom);
+  EXPECT_TRUE(zoomShown);
+  QTest::keyClick(form_->MainTree, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(AutoZoom);
+
+  Click(NodeOf("C1"));
+  QTest::keyClick(form_->MainTree, Qt::Key_Escape);
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "");
+  EXPECT_EQ(ed_->Kelt_PNum->text(), "");
+  EXPECT_FALSE(ed_->Stuffed->isChecked());
+  EXPECT_FALSE(ed_->HandPart->isChecked());
+  EXPECT_TRUE(ed_->Toppart->isChecked());
+  EXPECT_FALSE(ed_->SMTPart->isEnabled());
+
+  // Memo1 takes capitals as typed.
+  QTest::keyClicks(ed_->Memo1, "r5");
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "R5");
+}
+
+TEST_F(MainTreeTest, DropMovesLineItemToAnotherPartType) {
+  StandardJob();
+  QTreeWidgetItem *resItem = NodeOf("R1")->parent();
+  Click(resItem);
+
+  // Refusals.
+  form_->MainTreeDragDrop(nullptr);
+  form_->MainTreeDragDrop(resItem); // a line item is no branch
+  Click(NodeOf("R1"));
+  form_->MainTreeDragDrop(Type("CAP"));
+  EXPECT_EQ(messages_.Texts(), (QStringList{"Can not Drop on Null Item.", "Must Drop Item on Part Type Branch.",
+                                            "Drag and Drop of Complete Line Items Only"}));
+  EXPECT_FALSE(JobModified);
+
+  Click(NodeOf("R1")->parent());
+  form_->MainTreeDragDrop(Type("CAP"));
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(Field("R1", "PartType"), "CAP");
+  EXPECT_EQ(Field("R2", "Desc"), "CAP 10K");
+  EXPECT_EQ(Type("RES"), nullptr);
+  EXPECT_EQ(Type("CAP")->childCount(), 2);
+}
+
+TEST_F(MainTreeTest, DeletePartSelectsItsNeighbour) {
+  StandardJob();
+  Click(NodeOf("R1"));
+  messages_.QueueAnswer(mrYes);
+  form_->DeletePart1Click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Are you sure you want to delete:\r\nR1"});
+  EXPECT_FALSE(LocateRefStr("R1"));
+  EXPECT_TRUE(JobModified);
+  // R2 is now a line item of one part.
+  EXPECT_EQ(Selected(), "2:R2");
+
+  messages_.Clear();
+  messages_.QueueAnswer(mrNo);
+  form_->DeletePart1Click();
+  EXPECT_TRUE(LocateRefStr("R2"));
+}
+
+TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
+  AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "10K"});
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "22K"});
+  form_->RefreshTree();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Total of 1 Line Item Errors Detected."});
+  ASSERT_TRUE(LIErrorsForm);
+  EXPECT_TRUE(LIErrorsForm->isVisible());
+  EXPECT_EQ(LIErrorsForm->windowTitle(), "Line Item Errors");
+  EXPECT_EQ(LIErrorsForm->Lines().size(), 3);
+
+  // Still open: no second message.
+  messages_.Clear();
+  form_->RefreshTree();
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+
+  // A line leads to its part.
+  LIErrorsForm->LIErrorsList->setCurrentRow(1);
+  LIErrorsForm->LIErrorsListClick();
+  EXPECT_EQ(Selected(), "3:R2");
+
+  LIErrorsForm->IgnorBtn->click();
+  EXPECT_FALSE(LIErrorsForm->isVisible());
+  EXPECT_TRUE(LIErrorsIgnored);
+  form_->RefreshTree();
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+  EXPECT_FALSE(LIErrorsForm->isVisible());
+
+  // Without errors the check says so.
+  LocateRefStr("R2");
+  data_.BOMTable->Edit();
+  data_.BOMTable->FieldByName("BOM_Value").SetAsString("10K");
+  data_.BOMTable->Post();
+  form_->CheckLineItems1Click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"No Errors Detected"});
+}
+
+TEST_F(MainTreeTest, EditMenuCommands) {
+  StandardJob();
+  OriMarks.push_back({});
+  TopMaskHoles.push_back({});
+  messages_.QueueAnswer(mrNo);
+  form_->DeleteALLParts1Click();
+  EXPECT_EQ(data_.BOMTable->RecordCount(), 3);
+  messages_.QueueAnswer(mrYes);
+  form_->DeleteOrientationMarks1Click();
+  EXPECT_TRUE(OriMarks.empty());
+  form_->DeleteAllHolesClick();
+  EXPECT_TRUE(TopMaskHoles.empty());
+  messages_.QueueAnswer(mrYes);
+  form_->DeleteALLParts1Click();
+  EXPECT_EQ(data_.BOMTable->RecordCount(), 0);
+  EXPECT_EQ(Root()->childCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "StartUp.h"
+
+#include "GlobalData.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "PV_DMod.h"
+#include "RunOnce.h"
+#include "Settings.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using TestSupport::ReadAll;
+using TestSupport::TempHome;
+using TestSupport::WriteAll;
+
+namespace {
+
+QString Home(const TempHome &home) {
+  return home.Path() + QLatin1Char('/');
+}
+
+void Put(const TempHome &home, const QString &rel, const QByteArray &text) {
+  QDir().mkpath(QFileInfo(home.File(rel)).absolutePath());
+  WriteAll(home.File(rel), text);
+}
+
+bool Exists(const TempHome &home, const QString &rel) {
+  return QFileInfo::exists(home.File(rel));
+}
+
+const char *const StoredTables[] = {"Data/PackageTable.DB", "Data/DecalMapTable.DB", "Data/MRPTable.DB"};
+
+} // namespace
+
+TEST(StartUp, FirstStartKeepsLiveFilesAndMovesDistributedOnes) {
+  TempHome home;
+  Put(home, "Data/Tarnwick.ini", "[Defaults]\r\nStartUpCount=6\r\n");
+  Put(home, "Data/Tarnwick_Dist.ini", "[Defaults]\r\nStartUpCount=0\r\nAdvDesignMode=1\r\n");
+  Put(home, "Data/Part_Type_List.txt", "mine");
+  Put(home, "Data/_Dist_Part_Type_List.txt", "shipped list");
+  Put(home, "Data/_Dist_IPC7351Rules.txt", "shipped rules");
+  for (const char *table : StoredTables)
+    Put(home, table, "x");
+
+  ASSERT_EQ(FirstStartShuffle(Home(home)), TFirstStart::FreshInstall);
+  EXPECT_EQ(ReadAll(home.File("Data/Tarnwick_ini_old.txt")), "[Defaults]\r\nStartUpCount=6\r\n");
+  EXPECT_FALSE(Exists(home, "Data/Tarnwick_Dist.ini"));
+  EXPECT_EQ(ReadAll(home.File("Data/Part_Type_List.txt")), "mine");
+  EXPECT_TRUE(Exists(home, "Data/_Dist_Part_Type_List.txt")); // stays where it was
+  EXPECT_EQ(ReadAll(home.File("Data/IPC7351Rules.txt")), "shipped rules");
+  EXPECT_FALSE(Exists(home, "Data/_Dist_IPC7351Rules.txt"));
+  for (const char *table : StoredTables)
+    EXPECT_FALSE(Exists(home, table)) << table;
+
+  // The old ini is read over the new one: its values win, the new one's
+  // other keys stay.
+  ResetSettingTargets();
+  AdvDesignMode = false;
+  LoadStartUpSettings(Home(home), true);
+  EXPECT_EQ(StartUpCount, 7);
+  EXPECT_TRUE(AdvDesignMode);
+}
+
+TEST(StartUp, WithoutAnyIniTheStartStops) {
+  TempHome home;
+  for (const char *table : StoredTables)
+    Put(home, table, "x");
+  EXPECT_EQ(FirstStartShuffle(Home(home)), TFirstStart::NoIni);
+  for (const char *table : StoredTables)
+    EXPECT_FALSE(Exists(home, table)) << table;
+
+  Put(home, "Data/Tarnwick.ini", "[Defaults]\r\n");
+  Put(home, "Data/MRPTable.DB", "x");
+  EXPECT_EQ(FirstStartShuffle(Home(home)), TFirstStart::Normal);
+  EXPECT_TRUE(Exists(home, "Data/MRPTable.DB")); // only new installations lose them
+}
+
+TEST(StartUp, CommandLineScan) {
+  struct TCase {
+    QStringList Args;
+    bool Csv;
+    bool Spn;
+    QString Part;
+  };
+  const TCase cases[] = {
+      {{}, false, false, {}},
+      {{"job.qzv"}, false, false, {}},
+      {{"/CSV"}, false, false, {}},                      // the first argument is the file
+      {{"/SPN", "123"}, false, false, {}},
+      {{"job.qzv", "/csv"}, true, false, {}},            // any letter case
+      {{"job.qzv", "/Spn", "123"}, false, true, "123"},
+      {{"job.qzv", "junk", "/CSV", "/spn", "A 1"}, true, true, "A 1"},
+      {{"job.qzv", "/SPN"}, false, true, {}},
+  };
+  for (const TCase &c : cases) {
+    const TCommandLine line = ScanCommandLine(c.Args);
+    EXPECT_EQ(line.FileArg, c.Args.value(0)) << c.Args.join(' ').toStdString();
+    EXPECT_EQ(line.Csv, c.Csv) << c.Args.join(' ').toStdString();
+    EXPECT_EQ(line.Spn, c.Spn) << c.Args.join(' ').toStdString();
+    EXPECT_EQ(line.SpnPartNumber, c.Part) << c.Args.join(' ').toStdString();
+  }
+}
+
+TEST(StartUp, PendingCommandKeepsBlanksAndTakesOnlyUpperCaseSpn) {
+  const QString path = QStringLiteral("/home/me/my jobs/board, rev B.qzv");
+  struct TCase {
+    QStringList Rest;
+    QString Part;
+  };
+  const TCase cases[] = {
+      {{}, {}},
+      {{"/SPN", "123-45"}, "123-45"},
+      {{"/spn", "123"}, {}}, // a second start must write it in upper case
+      {{"/CSV"}, {}},        // never a batch run from a hand-over
+  };
+  for (const TCase &c : cases) {
+    const TPendingCommand command = SplitPendingCommand(MakePendingCommand(path, c.Rest));
+    EXPECT_EQ(command.FileName, path);
+    EXPECT_EQ(command.SelectPN, c.Part) << c.Rest.join(' ').toStdString();
+  }
+  EXPECT_TRUE(SplitPendingCommand(QString()).FileName.isEmpty());
+}
+
+TEST(StartUp, CaptionFromVersionAndPartsDatabase) {
+  EXPECT_EQ(MakeCaptionPrefix("4.0.0.388", "C:\\Tarnwick\\Data\\Sample.MDB"),
+            "Tarnwick Ver: 4.0.0 Build: 388 DB: Sample  ");
+  EXPECT_EQ(MakeCaptionPrefix("1.0.0.0", "/srv/parts/Stock.v2.db"), "Tarnwick Ver: 1.0.0 Build: 0 DB: Stock.v2  ");
+  EXPECT_EQ(MakeCaptionPrefix("1.0.0.0", ""), "Tarnwick Ver: 1.0.0 Build: 0 DB: None  ");
+  EXPECT_EQ(CaptionVersion("4.0.0.388"), "4.0.0");
+  EXPECT_EQ(CaptionVersion("1.2"), "1.2"); // no build number this short
+  EXPECT_EQ(CaptionBuild("1.2"), "");
+}
+
+TEST(StartUp, PartTypeMapFallbacks) {
+  TempHome home;
+  const QString base = Home(home);
+  const QString dataList = base + "Data/Part_Type_List.txt";
+  const QString system = base + "etc/Part_Type_List.txt";
+  const QString pv = base + "parts/Stock.db";
+  const QString beside = base + "parts/RefDesMapping.txt";
+  const QString mine = base + "mine.txt";
+  Put(home, "mine.txt", "x");
+
+  EXPECT_EQ(ResolvePartTypeMapFile(mine, base, system, pv), mine);
+  EXPECT_EQ(ResolvePartTypeMapFile(base + "gone.txt", base, system, pv), dataList);
+  EXPECT_EQ(ResolvePartTypeMapFile(QString(), base, system, QString()), dataList);
+  Put(home, "etc/Part_Type_List.txt", "x");
+  EXPECT_EQ(ResolvePartTypeMapFile(mine, base, system, pv), system);
+  Put(home, "parts/RefDesMapping.txt", "x");
+  EXPECT_EQ(ResolvePartTypeMapFile(mine, base, system, pv), beside);
+}
+
+TEST(StartUp, ReminderAtTheFirstFifthAndEleventhStart) {
+  EXPECT_EQ(ReminderText(0), "PLEASE Read the Manual.");
+  EXPECT_EQ(ReminderText(1), "PLEASE Read the Manual.");
+  EXPECT_EQ(ReminderText(5), "You Read the Manual, Right?");
+  EXPECT_EQ(ReminderText(11), "If you did not read the Manual then there is no Hope");
+  for (int count : {2, 4, 6, 10, 12})
+    EXPECT_TRUE(ReminderText(count).isEmpty()) << count;
+}
+
+TEST(StartUp, CloseQueryDecisions) {
+  struct TCase {
+    const char *Name;
+    bool OpenFiles;
+    bool Modified, AlignModified, AlignOn, AutoAlign;
+    std::vector<TModalResult> Answers;
+    bool SaveWorks;
+    bool CanClose;
+    int Saves, AlignSaves;
+    bool AlignLoadedAfter;
+    int Questions;
+  };
+  const TCase cases[] = {
+      {"nothing to ask", false, false, false, false, false, {}, true, true, 0, 0, true, 0},
+      {"open files kept", true, false, false, false, false, {mrNo}, true, false, 0, 0, true, 1},
+      {"open files ignored", true, false, false, false, false, {mrYes}, true, true, 0, 0, true, 1},
+      {"save yes", false, true, false, false, false, {mrYes}, true, true, 1, 0, true, 1},
+      {"save failed", false, true, false, false, false, {mrYes}, false, false, 1, 0, true, 1},
+      {"save no", false, true, false, false, false, {mrNo}, true, true, 0, 0, true, 1},
+      {"save cancel", false, true, false, false, false, {mrCancel}, true, false, 0, 0, true, 1},
+      {"align off", false, false, true, false, false, {}, true, true, 0, 0, true, 0},
+      {"align auto", false, false, true, true, true, {}, true, true, 0, 1, true, 0},
+      {"align yes", false, false, true, true, false, {mrYes}, true, true, 0, 1, true, 1},
+      {"align no", false, false, true, true, false, {mrNo}, true, true, 0, 0, false, 1},
+      {"align cancel", false, false, true, true, false, {mrCancel}, true, false, 0, 0, true, 1},
+      {"cancel skips align", false, true, true, true, false, {mrCancel}, true, false, 0, 0, true, 1},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    JobModified = c.Modified;
+    AOTModified = c.AlignModified;
+    AOTEnabled = c.AlignOn;
+    AutoAOT = c.AutoAlign;
+    AOTLoaded = true;
+    int saves = 0, alignSaves = 0, updates = 0;
+    TCloseQueryActions actions;
+    actions.UserFileUpdate = [&] { ++updates; };
+    actions.Save = [&] {
+      ++saves;
+      if (c.SaveWorks)
+        JobModified = false;
+    };
+    actions.SaveAOTFile = [&] { ++alignSaves; };
+    TMessageRecorder recorder;
+    for (TModalResult answer : c.Answers)
+      recorder.QueueAnswer(answer);
+    EXPECT_EQ(CloseQuery(c.OpenFiles ? QStringLiteral("a.xls\n\rb.doc") : QString(), "Job.AOT", actions),
+              c.CanClose);
+    EXPECT_EQ(saves, c.Saves);
+    EXPECT_EQ(alignSaves, c.AlignSaves);
+    EXPECT_EQ(AOTLoaded, c.AlignLoadedAfter);
+    EXPECT_EQ(int(recorder.Messages().size()), c.Questions);
+    EXPECT_EQ(updates, c.OpenFiles && c.Answers.front() == mrNo ? 0 : 1);
+  }
+  JobModified = AOTModified = AOTEnabled = AOTLoaded = false;
+}
+
+TEST(StartUp, TemporaryFilesGoAtShutDown) {
+  TempHome home;
+  for (const char *rel : {"OutTempBom.QZV", "IntfTools/CSV_Filed_Cols.txt", "Data/BOMTable.DB",
+                          "Data/ATTFile_1.txt", "Data/WebDecals.DB"})
+    Put(home, rel, "x");
+  Put(home, "Data/Tarnwick.ini", "keep");
+  DeleteTemporaryFiles(Home(home));
+  EXPECT_FALSE(Exists(home, "OutTempBom.QZV"));
+  EXPECT_FALSE(Exists(home, "IntfTools/CSV_Filed_Cols.txt"));
+  EXPECT_FALSE(Exists(home, "Data/BOMTable.DB"));
+  EXPECT_FALSE(Exists(home, "Data/ATTFile_1.txt"));
+  EXPECT_FALSE(Exists(home, "Data/WebDecals.DB"));
+  EXPECT_TRUE(Exists(home, "Data/Tarnwick.ini"));
+}
+
+TEST(StartUp, SecondStartHandsOverPathWithBlanks) {
+  TempHome home;
+  Put(home, "my jobs/board A.qzv", "job");
+  const QString job = home.File("my jobs/board A.qzv");
+  const QString className = QStringLiteral("Halvern.Tarnwick.Test.%1").arg(QCoreApplication::applicationPid());
+
+  TMainForm form;
+  ASSERT_TRUE(form.StartInstanceServer(className));
+  std::atomic<int> first{-1};
+  std::thread second([&] {
+    first = IsFirstInstance(className, HandOverId, true, {job, "/SPN", "PN-7"}) ? 1 : 0;
+  });
+  const QDeadlineTimer deadline(10000);
+  while (first < 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  second.join();
+  EXPECT_EQ(first, 0); // handed over: the second start ends
+  EXPECT_TRUE(form.MsgTimer->isActive());
+
+  QStringList opened;
+  const TMainFormHooks saved = MainFormHooks;
+  MainFormHooks.LoadJob = [&](const QString &file) { opened << file; };
+  JobModified = false;
+  form.MsgTimerTimer();
+  MainFormHooks = saved;
+  EXPECT_EQ(opened, QStringList{job});
+  EXPECT_EQ(PendingSelectPN, "PN-7");
+  PendingSelectPN.clear();
+}
+
+TEST(StartUp, PendingFileMissingOrChangesKept) {
+  TMainForm form;
+  QStringList opened;
+  const TMainFormHooks saved = MainFormHooks;
+  MainFormHooks.LoadJob = [&](const QString &file) { opened << file; };
+  MainFormHooks.Save = [] {}; // a save that does not happen
+
+  TMessageRecorder recorder;
+  form.WMCopyData({"/nowhere/job.qzv"});
+  form.MsgTimerTimer();
+  EXPECT_EQ(recorder.Texts(), QStringList{"File Name Not Found: /nowhere/job.qzv"});
+
+  TempHome home;
+  Put(home, "job.qzv", "job");
+  JobModified = true;
+  recorder.Clear();
+  recorder.QueueAnswer(mrYes);
+  form.WMCopyData({home.File("job.qzv")});
+  form.MsgTimerTimer();
+  EXPECT_TRUE(opened.isEmpty()); // the unsaved job stays open
+  EXPECT_EQ(recorder.Messages().size(), 1u);
+
+  recorder.QueueAnswer(mrNo);
+  form.WMCopyData({home.File("job.qzv")});
+  form.MsgTimerTimer();
+  EXPECT_EQ(opened, QStringList{home.File("job.qzv")});
+  EXPECT_FALSE(JobModified);
+  MainFormHooks = saved;
+}
+
+TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
+  TempHome home;
+  QDir().mkpath(home.File("Data"));
+  const QString pk = home.File("Data/PackData.db");
+  SQLite::Database(pk.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
+  Put(home, "Data/BOMTable.DB", "x");
+  Put(home, "OutTempBom.QZV", "x");
+  HomeDir = Home(home);
+  ResetSettingTargets();
+  StartUpCount = 4;
+
+  TTW_Data twData;
+  TW_Data = &twData;
+  TPVData pvData;
+  PVData = &pvData;
+  pvData.PK_FileNameSet(pk);
+  ASSERT_TRUE(pvData.PK_Connect());
+  {
+    TMainForm form;
+    TMessageRecorder recorder;
+    form.FormClose();
+  }
+  PVData = nullptr;
+  TW_Data = nullptr;
+
+  EXPECT_TRUE(ReadAll(home.File("Data/Tarnwick.ini")).contains("StartUpCount=4"));
+  EXPECT_TRUE(Exists(home, "Data/Backup/PackData-001.db"));
+  EXPECT_FALSE(pvData.PKDataConnection.Connected());
+  EXPECT_FALSE(Exists(home, "Data/BOMTable.DB"));
+  EXPECT_FALSE(Exists(home, "OutTempBom.QZV"));
+}
