@@ -1,0 +1,124 @@
+#pragma once
+// The job file (".QZV"): the writer and the reader of every format version.
+//
+// Both work on the global job state (GlobalData.h, TW_Data.h) and on the
+// plain record TJobFileOptions for the settings of the job that the windows
+// hold; the windows connect themselves through JobFileHooks. Nothing here
+// needs a window, so the format is tested headless.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class TDataTable;
+struct TID_DrawFileFormat;
+
+// The format version written, and the newest one read.
+extern const QString JobFileVersion; // "0.56"
+
+// The settings of the job that the job file keeps: the texts of the job
+// options window, its switches and the part search's "Ignore Status Errors".
+struct TJobFileOptions {
+  QString TopCopperFileName;
+  QString TopSolderPasteFileName;
+  QString TopSilkScreenFileName;
+  QString BotCopperFileName;
+  QString BotSolderpasteFileName;
+  QString BotSilkscreenFileName;
+  QString InputNetlistFileName;
+  QString OutputNetlistFileName;
+  bool GerberOffsetsValid = false;
+  QString GerberXOffset = QStringLiteral("0");
+  QString GerberYOffset = QStringLiteral("0");
+  bool ForceCWTop = false;
+  bool ForceCWBot = false;
+  bool IgnoreStatusErrors = false;
+  QString PartNumAttributes;
+  QString RS274D_Mode;
+  QString ValueAttributes;
+  QString DescAttributes;
+  QString InputProc;
+  QString AlignFileName;
+  QString ONL_Proc;
+  QString XYRS_Proc;
+  QString UserJobName;
+  QString IPL_FileStamp;
+  QString XYRS_FileStamp;
+
+  friend bool operator==(const TJobFileOptions &, const TJobFileOptions &) = default;
+};
+
+// What the job file needs of the windows, filled by them when they are
+// created. An empty entry falls back to the behaviour noted.
+struct TJobFileHooks {
+  // The job options as the windows hold them (else the last ones set).
+  std::function<TJobFileOptions()> GetOptions;
+  // Puts read options into the windows (always also kept for GetOptions'
+  // fallback).
+  std::function<void(const TJobFileOptions &)> SetOptions;
+  // The system options' Gerber format, the default of a job ("" when none).
+  std::function<QString()> SystemRS274DMode;
+  // The assembly view's "Grp Move" box is unchecked.
+  std::function<void()> ClearGroupPlacement;
+  // The system options' reference-designator map file.
+  std::function<QString()> RefDesMapFileName;
+  // Writes an edited map list to its file (called while RefDesMapEdited).
+  std::function<void()> SaveRefDesMap;
+  // Makes the map carried in a job the map in use, without writing the
+  // configured map file ("letter=type" lines).
+  std::function<void(const QStringList &lines)> ApplyRefDesMap;
+  // The package-rename service; may replace the name.
+  std::function<void(QString &packageName)> PackRenameBOM;
+  // Shows a message that must not block (reader's plug-in warning); else
+  // the message routine.
+  std::function<void(const QString &text)> Warn;
+};
+extern TJobFileHooks JobFileHooks;
+
+// The map lines carried by the open job (empty when it carries none); the
+// writer stores these in place of the configured map file's lines.
+extern QStringList JobRefDesMap;
+
+// ---- Writer -------------------------------------------------------------
+
+// Writes the job to OutTempBom.QZV in the base folder and then puts that
+// file in place of the target (written beside it and renamed, so a failed
+// save leaves the old file). Sets LastSaveTime and clears JobModified.
+// File errors pass to the caller.
+void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &attachedList);
+
+// The plain *BOM line of the table's current row.
+QString FormatBomLine(TDataTable &bom);
+// A *BOM line as stored: scrambled under the key, with a leading "*" of the
+// scrambled text doubled so that it can never pass for a section line.
+QString EncodeBomLine(const QString &plain, uint16_t key);
+// The inverse of EncodeBomLine.
+QString DecodeBomLine(const QString &stored, uint16_t key);
+
+// "|", the quoted XYRSColumnMap, two blanks, the quoted IPLColumnMap.
+QString FormatCsvColumnsLine();
+void ParseCsvColumnsLine(const QString &line);
+
+// ---- Reader -------------------------------------------------------------
+
+// Ordinal text comparison of versions ("0.10" < "0.2", "0.5" < "0.50").
+int CompareJobVersion(const QString &a, const QString &b);
+
+// The version of a job file's lines: the text after "=" of the first
+// "*VERSION" line, "0.0" when a line longer than 20 characters comes first,
+// "" when there is neither.
+QString ReadJobVersion(const QStringList &lines);
+
+// Reads a job file into the table (emptied first) and the job state; sets
+// JobFileName. Shows its own messages. False when the file was refused (bad,
+// empty or newer than this program); the table is then empty. File errors
+// pass to the caller.
+bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList);
+
+// The read log (InBomLog.txt in the base folder).
+QString InBomLogPath();
+// The temporary job file of every save.
+QString OutTempJobPath();
+// The text file of attachment n in Data/.
+QString AttachedFileTextPath(int n);

@@ -1,0 +1,691 @@
+#include "JobFile.h"
+
+#include "GlobalData.h"
+#include "Messages.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TPart {
+  QString RefStr;
+  int32_t X, Y, Rot, InX, InY, InRot;
+  QString Side;
+  bool Stuffed, SMT, InBOM, InPCB, InSCH;
+  QString Placed, PartNum, SCH_Value, BOM_Value, Package, PCBDecal, Desc, PartType;
+};
+
+// Fresh job state and tables for every test.
+class JobFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    data = std::make_unique<TTW_Data>();
+    TW_Data = data.get();
+    CreateBOMTable(*data->BOMTable);
+    CreateBOMTable(*data->TempTable);
+    CreatePackageTable(*data->LocalDecals);
+    CreateMRPTable(*data->MRPTable);
+    JobFileHooks = TJobFileHooks{};
+    JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
+    JobRefDesMap.clear();
+    ClearJob();
+    OriMarks.clear();
+    TrayLabelList.clear();
+    AttachedFileTimes.clear();
+    IPL_FileName.clear();
+    XYRS_FileName.clear();
+    ONL_FileName.clear();
+    DefaultAOT.clear();
+    IgnoreAbsentParts = true;
+    CsvBatchMode = false;
+  }
+  void TearDown() override {
+    JobFileHooks = TJobFileHooks{};
+    TW_Data = nullptr;
+  }
+
+  TDataTable &Bom() { return *data->BOMTable; }
+
+  void AddPart(TDataTable &t, const TPart &p) {
+    t.Append();
+    auto set = [&t](const char *n, const QVariant &v) {
+      t.FieldByName(QString::fromLatin1(n)).SetValue(v);
+    };
+    set("RefStr", p.RefStr);
+    set("RefType", p.RefStr.left(1));
+    set("XLocation", p.X);
+    set("YLocation", p.Y);
+    set("Rotation", p.Rot);
+    set("InXLocation", p.InX);
+    set("InYLocation", p.InY);
+    set("InRotation", p.InRot);
+    set("Side", p.Side);
+    set("Stuffed", p.Stuffed);
+    set("SMT_Part", p.SMT);
+    set("InBOM", p.InBOM);
+    set("InPCB", p.InPCB);
+    set("InSCH", p.InSCH);
+    set("Placed", p.Placed);
+    set("PartNum", p.PartNum);
+    set("SCH_Value", p.SCH_Value);
+    set("BOM_Value", p.BOM_Value);
+    set("Package", p.Package);
+    set("PCBDecal", p.PCBDecal);
+    set("Desc", p.Desc);
+    set("PartType", p.PartType);
+    t.Post();
+  }
+
+  static TPart ReadPart(TDataTable &t) {
+    auto s = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)).AsString(); };
+    auto i = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)).AsInteger(); };
+    auto b = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)).AsBoolean(); };
+    return {s("RefStr"),      i("XLocation"),  i("YLocation"), i("Rotation"), i("InXLocation"),
+            i("InYLocation"), i("InRotation"), s("Side"),      b("Stuffed"),  b("SMT_Part"),
+            b("InBOM"),       b("InPCB"),      b("InSCH"),     s("Placed"),   s("PartNum"),
+            s("SCH_Value"),   s("BOM_Value"),  s("Package"),   s("PCBDecal"), s("Desc"),
+            s("PartType")};
+  }
+
+  static std::vector<TPart> Parts(TDataTable &t) {
+    std::vector<TPart> parts;
+    for (t.First(); !t.Eof(); t.Next())
+      parts.push_back(ReadPart(t));
+    return parts;
+  }
+
+  static void ExpectSame(const std::vector<TPart> &a, const std::vector<TPart> &b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+      SCOPED_TRACE(a[k].RefStr.toStdString());
+      const TPart &p = a[k], &q = b[k];
+      EXPECT_EQ(p.RefStr, q.RefStr);
+      EXPECT_EQ(std::tie(p.X, p.Y, p.Rot, p.InX, p.InY, p.InRot),
+                std::tie(q.X, q.Y, q.Rot, q.InX, q.InY, q.InRot));
+      EXPECT_EQ(p.Side, q.Side);
+      EXPECT_EQ(std::tie(p.Stuffed, p.SMT, p.InBOM, p.InPCB, p.InSCH),
+                std::tie(q.Stuffed, q.SMT, q.InBOM, q.InPCB, q.InSCH));
+      EXPECT_EQ(p.Placed, q.Placed);
+      EXPECT_EQ(p.PartNum, q.PartNum);
+      EXPECT_EQ(p.SCH_Value, q.SCH_Value);
+      EXPECT_EQ(p.BOM_Value, q.BOM_Value);
+      EXPECT_EQ(p.Package, q.Package);
+      EXPECT_EQ(p.PCBDecal, q.PCBDecal);
+      EXPECT_EQ(p.Desc, q.Desc);
+      EXPECT_EQ(p.PartType, q.PartType);
+    }
+  }
+
+  void AddDecal(const QString &name, int base) {
+    TDataTable &t = *data->LocalDecals;
+    t.Append();
+    auto set = [&t](const char *n, const QVariant &v) {
+      t.FieldByName(QString::fromLatin1(n)).SetValue(v);
+    };
+    set("PackageName", name);
+    set("MinX", base);
+    set("MinY", base + 1);
+    set("MaxX", base + 2);
+    set("MaxY", base + 3);
+    set("PinCount", base + 4);
+    set("Pin1X", base + 5);
+    set("Pin1Y", base + 6);
+    set("Bodyline", QStringLiteral("V 5 0 0 50 0 "));
+    set("Pins", QStringLiteral("SC 10 20 5 "));
+    set("PinXY", QStringLiteral("1 10 20 "));
+    t.Post();
+  }
+
+  QString WriteAndReadBack(const QString &name, TDataTable &into) {
+    const QString path = home.File(name);
+    WriteJobFile(path, Bom(), attached);
+    ClearJob();
+    data->LocalDecals->EmptyTable();
+    OriMarks.clear();
+    TrayLabelList.clear();
+    QStringList readList;
+    EXPECT_TRUE(ReadJobFile(path, into, readList));
+    attached = readList;
+    return path;
+  }
+
+  TestSupport::TempHome home;
+  std::unique_ptr<TTW_Data> data;
+  QStringList attached;
+};
+
+const std::vector<TPart> &SampleParts() {
+  static const std::vector<TPart> parts = {
+      {"C1",
+       100,
+       200,
+       90,
+       110,
+       210,
+       0,
+       "T",
+       true,
+       true,
+       true,
+       true,
+       true,
+       "P",
+       "PN-100",
+       "0.1UF",
+       "100nF \"X7R\"",
+       "C0603",
+       "C0603_PADS",
+       "CAP CER 100NF 50V",
+       "CAPACITOR"},
+      {"R10", -5000, 7000, 270,    -5000, 7000,  270,     "B",          false,        false, false,
+       true,  false, "HT", "PN-2", "10K", "10k", "R0402", "UNASSIGNED", "RES 10K 1%", ""},
+      {"U7",
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "T",
+       true,
+       true,
+       true,
+       false,
+       true,
+       "U",
+       "UNASSIGNED",
+       "NONE",
+       "NONE",
+       "UNASSIGNED",
+       "UNASSIGNED",
+       "Repair on Read Error",
+       "IC"},
+  };
+  return parts;
+}
+
+TEST_F(JobFileTest, FullJobReadsBackEqual) {
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  AddDecal(QStringLiteral("C0603"), 10);
+  AddDecal(QStringLiteral("R0402"), 20);
+
+  TopCompRefSet = true;
+  TopCompRef = {1500, -2500};
+  BotFid2Set = true;
+  BotFid2 = {-7, 8};
+  OutlineCount = 5;
+  for (int i = 1; i <= 5; ++i) {
+    OutlineX[i] = i * 100;
+    OutlineY[i] = -i * 10;
+  }
+  TJobFileOptions options;
+  options.TopCopperFileName = QStringLiteral("/jobs/top copper.gbr");
+  options.BotSilkscreenFileName = QStringLiteral("bsilk.gbr");
+  options.OutputNetlistFileName = QStringLiteral("out.net");
+  options.GerberOffsetsValid = true;
+  options.GerberXOffset = QStringLiteral("-120");
+  options.GerberYOffset = QStringLiteral("45");
+  options.ForceCWBot = true;
+  options.IgnoreStatusErrors = true;
+  options.PartNumAttributes = QStringLiteral("PN");
+  options.RS274D_Mode = QStringLiteral("2.4");
+  options.DescAttributes = QStringLiteral("DESC");
+  options.InputProc = QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll");
+  options.AlignFileName = QStringLiteral("board.aot");
+  options.XYRS_Proc = QStringLiteral("XYRS_Gen.so");
+  options.UserJobName = QStringLiteral("Job \"A\"");
+  options.IPL_FileStamp = QStringLiteral("2026-01-02 10:00");
+  options.XYRS_FileStamp = QStringLiteral("x");
+  TJobFileOptions held = options;
+  JobFileHooks.GetOptions = [&held] { return held; };
+  JobFileHooks.SetOptions = [&held](const TJobFileOptions &o) { held = o; };
+  XYRSColumnMap = QStringLiteral("Ref X Y \"Rot\"");
+  IPLColumnMap = QStringLiteral("A B");
+  SelectedRefDes = QStringLiteral("R10");
+  SelectedLevel = 3;
+
+  AddSolidCircle(TopCopperLayer, 10, 20, 30);
+  AddPolyLine(TopCopperLayer, 5, 100, 100, {{0, 0}, {50, 0}, {50, 50}});
+  AddSolidRect(BotPasteLayer, -40, -40, 0, 0, 20, 10);
+  AddSolidCircle(BotPasteLayer, 7, 7, 4);
+  BotPasteLayer.Shapes[1].Deleted = true; // not written, so it stays gone
+  TopCopperLayer.Color = 0x0000FF;
+
+  QDir().mkpath(BaseFolder() + QStringLiteral("Data"));
+  WriteTextLines(AttachedFileTextPath(0),
+                 {QStringLiteral("QUJD"), QString(), QStringLiteral("REVG")});
+  attached = QStringList{QStringLiteral("\"notes.txt\"  \"Build \"\"notes\"\"\"")};
+  OriMarks = {{10, 20, true}, {-30, 40, false}};
+  BotMaskHoles = {TID_Rect{0, 1, 2, 3, 4}};
+  TrayLabelList = {{QStringLiteral("A1"), QStringLiteral("PN-100")}};
+  JobRefDesMap = QStringList{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")};
+
+  const std::vector<TPart> before = Parts(Bom());
+  TID_DrawFileFormat topCopper = TopCopperLayer;
+  CalcFileExtent(topCopper); // the reader recomputes the extent
+  const QString path = WriteAndReadBack(QStringLiteral("job.qzv"), Bom());
+  EXPECT_FALSE(JobModified);
+  EXPECT_EQ(JobFileName, path);
+
+  ExpectSame(Parts(Bom()), before);
+  EXPECT_EQ(data->LocalDecals->RecordCount(), 2);
+  ASSERT_TRUE(data->LocalDecals->Locate(QStringLiteral("PackageName"), {QStringLiteral("R0402")}));
+  EXPECT_EQ(data->LocalDecals->FieldByName(QStringLiteral("Pin1Y")).AsInteger(), 26);
+  EXPECT_EQ(data->LocalDecals->FieldByName(QStringLiteral("Pins")).AsString(),
+            QStringLiteral("SC 10 20 5 "));
+  EXPECT_EQ(data->LocalDecals->FieldByName(QStringLiteral("Pads")).AsString(),
+            QStringLiteral("SC 10 20 5 "));
+
+  EXPECT_TRUE(TopCompRefSet);
+  EXPECT_EQ(TopCompRef, (TPoint{1500, -2500}));
+  EXPECT_TRUE(BotFid2Set);
+  EXPECT_EQ(BotFid2, (TPoint{-7, 8}));
+  EXPECT_FALSE(TopFid1Set);
+  ASSERT_EQ(OutlineCount, 5);
+  EXPECT_EQ(OutlineX[5], 500);
+  EXPECT_EQ(OutlineY[2], -20);
+  EXPECT_EQ(OutlineMinY, -50);
+  EXPECT_TRUE(held == options);
+  EXPECT_EQ(IPL_FileName, options.InputProc);
+  EXPECT_EQ(XYRS_FileName, options.XYRS_Proc);
+  EXPECT_EQ(XYRSColumnMap, QStringLiteral("Ref X Y \"Rot\""));
+  EXPECT_EQ(IPLColumnMap, QStringLiteral("A B"));
+  EXPECT_EQ(SelectedRefDes, QStringLiteral("R10"));
+  EXPECT_EQ(SelectedLevel, 3);
+
+  ASSERT_EQ(TopCopperLayer.ShapeCount, 2);
+  EXPECT_EQ(TopCopperLayer.Color, 0x0000FF);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(SameDrawRecord(TopCopperLayer.Shapes[size_t(i)], topCopper.Shapes[size_t(i)]));
+  EXPECT_EQ(TopCopperLayer.XMax, topCopper.XMax);
+  EXPECT_TRUE(TopCopperLayer.ClipArray.Active);
+  EXPECT_EQ(BotPasteLayer.ShapeCount, 1);
+  EXPECT_EQ(TopSilkLayer.ShapeCount, 0);
+
+  ASSERT_EQ(attached.size(), 1);
+  EXPECT_EQ(attached[0], QStringLiteral("\"notes.txt\"  \"Build \"\"notes\"\"\""));
+  EXPECT_EQ(ReadTextLines(AttachedFileTextPath(0)),
+            (QStringList{QStringLiteral("QUJD"), QString(), QStringLiteral("REVG")}));
+  EXPECT_EQ(AttachedFileTimes.size(), 1u);
+  ASSERT_EQ(OriMarks.size(), 2u);
+  EXPECT_EQ(OriMarks[1].X, -30);
+  EXPECT_FALSE(OriMarks[1].Top);
+  EXPECT_TRUE(TopMaskHoles.empty());
+  ASSERT_EQ(BotMaskHoles.size(), 1u);
+  EXPECT_EQ(BotMaskHoles[0], (TID_Rect{0, 1, 2, 3, 4}));
+  ASSERT_EQ(TrayLabelList.size(), 1u);
+  EXPECT_EQ(TrayLabelList[0].PartNum, QStringLiteral("PN-100"));
+  EXPECT_EQ(JobRefDesMap,
+            (QStringList{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")}));
+
+  // Saving the read job again gives the same file.
+  // Saving twice in a row gives the same file.
+  WriteJobFile(path, Bom(), attached);
+  const QByteArray first = TestSupport::ReadAll(path);
+  WriteJobFile(path, Bom(), attached);
+  EXPECT_EQ(TestSupport::ReadAll(path), first);
+  EXPECT_TRUE(first.startsWith("*VERSION=0.56\r\n*BOM\r\n"));
+}
+
+TEST_F(JobFileTest, EmptyJobHasOnlyTheFixedSections) {
+  WriteJobFile(home.File(QStringLiteral("empty.qzv")), Bom(), {});
+  const QStringList lines = ReadTextLines(home.File(QStringLiteral("empty.qzv")));
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines.mid(0, 4), (QStringList{"*VERSION=0.56", "*BOM", "*DECALS", "*BOARD"}));
+  const qsizetype types = lines.indexOf(QStringLiteral("*PARTTYPES*"));
+  ASSERT_GT(types, 0);
+  EXPECT_EQ(lines[types + 1], QStringLiteral("*"));
+  EXPECT_EQ(lines.mid(types + 2), (QStringList{"*PARTTYPELIST*", "*", "*END"}));
+  for (const char *absent : {"*ORIMARKS*", "*MASKHOLES*", "*TRAYCELLS*"})
+    EXPECT_FALSE(lines.contains(QString::fromLatin1(absent))) << absent;
+  // Board lines: "F 0 0" offsets, "None" texts, an empty user job name.
+  EXPECT_TRUE(lines.contains(QStringLiteral("F 0 0 F F F F")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("USERJOBNAME  \"\"")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("*TOPSILK")));
+  EXPECT_EQ(OutTempJobPath(), BaseFolder() + QStringLiteral("OutTempBom.QZV"));
+  EXPECT_TRUE(QFile::exists(OutTempJobPath()));
+}
+
+TEST_F(JobFileTest, ScrambledLinesNeverPassForSectionLines) {
+  QRandomGenerator rng(4711);
+  int escaped = 0;
+  for (int n = 0; n < 20000; ++n) {
+    QString plain;
+    const int len = 21 + int(rng.bounded(60));
+    for (int i = 0; i < len; ++i)
+      plain +=
+          QChar(char16_t(rng.bounded(4) == 0 ? 0x20 + rng.bounded(16) : 0x20 + rng.bounded(0x2F0)));
+    const uint16_t key = uint16_t(rng.bounded(65536));
+    const QString stored = EncodeBomLine(plain, key);
+    if (stored.startsWith(u'*')) {
+      ++escaped;
+      EXPECT_TRUE(stored.startsWith(QStringLiteral("**")));
+    }
+    ASSERT_EQ(DecodeBomLine(stored, key), plain);
+  }
+  EXPECT_GT(escaped, 0);
+
+  // Whole files: designators of signs ("+5", "-12") scramble into lines
+  // that begin with "*" at some keys; all of them come back.
+  for (int i = 0; i < 60; ++i)
+    for (const char *sign : {"$", "+", "-", "/"})
+      AddPart(Bom(), TPart{QString::fromLatin1(sign) + QString::number(i),
+                           i,
+                           -i,
+                           0,
+                           i,
+                           -i,
+                           0,
+                           "T",
+                           true,
+                           true,
+                           true,
+                           true,
+                           true,
+                           "U",
+                           "PN",
+                           "V",
+                           "V",
+                           "UNASSIGNED",
+                           "UNASSIGNED",
+                           "DESC",
+                           ""});
+  const std::vector<TPart> before = Parts(Bom());
+  TMessageRecorder messages;
+  const QString path = WriteAndReadBack(QStringLiteral("stars.qzv"), Bom());
+  int starLines = 0;
+  for (const QString &line : ReadTextLines(path))
+    starLines += line.startsWith(QStringLiteral("**")) ? 1 : 0;
+  EXPECT_GT(starLines, 0);
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  ExpectSame(Parts(Bom()), before);
+}
+
+TEST_F(JobFileTest, VersionsCompareAsText) {
+  EXPECT_LT(CompareJobVersion("0.10", "0.2"), 0);
+  EXPECT_LT(CompareJobVersion("0.5", "0.50"), 0);
+  EXPECT_GT(CompareJobVersion("0.6", "0.56"), 0);
+  EXPECT_EQ(ReadJobVersion({"*VERSION=0.51", "x"}), QStringLiteral("0.51"));
+  EXPECT_EQ(ReadJobVersion({"R1  0 0 0 T T T T \"P\" \"V\" \"V\" \"PK\" D"}),
+            QStringLiteral("0.0"));
+  EXPECT_EQ(ReadJobVersion({"*BOM", "short"}), QString());
+}
+
+TEST_F(JobFileTest, NewerOrEmptyFilesAreRefused) {
+  struct Case {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"*VERSION=0.6\r\n*BOM\r\n",
+       "File Version = 0.6\n\rProgram Version = 0.56\n\rTarnwick Update Required."},
+      {"*VERSION=0.57\r\n*BOM\r\n",
+       "File Version = 0.57\n\rProgram Version = 0.56\n\rTarnwick Update Required."},
+      {"*VERSION=0.56\r\n", "Bad or Empty File Detected."},
+      {"", "Bad or Empty File Detected."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    AddPart(Bom(), SampleParts()[0]);
+    const QString path = home.File(QStringLiteral("bad.qzv"));
+    TestSupport::WriteAll(path, c.text);
+    TMessageRecorder messages;
+    QStringList list{QStringLiteral("x")};
+    JobFileName.clear();
+    EXPECT_FALSE(ReadJobFile(path, Bom(), list));
+    EXPECT_EQ(messages.Texts(), QStringList{QString::fromLatin1(c.message)});
+    EXPECT_EQ(Bom().RecordCount(), 0);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(JobFileName.isEmpty());
+  }
+}
+
+TEST_F(JobFileTest, PluginPathsOutsideIntfToolsAreNotTaken) {
+  struct Case {
+    QString stored;
+    bool taken;
+  } cases[] = {
+      {QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll"), true},
+      {QStringLiteral("IPL_Fenwold.so"), true},
+      {QStringLiteral("/tmp/evil/IPL_Evil.so"), false},
+      {QStringLiteral("c:\\Tarnwick\\IntfTools\\..\\Data\\IPL_Evil.dll"), false},
+      {QStringLiteral("\\\\server\\share\\IPL_Evil.dll"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored.toStdString());
+    TJobFileOptions options;
+    options.InputProc = c.stored;
+    options.XYRS_Proc = c.stored;
+    TJobFileOptions held = options;
+    JobFileHooks.GetOptions = [&held] { return held; };
+    JobFileHooks.SetOptions = [&held](const TJobFileOptions &o) { held = o; };
+    const QString path = home.File(QStringLiteral("plugin.qzv"));
+    WriteJobFile(path, Bom(), {});
+    IPL_FileName = QStringLiteral("IPL_Configured.so");
+    XYRS_FileName = QStringLiteral("XYRS_Configured.so");
+    TMessageRecorder messages;
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+    EXPECT_EQ(held.InputProc, c.stored); // kept for display
+    EXPECT_EQ(IPL_FileName, c.taken ? c.stored : QStringLiteral("IPL_Configured.so"));
+    EXPECT_EQ(XYRS_FileName, c.taken ? c.stored : QStringLiteral("XYRS_Configured.so"));
+    int warnings = 0;
+    for (const QString &t : messages.Texts())
+      warnings += t.contains(QStringLiteral("outside the IntfTools folder")) ? 1 : 0;
+    EXPECT_EQ(warnings, c.taken ? 0 : 2);
+  }
+}
+
+TEST_F(JobFileTest, CarriedPartTypeMapLeavesTheConfiguredFile) {
+  const QString mapFile = home.File(QStringLiteral("Data/Part_Type_List.txt"));
+  WriteTextLines(mapFile, {QStringLiteral("*comment"), QStringLiteral("U=IC"), QString()});
+  JobFileHooks.RefDesMapFileName = [&mapFile] { return mapFile; };
+  QStringList applied;
+  JobFileHooks.ApplyRefDesMap = [&applied](const QStringList &lines) { applied = lines; };
+  const QString path = home.File(QStringLiteral("map.qzv"));
+  WriteJobFile(path, Bom(), {});
+  const QStringList written = ReadTextLines(path);
+  const qsizetype at = written.indexOf(QStringLiteral("*PARTTYPELIST*"));
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(written.mid(at + 1, 2), (QStringList{QStringLiteral("U=IC"), QStringLiteral("*")}));
+
+  // Another job carries another map: used for that job, the file stays.
+  QStringList other = written;
+  other[at + 1] = QStringLiteral("Q=TRANSISTOR");
+  WriteTextLines(path, other);
+  const QByteArray before = TestSupport::ReadAll(mapFile);
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(TestSupport::ReadAll(mapFile), before);
+  EXPECT_EQ(applied, QStringList{QStringLiteral("Q=TRANSISTOR")});
+  WriteJobFile(path, Bom(), {});
+  EXPECT_TRUE(ReadTextLines(path).contains(QStringLiteral("Q=TRANSISTOR")));
+}
+
+TEST_F(JobFileTest, DamagedNumbersEndTheLayerOrDropTheOutline) {
+  const QString path = home.File(QStringLiteral("damaged.qzv"));
+  WriteJobFile(path, Bom(), {});
+  QStringList lines = ReadTextLines(path);
+  const qsizetype board = lines.indexOf(QStringLiteral("*BOARD"));
+  lines[board + 9] = QStringLiteral("4");
+  lines.insert(board + 10, QStringLiteral("0 0 10 0 10 X 0 10"));
+  const qsizetype copper = lines.indexOf(QStringLiteral("*TOPCOPPER"));
+  lines[copper + 2] = QStringLiteral("255 3 1000");
+  lines.insert(copper + 3, QStringLiteral("1 1 5 2 4"));
+  lines.insert(copper + 4, QStringLiteral("0 0 Q 10"));  // bad point list
+  lines.insert(copper + 5, QStringLiteral("7 8 9 0 0")); // taken as a shape line
+  lines.insert(copper + 6, QStringLiteral("3 3 3 9 0")); // unknown shape type
+  WriteTextLines(path, lines);
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(OutlineCount, 0);
+  ASSERT_EQ(TopCopperLayer.ShapeCount, 3);
+  EXPECT_EQ(TopCopperLayer.Shapes[0].XYCount, 0);
+  EXPECT_EQ(TopCopperLayer.Shapes[1].X, 7);
+  EXPECT_EQ(TopCopperLayer.Shapes[2].XYCount, 0);
+  EXPECT_EQ(TopCopperLayer.Color, 255);
+  // The layers after it are still found.
+  EXPECT_EQ(BotCopperLayer.ShapeCount, 0);
+  EXPECT_TRUE(BotCopperLayer.ClipArray.Active || BotCopperLayer.ShapeCount == 0);
+}
+
+// Files of every older layout, written by hand from the format's history
+// (the scrambled ones through the line scrambler): R1 and C2 in the layout
+// of their version, U3 in the older short layout, a short line to skip.
+TEST_F(JobFileTest, OlderVersionsReadByTheirLayout) {
+  TDataTable &mrp = *data->MRPTable;
+  auto addMrp = [&mrp](const char *pn, const char *old, const char *package, const char *desc) {
+    mrp.Append();
+    mrp.FieldByName("PartNum").SetAsString(QString::fromLatin1(pn));
+    mrp.FieldByName("OldPartNum").SetAsString(QString::fromLatin1(old));
+    mrp.FieldByName("Package").SetAsString(QString::fromLatin1(package));
+    mrp.FieldByName("PCBDecal").SetAsString(QString::fromLatin1(package));
+    mrp.FieldByName("Desc").SetAsString(QString::fromLatin1(desc));
+    mrp.Post();
+  };
+  addMrp("PN-3", "", "SO8X", "LOGIC GATE");
+  addMrp("PN-22", "PN-2", "C0805", "CAP");
+
+  struct Case {
+    const char *version;
+    bool inXY, smt, inBOM, decal, placedFlag, layers;
+  } cases[] = {
+      {"0.0", false, false, false, false, true, false},
+      {"0.1", false, false, false, false, true, true},
+      {"0.2", false, false, false, false, false, true},
+      {"0.3", false, false, false, true, false, true},
+      {"0.4", false, false, true, true, false, true},
+      {"0.5", false, false, true, true, false, true},
+      {"0.51", false, false, true, true, false, true},
+      {"0.52", true, false, true, true, false, true},
+      {"0.56", true, true, true, true, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version);
+    ClearJob();
+    TMessageRecorder messages;
+    QStringList list;
+    const QString file =
+        TestSupport::DataPath(QStringLiteral("jobfile/job_%1.qzv").arg(QLatin1String(c.version)));
+    ASSERT_TRUE(ReadJobFile(file, Bom(), list));
+
+    const QString placed2 = c.placedFlag ? QStringLiteral("U") : QStringLiteral("HT");
+    const std::vector<TPart> expected = {
+        {"C2",
+         -5,
+         6,
+         180,
+         -5,
+         6,
+         180,
+         "B",
+         false,
+         c.smt ? false : true,
+         c.inBOM ? false : true,
+         false,
+         true,
+         placed2,
+         "PN-22",
+         "NONE",
+         "1 uF",
+         "UNASSIGNED",
+         "UNASSIGNED",
+         "Repair on Read Error",
+         ""},
+        {"R1",
+         100,
+         200,
+         90,
+         c.inXY ? 110 : 100,
+         c.inXY ? 210 : 200,
+         c.inXY ? 0 : 90,
+         "T",
+         true,
+         true,
+         true,
+         true,
+         true,
+         "P",
+         "PN-1",
+         "10K",
+         "10k",
+         "R0603",
+         c.decal ? "R0603_D" : "R0603",
+         "RES 10K",
+         ""},
+        {"U3",
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         "T",
+         true,
+         c.smt ? false : true,
+         true,
+         true,
+         true,
+         placed2,
+         "PN-3",
+         "V",
+         "v",
+         "SO8",
+         c.decal ? "SO8D" : "SO8X",
+         "LOGIC GATE",
+         ""},
+    };
+    ExpectSame(Parts(Bom()), expected);
+    EXPECT_TRUE(
+        messages.Texts().contains(QStringLiteral("Changed Part Numbers in .QZV file. See ") +
+                                  QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral(".")));
+    EXPECT_TRUE(
+        ReadTextFile(InBomLogPath())
+            .contains(QStringLiteral("*** Changed PartNum in above Line.  Changed to: PN-22")));
+    EXPECT_EQ(data->LocalDecals->RecordCount(), c.layers ? 1 : 0);
+    EXPECT_EQ(TopCopperLayer.ShapeCount, c.layers ? 1 : 0);
+    EXPECT_EQ(TopCompRefSet, c.layers);
+  }
+}
+
+TEST_F(JobFileTest, DuplicateDesignatorsAndBadOnesAreReported) {
+  const QString path = home.File(QStringLiteral("dup.qzv"));
+  for (const char *ref : {"R1", "R2"})
+    AddPart(Bom(), TPart{ref,  0,    0,  0,    0,   0,   0,    "X",  true, true, true,
+                         true, true, "", "PN", "V", "V", "PK", "PK", "D",  ""});
+  WriteJobFile(path, Bom(), {});
+  QStringList lines = ReadTextLines(path);
+  // The second line becomes a second R1, the later one winning; a third
+  // gets a designator without letters.
+  const QString plainR1 = DecodeBomLine(lines[2], JobLineKeyStart);
+  QString plainR1b = plainR1;
+  plainR1b.replace(QStringLiteral("\"D\""), QStringLiteral("\"E\""));
+  plainR1b.replace(QStringLiteral("   D"), QStringLiteral("   LATER"));
+  QString bad = plainR1;
+  bad.replace(0, 2, QStringLiteral("R#"));
+  lines[3] = EncodeBomLine(plainR1b, uint16_t(JobLineKeyStart + JobLineKeyStep));
+  lines.insert(4, EncodeBomLine(bad, uint16_t(JobLineKeyStart + 2 * JobLineKeyStep)));
+  WriteTextLines(path, lines);
+  TMessageRecorder messages;
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  ASSERT_EQ(Bom().RecordCount(), 1);
+  Bom().First();
+  EXPECT_EQ(ReadPart(Bom()).Desc, QStringLiteral("LATER"));
+  EXPECT_EQ(ReadPart(Bom()).Side, QStringLiteral("T")); // "X" reads as top
+  EXPECT_EQ(ReadPart(Bom()).Placed, QStringLiteral("U"));
+  EXPECT_EQ(messages.Texts(),
+            (QStringList{QStringLiteral("Deleting Part. Bad Reference Designator: R#"),
+                         QStringLiteral("Errors in .QZV file. See ") +
+                             QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral(".")}));
+  EXPECT_TRUE(ReadTextFile(InBomLogPath())
+                  .contains(QStringLiteral("*** Duplicate RefDes in above Line. R1  ***")));
+}
+
+} // namespace
