@@ -72,6 +72,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   statusBar()->addPermanentWidget(KiCADBtn);
   connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
   CreateLineItemArea();
+  CreateAttachedFiles();
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
   FoundationHooks.RefreshTree = [this] { RefreshTree(); };

@@ -134,6 +134,25 @@ private:
   std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
   // End of line-item tree and editor ---------------------------------------
 
+  // ==== Attached files ====================================================
+  // Attached files (AttachedFilesMain.cpp; the entries are AttachedList) ----
+public:
+  void CreateAttachedFiles(); // bindings of the commands below
+  void FileImportClick();     // File > Import > "User File"
+  void FileExportClick();     // File > Export > "User File"
+  void FileDeleteClick();     // Edit > "Delete User File"
+  void MainTreeDblClick();
+  void WMDropFiles(const QStringList &paths);
+  void AutoAsmNote();    // opens the assembly notes after a load
+  void UserFileUpdate(); // changed working copies back into the job
+  // The folder the attach and export dialogs start in.
+  QString AttachDialogFolder() const;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  // End of attached files ---------------------------------------------------
+
 public:
   // ==== Job file and commands =============================================
 
