@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -47,6 +48,25 @@ void TMainForm::CreateAttachedFiles() {
   connect(MainTree, &QTreeWidget::itemDoubleClicked, this,
           [this] { Guarded([this] { MainTreeDblClick(); }); });
   MainFormHooks.UserFileUpdate = [this] { UserFileUpdate(); };
+}
+
+void TMainForm::AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, QMenu *editMenu) {
+  const auto add = [this](QMenu *menu, const QString &text, const QString &hint,
+                          void (TMainForm::*handler)()) {
+    if (!menu)
+      return;
+    QAction *action = menu->addAction(text);
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  };
+  add(importMenu, QStringLiteral("User File"), QStringLiteral("Read  User File and Place in BOM"),
+      &TMainForm::FileImportClick);
+  add(exportMenu, QStringLiteral("User File"), QStringLiteral("Save Selected User File to File"),
+      &TMainForm::FileExportClick);
+  add(editMenu, QStringLiteral("Delete User File"), QStringLiteral("Delete Selected User File"),
+      &TMainForm::FileDeleteClick);
 }
 
 QString TMainForm::AttachDialogFolder() const {

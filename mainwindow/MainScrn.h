@@ -147,6 +147,9 @@ public:
   void UserFileUpdate(); // changed working copies back into the job
   // The folder the attach and export dialogs start in.
   QString AttachDialogFolder() const;
+  // Adds "User File" to the File > Import and File > Export menus and
+  // "Delete User File" to the Edit menu.
+  void AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, QMenu *editMenu);
 
 protected:
   void dragEnterEvent(QDragEnterEvent *event) override;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 
 namespace {
 
@@ -258,8 +259,12 @@ TEST_F(AttachedFilesWindowTest, DoubleClickOpensTheWorkingCopyAndSaveTakesItBack
 }
 
 TEST_F(AttachedFilesWindowTest, DeleteAndExportNeedASelection) {
-  form_->FileDeleteClick();
-  form_->FileExportClick();
+  QMenu importMenu, exportMenu, editMenu;
+  form_->AddAttachedFileMenuItems(&importMenu, &exportMenu, &editMenu);
+  ASSERT_EQ(editMenu.actions().size(), 1);
+  EXPECT_EQ(importMenu.actions().value(0)->statusTip(), "Read  User File and Place in BOM");
+  editMenu.actions()[0]->trigger();
+  exportMenu.actions()[0]->trigger();
   EXPECT_EQ(messages_.Texts(),
             (QStringList{"Select User File for Delete", "Select User File for Export"}));
 
