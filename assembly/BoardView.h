@@ -1,13 +1,18 @@
 #pragma once
 // The assembly view: the board's layers and every part's package in place.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
+
+class TBoardForm;
+extern TBoardForm *BoardForm;
 
 class TBoardForm : public QWidget {
   Q_OBJECT
 public:
   explicit TBoardForm(QWidget *parent = nullptr);
-  ~TBoardForm() override;
-};
 
-extern TBoardForm *BoardForm;
+private:
+  TInstanceSlot<TBoardForm> instance_{BoardForm, this};
+};

@@ -1,13 +1,18 @@
 #pragma once
 // Placement sequence entry of the assembly view.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
+
+class TPlaceSequenceForm;
+extern TPlaceSequenceForm *PlaceSequenceForm;
 
 class TPlaceSequenceForm : public QWidget {
   Q_OBJECT
 public:
   explicit TPlaceSequenceForm(QWidget *parent = nullptr);
-  ~TPlaceSequenceForm() override;
-};
 
-extern TPlaceSequenceForm *PlaceSequenceForm;
+private:
+  TInstanceSlot<TPlaceSequenceForm> instance_{PlaceSequenceForm, this};
+};

@@ -1,13 +1,18 @@
 #pragma once
 // The part lookup window: finds parts of the job's parts-database copy.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
+
+class TSearchForm;
+extern TSearchForm *SearchForm;
 
 class TSearchForm : public QWidget {
   Q_OBJECT
 public:
   explicit TSearchForm(QWidget *parent = nullptr);
-  ~TSearchForm() override;
-};
 
-extern TSearchForm *SearchForm;
+private:
+  TInstanceSlot<TSearchForm> instance_{SearchForm, this};
+};

@@ -15,8 +15,9 @@ void CreateDecalNameMapTable(TDataTable &table) {
   table.FieldDefs = {{QStringLiteral("KeyField"), F::AutoInc, 0, true},
                      {QStringLiteral("MyDecalName"), F::String, 80, false},
                      {QStringLiteral("UsrDecalName"), F::String, 80, false}};
-  table.IndexDefs = {{QStringLiteral("Primary"), QStringLiteral("KeyField"), true, false, false},
-                     {QStringLiteral("MyDecalNameIndex"), QStringLiteral("MyDecalName"), false, false, true}};
+  table.IndexDefs = {
+      {QStringLiteral("Primary"), QStringLiteral("KeyField"), true, false, false},
+      {QStringLiteral("MyDecalNameIndex"), QStringLiteral("MyDecalName"), false, false, true}};
   table.CreateTable();
   table.Open();
   table.SetIndexName(QStringLiteral("MyDecalNameIndex"));

@@ -12,10 +12,4 @@ TPickPackageForm::TPickPackageForm(QWidget *parent) : QWidget(parent, Qt::Window
   CountLabel = new QLabel(this);
   CountLabel->setObjectName(QStringLiteral("CountLabel"));
   (new QVBoxLayout(this))->addWidget(CountLabel);
-  PickPackageForm = this;
-}
-
-TPickPackageForm::~TPickPackageForm() {
-  if (PickPackageForm == this)
-    PickPackageForm = nullptr;
 }

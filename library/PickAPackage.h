@@ -2,17 +2,22 @@
 // The package picker: searches the package library and hands a package
 // name back to the window that asked.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
 
 class QLabel;
+
+class TPickPackageForm;
+extern TPickPackageForm *PickPackageForm;
 
 class TPickPackageForm : public QWidget {
   Q_OBJECT
 public:
   explicit TPickPackageForm(QWidget *parent = nullptr);
-  ~TPickPackageForm() override;
 
   QLabel *CountLabel; // progress of the package index resync
-};
 
-extern TPickPackageForm *PickPackageForm;
+private:
+  TInstanceSlot<TPickPackageForm> instance_{PickPackageForm, this};
+};

@@ -99,7 +99,6 @@ TBuildInfoForm::TBuildInfoForm(QWidget *parent) : QDialog(parent) {
   connect(BrdCount, &QLineEdit::editingFinished, this, recount);
   for (QCheckBox *box : {BuildTopBox, BuildBotBox, AddMachBox, AddHandSmtBox, AddHandTHTBox})
     connect(box, &QCheckBox::clicked, this, recount);
-  BuildInfoForm = this;
   FoundationHooks.ResetBuildInfo = [this] { ResetBuild(); };
   MainTreeHooks.BuildInfoVisible = [this] { return isVisible(); };
   MainTreeHooks.CalcBuildInfo = [this] { CalcBuildInfo(); };

@@ -3,6 +3,7 @@
 // build, and the build choices (board count, sides and kinds of parts) that
 // the printed bills and the kitting labels use.
 
+#include "StartUpWindows.h"
 #include "ui_BuildInfo.h"
 
 #include <QDialog>
@@ -37,6 +38,9 @@ struct TBuildCounts {
 // Products that overflow raise EIntOverflow.
 TBuildCounts CountBuild(TDataTable *bom, const TBuildChoices &choices);
 
+class TBuildInfoForm;
+extern TBuildInfoForm *BuildInfoForm;
+
 class TBuildInfoForm : public QDialog, public Ui::TBuildInfoForm {
   Q_OBJECT
 public:
@@ -59,6 +63,7 @@ protected:
   void showEvent(QShowEvent *event) override;
   void changeEvent(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
-};
 
-extern TBuildInfoForm *BuildInfoForm;
+private:
+  TInstanceSlot<TBuildInfoForm> instance_{BuildInfoForm, this};
+};

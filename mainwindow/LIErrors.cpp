@@ -62,7 +62,8 @@ void TLIErrorsForm::LIErrorsListClick() {
   const QString refDes = NextField(line);
   if (!LocateRefStr(refDes))
     return;
-  TTreeNode *node = MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+  TTreeNode *node = MainForm->NodeOfHandle(
+      TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
   if (!node)
     return;
   MainForm->MainTree->setCurrentItem(node);
@@ -83,7 +84,9 @@ void TLIErrorsForm::IgnorBtnClick() {
   LIErrorsIgnored = true;
 }
 
-void TLIErrorsForm::ClearBtnClick() { LIErrorsList->clear(); }
+void TLIErrorsForm::ClearBtnClick() {
+  LIErrorsList->clear();
+}
 
 void TLIErrorsForm::CloseBtnClick() {
   LIErrorsList->clear();

@@ -4,10 +4,4 @@ TLabelEngPB *LabelEngPB = nullptr;
 
 TLabelEngPB::TLabelEngPB(QObject *parent) : QObject(parent) {
   setObjectName(QStringLiteral("LabelEngPB"));
-  LabelEngPB = this;
-}
-
-TLabelEngPB::~TLabelEngPB() {
-  if (LabelEngPB == this)
-    LabelEngPB = nullptr;
 }

@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QHash>
 #include <QSet>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 
 bool PCBDesignMode = false;
 TLineItemCounts LineItemCounts;
@@ -25,11 +28,17 @@ namespace {
 
 const QString Unassigned = QStringLiteral("UNASSIGNED");
 
-QString S(const char *text) { return QString::fromLatin1(text); }
+QString S(const char *text) {
+  return QString::fromLatin1(text);
+}
 
-TDataTable *Bom() { return TW_Data ? TW_Data->BOMTable : nullptr; }
+TDataTable *Bom() {
+  return TW_Data ? TW_Data->BOMTable : nullptr;
+}
 
-bool Usable(const TDataTable *t) { return t && t->Active(); }
+bool Usable(const TDataTable *t) {
+  return t && t->Active();
+}
 
 bool PackLibraryOpen() {
   return PVData && PVData->PKDataConnection.Connected() && Usable(PVData->PackTable);
@@ -40,8 +49,31 @@ bool PackLibraryOpen() {
 struct TLookupCache {
   QHash<QString, std::optional<std::pair<QString, QString>>> mrp; // PartNum -> (PCBDecal, Package)
   QHash<QString, std::optional<bool>> packs;                      // upper-cased name -> SMT
+  std::unique_ptr<SQLite::Statement> mrpQuery;
 };
 TLookupCache *activeCache = nullptr;
+
+// Runs fn(decal, package, sortCode) on the parts-database row of the part
+// number; false when there is none.
+template <typename F> bool QueryMrp(const QString &partNum, F &&fn) {
+  if (!TW_Data || !Usable(TW_Data->MRPTable))
+    return false;
+  std::unique_ptr<SQLite::Statement> local;
+  std::unique_ptr<SQLite::Statement> &q = activeCache ? activeCache->mrpQuery : local;
+  if (!q)
+    q = std::make_unique<SQLite::Statement>(
+        TW_Data->Connection.Db(),
+        "SELECT COALESCE(PCBDecal, ''), COALESCE(Package, ''), COALESCE(SortCode, '') "
+        "FROM \"MRPTable\" WHERE PartNum = ?");
+  q->reset();
+  q->bind(1, partNum.toStdString());
+  const bool found = q->executeStep();
+  if (found)
+    fn(QString::fromUtf8(q->getColumn(0).getText()), QString::fromUtf8(q->getColumn(1).getText()),
+       QString::fromUtf8(q->getColumn(2).getText()));
+  q->reset();
+  return found;
+}
 
 // PCBDecal and Package of the parts-database row of the part number.
 std::optional<std::pair<QString, QString>> MrpRow(const QString &partNum) {
@@ -51,16 +83,9 @@ std::optional<std::pair<QString, QString>> MrpRow(const QString &partNum) {
       return *it;
   }
   std::optional<std::pair<QString, QString>> row;
-  if (TW_Data && Usable(TW_Data->MRPTable)) {
-    const QVariant decal = TW_Data->Connection.QueryValue(
-        S("SELECT COALESCE(PCBDecal, '') || char(31) || COALESCE(Package, '') FROM MRPTable "
-          "WHERE PartNum = ?"),
-        {partNum});
-    if (decal.isValid()) {
-      const QStringList parts = decal.toString().split(QChar(31));
-      row = std::make_pair(parts.value(0), parts.value(1));
-    }
-  }
+  QueryMrp(partNum, [&row](const QString &decal, const QString &package, const QString &) {
+    row = std::make_pair(decal, package);
+  });
   if (activeCache)
     activeCache->mrp.insert(partNum, row);
   return row;
@@ -86,25 +111,48 @@ std::optional<bool> LibraryPackage(const QString &package) {
   return smt;
 }
 
-class TCacheScope {
-public:
-  TCacheScope() {
-    if (!activeCache)
-      activeCache = &cache_, owner_ = true;
-  }
-  ~TCacheScope() {
-    if (owner_)
-      activeCache = nullptr;
-  }
-
-private:
-  TLookupCache cache_;
-  bool owner_ = false;
-};
-
 int32_t Saturate(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+
+// The model reads and writes the whole bill of materials at every rebuild;
+// that goes through single statements on the job's database rather than the
+// cursor, which is then told that its rows changed.
+SQLite::Database &JobDb() {
+  return TW_Data->Connection.Db();
+}
+
+std::string Sql(const TDataTable *t, const QString &text) {
+  if (!IsValidDataIdentifier(t->TableName()))
+    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(t->TableName()));
+  return QString(text)
+      .replace(QLatin1String("$T"), QLatin1Char('"') + t->TableName() + QLatin1Char('"'))
+      .toStdString();
+}
+
+QString Text(const SQLite::Column &c) {
+  return QString::fromUtf8(c.getText());
+}
+
+bool Flag(const SQLite::Column &c) {
+  if (c.isText()) {
+    const QString v = Text(c);
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+  }
+  return c.getInt() != 0;
+}
+
+// After statements behind its back: the cursor rereads its order and row.
+void Resync(TDataTable *t) {
+  t->SetIndexName(t->IndexName());
+  t->First();
+}
+
+class TBulk {
+public:
+  TBulk() { TW_Data->Connection.BeginBulk(); }
+  ~TBulk() { TW_Data->Connection.EndBulk(); }
+};
 
 struct TDecalExtent {
   int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
@@ -112,6 +160,20 @@ struct TDecalExtent {
 };
 
 } // namespace
+
+struct TLineItemLookups::TCache : TLookupCache {};
+
+TLineItemLookups::TLineItemLookups() {
+  if (!activeCache) {
+    cache_ = std::make_unique<TCache>();
+    activeCache = cache_.get();
+  }
+}
+
+TLineItemLookups::~TLineItemLookups() {
+  if (cache_)
+    activeCache = nullptr;
+}
 
 TStatusColor StatusOfColor(TColor color) {
   switch (color) {
@@ -128,7 +190,8 @@ TStatusColor StatusOfColor(TColor color) {
   }
 }
 
-TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffed, const QString &PartNum) {
+TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffed,
+                       const QString &PartNum) {
   const QString d = UpperCaseAscii(Decal);
   if (!InPCB)
     return clStatusGrey;
@@ -148,7 +211,8 @@ TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffe
   return clStatusYellow;
 }
 
-TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed, const QString &PartNum) {
+TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed,
+                      const QString &PartNum) {
   const QString p = UpperCaseAscii(Package);
   if (Stuffed && PartNum == Unassigned)
     return clStatusRed;
@@ -178,7 +242,7 @@ QString PartTypeOfRefType(const QString &refType) {
 }
 
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
-  TCacheScope cache;
+  TLineItemLookups cache;
   Parts.clear();
   TDataTable *t = Bom();
   if (!Usable(t))
@@ -201,42 +265,51 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
     }
   }
 
-  const int fPartNum = t->FieldIndex(S("PartNum")), fRefType = t->FieldIndex(S("RefType")),
-            fRefStr = t->FieldIndex(S("RefStr")), fValue = t->FieldIndex(S("BOM_Value")),
-            fPackage = t->FieldIndex(S("Package")), fDecal = t->FieldIndex(S("PCBDecal")),
-            fDesc = t->FieldIndex(S("Desc")), fStuffed = t->FieldIndex(S("Stuffed")),
-            fSMT = t->FieldIndex(S("SMT_Part")), fStatus = t->FieldIndex(S("Status")),
-            fPlaced = t->FieldIndex(S("Placed")), fPartType = t->FieldIndex(S("PartType")),
-            fInPCB = t->FieldIndex(S("InPCB")), fInBOM = t->FieldIndex(S("InBOM")),
-            fSide = t->FieldIndex(S("Side")), fX = t->FieldIndex(S("XLocation")),
-            fY = t->FieldIndex(S("YLocation")), fRot = t->FieldIndex(S("Rotation"));
+  // Every row once, then in the order the index walks them.
+  std::unordered_map<int64_t, TBOM_Rec> rows;
+  {
+    SQLite::Statement q(
+        JobDb(), Sql(t, S("SELECT rowid, PartNum, RefType, RefStr, BOM_Value, Package, PCBDecal, "
+                          "Desc, Stuffed, SMT_Part, Status, Placed, PartType, InPCB, InBOM, Side, "
+                          "XLocation, YLocation, Rotation FROM $T")));
+    while (q.executeStep()) {
+      TBOM_Rec r;
+      r.PartNum = Text(q.getColumn(1));
+      r.RefType = Text(q.getColumn(2));
+      r.RefStr = Text(q.getColumn(3));
+      r.BOM_Value = Text(q.getColumn(4));
+      r.Package = Text(q.getColumn(5));
+      r.PCBDecal = Text(q.getColumn(6));
+      r.Desc = Text(q.getColumn(7));
+      r.Stuffed = Flag(q.getColumn(8));
+      r.SMT_Part = Flag(q.getColumn(9));
+      r.Status = q.getColumn(10).getInt();
+      r.Placed = Text(q.getColumn(11));
+      r.PartType = Text(q.getColumn(12));
+      r.InPCB = Flag(q.getColumn(13));
+      r.InBOM = Flag(q.getColumn(14));
+      r.Side = Text(q.getColumn(15));
+      r.XLocation = q.getColumn(16).getInt();
+      r.YLocation = q.getColumn(17).getInt();
+      r.Rotation = q.getColumn(18).getInt();
+      rows.emplace(q.getColumn(0).getInt64(), std::move(r));
+    }
+  }
+  const int count = t->RecordCount();
+  std::vector<int64_t> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    order[size_t(i)] = t->RowIdAt(i);
 
-  Parts.reserve(size_t(t->RecordCount()));
+  Parts.reserve(size_t(count));
   const bool onePass = IndexName.compare(S("TreeIndx"), Qt::CaseInsensitive) == 0;
   for (int pass = 0; pass < (onePass ? 1 : 2); ++pass) {
-    for (t->First(); !t->Eof(); t->Next()) {
-      const bool stuffed = t->Field(fStuffed).AsBoolean();
-      if (!onePass && stuffed != (pass == 0))
+    for (const int64_t rowId : order) {
+      auto found = rows.find(rowId);
+      if (found == rows.end())
         continue;
-      TBOM_Rec r;
-      r.PartNum = t->Field(fPartNum).AsString();
-      r.RefType = t->Field(fRefType).AsString();
-      r.RefStr = t->Field(fRefStr).AsString();
-      r.BOM_Value = t->Field(fValue).AsString();
-      r.Package = t->Field(fPackage).AsString();
-      r.PCBDecal = t->Field(fDecal).AsString();
-      r.Desc = t->Field(fDesc).AsString();
-      r.Stuffed = stuffed;
-      r.SMT_Part = t->Field(fSMT).AsBoolean();
-      r.Status = t->Field(fStatus).AsInteger();
-      r.Placed = t->Field(fPlaced).AsString();
-      r.PartType = t->Field(fPartType).AsString();
-      r.InPCB = t->Field(fInPCB).AsBoolean();
-      r.InBOM = t->Field(fInBOM).AsBoolean();
-      r.Side = t->Field(fSide).AsString();
-      r.XLocation = t->Field(fX).AsInteger();
-      r.YLocation = t->Field(fY).AsInteger();
-      r.Rotation = t->Field(fRot).AsInteger();
+      if (!onePass && found->second.Stuffed != (pass == 0))
+        continue;
+      TBOM_Rec r = found->second;
       r.TreeNode = nullptr;
       r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
                               : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
@@ -273,8 +346,8 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
   return int32_t(Parts.size());
 }
 
-void BuildLineItemModel(uint8_t Mode) {
-  TCacheScope cache;
+void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
+  TLineItemLookups cache;
   BOMArray.clear();
   LineItems.clear();
   TDataTable *t = Bom();
@@ -288,16 +361,23 @@ void BuildLineItemModel(uint8_t Mode) {
         for (const auto &[letter, type] : OptionForm->RefDesMapRows())
           if (!typeOf.contains(letter.toUpper()))
             typeOf.insert(letter.toUpper(), type);
-      const int fStuffed = t->FieldIndex(S("Stuffed")), fPartType = t->FieldIndex(S("PartType")),
-                fRefType = t->FieldIndex(S("RefType")), fStatus = t->FieldIndex(S("Status")),
-                fNode = t->FieldIndex(S("NodePntr"));
-      for (t->First(); !t->Eof(); t->Next()) {
-        const bool stuffed = t->Field(fStuffed).AsBoolean();
-        t->Edit();
-        if (Mode == 0) {
-          QString type = t->Field(fPartType).AsString();
-          if (type.isEmpty() || type == Unassigned || type == QLatin1String("Stuffed") || !stuffed) {
-            const QString refType = t->Field(fRefType).AsString();
+      TBulk bulk;
+      std::vector<std::pair<int64_t, QString>> types;
+      std::vector<int64_t> unstuffed;
+      {
+        SQLite::Statement q(JobDb(), Sql(t, S("SELECT rowid, PartType, RefType, Stuffed FROM $T")));
+        while (q.executeStep()) {
+          const int64_t rowId = q.getColumn(0).getInt64();
+          const bool stuffed = Flag(q.getColumn(3));
+          if (!stuffed)
+            unstuffed.push_back(rowId);
+          if (Mode != 0)
+            continue;
+          const QString old = Text(q.getColumn(1));
+          QString type = old;
+          if (type.isEmpty() || type == Unassigned || type == QLatin1String("Stuffed") ||
+              !stuffed) {
+            const QString refType = Text(q.getColumn(2));
             if (refType == QLatin1String("!"))
               type = S("DUMB_RefDes");
             else {
@@ -308,19 +388,36 @@ void BuildLineItemModel(uint8_t Mode) {
             if (!stuffed)
               type = S("_No Stuff");
           }
-          t->Field(fStatus).SetAsInteger(0);
-          t->Field(fPartType).SetAsString(type);
-        } else {
-          t->Field(fStatus).SetAsInteger(stuffed ? 0 : 16);
+          if (type != old || q.getColumn(1).isNull())
+            types.emplace_back(rowId, type);
         }
-        t->Field(fNode).SetAsInteger(0);
-        t->Post();
+      }
+      // Status is indexed: rows that already hold the values are left alone.
+      JobDb().exec(Sql(t, S("UPDATE $T SET Status = 0 WHERE Status IS NOT 0")));
+      if (!keepNodes)
+        JobDb().exec(Sql(t, S("UPDATE $T SET NodePntr = 0 WHERE NodePntr IS NOT 0")));
+      if (Mode != 0) {
+        SQLite::Statement u(JobDb(), Sql(t, S("UPDATE $T SET Status = 16 WHERE rowid = ?")));
+        for (const int64_t rowId : unstuffed) {
+          u.bind(1, rowId);
+          u.exec();
+          u.reset();
+        }
+      }
+      const int typeWidth = t->Column(t->FieldIndex(S("PartType"))).Size;
+      SQLite::Statement u(JobDb(), Sql(t, S("UPDATE $T SET PartType = ? WHERE rowid = ?")));
+      for (const auto &[rowId, type] : types) {
+        u.bind(1, (typeWidth > 0 ? type.left(typeWidth) : type).toStdString());
+        u.bind(2, rowId);
+        u.exec();
+        u.reset();
       }
     } catch (...) {
       t->EnableControls();
       throw;
     }
     t->EnableControls();
+    Resync(t);
     BuildBomArray(BOMArray, Mode == 1   ? S("RefDesNumIndx")
                             : Mode == 2 ? S("PartNumIndx")
                                         : S("TreeIndx"));
@@ -337,8 +434,9 @@ void BuildLineItemModel(uint8_t Mode) {
       continue;
     const QString key = part.PartNum != Unassigned
                             ? part.PartType + sep + part.PartNum
-                            : part.PartType + sep + sep + part.BOM_Value.toUpper() + sep + part.Package + sep +
-                                  part.PCBDecal + sep + (part.Stuffed ? QLatin1Char('1') : QLatin1Char('0'));
+                            : part.PartType + sep + sep + part.BOM_Value.toUpper() + sep +
+                                  part.Package + sep + part.PCBDecal + sep +
+                                  (part.Stuffed ? QLatin1Char('1') : QLatin1Char('0'));
     auto it = itemOfKey.constFind(key);
     int32_t li;
     if (it == itemOfKey.constEnd()) {
@@ -378,7 +476,8 @@ void BuildLineItemModel(uint8_t Mode) {
     const double n = CountByLI ? 1 : item.ItemCount;
     if (item.Color == clStatusRed)
       red += n;
-    else if (item.Color == clStatusGrey || item.Color == clStatusGreen || item.Color == clStatusWhite)
+    else if (item.Color == clStatusGrey || item.Color == clStatusGreen ||
+             item.Color == clStatusWhite)
       good += n;
   }
   LineItemCounts.Good = int32_t(std::lround(good));
@@ -396,13 +495,13 @@ void LoadLocalDecals() {
   QSet<QString> cached;
   for (ld->First(); !ld->Eof(); ld->Next())
     cached.insert(ld->FieldByName(S("PackageName")).AsString());
-  QSet<QString> met;
-  const int fPackage = t->FieldIndex(S("Package"));
-  for (t->First(); !t->Eof(); t->Next()) {
-    const QString name = t->Field(fPackage).AsString();
-    if (met.contains(name))
-      continue;
-    met.insert(name);
+  QStringList names;
+  {
+    SQLite::Statement q(JobDb(), Sql(t, S("SELECT DISTINCT Package FROM $T")));
+    while (q.executeStep())
+      names << Text(q.getColumn(0));
+  }
+  for (const QString &name : names) {
     if (cached.contains(name))
       continue;
     TPackageRec rec;
@@ -411,7 +510,9 @@ void LoadLocalDecals() {
       continue;
     cached.insert(rec.Package);
     ld->Append();
-    auto set = [ld](const char *field, const QVariant &value) { ld->FieldByName(S(field)).SetValue(value); };
+    auto set = [ld](const char *field, const QVariant &value) {
+      ld->FieldByName(S(field)).SetValue(value);
+    };
     set("PackageName", rec.Package);
     set("Desc", rec.Desc);
     set("MinX", rec.MinX);
@@ -442,18 +543,16 @@ namespace {
 QString TrayCellColumn(const TBOM_Rec &part) {
   if (OptionForm && OptionForm->DispCoPNBox->isChecked())
     return QString();
-  if (!TW_Data || !Usable(TW_Data->MRPTable))
-    return QString();
-  const QVariant sortCode =
-      TW_Data->Connection.QueryValue(S("SELECT COALESCE(SortCode, '') FROM MRPTable WHERE PartNum = ?"), {part.PartNum});
-  if (!sortCode.isValid())
-    return QString();
-  QString type, value, cell;
-  if (!SplitSortCode(sortCode.toString(), type, value, cell))
-    return QString();
-  const auto label = std::find_if(TrayLabelList.begin(), TrayLabelList.end(),
-                                  [&](const TTrayLabelRec &r) { return r.PartNum == part.PartNum; });
+  const auto label =
+      std::find_if(TrayLabelList.begin(), TrayLabelList.end(),
+                   [&](const TTrayLabelRec &r) { return r.PartNum == part.PartNum; });
   if (label == TrayLabelList.end())
+    return QString();
+  QString sortCode;
+  const bool found = QueryMrp(part.PartNum, [&sortCode](const QString &, const QString &,
+                                                        const QString &code) { sortCode = code; });
+  QString type, value, cell;
+  if (!found || !SplitSortCode(sortCode, type, value, cell))
     return QString();
   return label->CellCode + S("  ") + type + QLatin1Char('-') + value;
 }
@@ -470,11 +569,12 @@ QString LineItemNodeText(int32_t lineItem) {
   if (item.ItemIndex.empty())
     return QString();
   const TBOM_Rec &lead = BOMArray.at(size_t(item.ItemIndex.front()));
-  const QString prefix =
-      PadTo(item.ItemCount == 1 ? lead.RefStr : S("(") + QString::number(item.ItemCount) + S(")"), 9);
+  const QString prefix = PadTo(
+      item.ItemCount == 1 ? lead.RefStr : S("(") + QString::number(item.ItemCount) + S(")"), 9);
   const QString cell = TrayCellColumn(lead);
   if (!cell.isEmpty())
-    return prefix + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 28)) + QLatin1Char(' ') + lead.Desc;
+    return prefix + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 28)) + QLatin1Char(' ') +
+           lead.Desc;
   return prefix + QLatin1Char(' ') + PlainColumns(lead);
 }
 
@@ -506,26 +606,39 @@ int32_t FindLineItemErrors(QStringList &lines) {
   if (!Usable(t))
     return 0;
   const bool ignoreStatus = MainTreeHooks.IgnoreStatusErrors && MainTreeHooks.IgnoreStatusErrors();
-  if (!ignoreStatus)
-    for (t->First(); !t->Eof() && !AbsentPartsFound; t->Next())
-      if (!t->FieldByName(S("InBOM")).AsBoolean() || !t->FieldByName(S("InSCH")).AsBoolean() ||
-          !t->FieldByName(S("InPCB")).AsBoolean())
+  // Value, part number and description of every designator, upper-cased.
+  struct TFields {
+    QString Value, PartNum, Desc;
+  };
+  QHash<QString, TFields> byRef;
+  {
+    SQLite::Statement q(
+        JobDb(), Sql(t, S("SELECT RefStr, BOM_Value, PartNum, Desc, InBOM, InSCH, InPCB FROM $T")));
+    while (q.executeStep()) {
+      byRef.insert(Text(q.getColumn(0)),
+                   {Text(q.getColumn(1)).toUpper(), Text(q.getColumn(2)).toUpper(),
+                    Text(q.getColumn(3)).toUpper()});
+      if (!ignoreStatus &&
+          (!Flag(q.getColumn(4)) || !Flag(q.getColumn(5)) || !Flag(q.getColumn(6))))
         AbsentPartsFound = true;
+    }
+  }
 
-  auto upper = [t](const char *field) { return t->FieldByName(S(field)).AsString().toUpper(); };
   const QString gap(8, QLatin1Char(' '));
   int32_t count = 0;
   for (const TLI_Rec &item : LineItems) {
     QString refs = item.RefList;
     const QString first = NextField(refs);
-    if (!LocateRefStr(first))
+    const auto lead = byRef.constFind(first);
+    if (lead == byRef.constEnd())
       continue;
-    const QString v0 = upper("BOM_Value"), p0 = upper("PartNum"), d0 = upper("Desc");
+    const QString &v0 = lead->Value, &p0 = lead->PartNum, &d0 = lead->Desc;
     bool valueGroup = false, descGroup = false;
     for (QString ref = NextField(refs); !ref.isEmpty(); ref = NextField(refs)) {
-      if (!LocateRefStr(ref))
+      const auto other = byRef.constFind(ref);
+      if (other == byRef.constEnd())
         continue;
-      const QString v = upper("BOM_Value"), p = upper("PartNum"), d = upper("Desc");
+      const QString &v = other->Value, &p = other->PartNum, &d = other->Desc;
       bool differs = false;
       if (p != p0) {
         lines << ref + gap + p0 + S("  has Part Number: ") + p;
@@ -570,8 +683,11 @@ QString PlacedCodeFor(const QString &before, bool hand) {
   return before;
 }
 
-QString PickDescFor(const QString &package, const QString &decal, const QString &description, bool forF4) {
-  const auto isSet = [](const QString &s) { return !s.isEmpty() && UpperCaseAscii(s) != Unassigned; };
+QString PickDescFor(const QString &package, const QString &decal, const QString &description,
+                    bool forF4) {
+  const auto isSet = [](const QString &s) {
+    return !s.isEmpty() && UpperCaseAscii(s) != Unassigned;
+  };
   if (isSet(package)) {
     if (!forF4)
       return package + QLatin1Char(' ') + description;
@@ -591,7 +707,9 @@ QStringList RefDesFields(QString list) {
   return out;
 }
 
-bool UpdateAOTEnabled() { return OptionForm && OptionForm->UpdateAOTEn->isChecked(); }
+bool UpdateAOTEnabled() {
+  return OptionForm && OptionForm->UpdateAOTEn->isChecked();
+}
 
 } // namespace
 
@@ -686,7 +804,8 @@ bool WriteBackLineItem(TLineItemEdit &e) {
         smt = true;
       if (sideText.isEmpty()) {
         partType = f("PartType").AsString();
-        const std::optional<bool> libSMT = e.Package == Unassigned ? std::nullopt : LibraryPackage(e.Package);
+        const std::optional<bool> libSMT =
+            e.Package == Unassigned ? std::nullopt : LibraryPackage(e.Package);
         if (!libSMT) {
           smt = e.SMT;
         } else if (e.Mach && e.THT) {
@@ -722,7 +841,9 @@ bool WriteBackLineItem(TLineItemEdit &e) {
       if (oldPackage != e.Package && e.Package != Unassigned && e.PCBDecal != Unassigned)
         decalMapFlag = true;
       t->Edit();
-      const auto set = [t](const char *name, const QVariant &v) { t->FieldByName(S(name)).SetValue(v); };
+      const auto set = [t](const char *name, const QVariant &v) {
+        t->FieldByName(S(name)).SetValue(v);
+      };
       if (!wasStuffed && e.Stuffed)
         set("PartType", QString());
       set("SCH_Value", oldValue.isEmpty() ? e.SCHValue : oldValue);
@@ -748,7 +869,9 @@ bool WriteBackLineItem(TLineItemEdit &e) {
         smt = e.SMT;
       }
       t->Append();
-      const auto set = [t](const char *name, const QVariant &v) { t->FieldByName(S(name)).SetValue(v); };
+      const auto set = [t](const char *name, const QVariant &v) {
+        t->FieldByName(S(name)).SetValue(v);
+      };
       set("RefStr", ref);
       set("SortNum", RefDesSequence(ref));
       set("RefType", RefDesPrefix(ref));
@@ -822,6 +945,42 @@ void MoveToPartType(const QString &refList, const QString &partType) {
     t->FieldByName(S("PartType")).SetValue(partType);
     t->Post();
   }
+}
+
+void WriteTreeHandles(const std::vector<int32_t> &handles) {
+  TDataTable *t = Bom();
+  if (!Usable(t))
+    return;
+  QHash<QString, std::pair<int32_t, int32_t>> wanted; // RefStr -> (node, index)
+  wanted.reserve(qsizetype(BOMArray.size()));
+  for (size_t i = 0; i < BOMArray.size(); ++i)
+    wanted.insert(BOMArray[i].RefStr, {i < handles.size() ? handles[i] : 0, int32_t(i)});
+  std::vector<std::tuple<int64_t, int32_t, int32_t>> changes;
+  {
+    SQLite::Statement q(JobDb(), Sql(t, S("SELECT rowid, RefStr, NodePntr, BOMPntr FROM $T")));
+    while (q.executeStep()) {
+      const auto it = wanted.constFind(Text(q.getColumn(1)));
+      if (it == wanted.constEnd())
+        continue;
+      if (q.getColumn(2).isNull() || q.getColumn(3).isNull() ||
+          q.getColumn(2).getInt() != it->first || q.getColumn(3).getInt() != it->second)
+        changes.emplace_back(q.getColumn(0).getInt64(), it->first, it->second);
+    }
+  }
+  if (!changes.empty()) {
+    TBulk bulk;
+    SQLite::Statement u(JobDb(),
+                        Sql(t, S("UPDATE $T SET NodePntr = ?, BOMPntr = ? WHERE rowid = ?")));
+    for (const auto &[rowId, node, index] : changes) {
+      u.bind(1, node);
+      u.bind(2, index);
+      u.bind(3, rowId);
+      u.exec();
+      u.reset();
+    }
+  }
+  t->SetIndexName(S("RefDesIndx"));
+  t->First();
 }
 
 void DeleteRefDesRows(const QString &refList) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLineEdit;
 
@@ -27,8 +29,8 @@ extern bool PCBDesignMode;
 
 // The editor's counters as the last line-item build left them.
 struct TLineItemCounts {
-  int32_t Good = 0; // GreenCnt
-  int32_t Red = 0;  // RedCnt
+  int32_t Good = 0;     // GreenCnt
+  int32_t Red = 0;      // RedCnt
   int32_t Complete = 0; // CompleteBar, 0..100
   QString Total;        // TotalCnt
 };
@@ -48,10 +50,10 @@ struct TMainTreeHooks {
   std::function<bool()> BoardViewVisible;
   std::function<void(bool on)> ShowAutoZoom; // the view's "AZoom" label
 
-  std::function<void()> ClearSearchNodes;      // part search results
-  std::function<bool()> IgnoreStatusErrors;    // its "Ignore Status Errors" box
+  std::function<void()> ClearSearchNodes;   // part search results
+  std::function<bool()> IgnoreStatusErrors; // its "Ignore Status Errors" box
   std::function<bool()> PartSearchVisible;
-  std::function<void()> ShowPartSearch;        // show and focus
+  std::function<void()> ShowPartSearch; // show and focus
   std::function<void()> RefreshSearch;
   std::function<void()> ClearRefDesSrch;
 
@@ -72,12 +74,28 @@ struct TMainTreeHooks {
 };
 extern TMainTreeHooks MainTreeHooks;
 
+// While alive, lookups in the parts-database copy and the package library
+// are remembered: one rebuild asks each part number and package once.
+class TLineItemLookups {
+public:
+  TLineItemLookups();
+  ~TLineItemLookups();
+  TLineItemLookups(const TLineItemLookups &) = delete;
+  TLineItemLookups &operator=(const TLineItemLookups &) = delete;
+
+private:
+  struct TCache;
+  std::unique_ptr<TCache> cache_;
+};
+
 // Status of a colour; colours other than the five status colours are white.
 TStatusColor StatusOfColor(TColor color);
 
 // Colour of a part in the PCB and in the PnP design mode.
-TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffed, const QString &PartNum);
-TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed, const QString &PartNum);
+TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffed,
+                       const QString &PartNum);
+TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed,
+                      const QString &PartNum);
 
 // Part type of a designator letter in the system options' list ("" when
 // none there).
@@ -87,8 +105,9 @@ QString PartTypeOfRefType(const QString &refType);
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName);
 
 // BOMArray, LineItems and LineItemCounts from BOMTable. Mode 0 for the tree,
-// 1 in designator order, 2 in part-number order.
-void BuildLineItemModel(uint8_t Mode);
+// 1 in designator order, 2 in part-number order. NodePntr is emptied unless
+// keepNodes is set (the tree rewrites it at once).
+void BuildLineItemModel(uint8_t Mode, bool keepNodes = false);
 
 // Caches the geometry of every package of the job that the package library
 // holds into LocalDecals.
@@ -104,7 +123,8 @@ bool LocateRefStr(const QString &RefDes);
 // First designator of a blank-separated list.
 QString FirstRefDes(const QString &refList);
 
-// The differences within line items, as lines for the errors window; sets
+// The differences between the parts of each line item of the last build, as
+// the table holds them now, as lines for the errors window; sets
 // AbsentPartsFound. Answers the number of inconsistent parts.
 int32_t FindLineItemErrors(QStringList &lines);
 
@@ -113,7 +133,8 @@ QString PlacedCodeFor(const QString &before, bool hand);
 
 // The package picker's search text for the editor's fields; with forF4 the
 // package loses a leading "$" and the decal goes before the description.
-QString PickDescFor(const QString &package, const QString &decal, const QString &description, bool forF4);
+QString PickDescFor(const QString &package, const QString &decal, const QString &description,
+                    bool forF4);
 
 // What the line-item editor holds, as the write-back takes and leaves it.
 struct TLineItemEdit {
@@ -142,6 +163,10 @@ bool WriteBackLineItem(TLineItemEdit &edit);
 // Moves the parts of a designator list to another part type, with a leading
 // part type in their descriptions.
 void MoveToPartType(const QString &refList, const QString &partType);
+
+// Writes each part's tree node handle (0: none) into NodePntr and its
+// BOMArray index into BOMPntr; leaves BOMTable on "RefDesIndx".
+void WriteTreeHandles(const std::vector<int32_t> &handles);
 
 // Deletes the rows of the designators as typed (no ranges).
 void DeleteRefDesRows(const QString &refList);

@@ -1,9 +1,10 @@
 #include "MainScrn.h"
 
-#include "About.h"
 #include "AOT.h"
+#include "About.h"
 #include "BoardView.h"
 #include "GlobalData.h"
+#include "ImportParts.h"
 #include "KiCAD_Test.h"
 #include "Messages.h"
 #include "OptionJob.h"
@@ -76,6 +77,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
   FoundationHooks.RefreshTree = [this] { RefreshTree(); };
+  ImportHooks.ClearLineItemPanel = [this] { ClearLineItemPanel(); };
   FormCreate();
 }
 
@@ -83,6 +85,7 @@ TMainForm::~TMainForm() {
   if (MainForm == this) {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
+    ImportHooks.ClearLineItemPanel = nullptr;
   }
 }
 
@@ -98,7 +101,8 @@ bool TMainForm::StartInstanceServer(const QString &className) {
       },
       this);
   instanceServer_->SetRefusedHandler([](const QString &) {
-    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError, mbOK);
+    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError,
+               mbOK);
   });
   return instanceServer_->Listen();
 }
@@ -151,13 +155,15 @@ void TMainForm::FormShow() {
       const bool written = MainFormHooks.BOMCSV1Click && MainFormHooks.BOMCSV1Click();
       if (!written) {
         if (!MainFormHooks.BOMCSV1Click)
-          ShowMessage(QStringLiteral("The CSV bill export is not available in this build; no CSV bill was "
-                                     "written for ") +
-                      JobFileName);
+          ShowMessage(
+              QStringLiteral("The CSV bill export is not available in this build; no CSV bill was "
+                             "written for ") +
+              JobFileName);
         SetExitStatus(1);
       }
     } else if (MessageBatchMode()) {
-      ShowMessage(QStringLiteral("Job file not found: ") + first + QStringLiteral("; no CSV bill was written."));
+      ShowMessage(QStringLiteral("Job file not found: ") + first +
+                  QStringLiteral("; no CSV bill was written."));
       SetExitStatus(1);
     }
   }
@@ -206,10 +212,10 @@ void TMainForm::MsgTimerTimer() {
     return;
   }
   if (JobModified) {
-    const TModalResult answer =
-        MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "
-                                  "abort open."),
-                   TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    const TModalResult answer = MessageDlg(
+        QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "
+                       "abort open."),
+        TMsgDlgType::mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel)
       return;
     if (answer == mrYes) {
@@ -291,8 +297,8 @@ void TMainForm::FormCloseQuery(bool &CanClose) {
   actions.UserFileUpdate = MainFormHooks.UserFileUpdate;
   actions.Save = MainFormHooks.Save;
   actions.SaveAOTFile = [] { SaveAOTFile(); };
-  CanClose = CloseQuery(GetAttachedFileNames(), JobOptionForm ? JobOptionForm->AlignFileName->text() : QString(),
-                        actions);
+  CanClose = CloseQuery(GetAttachedFileNames(),
+                        JobOptionForm ? JobOptionForm->AlignFileName->text() : QString(), actions);
 }
 
 void TMainForm::FormClose() {
@@ -315,9 +321,9 @@ void TMainForm::FormClose() {
   });
   Guarded([] {
     if (TW_Data)
-      for (TDataTable *table : {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
-                                TW_Data->LocalDecals, TW_Data->DecalMapTable, TW_Data->ReportTable,
-                                TW_Data->MRPTable})
+      for (TDataTable *table :
+           {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
+            TW_Data->LocalDecals, TW_Data->DecalMapTable, TW_Data->ReportTable, TW_Data->MRPTable})
         table->Close();
     if (PVData)
       PVData->PackTable->Close();

@@ -132,6 +132,7 @@ private:
   void LoadEditorFromRow();
   void ShowCounts();
   std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
+  bool rebuildingTree_ = false;
   // End of line-item tree and editor ---------------------------------------
 
   // ==== Attached files ====================================================

@@ -85,12 +85,18 @@ void TMainForm::CreateLineItemArea() {
   PCBDesignMode = LineItemEditBox->PCBColorSelect->isChecked();
 
   TLineItemEditor *ed = LineItemEditBox;
-  connect(MainTree, &QTreeWidget::itemClicked, this, [this] { Guarded([this] { MainTreeClick(); }); });
-  connect(MainTree, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { MainTreeChange(); }); });
+  connect(MainTree, &QTreeWidget::itemClicked, this,
+          [this] { Guarded([this] { MainTreeClick(); }); });
+  connect(MainTree, &QTreeWidget::currentItemChanged, this,
+          [this] { Guarded([this] { MainTreeChange(); }); });
   MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
-  MainTree->OnDrop = [this](QTreeWidgetItem *target) { Guarded([this, target] { MainTreeDragDrop(target); }); };
-  connect(ed->UpDateButton, &QPushButton::clicked, this, [this] { Guarded([this] { UpDateButtonClick(); }); });
-  connect(ed->RefreshBtn, &QPushButton::clicked, this, [this] { Guarded([this] { RefreshBtnClick(); }); });
+  MainTree->OnDrop = [this](QTreeWidgetItem *target) {
+    Guarded([this, target] { MainTreeDragDrop(target); });
+  };
+  connect(ed->UpDateButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { UpDateButtonClick(); }); });
+  connect(ed->RefreshBtn, &QPushButton::clicked, this,
+          [this] { Guarded([this] { RefreshBtnClick(); }); });
   connect(ed->Stuffed, &QCheckBox::toggled, this, [this] { StuffedClick(); });
   for (QRadioButton *side : {ed->Toppart, ed->BotPart})
     connect(side, &QRadioButton::toggled, this, [this](bool on) {
@@ -119,8 +125,8 @@ void TMainForm::CreateLineItemArea() {
 
 void TMainForm::ApplyAdvDesignMode() {
   TLineItemEditor *ed = LineItemEditBox;
-  for (QWidget *w : std::initializer_list<QWidget *>{ed->InBOM, ed->InSCH, ed->InPCB, ed->PCBColorSelect,
-                                                     ed->PnPColorSelect})
+  for (QWidget *w : std::initializer_list<QWidget *>{ed->InBOM, ed->InSCH, ed->InPCB,
+                                                     ed->PCBColorSelect, ed->PnPColorSelect})
     w->setEnabled(AdvDesignMode);
   if (!AdvDesignMode)
     for (QCheckBox *box : {ed->InBOM, ed->InSCH, ed->InPCB})
@@ -130,7 +136,8 @@ void TMainForm::ApplyAdvDesignMode() {
 void TMainForm::AddLineItemEditMenuItems(QMenu *editMenu) {
   const auto add = [this, editMenu](const QString &text, void (TMainForm::*handler)()) {
     QAction *action = editMenu->addAction(text);
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
   };
   add(QStringLiteral("Delete Part"), &TMainForm::DeletePart1Click);
   add(QStringLiteral("Delete ALL Parts"), &TMainForm::DeleteALLParts1Click);
@@ -146,7 +153,8 @@ void TMainForm::AddLineItemEditMenuItems(QMenu *editMenu) {
 void TMainForm::ClearLineItemPanel() {
   TLineItemEditor *ed = LineItemEditBox;
   ed->Memo1->clear();
-  for (QLineEdit *edit : {ed->SCHValue, ed->BOMValue, ed->Description, ed->Kelt_PNum, ed->Package, ed->PCBDecal})
+  for (QLineEdit *edit :
+       {ed->SCHValue, ed->BOMValue, ed->Description, ed->Kelt_PNum, ed->Package, ed->PCBDecal})
     edit->clear();
   ed->Stuffed->setChecked(false);
   if (AdvDesignMode)
@@ -155,33 +163,47 @@ void TMainForm::ClearLineItemPanel() {
   TLineItemEditor::SetRadio(ed->MachPart, true);
   TLineItemEditor::SetRadio(ed->Toppart, true);
   TLineItemEditor::SetRadio(ed->BotPart, false);
-  for (QRadioButton *b : {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
+  for (QRadioButton *b :
+       {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
     b->setEnabled(true);
 }
 
 void TMainForm::StuffedClick() {
   TLineItemEditor *ed = LineItemEditBox;
   const bool on = ed->Stuffed->isChecked();
-  for (QRadioButton *b : {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
+  for (QRadioButton *b :
+       {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
     b->setEnabled(on);
 }
 
-void TMainForm::ToppartClick() { SideChanged = true; }
-void TMainForm::SMTPartClick() { PartKindChanged = true; }
-void TMainForm::THTPartClick() { PartKindChanged = true; }
+void TMainForm::ToppartClick() {
+  SideChanged = true;
+}
+void TMainForm::SMTPartClick() {
+  PartKindChanged = true;
+}
+void TMainForm::THTPartClick() {
+  PartKindChanged = true;
+}
 
 void TMainForm::PCBColorSelectClick() {
   PCBDesignMode = LineItemEditBox->PCBColorSelect->isChecked();
   RefreshTree();
 }
 
-void TMainForm::RefreshBtnClick() { RefreshTree(); }
+void TMainForm::RefreshBtnClick() {
+  RefreshTree();
+}
 
 void TMainForm::LoadEditorFromRow() {
   TLineItemEditor *ed = LineItemEditBox;
   TDataTable *t = TW_Data->BOMTable;
-  const auto text = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)).AsString(); };
-  const auto flag = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)).AsBoolean(); };
+  const auto text = [t](const char *name) {
+    return t->FieldByName(QString::fromLatin1(name)).AsString();
+  };
+  const auto flag = [t](const char *name) {
+    return t->FieldByName(QString::fromLatin1(name)).AsBoolean();
+  };
   ed->SCHValue->setText(text("SCH_Value"));
   ed->BOMValue->setText(text("BOM_Value"));
   ed->Description->setText(text("Desc"));
@@ -339,7 +361,8 @@ void TMainForm::MainTreeClick() {
     }
   }
   if (MainTreeHooks.SetPickDesc)
-    MainTreeHooks.SetPickDesc(PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
+    MainTreeHooks.SetPickDesc(
+        PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
   ShowInView(level == 2 || level == 3 ? node : nullptr);
   PreviewRefDes(ed->Memo1->toPlainText());
 }
@@ -401,7 +424,8 @@ void TMainForm::UpDateButtonClick() {
     if (SelectedAttachment < AttachedList.size()) {
       QString entry = AttachedList.at(SelectedAttachment);
       const QString name = NextField(entry);
-      AttachedList[SelectedAttachment] = QuoteStr(name) + QStringLiteral("  ") + QuoteStr(ed->Description->text());
+      AttachedList[SelectedAttachment] =
+          QuoteStr(name) + QStringLiteral("  ") + QuoteStr(ed->Description->text());
     }
     RefreshTree();
     return;
@@ -452,8 +476,10 @@ void TMainForm::UpDateButtonClick() {
   Call(MainTreeHooks.RefreshBoardView);
 
   const QDateTime now = QDateTime::currentDateTime();
-  if (!LastSaveTime.isValid() || LastSaveTime.msecsTo(now) > qint64(SaveReminderDays * 86400000.0)) {
-    if (MessageDlg(QStringLiteral("Do you wish to save the .QZV?"), TMsgDlgType::mtWarning, mbYesNo) == mrYes)
+  if (!LastSaveTime.isValid() ||
+      LastSaveTime.msecsTo(now) > qint64(SaveReminderDays * 86400000.0)) {
+    if (MessageDlg(QStringLiteral("Do you wish to save the .QZV?"), TMsgDlgType::mtWarning,
+                   mbYesNo) == mrYes)
       Call(MainTreeHooks.FileSave);
   }
   LastSaveTime = now;
@@ -478,8 +504,8 @@ void TMainForm::DeletePart1Click() {
 
   TLineItemEditor *ed = LineItemEditBox;
   const QString list = ed->Memo1->toPlainText();
-  if (MessageDlg(QStringLiteral("Are you sure you want to delete:\r\n") + list, TMsgDlgType::mtConfirmation, mbYesNo) !=
-      mrYes)
+  if (MessageDlg(QStringLiteral("Are you sure you want to delete:\r\n") + list,
+                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
     return;
   JobModified = true;
   DeleteRefDesRows(list);
@@ -507,7 +533,8 @@ void TMainForm::DeletePart1Click() {
 }
 
 void TMainForm::DeleteALLParts1Click() {
-  if (MessageDlg(QStringLiteral("Delete ALL Parts - Are You Sure?"), TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+  if (MessageDlg(QStringLiteral("Delete ALL Parts - Are You Sure?"), TMsgDlgType::mtWarning,
+                 mbYesNo) != mrYes)
     return;
   JobModified = true;
   TW_Data->BOMTable->EmptyTable();
@@ -516,7 +543,8 @@ void TMainForm::DeleteALLParts1Click() {
 }
 
 void TMainForm::DeleteOrientationMarks1Click() {
-  if (MessageDlg(QStringLiteral("Delete All Orientation Marks?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+  if (MessageDlg(QStringLiteral("Delete All Orientation Marks?"), TMsgDlgType::mtConfirmation,
+                 mbYesNo) != mrYes)
     return;
   JobModified = true;
   OriMarks.clear();
@@ -524,7 +552,8 @@ void TMainForm::DeleteOrientationMarks1Click() {
 }
 
 void TMainForm::DeleteALLGerbers1Click() {
-  if (MessageDlg(QStringLiteral("Delete All Gerbers?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+  if (MessageDlg(QStringLiteral("Delete All Gerbers?"), TMsgDlgType::mtConfirmation, mbYesNo) !=
+      mrYes)
     return;
   JobModified = true;
   InitLayerFiles();
@@ -591,7 +620,8 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     ShowInView(nullptr);
     Call(MainTreeHooks.RedrawBoardParts);
     ed->Memo1->clear();
-    for (QLineEdit *edit : {ed->Kelt_PNum, ed->BOMValue, ed->SCHValue, ed->PCBDecal, ed->Package, ed->Description})
+    for (QLineEdit *edit :
+         {ed->Kelt_PNum, ed->BOMValue, ed->SCHValue, ed->PCBDecal, ed->Package, ed->Description})
       edit->clear();
     if (AdvDesignMode)
       for (QCheckBox *box : {ed->InBOM, ed->InPCB, ed->InSCH})
@@ -638,7 +668,8 @@ void TMainForm::DescriptionMouseDown() {
 void TMainForm::PackageMouseDown() {
   TLineItemEditor *ed = LineItemEditBox;
   if (MainTreeHooks.SetPickDesc)
-    MainTreeHooks.SetPickDesc(PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), true));
+    MainTreeHooks.SetPickDesc(
+        PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), true));
   if (MainTreeHooks.SetPackTargetEdit)
     MainTreeHooks.SetPackTargetEdit(ed->Package);
   PreviewRefDes(ed->Memo1->toPlainText());
@@ -663,7 +694,8 @@ bool TMainForm::EditorEvent(QObject *watched, QEvent *event) {
   if (event->type() != QEvent::KeyPress)
     return false;
   const QString text = static_cast<QKeyEvent *>(event)->text();
-  if (watched == ed->Memo1 && text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
+  if (watched == ed->Memo1 && text.size() == 1 && text.at(0) >= QLatin1Char('a') &&
+      text.at(0) <= QLatin1Char('z')) {
     ed->Memo1->insertPlainText(text.toUpper());
     return true;
   }

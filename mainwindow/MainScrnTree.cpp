@@ -25,8 +25,8 @@ constexpr int StatusRole = Qt::UserRole + 2; // TStatusColor of the node's icon
 // PartIcons: one icon per status colour, in ordinal order.
 const QIcon &PartIcon(int status) {
   static const std::vector<QIcon> icons = [] {
-    const QColor colours[] = {Qt::white, QColor(0xC0, 0xC0, 0xC0), Qt::green, Qt::yellow,
-                              QColor(0xA6, 0xCA, 0xF0), Qt::red};
+    const QColor colours[] = {Qt::white,  QColor(0xC0, 0xC0, 0xC0), Qt::green,
+                              Qt::yellow, QColor(0xA6, 0xCA, 0xF0), Qt::red};
     std::vector<QIcon> out;
     for (const QColor &c : colours) {
       QPixmap pixmap(12, 12);
@@ -48,7 +48,9 @@ void SetStatus(QTreeWidgetItem *node, int status) {
   node->setIcon(0, PartIcon(status));
 }
 
-int StatusOf(const QTreeWidgetItem *node) { return node->data(0, StatusRole).toInt(); }
+int StatusOf(const QTreeWidgetItem *node) {
+  return node->data(0, StatusRole).toInt();
+}
 
 } // namespace
 
@@ -70,7 +72,9 @@ TMainTree::TMainTree(QWidget *parent) : QTreeWidget(parent) {
   setExpandsOnDoubleClick(false);
 }
 
-int32_t TMainTree::NodeData(const QTreeWidgetItem *node) { return node ? node->data(0, DataRole).toInt() : -1; }
+int32_t TMainTree::NodeData(const QTreeWidgetItem *node) {
+  return node ? node->data(0, DataRole).toInt() : -1;
+}
 
 void TMainTree::dragEnterEvent(QDragEnterEvent *event) {
   // Only drags that come from a tree view.
@@ -145,8 +149,9 @@ QString TMainForm::NodeRefDes(const TTreeNode *node) const {
   const int32_t data = TMainTree::NodeData(node);
   switch (NodeLevel(node)) {
   case 2:
-    return data >= 0 && size_t(data) < LineItems.size() ? FirstRefDes(LineItems[size_t(data)].RefList)
-                                                         : QString();
+    return data >= 0 && size_t(data) < LineItems.size()
+               ? FirstRefDes(LineItems[size_t(data)].RefList)
+               : QString();
   case 3:
     return data >= 0 && size_t(data) < BOMArray.size() ? BOMArray[size_t(data)].RefStr : QString();
   default:
@@ -173,11 +178,12 @@ void TMainForm::BuildLineItems(uint8_t Mode) {
   ExpandedItemNode = nullptr;
   LastClickedNode = nullptr;
   TreeKeyNav = false;
-  BuildLineItemModel(Mode);
+  BuildLineItemModel(Mode, Mode == 0 && rebuildingTree_);
   ShowCounts();
 }
 
 void TMainForm::RefreshTree() {
+  const TLineItemLookups lookups;
   if (MainTreeHooks.ShowTreeNodeInView)
     MainTreeHooks.ShowTreeNodeInView(nullptr);
 
@@ -202,24 +208,24 @@ void TMainForm::RefreshTree() {
   treeNodes_.clear();
   SelectedNode = nullptr;
   LoadLocalDecals();
-  BuildLineItems(0);
+  rebuildingTree_ = true;
+  try {
+    BuildLineItems(0);
+  } catch (...) {
+    rebuildingTree_ = false;
+    throw;
+  }
+  rebuildingTree_ = false;
   TDataTable *bom = TW_Data ? TW_Data->BOMTable : nullptr;
   if (!bom || !bom->Active())
     return;
   bom->SetIndexName(QStringLiteral("TreeIndx"));
 
   const QSignalBlocker block(MainTree);
-  auto *root = new QTreeWidgetItem(MainTree, {QStringLiteral("BOM Data")});
+  // Built apart from the widget and handed over whole.
+  auto *root = new QTreeWidgetItem({QStringLiteral("BOM Data")});
   root->setData(0, DataRole, -1);
   SetStatus(root, 0);
-  for (int i = 0; i < AttachedList.size(); ++i) {
-    QString entry = AttachedList.at(i);
-    const QString name = NextField(entry);
-    const QString desc = NextField(entry);
-    auto *node = new QTreeWidgetItem(MainTree, {name + QStringLiteral("  ") + desc});
-    node->setData(0, DataRole, i);
-    SetStatus(node, 0);
-  }
   SelectedAttachment = -1;
 
   treeNodes_.reserve(BOMArray.size());
@@ -262,21 +268,22 @@ void TMainForm::RefreshTree() {
       SetStatus(root, status);
   }
 
-  // Every row learns its node and its place in BOMArray.
-  bom->SetIndexName(QStringLiteral("RefDesIndx"));
-  bom->DisableControls();
-  const int fNode = bom->FieldIndex(QStringLiteral("NodePntr"));
-  const int fPntr = bom->FieldIndex(QStringLiteral("BOMPntr"));
-  for (int32_t i = 0; i < int32_t(BOMArray.size()); ++i) {
-    const TBOM_Rec &part = BOMArray[size_t(i)];
-    if (!bom->FindKey({part.RefStr}))
-      continue;
-    bom->Edit();
-    bom->Field(fNode).SetAsInteger(part.TreeNode ? part.TreeNode->data(0, HandleRole).toInt() : 0);
-    bom->Field(fPntr).SetAsInteger(i);
-    bom->Post();
+  MainTree->addTopLevelItem(root);
+  for (int i = 0; i < AttachedList.size(); ++i) {
+    QString entry = AttachedList.at(i);
+    const QString name = NextField(entry);
+    const QString desc = NextField(entry);
+    auto *node = new QTreeWidgetItem(MainTree, {name + QStringLiteral("  ") + desc});
+    node->setData(0, DataRole, i);
+    SetStatus(node, 0);
   }
-  bom->EnableControls();
+
+  // Every row learns its node and its place in BOMArray.
+  std::vector<int32_t> handles(BOMArray.size(), 0);
+  for (size_t i = 0; i < BOMArray.size(); ++i)
+    if (BOMArray[i].TreeNode)
+      handles[i] = BOMArray[i].TreeNode->data(0, HandleRole).toInt();
+  WriteTreeHandles(handles);
 
   CheckLineItemErrors();
   root->setExpanded(true);
@@ -288,7 +295,8 @@ void TMainForm::RefreshTree() {
       while (restore && NodeLevel(restore) > SelectedLevel)
         restore = restore->parent();
     } else if (!selectedText.isEmpty()) {
-      QList<QTreeWidgetItem *> found = MainTree->findItems(selectedText, Qt::MatchExactly | Qt::MatchRecursive);
+      QList<QTreeWidgetItem *> found =
+          MainTree->findItems(selectedText, Qt::MatchExactly | Qt::MatchRecursive);
       for (QTreeWidgetItem *node : found)
         if (NodeLevel(node) == SelectedLevel) {
           restore = node;
@@ -304,7 +312,8 @@ void TMainForm::RefreshTree() {
     SelectedNode = restore;
   }
 
-  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible() && MainTreeHooks.CalcBuildInfo)
+  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible() &&
+      MainTreeHooks.CalcBuildInfo)
     MainTreeHooks.CalcBuildInfo();
   if (MainTreeHooks.PartSearchVisible && MainTreeHooks.PartSearchVisible()) {
     if (MainTreeHooks.ShowPartSearch)
@@ -327,7 +336,8 @@ int32_t TMainForm::CheckLineItemErrors() {
     form->LIErrorsList->clear();
     form->hide();
   } else if (!form->isVisible() && !LIErrorsIgnored) {
-    ShowMessage(QStringLiteral("Total of ") + QString::number(count) + QStringLiteral(" Line Item Errors Detected."));
+    ShowMessage(QStringLiteral("Total of ") + QString::number(count) +
+                QStringLiteral(" Line Item Errors Detected."));
     form->show();
   }
   if (AbsentPartsFound && !IgnoreAbsentParts) {
@@ -368,7 +378,8 @@ void TMainForm::RestoreNeighbourNode() {
     noteLevel = NodeLevel(current);
   }
   if (LocateRefStr(NeighbourRefDes)) {
-    TTreeNode *node = NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+    TTreeNode *node =
+        NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
     if (node && NodeLevel(node) > NeighbourLevel)
       node = node->parent();
     if (node) {

@@ -22,8 +22,8 @@ public:
   // Node data (-1 root, attached-file index, 0 type, line-item or part index).
   static int32_t NodeData(const QTreeWidgetItem *node);
 
-  std::function<void(QTreeWidgetItem *target)> OnDrop;     // MainTreeDragDrop
-  std::function<void(int &key)> OnKeyDown;                 // MainTreeKeyDown
+  std::function<void(QTreeWidgetItem *target)> OnDrop; // MainTreeDragDrop
+  std::function<void(int &key)> OnKeyDown;             // MainTreeKeyDown
 
 protected:
   void dragEnterEvent(QDragEnterEvent *event) override;

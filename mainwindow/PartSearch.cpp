@@ -100,7 +100,6 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
           [this] { Guarded([this] { ResultTextClick(); }); });
   connect(ResultText, &QListWidget::itemDoubleClicked, this,
           [this] { Guarded([this] { ResultTextDblClick(); }); });
-  PartSearchForm = this;
   FoundationHooks.ResetPartSearch = [this] { ResetSearch(); };
   MainTreeHooks.ClearSearchNodes = [this] { ClearNodes(); };
   MainTreeHooks.IgnoreStatusErrors = [this] { return IgnoreStatusErrorsBox->isChecked(); };

@@ -5,6 +5,7 @@
 // main tree.
 
 #include "GlobalData.h"
+#include "StartUpWindows.h"
 #include "ui_PartSearch.h"
 
 #include <QString>
@@ -30,6 +31,9 @@ bool RowContainsText(TDataTable &bom, const QString &upperText);
 // absent parts, or one summary line. nodeOf turns a NodePntr into a node.
 std::vector<TSearchResultLine>
 StatusReportLines(TDataTable &bom, const std::function<TTreeNode *(int32_t handle)> &nodeOf);
+
+class TPartSearchForm;
+extern TPartSearchForm *PartSearchForm;
 
 class TPartSearchForm : public QWidget, public Ui::TPartSearchForm {
   Q_OBJECT
@@ -65,6 +69,5 @@ protected:
 private:
   void AddResult(const QString &text, TTreeNode *node);
   bool sorted_ = true;
+  TInstanceSlot<TPartSearchForm> instance_{PartSearchForm, this};
 };
-
-extern TPartSearchForm *PartSearchForm;

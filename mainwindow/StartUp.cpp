@@ -56,7 +56,8 @@ TFirstStart FirstStartShuffle(const QString &homeDir) {
   if (QFileInfo::exists(liveIni))
     QFile::rename(liveIni, OldIniPath(homeDir));
   // The user's own rule files and part-type list are kept.
-  for (const char *name : {"Part_Type_List.txt", "IPC7351Rules.txt", "ThruRules.txt", "DrillRules.txt"}) {
+  for (const char *name :
+       {"Part_Type_List.txt", "IPC7351Rules.txt", "ThruRules.txt", "DrillRules.txt"}) {
     const QString live = DataFile(homeDir, name);
     if (!QFileInfo::exists(live))
       QFile::rename(DataFile(homeDir, "_Dist_") + QLatin1String(name), live);
@@ -136,8 +137,9 @@ QString MakeCaptionPrefix(const QString &fileVersion, const QString &partsDataba
   QString name = QFileInfo(MapStoredPath(partsDatabaseFile)).completeBaseName();
   if (name.isEmpty())
     name = QStringLiteral("None");
-  return QStringLiteral("Tarnwick Ver: ") + CaptionVersion(fileVersion) + QStringLiteral(" Build: ") +
-         CaptionBuild(fileVersion) + QStringLiteral(" DB: ") + name + QStringLiteral("  ");
+  return QStringLiteral("Tarnwick Ver: ") + CaptionVersion(fileVersion) +
+         QStringLiteral(" Build: ") + CaptionBuild(fileVersion) + QStringLiteral(" DB: ") + name +
+         QStringLiteral("  ");
 }
 
 QString SystemPartTypeListPath() {
@@ -185,8 +187,8 @@ bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
 
   bool canClose = true;
   if (JobModified) {
-    switch (MessageDlg(QStringLiteral("QZV has changed. Do you want to Save?"), TMsgDlgType::mtWarning,
-                       mbYesNoCancel)) {
+    switch (MessageDlg(QStringLiteral("QZV has changed. Do you want to Save?"),
+                       TMsgDlgType::mtWarning, mbYesNoCancel)) {
     case mrCancel:
       canClose = false;
       break;
@@ -226,8 +228,9 @@ bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
 void DeleteTemporaryFiles(const QString &homeDir) {
   DeleteFiles(homeDir + QStringLiteral("OutTempBom.QZV"));
   DeleteFiles(homeDir + QStringLiteral("IntfTools/CSV_Filed_Cols.txt"));
-  for (const char *mask : {"ReportTable.*", "BOMTable.*", "ATTFile_*.*", "TempTable.*", "UDMTable.*",
-                           "AlignTable.*", "LocalDecals.*", "DecalMapTable.*", "WebDecals.*"})
+  for (const char *mask :
+       {"ReportTable.*", "BOMTable.*", "ATTFile_*.*", "TempTable.*", "UDMTable.*", "AlignTable.*",
+        "LocalDecals.*", "DecalMapTable.*", "WebDecals.*"})
     DeleteFiles(DataFile(homeDir, mask));
 }
 

@@ -23,9 +23,9 @@ void StartUpLog(const QString &line);
 
 // What the first start after an installation found.
 enum class TFirstStart {
-  Normal,      // a live ini and no distributed one
+  Normal,       // a live ini and no distributed one
   FreshInstall, // the distributed ini has become the live one
-  NoIni,       // neither: the program cannot start
+  NoIni,        // neither: the program cannot start
 };
 
 // With Data/Tarnwick_Dist.ini in the base folder: the live ini becomes
@@ -48,10 +48,10 @@ void DeleteEditorExchangeFiles(const QString &homeDir);
 // The switches of the command line (the program's arguments without its
 // name). Only the second and later arguments are scanned, in any letter case.
 struct TCommandLine {
-  QString FileArg;        // the first argument, "" when none
-  bool Csv = false;       // "/CSV": write the CSV bill and close
-  bool Spn = false;       // "/SPN": select a part number after opening
-  QString SpnPartNumber;  // the word after the last "/SPN"
+  QString FileArg;       // the first argument, "" when none
+  bool Csv = false;      // "/CSV": write the CSV bill and close
+  bool Spn = false;      // "/SPN": select a part number after opening
+  QString SpnPartNumber; // the word after the last "/SPN"
 };
 TCommandLine ScanCommandLine(const QStringList &arguments);
 

@@ -182,7 +182,9 @@ void CreateWindows(TStartUpObjects &objects) {
                            "Init PackEditShapeForm"})
     StartUpLog(QLatin1String(line));
   // The part index names itself after the parts database of the options.
-  PartIndexHooks.PartsDatabaseFile = [] { return OptionForm ? OptionForm->PVFile_Edit->text() : QString(); };
+  PartIndexHooks.PartsDatabaseFile = [] {
+    return OptionForm ? OptionForm->PVFile_Edit->text() : QString();
+  };
 }
 
 void DefineTables() {
@@ -231,7 +233,8 @@ void CheckDefaultPrinter() {
   if (DefaultPrinter.isEmpty())
     return;
   if (!QPrinterInfo::availablePrinterNames().contains(DefaultPrinter))
-    ShowMessage(QStringLiteral("Default Printer: ") + DefaultPrinter + QStringLiteral(" Not Found."));
+    ShowMessage(QStringLiteral("Default Printer: ") + DefaultPrinter +
+                QStringLiteral(" Not Found."));
 }
 
 QString ReleaseDate() {
@@ -261,16 +264,16 @@ void PrepareRun() {
   } catch (const std::exception &e) {
     ShowException(e);
   }
-  OptionForm->RefDesMapFileEdit->setText(ResolvePartTypeMapFile(
-      MapStoredPath(OptionForm->RefDesMapFileEdit->text()), HomeDir, SystemPartTypeListPath(),
-      OptionForm->PVFile_Edit->text()));
+  OptionForm->RefDesMapFileEdit->setText(
+      ResolvePartTypeMapFile(MapStoredPath(OptionForm->RefDesMapFileEdit->text()), HomeDir,
+                             SystemPartTypeListPath(), OptionForm->PVFile_Edit->text()));
   if (CurrentUserName.isEmpty())
     CurrentUserName = GetWindowsUserName();
 
   IndexersRebuilt = true;
   StartUpLog(QStringLiteral("Opening Indexers"));
-  const bool indexesOk =
-      SrchEngOpen(HomeDir + QStringLiteral("Data/"), OptionForm->PVFile_Edit->text(), ForceResync, IndexersRebuilt);
+  const bool indexesOk = SrchEngOpen(HomeDir + QStringLiteral("Data/"),
+                                     OptionForm->PVFile_Edit->text(), ForceResync, IndexersRebuilt);
   StartUpLog(indexesOk ? QStringLiteral("Indexers OkToRun") : QStringLiteral("Indexers Not OK"));
   if (IndexersRebuilt)
     ShowMessage(QStringLiteral("Indexers Rebuilt. Allow Resync time to complete."));
@@ -314,7 +317,8 @@ void PrepareRun() {
   PickPackageForm->hide();
 
   for (int i = 1; i <= 4; ++i)
-    if (auto *item = MainControl<QAction>(qPrintable(QStringLiteral("FileName") + QString::number(i))))
+    if (auto *item =
+            MainControl<QAction>(qPrintable(QStringLiteral("FileName") + QString::number(i))))
       item->setVisible(!item->text().isEmpty());
 
   JobOptionForm->RS274D_Mode->setText(OptionForm->RS274D_Mode->text());
@@ -400,8 +404,9 @@ int StartApplication(int &argc, char **argv) {
   // The log is restarted only by the copy that goes on.
   QFile::remove(StartUpLogPath());
   const QDateTime now = QDateTime::currentDateTime();
-  StartUpLog(QStringLiteral("Current Time: ") + QLocale::system().toString(now.date(), QLocale::ShortFormat) +
-             QLatin1Char(' ') + QLocale::system().toString(now.time(), QLocale::LongFormat));
+  StartUpLog(QStringLiteral("Current Time: ") +
+             QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+             QLocale::system().toString(now.time(), QLocale::LongFormat));
   if (commandLine.Csv)
     SetMessageBatchMode(true, StartUpLogPath());
 

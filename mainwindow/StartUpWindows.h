@@ -11,3 +11,19 @@ class QWidget;
 // nullptr for a window whose position is not kept.
 void SetUpStartUpWindow(QWidget *window, const char *name, const QString &caption,
                         const char *settingsPrefix);
+
+// Points a module's global instance at the object for the object's life.
+template <class T> class TInstanceSlot {
+public:
+  TInstanceSlot(T *&slot, T *self) : slot_(slot), self_(self) { slot_ = self; }
+  ~TInstanceSlot() {
+    if (slot_ == self_)
+      slot_ = nullptr;
+  }
+  TInstanceSlot(const TInstanceSlot &) = delete;
+  TInstanceSlot &operator=(const TInstanceSlot &) = delete;
+
+private:
+  T *&slot_;
+  T *self_;
+};

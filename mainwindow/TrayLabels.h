@@ -1,13 +1,18 @@
 #pragma once
 // The tray and pill-box label window.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
+
+class TTrayLabelForm;
+extern TTrayLabelForm *TrayLabelForm;
 
 class TTrayLabelForm : public QWidget {
   Q_OBJECT
 public:
   explicit TTrayLabelForm(QWidget *parent = nullptr);
-  ~TTrayLabelForm() override;
-};
 
-extern TTrayLabelForm *TrayLabelForm;
+private:
+  TInstanceSlot<TTrayLabelForm> instance_{TrayLabelForm, this};
+};

@@ -1,13 +1,18 @@
 #pragma once
 // The package editor's shape dialog.
 
+#include "StartUpWindows.h"
+
 #include <QDialog>
+
+class TPackEditShapeForm;
+extern TPackEditShapeForm *PackEditShapeForm;
 
 class TPackEditShapeForm : public QDialog {
   Q_OBJECT
 public:
   explicit TPackEditShapeForm(QWidget *parent = nullptr);
-  ~TPackEditShapeForm() override;
-};
 
-extern TPackEditShapeForm *PackEditShapeForm;
+private:
+  TInstanceSlot<TPackEditShapeForm> instance_{PackEditShapeForm, this};
+};

@@ -1,15 +1,8 @@
 #include "PackModeless.h"
 
-#include "StartUpWindows.h"
-
 TPackModelessForm *PackModelessForm = nullptr;
 
 TPackModelessForm::TPackModelessForm(QWidget *parent) : QWidget(parent, Qt::Window) {
-  SetUpStartUpWindow(this, "PackModelessForm", QStringLiteral("User Commands:  Grid, Origin, Search, Pin"), nullptr);
-  PackModelessForm = this;
-}
-
-TPackModelessForm::~TPackModelessForm() {
-  if (PackModelessForm == this)
-    PackModelessForm = nullptr;
+  SetUpStartUpWindow(this, "PackModelessForm",
+                     QStringLiteral("User Commands:  Grid, Origin, Search, Pin"), nullptr);
 }

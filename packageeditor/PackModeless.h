@@ -1,13 +1,18 @@
 #pragma once
 // The package editor's command form.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
+
+class TPackModelessForm;
+extern TPackModelessForm *PackModelessForm;
 
 class TPackModelessForm : public QWidget {
   Q_OBJECT
 public:
   explicit TPackModelessForm(QWidget *parent = nullptr);
-  ~TPackModelessForm() override;
-};
 
-extern TPackModelessForm *PackModelessForm;
+private:
+  TInstanceSlot<TPackModelessForm> instance_{PackModelessForm, this};
+};

@@ -8,10 +8,4 @@ bool PinWizardRunning = false;
 TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetUpStartUpWindow(this, "PackageEditForm", QStringLiteral("Package Editor"), "Package");
   setMinimumSize(480, 360); // the settings' default size is 0 by 0
-  PackageEditForm = this;
-}
-
-TPackageEditForm::~TPackageEditForm() {
-  if (PackageEditForm == this)
-    PackageEditForm = nullptr;
 }

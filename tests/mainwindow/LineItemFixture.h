@@ -45,7 +45,8 @@ protected:
     CreateUserDecalMapTable(*data_.UDMTable);
     CreateAlignTable(*data_.AlignTable);
     options_ = std::make_unique<TOptionForm>();
-    options_->SetRefDesMapRows({{QStringLiteral("R"), QStringLiteral("RES")}, {QStringLiteral("C"), QStringLiteral("CAP")}});
+    options_->SetRefDesMapRows({{QStringLiteral("R"), QStringLiteral("RES")},
+                                {QStringLiteral("C"), QStringLiteral("CAP")}});
     PCBDesignMode = false;
     CountByLI = false;
     AdvDesignMode = false;
@@ -71,7 +72,9 @@ protected:
   void AddPart(const TPartRow &p) {
     TDataTable &t = *data_.BOMTable;
     t.Append();
-    const auto set = [&t](const char *name, const QVariant &v) { t.FieldByName(QString::fromLatin1(name)).SetValue(v); };
+    const auto set = [&t](const char *name, const QVariant &v) {
+      t.FieldByName(QString::fromLatin1(name)).SetValue(v);
+    };
     set("RefStr", p.Ref);
     set("RefType", RefDesPrefix(p.Ref));
     set("SortNum", RefDesSequence(p.Ref));
@@ -102,7 +105,8 @@ protected:
     t.Post();
   }
 
-  void AddMrp(const QString &partNum, const QString &package, const QString &decal, const QString &sortCode = {}) {
+  void AddMrp(const QString &partNum, const QString &package, const QString &decal,
+              const QString &sortCode = {}) {
     TDataTable &t = *data_.MRPTable;
     t.Append();
     t.FieldByName(QStringLiteral("PartNum")).SetValue(partNum);

@@ -32,8 +32,8 @@ TEST_F(LineItemModelTest, GroupsPartsIntoLineItems) {
 
   BuildLineItemModel(0);
 
-  EXPECT_EQ(Groups(), (QStringList{"CAP: C1", "DUMB_RefDes: 1R", "Other: U1", "RES: R1 R2 R10", "RES: R3 R4",
-                                   "RES: R5", "RES: R6", "_No Stuff: C2"}));
+  EXPECT_EQ(Groups(), (QStringList{"CAP: C1", "DUMB_RefDes: 1R", "Other: U1", "RES: R1 R2 R10",
+                                   "RES: R3 R4", "RES: R5", "RES: R6", "_No Stuff: C2"}));
   const TLI_Rec &res = LineItems.at(3);
   EXPECT_EQ(res.ItemCount, 3);
   ASSERT_EQ(res.ItemIndex.size(), 3u);
@@ -104,13 +104,13 @@ TEST_F(LineItemModelTest, LineItemTakesWorstColourAndCountsFollowIt) {
   OpenPackLibrary({"R0603"});
   AddMrp("PN-1", "R0603", "R0603");
   AddMrp("PN-2", "R0603", "R0603");
-  AddPart({.Ref = "R1", .PartNum = "PN-1"});                        // white
-  AddPart({.Ref = "R2", .PartNum = "PN-1", .Package = "QFN"});      // yellow
+  AddPart({.Ref = "R1", .PartNum = "PN-1"});                          // white
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Package = "QFN"});        // yellow
   AddPart({.Ref = "R3", .PartNum = "PN-1", .Package = "UNASSIGNED"}); // red
-  AddPart({.Ref = "R4", .PartNum = "PN-1", .Placed = "HU"});        // grey
-  AddPart({.Ref = "R5", .PartNum = "PN-2"});                        // white
-  AddPart({.Ref = "R6", .PartNum = "PN-2"});                        // white
-  AddPart({.Ref = "C1", .PartNum = "PN-3", .Package = "QFN"});      // yellow
+  AddPart({.Ref = "R4", .PartNum = "PN-1", .Placed = "HU"});          // grey
+  AddPart({.Ref = "R5", .PartNum = "PN-2"});                          // white
+  AddPart({.Ref = "R6", .PartNum = "PN-2"});                          // white
+  AddPart({.Ref = "C1", .PartNum = "PN-3", .Package = "QFN"});        // yellow
 
   BuildLineItemModel(0);
   ASSERT_EQ(Groups(), (QStringList{"CAP: C1", "RES: R1 R2 R3 R4", "RES: R5 R6"}));
@@ -158,8 +158,10 @@ TEST_F(LineItemModelTest, NodeTexts) {
   AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "10~K", .Desc = "RES 10K"});
   AddPart({.Ref = "C1", .PartNum = "PN-2", .Value = "1U", .Desc = "CAP"});
   BuildLineItemModel(0);
-  EXPECT_EQ(LineItemNodeText(0), PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
-  EXPECT_EQ(LineItemNodeText(1), PadTo("(2)", 9) + " " + PadTo("10 K", 12) + " " + PadTo("PN-1", 24) + " RES 10K");
+  EXPECT_EQ(LineItemNodeText(0),
+            PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
+  EXPECT_EQ(LineItemNodeText(1),
+            PadTo("(2)", 9) + " " + PadTo("10 K", 12) + " " + PadTo("PN-1", 24) + " RES 10K");
   EXPECT_EQ(PartNodeText(LineItems[1].ItemIndex[1]),
             PadTo("R2", 6) + " " + PadTo("10 K", 12) + " " + PadTo("PN-1", 24) + " RES 10K");
 
@@ -169,7 +171,8 @@ TEST_F(LineItemModelTest, NodeTexts) {
   options_->DispCoPNBox->setChecked(false);
   EXPECT_EQ(LineItemNodeText(0), PadTo("C1", 9) + " " + PadTo("B3  CAP-1U", 28) + " CAP");
   options_->DispCoPNBox->setChecked(true);
-  EXPECT_EQ(LineItemNodeText(0), PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
+  EXPECT_EQ(LineItemNodeText(0),
+            PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
 }
 
 TEST_F(LineItemModelTest, ErrorCheckReportsDifferencesWithinLineItems) {
@@ -182,9 +185,10 @@ TEST_F(LineItemModelTest, ErrorCheckReportsDifferencesWithinLineItems) {
   QStringList lines;
   EXPECT_EQ(FindLineItemErrors(lines), 2);
   const QString gap(8, ' ');
-  EXPECT_EQ(lines, (QStringList{"R1 Group: PN-1  has Value: 10K", "R3" + gap + "PN-1  has Value: 22K",
-                                "R4" + gap + "PN-1  has Value: 47K", "R1 Group: PN-1  has Desc: RES",
-                                "R4" + gap + "PN-1  has Desc: OTHER", ""}));
+  EXPECT_EQ(lines,
+            (QStringList{"R1 Group: PN-1  has Value: 10K", "R3" + gap + "PN-1  has Value: 22K",
+                         "R4" + gap + "PN-1  has Value: 47K", "R1 Group: PN-1  has Desc: RES",
+                         "R4" + gap + "PN-1  has Desc: OTHER", ""}));
   EXPECT_FALSE(AbsentPartsFound);
   data_.BOMTable->Locate("RefStr", {"C1"});
   data_.BOMTable->Edit();
@@ -199,8 +203,9 @@ TEST(PlacedCode, ByPlacementChosen) {
     const char *before;
     bool hand;
     const char *after;
-  } cases[] = {{"HP", true, "HP"}, {"PX", true, "HU"}, {"", true, "HU"}, {"H", true, "HU"}, {"P", true, "HP"},
-               {"HP", false, "P"}, {"PX", false, "U"}, {"H", false, "U"},  {"", false, "U"},  {"P", false, "P"}};
+  } cases[] = {{"HP", true, "HP"}, {"PX", true, "HU"}, {"", true, "HU"},   {"H", true, "HU"},
+               {"P", true, "HP"},  {"HP", false, "P"}, {"PX", false, "U"}, {"H", false, "U"},
+               {"", false, "U"},   {"P", false, "P"}};
   for (const Case &c : cases)
     EXPECT_EQ(PlacedCodeFor(c.before, c.hand), c.after) << c.before << (c.hand ? " hand" : " mach");
 }
@@ -230,7 +235,8 @@ protected:
 };
 
 TEST_F(WriteBackTest, RangesAddAndUpdateParts) {
-  AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "1K", .Side = "B", .Placed = "T", .X = 5, .Y = 6});
+  AddPart(
+      {.Ref = "R2", .PartNum = "PN-1", .Value = "1K", .Side = "B", .Placed = "T", .X = 5, .Y = 6});
   TLineItemEdit e = Edit(" r1-r3\tc5 ");
   e.Package = " r0805 ";
   ASSERT_TRUE(WriteBackLineItem(e));
@@ -265,7 +271,8 @@ TEST_F(WriteBackTest, EmptyEditsTakeDefaults) {
 }
 
 TEST_F(WriteBackTest, NewPartNumberMovesPartsKeepingPlacement) {
-  AddPart({.Ref = "R1", .PartNum = "OLD", .Side = "B", .Placed = "HP", .X = 10, .Y = 20, .Rot = 90});
+  AddPart(
+      {.Ref = "R1", .PartNum = "OLD", .Side = "B", .Placed = "HP", .X = 10, .Y = 20, .Rot = 90});
   AddPart({.Ref = "R2", .PartNum = "OLD", .Side = "T", .Placed = "T", .X = 30, .Y = 40});
   TLineItemEdit e = Edit("R1 R2");
   e.PartNum = "new";
@@ -287,7 +294,8 @@ TEST_F(WriteBackTest, BadDesignatorWritesNothing) {
   e.BOMValue = "2K";
   EXPECT_FALSE(WriteBackLineItem(e));
   ASSERT_EQ(messages_.Texts().size(), 1);
-  EXPECT_TRUE(messages_.Texts().front().startsWith("Bad Reference Designator: ")) << messages_.Texts().front().toStdString();
+  EXPECT_TRUE(messages_.Texts().front().startsWith("Bad Reference Designator: "))
+      << messages_.Texts().front().toStdString();
   EXPECT_EQ(Field("R1", "BOM_Value"), "1K");
   EXPECT_TRUE(JobModified);
 }
@@ -304,8 +312,9 @@ TEST_F(WriteBackTest, TopAndBottomQuestion) {
     messages_.Clear();
     messages_.QueueAnswer(answer);
     ASSERT_TRUE(WriteBackLineItem(e));
-    EXPECT_EQ(messages_.Texts(),
-              QStringList{"Warning: This Line Item has parts on Top and Bottom. Change All to: BOTTOM"});
+    EXPECT_EQ(
+        messages_.Texts(),
+        QStringList{"Warning: This Line Item has parts on Top and Bottom. Change All to: BOTTOM"});
     EXPECT_EQ(Field("R1", "Side"), answer == mrYes ? "B" : "T");
     EXPECT_EQ(Field("R2", "Side"), "B");
   }

@@ -234,8 +234,9 @@ TEST_F(MainTreeTest, DropMovesLineItemToAnotherPartType) {
   form_->MainTreeDragDrop(resItem); // a line item is no branch
   Click(NodeOf("R1"));
   form_->MainTreeDragDrop(Type("CAP"));
-  EXPECT_EQ(messages_.Texts(), (QStringList{"Can not Drop on Null Item.", "Must Drop Item on Part Type Branch.",
-                                            "Drag and Drop of Complete Line Items Only"}));
+  EXPECT_EQ(messages_.Texts(),
+            (QStringList{"Can not Drop on Null Item.", "Must Drop Item on Part Type Branch.",
+                         "Drag and Drop of Complete Line Items Only"}));
   EXPECT_FALSE(JobModified);
 
   Click(NodeOf("R1")->parent());

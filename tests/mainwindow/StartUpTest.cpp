@@ -41,7 +41,8 @@ bool Exists(const TempHome &home, const QString &rel) {
   return QFileInfo::exists(home.File(rel));
 }
 
-const char *const StoredTables[] = {"Data/PackageTable.DB", "Data/DecalMapTable.DB", "Data/MRPTable.DB"};
+const char *const StoredTables[] = {"Data/PackageTable.DB", "Data/DecalMapTable.DB",
+                                    "Data/MRPTable.DB"};
 
 } // namespace
 
@@ -98,9 +99,9 @@ TEST(StartUp, CommandLineScan) {
   const TCase cases[] = {
       {{}, false, false, {}},
       {{"job.qzv"}, false, false, {}},
-      {{"/CSV"}, false, false, {}},                      // the first argument is the file
+      {{"/CSV"}, false, false, {}}, // the first argument is the file
       {{"/SPN", "123"}, false, false, {}},
-      {{"job.qzv", "/csv"}, true, false, {}},            // any letter case
+      {{"job.qzv", "/csv"}, true, false, {}}, // any letter case
       {{"job.qzv", "/Spn", "123"}, false, true, "123"},
       {{"job.qzv", "junk", "/CSV", "/spn", "A 1"}, true, true, "A 1"},
       {{"job.qzv", "/SPN"}, false, true, {}},
@@ -137,7 +138,8 @@ TEST(StartUp, PendingCommandKeepsBlanksAndTakesOnlyUpperCaseSpn) {
 TEST(StartUp, CaptionFromVersionAndPartsDatabase) {
   EXPECT_EQ(MakeCaptionPrefix("4.0.0.388", "C:\\Tarnwick\\Data\\Sample.MDB"),
             "Tarnwick Ver: 4.0.0 Build: 388 DB: Sample  ");
-  EXPECT_EQ(MakeCaptionPrefix("1.0.0.0", "/srv/parts/Stock.v2.db"), "Tarnwick Ver: 1.0.0 Build: 0 DB: Stock.v2  ");
+  EXPECT_EQ(MakeCaptionPrefix("1.0.0.0", "/srv/parts/Stock.v2.db"),
+            "Tarnwick Ver: 1.0.0 Build: 0 DB: Stock.v2  ");
   EXPECT_EQ(MakeCaptionPrefix("1.0.0.0", ""), "Tarnwick Ver: 1.0.0 Build: 0 DB: None  ");
   EXPECT_EQ(CaptionVersion("4.0.0.388"), "4.0.0");
   EXPECT_EQ(CaptionVersion("1.2"), "1.2"); // no build number this short
@@ -197,7 +199,19 @@ TEST(StartUp, CloseQueryDecisions) {
       {"align yes", false, false, true, true, false, {mrYes}, true, true, 0, 1, true, 1},
       {"align no", false, false, true, true, false, {mrNo}, true, true, 0, 0, false, 1},
       {"align cancel", false, false, true, true, false, {mrCancel}, true, false, 0, 0, true, 1},
-      {"cancel skips align", false, true, true, true, false, {mrCancel}, true, false, 0, 0, true, 1},
+      {"cancel skips align",
+       false,
+       true,
+       true,
+       true,
+       false,
+       {mrCancel},
+       true,
+       false,
+       0,
+       0,
+       true,
+       1},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -218,8 +232,9 @@ TEST(StartUp, CloseQueryDecisions) {
     TMessageRecorder recorder;
     for (TModalResult answer : c.Answers)
       recorder.QueueAnswer(answer);
-    EXPECT_EQ(CloseQuery(c.OpenFiles ? QStringLiteral("a.xls\n\rb.doc") : QString(), "Job.AOT", actions),
-              c.CanClose);
+    EXPECT_EQ(
+        CloseQuery(c.OpenFiles ? QStringLiteral("a.xls\n\rb.doc") : QString(), "Job.AOT", actions),
+        c.CanClose);
     EXPECT_EQ(saves, c.Saves);
     EXPECT_EQ(alignSaves, c.AlignSaves);
     EXPECT_EQ(AOTLoaded, c.AlignLoadedAfter);
@@ -248,7 +263,8 @@ TEST(StartUp, SecondStartHandsOverPathWithBlanks) {
   TempHome home;
   Put(home, "my jobs/board A.qzv", "job");
   const QString job = home.File("my jobs/board A.qzv");
-  const QString className = QStringLiteral("Halvern.Tarnwick.Test.%1").arg(QCoreApplication::applicationPid());
+  const QString className =
+      QStringLiteral("Halvern.Tarnwick.Test.%1").arg(QCoreApplication::applicationPid());
 
   TMainForm form;
   ASSERT_TRUE(form.StartInstanceServer(className));
