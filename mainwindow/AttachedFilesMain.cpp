@@ -9,6 +9,7 @@
 #include "LineItemEditor.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "MainScrnFile.h"
 #include "Messages.h"
 #include "UtilFiles.h"
 
@@ -48,6 +49,12 @@ void TMainForm::CreateAttachedFiles() {
   connect(MainTree, &QTreeWidget::itemDoubleClicked, this,
           [this] { Guarded([this] { MainTreeDblClick(); }); });
   MainFormHooks.UserFileUpdate = [this] { UserFileUpdate(); };
+  MainFileHooks.AutoAsmNote = [this] { AutoAsmNote(); };
+  // The hooks must not outlive the window.
+  connect(this, &QObject::destroyed, [] {
+    MainFormHooks.UserFileUpdate = nullptr;
+    MainFileHooks.AutoAsmNote = nullptr;
+  });
 }
 
 void TMainForm::AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, QMenu *editMenu) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
@@ -481,6 +482,16 @@ bool PluginPathAllowed(const QString &stored) {
          QDir::cleanPath(BaseFolder() + QStringLiteral("IntfTools"));
 }
 
+// Bound views wait, and a memory table takes its changes in one transaction,
+// while a section fills the table.
+struct TControlsOff {
+  TDataTable &t;
+  explicit TControlsOff(TDataTable &table) : t(table) { t.DisableControls(); }
+  ~TControlsOff() { t.EnableControls(); }
+  TControlsOff(const TControlsOff &) = delete;
+  TControlsOff &operator=(const TControlsOff &) = delete;
+};
+
 class TJobReader {
 public:
   TJobReader(const QString &path, const TLineSource &lines, TDataTable &table,
@@ -559,11 +570,7 @@ void TJobReader::ReadBomSection() {
   QString lastPlaced = QStringLiteral("U");
   bool changedPN = false;
 
-  struct TControlsOff {
-    TDataTable &t;
-    explicit TControlsOff(TDataTable &table) : t(table) { t.DisableControls(); }
-    ~TControlsOff() { t.EnableControls(); }
-  } controlsOff(table_);
+  const TControlsOff controlsOff(table_);
   while (!Eof()) {
     const QString stored = ReadLine();
     // A scrambled line that began with "*" is stored with the "*" doubled.
@@ -1163,6 +1170,7 @@ void TJobReader::ReadMaskHolesSection() {
 }
 
 void TJobReader::ReadPartTypesSection() {
+  QHash<QString, QString> types;
   while (!Eof()) {
     cur_ = ReadLine();
     if (cur_.isEmpty() || cur_.startsWith(u'*'))
@@ -1170,14 +1178,31 @@ void TJobReader::ReadPartTypesSection() {
     QString line = cur_;
     const QString refStr = NextField(line);
     const QString partType = NextField(line);
-    if (refStr.isEmpty() || partType.isEmpty())
-      continue;
-    if (refsRead_.contains(refStr) && table_.Locate(QStringLiteral("RefStr"), {refStr})) {
-      table_.Edit();
-      table_.FieldByName(QStringLiteral("PartType")).SetAsString(partType);
-      table_.Post();
-    }
+    if (!refStr.isEmpty() && !partType.isEmpty() && refsRead_.contains(refStr))
+      types.insert(refStr, partType); // a later line for a designator wins
   }
+  if (types.isEmpty())
+    return;
+  // One walk instead of a search per line, in designator order, which the
+  // changed field cannot disturb.
+  const TControlsOff controlsOff(table_);
+  const QString previousIndex = table_.IndexName();
+  const bool otherOrder =
+      previousIndex.compare(QStringLiteral("RefDesIndx"), Qt::CaseInsensitive) != 0;
+  if (otherOrder)
+    table_.SetIndexName(QStringLiteral("RefDesIndx"));
+  const TDataField refStr = table_.FieldByName(QStringLiteral("RefStr"));
+  TDataField partType = table_.FieldByName(QStringLiteral("PartType"));
+  for (table_.First(); !table_.Eof(); table_.Next()) {
+    const auto found = types.constFind(refStr.AsString());
+    if (found == types.constEnd() || partType.AsString() == *found)
+      continue;
+    table_.Edit();
+    partType.SetAsString(*found);
+    table_.Post();
+  }
+  if (otherOrder)
+    table_.SetIndexName(previousIndex);
 }
 
 void TJobReader::ReadPartTypeListSection() {

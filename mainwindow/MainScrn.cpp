@@ -74,6 +74,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
   CreateLineItemArea();
   CreateAttachedFiles();
+  CreateJobFileCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
   FoundationHooks.RefreshTree = [this] { RefreshTree(); };

@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <functional>
 
+#include "MainScrnFile.h" // job file dialogs
 #include "MainScrnTree.h" // line-item tree and editor
 
+class QAction;
 class QPushButton;
 class QTimer;
 class TInstanceServer;
@@ -159,6 +161,55 @@ protected:
 
 public:
   // ==== Job file and commands =============================================
+  // File menu and opening a job (MainScrnFile.cpp); the Edit, Board and
+  // About items that open windows (MainScrnCommands.cpp).
+  QAction *New1 = nullptr, *OpenBOM = nullptr, *SaveBtn = nullptr, *SaveAsBtn = nullptr;
+  QAction *Exit1 = nullptr, *Compare1 = nullptr;
+  // The four most recent jobs, newest first; hidden while empty.
+  QAction *FileName1 = nullptr, *FileName2 = nullptr, *FileName3 = nullptr, *FileName4 = nullptr;
+  QAction *Option1 = nullptr, *JobOptions1 = nullptr, *DefaultDirectories1 = nullptr;
+  QAction *Explorer1 = nullptr, *ShowBoard = nullptr, *LoadGerbers = nullptr;
+  QAction *DefineOutline1 = nullptr, *PartStatus1 = nullptr, *AboutHotKey = nullptr;
+  QAction *AboutTarnwick = nullptr;
+  TJobFileDialog OpenBOMDialog, SaveBOMDialog;
+  // The job's name was made up by the program (a new job, a netlist read):
+  // Save asks for a name rather than write there.
+  bool JobNameMadeUp = false;
+
+  // Creates the menu items above, binds the recent files to the settings
+  // and the job file to the windows.
+  void CreateJobFileCommands();
+  void New1Click();
+  void OpenBOMClick();
+  void SaveBtnClick();
+  void SaveAsBtnClick();
+  void Exit1Click();
+  void FileName1Click(QAction *item); // any of the four recent files
+  void Compare1Click();
+  void Option1Click();
+  void JobOptions1Click();
+  void DefaultDirectories1Click();
+  void Explorer1Click();
+  void ShowBoardClick();
+  void LoadGerbersClick();
+  void DefineOutline1Click();
+  void PartStatus1Click();
+  void AboutHotKeyClick();
+  void AboutTarnwickClick();
+  // Opens a job file or a netlist (a new job).
+  void LoadJob(const QString &path);
+  // Puts the file at the top of the recent files; the caption names it.
+  void UpdateRecentFiles(const QString &fileName);
+  QStringList RecentFiles() const;
+  void SetRecentFiles(const QStringList &captions);
+
+private:
+  void AskSaveChanges(const QString &question);
+  void SaveJobTo(const QString &fileName);
+  bool ReadJob();
+  void ForgetJobFile();
+
+public:
 
   // ==== Imports ===========================================================
 

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -46,7 +47,7 @@ QStringList SplitFields(const QString &fields) {
 EDataError Translate(const SQLite::Exception &e) {
   const int code = e.getExtendedErrorCode();
   QString message = QString::fromUtf8(e.what());
-  if ((code & 0xff) == SQLITE_CONSTRAINT)
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
     message = QStringLiteral("Key violation. ") + message;
   return EDataError(message, code);
 }
@@ -60,7 +61,10 @@ template <class F> auto Guarded(F &&f) -> decltype(f()) {
   }
 }
 
-void Bind(SQLite::Statement &stmt, int index, const QVariant &value) {
+// Texts are copied by SQLite unless a keeper is given: then the UTF-8 text
+// lives in the keeper, which must outlive every step of the statement.
+void Bind(SQLite::Statement &stmt, int index, const QVariant &value,
+          std::deque<std::string> *keeper = nullptr) {
   if (!value.isValid() || value.isNull()) {
     stmt.bind(index);
     return;
@@ -94,7 +98,12 @@ void Bind(SQLite::Statement &stmt, int index, const QVariant &value) {
     break;
   }
   default:
-    stmt.bind(index, value.toString().toStdString());
+    if (keeper) {
+      keeper->push_back(value.toString().toStdString());
+      stmt.bindNoCopy(index, keeper->back());
+    } else {
+      stmt.bind(index, value.toString().toStdString());
+    }
     break;
   }
 }
@@ -198,7 +207,9 @@ QString EqualsCondition(const QString &quotedColumn, const QVariant &value, bool
 
 // ---------------------------------------------------------------------------
 
-bool EDataError::IsKeyViolation() const { return (Code & 0xff) == SQLITE_CONSTRAINT; }
+bool EDataError::IsKeyViolation() const {
+  return Code == SQLITE_CONSTRAINT_UNIQUE || Code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
 
 bool IsValidDataIdentifier(const QString &name) {
   if (name.isEmpty() || name.size() > 128)
@@ -340,6 +351,8 @@ SQLite::Database &TDataConnection::Db() {
 }
 
 int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
+  for (TDataTable *t : tables_)
+    t->ResetStatements(); // schema changes wait for no statement of ours
   return Guarded([&] {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
@@ -630,10 +643,17 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
              .emplace(key, std::make_unique<SQLite::Statement>(ConnectionOf(connection_).Db(),
                                                                sql().toStdString()))
              .first;
-  // Every use binds all of its parameters, so old bindings need no clearing.
+  // Every use binds all of its parameters, so old bindings need no clearing;
+  // the texts bound for the statement used before are no longer read.
   SQLite::Statement &stmt = *it->second;
   stmt.reset();
+  boundTexts_.clear();
   return stmt;
+}
+
+void TDataTable::ResetStatements() {
+  for (auto &entry : statements_)
+    entry.second->tryReset();
 }
 
 void TDataTable::CreateTable() {
@@ -643,6 +663,8 @@ void TDataTable::CreateTable() {
   ConnectionOf(connection_).CreateTable(tableName_, FieldDefs, IndexDefs);
   indexName_.clear();
   index_.reset();
+  filterColumns_.clear(); // they named columns of the old definition
+  filterValues_.clear();
 }
 
 void TDataTable::LoadColumns() {
@@ -876,6 +898,7 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
     if (stmt.executeStep())
       for (int i = 0; i < int(columns_.size()); ++i)
         values << Read(stmt, i);
+    stmt.tryReset(); // a statement left on a row blocks schema changes
     return values;
   });
 }
@@ -1012,6 +1035,17 @@ void TDataTable::Prior() {
     MoveTo(rows_[size_t(at)]);
 }
 
+void TDataTable::Refresh() {
+  CheckBrowseMode();
+  rowsFresh_ = false;
+  const int64_t current = current_;
+  if (current != 0)
+    MoveTo(current);
+  if (current_ == 0)
+    First();
+  Changed();
+}
+
 bool TDataTable::IsEmpty() { return RecordCount() == 0; }
 
 int TDataTable::RecordCount() {
@@ -1028,7 +1062,9 @@ int TDataTable::RecordCount() {
     int bound = 0;
     BindFilter(stmt, bound);
     stmt.executeStep();
-    return stmt.getColumn(0).getInt();
+    const int count = stmt.getColumn(0).getInt();
+    stmt.tryReset();
+    return count;
   });
 }
 
@@ -1038,6 +1074,14 @@ int TDataTable::RecNo() {
     return 0;
   CompactRows();
   return pos_ < 0 ? 0 : pos_ + 1;
+}
+
+bool TDataTable::GotoBookmark(int64_t bookmark) {
+  CheckBrowseMode();
+  if (bookmark == 0 || ReadRow(bookmark).isEmpty())
+    return false;
+  MoveTo(bookmark);
+  return true;
 }
 
 bool TDataTable::FindKey(const QVariantList &values) {
@@ -1086,9 +1130,11 @@ bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVar
     int paramNo = 0;
     for (const QVariant &v : values)
       if (v.isValid() && !v.isNull())
-        Bind(stmt, ++paramNo, v);
+        Bind(stmt, ++paramNo, v, &boundTexts_);
     BindFilter(stmt, paramNo);
-    return stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
+    const int64_t rowId = stmt.executeStep() ? int64_t(stmt.getColumn(0).getInt64()) : int64_t(0);
+    stmt.tryReset();
+    return rowId;
   });
   if (found == 0)
     return false;
@@ -1138,7 +1184,7 @@ void TDataTable::Post() {
       int n = 0;
       for (const QVariant &v : buffer_)
         if (!v.isNull())
-          Bind(stmt, ++n, v);
+          Bind(stmt, ++n, v, &boundTexts_);
       stmt.exec();
       return ConnectionOf(connection_).Db().getLastInsertRowid();
     });
@@ -1178,7 +1224,7 @@ void TDataTable::Post() {
       int n = 0;
       for (size_t i = 0; i < columns_.size(); ++i)
         if (modified_[i])
-          Bind(stmt, ++n, buffer_.at(int(i)));
+          Bind(stmt, ++n, buffer_.at(int(i)), &boundTexts_);
       stmt.bind(n + 1, current_);
       stmt.exec();
     });

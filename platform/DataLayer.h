@@ -22,6 +22,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -244,6 +245,10 @@ public:
   void ClearFilter();
   bool Filtered() const { return !filterColumns_.empty(); }
 
+  // Reads the rows anew after changes made past the cursor (statements of
+  // the connection); stays on the current record while it exists.
+  void Refresh();
+
   void First();
   void Last();
   void Next();
@@ -253,6 +258,11 @@ public:
   bool IsEmpty();
   int RecordCount();
   int RecNo(); // 1-based position in index order, 0 without a record
+
+  // The current record, to come back to after a walk (0: none).
+  int64_t Bookmark() const { return current_; }
+  // False when that record is gone; the cursor then stays.
+  bool GotoBookmark(int64_t bookmark);
 
   // On the selected index: the first row whose leading index fields equal the
   // values (compared as the index compares). False leaves the cursor.
@@ -313,6 +323,7 @@ private:
   void SetNoRecord();
   void Changed();
   void ChangedRow(int64_t rowId);
+  void ResetStatements();
   SQLite::Statement &Stmt(const std::string &key, const std::function<QString()> &sql);
   bool LocateRow(std::string key, const QStringList &names, const QVariantList &values, bool caseInsensitive);
   QString OrderClause() const;
@@ -348,4 +359,5 @@ private:
   int disableCount_ = 0;
   bool changePending_ = false;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
 };

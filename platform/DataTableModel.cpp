@@ -13,17 +13,22 @@ void TDataTableModel::Reload() {
   beginResetModel();
   cachedRow_ = -1;
   cachedValues_.clear();
-  rows_ = 0;
-  columns_ = 0;
-  if (table_ && table_->Active()) {
-    try {
-      rows_ = table_->RecordCount();
-      columns_ = table_->FieldCount();
-    } catch (const EDataError &) {
-      rows_ = columns_ = 0;
+  rows_ = -1; // counted when a view asks
+  columns_ = table_ && table_->Active() ? table_->FieldCount() : 0;
+  endResetModel();
+}
+
+int TDataTableModel::Rows() const {
+  if (rows_ < 0) {
+    rows_ = 0;
+    if (table_ && table_->Active()) {
+      try {
+        rows_ = table_->RecordCount();
+      } catch (const EDataError &) {
+      }
     }
   }
-  endResetModel();
+  return rows_;
 }
 
 void TDataTableModel::RowUpdated(qint64 rowId) {
@@ -33,14 +38,14 @@ void TDataTableModel::RowUpdated(qint64 rowId) {
     row = table_ ? table_->RowOf(rowId) : -1;
   } catch (const EDataError &) {
   }
-  if (row < 0 || row >= rows_ || columns_ == 0) {
+  if (row < 0 || row >= Rows() || columns_ == 0) {
     Reload();
     return;
   }
   emit dataChanged(index(row, 0), index(row, columns_ - 1));
 }
 
-int TDataTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+int TDataTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : Rows(); }
 
 int TDataTableModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : columns_;
@@ -49,7 +54,7 @@ int TDataTableModel::columnCount(const QModelIndex &parent) const {
 QVariant TDataTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || !table_ || !table_->Active() || (role != Qt::DisplayRole && role != Qt::EditRole))
     return QVariant();
-  if (index.row() >= rows_ || index.column() >= columns_)
+  if (index.row() >= Rows() || index.column() >= columns_)
     return QVariant();
   try {
     if (cachedRow_ != index.row()) {

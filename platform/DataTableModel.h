@@ -35,7 +35,9 @@ private:
 
   QPointer<TDataTable> table_;
   bool readOnly_ = true;
-  int rows_ = 0;
+  int Rows() const;
+
+  mutable int rows_ = -1;
   int columns_ = 0;
   // The row last read, so that painting one row reads it once.
   mutable int cachedRow_ = -1;

@@ -157,3 +157,20 @@ TEST_F(TW_DataTest, TimerRaisesUpdateTick) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TW_DataTest, RedefiningOneTableWhileAnotherIsWalked) {
+  CreateBOMTable(*data.BOMTable);
+  AddPart(*data.BOMTable, "R1", "RES", "1", 1);
+  AddPart(*data.BOMTable, "R2", "RES", "1", 2);
+  data.BOMTable->First();
+  EXPECT_TRUE(data.BOMTable->Locate("RefStr", {"R1"}));
+  EXPECT_EQ(data.BOMTable->RecordCount(), 2);
+  CreateMRPTable(*data.MRPTable); // drops and recreates MRPTable
+  CreateMRPTable(*data.MRPTable);
+  data.BOMTable->Next();
+  EXPECT_EQ(data.BOMTable->FieldByName("RefStr").AsString(), "R2");
+}
+
+} // namespace

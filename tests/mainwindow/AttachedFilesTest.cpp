@@ -3,6 +3,7 @@
 #include "JobFile.h"
 #include "LineItemFixture.h"
 #include "MainScrn.h"
+#include "MainScrnFile.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -282,7 +283,8 @@ TEST_F(AttachedFilesWindowTest, OnlyOrdinaryAssemblyNotesOpenWithoutAsking) {
   form_->WMDropFiles(
       {Source("_a.txt", "A"), Source("_run.sh", "#!/bin/sh"), Source("_b.pdf", "B")});
   messages_.QueueAnswer(mrNo);
-  form_->AutoAsmNote();
+  ASSERT_TRUE(MainFileHooks.AutoAsmNote); // the job loader's call after reading
+  MainFileHooks.AutoAsmNote();
   EXPECT_EQ(opened_,
             (QStringList{home_.File("AttachedFiles/_a.txt"), home_.File("AttachedFiles/_b.pdf")}));
   ASSERT_EQ(messages_.Texts().size(), 1);

@@ -160,53 +160,25 @@ protected:
   QStringList attached;
 };
 
+// A stuffed top-side part with nothing else set.
+TPart PlainPart(const QString &ref, int32_t x, int32_t y) {
+  // clang-format off
+  return {ref, x, y, 0, x, y, 0, "T", true, true, true, true, true, "U", "PN", "V", "V",
+          "UNASSIGNED", "UNASSIGNED", "DESC", ""};
+  // clang-format on
+}
+
 const std::vector<TPart> &SampleParts() {
+  // clang-format off
   static const std::vector<TPart> parts = {
-      {"C1",
-       100,
-       200,
-       90,
-       110,
-       210,
-       0,
-       "T",
-       true,
-       true,
-       true,
-       true,
-       true,
-       "P",
-       "PN-100",
-       "0.1UF",
-       "100nF \"X7R\"",
-       "C0603",
-       "C0603_PADS",
-       "CAP CER 100NF 50V",
-       "CAPACITOR"},
-      {"R10", -5000, 7000, 270,    -5000, 7000,  270,     "B",          false,        false, false,
-       true,  false, "HT", "PN-2", "10K", "10k", "R0402", "UNASSIGNED", "RES 10K 1%", ""},
-      {"U7",
-       0,
-       0,
-       0,
-       0,
-       0,
-       0,
-       "T",
-       true,
-       true,
-       true,
-       false,
-       true,
-       "U",
-       "UNASSIGNED",
-       "NONE",
-       "NONE",
-       "UNASSIGNED",
-       "UNASSIGNED",
-       "Repair on Read Error",
-       "IC"},
+      {"C1", 100, 200, 90, 110, 210, 0, "T", true, true, true, true, true, "P", "PN-100", "0.1UF",
+       "100nF \"X7R\"", "C0603", "C0603_PADS", "CAP CER 100NF 50V", "CAPACITOR"},
+      {"R10", -5000, 7000, 270, -5000, 7000, 270, "B", false, false, false, true, false, "HT",
+       "PN-2", "10K", "10k", "R0402", "UNASSIGNED", "RES 10K 1%", ""},
+      {"U7", 0, 0, 0, 0, 0, 0, "T", true, true, true, false, true, "U", "UNASSIGNED", "NONE",
+       "NONE", "UNASSIGNED", "UNASSIGNED", "Repair on Read Error", "IC"},
   };
+  // clang-format on
   return parts;
 }
 
@@ -334,6 +306,22 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   EXPECT_TRUE(first.startsWith("*VERSION=0.56\r\n*BOM\r\n"));
 }
 
+TEST_F(JobFileTest, PartTypesLandWhateverTheTableOrder) {
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  const QString path = home.File(QStringLiteral("types.qzv"));
+  WriteJobFile(path, Bom(), {});
+  Bom().SetIndexName(QStringLiteral("TreeIndx")); // ordered by the part type itself
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(Bom().IndexName(), QStringLiteral("TreeIndx"));
+  Bom().SetIndexName(QStringLiteral("RefDesIndx"));
+  QStringList types;
+  for (const TPart &p : Parts(Bom()))
+    types << p.PartType;
+  EXPECT_EQ(types, (QStringList{"CAPACITOR", "", "IC"}));
+}
+
 TEST_F(JobFileTest, EmptyJobHasOnlyTheFixedSections) {
   WriteJobFile(home.File(QStringLiteral("empty.qzv")), Bom(), {});
   const QStringList lines = ReadTextLines(home.File(QStringLiteral("empty.qzv")));
@@ -376,27 +364,7 @@ TEST_F(JobFileTest, ScrambledLinesNeverPassForSectionLines) {
   // that begin with "*" at some keys; all of them come back.
   for (int i = 0; i < 60; ++i)
     for (const char *sign : {"$", "+", "-", "/"})
-      AddPart(Bom(), TPart{QString::fromLatin1(sign) + QString::number(i),
-                           i,
-                           -i,
-                           0,
-                           i,
-                           -i,
-                           0,
-                           "T",
-                           true,
-                           true,
-                           true,
-                           true,
-                           true,
-                           "U",
-                           "PN",
-                           "V",
-                           "V",
-                           "UNASSIGNED",
-                           "UNASSIGNED",
-                           "DESC",
-                           ""});
+      AddPart(Bom(), PlainPart(QString::fromLatin1(sign) + QString::number(i), i, -i));
   const std::vector<TPart> before = Parts(Bom());
   TMessageRecorder messages;
   const QString path = WriteAndReadBack(QStringLiteral("stars.qzv"), Bom());
@@ -576,71 +544,18 @@ TEST_F(JobFileTest, OlderVersionsReadByTheirLayout) {
     ASSERT_TRUE(ReadJobFile(file, Bom(), list));
 
     const QString placed2 = c.placedFlag ? QStringLiteral("U") : QStringLiteral("HT");
+    // clang-format off
     const std::vector<TPart> expected = {
-        {"C2",
-         -5,
-         6,
-         180,
-         -5,
-         6,
-         180,
-         "B",
-         false,
-         c.smt ? false : true,
-         c.inBOM ? false : true,
-         false,
-         true,
-         placed2,
-         "PN-22",
-         "NONE",
-         "1 uF",
-         "UNASSIGNED",
-         "UNASSIGNED",
-         "Repair on Read Error",
-         ""},
-        {"R1",
-         100,
-         200,
-         90,
-         c.inXY ? 110 : 100,
-         c.inXY ? 210 : 200,
-         c.inXY ? 0 : 90,
-         "T",
-         true,
-         true,
-         true,
-         true,
-         true,
-         "P",
-         "PN-1",
-         "10K",
-         "10k",
-         "R0603",
-         c.decal ? "R0603_D" : "R0603",
-         "RES 10K",
-         ""},
-        {"U3",
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         "T",
-         true,
-         c.smt ? false : true,
-         true,
-         true,
-         true,
-         placed2,
-         "PN-3",
-         "V",
-         "v",
-         "SO8",
-         c.decal ? "SO8D" : "SO8X",
-         "LOGIC GATE",
-         ""},
+        {"C2", -5, 6, 180, -5, 6, 180, "B", false, c.smt ? false : true, c.inBOM ? false : true,
+         false, true, placed2, "PN-22", "NONE", "1 uF", "UNASSIGNED", "UNASSIGNED",
+         "Repair on Read Error", ""},
+        {"R1", 100, 200, 90, c.inXY ? 110 : 100, c.inXY ? 210 : 200, c.inXY ? 0 : 90, "T", true,
+         true, true, true, true, "P", "PN-1", "10K", "10k", "R0603", c.decal ? "R0603_D" : "R0603",
+         "RES 10K", ""},
+        {"U3", 0, 0, 0, 0, 0, 0, "T", true, c.smt ? false : true, true, true, true, placed2, "PN-3",
+         "V", "v", "SO8", c.decal ? "SO8D" : "SO8X", "LOGIC GATE", ""},
     };
+    // clang-format on
     ExpectSame(Parts(Bom()), expected);
     EXPECT_TRUE(
         messages.Texts().contains(QStringLiteral("Changed Part Numbers in .QZV file. See ") +
@@ -657,8 +572,14 @@ TEST_F(JobFileTest, OlderVersionsReadByTheirLayout) {
 TEST_F(JobFileTest, DuplicateDesignatorsAndBadOnesAreReported) {
   const QString path = home.File(QStringLiteral("dup.qzv"));
   for (const char *ref : {"R1", "R2"})
-    AddPart(Bom(), TPart{ref,  0,    0,  0,    0,   0,   0,    "X",  true, true, true,
-                         true, true, "", "PN", "V", "V", "PK", "PK", "D",  ""});
+    AddPart(Bom(), [ref] {
+      TPart p = PlainPart(QString::fromLatin1(ref), 0, 0);
+      p.Side = QStringLiteral("X");
+      p.Placed.clear();
+      p.Package = p.PCBDecal = QStringLiteral("PK");
+      p.Desc = QStringLiteral("D");
+      return p;
+    }());
   WriteJobFile(path, Bom(), {});
   QStringList lines = ReadTextLines(path);
   // The second line becomes a second R1, the later one winning; a third

@@ -77,8 +77,15 @@ TEST_F(DataLayerTest, WalksInSelectedIndexOrder) {
   EXPECT_EQ(Walk(t), QStringList({"C1", "R2", "R10", "U1"}));
   t.SetIndexName("PositionIndx"); // ties stay in insertion order
   EXPECT_EQ(Walk(t), QStringList({"C1", "U1", "R2", "R10"}));
+  t.First();
+  t.Next();
+  const int64_t mark = t.Bookmark();
   t.Last();
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R10");
+  EXPECT_TRUE(t.GotoBookmark(mark));
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "U1");
+  EXPECT_FALSE(t.GotoBookmark(12345));
+  t.Last();
   t.Prior();
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "R2");
   EXPECT_EQ(t.RecNo(), 3);
@@ -384,6 +391,14 @@ TEST(DataConnectionFile, ReopenedFileKnowsItsTablesAndIndexes) {
   EXPECT_TRUE(t.FindKey({"IT'S"}));
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C1");
   EXPECT_EQ(conn.QueryValue("SELECT count(*) FROM Parts WHERE PartNum = ?", {"a"}).toInt(), 1);
+  // Rows changed by statements show after a refresh; the cursor stays.
+  conn.Execute("INSERT INTO Parts (RefStr, PartNum) VALUES (?, ?)", {"A9", "IT'S"});
+  t.Refresh();
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "C1");
+  EXPECT_EQ(t.RecordCount(), 4);
+  t.Prior(); // the index is "PartNum;RefStr": A9 comes first
+  EXPECT_EQ(t.FieldByName("RefStr").AsString(), "A9");
+  EXPECT_EQ(Walk(t), QStringList({"R1", "R2", "A9", "C1"}));
 }
 
 } // namespace

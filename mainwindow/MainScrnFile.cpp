@@ -1,0 +1,469 @@
+// File menu of the main window: New, Open, Save, Save As, Exit, the recent
+// jobs, and opening a job (LoadJob).
+
+#include "MainScrnFile.h"
+
+#include "GlobalData.h"
+#include "JobFile.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "OptionJob.h"
+#include "Options.h"
+#include "Settings.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+TMainFileHooks MainFileHooks;
+
+namespace {
+
+TJobFileDialogHook dialogHook;
+
+template <class F, class... Args> void Call(const F &hook, Args &&...args) {
+  if (hook)
+    hook(std::forward<Args>(args)...);
+}
+
+bool FileExists(const QString &name) {
+  return !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+QString UpperExt(const QString &fileName) {
+  const QString name = QFileInfo(fileName).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot).toUpper();
+}
+
+QString DefaultDirText() {
+  return SettingValue(QStringLiteral("DirForm.DefaultDir")).toString();
+}
+
+// Attached files open in another program were saved without their changes:
+// the user is told and the job stays marked as changed.
+void ReportOpenUserFiles(const TMainForm &form, const QString &message) {
+  const QString open = form.GetAttachedFileNames();
+  if (open.isEmpty())
+    return;
+  ShowMessage(message + QStringLiteral("\n\r") + open);
+  JobModified = true;
+}
+
+// The part search window's "Ignore Status Errors" until that window binds it.
+bool ignoreStatusErrors = false;
+
+} // namespace
+
+TJobFileDialogHook SetJobFileDialogHook(TJobFileDialogHook hook) {
+  TJobFileDialogHook previous = std::move(dialogHook);
+  dialogHook = std::move(hook);
+  return previous;
+}
+
+QString RunJobFileDialog(QWidget *owner, const TJobFileDialog &d) {
+  if (dialogHook)
+    return dialogHook(d);
+  if (IsHeadless())
+    return QString();
+  QFileDialog dialog(owner, d.Title, d.Folder);
+  dialog.setAcceptMode(d.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(d.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilter(d.Filter);
+  if (!d.FileName.contains(u'*'))
+    dialog.selectFile(d.FileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QString();
+  return dialog.selectedFiles().first();
+}
+
+void AddRecentFile(QStringList &c, const QString &f) {
+  while (c.size() < 4)
+    c << QString();
+  if (c[0] == f)
+    return;
+  if (c[1] == f) {
+    c[1] = c[2];
+    c[2] = c[3];
+  }
+  if (c[2] == f)
+    c[2] = c[3];
+  c[3] = c[2];
+  c[2] = c[1];
+  c[1] = c[0];
+  c[0] = f;
+}
+
+void RemoveRecentFile(QStringList &c, const QString &f) {
+  while (c.size() < 4)
+    c << QString();
+  const qsizetype at = c.lastIndexOf(f);
+  if (at < 0)
+    return;
+  for (qsizetype i = at; i < 3; ++i)
+    c[i] = c[i + 1];
+  c[3].clear();
+}
+
+bool CanSaveWithoutDialog(const QString &fileName, bool madeUpName) {
+  return !madeUpName && UpperExt(fileName) == QStringLiteral(".QZV") && FileExists(fileName) &&
+         !fileName.contains(u'*');
+}
+
+void PrimeJobFileDialog(TJobFileDialog &dialog, const QString &jobFileName,
+                        const QString &defaultDir, const QString &pattern) {
+  if (FileExists(jobFileName)) {
+    const QFileInfo info(jobFileName);
+    dialog.Folder = jobFileName.contains(u'/') ? info.path() : defaultDir;
+    dialog.FileName = info.fileName();
+  } else {
+    dialog.Folder = defaultDir;
+    dialog.FileName = pattern;
+  }
+}
+
+void BindJobFileToWindows() {
+  JobFileHooks.GetOptions = [] {
+    TJobFileOptions o;
+    o.IgnoreStatusErrors = ignoreStatusErrors;
+    TJobOptionForm *f = JobOptionForm;
+    if (!f)
+      return o;
+    o.TopCopperFileName = f->TopCopperFileName->text();
+    o.TopSolderPasteFileName = f->TopSolderPasteFileName->text();
+    o.TopSilkScreenFileName = f->TopSilkScreenFileName->text();
+    o.BotCopperFileName = f->BotCopperFileName->text();
+    o.BotSolderpasteFileName = f->BotSolderpasteFileName->text();
+    o.BotSilkscreenFileName = f->BotSilkscreenFileName->text();
+    o.InputNetlistFileName = f->InputNetlistFileName->text();
+    o.OutputNetlistFileName = f->OutputNetlistFileName->text();
+    o.GerberOffsetsValid = f->GerberOffsetsValid->isChecked();
+    o.GerberXOffset = f->GerberXOffset->text();
+    o.GerberYOffset = f->GerberYOffset->text();
+    o.ForceCWTop = f->ForceCWTop->isChecked();
+    o.ForceCWBot = f->ForceCWBot->isChecked();
+    o.PartNumAttributes = f->PartNumAttributes->text();
+    o.RS274D_Mode = f->RS274D_Mode->text();
+    o.ValueAttributes = f->ValueAttributes->text();
+    o.DescAttributes = f->DescAttributes->text();
+    o.InputProc = f->InputProc->text();
+    o.AlignFileName = f->AlignFileName->text();
+    o.ONL_Proc = f->ONL_Proc->text();
+    o.XYRS_Proc = f->XYRS_Proc->text();
+    o.UserJobName = f->UserJobName->text();
+    o.IPL_FileStamp = f->IPL_FileStamp->text();
+    o.XYRS_FileStamp = f->XYRS_FileStamp->text();
+    return o;
+  };
+  JobFileHooks.SetOptions = [](const TJobFileOptions &o) {
+    ignoreStatusErrors = o.IgnoreStatusErrors;
+    TJobOptionForm *f = JobOptionForm;
+    if (!f)
+      return;
+    f->TopCopperFileName->setText(o.TopCopperFileName);
+    f->TopSolderPasteFileName->setText(o.TopSolderPasteFileName);
+    f->TopSilkScreenFileName->setText(o.TopSilkScreenFileName);
+    f->BotCopperFileName->setText(o.BotCopperFileName);
+    f->BotSolderpasteFileName->setText(o.BotSolderpasteFileName);
+    f->BotSilkscreenFileName->setText(o.BotSilkscreenFileName);
+    f->InputNetlistFileName->setText(o.InputNetlistFileName);
+    f->OutputNetlistFileName->setText(o.OutputNetlistFileName);
+    f->GerberOffsetsValid->setChecked(o.GerberOffsetsValid);
+    f->GerberXOffset->setText(o.GerberXOffset);
+    f->GerberYOffset->setText(o.GerberYOffset);
+    f->ForceCWTop->setChecked(o.ForceCWTop);
+    f->ForceCWBot->setChecked(o.ForceCWBot);
+    f->PartNumAttributes->setText(o.PartNumAttributes);
+    f->RS274D_Mode->setText(o.RS274D_Mode);
+    f->ValueAttributes->setText(o.ValueAttributes);
+    f->DescAttributes->setText(o.DescAttributes);
+    f->InputProc->setText(o.InputProc);
+    f->AlignFileName->setText(o.AlignFileName);
+    f->ONL_Proc->setText(o.ONL_Proc);
+    f->XYRS_Proc->setText(o.XYRS_Proc);
+    f->UserJobName->setText(o.UserJobName);
+    f->IPL_FileStamp->setText(o.IPL_FileStamp);
+    f->XYRS_FileStamp->setText(o.XYRS_FileStamp);
+  };
+  JobFileHooks.SystemRS274DMode = [] {
+    return SettingValue(QStringLiteral("OptionForm.RS274D_Mode")).toString();
+  };
+  JobFileHooks.ClearGroupPlacement = [] { Call(FoundationHooks.ClearGroupPlacement); };
+  JobFileHooks.RefDesMapFileName = [] {
+    return SettingValue(QStringLiteral("OptionForm.RefDesMapFileEdit")).toString();
+  };
+  JobFileHooks.SaveRefDesMap = [] {
+    if (OptionForm)
+      OptionForm->SaveRefDesMap();
+  };
+  JobFileHooks.ApplyRefDesMap = [](const QStringList &lines) {
+    if (!OptionForm)
+      return;
+    TRefDesMapRows rows;
+    for (const QString &line : lines) {
+      const qsizetype eq = line.indexOf(u'=');
+      rows.emplace_back(eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
+    }
+    OptionForm->SetRefDesMapRows(rows);
+  };
+}
+
+// ---- TMainForm ----------------------------------------------------------------
+
+QStringList TMainForm::RecentFiles() const {
+  QStringList captions;
+  for (QAction *item : {FileName1, FileName2, FileName3, FileName4})
+    captions << (item ? item->text() : QString());
+  return captions;
+}
+
+void TMainForm::SetRecentFiles(const QStringList &captions) {
+  const QList<QAction *> items{FileName1, FileName2, FileName3, FileName4};
+  for (int i = 0; i < items.size(); ++i) {
+    if (!items[i])
+      continue;
+    items[i]->setText(captions.value(i));
+    items[i]->setVisible(!captions.value(i).isEmpty());
+  }
+}
+
+void TMainForm::UpdateRecentFiles(const QString &fileName) {
+  QStringList captions = RecentFiles();
+  AddRecentFile(captions, fileName);
+  SetRecentFiles(captions);
+  setWindowTitle(CaptionPrefix + fileName);
+}
+
+void TMainForm::AskSaveChanges(const QString &question) {
+  if (JobModified && MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+    SaveBtnClick();
+}
+
+void TMainForm::New1Click() {
+  try {
+    // Unsaved changes are asked about as Open does.
+    AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?"));
+    if (TW_Data && TW_Data->BOMTable->Active())
+      TW_Data->BOMTable->EmptyTable();
+    ClearJob();
+    JobRefDesMap.clear();
+    ClearLineItemPanel();
+    AttachedList.clear();
+    JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
+    JobNameMadeUp = true;
+    setWindowTitle(CaptionPrefix + JobFileName);
+    RefreshTree();
+    Call(MainFileHooks.ComputeBoardExtents);
+    Call(FoundationHooks.RefreshBoardView);
+    JobModified = false;
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+void TMainForm::OpenBOMClick() {
+  try {
+    AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?"));
+    PrimeJobFileDialog(OpenBOMDialog, JobFileName, DefaultDirText(), QStringLiteral("*.qzv"));
+    OpenBOMDialog.Save = false;
+    OpenBOMDialog.Filter = QStringLiteral("BOM Files (*.qzv)");
+    OpenBOMDialog.Title = QStringLiteral("Open Input QZV File");
+    const QString chosen = RunJobFileDialog(this, OpenBOMDialog);
+    if (chosen.isEmpty())
+      return;
+    LoadJob(chosen);
+    JobModified = false;
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+void TMainForm::SaveJobTo(const QString &fileName) {
+  JobFileName = fileName;
+  JobNameMadeUp = false;
+  setWindowTitle(CaptionPrefix + fileName);
+  WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
+  UpdateRecentFiles(fileName);
+}
+
+void TMainForm::SaveBtnClick() {
+  try {
+    Call(MainFormHooks.UserFileUpdate);
+    QString f = JobFileName;
+    // A name the program made up ("New.qzv", a netlist's name with ".QZV")
+    // is never written over without asking.
+    if (!CanSaveWithoutDialog(f, JobNameMadeUp)) {
+      SaveBOMDialog.Save = true;
+      SaveBOMDialog.Folder = DefaultDirText();
+      SaveBOMDialog.FileName = QStringLiteral("*.QZV");
+      SaveBOMDialog.Filter = QStringLiteral("Tarnwick File (*.qzv)");
+      SaveBOMDialog.Title = QStringLiteral("Select .QZV File for Output");
+      f = RunJobFileDialog(this, SaveBOMDialog);
+      if (f.isEmpty())
+        return;
+    }
+    const QFileInfo info(f);
+    OpenBOMDialog.Folder = f.contains(u'/') ? info.path() : DefaultDirText();
+    OpenBOMDialog.FileName = info.fileName();
+    SaveJobTo(f);
+    ReportOpenUserFiles(*this, QStringLiteral("Open User Files Detected. Changes Not Saved"));
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+void TMainForm::SaveAsBtnClick() {
+  try {
+    Call(MainFormHooks.UserFileUpdate);
+    PrimeJobFileDialog(SaveBOMDialog, JobFileName, DefaultDirText(), QStringLiteral("*.qzv"));
+    SaveBOMDialog.Save = true;
+    SaveBOMDialog.Filter = QStringLiteral("Tarnwick File (*.qzv)");
+    SaveBOMDialog.Title = QStringLiteral("Select .QZV File for Output");
+    const QString f = RunJobFileDialog(this, SaveBOMDialog);
+    if (!f.isEmpty())
+      SaveJobTo(f);
+    ReportOpenUserFiles(*this, QStringLiteral("Open User Files Detected. Changes Not Saved?"));
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+void TMainForm::Exit1Click() {
+  close();
+}
+
+void TMainForm::FileName1Click(QAction *item) {
+  try {
+    AskSaveChanges(QStringLiteral("BOM has changed. Do you want to SAVE?"));
+    const QString f = item->text();
+    if (FileExists(f)) {
+      LoadJob(f);
+      return;
+    }
+    QApplication::beep();
+    ShowMessage(QStringLiteral("File Not Found: ") + f);
+    QStringList captions = RecentFiles();
+    RemoveRecentFile(captions, f);
+    SetRecentFiles(captions);
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+void TMainForm::LoadJob(const QString &path) {
+  NoSiblingNotify = true;
+  struct TNotifyAgain {
+    ~TNotifyAgain() {
+      NoSiblingNotify = false;
+      JobLoading = false;
+    }
+  } notifyAgain;
+  try {
+    bool readFile = false;
+    if (PendingSelectPN.isEmpty() || path != JobFileName) {
+      ClearJob();
+      JobRefDesMap.clear();
+      if (MainTree)
+        MainTree->setCurrentItem(nullptr);
+      JobFileName = path;
+      JobNameMadeUp = false;
+      UpdateRecentFiles(path);
+      readFile = true;
+    }
+    const QString ext = UpperExt(JobFileName);
+    if (ext == QStringLiteral(".QZV")) {
+      if (readFile && !ReadJob())
+        return;
+      int32_t level = SelectedLevel;
+      QString refDes = SelectedRefDes;
+      RefreshTree();
+      JobLoading = true;
+      TTreeNode *node = nullptr;
+      if (!PendingSelectPN.isEmpty()) {
+        for (const TLI_Rec &item : LineItems) {
+          if (item.ItemIndex.empty() || size_t(item.ItemIndex.front()) >= BOMArray.size())
+            continue;
+          const TBOM_Rec &part = BOMArray[size_t(item.ItemIndex.front())];
+          if (part.PartNum == PendingSelectPN && part.Stuffed) {
+            node = part.TreeNode;
+            refDes = part.RefStr;
+            level = 2;
+            JobLoading = false;
+            break;
+          }
+        }
+        PendingSelectPN.clear();
+      }
+      SelectedLevel = level;
+      SelectedRefDes = refDes;
+      TDataTable &bom = *TW_Data->BOMTable;
+      if (!node && !refDes.isEmpty() && level >= 0 &&
+          bom.Locate(QStringLiteral("RefStr"), {refDes})) {
+        node = NodeOfHandle(bom.FieldByName(QStringLiteral("NodePntr")).AsInteger());
+        while (node && NodeLevel(node) > SelectedLevel)
+          node = node->parent();
+        if (node)
+          node->setExpanded(true);
+      }
+      Call(MainFileHooks.ComputeBoardExtents);
+      Call(FoundationHooks.RefreshBoardView);
+      if (node && MainTree) {
+        MainTree->setCurrentItem(node);
+        MainTreeClick();
+      }
+      Call(MainFileHooks.ShowTreeNodeInView);
+      JobLoading = false;
+      if (AOTEnabled && !AOTFileName.isEmpty() && !FileExists(AOTFileName)) {
+        Call(FoundationHooks.ClearGroupPlacement);
+        ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
+                    AOTFileName);
+      }
+    } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC")) {
+      Call(MainFileHooks.ReadNetlist, JobFileName);
+      const QFileInfo info(JobFileName);
+      JobFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".QZV");
+      // The name is made up: Save asks before it writes there.
+      JobNameMadeUp = true;
+      RefreshTree();
+      JobLoading = true;
+      Call(MainFileHooks.ComputeBoardExtents);
+      Call(FoundationHooks.RefreshBoardView);
+    }
+  } catch (const std::exception &e) {
+    ShowException(e);
+  }
+}
+
+bool TMainForm::ReadJob() {
+  QStringList entries;
+  bool read = false;
+  try {
+    read = ReadJobFile(JobFileName, *TW_Data->BOMTable, entries);
+  } catch (...) {
+    // A failed read leaves no name that Save could overwrite.
+    ForgetJobFile();
+    throw;
+  }
+  AttachedList = entries;
+  ClearLineItemPanel();
+  if (!read) {
+    ForgetJobFile();
+    RefreshTree();
+    return false;
+  }
+  if (AutoAsmNotes)
+    Call(MainFileHooks.AutoAsmNote);
+  return true;
+}
+
+void TMainForm::ForgetJobFile() {
+  JobFileName.clear();
+  JobNameMadeUp = false;
+  if (TW_Data && TW_Data->BOMTable->Active())
+    TW_Data->BOMTable->EmptyTable();
+  setWindowTitle(CaptionPrefix);
+}

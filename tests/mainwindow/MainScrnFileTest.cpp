@@ -1,0 +1,264 @@
+#include "MainScrnFile.h"
+
+#include "OptionJob.h"
+
+#include "GlobalData.h"
+#include "JobFile.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RecentFiles, NewestFirstEachOnce) {
+  struct Case {
+    QStringList before;
+    QString file;
+    QStringList after;
+  } cases[] = {
+      {{"a", "b", "c", "d"}, "a", {"a", "b", "c", "d"}}, // already first
+      {{"a", "b", "c", "d"}, "c", {"c", "a", "b", "d"}}, // the third moves to the top
+      {{"a", "b", "c", "d"}, "b", {"b", "a", "c", "d"}},
+      {{"a", "b", "c", "d"}, "e", {"e", "a", "b", "c"}}, // the oldest drops
+      {{"a", "", "", ""}, "b", {"b", "a", "", ""}},
+      {{"a", "b", "c", "d"}, "A", {"A", "a", "b", "c"}}, // exact comparison
+  };
+  for (const Case &c : cases) {
+    QStringList list = c.before;
+    AddRecentFile(list, c.file);
+    EXPECT_EQ(list, c.after) << c.file.toStdString();
+  }
+  QStringList twice{"x", "y", "x", "z"};
+  RemoveRecentFile(twice, "x"); // the last of the duplicates goes
+  EXPECT_EQ(twice, (QStringList{"x", "y", "z", ""}));
+}
+
+TEST(SaveTarget, OnlyChosenExistingQzvFilesAreWrittenWithoutAsking) {
+  TestSupport::TempHome home;
+  const QString qzv = home.File("job.QZV");
+  const QString net = home.File("board.net");
+  TestSupport::WriteAll(qzv, "x");
+  TestSupport::WriteAll(net, "x");
+  EXPECT_TRUE(CanSaveWithoutDialog(qzv, false));
+  EXPECT_FALSE(CanSaveWithoutDialog(qzv, true)); // a made-up name
+  EXPECT_FALSE(CanSaveWithoutDialog(net, false));
+  EXPECT_FALSE(CanSaveWithoutDialog(home.File("gone.qzv"), false));
+  EXPECT_FALSE(CanSaveWithoutDialog(home.File("job"), false));
+}
+
+class FileMenuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TW_Data = &data;
+    CreateBOMTable(*data.BOMTable);
+    CreateMRPTable(*data.MRPTable);
+    CreatePackageTable(*data.LocalDecals);
+    CreateUserDecalMapTable(*data.UDMTable);
+    CreateAlignTable(*data.AlignTable);
+    JobFileHooks = TJobFileHooks{};
+    JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
+    MainFileHooks = TMainFileHooks{};
+    SetSettingValue(QStringLiteral("DirForm.DefaultDir"), home.Path());
+    previousHook = SetJobFileDialogHook([this](const TJobFileDialog &d) {
+      dialogs.push_back(d);
+      return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    form = std::make_unique<TMainForm>();
+    JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
+    JobFileHooks.SetOptions = nullptr;
+    JobModified = false;
+    JobFileName.clear();
+    AOTEnabled = false;
+    PendingSelectPN.clear();
+  }
+  void TearDown() override {
+    form.reset();
+    SetJobFileDialogHook(previousHook);
+    JobFileHooks = TJobFileHooks{};
+    TW_Data = nullptr;
+  }
+
+  void AddPart(const QString &ref) {
+    TDataTable &t = *data.BOMTable;
+    t.Append();
+    t.FieldByName("RefStr").SetAsString(ref);
+    t.FieldByName("PartNum").SetAsString(QStringLiteral("PN-1"));
+    t.FieldByName("Package").SetAsString(QStringLiteral("UNASSIGNED"));
+    t.FieldByName("Side").SetAsString(QStringLiteral("T"));
+    t.FieldByName("Desc").SetAsString(QStringLiteral("RES"));
+    t.Post();
+  }
+
+  // A saved job of one part under that name.
+  QString MakeJob(const QString &name, const QString &ref) {
+    data.BOMTable->EmptyTable();
+    AddPart(ref);
+    const QString path = home.File(name);
+    WriteJobFile(path, *data.BOMTable, {});
+    return path;
+  }
+
+  TestSupport::TempHome home;
+  TTW_Data data;
+  std::unique_ptr<TMainForm> form;
+  TJobFileDialogHook previousHook;
+  std::vector<TJobFileDialog> dialogs;
+  QStringList answers;
+};
+
+TEST_F(FileMenuTest, MenuItemsCarryTheirCaptions) {
+  EXPECT_EQ(form->New1->text(), QStringLiteral("New"));
+  EXPECT_EQ(form->OpenBOM->text(), QStringLiteral("Open QZV"));
+  EXPECT_EQ(form->SaveAsBtn->text(), QStringLiteral("Save As"));
+  EXPECT_EQ(form->JobOptions1->text(), QStringLiteral("QZV Options"));
+  EXPECT_EQ(form->AboutTarnwick->text(), QStringLiteral("Tarnwick Info."));
+  EXPECT_FALSE(form->FileName1->isVisible());
+  EXPECT_TRUE(static_cast<bool>(MainFormHooks.LoadJob));
+}
+
+TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
+  TMessageRecorder messages;
+  AddPart(QStringLiteral("R1"));
+  const QString first = home.File("first.qzv");
+  answers << first;
+  JobModified = true;
+  form->SaveBtnClick(); // no file yet: the dialog asks
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_TRUE(dialogs[0].Save);
+  EXPECT_EQ(dialogs[0].Title, QStringLiteral("Select .QZV File for Output"));
+  EXPECT_TRUE(QFile::exists(first));
+  EXPECT_FALSE(JobModified);
+  EXPECT_EQ(JobFileName, first);
+  EXPECT_TRUE(form->windowTitle().endsWith(first));
+  form->SaveBtnClick(); // now written without asking
+  EXPECT_EQ(dialogs.size(), 1u);
+
+  const QString a = MakeJob("a.qzv", "A1"), b = MakeJob("b.qzv", "B1");
+  form->LoadJob(a);
+  form->LoadJob(b);
+  EXPECT_EQ(form->RecentFiles(), (QStringList{b, a, first, ""}));
+  EXPECT_TRUE(form->FileName3->isVisible());
+  EXPECT_FALSE(form->FileName4->isVisible());
+
+  // The third opened again moves to the top.
+  answers << first;
+  form->OpenBOMClick();
+  EXPECT_EQ(dialogs.back().Title, QStringLiteral("Open Input QZV File"));
+  EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, a, ""}));
+  ASSERT_EQ(data.BOMTable->RecordCount(), 1);
+  data.BOMTable->First();
+  EXPECT_EQ(data.BOMTable->FieldByName("RefStr").AsString(), QStringLiteral("R1"));
+
+  // A recent file that is gone leaves the list; the job stays.
+  QFile::remove(a);
+  form->FileName1Click(form->FileName3);
+  EXPECT_EQ(messages.Texts().last(), QStringLiteral("File Not Found: ") + a);
+  EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, "", ""}));
+  EXPECT_EQ(JobFileName, first);
+}
+
+TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
+  QDir().mkpath(home.File("AttachedFiles"));
+  TestSupport::WriteAll(home.File("AttachedFiles/notes.txt"), "working copy");
+  TestSupport::WriteAll(AttachedFileTextPath(0), "QUJD\r\n");
+  form->AttachedList = QStringList{QStringLiteral("\"notes.txt\"  \"Notes\"")};
+  const TSharedFileLock openElsewhere(home.File("AttachedFiles/notes.txt"));
+  TMessageRecorder messages;
+  answers << home.File("att.qzv");
+  form->SaveBtnClick();
+  EXPECT_TRUE(QFile::exists(home.File("att.qzv")));
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+                                  "Open User Files Detected. Changes Not Saved\n\rnotes.txt")});
+  EXPECT_TRUE(JobModified);
+  // Save As reports them even when cancelled.
+  messages.Clear();
+  form->SaveAsBtnClick();
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+                                  "Open User Files Detected. Changes Not Saved?\n\rnotes.txt")});
+}
+
+TEST_F(FileMenuTest, NewAsksAboutChangesAndItsNameIsNeverWrittenSilently) {
+  TMessageRecorder messages;
+  AddPart(QStringLiteral("R1"));
+  JobModified = true;
+  messages.QueueAnswer(mrNo);
+  form->New1Click();
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("QZV has changed. Do you want to SAVE?")});
+  EXPECT_EQ(data.BOMTable->RecordCount(), 0);
+  EXPECT_EQ(JobFileName, AddBackslash(home.Path()) + QStringLiteral("New.qzv"));
+  EXPECT_FALSE(JobModified);
+
+  // An existing "New.qzv" of another job is not overwritten unasked.
+  TestSupport::WriteAll(JobFileName, "precious");
+  form->SaveBtnClick(); // cancelled
+  EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(TestSupport::ReadAll(JobFileName), QByteArray("precious"));
+}
+
+TEST_F(FileMenuTest, RefusedFileLeavesNoNameToSaveOver) {
+  TMessageRecorder messages;
+  const QString newer = home.File("newer.qzv");
+  TestSupport::WriteAll(newer, "*VERSION=0.9\r\n*BOM\r\n");
+  form->LoadJob(newer);
+  EXPECT_TRUE(messages.Texts().first().startsWith(QStringLiteral("File Version = 0.9")));
+  EXPECT_TRUE(JobFileName.isEmpty());
+  form->SaveBtnClick(); // cancelled at the dialog
+  EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(TestSupport::ReadAll(newer), QByteArray("*VERSION=0.9\r\n*BOM\r\n"));
+}
+
+TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
+  const QString net = home.File("board.net");
+  TestSupport::WriteAll(net, "netlist");
+  TestSupport::WriteAll(home.File("board.QZV"), "other job");
+  QString readFrom;
+  MainFileHooks.ReadNetlist = [&readFrom](const QString &f) { readFrom = f; };
+  form->LoadJob(net);
+  EXPECT_EQ(readFrom, net);
+  EXPECT_EQ(JobFileName, home.File("board.QZV"));
+  TMessageRecorder messages;
+  form->SaveBtnClick();
+  EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(JobFileBinding, OptionsTravelThroughTheJobOptionsWindow) {
+  TestSupport::TempHome home;
+  TMessageRecorder messages;
+  TJobOptionForm window;
+  BindJobFileToWindows();
+  TJobFileOptions o;
+  int n = 0;
+  for (QString *text :
+       {&o.TopCopperFileName, &o.TopSolderPasteFileName, &o.TopSilkScreenFileName,
+        &o.BotCopperFileName, &o.BotSolderpasteFileName, &o.BotSilkscreenFileName,
+        &o.InputNetlistFileName, &o.OutputNetlistFileName, &o.PartNumAttributes, &o.RS274D_Mode,
+        &o.ValueAttributes, &o.DescAttributes, &o.InputProc, &o.AlignFileName, &o.ONL_Proc,
+        &o.XYRS_Proc, &o.UserJobName, &o.IPL_FileStamp, &o.XYRS_FileStamp})
+    *text = QStringLiteral("text %1").arg(++n);
+  o.GerberOffsetsValid = true;
+  o.GerberXOffset = QStringLiteral("-12");
+  o.GerberYOffset = QStringLiteral("34");
+  o.ForceCWBot = true;
+  o.IgnoreStatusErrors = true;
+  JobFileHooks.SetOptions(o);
+  EXPECT_EQ(window.TopSolderPasteFileName->text(), QStringLiteral("text 2"));
+  EXPECT_EQ(window.XYRS_FileStamp->text(), QStringLiteral("text 19"));
+  EXPECT_TRUE(window.ForceCWBot->isChecked());
+  EXPECT_TRUE(JobFileHooks.GetOptions() == o);
+  JobFileHooks = TJobFileHooks{};
+}
+
+} // namespace
