@@ -1,17 +1,68 @@
 #pragma once
-// Build information of the board: counts of parts and line items.
+// The board information window: parts per board and for the boards to
+// build, and the build choices (board count, sides and kinds of parts) that
+// the printed bills and the kitting labels use.
 
 #include "StartUpWindows.h"
+#include "ui_BuildInfo.h"
 
-#include <QWidget>
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class TDataTable;
+
+// Which parts a build takes.
+struct TBuildChoices {
+  int32_t Boards = 1;
+  bool Top = true, Bottom = true;
+  bool Machine = true, HandSmt = true, HandTht = true;
+};
+
+// The counts of one board and of the build.
+struct TBuildCounts {
+  int32_t Parts = 0; // stuffed
+  int32_t Machine =
+      0; // stuffed machine parts of the included sides, when machine parts are included
+  int32_t HandSmt = 0;
+  int32_t HandTht = 0;
+  int32_t NoStuff = 0;
+  bool TopSeen = false, BottomSeen = false;
+  int32_t TotalMachine = 0; // Machine x boards
+  int32_t TotalHandSmt = 0; // HandSmt x boards
+  int32_t TotalHand = 0;    // included hand parts x boards
+  QString Sides() const;    // "Top", "Bottom", "Top and Bottom" or "No Parts"
+};
+
+// Counts every row of the bill-of-materials table (none without a table).
+// Products that overflow raise EIntOverflow.
+TBuildCounts CountBuild(TDataTable *bom, const TBuildChoices &choices);
 
 class TBuildInfoForm;
 extern TBuildInfoForm *BuildInfoForm;
 
-class TBuildInfoForm : public QWidget {
+class TBuildInfoForm : public QDialog, public Ui::TBuildInfoForm {
   Q_OBJECT
 public:
   explicit TBuildInfoForm(QWidget *parent = nullptr);
+  ~TBuildInfoForm() override;
+
+  // Recounts and fills the window; a board count that is no integer stops
+  // with a beep.
+  void CalcBuildInfo();
+  // The board count as the last count left it (1 when it is no integer).
+  int32_t Boards() const;
+  TBuildChoices Choices() const;
+  // A cleared job: one board, every kind of part included.
+  void ResetBuild();
+
+  // Refused (beep, focus on the board count) while the count is no integer.
+  void done(int result) override;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   TInstanceSlot<TBuildInfoForm> instance_{BuildInfoForm, this};

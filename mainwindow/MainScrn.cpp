@@ -73,6 +73,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   statusBar()->addPermanentWidget(KiCADBtn);
   connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
   CreateLineItemArea();
+  CreateAttachedFiles();
   CreateJobFileCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;

@@ -137,6 +137,28 @@ private:
   bool rebuildingTree_ = false;
   // End of line-item tree and editor ---------------------------------------
 
+  // ==== Attached files ====================================================
+  // Attached files (AttachedFilesMain.cpp; the entries are AttachedList) ----
+public:
+  void CreateAttachedFiles(); // bindings of the commands below
+  void FileImportClick();     // File > Import > "User File"
+  void FileExportClick();     // File > Export > "User File"
+  void FileDeleteClick();     // Edit > "Delete User File"
+  void MainTreeDblClick();
+  void WMDropFiles(const QStringList &paths);
+  void AutoAsmNote();    // opens the assembly notes after a load
+  void UserFileUpdate(); // changed working copies back into the job
+  // The folder the attach and export dialogs start in.
+  QString AttachDialogFolder() const;
+  // Adds "User File" to the File > Import and File > Export menus and
+  // "Delete User File" to the Edit menu.
+  void AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, QMenu *editMenu);
+
+protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  // End of attached files ---------------------------------------------------
+
 public:
   // ==== Job file and commands =============================================
   // File menu and opening a job (MainScrnFile.cpp); the Edit, Board and

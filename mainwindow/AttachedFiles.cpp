@@ -1,0 +1,245 @@
+#include "AttachedFiles.h"
+
+#include "GlobalData.h"
+#include "JobFile.h"
+#include "Messages.h"
+#include "StartUp.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int Base64LineLength = 76;
+
+// Working copies are documents, never programs.
+constexpr QFileDevice::Permissions CopyPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+QString EntryField(const QStringList &list, int n, int field) {
+  if (n < 0 || n >= list.size())
+    return QString();
+  QString entry = list.at(n);
+  QString value = NextField(entry);
+  for (int i = 0; i < field; ++i)
+    value = NextField(entry);
+  return value;
+}
+
+void GrowTimes(size_t count) {
+  if (AttachedFileTimes.size() < count)
+    AttachedFileTimes.resize(count);
+}
+
+QDateTime TimeOf(int n) {
+  return size_t(n) < AttachedFileTimes.size() ? AttachedFileTimes[size_t(n)] : QDateTime();
+}
+
+void SetTimeOf(int n, const QDateTime &time) {
+  GrowTimes(size_t(n) + 1);
+  AttachedFileTimes[size_t(n)] = time;
+}
+
+QDateTime FileTime(const QString &path) {
+  return QFileInfo(path).lastModified();
+}
+
+void WriteWhole(const QString &target, const QByteArray &bytes) {
+  QSaveFile file(target);
+  if (!file.open(QIODevice::WriteOnly))
+    throw EFCreateError(("Cannot create file " + target + ": " + file.errorString()).toStdString());
+  if (file.write(bytes) != bytes.size() || !file.commit())
+    throw EFCreateError(("Cannot write file " + target + ": " + file.errorString()).toStdString());
+  QFile::setPermissions(target, CopyPermissions);
+}
+
+// A working copy in the attachments folder, the folder made when missing.
+QString CopyPathFor(const QStringList &list, int n) {
+  const QString path = WorkingCopyPath(list, n);
+  if (!path.isEmpty())
+    QDir().mkpath(AttachedFilesFolder());
+  return path;
+}
+
+void DecodeInto(int n, const QString &copy) {
+  DecodeBase64TextToFile(AttachedFileTextPath(n), copy);
+  SetTimeOf(n, FileTime(copy));
+}
+
+} // namespace
+
+QString PlainAttachmentName(const QString &name) {
+  QString plain = name;
+  const qsizetype cut = std::max(plain.lastIndexOf(u'/'), plain.lastIndexOf(u'\\'));
+  if (cut >= 0)
+    plain = plain.mid(cut + 1);
+  // A drive letter left without a separator ("c:x").
+  if (plain.size() > 2 && plain.at(1) == u':' && plain.at(0).isLetter())
+    plain = plain.mid(2);
+  if (plain.isEmpty() || plain == QStringLiteral(".") || plain == QStringLiteral(".."))
+    return QString();
+  for (const QChar c : plain)
+    if (c.unicode() < 32 || c.unicode() == 127)
+      return QString();
+  return plain;
+}
+
+QString AttachedFilesFolder() {
+  return BaseFolder() + QStringLiteral("AttachedFiles/");
+}
+
+QString AttachmentName(const QStringList &list, int n) {
+  return PlainAttachmentName(EntryField(list, n, 0));
+}
+
+QString AttachmentDescription(const QStringList &list, int n) {
+  return EntryField(list, n, 1);
+}
+
+QString WorkingCopyPath(const QStringList &list, int n) {
+  const QString name = AttachmentName(list, n);
+  return name.isEmpty() ? QString() : AttachedFilesFolder() + name;
+}
+
+QString MakeAttachmentEntry(const QString &name, const QString &description) {
+  return QuoteStr(name) + QStringLiteral("  ") + QuoteStr(description);
+}
+
+void EncodeFileToBase64Text(const QString &source, const QString &textPath) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    throw EFOpenError(("Cannot open file " + source + ": " + in.errorString()).toStdString());
+  const QByteArray encoded = in.readAll().toBase64();
+  QByteArray text;
+  text.reserve(encoded.size() + encoded.size() / Base64LineLength * 2 + 2);
+  for (qsizetype at = 0; at < encoded.size(); at += Base64LineLength)
+    text += encoded.mid(at, Base64LineLength) + "\r\n";
+  QDir().mkpath(QFileInfo(textPath).absolutePath());
+  QSaveFile out(textPath);
+  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    throw EFCreateError(("Cannot write file " + textPath + ": " + out.errorString()).toStdString());
+}
+
+void DecodeBase64TextToFile(const QString &textPath, const QString &target) {
+  QString joined;
+  for (const QString &line : ReadTextLines(textPath))
+    joined += line.trimmed();
+  WriteWhole(target, joined.isEmpty() ? QByteArray() : Base64Decode(joined));
+}
+
+bool AttachUserFile(QStringList &list, const QString &path) {
+  const QFileInfo info(path);
+  if (!info.isFile())
+    return false;
+  if (IsFileLocked(path)) {
+    ShowMessage(QStringLiteral("File In Use. Can not add file: ") + path);
+    return false;
+  }
+  const QString name = PlainAttachmentName(info.fileName());
+  if (name.isEmpty())
+    return false;
+  for (int i = 0; i < list.size(); ++i)
+    if (UpperCaseAscii(EntryField(list, i, 0)) == UpperCaseAscii(name)) {
+      ShowMessage(QStringLiteral("File Alread Attached. Can Not Attach Twice: ") + name);
+      return false;
+    }
+  const int n = int(list.size());
+  // The text first: a file that cannot be read leaves no entry behind.
+  EncodeFileToBase64Text(path, AttachedFileTextPath(n));
+  list << MakeAttachmentEntry(name, QStringLiteral("No Description"));
+  GrowTimes(size_t(n) + 1);
+  return true;
+}
+
+int AttachUserFiles(QStringList &list, const QStringList &paths) {
+  int attached = 0;
+  for (const QString &path : paths)
+    if (AttachUserFile(list, path))
+      ++attached;
+  return attached;
+}
+
+QString PrepareWorkingCopy(const QStringList &list, int n) {
+  if (!QFileInfo::exists(AttachedFileTextPath(n)))
+    return QString();
+  const QString copy = CopyPathFor(list, n);
+  if (copy.isEmpty())
+    return QString();
+  if (IsFileLocked(copy)) {
+    ShowMessage(QStringLiteral("No Way. File Already Open: ") + AttachmentName(list, n));
+    return QString();
+  }
+  // A copy deleted outside the program is decoded again as well.
+  if (!TimeOf(n).isValid() || !QFileInfo::exists(copy))
+    DecodeInto(n, copy);
+  return copy;
+}
+
+bool ExportAttachment(const QStringList &list, int n, const QString &target) {
+  if (n < 0 || n >= list.size() || !QFileInfo::exists(AttachedFileTextPath(n)))
+    return false;
+  DecodeBase64TextToFile(AttachedFileTextPath(n), target);
+  return true;
+}
+
+void DeleteAttachment(QStringList &list, int n) {
+  if (n < 0 || n >= list.size())
+    return;
+  QFile::remove(AttachedFileTextPath(n));
+  for (int k = n + 1; k < list.size(); ++k) {
+    QFile::remove(AttachedFileTextPath(k - 1));
+    QFile::rename(AttachedFileTextPath(k), AttachedFileTextPath(k - 1));
+    SetTimeOf(k - 1, TimeOf(k));
+  }
+  list.removeAt(n);
+  AttachedFileTimes.resize(size_t(list.size()));
+}
+
+bool TakeBackChangedCopies(const QStringList &list) {
+  bool changed = false;
+  for (int n = 0; n < list.size(); ++n) {
+    const QDateTime stored = TimeOf(n);
+    if (!stored.isValid())
+      continue;
+    const QString copy = WorkingCopyPath(list, n);
+    if (copy.isEmpty() || !QFileInfo::exists(copy) || IsFileLocked(copy) ||
+        FileTime(copy) <= stored)
+      continue;
+    // Encoded beside the text and renamed over it: a failure keeps the old text.
+    EncodeFileToBase64Text(copy, AttachedFileTextPath(n));
+    changed = true;
+    QFile::remove(copy);
+    SetTimeOf(n, QDateTime());
+  }
+  return changed;
+}
+
+bool IsOrdinaryDocument(const QString &name) {
+  static const QStringList kinds = {
+      QStringLiteral("txt"),  QStringLiteral("text"), QStringLiteral("csv"),  QStringLiteral("log"),
+      QStringLiteral("rtf"),  QStringLiteral("pdf"),  QStringLiteral("png"),  QStringLiteral("jpg"),
+      QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("bmp"),  QStringLiteral("tif"),
+      QStringLiteral("tiff"), QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("xls"),
+      QStringLiteral("xlsx"), QStringLiteral("ppt"),  QStringLiteral("pptx"), QStringLiteral("odt"),
+      QStringLiteral("ods"),  QStringLiteral("odp")};
+  return kinds.contains(QFileInfo(name).suffix().toLower());
+}
+
+QStringList PrepareAssemblyNotes(const QStringList &list) {
+  QStringList copies;
+  for (int n = 0; n < list.size(); ++n) {
+    if (!AttachmentName(list, n).startsWith(u'_') || !QFileInfo::exists(AttachedFileTextPath(n)))
+      continue;
+    const QString copy = CopyPathFor(list, n);
+    QFile::remove(copy);
+    DecodeInto(n, copy);
+    StartUpLog(QStringLiteral("Open Asm Note: ") + copy);
+    copies << copy;
+  }
+  return copies;
+}

@@ -1,0 +1,307 @@
+#include "AttachedFiles.h"
+#include "GlobalData.h"
+#include "JobFile.h"
+#include "LineItemFixture.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+using TestSupport::ReadAll;
+using TestSupport::WriteAll;
+
+class AttachedFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AttachedFileTimes.clear();
+    QDir().mkpath(home_.File("Data"));
+    QDir().mkpath(home_.File("in"));
+    previousShell_ =
+        SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
+  }
+  void TearDown() override {
+    SetShellOpenHook(previousShell_);
+    AttachedFileTimes.clear();
+  }
+
+  // A file to attach, in a folder of its own.
+  QString Source(const QString &name, const QByteArray &bytes) {
+    const QString path = home_.File("in/" + name);
+    WriteAll(path, bytes);
+    return path;
+  }
+  // Makes a file look changed after it was decoded.
+  static void Touch(const QString &path, int seconds) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                     QFileDevice::FileModificationTime);
+  }
+
+  TestSupport::TempHome home_;
+  TMessageRecorder messages_;
+  QStringList list_;
+  QStringList opened_;
+  TShellOpenHook previousShell_;
+};
+
+TEST_F(AttachedFilesTest, NamesAreReducedToPlainFileNames) {
+  const struct {
+    QString Stored, Plain;
+  } cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"../x", "x"},
+      {"/etc/passwd", "passwd"},
+      {"c:\\Docs\\Notes.txt", "Notes.txt"},
+      {"..\\..\\evil.sh", "evil.sh"},
+      {"c:x.txt", "x.txt"},
+      {"..", ""},
+      {".", ""},
+      {"", ""},
+      {"dir/", ""},
+      {QString("a") + QChar(0) + "b", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(PlainAttachmentName(c.Stored), c.Plain) << c.Stored.toStdString();
+}
+
+TEST_F(AttachedFilesTest, AttachWritesBase64TextInLinesOf76) {
+  QByteArray bytes;
+  for (int i = 0; i < 200; ++i)
+    bytes += char(i * 7);
+  ASSERT_TRUE(AttachUserFile(list_, Source("Board.bin", bytes)));
+  EXPECT_EQ(list_, QStringList{"\"Board.bin\"  \"No Description\""});
+  EXPECT_EQ(AttachedFileTimes.size(), 1u);
+  EXPECT_FALSE(AttachedFileTimes[0].isValid());
+
+  const QString text = home_.File("Data/AttFile_0.txt");
+  EXPECT_EQ(AttachedFileTextPath(0), text);
+  const QByteArray stored = ReadAll(text);
+  const QList<QByteArray> lines = stored.split('\n');
+  ASSERT_EQ(lines.size(), 5); // 268 characters: 76, 76, 76, 40 and the end
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(lines[i], bytes.toBase64().mid(76 * i, 76) + "\r");
+  EXPECT_EQ(lines[3], bytes.toBase64().mid(228) + "\r");
+  EXPECT_TRUE(lines[4].isEmpty());
+
+  const QString exported = home_.File("out.bin");
+  ASSERT_TRUE(ExportAttachment(list_, 0, exported));
+  EXPECT_EQ(ReadAll(exported), bytes);
+  EXPECT_FALSE(ExportAttachment(list_, 1, exported));
+}
+
+TEST_F(AttachedFilesTest, SecondFileOfTheSameNameAndMissingFilesAreNotAttached) {
+  const QStringList paths = {Source("report.pdf", "a"), home_.File("in/none.txt"),
+                             home_.File("x/Report.PDF"), Source("b.txt", "b")};
+  QDir().mkpath(home_.File("x"));
+  WriteAll(paths[2], "other");
+  EXPECT_EQ(AttachUserFiles(list_, paths), 2);
+  EXPECT_EQ(list_.size(), 2);
+  EXPECT_EQ(AttachmentName(list_, 1), "b.txt");
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"File Alread Attached. Can Not Attach Twice: Report.PDF"});
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(1)), QByteArray("Yg==\r\n"));
+}
+
+TEST_F(AttachedFilesTest, WorkingCopyIsDecodedOnceAndAgainWhenDeletedOutside) {
+  ASSERT_TRUE(AttachUserFile(list_, Source("notes.txt", "first")));
+  const QString copy = PrepareWorkingCopy(list_, 0);
+  EXPECT_EQ(copy, home_.File("AttachedFiles/notes.txt"));
+  EXPECT_EQ(ReadAll(copy), "first");
+  EXPECT_TRUE(AttachedFileTimes[0].isValid());
+  EXPECT_FALSE(QFileInfo(copy).permissions() &
+               (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+
+  WriteAll(copy, "edited"); // the user's edit survives a second opening
+  EXPECT_EQ(PrepareWorkingCopy(list_, 0), copy);
+  EXPECT_EQ(ReadAll(copy), "edited");
+
+  QFile::remove(copy);
+  EXPECT_EQ(PrepareWorkingCopy(list_, 0), copy);
+  EXPECT_EQ(ReadAll(copy), "first");
+}
+
+TEST_F(AttachedFilesTest, ChangedWorkingCopyIsTakenBackUnchangedOneStays) {
+  ASSERT_EQ(AttachUserFiles(list_, {Source("a.txt", "alpha"), Source("b.txt", "beta")}), 2);
+  const QString copyA = PrepareWorkingCopy(list_, 0);
+  const QString copyB = PrepareWorkingCopy(list_, 1);
+  const QDateTime timeB = AttachedFileTimes[1];
+  EXPECT_FALSE(TakeBackChangedCopies(list_));
+
+  WriteAll(copyA, "alpha two");
+  Touch(copyA, 10);
+  EXPECT_TRUE(TakeBackChangedCopies(list_));
+  EXPECT_FALSE(QFileInfo::exists(copyA));
+  EXPECT_FALSE(AttachedFileTimes[0].isValid());
+  EXPECT_TRUE(QFileInfo::exists(copyB));
+  EXPECT_EQ(AttachedFileTimes[1], timeB);
+  ASSERT_TRUE(ExportAttachment(list_, 0, home_.File("a.out")));
+  EXPECT_EQ(ReadAll(home_.File("a.out")), "alpha two");
+}
+
+TEST_F(AttachedFilesTest, HostileNamesStayInsideTheAttachmentsFolder) {
+  WriteAll(AttachedFileTextPath(0), "aGk=\r\n");
+  WriteAll(AttachedFileTextPath(1), "aGk=\r\n");
+  WriteAll(AttachedFileTextPath(2), "aGk=\r\n");
+  list_ = {"\"../x\"  \"up\"", "\"" + home_.File("abs.txt") + "\"  \"absolute\"",
+           "\"..\"  \"nothing\""};
+  AttachedFileTimes.resize(3);
+  const QString folder = home_.File("AttachedFiles/");
+  EXPECT_EQ(PrepareWorkingCopy(list_, 0), folder + "x");
+  EXPECT_EQ(PrepareWorkingCopy(list_, 1), folder + "abs.txt");
+  EXPECT_EQ(PrepareWorkingCopy(list_, 2), QString());
+  EXPECT_FALSE(QFileInfo::exists(home_.File("x")));
+  EXPECT_FALSE(QFileInfo::exists(home_.File("abs.txt")));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"abs.txt", "x"}));
+}
+
+TEST_F(AttachedFilesTest, DeletingTheFirstMovesTheOthersDown) {
+  ASSERT_EQ(
+      AttachUserFiles(list_, {Source("a.txt", "A"), Source("b.txt", "B"), Source("c.txt", "C")}),
+      3);
+  PrepareWorkingCopy(list_, 2);
+  const QDateTime timeC = AttachedFileTimes[2];
+  DeleteAttachment(list_, 0);
+  EXPECT_EQ(list_, (QStringList{"\"b.txt\"  \"No Description\"", "\"c.txt\"  \"No Description\""}));
+  ASSERT_EQ(AttachedFileTimes.size(), 2u);
+  EXPECT_FALSE(AttachedFileTimes[0].isValid());
+  EXPECT_EQ(AttachedFileTimes[1], timeC);
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(0)), "Qg==\r\n");
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(1)), "Qw==\r\n");
+  EXPECT_FALSE(QFileInfo::exists(AttachedFileTextPath(2)));
+}
+
+TEST_F(AttachedFilesTest, AssemblyNotesAreDecodedAfreshAndLogged) {
+  ASSERT_EQ(AttachUserFiles(
+                list_, {Source("_a.txt", "A"), Source("plain.txt", "P"), Source("_b.txt", "B")}),
+            3);
+  WriteAll(home_.File("AttachedFiles/_a.txt"), "stale");
+  const QStringList notes = PrepareAssemblyNotes(list_);
+  EXPECT_EQ(notes,
+            (QStringList{home_.File("AttachedFiles/_a.txt"), home_.File("AttachedFiles/_b.txt")}));
+  EXPECT_EQ(ReadAll(notes[0]), "A");
+  EXPECT_TRUE(AttachedFileTimes[0].isValid() && AttachedFileTimes[2].isValid());
+  EXPECT_TRUE(
+      ReadAll(home_.File("Data/Log_StartUp.txt")).contains("Open Asm Note: " + notes[1].toUtf8()));
+}
+
+// The main window's commands on the same files.
+class AttachedFilesWindowTest : public LineItemJobTest {
+protected:
+  void SetUp() override {
+    LineItemJobTest::SetUp();
+    AttachedFileTimes.clear();
+    form_ = std::make_unique<TMainForm>();
+    MainForm = form_.get();
+    previousShell_ =
+        SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
+    QDir().mkpath(home_.File("in"));
+  }
+  void TearDown() override {
+    SetShellOpenHook(previousShell_);
+    MainForm = nullptr;
+    form_.reset();
+    MainFormHooks = {};
+    AttachedFileTimes.clear();
+    LineItemJobTest::TearDown();
+  }
+  QString Source(const QString &name, const QByteArray &bytes) {
+    const QString path = home_.File("in/" + name);
+    WriteAll(path, bytes);
+    return path;
+  }
+  void SelectAttachment(int n) {
+    QTreeWidgetItem *node = form_->MainTree->topLevelItem(1 + n);
+    form_->MainTree->setCurrentItem(node);
+    form_->MainTreeClick();
+  }
+
+  std::unique_ptr<TMainForm> form_;
+  QStringList opened_;
+  TShellOpenHook previousShell_;
+};
+
+TEST_F(AttachedFilesWindowTest, DropMarksTheJobOnlyWhenSomethingWasAttached) {
+  form_->WMDropFiles({Source("a.pdf", "A"), home_.File("in/missing.pdf")});
+  EXPECT_TRUE(JobModified);
+  ASSERT_EQ(form_->MainTree->topLevelItemCount(), 2);
+  EXPECT_EQ(form_->MainTree->topLevelItem(1)->text(0), "a.pdf  No Description");
+
+  JobModified = false;
+  form_->WMDropFiles({home_.File("in/a.pdf")}); // attached already
+  EXPECT_FALSE(JobModified);
+  EXPECT_EQ(messages_.Texts(), QStringList{"File Alread Attached. Can Not Attach Twice: a.pdf"});
+}
+
+TEST_F(AttachedFilesWindowTest, DoubleClickOpensTheWorkingCopyAndSaveTakesItBack) {
+  form_->WMDropFiles({Source("spec.pdf", "v1")});
+  SelectAttachment(0);
+  ASSERT_EQ(form_->SelectedAttachment, 0);
+  form_->MainTreeDblClick();
+  const QString copy = home_.File("AttachedFiles/spec.pdf");
+  EXPECT_EQ(opened_, QStringList{copy});
+
+  JobModified = false;
+  WriteAll(copy, "v2");
+  QFile file(copy);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+  file.close();
+  ASSERT_TRUE(MainFormHooks.UserFileUpdate);
+  MainFormHooks.UserFileUpdate();
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(0)), "djI=\r\n");
+}
+
+TEST_F(AttachedFilesWindowTest, DeleteAndExportNeedASelection) {
+  QMenu importMenu, exportMenu, editMenu;
+  form_->AddAttachedFileMenuItems(&importMenu, &exportMenu, &editMenu);
+  ASSERT_EQ(editMenu.actions().size(), 1);
+  EXPECT_EQ(importMenu.actions().value(0)->statusTip(), "Read  User File and Place in BOM");
+  editMenu.actions()[0]->trigger();
+  exportMenu.actions()[0]->trigger();
+  EXPECT_EQ(messages_.Texts(),
+            (QStringList{"Select User File for Delete", "Select User File for Export"}));
+
+  form_->WMDropFiles({Source("a.txt", "A"), Source("b.txt", "B")});
+  SelectAttachment(0);
+  JobModified = false;
+  form_->FileDeleteClick();
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(form_->SelectedAttachment, -1);
+  EXPECT_EQ(form_->AttachedList, QStringList{"\"b.txt\"  \"No Description\""});
+  EXPECT_EQ(form_->MainTree->topLevelItemCount(), 2);
+}
+
+TEST_F(AttachedFilesWindowTest, OnlyOrdinaryAssemblyNotesOpenWithoutAsking) {
+  form_->WMDropFiles(
+      {Source("_a.txt", "A"), Source("_run.sh", "#!/bin/sh"), Source("_b.pdf", "B")});
+  messages_.QueueAnswer(mrNo);
+  ASSERT_TRUE(MainFileHooks.AutoAsmNote); // the job loader's call after reading
+  MainFileHooks.AutoAsmNote();
+  EXPECT_EQ(opened_,
+            (QStringList{home_.File("AttachedFiles/_a.txt"), home_.File("AttachedFiles/_b.pdf")}));
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_TRUE(messages_.Texts()[0].contains("_run.sh"));
+}
+
+TEST_F(AttachedFilesWindowTest, DoubleClickOnALineItemOpensThePartLookup) {
+  QString looked;
+  MainTreeHooks.ShowPartLookup = [&looked](const QString &description) { looked = description; };
+  AddPart({.Ref = "R1", .Desc = "res 10k"});
+  form_->RefreshTree();
+  QTreeWidgetItem *item = form_->MainTree->topLevelItem(0)->child(0)->child(0);
+  form_->MainTree->setCurrentItem(item);
+  form_->MainTreeClick();
+  form_->MainTreeDblClick();
+  EXPECT_EQ(looked, "res 10k");
+  EXPECT_TRUE(opened_.isEmpty());
+}
+
+} // namespace

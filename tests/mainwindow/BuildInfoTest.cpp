@@ -1,0 +1,122 @@
+#include "BuildInfo.h"
+#include "Checked.h"
+#include "LineItemFixture.h"
+#include "MainScrn.h"
+
+namespace {
+
+class BuildInfoTest : public LineItemJobTest {
+protected:
+  void SetUp() override {
+    LineItemJobTest::SetUp();
+    form_ = std::make_unique<TBuildInfoForm>();
+  }
+  void TearDown() override {
+    form_.reset();
+    LineItemJobTest::TearDown();
+  }
+  // A hand-placed through-hole part.
+  void AddThtPart(const QString &ref, const QString &side) {
+    AddPart({.Ref = ref, .Side = side, .Placed = "HU"});
+    ASSERT_TRUE(LocateRefStr(ref));
+    data_.BOMTable->Edit();
+    data_.BOMTable->FieldByName("SMT_Part").SetAsBoolean(false);
+    data_.BOMTable->Post();
+  }
+  void MixedJob() {
+    AddPart({.Ref = "R1", .Side = "T"});                   // machine, top
+    AddPart({.Ref = "R2", .Side = "B"});                   // machine, bottom
+    AddPart({.Ref = "R3", .Side = "Bot"});                 // machine, bottom
+    AddPart({.Ref = "C1", .Side = "T", .Placed = "HP"});   // hand SMT
+    AddPart({.Ref = "C2", .Side = "B", .Placed = "HU"});   // hand SMT
+    AddThtPart("J1", "T");                                 // hand THT
+    AddPart({.Ref = "R4", .Stuffed = false, .Side = "T"}); // not stuffed
+  }
+  QStringList Shown() {
+    QStringList values;
+    for (QLineEdit *e : {form_->LineItems, form_->TotalParts, form_->MachineParts, form_->HandSMT,
+                         form_->HandTHT, form_->Sides, form_->NoStuffs, form_->TotMachParts,
+                         form_->HandSMTParts, form_->TotHandParts})
+      values << e->text();
+    return values;
+  }
+
+  std::unique_ptr<TBuildInfoForm> form_;
+};
+
+TEST_F(BuildInfoTest, CountsPerBoardAndForTheBuild) {
+  const struct {
+    TBuildChoices Choices;
+    int32_t Machine, TotalMachine, TotalHandSmt, TotalHand;
+  } cases[] = {
+      {{.Boards = 1}, 3, 3, 2, 3},
+      {{.Boards = 5}, 3, 15, 10, 15},
+      {{.Boards = 2, .Top = false}, 2, 4, 4, 6}, // hand parts ignore the sides
+      {{.Boards = 2, .Bottom = false}, 1, 2, 4, 6},
+      {{.Boards = 2, .Machine = false}, 0, 0, 4, 6},
+      {{.Boards = 3, .HandSmt = false}, 3, 9, 6, 3},
+      {{.Boards = 3, .HandTht = false}, 3, 9, 6, 6},
+  };
+  MixedJob();
+  for (const auto &c : cases) {
+    const TBuildCounts counts = CountBuild(data_.BOMTable, c.Choices);
+    EXPECT_EQ(counts.Parts, 6);
+    EXPECT_EQ(counts.NoStuff, 1);
+    EXPECT_EQ(counts.HandSmt, 2);
+    EXPECT_EQ(counts.HandTht, 1);
+    EXPECT_EQ(counts.Machine, c.Machine);
+    EXPECT_EQ(counts.TotalMachine, c.TotalMachine);
+    EXPECT_EQ(counts.TotalHandSmt, c.TotalHandSmt);
+    EXPECT_EQ(counts.TotalHand, c.TotalHand);
+    EXPECT_EQ(counts.Sides(), "Top and Bottom");
+  }
+  EXPECT_THROW(CountBuild(data_.BOMTable, {.Boards = 1000000000}), EIntOverflow);
+}
+
+TEST_F(BuildInfoTest, SidesSeenOnlyOnStuffedParts) {
+  AddPart({.Ref = "R1", .Side = "B"});
+  AddPart({.Ref = "R2", .Stuffed = false, .Side = "T"});
+  EXPECT_EQ(CountBuild(data_.BOMTable, {}).Sides(), "Bottom");
+  EXPECT_EQ(CountBuild(nullptr, {}).Sides(), "No Parts");
+}
+
+TEST_F(BuildInfoTest, WindowFillsItsEditsAndCorrectsTheBoardCount) {
+  form_->CalcBuildInfo();
+  EXPECT_EQ(Shown(), (QStringList{"0", "0", "0", "0", "0", "No Parts", "0", "0", "0", "0"}));
+
+  TMainForm main;
+  MainForm = &main;
+  MixedJob();
+  main.RefreshTree();
+  for (const char *count : {"0", "-4"}) {
+    form_->BrdCount->setText(count);
+    form_->CalcBuildInfo();
+    EXPECT_EQ(form_->BrdCount->text(), "1");
+  }
+  form_->BrdCount->setText("2");
+  form_->BuildTopBox->setChecked(false);
+  form_->CalcBuildInfo();
+  // Line items as the tree shows them.
+  ASSERT_GT(::LineItems.size(), 1u);
+  EXPECT_EQ(Shown(), (QStringList{QString::number(::LineItems.size()), "6", "2", "2", "1",
+                                  "Top and Bottom", "1", "4", "4", "6"}));
+  MainForm = nullptr;
+
+  FoundationHooks.ResetBuildInfo();
+  EXPECT_EQ(form_->BrdCount->text(), "1");
+  EXPECT_TRUE(form_->BuildTopBox->isChecked());
+}
+
+TEST_F(BuildInfoTest, LettersInTheBoardCountKeepTheWindowOpen) {
+  form_->show();
+  form_->BrdCount->setText("2x");
+  messages_.Clear();
+  form_->CalcBuildInfo();
+  EXPECT_FALSE(form_->close());
+  EXPECT_TRUE(form_->isVisible());
+  form_->BrdCount->setText("3");
+  EXPECT_TRUE(form_->close());
+  EXPECT_EQ(form_->Boards(), 3);
+}
+
+} // namespace
