@@ -1,5 +1,7 @@
 #include "JobFile.h"
 
+#include "AttachedFiles.h"
+
 #include "DataLayer.h"
 #include "GlobalData.h"
 #include "Messages.h"
@@ -1115,6 +1117,13 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
 void TJobReader::ReadAttachedFileSection() {
   QString header = cur_;
   NextField(header);
+  // The name comes from the file: keep only a plain file name, so that no
+  // job can make the program write or open outside the attachments folder.
+  QString rest = header;
+  const QString name = NextField(rest);
+  const QString plain = PlainAttachmentName(name);
+  if (plain != name)
+    header = QuoteStr(plain) + QStringLiteral("  ") + QuoteStr(NextField(rest));
   const int n = int(attached_.size());
   attached_ << header;
   QStringList content;

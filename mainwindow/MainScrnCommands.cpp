@@ -121,6 +121,7 @@ void TMainForm::CreateJobFileCommands() {
   edit->addAction(netList.value(1));
   edit->addSeparator();
   AddLineItemEditMenuItems(edit);
+  AddAttachedFileMenuItems(importMenu, exportMenu, edit);
 
   QMenu *board = MenuOf(bar, QStringLiteral("&Board"));
   board->addAction(

@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "OptionJob.h"
 #include "Options.h"
+#include "PartSearch.h"
 #include "Settings.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -129,7 +130,8 @@ void PrimeJobFileDialog(TJobFileDialog &dialog, const QString &jobFileName,
 void BindJobFileToWindows() {
   JobFileHooks.GetOptions = [] {
     TJobFileOptions o;
-    o.IgnoreStatusErrors = ignoreStatusErrors;
+    o.IgnoreStatusErrors = PartSearchForm ? PartSearchForm->IgnoreStatusErrorsBox->isChecked()
+                                          : ignoreStatusErrors;
     TJobOptionForm *f = JobOptionForm;
     if (!f)
       return o;
@@ -161,6 +163,8 @@ void BindJobFileToWindows() {
   };
   JobFileHooks.SetOptions = [](const TJobFileOptions &o) {
     ignoreStatusErrors = o.IgnoreStatusErrors;
+    if (PartSearchForm)
+      PartSearchForm->IgnoreStatusErrorsBox->setChecked(o.IgnoreStatusErrors);
     TJobOptionForm *f = JobOptionForm;
     if (!f)
       return;

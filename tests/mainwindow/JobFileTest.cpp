@@ -610,3 +610,22 @@ TEST_F(JobFileTest, DuplicateDesignatorsAndBadOnesAreReported) {
 }
 
 } // namespace
+
+TEST_F(JobFileTest, AttachedFileNamesAreReducedWhenRead) {
+  QDir().mkpath(BaseFolder() + QStringLiteral("Data"));
+  struct Row {
+    const char *stored;
+    const char *read;
+  } rows[] = {
+      {"\"../../x.txt\"  \"up\"", "\"x.txt\"  \"up\""},
+      {"\"/etc/passwd\"  \"abs\"", "\"passwd\"  \"abs\""},
+      {"\"notes.txt\"  \"plain\"", "\"notes.txt\"  \"plain\""},
+  };
+  for (const Row &r : rows) {
+    WriteTextLines(AttachedFileTextPath(0), {QStringLiteral("QUJD")});
+    attached = QStringList{QString::fromUtf8(r.stored)};
+    WriteAndReadBack(QStringLiteral("attach.qzv"), Bom());
+    ASSERT_EQ(attached.size(), 1) << r.stored;
+    EXPECT_EQ(attached[0], QString::fromUtf8(r.read)) << r.stored;
+  }
+}
