@@ -65,8 +65,9 @@ QMessageBox::Icon TypeIcon(TMsgDlgType type) {
 }
 
 // Batch mode and headless runs: nobody can answer, so tell and go on.
-TModalResult Report(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) {
-  const TModalResult answer = DefaultAnswer(buttons);
+TModalResult Report(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                    unsigned defaultButton) {
+  const TModalResult answer = DefaultAnswer(buttons, defaultButton);
   const QString line = TypeCaption(type) + QStringLiteral(": ") + text;
   std::fprintf(stderr, "%s\n", qUtf8Printable(line));
   if (BatchMode && !BatchLogPath.isEmpty()) {
@@ -81,7 +82,10 @@ TModalResult Report(const QString &text, TMsgDlgType type, TMsgDlgButtons button
 
 } // namespace
 
-TModalResult DefaultAnswer(TMsgDlgButtons buttons) {
+TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton) {
+  for (const TButtonMap &b : ButtonMap)
+    if ((buttons & defaultButton & b.Button) != 0)
+      return b.Result;
   for (const TButtonMap &b : ButtonMap)
     if (buttons & b.Button)
       return b.Result;
@@ -89,10 +93,15 @@ TModalResult DefaultAnswer(TMsgDlgButtons buttons) {
 }
 
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  return MessageDlg(text, type, buttons, TMsgDlgBtn(0));
+}
+
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton) {
   if (ActiveRecorder)
-    return ActiveRecorder->Record(text, type, buttons);
+    return ActiveRecorder->Record(text, type, buttons, defaultButton);
   if (BatchMode || IsHeadless())
-    return Report(text, type, buttons);
+    return Report(text, type, buttons, defaultButton);
 
   QMessageBox box(TypeIcon(type), TypeCaption(type), text, QMessageBox::NoButton,
                   QApplication::activeWindow());
@@ -103,9 +112,9 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
   if (!standard)
     standard = QMessageBox::Ok;
   box.setStandardButtons(standard);
-  box.setDefaultButton(QMessageBox::StandardButton(0));
+  const TModalResult preferred = DefaultAnswer(buttons, defaultButton);
   for (const TButtonMap &b : ButtonMap)
-    if (buttons & b.Button) {
+    if (b.Result == preferred && (buttons & b.Button)) {
       box.setDefaultButton(b.Standard);
       break;
     }
@@ -156,8 +165,8 @@ QStringList TMessageRecorder::Texts() const {
 }
 
 TModalResult TMessageRecorder::Record(const QString &text, TMsgDlgType type,
-                                      TMsgDlgButtons buttons) {
-  TModalResult answer = DefaultAnswer(buttons);
+                                      TMsgDlgButtons buttons, unsigned defaultButton) {
+  TModalResult answer = DefaultAnswer(buttons, defaultButton);
   if (!answers_.empty()) {
     answer = answers_.front();
     answers_.pop_front();

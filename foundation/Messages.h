@@ -52,14 +52,19 @@ enum TModalResult : int {
 // A box with the text and an OK button.
 void ShowMessage(const QString &text);
 
-// A box of the given kind and buttons; returns the button pressed.
+// A box of the given kind and buttons; returns the button pressed. The
+// default button (the answer when nobody can press one) is the first of the
+// buttons in the order above, or the one named.
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton);
 
 // The message of an exception caught by a command handler, as an error box.
 void ShowException(const std::exception &error);
 
-// The answer a box gives when nobody can press a button.
-TModalResult DefaultAnswer(TMsgDlgButtons buttons);
+// The answer a box gives when nobody can press a button: the named default
+// when it is among the buttons, else the first button present.
+TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton = 0);
 
 // Batch mode: no box blocks; messages go to stderr and to the log (when not
 // empty, through AppendToLog with the time).
@@ -93,8 +98,9 @@ public:
   void Clear() { messages_.clear(); }
 
 private:
-  friend TModalResult MessageDlg(const QString &, TMsgDlgType, TMsgDlgButtons);
-  TModalResult Record(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+  friend TModalResult MessageDlg(const QString &, TMsgDlgType, TMsgDlgButtons, TMsgDlgBtn);
+  TModalResult Record(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                      unsigned defaultButton);
 
   TMessageRecorder *previous_ = nullptr;
   std::deque<TModalResult> answers_;

@@ -382,7 +382,7 @@ TPartsListResult ImportPartsList(const QString &fileName, TPartsListJob &job) {
     const QString n = QString::number(r.Missing);
     const QString question = QStringLiteral("No data for ") + n + QStringLiteral(" Parts.") +
                              QStringLiteral("  Delete all ") + n + QStringLiteral(" Parts?");
-    if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+    if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo, mbNo) == mrYes) {
       TDataTable &t = *job.Table;
       t.First();
       while (!t.Eof()) {

@@ -42,6 +42,11 @@ TEST(Messages, DefaultAnswerFollowsButtonOrder) {
               {0, mrOk}};
   for (const Row &r : rows)
     EXPECT_EQ(DefaultAnswer(r.buttons), r.answer) << r.buttons;
+  // A named default wins when it is offered, else the order decides.
+  EXPECT_EQ(DefaultAnswer(mbYesNo, mbNo), mrNo);
+  EXPECT_EQ(DefaultAnswer(mbOKCancel, mbNo), mrOk);
+  TMessageRecorder recorder;
+  EXPECT_EQ(MessageDlg("Delete?", TMsgDlgType::mtWarning, mbYesNo, mbNo), mrNo);
 }
 
 TEST(Messages, BatchModeLogsInsteadOfBlocking) {
