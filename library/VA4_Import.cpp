@@ -42,6 +42,45 @@ private:
   TDataTable &table_;
 };
 
+// One transaction on the parts database for the whole walk: a statement
+// outside one locks and checks the file anew each time. What was written is
+// committed, also when the walk stops on an error.
+class TPVBatch {
+public:
+  explicit TPVBatch(TDataConnection &connection) : connection_(connection) {
+    try {
+      connection_.Execute(QStringLiteral("BEGIN"));
+      open_ = true;
+    } catch (const EDataError &) {
+      // A transaction of someone else's is running: work inside it.
+    }
+  }
+  ~TPVBatch() {
+    try {
+      Commit();
+    } catch (const EDataError &) {
+    }
+  }
+  TPVBatch(const TPVBatch &) = delete;
+  TPVBatch &operator=(const TPVBatch &) = delete;
+
+  void Commit() {
+    if (!open_)
+      return;
+    open_ = false;
+    try {
+      connection_.Execute(QStringLiteral("COMMIT"));
+    } catch (const EDataError &) {
+      connection_.Execute(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+  }
+
+private:
+  TDataConnection &connection_;
+  bool open_ = false;
+};
+
 QString Text(TDataTable &table, const char *field) {
   return table.FieldByName(QLatin1String(field)).AsString();
 }
@@ -115,6 +154,7 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
       pn.SetIndexName(index); // resolved at the next open
     }
   } restore{pn, keptIndex};
+  TPVBatch batch(Data.PV6Connection);
   pn.Open();
   pn.SetFilter({QStringLiteral("PNType")}, {QStringLiteral("QV")});
   pn.First();
@@ -122,6 +162,7 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
 
   TControlsHold hold(MRP);
   int done = 0;
+  int writtenBack = 0;
   for (pn.First(); !pn.Eof(); pn.Next()) {
     const QString stored = Text(pn, "PNPartNumber");
     QString partNum = NormalisePartNumber(stored);
@@ -130,6 +171,7 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
         pn.Edit();
         SetText(pn, "PNPartNumber", partNum);
         pn.Post();
+        ++writtenBack;
       } catch (const EDataError &error) {
         // The copy still takes the clean number; the caller reports the rest.
         pn.Cancel();
@@ -163,6 +205,14 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
     ++done;
     if (Progress)
       Progress(done, count);
+  }
+  try {
+    batch.Commit();
+  } catch (const EDataError &error) {
+    // Every part number written back in the walk is lost with it.
+    if (result.WriteBackFailures == 0)
+      result.WriteBackError = error.Message();
+    result.WriteBackFailures += writtenBack;
   }
   return result;
 }
