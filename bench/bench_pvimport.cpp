@@ -33,16 +33,22 @@ struct TSetup {
     {
       SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       // The sample database's schema and parts, then the many parts.
-      QFile sample(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../dist/Data/Sample.sql")));
+      QFile sample(QFileInfo(QStringLiteral(__FILE__))
+                       .dir()
+                       .filePath(QStringLiteral("../dist/Data/Sample.sql")));
       if (!sample.open(QIODevice::ReadOnly))
         throw std::runtime_error("dist/Data/Sample.sql not found");
       db.exec(sample.readAll().toStdString());
       SQLite::Transaction transaction(db);
-      SQLite::Statement pn(db, "INSERT INTO PN (PNType, PNPartNumber, PNTitle, PNDetail, PNUser6, PNUser7) "
-                               "VALUES ('QV', ?, ?, 'THICK FILM 1/10W', 'RES|10K|A1', 'r0603 0603')");
+      SQLite::Statement pn(
+          db, "INSERT INTO PN (PNType, PNPartNumber, PNTitle, PNDetail, PNUser6, PNUser7) "
+              "VALUES ('QV', ?, ?, 'THICK FILM 1/10W', 'RES|10K|A1', 'r0603 0603')");
       SQLite::Statement lnk(db, "INSERT INTO LNK (LNKPNID, LNKVendorPN) VALUES (?, ?)");
       for (int i = 1; i <= PartCount; ++i) {
-        const std::string number = QStringLiteral("%1-%2").arg(100 + i / 1000).arg(i % 1000, 4, 10, QLatin1Char('0')).toStdString();
+        const std::string number = QStringLiteral("%1-%2")
+                                       .arg(100 + i / 1000)
+                                       .arg(i % 1000, 4, 10, QLatin1Char('0'))
+                                       .toStdString();
         pn.bind(1, i % 10 == 0 ? " " + number + " " : number);
         pn.bind(2, "RES " + std::to_string(i) + " 1% 0603");
         pn.exec();
@@ -71,13 +77,19 @@ void BM_CopyParts(benchmark::State &state) {
                    [](int, int) { QCoreApplication::processEvents(); });
   state.counters["rows"] = s.data.MRPTable->RecordCount();
 }
-BENCHMARK(BM_CopyParts)->Arg(0)->Arg(1)->ArgName("vendorPNs")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyParts)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("vendorPNs")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // What the start-up runs: the copy, then the part index rebuilt from it.
 void BM_CopyAndRebuildIndex(benchmark::State &state) {
   TSetup &s = Setup();
   for (auto _ : state) {
-    CopyPartsToMRP(s.pv, *s.data.MRPTable, false, [](int, int) { QCoreApplication::processEvents(); });
+    CopyPartsToMRP(s.pv, *s.data.MRPTable, false,
+                   [](int, int) { QCoreApplication::processEvents(); });
     RebuildPartIndex();
   }
 }

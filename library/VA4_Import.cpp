@@ -91,7 +91,9 @@ void SetText(TDataTable &table, const char *field, const QString &value) {
 
 } // namespace
 
-QString NormalisePartNumber(const QString &partNum) { return UpperCaseAscii(TrimBlanks(partNum)); }
+QString NormalisePartNumber(const QString &partNum) {
+  return UpperCaseAscii(TrimBlanks(partNum));
+}
 
 TMRPRow MakeMRPRow(const QString &partNum, const QString &user6, const QString &user9,
                    const QString &title, const QString &detail, bool detailIsNull,
@@ -182,8 +184,9 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
     if (UseVendPNums)
       partNum = VendorPNOfPart(Data, pn.FieldByName(QStringLiteral("PNID")).AsInteger());
     const TDataField detail = pn.FieldByName(QStringLiteral("PNDetail"));
-    const TMRPRow row = MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
-                                   detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
+    const TMRPRow row =
+        MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
+                   detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
     if (!row.PartNum.isEmpty()) {
       MRP.Append();
       SetText(MRP, "PartNum", row.PartNum);
@@ -217,11 +220,12 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
   return result;
 }
 
-QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &package, const QString &decal,
-                   const QString &desc) {
+QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &package,
+                   const QString &decal, const QString &desc) {
   if (partNum.isEmpty() || package.isEmpty() || decal.isEmpty() || desc.isEmpty())
     return QStringLiteral("All New Part Fields Must Contain Data.");
-  const QString exists = QStringLiteral("New Part Number : ") + partNum + QStringLiteral(" Already Exists.");
+  const QString exists =
+      QStringLiteral("New Part Number : ") + partNum + QStringLiteral(" Already Exists.");
   const QString upper = UpperCaseAscii(partNum);
   const QString key = QStringLiteral("PartNum");
   if (MRP.Locate(key, {partNum}) || MRP.Locate(key, {upper}))
@@ -259,7 +263,9 @@ int WriteMRPBackup(TDataTable &MRP, const QString &path) {
   return int(lines.size());
 }
 
-QString MRPBackupFileName() { return BaseFolder() + QStringLiteral("MRPData.txt"); }
+QString MRPBackupFileName() {
+  return BaseFolder() + QStringLiteral("MRPData.txt");
+}
 
 namespace {
 
@@ -269,7 +275,8 @@ public:
   using QIdentityProxyModel::QIdentityProxyModel;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     const QVariant value = QIdentityProxyModel::headerData(section, orientation, role);
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && value.toString() == QLatin1String("PCBDecal"))
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+        value.toString() == QLatin1String("PCBDecal"))
       return QStringLiteral("PCB Decal");
     return value;
   }
@@ -329,14 +336,16 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
     connect(view, &QAbstractItemModel::modelReset, this, [this] { LayOutGrid(MRPGrid); });
     LayOutGrid(MRPGrid);
   }
-  connect(MRPGrid, &QTableView::clicked, this, [this](const QModelIndex &index) {
-    Guarded([&] { MRPGridCellClick(index); });
-  });
+  connect(MRPGrid, &QTableView::clicked, this,
+          [this](const QModelIndex &index) { Guarded([&] { MRPGridCellClick(index); }); });
   for (QToolButton *button : {NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavEdit, NavCancel})
-    connect(button, &QToolButton::clicked, this, [this, button] { Guarded([&] { DBNavigator1Click(button); }); });
+    connect(button, &QToolButton::clicked, this,
+            [this, button] { Guarded([&] { DBNavigator1Click(button); }); });
   connect(Rebuild, &QPushButton::clicked, this, [this] { Guarded([&] { RebuildClick(); }); });
-  connect(ForceSyncBtn, &QPushButton::clicked, this, [this] { Guarded([&] { ForceSyncBtnClick(); }); });
-  connect(BackupMRPBtn, &QPushButton::clicked, this, [this] { Guarded([&] { BackupMRPBtnClick(); }); });
+  connect(ForceSyncBtn, &QPushButton::clicked, this,
+          [this] { Guarded([&] { ForceSyncBtnClick(); }); });
+  connect(BackupMRPBtn, &QPushButton::clicked, this,
+          [this] { Guarded([&] { BackupMRPBtnClick(); }); });
   connect(WriteBtn, &QPushButton::clicked, this, [this] { Guarded([&] { WriteBtnClick(); }); });
 
   PartIndexHooks.ShowCount = [this](const QString &text) { CntLabel->setText(text); };
@@ -360,7 +369,8 @@ template <class F> void TPV4_Form::Guarded(F &&f) {
 
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
-    ShowMessage(QStringLiteral("P&V Database not Found: ") + (PVData ? PVData->PV_FilePathName : QString()));
+    ShowMessage(QStringLiteral("P&V Database not Found: ") +
+                (PVData ? PVData->PV_FilePathName : QString()));
     return;
   }
   // Its own message loop could start it again from the window's button.
@@ -403,10 +413,13 @@ void TPV4_Form::SynctoPV() {
   MRPGrid->viewport()->update();
   if (result.WriteBackFailures > 0)
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
-                QString::number(result.WriteBackFailures) + QStringLiteral("\n") + result.WriteBackError);
+                QString::number(result.WriteBackFailures) + QStringLiteral("\n") +
+                result.WriteBackError);
 }
 
-void TPV4_Form::RebuildClick() { SynctoPV(); }
+void TPV4_Form::RebuildClick() {
+  SynctoPV();
+}
 
 void TPV4_Form::ForceSyncBtnClick() {
   ResyncPartIndex();
@@ -415,8 +428,8 @@ void TPV4_Form::ForceSyncBtnClick() {
 
 void TPV4_Form::BackupMRPBtnClick() {
   const QString path = MRPBackupFileName();
-  if (QFileInfo::exists(path) &&
-      MessageDlg(QStringLiteral("Over Write Existing MRPData.txt ?"), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+  if (QFileInfo::exists(path) && MessageDlg(QStringLiteral("Over Write Existing MRPData.txt ?"),
+                                            TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
     return;
   const int count = WriteMRPBackup(*TW_Data->MRPTable, path);
   ShowMessage(QString::number(count) + QStringLiteral(" Records Written"));
@@ -466,8 +479,8 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
   else if (button == NavLast)
     mrp.Last();
   else if (button == NavDelete) {
-    if (mrp.IsEmpty() ||
-        MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
+    if (mrp.IsEmpty() || MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
+                                    mbOKCancel) != mrOk)
       return;
     mrp.Delete();
     MRPTableDirty = true;
@@ -484,7 +497,9 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
   ShowCurrentRow();
 }
 
-void TPV4_Form::UpDateTimerTimer() { GridRefreshDue = true; }
+void TPV4_Form::UpDateTimerTimer() {
+  GridRefreshDue = true;
+}
 
 void TPV4_Form::FormClose() {
   TW_Data->MRPSrc->SetReadOnly(true);

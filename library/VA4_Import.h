@@ -66,7 +66,7 @@ struct TMRPCopyResult {
 // table's bound controls are held meanwhile (one transaction). A part whose
 // number is already in the table is skipped: the first one stays.
 TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
-                   const std::function<void(int done, int count)> &Progress = {});
+                              const std::function<void(int done, int count)> &Progress = {});
 
 // Appends a part typed in the window. Returns an empty text, or the message
 // that refused it.

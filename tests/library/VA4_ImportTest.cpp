@@ -9,6 +9,8 @@
 #include "TextIndex.h"
 #include "UtilFiles.h"
 
+#include <QAbstractItemModel>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -29,7 +31,9 @@ protected:
     Sql(QString::fromUtf8(sample));
     TW_Data = &tw_;
     PVData = &data_;
-    PartIndexHooks.PartsDatabaseFile = [] { return QStringLiteral("c:\\Tarnwick\\Data\\Sample.db"); };
+    PartIndexHooks.PartsDatabaseFile = [] {
+      return QStringLiteral("c:\\Tarnwick\\Data\\Sample.db");
+    };
     MRPTableDirty = false;
   }
   void TearDown() override {
@@ -86,13 +90,15 @@ TEST(VA4_Import, MakeMRPRowShapesEachColumn) {
     bool detailNull;
     QString title, user6, package, decal, desc, sortCode;
   } cases[] = {
-      {"r0603 0603", "THICK FILM", false, "RES 10K", "", "0603", "R0603", "RES 10K THICK FILM", " None"},
+      {"r0603 0603", "THICK FILM", false, "RES 10K", "", "0603", "R0603", "RES 10K THICK FILM",
+       " None"},
       {"sot23", "", true, " X ", "IC", "SOT23", "SOT23", "None", "IC"},
       {"", "", true, "DIODE", "", "UNASSIGNED", "UNASSIGNED", "DIODE", " None"},
       {"\"MY DECAL\" pk", "b", false, "a", "", "PK", "MY DECAL", "a b", " None"},
   };
   for (const Case &c : cases) {
-    const TMRPRow row = MakeMRPRow(" P1 ", c.user6, "OLD", c.title, c.detail, c.detailNull, c.user7);
+    const TMRPRow row =
+        MakeMRPRow(" P1 ", c.user6, "OLD", c.title, c.detail, c.detailNull, c.user7);
     EXPECT_EQ(row.PartNum, "P1");
     EXPECT_EQ(row.Package, c.package) << c.user7.toStdString();
     EXPECT_EQ(row.PCBDecal, c.decal) << c.user7.toStdString();
@@ -104,7 +110,8 @@ TEST(VA4_Import, MakeMRPRowShapesEachColumn) {
 }
 
 TEST_F(VA4_ImportTest, CopyTakesEveryComponentPartAndWritesCleanNumbersBack) {
-  Sql("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNDetail, PNUser6, PNUser7, PNUser9) VALUES "
+  Sql("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNDetail, PNUser6, PNUser7, PNUser9) "
+      "VALUES "
       "(100, 'QV', '  ab-12 ', 'CAP', NULL, '', 'c0402', 'X-9'),"
       "(101, 'QV', 'AB-12', 'CAP TWIN', 'SAME NUMBER', '', '', ''),"
       "(102, 'QV', '', 'NO NUMBER', '', '', '', '')");
@@ -127,7 +134,9 @@ TEST_F(VA4_ImportTest, CopyTakesEveryComponentPartAndWritesCleanNumbersBack) {
   EXPECT_EQ(ab.PCBDecal, "C0402");
   EXPECT_EQ(ab.SortCode, " None");
   EXPECT_EQ(ab.OldPartNum, "X-9");
-  EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(), "AB-12");
+  EXPECT_EQ(
+      data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(),
+      "AB-12");
   EXPECT_FALSE(data_.PNTable->Active());
   EXPECT_FALSE(data_.PNTable->Filtered());
 }
@@ -198,6 +207,27 @@ TEST_F(VA4_ImportTest, AddNewPartRefusesDuplicatesAndClosingRebuildsTheIndex) {
   EXPECT_TRUE(Found("WOMBAT").contains("ZZ-1"));
 }
 
+TEST_F(VA4_ImportTest, NavigatorDeleteAsksAndMarksTheTableForTheIndex) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  form.MRPGridCellClick(form.MRPGrid->model()->index(0, 0));
+  EXPECT_EQ(form.NewPartNum->text(), "100-0001");
+  TMessageRecorder recorder;
+  recorder.QueueAnswer(mrCancel);
+  form.DBNavigator1Click(form.NavDelete);
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+  EXPECT_FALSE(MRPTableDirty);
+  recorder.QueueAnswer(mrOk);
+  form.DBNavigator1Click(form.NavDelete);
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 37);
+  EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {"100-0001"}));
+  EXPECT_TRUE(MRPTableDirty);
+  form.ForceSyncBtnClick();
+  EXPECT_FALSE(MRPTableDirty);
+  EXPECT_FALSE(Found("10K THICK FILM").contains("100-0001"));
+}
+
 TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   CreateMRPTable(*tw_.MRPTable);
   ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "a\"1", "PK", "DC", "DESC \"X\""), "");
@@ -205,7 +235,8 @@ TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   TMessageRecorder recorder;
   form.BackupMRPBtnClick();
   const QString path = MRPBackupFileName();
-  EXPECT_EQ(ReadTextLines(path), QStringList({"\"A\"\"1\"  \"PK\"  \"DC\"  \"\"  \"\"  DESC \"X\""}));
+  EXPECT_EQ(ReadTextLines(path),
+            QStringList({"\"A\"\"1\"  \"PK\"  \"DC\"  \"\"  \"\"  DESC \"X\""}));
   EXPECT_EQ(TestSupport::ReadAll(path).right(2), "\r\n");
   EXPECT_EQ(recorder.Texts().last(), "1 Records Written");
 
