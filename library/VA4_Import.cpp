@@ -1,20 +1,353 @@
 #include "VA4_Import.h"
 
+#include "GlobalData.h"
 #include "Messages.h"
+#include "Options.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
 #include "StartUpWindows.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+#include "ui_VA4_Import.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTimer>
+#include <QToolButton>
 
 TPV4_Form *VA4_Form = nullptr;
+bool MRPTableDirty = false;
+bool GridRefreshDue = false;
+
+namespace {
+
+const QString Unassigned = QStringLiteral("UNASSIGNED");
+
+// Holds a table's bound controls (and so its changes in one transaction)
+// for the life of the object.
+class TControlsHold {
+public:
+  explicit TControlsHold(TDataTable &table) : table_(table) { table_.DisableControls(); }
+  ~TControlsHold() { table_.EnableControls(); }
+  TControlsHold(const TControlsHold &) = delete;
+  TControlsHold &operator=(const TControlsHold &) = delete;
+
+private:
+  TDataTable &table_;
+};
+
+// One transaction on the parts database for the whole walk: a statement
+// outside one locks and checks the file anew each time. What was written is
+// committed, also when the walk stops on an error.
+class TPVBatch {
+public:
+  explicit TPVBatch(TDataConnection &connection) : connection_(connection) {
+    try {
+      connection_.Execute(QStringLiteral("BEGIN"));
+      open_ = true;
+    } catch (const EDataError &) {
+      // A transaction of someone else's is running: work inside it.
+    }
+  }
+  ~TPVBatch() {
+    try {
+      Commit();
+    } catch (const EDataError &) {
+    }
+  }
+  TPVBatch(const TPVBatch &) = delete;
+  TPVBatch &operator=(const TPVBatch &) = delete;
+
+  void Commit() {
+    if (!open_)
+      return;
+    open_ = false;
+    try {
+      connection_.Execute(QStringLiteral("COMMIT"));
+    } catch (const EDataError &) {
+      connection_.Execute(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+  }
+
+private:
+  TDataConnection &connection_;
+  bool open_ = false;
+};
+
+QString Text(TDataTable &table, const char *field) {
+  return table.FieldByName(QLatin1String(field)).AsString();
+}
+
+void SetText(TDataTable &table, const char *field, const QString &value) {
+  table.FieldByName(QLatin1String(field)).SetAsString(value);
+}
+
+} // namespace
+
+QString NormalisePartNumber(const QString &partNum) {
+  return UpperCaseAscii(TrimBlanks(partNum));
+}
+
+TMRPRow MakeMRPRow(const QString &partNum, const QString &user6, const QString &user9,
+                   const QString &title, const QString &detail, bool detailIsNull,
+                   const QString &user7) {
+  TMRPRow row;
+  row.PartNum = TrimBlanks(partNum);
+  row.SortCode = FixSortCodeSeparators(user6);
+  if (row.SortCode.isEmpty())
+    row.SortCode = QStringLiteral(" None");
+  row.OldPartNum = user9;
+  QString desc = title + QLatin1Char(' ');
+  if (!detailIsNull)
+    desc += detail;
+  row.Desc = TrimBlanks(desc);
+  if (row.Desc.size() < 3)
+    row.Desc = QStringLiteral("None");
+  QString fields = user7;
+  row.PCBDecal = UpperCaseAscii(NextField(fields));
+  row.Package = UpperCaseAscii(NextField(fields));
+  if (row.Package.isEmpty())
+    row.Package = row.PCBDecal;
+  if (row.Package.isEmpty())
+    row.Package = Unassigned;
+  if (row.PCBDecal.isEmpty())
+    row.PCBDecal = Unassigned;
+  return row;
+}
+
+QString VendorPNOfPart(TPVData &Data, int32_t PartID) {
+  TDataTable &lnk = *Data.LNKTable;
+  if (!lnk.Active())
+    lnk.Open();
+  if (lnk.Locate(QStringLiteral("LNKPNID"), {PartID}))
+    return Text(lnk, "LNKVendorPN");
+  return QString();
+}
+
+QString VendorPNOfPart(int32_t PartID) {
+  if (!PVData)
+    return QString();
+  PVData->RequirePV();
+  return VendorPNOfPart(*PVData, PartID);
+}
+
+TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
+                              const std::function<void(int done, int count)> &Progress) {
+  TMRPCopyResult result;
+  CreateMRPTable(MRP);
+  TDataTable &pn = *Data.PNTable;
+  const QString keptIndex = pn.IndexName();
+  pn.Close();
+  // Walked in key order, so that a part number written back moves no row.
+  pn.SetIndexName(QString());
+  struct TRestore {
+    TDataTable &pn;
+    QString index;
+    ~TRestore() {
+      pn.Close();
+      pn.ClearFilter();
+      pn.SetIndexName(index); // resolved at the next open
+    }
+  } restore{pn, keptIndex};
+  TPVBatch batch(Data.PV6Connection);
+  pn.Open();
+  pn.SetFilter({QStringLiteral("PNType")}, {QStringLiteral("QV")});
+  pn.First();
+  const int count = pn.RecordCount();
+
+  TControlsHold hold(MRP);
+  int done = 0;
+  int writtenBack = 0;
+  for (pn.First(); !pn.Eof(); pn.Next()) {
+    const QString stored = Text(pn, "PNPartNumber");
+    QString partNum = NormalisePartNumber(stored);
+    if (partNum != stored) {
+      try {
+        pn.Edit();
+        SetText(pn, "PNPartNumber", partNum);
+        pn.Post();
+        ++writtenBack;
+      } catch (const EDataError &error) {
+        // The copy still takes the clean number; the caller reports the rest.
+        pn.Cancel();
+        if (result.WriteBackFailures++ == 0)
+          result.WriteBackError = error.Message();
+      }
+    }
+    if (UseVendPNums)
+      partNum = VendorPNOfPart(Data, pn.FieldByName(QStringLiteral("PNID")).AsInteger());
+    const TDataField detail = pn.FieldByName(QStringLiteral("PNDetail"));
+    const TMRPRow row =
+        MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
+                   detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
+    if (!row.PartNum.isEmpty()) {
+      MRP.Append();
+      SetText(MRP, "PartNum", row.PartNum);
+      SetText(MRP, "SortCode", row.SortCode);
+      SetText(MRP, "Package", row.Package);
+      SetText(MRP, "PCBDecal", row.PCBDecal);
+      SetText(MRP, "OldPartNum", row.OldPartNum);
+      SetText(MRP, "Desc", row.Desc);
+      try {
+        MRP.Post();
+        ++result.Rows;
+      } catch (const EDataError &error) {
+        MRP.Cancel();
+        if (!error.IsKeyViolation())
+          throw;
+        ++result.Duplicates; // the first part of that number stays
+      }
+    }
+    ++done;
+    if (Progress)
+      Progress(done, count);
+  }
+  try {
+    batch.Commit();
+  } catch (const EDataError &error) {
+    // Every part number written back in the walk is lost with it.
+    if (result.WriteBackFailures == 0)
+      result.WriteBackError = error.Message();
+    result.WriteBackFailures += writtenBack;
+  }
+  return result;
+}
+
+QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &package,
+                   const QString &decal, const QString &desc) {
+  if (partNum.isEmpty() || package.isEmpty() || decal.isEmpty() || desc.isEmpty())
+    return QStringLiteral("All New Part Fields Must Contain Data.");
+  const QString exists =
+      QStringLiteral("New Part Number : ") + partNum + QStringLiteral(" Already Exists.");
+  const QString upper = UpperCaseAscii(partNum);
+  const QString key = QStringLiteral("PartNum");
+  if (MRP.Locate(key, {partNum}) || MRP.Locate(key, {upper}))
+    return exists;
+  MRP.Append();
+  SetText(MRP, "PartNum", upper);
+  SetText(MRP, "Package", package);
+  SetText(MRP, "PCBDecal", decal);
+  SetText(MRP, "Desc", desc);
+  try {
+    MRP.Post();
+  } catch (const EDataError &error) {
+    MRP.Cancel();
+    if (error.IsKeyViolation()) // a number cut to the column's width
+      return exists;
+    throw;
+  }
+  MRPTableDirty = true;
+  return QString();
+}
+
+QString MRPBackupLine(TDataTable &MRP) {
+  QString line;
+  for (const char *field : {"PartNum", "Package", "PCBDecal", "SortCode", "OldPartNum"})
+    line += QuoteStr(Text(MRP, field)) + QStringLiteral("  ");
+  return line + Text(MRP, "Desc");
+}
+
+int WriteMRPBackup(TDataTable &MRP, const QString &path) {
+  QStringList lines;
+  for (MRP.First(); !MRP.Eof(); MRP.Next())
+    lines << MRPBackupLine(MRP);
+  WriteTextLines(path, lines);
+  MRP.First();
+  return int(lines.size());
+}
+
+QString MRPBackupFileName() {
+  return BaseFolder() + QStringLiteral("MRPData.txt");
+}
+
+namespace {
+
+// The grid's view of MRPTable: the decal column under its caption.
+class TMRPGridModel : public QIdentityProxyModel {
+public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    const QVariant value = QIdentityProxyModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+        value.toString() == QLatin1String("PCBDecal"))
+      return QStringLiteral("PCB Decal");
+    return value;
+  }
+};
+
+void LayOutGrid(QTableView *grid) {
+  QAbstractItemModel *model = grid->model();
+  if (!model)
+    return;
+  static const std::pair<const char *, int> widths[] = {
+      {"PartNum", 96}, {"SortCode", 84}, {"Package", 114}, {"PCB Decal", 121}, {"Desc", 362}};
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const QString name = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    int width = -1;
+    for (const auto &[field, w] : widths)
+      if (name == QLatin1String(field))
+        width = w;
+    grid->setColumnHidden(c, width < 0);
+    if (width > 0)
+      grid->setColumnWidth(c, width);
+  }
+}
+
+} // namespace
 
 TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
+  Ui::TPV4_Form ui;
+  ui.setupUi(this);
+  MRPGrid = ui.MRPGrid;
+  DBNavigator1 = ui.DBNavigator1;
+  NavFirst = ui.NavFirst;
+  NavPrior = ui.NavPrior;
+  NavNext = ui.NavNext;
+  NavLast = ui.NavLast;
+  NavDelete = ui.NavDelete;
+  NavEdit = ui.NavEdit;
+  NavCancel = ui.NavCancel;
+  CntLabel = ui.CntLabel;
+  Rebuild = ui.Rebuild;
+  ForceSyncBtn = ui.ForceSyncBtn;
+  BackupMRPBtn = ui.BackupMRPBtn;
+  WriteBtn = ui.WriteBtn;
+  NewPartNum = ui.NewPartNum;
+  NewPackage = ui.NewPackage;
+  NewPCBDecal = ui.NewPCBDecal;
+  NewDesc = ui.NewDesc;
   SetUpStartUpWindow(this, "VA4_Form", QStringLiteral("VA4_Import"), "VA4");
-  CntLabel = new QLabel(this);
-  CntLabel->setObjectName(QStringLiteral("CntLabel"));
-  (new QVBoxLayout(this))->addWidget(CntLabel);
+  UpDateTimer = new QTimer(this);
+  UpDateTimer->setObjectName(QStringLiteral("UpDateTimer"));
+  UpDateTimer->setInterval(300);
+  connect(UpDateTimer, &QTimer::timeout, this, &TPV4_Form::UpDateTimerTimer);
+
+  if (TW_Data) {
+    auto *view = new TMRPGridModel(this);
+    view->setSourceModel(TW_Data->MRPSrc);
+    MRPGrid->setModel(view);
+    connect(view, &QAbstractItemModel::modelReset, this, [this] { LayOutGrid(MRPGrid); });
+    LayOutGrid(MRPGrid);
+  }
+  connect(MRPGrid, &QTableView::clicked, this,
+          [this](const QModelIndex &index) { Guarded([&] { MRPGridCellClick(index); }); });
+  for (QToolButton *button : {NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavEdit, NavCancel})
+    connect(button, &QToolButton::clicked, this,
+            [this, button] { Guarded([&] { DBNavigator1Click(button); }); });
+  connect(Rebuild, &QPushButton::clicked, this, [this] { Guarded([&] { RebuildClick(); }); });
+  connect(ForceSyncBtn, &QPushButton::clicked, this,
+          [this] { Guarded([&] { ForceSyncBtnClick(); }); });
+  connect(BackupMRPBtn, &QPushButton::clicked, this,
+          [this] { Guarded([&] { BackupMRPBtnClick(); }); });
+  connect(WriteBtn, &QPushButton::clicked, this, [this] { Guarded([&] { WriteBtnClick(); }); });
+
   PartIndexHooks.ShowCount = [this](const QString &text) { CntLabel->setText(text); };
   VA4_Form = this;
 }
@@ -26,11 +359,156 @@ TPV4_Form::~TPV4_Form() {
   }
 }
 
+template <class F> void TPV4_Form::Guarded(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &error) {
+    ShowException(error);
+  }
+}
+
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
     ShowMessage(QStringLiteral("P&V Database not Found: ") +
                 (PVData ? PVData->PV_FilePathName : QString()));
     return;
   }
-  // The copy of the parts comes with the import window's own work.
+  // Its own message loop could start it again from the window's button.
+  if (syncing_ || !TW_Data)
+    return;
+  syncing_ = true;
+  struct TDone {
+    TPV4_Form *form;
+    ~TDone() {
+      form->UpDateTimer->stop();
+      form->syncing_ = false;
+    }
+  } done{this};
+
+  TDataTable &mrp = *TW_Data->MRPTable;
+  GridRefreshDue = false;
+  UpDateTimer->start();
+  TMRPCopyResult result;
+  Guarded([&] {
+    const bool useVendPNums = OptionForm && OptionForm->UseVendPNums->isChecked();
+    const QString total = QStringLiteral(" of ");
+    result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
+      QCoreApplication::processEvents();
+      if (GridRefreshDue) {
+        GridRefreshDue = false;
+        mrp.EnableControls();
+        mrp.DisableControls();
+      }
+      CntLabel->setText(QString::number(rows) + total + QString::number(count));
+    });
+  });
+  UpDateTimer->stop();
+  // A little ahead, so that the sync time stays later than the rows it saw.
+  MRPDataDate = QDateTime::currentDateTime().addMSecs(4320);
+  Guarded([&] {
+    RebuildPartIndex();
+    if (mrp.Active())
+      mrp.First();
+  });
+  MRPGrid->viewport()->update();
+  if (result.WriteBackFailures > 0)
+    ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
+                QString::number(result.WriteBackFailures) + QStringLiteral("\n") +
+                result.WriteBackError);
+}
+
+void TPV4_Form::RebuildClick() {
+  SynctoPV();
+}
+
+void TPV4_Form::ForceSyncBtnClick() {
+  ResyncPartIndex();
+  MRPTableDirty = false;
+}
+
+void TPV4_Form::BackupMRPBtnClick() {
+  const QString path = MRPBackupFileName();
+  if (QFileInfo::exists(path) && MessageDlg(QStringLiteral("Over Write Existing MRPData.txt ?"),
+                                            TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    return;
+  const int count = WriteMRPBackup(*TW_Data->MRPTable, path);
+  ShowMessage(QString::number(count) + QStringLiteral(" Records Written"));
+  MRPDataDate = QDateTime::currentDateTime().addMSecs(864);
+}
+
+void TPV4_Form::WriteBtnClick() {
+  const QString refused = AddMRPPart(*TW_Data->MRPTable, NewPartNum->text(), NewPackage->text(),
+                                     NewPCBDecal->text(), NewDesc->text());
+  if (!refused.isEmpty()) {
+    QApplication::beep();
+    ShowMessage(refused);
+  }
+}
+
+void TPV4_Form::ShowCurrentRow() {
+  TDataTable &mrp = *TW_Data->MRPTable;
+  const int row = mrp.RecNo() - 1;
+  if (row >= 0 && MRPGrid->model())
+    MRPGrid->setCurrentIndex(MRPGrid->model()->index(row, 0));
+}
+
+void TPV4_Form::MRPGridCellClick(const QModelIndex &index) {
+  TDataTable &mrp = *TW_Data->MRPTable;
+  if (!index.isValid() || !mrp.Active())
+    return;
+  mrp.GotoRow(index.row());
+  NewPartNum->setText(Text(mrp, "PartNum"));
+  NewPackage->setText(Text(mrp, "Package"));
+  NewPCBDecal->setText(Text(mrp, "PCBDecal"));
+  NewDesc->setText(Text(mrp, "Desc"));
+}
+
+void TPV4_Form::DBNavigator1Click(QObject *button) {
+  TDataTable &mrp = *TW_Data->MRPTable;
+  if (!mrp.Active())
+    return;
+  const QModelIndex current = MRPGrid->currentIndex();
+  if (current.isValid() && button != NavFirst && button != NavLast)
+    mrp.GotoRow(current.row());
+  if (button == NavFirst)
+    mrp.First();
+  else if (button == NavPrior)
+    mrp.Prior();
+  else if (button == NavNext)
+    mrp.Next();
+  else if (button == NavLast)
+    mrp.Last();
+  else if (button == NavDelete) {
+    if (mrp.IsEmpty() || MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
+                                    mbOKCancel) != mrOk)
+      return;
+    mrp.Delete();
+    MRPTableDirty = true;
+  } else if (button == NavEdit) {
+    TW_Data->MRPSrc->SetReadOnly(false);
+    if (current.isValid())
+      MRPGrid->edit(current);
+    return;
+  } else if (button == NavCancel) {
+    mrp.Cancel();
+    TW_Data->MRPSrc->SetReadOnly(true);
+    return;
+  }
+  ShowCurrentRow();
+}
+
+void TPV4_Form::UpDateTimerTimer() {
+  GridRefreshDue = true;
+}
+
+void TPV4_Form::FormClose() {
+  TW_Data->MRPSrc->SetReadOnly(true);
+  if (MRPTableDirty)
+    RebuildPartIndex();
+  MRPTableDirty = false;
+}
+
+void TPV4_Form::closeEvent(QCloseEvent *event) {
+  Guarded([&] { FormClose(); });
+  QWidget::closeEvent(event);
 }

@@ -1,0 +1,106 @@
+// Parts-database import: copying 20,000 parts into the job's parts table.
+// Target: well under 2 s (the copy alone, and the copy with its index rebuild).
+#include "GlobalData.h"
+#include "PV_DMod.h"
+#include "PartIndex.h"
+#include "TW_Data.h"
+#include "VA4_Import.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int PartCount = 20000;
+
+// A parts database of 20,000 more component parts, every tenth with a part number
+// to clean, every part with one vendor link.
+struct TSetup {
+  QTemporaryDir home;
+  TTW_Data data;
+  TPVData pv;
+  TSetup() {
+    qputenv("TARNWICK_HOME", home.path().toUtf8());
+    TW_Data = &data;
+    PVData = &pv;
+    PartIndexHooks.PartsDatabaseFile = [] { return QStringLiteral("Bench.db"); };
+    const QString file = home.filePath(QStringLiteral("Bench.db"));
+    {
+      SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      // The sample database's schema and parts, then the many parts.
+      QFile sample(QFileInfo(QStringLiteral(__FILE__))
+                       .dir()
+                       .filePath(QStringLiteral("../dist/Data/Sample.sql")));
+      if (!sample.open(QIODevice::ReadOnly))
+        throw std::runtime_error("dist/Data/Sample.sql not found");
+      db.exec(sample.readAll().toStdString());
+      SQLite::Transaction transaction(db);
+      SQLite::Statement pn(
+          db, "INSERT INTO PN (PNType, PNPartNumber, PNTitle, PNDetail, PNUser6, PNUser7) "
+              "VALUES ('QV', ?, ?, 'THICK FILM 1/10W', 'RES|10K|A1', 'r0603 0603')");
+      SQLite::Statement lnk(db, "INSERT INTO LNK (LNKPNID, LNKVendorPN) VALUES (?, ?)");
+      for (int i = 1; i <= PartCount; ++i) {
+        const std::string number = QStringLiteral("%1-%2")
+                                       .arg(100 + i / 1000)
+                                       .arg(i % 1000, 4, 10, QLatin1Char('0'))
+                                       .toStdString();
+        pn.bind(1, i % 10 == 0 ? " " + number + " " : number);
+        pn.bind(2, "RES " + std::to_string(i) + " 1% 0603");
+        pn.exec();
+        pn.reset();
+        lnk.bind(1, i);
+        lnk.bind(2, "V-" + number);
+        lnk.exec();
+        lnk.reset();
+      }
+      transaction.commit();
+    }
+    pv.PV_FileNameSet(file);
+    pv.PV_Connect();
+  }
+};
+
+TSetup &Setup() {
+  static TSetup setup;
+  return setup;
+}
+
+void BM_CopyParts(benchmark::State &state) {
+  TSetup &s = Setup();
+  for (auto _ : state)
+    CopyPartsToMRP(s.pv, *s.data.MRPTable, state.range(0) != 0,
+                   [](int, int) { QCoreApplication::processEvents(); });
+  state.counters["rows"] = s.data.MRPTable->RecordCount();
+}
+BENCHMARK(BM_CopyParts)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("vendorPNs")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// What the start-up runs: the copy, then the part index rebuilt from it.
+void BM_CopyAndRebuildIndex(benchmark::State &state) {
+  TSetup &s = Setup();
+  for (auto _ : state) {
+    CopyPartsToMRP(s.pv, *s.data.MRPTable, false,
+                   [](int, int) { QCoreApplication::processEvents(); });
+    RebuildPartIndex();
+  }
+}
+BENCHMARK(BM_CopyAndRebuildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

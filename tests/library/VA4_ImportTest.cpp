@@ -1,0 +1,251 @@
+#include "VA4_Import.h"
+
+#include "GlobalData.h"
+#include "Messages.h"
+#include "PV_DMod.h"
+#include "PartIndex.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "TextIndex.h"
+#include "UtilFiles.h"
+
+#include <QAbstractItemModel>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The sample parts database of a fresh installation, built into a temporary
+// base folder, with extra parts for the cases the sample does not hold.
+class VA4_ImportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pv_ = home_.File("Data/Sample.db");
+    const QByteArray sample =
+        TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
+    ASSERT_FALSE(sample.isEmpty());
+    Sql(QString::fromUtf8(sample));
+    TW_Data = &tw_;
+    PVData = &data_;
+    PartIndexHooks.PartsDatabaseFile = [] {
+      return QStringLiteral("c:\\Tarnwick\\Data\\Sample.db");
+    };
+    MRPTableDirty = false;
+  }
+  void TearDown() override {
+    Index_Close();
+    PartIndexHooks = {};
+    PVData = nullptr;
+    TW_Data = nullptr;
+  }
+
+  void Sql(const QString &sql) {
+    SQLite::Database db(pv_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(sql.toStdString());
+  }
+
+  void Connect() {
+    data_.PV_FileNameSet(pv_);
+    ASSERT_TRUE(data_.PV_Connect());
+  }
+
+  TMRPRow Row(const QString &partNum) {
+    TDataTable &t = *tw_.MRPTable;
+    TMRPRow row;
+    if (!t.Locate("PartNum", {partNum}))
+      return row;
+    row.PartNum = t.FieldByName("PartNum").AsString();
+    row.SortCode = t.FieldByName("SortCode").AsString();
+    row.OldPartNum = t.FieldByName("OldPartNum").AsString();
+    row.Package = t.FieldByName("Package").AsString();
+    row.PCBDecal = t.FieldByName("PCBDecal").AsString();
+    row.Desc = t.FieldByName("Desc").AsString();
+    return row;
+  }
+
+  QStringList Found(const QString &text) {
+    EXPECT_TRUE(Index_Open("Sorlex", PartIndexBasePath()));
+    TSrchResultArray hits;
+    Index_SearchData(text, 1, hits);
+    QStringList keys;
+    for (const auto &hit : hits)
+      if (hit.Weight > 0)
+        keys << hit.PartNum;
+    return keys;
+  }
+
+  TestSupport::TempHome home_;
+  QString pv_;
+  TTW_Data tw_;
+  TPVData data_;
+};
+
+TEST(VA4_Import, MakeMRPRowShapesEachColumn) {
+  struct Case {
+    QString user7, detail;
+    bool detailNull;
+    QString title, user6, package, decal, desc, sortCode;
+  } cases[] = {
+      {"r0603 0603", "THICK FILM", false, "RES 10K", "", "0603", "R0603", "RES 10K THICK FILM",
+       " None"},
+      {"sot23", "", true, " X ", "IC", "SOT23", "SOT23", "None", "IC"},
+      {"", "", true, "DIODE", "", "UNASSIGNED", "UNASSIGNED", "DIODE", " None"},
+      {"\"MY DECAL\" pk", "b", false, "a", "", "PK", "MY DECAL", "a b", " None"},
+  };
+  for (const Case &c : cases) {
+    const TMRPRow row =
+        MakeMRPRow(" P1 ", c.user6, "OLD", c.title, c.detail, c.detailNull, c.user7);
+    EXPECT_EQ(row.PartNum, "P1");
+    EXPECT_EQ(row.Package, c.package) << c.user7.toStdString();
+    EXPECT_EQ(row.PCBDecal, c.decal) << c.user7.toStdString();
+    EXPECT_EQ(row.Desc, c.desc) << c.title.toStdString();
+    EXPECT_EQ(row.SortCode, c.sortCode);
+    EXPECT_EQ(row.OldPartNum, "OLD");
+  }
+  EXPECT_EQ(NormalisePartNumber(" \tab-12x \r"), "AB-12X");
+}
+
+TEST_F(VA4_ImportTest, CopyTakesEveryComponentPartAndWritesCleanNumbersBack) {
+  Sql("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNDetail, PNUser6, PNUser7, PNUser9) "
+      "VALUES "
+      "(100, 'QV', '  ab-12 ', 'CAP', NULL, '', 'c0402', 'X-9'),"
+      "(101, 'QV', 'AB-12', 'CAP TWIN', 'SAME NUMBER', '', '', ''),"
+      "(102, 'QV', '', 'NO NUMBER', '', '', '', '')");
+  Connect();
+  const TMRPCopyResult result = CopyPartsToMRP(data_, *tw_.MRPTable, false);
+  EXPECT_EQ(result.Rows, 39); // 38 sample parts and AB-12; the parts list is not a component
+  EXPECT_EQ(result.Duplicates, 1);
+  EXPECT_EQ(result.WriteBackFailures, 0);
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 39);
+
+  const TMRPRow r = Row("100-0001");
+  EXPECT_EQ(r.Package, "0603");
+  EXPECT_EQ(r.PCBDecal, "R0603");
+  EXPECT_EQ(r.Desc, "RES 10K 1% 0603 THICK FILM 1/10W");
+  EXPECT_FALSE(r.SortCode.isEmpty());
+
+  const TMRPRow ab = Row("AB-12");
+  EXPECT_EQ(ab.Desc, "CAP"); // the first part of that number stays
+  EXPECT_EQ(ab.Package, "C0402");
+  EXPECT_EQ(ab.PCBDecal, "C0402");
+  EXPECT_EQ(ab.SortCode, " None");
+  EXPECT_EQ(ab.OldPartNum, "X-9");
+  EXPECT_EQ(
+      data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(),
+      "AB-12");
+  EXPECT_FALSE(data_.PNTable->Active());
+  EXPECT_FALSE(data_.PNTable->Filtered());
+}
+
+TEST_F(VA4_ImportTest, VendorPartNumbersReplaceOursAndPartsWithoutLinkAreLeftOut) {
+  Sql("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) VALUES "
+      "(100, 'QV', 'NOLINK-1', 'NO LINK', '', '')");
+  Connect();
+  EXPECT_EQ(VendorPNOfPart(data_, 1), "NG-R0603-10K");
+  EXPECT_EQ(VendorPNOfPart(data_, 100), "");
+  CopyPartsToMRP(data_, *tw_.MRPTable, true);
+  EXPECT_EQ(Row("NG-R0603-10K").Desc, "RES 10K 1% 0603 THICK FILM 1/10W");
+  EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {"NOLINK-1"}));
+  EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {"100-0001"}));
+}
+
+TEST_F(VA4_ImportTest, SynctoPVFillsTheTableAndRebuildsThePartIndex) {
+  Connect();
+  TPV4_Form form;
+  form.show();
+  form.SynctoPV();
+  form.hide();
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+  EXPECT_EQ(form.CntLabel->text(), "38 of 38");
+  EXPECT_GT(MRPDataDate, QDateTime::currentDateTime());
+  EXPECT_TRUE(Found("THICK FILM").contains("100-0001"));
+  EXPECT_EQ(form.MRPGrid->model()->rowCount(), 38);
+  EXPECT_EQ(form.MRPGrid->model()->headerData(4, Qt::Horizontal).toString(), "PCB Decal");
+  EXPECT_TRUE(form.MRPGrid->isColumnHidden(2)); // OldPartNum
+}
+
+TEST_F(VA4_ImportTest, WithoutConnectionTheUserIsToldAndTheTableStays) {
+  CreateMRPTable(*tw_.MRPTable);
+  ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "KEEP", "P", "D", "DESC"), "");
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.SynctoPV();
+  ASSERT_EQ(recorder.Texts().size(), 1);
+  EXPECT_TRUE(recorder.Texts()[0].startsWith("P&V Database not Found: "));
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+}
+
+TEST_F(VA4_ImportTest, AddNewPartRefusesDuplicatesAndClosingRebuildsTheIndex) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  TMessageRecorder recorder;
+  form.NewPartNum->setText("100-0001");
+  form.NewPackage->setText("0603");
+  form.NewPCBDecal->setText("R0603");
+  form.NewDesc->setText("SOMETHING");
+  form.WriteBtnClick();
+  form.NewPartNum->setText("");
+  form.WriteBtnClick();
+  EXPECT_EQ(recorder.Texts(), QStringList({"New Part Number : 100-0001 Already Exists.",
+                                           "All New Part Fields Must Contain Data."}));
+  EXPECT_FALSE(MRPTableDirty);
+
+  form.NewPartNum->setText("zz-1");
+  form.NewDesc->setText("WOMBAT FILTER");
+  form.WriteBtnClick();
+  EXPECT_TRUE(MRPTableDirty);
+  EXPECT_EQ(Row("ZZ-1").Package, "0603");
+  EXPECT_FALSE(Found("WOMBAT").contains("ZZ-1"));
+  form.show();
+  form.close();
+  EXPECT_FALSE(MRPTableDirty);
+  EXPECT_TRUE(Found("WOMBAT").contains("ZZ-1"));
+}
+
+TEST_F(VA4_ImportTest, NavigatorDeleteAsksAndMarksTheTableForTheIndex) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  form.MRPGridCellClick(form.MRPGrid->model()->index(0, 0));
+  EXPECT_EQ(form.NewPartNum->text(), "100-0001");
+  TMessageRecorder recorder;
+  recorder.QueueAnswer(mrCancel);
+  form.DBNavigator1Click(form.NavDelete);
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+  EXPECT_FALSE(MRPTableDirty);
+  recorder.QueueAnswer(mrOk);
+  form.DBNavigator1Click(form.NavDelete);
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 37);
+  EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {"100-0001"}));
+  EXPECT_TRUE(MRPTableDirty);
+  form.ForceSyncBtnClick();
+  EXPECT_FALSE(MRPTableDirty);
+  EXPECT_FALSE(Found("10K THICK FILM").contains("100-0001"));
+}
+
+TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
+  CreateMRPTable(*tw_.MRPTable);
+  ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "a\"1", "PK", "DC", "DESC \"X\""), "");
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.BackupMRPBtnClick();
+  const QString path = MRPBackupFileName();
+  EXPECT_EQ(ReadTextLines(path),
+            QStringList({"\"A\"\"1\"  \"PK\"  \"DC\"  \"\"  \"\"  DESC \"X\""}));
+  EXPECT_EQ(TestSupport::ReadAll(path).right(2), "\r\n");
+  EXPECT_EQ(recorder.Texts().last(), "1 Records Written");
+
+  recorder.Clear();
+  recorder.QueueAnswer(mrNo);
+  WriteTextFile(path, "kept");
+  form.BackupMRPBtnClick();
+  EXPECT_EQ(recorder.Texts(), QStringList({"Over Write Existing MRPData.txt ?"}));
+  EXPECT_EQ(ReadTextFile(path), "kept");
+}
+
+} // namespace
