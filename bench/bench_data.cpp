@@ -5,6 +5,7 @@
 #include "TW_Data.h"
 
 #include <QCoreApplication>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -89,10 +90,4 @@ BENCHMARK(BM_LocateRefDes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv); // the data module's timer wants an event loop owner
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TARNWICK_BENCHMARK_MAIN(QCoreApplication)

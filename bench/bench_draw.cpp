@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <random>
 
@@ -149,12 +150,4 @@ BENCHMARK(BM_DrawCommandString)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TARNWICK_BENCHMARK_MAIN(QGuiApplication)

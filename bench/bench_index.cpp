@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -107,10 +108,4 @@ BENCHMARK_CAPTURE(BM_Search, broad, "capacitor", 1)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TARNWICK_BENCHMARK_MAIN(QCoreApplication)

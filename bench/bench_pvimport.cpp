@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -97,10 +98,4 @@ BENCHMARK(BM_CopyAndRebuildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TARNWICK_BENCHMARK_MAIN(QCoreApplication)

@@ -8,6 +8,7 @@
 #include "TW_Data.h"
 
 #include <QApplication>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -77,11 +78,4 @@ BENCHMARK(BM_RefreshTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TARNWICK_BENCHMARK_MAIN(QApplication)

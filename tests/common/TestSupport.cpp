@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdlib>
 
 namespace TestSupport {
@@ -46,6 +47,19 @@ void WriteAll(const QString &path, const QByteArray &bytes) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     f.write(bytes);
+}
+
+void ExecSql(const QString &dbPath, const QString &sql) {
+  SQLite::Database db(dbPath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(sql.toStdString());
+}
+
+bool BuildSampleDatabase(const QString &dbPath) {
+  const QByteArray sample = ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
+  if (sample.isEmpty())
+    return false;
+  ExecSql(dbPath, QString::fromUtf8(sample));
+  return true;
 }
 
 } // namespace TestSupport

@@ -33,6 +33,12 @@ private:
 QByteArray ReadAll(const QString &path);
 void WriteAll(const QString &path, const QByteArray &bytes);
 
+// Runs SQL statements on an SQLite file (created when missing).
+void ExecSql(const QString &dbPath, const QString &sql);
+// The sample parts database that an installation ships (dist/Data/Sample.sql),
+// built into the SQLite file; false when the script cannot be read.
+bool BuildSampleDatabase(const QString &dbPath);
+
 } // namespace TestSupport
 
 #define SKIP_WITHOUT_SHARED(sub)                                               \

@@ -14,16 +14,10 @@ class PartLookupTest : public ::testing::Test {
 protected:
   void SetUp() override {
     pv_ = home_.File("Data/Sample.db");
-    const QByteArray sample =
-        TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
-    ASSERT_FALSE(sample.isEmpty());
-    Sql(QString::fromUtf8(sample));
+    ASSERT_TRUE(TestSupport::BuildSampleDatabase(pv_));
   }
 
-  void Sql(const QString &sql) {
-    SQLite::Database db(pv_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(sql.toStdString());
-  }
+  void Sql(const QString &sql) { TestSupport::ExecSql(pv_, sql); }
 
   void Connect() {
     data_.PV_FileNameSet(pv_);
