@@ -403,8 +403,17 @@ TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
     SQLite::Statement q(*db_, "SELECT items.key, items.text FROM fts JOIN items ON items.id = fts.rowid "
                               "WHERE fts MATCH ?");
     q.bind(1, Utf8(groups.join(QStringLiteral(" AND "))));
-    while (q.executeStep())
-      addHit(FromUtf8(q.getColumn(0).getText()), FromUtf8(q.getColumn(1).getText()));
+    // Without typo forms or short words the trigram match itself proves that
+    // every word is in the text (as a case-blind substring): each hit is exact.
+    const bool allExact =
+        shortWords.isEmpty() &&
+        std::all_of(longWords.begin(), longWords.end(), [](const TWord &w) { return w.Near.empty(); });
+    while (q.executeStep()) {
+      if (allExact)
+        results.push_back({ExactScore, FromUtf8(q.getColumn(0).getText()), FromUtf8(q.getColumn(1).getText())});
+      else
+        addHit(FromUtf8(q.getColumn(0).getText()), FromUtf8(q.getColumn(1).getText()));
+    }
   }
   std::sort(results.begin(), results.end(), [](const TSrchResultRec &a, const TSrchResultRec &b) {
     return a.Weight != b.Weight ? a.Weight > b.Weight : a.PartNum < b.PartNum;
