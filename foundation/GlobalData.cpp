@@ -80,11 +80,6 @@ size_t TOutlineArray::Slot(int index) {
 
 namespace {
 
-template <class F, class... Args> void CallHook(const F &hook, Args &&...args) {
-  if (hook)
-    hook(std::forward<Args>(args)...);
-}
-
 void ResetPoint(TPoint &point, bool &isSet) {
   point = TPoint{0, 0};
   isSet = false;

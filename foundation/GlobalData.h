@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -91,6 +92,12 @@ private:
   static size_t Slot(int index);
   std::array<int32_t, OutlineMaxPoints> values_{};
 };
+
+// Calls a hook of a later subsystem when it is set; an empty one does nothing.
+template <class F, class... Args> void CallHook(const F &hook, Args &&...args) {
+  if (hook)
+    hook(std::forward<Args>(args)...);
+}
 
 // Calls from the foundation into later subsystems, filled by them at
 // start-up; an empty entry is skipped. The first group serves ClearJob.

@@ -62,6 +62,16 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
 // The message of an exception caught by a command handler, as an error box.
 void ShowException(const std::exception &error);
 
+// Runs a command's work; what it throws is shown in an error box and never
+// passes on into Qt's event loop.
+template <typename F> void Guarded(F &&command) {
+  try {
+    command();
+  } catch (const std::exception &error) {
+    ShowException(error);
+  }
+}
+
 // The answer a box gives when nobody can press a button: the named default
 // when it is among the buttons, else the first button present.
 TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton = 0);

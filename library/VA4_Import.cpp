@@ -359,14 +359,6 @@ TPV4_Form::~TPV4_Form() {
   }
 }
 
-template <class F> void TPV4_Form::Guarded(F &&f) {
-  try {
-    f();
-  } catch (const std::exception &error) {
-    ShowException(error);
-  }
-}
-
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
     ShowMessage(QStringLiteral("P&V Database not Found: ") +

@@ -113,7 +113,6 @@ protected:
 private:
   void FormClose();
   void ShowCurrentRow();
-  template <class F> void Guarded(F &&f);
   bool syncing_ = false;
 };
 

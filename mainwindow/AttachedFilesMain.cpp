@@ -23,14 +23,6 @@
 
 namespace {
 
-template <typename F> void Guarded(F &&command) {
-  try {
-    command();
-  } catch (const std::exception &error) {
-    ShowException(error);
-  }
-}
-
 const QString AllFilesFilter = QStringLiteral("All Files (*.*)");
 
 QStringList LocalFiles(const QMimeData *mime) {

@@ -17,14 +17,6 @@ TBuildInfoForm *BuildInfoForm = nullptr;
 
 namespace {
 
-template <typename F> void Guarded(F &&command) {
-  try {
-    command();
-  } catch (const std::exception &error) {
-    ShowException(error);
-  }
-}
-
 // Line items are the nodes of the main tree's level 2.
 int32_t CountLineItemNodes() {
   if (!MainForm || !MainForm->MainTree)

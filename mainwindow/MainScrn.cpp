@@ -36,16 +36,6 @@ QString CaptionPrefix;
 
 namespace {
 
-// Runs a step of the window's life cycle; what it throws is shown, never
-// passed on into the event loop.
-template <class F> void Guarded(F step) {
-  try {
-    step();
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
-}
-
 QTimer *OneShot(QObject *owner, const char *name) {
   auto *timer = new QTimer(owner);
   timer->setObjectName(QLatin1String(name));

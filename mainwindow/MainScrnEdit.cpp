@@ -2,6 +2,7 @@
 // writing it back, the tree's keys, drops and deletions, the hot keys and
 // the Edit-menu commands that clear kinds of job data.
 
+#include "GlobalData.h"
 #include "LineItemEditor.h"
 #include "LineItems.h"
 #include "MainScrn.h"
@@ -20,43 +21,29 @@
 
 namespace {
 
-// Every command handler shows what its command throws.
-template <typename F> void Guarded(F &&command) {
-  try {
-    command();
-  } catch (const std::exception &error) {
-    ShowException(error);
-  }
-}
-
-template <typename F> void Call(const std::function<F> &hook) {
-  if (hook)
-    hook();
-}
-
 void ShowInView(TTreeNode *node) {
   if (MainTreeHooks.ShowTreeNodeInView)
     MainTreeHooks.ShowTreeNodeInView(node);
 }
 
 void PreviewRefDes(const QString &refDesList) {
-  Call(MainTreeHooks.ClearPreviewPackage);
+  CallHook(MainTreeHooks.ClearPreviewPackage);
   if (MainTreeHooks.SetPreviewRefDes)
     MainTreeHooks.SetPreviewRefDes(refDesList);
 }
 
 void RefreshOpenWindows() {
   if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible())
-    Call(MainTreeHooks.CalcBuildInfo);
+    CallHook(MainTreeHooks.CalcBuildInfo);
   if (MainTreeHooks.PartSearchVisible && MainTreeHooks.PartSearchVisible()) {
-    Call(MainTreeHooks.ShowPartSearch);
-    Call(MainTreeHooks.RefreshSearch);
+    CallHook(MainTreeHooks.ShowPartSearch);
+    CallHook(MainTreeHooks.RefreshSearch);
   }
 }
 
 void BoardChanged() {
-  Call(MainTreeHooks.ComputeBoardExtents);
-  Call(MainTreeHooks.RefreshBoardView);
+  CallHook(MainTreeHooks.ComputeBoardExtents);
+  CallHook(MainTreeHooks.RefreshBoardView);
 }
 
 const QString SiblingWindowClass = QStringLiteral("Halvern.Quorvel.Main");
@@ -429,8 +416,8 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
 void TMainForm::UpDateButtonClick() {
   TLineItemEditor *ed = LineItemEditBox;
   RememberNeighbourNode();
-  Call(MainTreeHooks.ClearPreviewPackage);
-  Call(MainTreeHooks.ClearRefDesSrch);
+  CallHook(MainTreeHooks.ClearPreviewPackage);
+  CallHook(MainTreeHooks.ClearRefDesSrch);
 
   if (SelectedAttachment >= 0) {
     if (SelectedAttachment < AttachedList.size()) {
@@ -485,14 +472,14 @@ void TMainForm::UpDateButtonClick() {
   }
   RefreshOpenWindows();
   PartKindChanged = false;
-  Call(MainTreeHooks.RefreshBoardView);
+  CallHook(MainTreeHooks.RefreshBoardView);
 
   const QDateTime now = QDateTime::currentDateTime();
   if (!LastSaveTime.isValid() ||
       LastSaveTime.msecsTo(now) > qint64(SaveReminderDays * 86400000.0)) {
     if (MessageDlg(QStringLiteral("Do you wish to save the .QZV?"), TMsgDlgType::mtWarning,
                    mbYesNo) == mrYes)
-      Call(MainTreeHooks.FileSave);
+      CallHook(MainTreeHooks.FileSave);
   }
   LastSaveTime = now;
 }
@@ -525,7 +512,7 @@ void TMainForm::DeletePart1Click() {
   for (QLineEdit *edit : {ed->Kelt_PNum, ed->Description, ed->SCHValue, ed->BOMValue})
     edit->clear();
   ed->Memo1->clear();
-  Call(MainTreeHooks.RefreshBoardView);
+  CallHook(MainTreeHooks.RefreshBoardView);
 
   // With no neighbour left to show, nothing is selected.
   TTreeNode *select = nullptr;
@@ -630,7 +617,7 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     return handled();
   case Qt::Key_Escape:
     ShowInView(nullptr);
-    Call(MainTreeHooks.RedrawBoardParts);
+    CallHook(MainTreeHooks.RedrawBoardParts);
     ed->Memo1->clear();
     for (QLineEdit *edit :
          {ed->Kelt_PNum, ed->BOMValue, ed->SCHValue, ed->PCBDecal, ed->Package, ed->Description})
@@ -651,10 +638,10 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     return false;
   switch (Key) {
   case Qt::Key_E:
-    Call(MainTreeHooks.ExplorerCommand);
+    CallHook(MainTreeHooks.ExplorerCommand);
     return handled();
   case Qt::Key_F:
-    Call(MainTreeHooks.ShowPartSearch);
+    CallHook(MainTreeHooks.ShowPartSearch);
     return handled();
   case Qt::Key_Z:
     AutoZoom = !AutoZoom;
@@ -685,7 +672,7 @@ void TMainForm::PackageMouseDown() {
   if (MainTreeHooks.SetPackTargetEdit)
     MainTreeHooks.SetPackTargetEdit(ed->Package);
   PreviewRefDes(ed->Memo1->toPlainText());
-  Call(MainTreeHooks.ShowPackagePicker);
+  CallHook(MainTreeHooks.ShowPackagePicker);
 }
 
 bool TMainForm::EditorEvent(QObject *watched, QEvent *event) {

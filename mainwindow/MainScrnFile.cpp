@@ -26,11 +26,6 @@ namespace {
 
 TJobFileDialogHook dialogHook;
 
-template <class F, class... Args> void Call(const F &hook, Args &&...args) {
-  if (hook)
-    hook(std::forward<Args>(args)...);
-}
-
 bool FileExists(const QString &name) {
   return !name.isEmpty() && QFileInfo(name).isFile();
 }
@@ -196,7 +191,7 @@ void BindJobFileToWindows() {
   JobFileHooks.SystemRS274DMode = [] {
     return SettingValue(QStringLiteral("OptionForm.RS274D_Mode")).toString();
   };
-  JobFileHooks.ClearGroupPlacement = [] { Call(FoundationHooks.ClearGroupPlacement); };
+  JobFileHooks.ClearGroupPlacement = [] { CallHook(FoundationHooks.ClearGroupPlacement); };
   JobFileHooks.RefDesMapFileName = [] {
     return SettingValue(QStringLiteral("OptionForm.RefDesMapFileEdit")).toString();
   };
@@ -261,8 +256,8 @@ void TMainForm::New1Click() {
     JobNameMadeUp = true;
     setWindowTitle(CaptionPrefix + JobFileName);
     RefreshTree();
-    Call(MainFileHooks.ComputeBoardExtents);
-    Call(FoundationHooks.RefreshBoardView);
+    CallHook(MainFileHooks.ComputeBoardExtents);
+    CallHook(FoundationHooks.RefreshBoardView);
     JobModified = false;
   } catch (const std::exception &e) {
     ShowException(e);
@@ -296,7 +291,7 @@ void TMainForm::SaveJobTo(const QString &fileName) {
 
 void TMainForm::SaveBtnClick() {
   try {
-    Call(MainFormHooks.UserFileUpdate);
+    CallHook(MainFormHooks.UserFileUpdate);
     QString f = JobFileName;
     // A name the program made up ("New.qzv", a netlist's name with ".QZV")
     // is never written over without asking.
@@ -322,7 +317,7 @@ void TMainForm::SaveBtnClick() {
 
 void TMainForm::SaveAsBtnClick() {
   try {
-    Call(MainFormHooks.UserFileUpdate);
+    CallHook(MainFormHooks.UserFileUpdate);
     PrimeJobFileDialog(SaveBOMDialog, JobFileName, DefaultDirText(), QStringLiteral("*.qzv"));
     SaveBOMDialog.Save = true;
     SaveBOMDialog.Filter = QStringLiteral("Tarnwick File (*.qzv)");
@@ -413,29 +408,29 @@ void TMainForm::LoadJob(const QString &path) {
         if (node)
           node->setExpanded(true);
       }
-      Call(MainFileHooks.ComputeBoardExtents);
-      Call(FoundationHooks.RefreshBoardView);
+      CallHook(MainFileHooks.ComputeBoardExtents);
+      CallHook(FoundationHooks.RefreshBoardView);
       if (node && MainTree) {
         MainTree->setCurrentItem(node);
         MainTreeClick();
       }
-      Call(MainFileHooks.ShowTreeNodeInView);
+      CallHook(MainFileHooks.ShowTreeNodeInView);
       JobLoading = false;
       if (AOTEnabled && !AOTFileName.isEmpty() && !FileExists(AOTFileName)) {
-        Call(FoundationHooks.ClearGroupPlacement);
+        CallHook(FoundationHooks.ClearGroupPlacement);
         ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
                     AOTFileName);
       }
     } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC")) {
-      Call(MainFileHooks.ReadNetlist, JobFileName);
+      CallHook(MainFileHooks.ReadNetlist, JobFileName);
       const QFileInfo info(JobFileName);
       JobFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".QZV");
       // The name is made up: Save asks before it writes there.
       JobNameMadeUp = true;
       RefreshTree();
       JobLoading = true;
-      Call(MainFileHooks.ComputeBoardExtents);
-      Call(FoundationHooks.RefreshBoardView);
+      CallHook(MainFileHooks.ComputeBoardExtents);
+      CallHook(FoundationHooks.RefreshBoardView);
     }
   } catch (const std::exception &e) {
     ShowException(e);
@@ -460,7 +455,7 @@ bool TMainForm::ReadJob() {
     return false;
   }
   if (AutoAsmNotes)
-    Call(MainFileHooks.AutoAsmNote);
+    CallHook(MainFileHooks.AutoAsmNote);
   return true;
 }
 

@@ -34,11 +34,6 @@ QString DefaultFolder(QLineEdit *TDirForm::*field) {
   return DirForm ? (DirForm->*field)->text() : QString();
 }
 
-void Call(const std::function<void()> &f) {
-  if (f)
-    f();
-}
-
 // The folder of the job file when that file exists.
 QString JobFolder() {
   return !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
@@ -54,15 +49,15 @@ bool JobTablesReady() {
 }
 
 void RefreshBoard() {
-  Call(ImportHooks.ComputeBoardExtents);
-  Call(FoundationHooks.RefreshBoardView);
+  CallHook(ImportHooks.ComputeBoardExtents);
+  CallHook(FoundationHooks.RefreshBoardView);
 }
 
 // Every command ends with the views rebuilt from the tables.
 void RefreshAfterImport() {
-  Call(ImportHooks.LoadLocalDecals);
-  Call(ImportHooks.ClearLineItemPanel);
-  Call(FoundationHooks.RefreshTree);
+  CallHook(ImportHooks.LoadLocalDecals);
+  CallHook(ImportHooks.ClearLineItemPanel);
+  CallHook(FoundationHooks.RefreshTree);
   RefreshBoard();
 }
 

@@ -30,11 +30,6 @@ namespace {
 constexpr int MaxSchValue = 34;
 constexpr int MaxDecal = 24;
 
-void Call(const std::function<void()> &f) {
-  if (f)
-    f();
-}
-
 void SetStr(TDataTable &t, const char *field, const QString &value) {
   t.FieldByName(QString::fromLatin1(field)).SetAsString(value);
 }
@@ -239,8 +234,8 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
     ShowMessage(QString::number(errors.size()) + QStringLiteral("  Errors Detected."));
     ShellOpen(nullptr, QString(), log);
   }
-  Call(FoundationHooks.RefreshTree);
-  Call(ImportHooks.ClearLineItemPanel);
+  CallHook(FoundationHooks.RefreshTree);
+  CallHook(ImportHooks.ClearLineItemPanel);
 }
 
 QString ChooseOpenFile(QWidget *owner, const TFileChoice &c) {
@@ -293,7 +288,7 @@ void PADSNetlist1Click(QWidget *owner) {
     }
     if (JobModified && MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?"),
                                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
-      Call(NetListHooks.SaveJob);
+      CallHook(NetListHooks.SaveJob);
     const QString fileName =
         ChooseOpenFile(owner, {false, NetlistStartFolder(), QStringLiteral("*.net;*.asc"),
                            QStringLiteral("Netlist Files (*.net *.asc)"),
@@ -309,8 +304,8 @@ void PADSNetlist1Click(QWidget *owner) {
       LoadNetlistJob(fileName);
     if (JobOptionForm)
       JobOptionForm->IPL_FileStamp->setText(ImportFileStamp(fileName));
-    Call(ImportHooks.LoadLocalDecals);
-    Call(FoundationHooks.RefreshTree);
+    CallHook(ImportHooks.LoadLocalDecals);
+    CallHook(FoundationHooks.RefreshTree);
   } catch (const std::exception &e) {
     ShowException(e);
   }

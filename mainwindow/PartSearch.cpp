@@ -18,14 +18,6 @@ TPartSearchForm *PartSearchForm = nullptr;
 
 namespace {
 
-template <typename F> void Guarded(F &&command) {
-  try {
-    command();
-  } catch (const std::exception &error) {
-    ShowException(error);
-  }
-}
-
 struct TStatusPass {
   const char *Column;
   const char *Header;
