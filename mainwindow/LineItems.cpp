@@ -644,20 +644,20 @@ int32_t FindLineItemErrors(QStringList &lines) {
         lines << ref + gap + p0 + S("  has Part Number: ") + p;
         differs = true;
       }
-      if (v != v0) {
-        if (!valueGroup)
-          lines << first + S(" Group: ") + p0 + S("  has Value: ") + v0;
-        valueGroup = true;
-        lines << ref + gap + p0 + S("  has Value: ") + v;
+      // A differing value or description is listed under a heading that
+      // names the group's own, written once per group.
+      const auto groupDiff = [&](bool &group, const QString &label, const QString &own,
+                                 const QString &theirs) {
+        if (theirs == own)
+          return;
+        if (!group)
+          lines << first + S(" Group: ") + p0 + label + own;
+        group = true;
+        lines << ref + gap + p0 + label + theirs;
         differs = true;
-      }
-      if (d != d0) {
-        if (!descGroup)
-          lines << first + S(" Group: ") + p0 + S("  has Desc: ") + d0;
-        descGroup = true;
-        lines << ref + gap + p0 + S("  has Desc: ") + d;
-        differs = true;
-      }
+      };
+      groupDiff(valueGroup, S("  has Value: "), v0, v);
+      groupDiff(descGroup, S("  has Desc: "), d0, d);
       if (differs)
         ++count;
     }

@@ -85,6 +85,8 @@ public:
   void RestoreNeighbourNode();
   TTreeNode *NodeOfHandle(int32_t handle) const; // NodePntr -> node
   static int NodeLevel(const TTreeNode *node);
+  // The sibling after the node, else the one before it; null when alone.
+  static TTreeNode *SiblingNeighbour(TTreeNode *node);
   QString NodeRefDes(const TTreeNode *node) const; // first designator of a line item or part
 
   void ClearLineItemPanel();

@@ -491,13 +491,9 @@ void TMainForm::DeletePart1Click() {
   QTreeWidgetItem *node = MainTree->currentItem();
   if (!node || !node->isSelected() || NodeLevel(node) < 2)
     return;
-  QTreeWidgetItem *parent = node->parent();
-  const int at = parent->indexOfChild(node);
-  QTreeWidgetItem *neighbour = parent->child(at + 1);
-  if (!neighbour && at > 0)
-    neighbour = parent->child(at - 1);
+  QTreeWidgetItem *neighbour = SiblingNeighbour(node);
   if (!neighbour)
-    neighbour = parent;
+    neighbour = node->parent();
   const QString keepRefDes = NodeRefDes(neighbour);
   const bool neighbourIsItem = NodeLevel(neighbour) == 2;
 

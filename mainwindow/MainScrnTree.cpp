@@ -348,16 +348,23 @@ int32_t TMainForm::CheckLineItemErrors() {
   return count;
 }
 
+TTreeNode *TMainForm::SiblingNeighbour(TTreeNode *node) {
+  QTreeWidgetItem *parent = node->parent();
+  if (!parent)
+    return nullptr;
+  const int at = parent->indexOfChild(node);
+  QTreeWidgetItem *neighbour = parent->child(at + 1);
+  if (!neighbour && at > 0)
+    neighbour = parent->child(at - 1);
+  return neighbour;
+}
+
 void TMainForm::RememberNeighbourNode() {
   NeighbourRefDes.clear();
   QTreeWidgetItem *node = MainTree->currentItem();
   if (!node || !node->isSelected() || NodeLevel(node) < 2)
     return;
-  QTreeWidgetItem *parent = node->parent();
-  const int at = parent->indexOfChild(node);
-  QTreeWidgetItem *neighbour = parent->child(at + 1);
-  if (!neighbour && at > 0)
-    neighbour = parent->child(at - 1);
+  QTreeWidgetItem *neighbour = SiblingNeighbour(node);
   if (!neighbour)
     return;
   NeighbourLevel = NodeLevel(neighbour);
