@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 const QString JobFileVersion = QStringLiteral("0.56");
 TJobFileHooks JobFileHooks;
@@ -412,52 +413,64 @@ int CompareJobVersion(const QString &a, const QString &b) {
 
 namespace {
 
-// The lines of a file as views into its whole text, so that a large file is
-// not cut into hundreds of thousands of strings.
+// The file's text as UTF-8 bytes, read line by line where it lies: a large
+// job is neither widened to UTF-16 nor cut into one string per line.
 class TLineSource {
 public:
-  explicit TLineSource(QString text) : text_(std::move(text)) {
-    const QChar *d = text_.constData();
-    const qsizetype n = text_.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-      const char16_t c = d[i].unicode();
-      if (c != u'\r' && c != u'\n')
-        continue;
-      lines_.push_back({start, i - start});
-      if (c == u'\r' && i + 1 < n && d[i + 1].unicode() == u'\n')
-        ++i;
-      start = i + 1;
+  // Text files are UTF-8 (a leading byte-order mark is skipped), or
+  // Windows-1252 when they are not.
+  explicit TLineSource(QByteArray bytes) : bytes_(std::move(bytes)) {
+    if (!bytes_.isValidUtf8())
+      bytes_ = DecodeWindows1252(bytes_).toUtf8();
+    else if (bytes_.startsWith("\xEF\xBB\xBF"))
+      begin_ = 3;
+  }
+  qsizetype Begin() const { return begin_; }
+  bool AtEnd(qsizetype pos) const { return pos >= bytes_.size(); }
+  // Start of the next line from pos on that begins with prefix; -1 when none.
+  qsizetype FindLine(QByteArrayView prefix, qsizetype pos) const {
+    for (;;) {
+      pos = QByteArrayView(bytes_).indexOf(prefix, pos);
+      if (pos < 0 || pos == begin_ || bytes_[pos - 1] == '\n' || bytes_[pos - 1] == '\r')
+        return pos;
+      ++pos;
     }
-    if (start < n)
-      lines_.push_back({start, n - start});
   }
-  // Text files are UTF-8, or Windows-1252 when they are not; a file of
-  // plain ASCII (the usual job) needs no decoding pass.
-  static QString Decode(const QByteArray &bytes) {
-    for (char c : bytes)
-      if (uchar(c) >= 0x80)
-        return DecodeText(bytes);
-    return QString::fromLatin1(bytes);
-  }
-  int Count() const { return int(lines_.size()); }
-  QStringView View(int i) const {
-    return QStringView(text_).mid(lines_[size_t(i)].first, lines_[size_t(i)].second);
+  qsizetype Remaining(qsizetype pos) const { return std::max<qsizetype>(0, bytes_.size() - pos); }
+  // The line at pos, without its end; pos moves past the end (CR, LF or
+  // CR LF).
+  QByteArrayView Next(qsizetype &pos) const {
+    const char *d = bytes_.constData();
+    const qsizetype n = bytes_.size();
+    if (pos >= n)
+      return {};
+    const char *lf = static_cast<const char *>(std::memchr(d + pos, '\n', size_t(n - pos)));
+    qsizetype end = lf ? lf - d : n;
+    if (const void *cr = std::memchr(d + pos, '\r', size_t(end - pos)))
+      end = static_cast<const char *>(cr) - d;
+    const QByteArrayView line(d + pos, end - pos);
+    pos = end;
+    if (pos < n) {
+      if (d[pos] == '\r' && pos + 1 < n && d[pos + 1] == '\n')
+        ++pos;
+      ++pos;
+    }
+    return line;
   }
 
 private:
-  QString text_;
-  std::vector<std::pair<qsizetype, qsizetype>> lines_;
+  QByteArray bytes_;
+  qsizetype begin_ = 0;
 };
 
 // Finds the version; pos ends after the line that gave it.
-QString FindVersion(const TLineSource &lines, int &pos) {
+QString FindVersion(const TLineSource &lines, qsizetype &pos) {
   QString version;
-  pos = 0;
-  while (pos < lines.Count() && version.isEmpty()) {
-    const QStringView line = lines.View(pos++);
+  pos = lines.Begin();
+  while (!lines.AtEnd(pos) && version.isEmpty()) {
+    const QString line = QString::fromUtf8(lines.Next(pos));
     if (line.startsWith(QStringLiteral("*VERSION"), Qt::CaseInsensitive)) {
-      const QString t = TrimBlanks(line.toString());
+      const QString t = TrimBlanks(line);
       const int eq = int(t.indexOf(u'='));
       if (eq >= 0 && eq < t.size() - 1)
         version = t.mid(eq + 1);
@@ -503,10 +516,10 @@ public:
   bool Read();
 
 private:
-  bool Eof() const { return pos_ >= lines_.Count(); }
-  QString ReadLine() { return Eof() ? QString() : lines_.View(pos_++).toString(); }
-  QStringView ReadView() { return Eof() ? QStringView() : lines_.View(pos_++); }
-  void Top() { pos_ = 0; }
+  bool Eof() const { return lines_.AtEnd(pos_); }
+  QString ReadLine() { return QString::fromUtf8(lines_.Next(pos_)); }
+  QByteArrayView ReadView() { return lines_.Next(pos_); }
+  void Top() { pos_ = lines_.Begin(); }
 
   void Log(const QString &text);
   void ReadBomSection();
@@ -516,10 +529,11 @@ private:
   bool ReadBoardEditLine(QString &text);
   void ReadBoardPointLine(bool &set, TPoint &p);
   void ReadLayerSection(const QString &header, TID_DrawFileFormat &drawing);
-  static int32_t ReadIntTokens(QStringView &line, bool &failed);
+  static int32_t ReadIntTokens(QByteArrayView &line, bool &failed);
   void ReadAttachedFileSection();
   void ReadOriMarksSection();
   void ReadMaskHolesSection();
+  void TakePartTypes();
   void ReadPartTypesSection();
   void ReadPartTypeListSection();
   void ReadTrayCellsSection();
@@ -529,11 +543,12 @@ private:
   const TLineSource &lines_;
   TDataTable &table_;
   QStringList &attached_;
-  int pos_ = 0;
+  qsizetype pos_ = 0; // byte offset of the next line
   QString version_;
   QString cur_; // the current line from the board data on
   bool logged_ = false;
   QSet<QString> refsRead_; // designators put into the table (emptied first)
+  QHash<QString, QString> partTypes_; // designator -> part type, from the file's end
 };
 
 void TJobReader::Log(const QString &text) {
@@ -571,6 +586,25 @@ void TJobReader::ReadBomSection() {
   bool lastSMT = false;
   QString lastPlaced = QStringLiteral("U");
   bool changedPN = false;
+
+  // The fields by name once, not once per part.
+  struct TFields {
+    explicit TFields(TDataTable &t)
+#define TW_FIELD(name) name(t.FieldByName(QStringLiteral(#name)))
+        : TW_FIELD(RefStr), TW_FIELD(RefType), TW_FIELD(SortNum), TW_FIELD(PartNum),
+          TW_FIELD(SCH_Value), TW_FIELD(BOM_Value), TW_FIELD(BOM_Part), TW_FIELD(SCH_Part),
+          TW_FIELD(SMT_Part), TW_FIELD(XLocation), TW_FIELD(YLocation), TW_FIELD(Rotation),
+          TW_FIELD(InXLocation), TW_FIELD(InYLocation), TW_FIELD(InRotation), TW_FIELD(Side),
+          TW_FIELD(Stuffed), TW_FIELD(InBOM), TW_FIELD(InPCB), TW_FIELD(InSCH), TW_FIELD(Placed),
+          TW_FIELD(Desc), TW_FIELD(Package), TW_FIELD(PCBDecal), TW_FIELD(PartType),
+          TW_FIELD(Status), TW_FIELD(BOMPntr), TW_FIELD(PageNum), TW_FIELD(PageColor) {}
+#undef TW_FIELD
+    TDataField RefStr, RefType, SortNum, PartNum, SCH_Value, BOM_Value, BOM_Part, SCH_Part,
+        SMT_Part, XLocation, YLocation, Rotation, InXLocation, InYLocation, InRotation, Side,
+        Stuffed, InBOM, InPCB, InSCH, Placed, Desc, Package, PCBDecal, PartType, Status, BOMPntr,
+        PageNum, PageColor;
+  };
+  TFields f(table_);
 
   const TControlsOff controlsOff(table_);
   while (!Eof()) {
@@ -686,38 +720,35 @@ void TJobReader::ReadBomSection() {
       JobFileHooks.PackRenameBOM(package);
 
     table_.Append();
-    auto set = [this](const char *name, const QVariant &v) {
-      table_.FieldByName(QString::fromLatin1(name)).SetValue(v);
-    };
-    set("RefStr", refStr);
-    set("RefType", refType);
-    set("SortNum", RefDesSequence(refStr));
-    set("PartNum", partNum);
-    set("SCH_Value", schValue);
-    set("BOM_Value", bomValue);
-    set("BOM_Part", true);
-    set("SCH_Part", false);
-    set("SMT_Part", smt);
-    set("XLocation", x);
-    set("YLocation", y);
-    set("Rotation", rot);
-    set("InXLocation", inX);
-    set("InYLocation", inY);
-    set("InRotation", inRot);
-    set("Side", side);
-    set("Stuffed", stuffed);
-    set("InBOM", inBOM);
-    set("InPCB", inPCB);
-    set("InSCH", inSCH);
-    set("Placed", placed);
-    set("Desc", desc);
-    set("Package", package);
-    set("PCBDecal", decal);
-    set("PartType", QString());
-    set("Status", 0);
-    set("BOMPntr", -1);
-    set("PageNum", 0);
-    set("PageColor", 0);
+    f.RefStr.SetValue(refStr);
+    f.RefType.SetValue(refType);
+    f.SortNum.SetValue(RefDesSequence(refStr));
+    f.PartNum.SetValue(partNum);
+    f.SCH_Value.SetValue(schValue);
+    f.BOM_Value.SetValue(bomValue);
+    f.BOM_Part.SetValue(true);
+    f.SCH_Part.SetValue(false);
+    f.SMT_Part.SetValue(smt);
+    f.XLocation.SetValue(x);
+    f.YLocation.SetValue(y);
+    f.Rotation.SetValue(rot);
+    f.InXLocation.SetValue(inX);
+    f.InYLocation.SetValue(inY);
+    f.InRotation.SetValue(inRot);
+    f.Side.SetValue(side);
+    f.Stuffed.SetValue(stuffed);
+    f.InBOM.SetValue(inBOM);
+    f.InPCB.SetValue(inPCB);
+    f.InSCH.SetValue(inSCH);
+    f.Placed.SetValue(placed);
+    f.Desc.SetValue(desc);
+    f.Package.SetValue(package);
+    f.PCBDecal.SetValue(decal);
+    f.PartType.SetValue(partTypes_.value(refStr));
+    f.Status.SetValue(0);
+    f.BOMPntr.SetValue(-1);
+    f.PageNum.SetValue(0);
+    f.PageColor.SetValue(0);
     table_.Post();
   }
 
@@ -992,24 +1023,25 @@ void TJobReader::ReadBoardSection() {
 
 // The next token of the line (characters above blank); its value when it is
 // an integer as IsIntStr takes it, else 0 with the failure noted.
-int32_t TJobReader::ReadIntTokens(QStringView &line, bool &failed) {
+int32_t TJobReader::ReadIntTokens(QByteArrayView &line, bool &failed) {
   qsizetype i = 0;
   const qsizetype n = line.size();
-  while (i < n && line[i].unicode() <= u' ')
+  // Bytes of multi-byte characters count as characters above blank.
+  while (i < n && uchar(line[i]) <= ' ')
     ++i;
   const qsizetype start = i;
-  while (i < n && line[i].unicode() > u' ')
+  while (i < n && uchar(line[i]) > ' ')
     ++i;
-  const QStringView token = line.mid(start, i - start);
-  line = line.mid(i);
+  const QByteArrayView token = line.sliced(start, i - start);
+  line = line.sliced(i);
   // An optional "-" and digits, fewer than 10 characters in all.
-  const qsizetype digits = token.startsWith(u'-') ? 1 : 0;
+  const qsizetype digits = token.startsWith('-') ? 1 : 0;
   bool ok = token.size() > digits && token.size() < 10;
   int32_t value = 0;
   for (qsizetype k = digits; ok && k < token.size(); ++k) {
-    const char16_t c = token[k].unicode();
-    ok = c >= u'0' && c <= u'9';
-    value = value * 10 + int32_t(c - u'0');
+    const char c = token[k];
+    ok = c >= '0' && c <= '9';
+    value = value * 10 + int32_t(c - '0');
   }
   if (!ok) {
     failed = true;
@@ -1022,14 +1054,15 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
   bool inSection = false;
   bool failed = false;
   // The current line as a view; cur_ takes it back at the end.
-  const QString start = cur_;
-  QStringView cur = start;
+  const QByteArray start = cur_.toUtf8();
+  const QByteArray head = header.toUtf8();
+  QByteArrayView cur = start;
   while (!failed) {
     if (!inSection) {
-      if (cur.startsWith(u'*')) {
+      if (cur.startsWith('*')) {
         if (version_ == QStringLiteral("0.0"))
           break;
-        if (cur.startsWith(header)) {
+        if (cur.startsWith(head)) {
           inSection = true;
           if (Eof())
             break;
@@ -1042,7 +1075,7 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
       cur = ReadView();
       continue;
     }
-    if (cur.startsWith(u'*'))
+    if (cur.startsWith('*'))
       break;
     if (cur.size() <= 5) {
       if (Eof())
@@ -1062,6 +1095,15 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
     if (failed) {
       drawing.ShapeCount = 0;
       break;
+    }
+    // Room for the stated count at once, but never more than the rest of
+    // the file can hold (a shape takes at least ten bytes): the count is
+    // outside input.
+    const qsizetype fits = lines_.Remaining(pos_) / 10;
+    const int32_t room = int32_t(std::min<qsizetype>(std::max(count, 0), fits));
+    if (room + 100 > drawing.AllocatedCount) {
+      drawing.AllocatedCount = room + 100;
+      drawing.Shapes.resize(size_t(drawing.AllocatedCount));
     }
     int32_t kept = 0;
     for (int32_t k = 0; k < count && !Eof(); ++k) {
@@ -1104,12 +1146,12 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
     drawing.ShapeCount = kept;
     // Damage in the shapes ends this layer after its stated count.
     if (failed || Eof()) {
-      cur = QStringView();
+      cur = QByteArrayView();
       break;
     }
     cur = ReadView();
   }
-  cur_ = cur.toString();
+  cur_ = QString::fromUtf8(cur);
   CalcFileExtent(drawing);
   BuildClipArray(drawing);
 }
@@ -1178,40 +1220,33 @@ void TJobReader::ReadMaskHolesSection() {
   }
 }
 
+// The part types stand after the parts; they are taken first so that each
+// part is written once, with its type, instead of being found and edited
+// again. A later line for a designator wins.
+void TJobReader::TakePartTypes() {
+  partTypes_.clear();
+  qsizetype at = lines_.Begin();
+  while ((at = lines_.FindLine("*PARTTYPES*", at)) >= 0) {
+    lines_.Next(at);
+    while (!lines_.AtEnd(at)) {
+      QString line = QString::fromUtf8(lines_.Next(at));
+      if (line.isEmpty() || line.startsWith(u'*'))
+        break;
+      const QString refStr = NextField(line);
+      const QString partType = NextField(line);
+      if (!refStr.isEmpty() && !partType.isEmpty())
+        partTypes_.insert(refStr, partType);
+    }
+  }
+}
+
+// Already taken by TakePartTypes: only passes over the lines.
 void TJobReader::ReadPartTypesSection() {
-  QHash<QString, QString> types;
   while (!Eof()) {
     cur_ = ReadLine();
     if (cur_.isEmpty() || cur_.startsWith(u'*'))
       break;
-    QString line = cur_;
-    const QString refStr = NextField(line);
-    const QString partType = NextField(line);
-    if (!refStr.isEmpty() && !partType.isEmpty() && refsRead_.contains(refStr))
-      types.insert(refStr, partType); // a later line for a designator wins
   }
-  if (types.isEmpty())
-    return;
-  // One walk instead of a search per line, in designator order, which the
-  // changed field cannot disturb.
-  const TControlsOff controlsOff(table_);
-  const QString previousIndex = table_.IndexName();
-  const bool otherOrder =
-      previousIndex.compare(QStringLiteral("RefDesIndx"), Qt::CaseInsensitive) != 0;
-  if (otherOrder)
-    table_.SetIndexName(QStringLiteral("RefDesIndx"));
-  const TDataField refStr = table_.FieldByName(QStringLiteral("RefStr"));
-  TDataField partType = table_.FieldByName(QStringLiteral("PartType"));
-  for (table_.First(); !table_.Eof(); table_.Next()) {
-    const auto found = types.constFind(refStr.AsString());
-    if (found == types.constEnd() || partType.AsString() == *found)
-      continue;
-    table_.Edit();
-    partType.SetAsString(*found);
-    table_.Post();
-  }
-  if (otherOrder)
-    table_.SetIndexName(previousIndex);
 }
 
 void TJobReader::ReadPartTypeListSection() {
@@ -1261,6 +1296,7 @@ bool TJobReader::Read() {
   }
   JobFileName = path_;
   JobRefDesMap.clear();
+  TakePartTypes();
   ReadBomSection();
   ReadDecalsSection();
   ReadBoardSection();
@@ -1295,8 +1331,8 @@ bool TJobReader::Read() {
 } // namespace
 
 QString ReadJobVersion(const QStringList &lines) {
-  int pos = 0;
-  return FindVersion(TLineSource(lines.join(u'\n')), pos);
+  qsizetype pos = 0;
+  return FindVersion(TLineSource(lines.join(u'\n').toUtf8()), pos);
 }
 
 bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList) {
@@ -1307,7 +1343,7 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw EFOpenError(("Cannot open " + path + ": " + file.errorString()).toStdString());
-  const TLineSource lines(TLineSource::Decode(file.readAll()));
+  const TLineSource lines(file.readAll());
   file.close();
   TJobReader reader(path, lines, table, attachedList);
   return reader.Read();

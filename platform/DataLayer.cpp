@@ -895,9 +895,11 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
              QStringLiteral(" WHERE rowid = ?");
     });
     stmt.bind(1, rowId);
-    if (stmt.executeStep())
+    if (stmt.executeStep()) {
+      values.reserve(qsizetype(columns_.size()));
       for (int i = 0; i < int(columns_.size()); ++i)
         values << Read(stmt, i);
+    }
     stmt.tryReset(); // a statement left on a row blocks schema changes
     return values;
   });
@@ -1166,13 +1168,15 @@ void TDataTable::Post() {
     return;
   if (state_ == TDataState::Insert) {
     const int64_t rowId = Guarded([&] {
+      // The statement names the columns that hold a value ('1' in the key).
       std::string key = "insert:";
       for (const QVariant &v : buffer_)
         key += v.isNull() ? '0' : '1';
+      constexpr size_t keyStart = 7;
       SQLite::Statement &stmt = Stmt(key, [&] {
         QStringList names, marks;
         for (size_t i = 0; i < columns_.size(); ++i)
-          if (!buffer_.at(int(i)).isNull()) {
+          if (key[keyStart + i] == '1') {
             names << Quoted(columns_[i].Name);
             marks << QStringLiteral("?");
           }
@@ -1182,9 +1186,9 @@ void TDataTable::Post() {
                          .arg(Quoted(tableName_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
       });
       int n = 0;
-      for (const QVariant &v : buffer_)
-        if (!v.isNull())
-          Bind(stmt, ++n, v, &boundTexts_);
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (key[keyStart + i] == '1')
+          Bind(stmt, ++n, buffer_.at(int(i)), &boundTexts_);
       stmt.exec();
       return ConnectionOf(connection_).Db().getLastInsertRowid();
     });
@@ -1338,71 +1342,84 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   const TDataColumn &col = columns_.at(size_t(column));
   if (col.DataType == TDataFieldType::AutoInc)
     throw EDataError(QStringLiteral("%1: Field '%2' cannot be modified").arg(tableName_, col.Name));
-  QVariant stored;
-  const bool text = IsTextValue(value);
-  const bool empty = !value.isValid() || value.isNull() || (text && value.toString().trimmed().isEmpty());
-  switch (col.DataType) {
-  case TDataFieldType::String:
-  case TDataFieldType::Memo:
-    if (value.isValid() && !value.isNull()) {
-      QString s = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True")
-                                                                       : QStringLiteral("False"))
-                                                     : value.toString();
+  QVariant &stored = buffer_[column];
+  const bool missing = !value.isValid() || value.isNull();
+  if (col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo) {
+    if (missing) {
+      stored = QVariant();
+    } else if (IsTextValue(value)) {
+      // The common case: a text keeps sharing its data unless it must be cut.
+      const QString *s = static_cast<const QString *>(value.constData());
+      if (col.DataType == TDataFieldType::String && col.Size > 0 && s->size() > col.Size)
+        stored = s->left(col.Size); // the field's width, as a fixed-width field holds it
+      else
+        stored = value;
+    } else {
+      QString s = value.typeId() == QMetaType::Bool
+                      ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                      : value.toString();
       if (col.DataType == TDataFieldType::String && col.Size > 0 && s.size() > col.Size)
-        s.truncate(col.Size); // the field's width, as a fixed-width field holds it
+        s.truncate(col.Size);
       stored = s;
     }
-    break;
-  case TDataFieldType::Integer:
-  case TDataFieldType::AutoInc:
-    if (!empty) {
-      qlonglong n = 0;
-      if (text) {
-        bool ok = false;
-        n = value.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-          throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-      } else if (value.typeId() == QMetaType::Double) {
-        n = std::llround(value.toDouble());
-      } else {
-        n = value.toLongLong();
-      }
-      stored = QVariant::fromValue(n);
+    modified_[size_t(column)] = true;
+    return;
+  }
+  // Numbers: an empty or blank text is no value.
+  const bool text = IsTextValue(value);
+  if (missing || (text && value.toString().trimmed().isEmpty())) {
+    stored = QVariant();
+    modified_[size_t(column)] = true;
+    return;
+  }
+  switch (col.DataType) {
+  case TDataFieldType::Integer: {
+    qlonglong n = 0;
+    if (text) {
+      bool ok = false;
+      n = value.toString().trimmed().toLongLong(&ok);
+      if (!ok)
+        throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+    } else if (value.typeId() == QMetaType::Double) {
+      n = std::llround(value.toDouble());
+    } else {
+      n = value.toLongLong();
     }
-    break;
-  case TDataFieldType::Boolean:
-    if (!empty) {
-      bool b = false;
-      if (text) {
-        bool ok = false;
-        b = ParseBoolean(value.toString(), ok);
-        if (!ok)
-          throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
-      } else {
-        b = value.toDouble() != 0 || value.toBool();
-      }
-      stored = QVariant::fromValue<qlonglong>(b ? 1 : 0);
-    }
-    break;
-  case TDataFieldType::Float:
-  case TDataFieldType::DateTime:
-    if (!empty) {
-      double d = 0;
-      if (value.typeId() == QMetaType::QDateTime) {
-        d = DateTimeToDataTime(value.toDateTime());
-      } else if (text) {
-        bool ok = false;
-        d = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-          throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
-      } else {
-        d = value.toDouble();
-      }
-      stored = d;
-    }
+    stored = QVariant::fromValue(n);
     break;
   }
-  buffer_[column] = stored;
+  case TDataFieldType::Boolean: {
+    bool b = false;
+    if (text) {
+      bool ok = false;
+      b = ParseBoolean(value.toString(), ok);
+      if (!ok)
+        throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
+    } else {
+      b = value.toDouble() != 0 || value.toBool();
+    }
+    stored = QVariant::fromValue<qlonglong>(b ? 1 : 0);
+    break;
+  }
+  case TDataFieldType::Float:
+  case TDataFieldType::DateTime: {
+    double d = 0;
+    if (value.typeId() == QMetaType::QDateTime) {
+      d = DateTimeToDataTime(value.toDateTime());
+    } else if (text) {
+      bool ok = false;
+      d = value.toString().trimmed().toDouble(&ok);
+      if (!ok)
+        throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+    } else {
+      d = value.toDouble();
+    }
+    stored = d;
+    break;
+  }
+  default:
+    break;
+  }
   modified_[size_t(column)] = true;
 }
 

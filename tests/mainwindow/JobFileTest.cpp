@@ -322,6 +322,40 @@ TEST_F(JobFileTest, PartTypesLandWhateverTheTableOrder) {
   EXPECT_EQ(types, (QStringList{"CAPACITOR", "", "IC"}));
 }
 
+// Line ends of any kind, a byte-order mark and a Windows-1252 file read the
+// same parts; part types come from the section at the end, a later line for
+// a designator winning and designators without a part ignored.
+TEST_F(JobFileTest, LineEndsEncodingsAndLatePartTypes) {
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  const QString path = home.File(QStringLiteral("forms.qzv"));
+  WriteJobFile(path, Bom(), {});
+  const std::vector<TPart> before = Parts(Bom());
+  QByteArray written = TestSupport::ReadAll(path);
+  const QByteArray c1 = "\r\nC1  \"CAPACITOR\"\r\n";
+  ASSERT_TRUE(written.contains(c1));
+  written.replace(c1, c1 + "Q9  \"TRANSISTOR\"\r\nC1  \"CAP2\"\r\n");
+  written.replace("*PARTTYPELIST*", "*PARTTYPES*\r\nU7  \"IC\xB5\"\r\n*\r\n*PARTTYPELIST*");
+
+  QByteArray crOnly = written;
+  crOnly.replace("\r\n", "\r");
+  QByteArray lfWithMark = written;
+  lfWithMark.replace("\r\n", "\n");
+  lfWithMark.replace("\xB5", "\xC2\xB5");
+  lfWithMark.prepend("\xEF\xBB\xBF");
+  std::vector<TPart> expected = before;
+  expected[0].PartType = QStringLiteral("CAP2");
+  expected[2].PartType = QStringLiteral("IC\u00B5");
+  for (const QByteArray &text : {written, crOnly, lfWithMark}) {
+    SCOPED_TRACE(text.left(20).toStdString());
+    TestSupport::WriteAll(path, text);
+    ClearJob();
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+    ExpectSame(Parts(Bom()), expected);
+  }
+}
+
 TEST_F(JobFileTest, EmptyJobHasOnlyTheFixedSections) {
   WriteJobFile(home.File(QStringLiteral("empty.qzv")), Bom(), {});
   const QStringList lines = ReadTextLines(home.File(QStringLiteral("empty.qzv")));
