@@ -1168,15 +1168,14 @@ void TDataTable::Post() {
     return;
   if (state_ == TDataState::Insert) {
     const int64_t rowId = Guarded([&] {
-      // The statement names the columns that hold a value ('1' in the key).
-      std::string key = "insert:";
+      // The statement names the columns that hold a value.
+      std::string present;
       for (const QVariant &v : buffer_)
-        key += v.isNull() ? '0' : '1';
-      constexpr size_t keyStart = 7;
-      SQLite::Statement &stmt = Stmt(key, [&] {
+        present += v.isNull() ? '0' : '1';
+      SQLite::Statement &stmt = Stmt("insert:" + present, [&] {
         QStringList names, marks;
         for (size_t i = 0; i < columns_.size(); ++i)
-          if (key[keyStart + i] == '1') {
+          if (present[i] == '1') {
             names << Quoted(columns_[i].Name);
             marks << QStringLiteral("?");
           }
@@ -1187,7 +1186,7 @@ void TDataTable::Post() {
       });
       int n = 0;
       for (size_t i = 0; i < columns_.size(); ++i)
-        if (key[keyStart + i] == '1')
+        if (present[i] == '1')
           Bind(stmt, ++n, buffer_.at(int(i)), &boundTexts_);
       stmt.exec();
       return ConnectionOf(connection_).Db().getLastInsertRowid();
@@ -1342,84 +1341,74 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   const TDataColumn &col = columns_.at(size_t(column));
   if (col.DataType == TDataFieldType::AutoInc)
     throw EDataError(QStringLiteral("%1: Field '%2' cannot be modified").arg(tableName_, col.Name));
-  QVariant &stored = buffer_[column];
-  const bool missing = !value.isValid() || value.isNull();
-  if (col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo) {
-    if (missing) {
-      stored = QVariant();
-    } else if (IsTextValue(value)) {
-      // The common case: a text keeps sharing its data unless it must be cut.
-      const QString *s = static_cast<const QString *>(value.constData());
-      if (col.DataType == TDataFieldType::String && col.Size > 0 && s->size() > col.Size)
-        stored = s->left(col.Size); // the field's width, as a fixed-width field holds it
-      else
-        stored = value;
-    } else {
-      QString s = value.typeId() == QMetaType::Bool
-                      ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
-                      : value.toString();
+  QVariant stored;
+  const bool text = IsTextValue(value);
+  const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
+  // A blank text is no number; only number fields pay for trimming a copy.
+  const bool empty = !value.isValid() || value.isNull() ||
+                     (text && !textField && value.toString().trimmed().isEmpty());
+  switch (col.DataType) {
+  case TDataFieldType::String:
+  case TDataFieldType::Memo:
+    if (value.isValid() && !value.isNull()) {
+      QString s = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True")
+                                                                       : QStringLiteral("False"))
+                                                     : value.toString();
       if (col.DataType == TDataFieldType::String && col.Size > 0 && s.size() > col.Size)
-        s.truncate(col.Size);
+        s.truncate(col.Size); // the field's width, as a fixed-width field holds it
       stored = s;
     }
-    modified_[size_t(column)] = true;
-    return;
-  }
-  // Numbers: an empty or blank text is no value.
-  const bool text = IsTextValue(value);
-  if (missing || (text && value.toString().trimmed().isEmpty())) {
-    stored = QVariant();
-    modified_[size_t(column)] = true;
-    return;
-  }
-  switch (col.DataType) {
-  case TDataFieldType::Integer: {
-    qlonglong n = 0;
-    if (text) {
-      bool ok = false;
-      n = value.toString().trimmed().toLongLong(&ok);
-      if (!ok)
-        throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-    } else if (value.typeId() == QMetaType::Double) {
-      n = std::llround(value.toDouble());
-    } else {
-      n = value.toLongLong();
-    }
-    stored = QVariant::fromValue(n);
     break;
-  }
-  case TDataFieldType::Boolean: {
-    bool b = false;
-    if (text) {
-      bool ok = false;
-      b = ParseBoolean(value.toString(), ok);
-      if (!ok)
-        throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
-    } else {
-      b = value.toDouble() != 0 || value.toBool();
+  case TDataFieldType::Integer:
+  case TDataFieldType::AutoInc:
+    if (!empty) {
+      qlonglong n = 0;
+      if (text) {
+        bool ok = false;
+        n = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+          throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+      } else if (value.typeId() == QMetaType::Double) {
+        n = std::llround(value.toDouble());
+      } else {
+        n = value.toLongLong();
+      }
+      stored = QVariant::fromValue(n);
     }
-    stored = QVariant::fromValue<qlonglong>(b ? 1 : 0);
     break;
-  }
+  case TDataFieldType::Boolean:
+    if (!empty) {
+      bool b = false;
+      if (text) {
+        bool ok = false;
+        b = ParseBoolean(value.toString(), ok);
+        if (!ok)
+          throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
+      } else {
+        b = value.toDouble() != 0 || value.toBool();
+      }
+      stored = QVariant::fromValue<qlonglong>(b ? 1 : 0);
+    }
+    break;
   case TDataFieldType::Float:
-  case TDataFieldType::DateTime: {
-    double d = 0;
-    if (value.typeId() == QMetaType::QDateTime) {
-      d = DateTimeToDataTime(value.toDateTime());
-    } else if (text) {
-      bool ok = false;
-      d = value.toString().trimmed().toDouble(&ok);
-      if (!ok)
-        throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
-    } else {
-      d = value.toDouble();
+  case TDataFieldType::DateTime:
+    if (!empty) {
+      double d = 0;
+      if (value.typeId() == QMetaType::QDateTime) {
+        d = DateTimeToDataTime(value.toDateTime());
+      } else if (text) {
+        bool ok = false;
+        d = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+          throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+      } else {
+        d = value.toDouble();
+      }
+      stored = d;
     }
-    stored = d;
     break;
   }
-  default:
-    break;
-  }
+  buffer_[column] = stored;
   modified_[size_t(column)] = true;
 }
 
