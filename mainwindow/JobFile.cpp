@@ -63,6 +63,45 @@ private:
   QByteArray bytes_;
 };
 
+// The drawing layers a job carries, in the order of their sections.
+struct TJobLayer {
+  QString Header;
+  TID_DrawFileFormat &Drawing;
+};
+const std::array<TJobLayer, 6> &JobLayers() {
+  static const std::array<TJobLayer, 6> layers{{{QStringLiteral("*TOPSILK"), TopSilkLayer},
+                                                {QStringLiteral("*TOPPASTE"), TopPasteLayer},
+                                                {QStringLiteral("*TOPCOPPER"), TopCopperLayer},
+                                                {QStringLiteral("*BOTSILK"), BotSilkLayer},
+                                                {QStringLiteral("*BOTPASTE"), BotPasteLayer},
+                                                {QStringLiteral("*BOTCOPPER"), BotCopperLayer}}};
+  return layers;
+}
+
+// The reference points of the board section, in the order of their lines.
+struct TBoardPoint {
+  bool &Set;
+  TPoint &Point;
+};
+const std::array<TBoardPoint, 8> &BoardPoints() {
+  static const std::array<TBoardPoint, 8> points{{{TopCompRefSet, TopCompRef},
+                                                  {TopFid1Set, TopFid1},
+                                                  {TopFid2Set, TopFid2},
+                                                  {TopBadMarkSet, TopBadMark},
+                                                  {BotCompRefSet, BotCompRef},
+                                                  {BotFid1Set, BotFid1},
+                                                  {BotFid2Set, BotFid2},
+                                                  {BotBadMarkSet, BotBadMark}}};
+  return points;
+}
+
+// The file names of the board section, in the order of their lines.
+constexpr QString TJobFileOptions::*BoardFileNames[] = {
+    &TJobFileOptions::TopCopperFileName,    &TJobFileOptions::TopSolderPasteFileName,
+    &TJobFileOptions::TopSilkScreenFileName, &TJobFileOptions::BotCopperFileName,
+    &TJobFileOptions::BotSolderpasteFileName, &TJobFileOptions::BotSilkscreenFileName,
+    &TJobFileOptions::InputNetlistFileName, &TJobFileOptions::OutputNetlistFileName};
+
 // Options kept here when no window holds them.
 TJobFileOptions storedOptions;
 
@@ -175,14 +214,8 @@ void WritePointLine(TJobOut &out, bool set, const TPoint &p) {
 
 void WriteBoardSection(TJobOut &out) {
   out << QStringLiteral("*BOARD");
-  WritePointLine(out, TopCompRefSet, TopCompRef);
-  WritePointLine(out, TopFid1Set, TopFid1);
-  WritePointLine(out, TopFid2Set, TopFid2);
-  WritePointLine(out, TopBadMarkSet, TopBadMark);
-  WritePointLine(out, BotCompRefSet, BotCompRef);
-  WritePointLine(out, BotFid1Set, BotFid1);
-  WritePointLine(out, BotFid2Set, BotFid2);
-  WritePointLine(out, BotBadMarkSet, BotBadMark);
+  for (const TBoardPoint &p : BoardPoints())
+    WritePointLine(out, p.Set, p.Point);
 
   const int32_t count = std::clamp(OutlineCount, 0, OutlineMaxPoints);
   out << Num(count);
@@ -194,11 +227,8 @@ void WriteBoardSection(TJobOut &out) {
   }
 
   const TJobFileOptions o = CurrentOptions();
-  for (const QString *text :
-       {&o.TopCopperFileName, &o.TopSolderPasteFileName, &o.TopSilkScreenFileName,
-        &o.BotCopperFileName, &o.BotSolderpasteFileName, &o.BotSilkscreenFileName,
-        &o.InputNetlistFileName, &o.OutputNetlistFileName})
-    out << TextOrNone(*text);
+  for (QString TJobFileOptions::*name : BoardFileNames)
+    out << TextOrNone(o.*name);
   QString flags = o.GerberOffsetsValid ? QStringLiteral("T ") + o.GerberXOffset +
                                              QStringLiteral("  ") + o.GerberYOffset
                                        : QStringLiteral("F 0 0");
@@ -374,12 +404,8 @@ QByteArray FormatJobFile(TDataTable &bom, const QStringList &attachedList) {
   WriteBomSection(out, walk.PlainLines);
   WriteDecalsSection(out, walk.Packages);
   WriteBoardSection(out);
-  WriteLayerSection(out, QStringLiteral("*TOPSILK"), TopSilkLayer);
-  WriteLayerSection(out, QStringLiteral("*TOPPASTE"), TopPasteLayer);
-  WriteLayerSection(out, QStringLiteral("*TOPCOPPER"), TopCopperLayer);
-  WriteLayerSection(out, QStringLiteral("*BOTSILK"), BotSilkLayer);
-  WriteLayerSection(out, QStringLiteral("*BOTPASTE"), BotPasteLayer);
-  WriteLayerSection(out, QStringLiteral("*BOTCOPPER"), BotCopperLayer);
+  for (const TJobLayer &layer : JobLayers())
+    WriteLayerSection(out, layer.Header, layer.Drawing);
   WriteAttachedFiles(out, attachedList);
   WriteOriMarksSection(out);
   WriteMaskHolesSection(out);
@@ -875,14 +901,8 @@ void TJobReader::ReadBoardSection() {
     if (line.size() > 5 && line.startsWith(QStringLiteral("*BOARD")))
       break;
   }
-  ReadBoardPointLine(TopCompRefSet, TopCompRef);
-  ReadBoardPointLine(TopFid1Set, TopFid1);
-  ReadBoardPointLine(TopFid2Set, TopFid2);
-  ReadBoardPointLine(TopBadMarkSet, TopBadMark);
-  ReadBoardPointLine(BotCompRefSet, BotCompRef);
-  ReadBoardPointLine(BotFid1Set, BotFid1);
-  ReadBoardPointLine(BotFid2Set, BotFid2);
-  ReadBoardPointLine(BotBadMarkSet, BotBadMark);
+  for (const TBoardPoint &p : BoardPoints())
+    ReadBoardPointLine(p.Set, p.Point);
 
   // The outline.
   {
@@ -935,11 +955,9 @@ void TJobReader::ReadBoardSection() {
     JobFileHooks.ClearGroupPlacement();
 
   bool ok = true;
-  for (QString *text : {&o.TopCopperFileName, &o.TopSolderPasteFileName, &o.TopSilkScreenFileName,
-                        &o.BotCopperFileName, &o.BotSolderpasteFileName, &o.BotSilkscreenFileName,
-                        &o.InputNetlistFileName, &o.OutputNetlistFileName})
+  for (QString TJobFileOptions::*name : BoardFileNames)
     if (ok)
-      ok = ReadBoardEditLine(*text);
+      ok = ReadBoardEditLine(o.*name);
 
   if (ok) {
     cur_ = ReadLine();
@@ -1303,12 +1321,8 @@ bool TJobReader::Read() {
 
   while (!(cur_.size() >= 3 && cur_.startsWith(u'*')) && !Eof())
     cur_ = ReadLine();
-  ReadLayerSection(QStringLiteral("*TOPSILK"), TopSilkLayer);
-  ReadLayerSection(QStringLiteral("*TOPPASTE"), TopPasteLayer);
-  ReadLayerSection(QStringLiteral("*TOPCOPPER"), TopCopperLayer);
-  ReadLayerSection(QStringLiteral("*BOTSILK"), BotSilkLayer);
-  ReadLayerSection(QStringLiteral("*BOTPASTE"), BotPasteLayer);
-  ReadLayerSection(QStringLiteral("*BOTCOPPER"), BotCopperLayer);
+  for (const TJobLayer &layer : JobLayers())
+    ReadLayerSection(layer.Header, layer.Drawing);
 
   while (!Eof()) {
     if (cur_.startsWith(QStringLiteral("*PARTTYPELIST*")))
