@@ -174,11 +174,6 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
     if (!l.LockedPos)
       AlignLeadToEdge(ed, idx);
     SetHoleValues(ed, idx, false);
-    if (!l.LockedSize) {
-      l.PinShape = g.PinShape;
-      l.LeadStyle = g.LeadStyle;
-      l.Slot = g.Slot;
-    }
     if (!l.LockedName)
       l.Name = GridPinName(g, rowNum, colNum, n, base, lastRow);
     if (!l.LockedPAD)
@@ -187,6 +182,8 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
       l.LType = g.LType;
     if (!l.LockedSize) {
       CopyGroupLengths(l, g);
+      l.PinShape = g.PinShape;
+      l.LeadStyle = g.LeadStyle;
       // Sides go by the pin's place in its own group, counted from 0.
       l.OnTop = SideOfPin(ed, k);
       l.ConOffsetX = l.OnTop ? g.ConTopX : g.ConBotX;
