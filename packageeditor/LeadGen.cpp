@@ -480,7 +480,7 @@ void AlignLeadToEdge(TPackEditState &ed, int lead) {
 bool SideOfPin(const TPackEditState &ed, int32_t pin) {
   if (!ed.HasGroup(ed.CurLG))
     return true;
-  const TLeadGroupRec &g = ed.CurPackage.LeadGroups[size_t(ed.CurLG)];
+  const TLeadGroupRec &g = ed.Group();
   const int32_t half = g.PinCount / 2;
   switch (g.ConSides) {
   case csAllTop:
@@ -502,7 +502,7 @@ bool SideOfPin(const TPackEditState &ed, int32_t pin) {
 QString QuadPinName(const TPackEditState &ed, int32_t number) {
   if (!ed.HasGroup(ed.CurLG))
     return QString::number(number);
-  const TLeadGroupRec &g = ed.CurPackage.LeadGroups[size_t(ed.CurLG)];
+  const TLeadGroupRec &g = ed.Group();
   const TQuadSides q = QuadSides(g);
   int32_t start = 1;
   if (ed.CurLG == 0) {
