@@ -366,18 +366,16 @@ void TGerberReader::DoDataBlock(std::string_view block) {
 }
 
 void TGerberReader::ApplyGWord(int32_t g, bool withD) {
-  if (!Region) {
-    if (g != InterpolationMode)
-      DoGCode(g);
+  const bool inRegion = Region; // before G36 or G37 changes it
+  if (g != InterpolationMode)
+    DoGCode(g);
+  if (!inRegion) {
     if (!withD)
       Stroke = StrokeOf(CurrentDCode);
-  } else {
-    if (g != InterpolationMode)
-      DoGCode(g);
-    if (g == 1 || g == 10 || g == 11 || g == 12)
-      InterpolationMode = 1;
-    else if (g == 2 || g == 3)
-      InterpolationMode = g;
+  } else if (g == 10 || g == 11 || g == 12) {
+    // Inside a region the old linear codes count as G01 (DoGCode has set
+    // the mode for G01 to G03 already).
+    InterpolationMode = 1;
   }
 }
 

@@ -174,11 +174,6 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
     if (!l.LockedPos)
       AlignLeadToEdge(ed, idx);
     SetHoleValues(ed, idx, false);
-    if (!l.LockedSize) {
-      l.PinShape = g.PinShape;
-      l.LeadStyle = g.LeadStyle;
-      l.Slot = g.Slot;
-    }
     if (!l.LockedName)
       l.Name = GridPinName(g, rowNum, colNum, n, base, lastRow);
     if (!l.LockedPAD)
@@ -187,6 +182,8 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
       l.LType = g.LType;
     if (!l.LockedSize) {
       CopyGroupLengths(l, g);
+      l.PinShape = g.PinShape;
+      l.LeadStyle = g.LeadStyle;
       // Sides go by the pin's place in its own group, counted from 0.
       l.OnTop = SideOfPin(ed, k);
       l.ConOffsetX = l.OnTop ? g.ConTopX : g.ConBotX;
@@ -483,7 +480,7 @@ void AlignLeadToEdge(TPackEditState &ed, int lead) {
 bool SideOfPin(const TPackEditState &ed, int32_t pin) {
   if (!ed.HasGroup(ed.CurLG))
     return true;
-  const TLeadGroupRec &g = ed.CurPackage.LeadGroups[size_t(ed.CurLG)];
+  const TLeadGroupRec &g = ed.Group();
   const int32_t half = g.PinCount / 2;
   switch (g.ConSides) {
   case csAllTop:
@@ -505,7 +502,7 @@ bool SideOfPin(const TPackEditState &ed, int32_t pin) {
 QString QuadPinName(const TPackEditState &ed, int32_t number) {
   if (!ed.HasGroup(ed.CurLG))
     return QString::number(number);
-  const TLeadGroupRec &g = ed.CurPackage.LeadGroups[size_t(ed.CurLG)];
+  const TLeadGroupRec &g = ed.Group();
   const TQuadSides q = QuadSides(g);
   int32_t start = 1;
   if (ed.CurLG == 0) {

@@ -43,4 +43,5 @@ struct TPackEditState {
 
   bool HasGroup(int32_t lg) const { return lg >= 0 && lg < int32_t(CurPackage.LeadGroups.size()); }
   TLeadGroupRec &Group() { return CurPackage.LeadGroups[size_t(CurLG)]; }
+  const TLeadGroupRec &Group() const { return CurPackage.LeadGroups[size_t(CurLG)]; }
 };

@@ -2,6 +2,7 @@
 
 #include "Checked.h"
 #include "PadRules.h"
+#include "UtilGeometry.h"
 
 #include <cmath>
 
@@ -33,10 +34,8 @@ void Grow(TBodyBox &box, bool &started, const TBodyBox &add) {
     started = true;
     return;
   }
-  box.XMin = std::min(box.XMin, add.XMin);
-  box.YMin = std::min(box.YMin, add.YMin);
-  box.XMax = std::max(box.XMax, add.XMax);
-  box.YMax = std::max(box.YMax, add.YMax);
+  GrowMin(add.XMin, add.YMin, box.XMin, box.YMin);
+  GrowMax(add.XMax, add.YMax, box.XMax, box.YMax);
 }
 
 void AlignBox(int32_t &lo, int32_t &hi, int32_t half, TLeadAlign align) {

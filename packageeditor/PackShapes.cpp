@@ -22,6 +22,24 @@ void BuildRound(int32_t w, int32_t h, TID_DrawRecord &rec) {
   PackageBuildShape(w == h ? TID_GraphicType::SolidCircle : TID_GraphicType::PolyLine, w, h, rec);
 }
 
+// A pin or pad of a sized kind; a polygon has no size to build from and is
+// left to the caller.
+void BuildSizedShape(TPinShape kind, int32_t w, int32_t h, TID_DrawRecord &rec) {
+  switch (kind) {
+  case psRound:
+    BuildRound(w, h, rec);
+    break;
+  case psRectangle:
+    PackageBuildShape(TID_GraphicType::SolidRect, w, h, rec);
+    break;
+  case psRRectangle:
+    PackageBuildShape(TID_GraphicType::SolidRRect, w, h, rec);
+    break;
+  case psPolygon:
+    break;
+  }
+}
+
 const TLeadGroupRec *GroupOf(const TPackEditState &ed, const TLeadRec &l) {
   return ed.HasGroup(l.GroupNumber) ? &ed.CurPackage.LeadGroups[size_t(l.GroupNumber)] : nullptr;
 }
@@ -155,29 +173,16 @@ void BuildPinShapes(TPackEditState &ed) {
   for (int i = 0; i < int(pkg.Leads.size()); ++i) {
     const TLeadRec &l = pkg.Leads[size_t(i)];
     TID_DrawRecord rec;
-    switch (l.PinShape) {
-    case psRound:
-      BuildRound(l.XSize, l.YSize, rec);
-      break;
-    case psRectangle:
-      PackageBuildShape(TID_GraphicType::SolidRect, l.XSize, l.YSize, rec);
-      break;
-    case psRRectangle:
-      PackageBuildShape(TID_GraphicType::SolidRRect, l.XSize, l.YSize, rec);
-      break;
-    case psPolygon: {
-      const int previous = PreviousShape(ed.OldPins, l.ShapeID);
-      if (previous >= 0) {
-        CopyRec(ed.OldPins.Shapes[size_t(previous)], rec);
-      } else {
-        // No shape to copy: an empty, hidden placeholder keeps shape i with lead i.
-        rec.GraphicType = TID_GraphicType::Polygon;
-        AddPinShape(ed, i, rec);
-        pkg.Pins.Shapes[size_t(i)].Deleted = true;
-        continue;
-      }
-      break;
-    }
+    if (l.PinShape != psPolygon) {
+      BuildSizedShape(l.PinShape, l.XSize, l.YSize, rec);
+    } else if (const int previous = PreviousShape(ed.OldPins, l.ShapeID); previous >= 0) {
+      CopyRec(ed.OldPins.Shapes[size_t(previous)], rec);
+    } else {
+      // No shape to copy: an empty, hidden placeholder keeps shape i with lead i.
+      rec.GraphicType = TID_GraphicType::Polygon;
+      AddPinShape(ed, i, rec);
+      pkg.Pins.Shapes[size_t(i)].Deleted = true;
+      continue;
     }
     AddPinShape(ed, i, rec);
   }
@@ -254,23 +259,12 @@ void BuildPadShape(TPackEditState &ed, int lead, int previous, TID_DrawRecord &r
     CopyRec(ed.OldPads.Shapes[size_t(previous)], rec);
   rec.X = CheckedAdd(l.PAD_XPos, size.DX);
   rec.Y = CheckedAdd(l.PAD_YPos, size.DY);
-  switch (kind) {
-  case psRound:
-    BuildRound(size.Width, size.Height, rec);
-    break;
-  case psRectangle:
-    PackageBuildShape(TID_GraphicType::SolidRect, size.Width, size.Height, rec);
-    break;
-  case psRRectangle:
-    PackageBuildShape(TID_GraphicType::SolidRRect, size.Width, size.Height, rec);
-    break;
-  case psPolygon:
-    if (!l.LockedPAD && InLayer(pkg.Pins, lead)) {
-      // The pad repeats the pin polygon unchanged.
-      const TID_DrawRecord &pin = pkg.Pins.Shapes[size_t(lead)];
-      PolygonFromPoints(pin.XYList, pin.XYCount, rec);
-    }
-    break;
+  if (kind != psPolygon) {
+    BuildSizedShape(kind, size.Width, size.Height, rec);
+  } else if (!l.LockedPAD && InLayer(pkg.Pins, lead)) {
+    // The pad repeats the pin polygon unchanged.
+    const TID_DrawRecord &pin = pkg.Pins.Shapes[size_t(lead)];
+    PolygonFromPoints(pin.XYList, pin.XYCount, rec);
   }
 }
 
