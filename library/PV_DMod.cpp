@@ -1,6 +1,7 @@
 #include "PV_DMod.h"
 
 #include "Messages.h"
+#include "StartUp.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -70,16 +71,6 @@ const QStringList PackLibraryDDL{
 const QStringList PVTables{"PN",  "LNK", "SU",  "MFR",  "MFRPN", "PL",   "FIL", "COST",  "LIN",
                            "UN",  "PLL", "KitL", "KitI", "LI",   "Decal", "Sync", "MF",  "HPREF", "Pack"};
 
-QString StartUpLog() { return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt"); }
-
-void LogStartUp(const QString &line) {
-  try {
-    AppendToLog(StartUpLog(), line, false);
-  } catch (const std::exception &) {
-    // The log is a help; losing a line must not change the connection.
-  }
-}
-
 bool IsAccessFile(const QString &path) {
   const QString ext = QFileInfo(path).suffix();
   return ext.compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0 ||
@@ -136,7 +127,7 @@ public:
     for (const QString &index : indexes)
       c_.Execute(QStringLiteral("DROP INDEX \"%1\"").arg(index));
     c_.Execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(table, aside));
-    LogStartUp(QStringLiteral("Table %1 of an older layout kept as %2").arg(table, aside));
+    StartUpLog(QStringLiteral("Table %1 of an older layout kept as %2").arg(table, aside));
     Refresh();
   }
 
@@ -278,7 +269,7 @@ bool TPVData::Failed(TDataConnection &connection, QString &error, const QString 
                      const QString &reason) {
   connection.Close();
   error = path + QStringLiteral(": ") + reason;
-  LogStartUp(what + QStringLiteral(" not connected: ") + error);
+  StartUpLog(what + QStringLiteral(" not connected: ") + error);
   return false;
 }
 
