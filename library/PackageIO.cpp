@@ -270,7 +270,7 @@ void PackageToText(const TID_Package &package, QString &packageText, QString &vi
       names += QLatin1Char(' ');
     names += CtrlToSpace(lead.Name);
     firstName = false;
-    if (lead.Name == QLatin1String("1") || lead.Name == QLatin1String("A1")) {
+    if (IsPin1Name(lead.Name)) {
       pin1X = MicronToMil(lead.XPosition);
       pin1Y = MicronToMil(lead.YPosition);
     }
