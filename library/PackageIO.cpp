@@ -686,13 +686,10 @@ void TPackageTextReader::ReadPackageText() {
 void TPackageTextReader::ReadOldLeads(int32_t count) {
   p_.Leads.clear();
   for (int32_t i = 0; i < count; ++i) {
-    // The old layout's leads start from nothing, not from the lead defaults.
     TLeadRec &l = p_.Leads.emplace_back();
-    l.TopLengthText.clear();
-    l.BotLengthText.clear();
-    l.GroupNumber = l.GroupPinID = l.ShapeID = l.StackNum = 0;
-    l.OnTop = l.Plated = false;
-    l.AnnularRing = l.PADRound = 0;
+    // Not in the old layout, and zero there rather than the lead defaults;
+    // every other field is read or set below.
+    l.ShapeID = l.StackNum = 0;
     l.AppShape = TAppShape(0);
 
     ReadScrambledLine(OldLeadLineKeys[0]);
