@@ -361,6 +361,12 @@ private:
   static QString DescOrNone(const QString &line) {
     return line.size() < 3 ? QStringLiteral("None") : line;
   }
+  // Texts before 0.48 hold no pad shape or sizes: the pad is the pin's.
+  static void PadAsPin(TLeadRec &l) {
+    l.PadShape = l.PinShape;
+    l.ToeSize = l.HeelSize = l.SideSize = 0;
+    l.AnnularRing = l.PADRound = 127;
+  }
 
   // Spacing and extent, in the same order in every layout.
   void ReadCourtyard() {
@@ -615,9 +621,7 @@ void TPackageTextReader::ReadLead(TLeadRec &l) {
     l.AnnularRing = Int();
     l.PADRound = Int();
   } else {
-    l.PadShape = l.PinShape;
-    l.ToeSize = l.HeelSize = l.SideSize = 0;
-    l.AnnularRing = l.PADRound = 127;
+    PadAsPin(l);
   }
 }
 
@@ -723,9 +727,7 @@ void TPackageTextReader::ReadOldLeads(int32_t count) {
     l.GroupPinID = i;
     l.TopLength = l.BotLength = 0;
     l.TopLengthText = l.BotLengthText = QStringLiteral("0");
-    l.PadShape = l.PinShape;
-    l.ToeSize = l.HeelSize = l.SideSize = 0;
-    l.AnnularRing = l.PADRound = 127;
+    PadAsPin(l);
     l.LockedPADToe = l.LockedPinType = false;
     l.PAD_XPos = l.XPosition;
     l.PAD_YPos = l.YPosition;
