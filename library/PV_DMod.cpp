@@ -203,6 +203,13 @@ void OpenDatabase(TDataConnection &connection, const QString &path) {
   connection.QueryValue(QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 
+void TakeExistingFile(const QString &fileName, QString &pathName, QString &noExt) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    return;
+  pathName = fileName;
+  noExt = QFileInfo(fileName).completeBaseName();
+}
+
 void ReplaceFile(const QString &from, const QString &to) {
   if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
     throw EInOutError(QStringLiteral("Cannot replace \"%1\" by \"%2\"").arg(to, from).toStdString());
@@ -252,17 +259,11 @@ TPVData::~TPVData() {
 }
 
 void TPVData::PV_FileNameSet(const QString &InFileName) {
-  if (InFileName.isEmpty() || !QFileInfo(InFileName).isFile())
-    return;
-  PV_FilePathName = InFileName;
-  PV_FileNoExt = QFileInfo(InFileName).completeBaseName();
+  TakeExistingFile(InFileName, PV_FilePathName, PV_FileNoExt);
 }
 
 void TPVData::PK_FileNameSet(const QString &InFileName) {
-  if (InFileName.isEmpty() || !QFileInfo(InFileName).isFile())
-    return;
-  PK_FilePathName = InFileName;
-  PK_FileNoExt = QFileInfo(InFileName).completeBaseName();
+  TakeExistingFile(InFileName, PK_FilePathName, PK_FileNoExt);
 }
 
 bool TPVData::Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
