@@ -2,7 +2,6 @@
 
 #include "DataLayer.h"
 #include "Settings.h"
-#include "StartUpWindows.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -29,11 +28,8 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   DecalMapFileName->setObjectName(QStringLiteral("DecalMapFileName"));
   (new QVBoxLayout(this))->addWidget(DecalMapFileName);
   RegisterSettingControl(SettingTargets::DecalMapFileName, DecalMapFileName);
-  DecalMapForm = this;
 }
 
 TDecalMapForm::~TDecalMapForm() {
   UnregisterSettingTarget(SettingTargets::DecalMapFileName);
-  if (DecalMapForm == this)
-    DecalMapForm = nullptr;
 }

@@ -2,10 +2,14 @@
 // The decal map window: edits the job's decal map table, kept in a decal
 // map file.
 
+#include "StartUpWindows.h"
+
 #include <QWidget>
 
 class QLineEdit;
 class TDataTable;
+class TDecalMapForm;
+extern TDecalMapForm *DecalMapForm;
 
 // Defines the decal map table anew, empty and open, ordered by the name it
 // maps (MyDecalNameIndex, without regard to letter case): KeyField,
@@ -20,6 +24,7 @@ public:
   ~TDecalMapForm() override;
 
   QLineEdit *DecalMapFileName; // kept in the settings
-};
 
-extern TDecalMapForm *DecalMapForm;
+private:
+  TInstanceSlot<TDecalMapForm> instance_{DecalMapForm, this};
+};

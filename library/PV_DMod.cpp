@@ -1,6 +1,7 @@
 #include "PV_DMod.h"
 
 #include "Messages.h"
+#include "StartUp.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -70,16 +71,6 @@ const QStringList PackLibraryDDL{
 const QStringList PVTables{"PN",  "LNK", "SU",  "MFR",  "MFRPN", "PL",   "FIL", "COST",  "LIN",
                            "UN",  "PLL", "KitL", "KitI", "LI",   "Decal", "Sync", "MF",  "HPREF", "Pack"};
 
-QString StartUpLog() { return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt"); }
-
-void LogStartUp(const QString &line) {
-  try {
-    AppendToLog(StartUpLog(), line, false);
-  } catch (const std::exception &) {
-    // The log is a help; losing a line must not change the connection.
-  }
-}
-
 bool IsAccessFile(const QString &path) {
   const QString ext = QFileInfo(path).suffix();
   return ext.compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0 ||
@@ -136,7 +127,7 @@ public:
     for (const QString &index : indexes)
       c_.Execute(QStringLiteral("DROP INDEX \"%1\"").arg(index));
     c_.Execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(table, aside));
-    LogStartUp(QStringLiteral("Table %1 of an older layout kept as %2").arg(table, aside));
+    StartUpLog(QStringLiteral("Table %1 of an older layout kept as %2").arg(table, aside));
     Refresh();
   }
 
@@ -212,6 +203,13 @@ void OpenDatabase(TDataConnection &connection, const QString &path) {
   connection.QueryValue(QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 
+void TakeExistingFile(const QString &fileName, QString &pathName, QString &noExt) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    return;
+  pathName = fileName;
+  noExt = QFileInfo(fileName).completeBaseName();
+}
+
 void ReplaceFile(const QString &from, const QString &to) {
   if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
     throw EInOutError(QStringLiteral("Cannot replace \"%1\" by \"%2\"").arg(to, from).toStdString());
@@ -261,24 +259,18 @@ TPVData::~TPVData() {
 }
 
 void TPVData::PV_FileNameSet(const QString &InFileName) {
-  if (InFileName.isEmpty() || !QFileInfo(InFileName).isFile())
-    return;
-  PV_FilePathName = InFileName;
-  PV_FileNoExt = QFileInfo(InFileName).completeBaseName();
+  TakeExistingFile(InFileName, PV_FilePathName, PV_FileNoExt);
 }
 
 void TPVData::PK_FileNameSet(const QString &InFileName) {
-  if (InFileName.isEmpty() || !QFileInfo(InFileName).isFile())
-    return;
-  PK_FilePathName = InFileName;
-  PK_FileNoExt = QFileInfo(InFileName).completeBaseName();
+  TakeExistingFile(InFileName, PK_FilePathName, PK_FileNoExt);
 }
 
 bool TPVData::Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
                      const QString &reason) {
   connection.Close();
   error = path + QStringLiteral(": ") + reason;
-  LogStartUp(what + QStringLiteral(" not connected: ") + error);
+  StartUpLog(what + QStringLiteral(" not connected: ") + error);
   return false;
 }
 

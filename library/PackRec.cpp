@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartLookup.h"
+#include "StartUp.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -53,18 +54,6 @@ QByteArray CompressedTextToBytes(const QString &text) {
     bytes.append(char(0x80 + at));
   }
   return bytes;
-}
-
-QString StartUpLog() {
-  return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt");
-}
-
-void LogStartUp(const QString &line) {
-  try {
-    AppendToLog(StartUpLog(), line, false);
-  } catch (const std::exception &) {
-    // A lost log line must not stop the index rebuild.
-  }
 }
 
 void OpenOnPrimaryKey(TPVData &data) {
@@ -260,7 +249,7 @@ void ReportPackagesByDate(TPVData &Data, const QString &FileName) {
 void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
   const QString indexer = QStringLiteral("Sorlex_P1");
   const QString basePath = BaseFolder() + QStringLiteral("Data/PackSrchData");
-  LogStartUp(QStringLiteral("Start PackageData ReSync"));
+  StartUpLog(QStringLiteral("Start PackageData ReSync"));
   Data.RequirePK();
   TDataTable *t = Data.PackTable;
   if (!t->Active())
@@ -268,7 +257,7 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
   if (!Index_Open(indexer, basePath))
     Index_Create(indexer, basePath);
   Index_SyncStart();
-  LogStartUp(QStringLiteral("PackageData: ReSync All "));
+  StartUpLog(QStringLiteral("PackageData: ReSync All "));
   const int total = t->RecordCount();
   auto Show = [&](int done) {
     if (Counter)
@@ -286,7 +275,7 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   Show(done);
-  LogStartUp(QStringLiteral("Do Finish-Sync of PackageData"));
+  StartUpLog(QStringLiteral("Do Finish-Sync of PackageData"));
   Index_SyncFinish();
-  LogStartUp(QStringLiteral("Completed Resync of PackageData"));
+  StartUpLog(QStringLiteral("Completed Resync of PackageData"));
 }

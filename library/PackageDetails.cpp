@@ -129,11 +129,14 @@ void InitPackage(TID_Package &package) {
   group.DecalMaterial = maMin;
 }
 
+bool IsPin1Name(const QString &name) {
+  return name == QLatin1String("1") || name == QLatin1String("A1");
+}
+
 bool FindPin1Lead(const TID_Package &package, int32_t &index) {
   index = -1;
   for (size_t i = 0; i < package.Leads.size(); ++i) {
-    const QString &name = package.Leads[i].Name;
-    if (name == QLatin1String("1") || name == QLatin1String("A1")) {
+    if (IsPin1Name(package.Leads[i].Name)) {
       index = int32_t(i);
       return true;
     }

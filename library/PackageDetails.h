@@ -271,6 +271,9 @@ int32_t MicronToMil(int32_t microns);
 // left as they are.
 void InitPackage(TID_Package &package);
 
+// A lead of this name is pin 1: "1" or "A1".
+bool IsPin1Name(const QString &name);
+
 // Index of the first lead named "1" or "A1" (deleted ones too); false and -1
 // when there is none.
 bool FindPin1Lead(const TID_Package &package, int32_t &index);

@@ -270,7 +270,7 @@ void PackageToText(const TID_Package &package, QString &packageText, QString &vi
       names += QLatin1Char(' ');
     names += CtrlToSpace(lead.Name);
     firstName = false;
-    if (lead.Name == QLatin1String("1") || lead.Name == QLatin1String("A1")) {
+    if (IsPin1Name(lead.Name)) {
       pin1X = MicronToMil(lead.XPosition);
       pin1Y = MicronToMil(lead.YPosition);
     }
@@ -360,6 +360,12 @@ private:
 
   static QString DescOrNone(const QString &line) {
     return line.size() < 3 ? QStringLiteral("None") : line;
+  }
+  // Texts before 0.48 hold no pad shape or sizes: the pad is the pin's.
+  static void PadAsPin(TLeadRec &l) {
+    l.PadShape = l.PinShape;
+    l.ToeSize = l.HeelSize = l.SideSize = 0;
+    l.AnnularRing = l.PADRound = 127;
   }
 
   // Spacing and extent, in the same order in every layout.
@@ -615,9 +621,7 @@ void TPackageTextReader::ReadLead(TLeadRec &l) {
     l.AnnularRing = Int();
     l.PADRound = Int();
   } else {
-    l.PadShape = l.PinShape;
-    l.ToeSize = l.HeelSize = l.SideSize = 0;
-    l.AnnularRing = l.PADRound = 127;
+    PadAsPin(l);
   }
 }
 
@@ -686,13 +690,10 @@ void TPackageTextReader::ReadPackageText() {
 void TPackageTextReader::ReadOldLeads(int32_t count) {
   p_.Leads.clear();
   for (int32_t i = 0; i < count; ++i) {
-    // The old layout's leads start from nothing, not from the lead defaults.
     TLeadRec &l = p_.Leads.emplace_back();
-    l.TopLengthText.clear();
-    l.BotLengthText.clear();
-    l.GroupNumber = l.GroupPinID = l.ShapeID = l.StackNum = 0;
-    l.OnTop = l.Plated = false;
-    l.AnnularRing = l.PADRound = 0;
+    // Not in the old layout, and zero there rather than the lead defaults;
+    // every other field is read or set below.
+    l.ShapeID = l.StackNum = 0;
     l.AppShape = TAppShape(0);
 
     ReadScrambledLine(OldLeadLineKeys[0]);
@@ -726,9 +727,7 @@ void TPackageTextReader::ReadOldLeads(int32_t count) {
     l.GroupPinID = i;
     l.TopLength = l.BotLength = 0;
     l.TopLengthText = l.BotLengthText = QStringLiteral("0");
-    l.PadShape = l.PinShape;
-    l.ToeSize = l.HeelSize = l.SideSize = 0;
-    l.AnnularRing = l.PADRound = 127;
+    PadAsPin(l);
     l.LockedPADToe = l.LockedPinType = false;
     l.PAD_XPos = l.XPosition;
     l.PAD_YPos = l.YPosition;

@@ -66,16 +66,7 @@ bool ReadFoundPart(TPVData &data, TPVPNRec &rec) {
 } // namespace
 
 void TPVSourceRec::Clear() {
-  LNKID = VendID = ManufacID = ManufacPNID = 0;
-  VendCode.clear();
-  VendorName.clear();
-  VendorPNum.clear();
-  VendorDesc.clear();
-  ManufacCode.clear();
-  ManufacName.clear();
-  ManufacNum.clear();
-  MultiplesOf = 1;
-  Costs.clear();
+  *this = TPVSourceRec();
 }
 
 void TPVSourceRec::Copy(TPVSourceRec &Dest) const {

@@ -12,21 +12,15 @@
 namespace {
 
 // Runs SQL on a database file outside the data layer, as another program would.
-void Sql(const QString &file, const QString &sql) {
-  SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(sql.toStdString());
-}
+using TestSupport::ExecSql;
 
 class PVDataTest : public ::testing::Test {
 protected:
   void SetUp() override {
     pv_ = home_.File("Data/Sample.db");
     pk_ = home_.File("Data/PackData.db");
-    const QByteArray sample =
-        TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql");
-    ASSERT_FALSE(sample.isEmpty());
-    Sql(pv_, QString::fromUtf8(sample));
-    Sql(pk_, "VACUUM");
+    ASSERT_TRUE(TestSupport::BuildSampleDatabase(pv_));
+    ExecSql(pk_, "VACUUM");
     data_.PV_FileNameSet(pv_);
     data_.PK_FileNameSet(pk_);
   }
@@ -150,7 +144,7 @@ TEST_F(PVDataTest, OlderLayoutsAreUpgradedAndKept) {
     SCOPED_TRACE(t.name);
     TestSupport::TempHome home;
     const QString file = home.File("Data/Old.db");
-    Sql(file, TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql") + t.setup);
+    ExecSql(file, TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql") + t.setup);
     TPVData data;
     data.PV_FileNameSet(file);
     ASSERT_TRUE(data.PV_Connect()) << LogLines().join('\n').toStdString();
@@ -180,7 +174,7 @@ TEST_F(PVDataTest, NotesColumnIsWidenedOnlyBelow119) {
     const QString file = home.File("Data/Notes.db");
     QString sample = QString::fromUtf8(TestSupport::ReadAll(QStringLiteral(TARNWICK_SOURCE_DIR) + "/dist/Data/Sample.sql"));
     sample.replace("FILNotes VARCHAR(100)", QStringLiteral("FILNotes VARCHAR(%1)").arg(width));
-    Sql(file, sample);
+    ExecSql(file, sample);
     TPVData data;
     data.PV_FileNameSet(file);
     ASSERT_TRUE(data.PV_Connect());
@@ -195,7 +189,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
   const QString junk = home_.File("Data/Junk.db");
   TestSupport::WriteAll(junk, QByteArray(4096, 'x'));
   const QString empty = home_.File("Data/Empty.db");
-  Sql(empty, "VACUUM");
+  ExecSql(empty, "VACUUM");
   const struct {
     QString file;
     const char *logged;
@@ -242,7 +236,7 @@ TEST_F(PVDataTest, PackageLibraryIsCreatedOrUpgraded) {
 
   // An older library: no status, a narrow datasheet column whose names survive.
   const QString old = home_.File("Data/OldPack.db");
-  Sql(old, "CREATE TABLE Pack (PackageName VARCHAR(80) NOT NULL PRIMARY KEY, MinX INTEGER NOT NULL, "
+  ExecSql(old, "CREATE TABLE Pack (PackageName VARCHAR(80) NOT NULL PRIMARY KEY, MinX INTEGER NOT NULL, "
            "PackPDF VARCHAR(40)); INSERT INTO Pack VALUES ('SOIC-8', 1, 'soic8.pdf');");
   data_.PK_FileNameSet(old);
   ASSERT_TRUE(data_.PK_Connect());
@@ -254,7 +248,7 @@ TEST_F(PVDataTest, PackageLibraryIsCreatedOrUpgraded) {
 
 TEST_F(PVDataTest, BackupAndCompactionKeepCompleteFiles) {
   // Leave free pages behind for the compaction to remove.
-  Sql(pv_, "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+  ExecSql(pv_, "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
            "WHERE i < 200) INSERT INTO Scratch SELECT printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;");
   ASSERT_TRUE(data_.PV_Connect());
   ASSERT_TRUE(data_.PK_Connect());
@@ -320,7 +314,7 @@ TEST_F(PVDataTest, DatasheetLinksAreMovedIntoTheFolderOrLogged) {
   const QString sheets = home_.File("Sheets/");
   TestSupport::WriteAll(sheets + "KSM32F048.pdf", "%PDF");
   TestSupport::WriteAll(home_.File("Other/KS1117.pdf"), "%PDF");
-  Sql(pv_, QStringLiteral("UPDATE FIL SET FILFileName = '/elsewhere/KSM32F048.pdf' WHERE FILID = 1;"
+  ExecSql(pv_, QStringLiteral("UPDATE FIL SET FILFileName = '/elsewhere/KSM32F048.pdf' WHERE FILID = 1;"
                           "UPDATE FIL SET FILFileName = '%1' WHERE FILID = 2;"
                           "INSERT INTO FIL VALUES (3, 1, '%2', NULL);"
                           "INSERT INTO FIL VALUES (4, 2, '%3', NULL);")

@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 // Field by field, so a failure names the field.
@@ -42,8 +41,7 @@ protected:
   void SetUp() override {
     QDir().mkpath(home_.File("Data"));
     pk_ = home_.File("Data/PackData.db");
-    SQLite::Database(pk_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-        .exec("VACUUM");
+    TestSupport::ExecSql(pk_, "VACUUM");
     data_.PK_FileNameSet(pk_);
     ASSERT_TRUE(data_.PK_Connect());
   }
