@@ -239,7 +239,7 @@ void ReportPackagesByDate(TPVData &Data, const QString &FileName) {
     const QDateTime when = DaysToDateTime(e.Date);
     lines << PadTo(e.Name, 40) + QStringLiteral("    ") +
                  locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                 locale.toString(when.time(), QLocale::LongFormat) + QStringLiteral("  ") + e.User
+                 locale.toString(when.time(), QLocale::LongFormat) + QStringLiteral("  ")
           << QStringLiteral("     ") + e.Desc << QString();
   }
   WriteTextLines(FileName, lines);

@@ -85,7 +85,6 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec);
 // One entry of the package report.
 struct PackRec {
   QString Name;
-  QString User;
   double Date = 0;
   QString Desc;
 };
