@@ -836,17 +836,11 @@ bool WriteBackLineItem(TLineItemEdit &e) {
       ApplyDecalAlignment(alignKey, x, y, rot, sideText);
     }
 
-    if (hasRow) {
-      placed.replace(QLatin1Char('T'), QLatin1Char('P'));
-      if (oldPackage != e.Package && e.Package != Unassigned && e.PCBDecal != Unassigned)
-        decalMapFlag = true;
-      t->Edit();
-      const auto set = [t](const char *name, const QVariant &v) {
-        t->FieldByName(S(name)).SetValue(v);
-      };
-      if (!wasStuffed && e.Stuffed)
-        set("PartType", QString());
-      set("SCH_Value", oldValue.isEmpty() ? e.SCHValue : oldValue);
+    const auto set = [t](const char *name, const QVariant &v) {
+      t->FieldByName(S(name)).SetValue(v);
+    };
+    // What the editor decides for a row, whether it is updated or added.
+    const auto setEdited = [&] {
       set("BOM_Value", e.BOMValue);
       set("Desc", e.Description);
       set("PartNum", e.PartNum);
@@ -861,6 +855,16 @@ bool WriteBackLineItem(TLineItemEdit &e) {
       set("XLocation", x);
       set("YLocation", y);
       set("Rotation", rot);
+    };
+    if (hasRow) {
+      placed.replace(QLatin1Char('T'), QLatin1Char('P'));
+      if (oldPackage != e.Package && e.Package != Unassigned && e.PCBDecal != Unassigned)
+        decalMapFlag = true;
+      t->Edit();
+      if (!wasStuffed && e.Stuffed)
+        set("PartType", QString());
+      set("SCH_Value", oldValue.isEmpty() ? e.SCHValue : oldValue);
+      setEdited();
       set("Placed", PlacedCodeFor(placed, e.Hand));
       t->Post();
     } else {
@@ -869,33 +873,17 @@ bool WriteBackLineItem(TLineItemEdit &e) {
         smt = e.SMT;
       }
       t->Append();
-      const auto set = [t](const char *name, const QVariant &v) {
-        t->FieldByName(S(name)).SetValue(v);
-      };
       set("RefStr", ref);
       set("SortNum", RefDesSequence(ref));
       set("RefType", RefDesPrefix(ref));
       set("PartType", partType);
       set("SCH_Value", oldValue.isEmpty() ? e.BOMValue : oldValue);
-      set("BOM_Value", e.BOMValue);
       set("BOM_Part", true);
       set("SCH_Part", false);
-      set("SMT_Part", smt);
-      set("Desc", e.Description);
-      set("PartNum", e.PartNum);
-      set("Package", e.Package);
-      set("PCBDecal", e.PCBDecal);
-      set("Stuffed", e.Stuffed);
-      set("InPCB", e.InPCB);
-      set("InSCH", e.InSCH);
-      set("InBOM", e.InBOM);
-      set("XLocation", x);
-      set("YLocation", y);
-      set("Rotation", rot);
+      setEdited();
       set("InXLocation", inX);
       set("InYLocation", inY);
       set("InRotation", inRot);
-      set("Side", sideText);
       set("Placed", placed);
       set("Status", 0);
       set("NodePntr", 0);
