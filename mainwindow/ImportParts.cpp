@@ -80,18 +80,8 @@ void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
   SetStr(t, "Package", pkg);
   SetStr(t, "PCBDecal", line.Decal);
   SetStr(t, "Desc", line.Desc);
-  for (const char *f :
-       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
-    SetInt(t, f, 0);
-  SetStr(t, "Side", QStringLiteral("T"));
   SetBool(t, "Stuffed", line.Stuff.isEmpty() || line.Stuff == None);
-  SetBool(t, "InBOM", true);
-  SetBool(t, "InPCB", true);
-  SetBool(t, "InSCH", true);
-  SetStr(t, "Placed", QStringLiteral("U"));
-  SetInt(t, "PageNum", 0);
-  SetInt(t, "PageColor", 0);
-  SetInt(t, "BOMPntr", -1);
+  SetNewPartDefaults(t);
   t.Post();
 }
 
@@ -312,6 +302,19 @@ void ClearFedBits(TDataTable &t) {
     t.FieldByName(QStringLiteral("Status")).SetAsInteger(0);
     t.Post();
   }
+}
+
+void SetNewPartDefaults(TDataTable &t) {
+  for (const char *f :
+       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
+    SetInt(t, f, 0);
+  SetStr(t, "Side", QStringLiteral("T"));
+  for (const char *f : {"InBOM", "InPCB", "InSCH"})
+    SetBool(t, f, true);
+  SetStr(t, "Placed", QStringLiteral("U"));
+  SetInt(t, "PageNum", 0);
+  SetInt(t, "PageColor", 0);
+  SetInt(t, "BOMPntr", -1);
 }
 
 QString PartTypeName(const QString &refType) {

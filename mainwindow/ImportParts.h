@@ -83,6 +83,9 @@ TPartsListResult LoadPartsList(const QString &fileName, TPartsListJob &job);
 bool PackageSMT(const QString &package, bool fallback);
 QString UserDecalPackage(TDataTable *userDecalMap, const QString &decal);
 void ClearFedBits(TDataTable &table);
+// The fields of a row an import appends that do not come from its input: at
+// the origin on top, unplaced, in every source, on no page and no line item.
+void SetNewPartDefaults(TDataTable &table);
 
 // The stamp of an import: file name (no folder), a blank, "mmm. d, yyyy hh:nn".
 QString ImportFileStamp(const QString &fileName);

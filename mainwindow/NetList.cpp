@@ -113,16 +113,8 @@ void InsertPart(TDataTable &t, const TNetPart &p) {
   SetStr(t, "Package", p.Package);
   SetStr(t, "PCBDecal", p.Decal);
   SetStr(t, "Desc", p.Desc);
-  for (const char *f :
-       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
-    SetInt(t, f, 0);
-  SetStr(t, "Side", QStringLiteral("T"));
-  for (const char *f : {"Stuffed", "InBOM", "InPCB", "InSCH"})
-    SetBool(t, f, true);
-  SetStr(t, "Placed", QStringLiteral("U"));
-  SetInt(t, "PageNum", 0);
-  SetInt(t, "PageColor", 0);
-  SetInt(t, "BOMPntr", -1);
+  SetBool(t, "Stuffed", true);
+  SetNewPartDefaults(t);
   t.Post();
 }
 
