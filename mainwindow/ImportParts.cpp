@@ -24,18 +24,6 @@ bool IsWordChar(QChar c) {
   return (u >= 33 && u <= 43) || (u >= 48 && u <= 57) || (u >= 64 && u <= 122);
 }
 
-// Binds the two reader exports of a parts-list plug-in.
-struct TReaderExports {
-  TPluginSetFile SetFile = nullptr;
-  TPluginGetStr GetStr = nullptr;
-  bool Found() const { return SetFile && GetStr; }
-};
-
-TReaderExports ResolveReader(TPluginLibrary &lib) {
-  return {lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE),
-          lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR)};
-}
-
 void SetStr(TDataTable &t, const char *field, const QString &value) {
   t.FieldByName(QLatin1String(field)).SetAsString(value);
 }
@@ -166,7 +154,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
 
   const TReaderExports fn = ResolveReader(lib);
   if (!fn.Found()) {
-    ShowMessage(QStringLiteral("Wrong .DLL - Functions not Found: ") + job.PluginFileName);
+    ShowMessage(MissingExportsMessage(job.PluginFileName));
   } else {
     r.Loaded = true;
     WriteCsvFieldCols(job.ColumnMap);

@@ -90,6 +90,10 @@ QString BadPluginMessage(const QString &storedPath) {
   return message;
 }
 
+QString MissingExportsMessage(const QString &storedPath) {
+  return QStringLiteral("Wrong .DLL - Functions not Found: ") + storedPath;
+}
+
 TPluginLibrary::~TPluginLibrary() {
   Unload();
 }
@@ -117,6 +121,11 @@ bool TPluginLibrary::Load(const QString &storedPath) {
 void TPluginLibrary::Unload() {
   if (lib_.isLoaded())
     lib_.unload();
+}
+
+TReaderExports ResolveReader(TPluginLibrary &lib) {
+  return {lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE),
+          lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR)};
 }
 
 TPluginRead CallGetStr(TPluginGetStr getStr, QString &text) {

@@ -44,6 +44,8 @@ bool IsCancelText(const QString &text);
 
 // The message a host shows when a library cannot be bound.
 QString BadPluginMessage(const QString &storedPath);
+// The message when a bound library lacks the exports a command calls.
+QString MissingExportsMessage(const QString &storedPath);
 
 // One loaded plug-in library.
 class TPluginLibrary {
@@ -70,6 +72,14 @@ private:
   QLibrary lib_;
   QString error_;
 };
+
+// The two exports of a plug-in that reads an input file line by line.
+struct TReaderExports {
+  TPluginSetFile SetFile = nullptr;
+  TPluginGetStr GetStr = nullptr;
+  bool Found() const { return SetFile && GetStr; }
+};
+TReaderExports ResolveReader(TPluginLibrary &lib);
 
 // Outcome of one GetStr call.
 enum class TPluginRead {

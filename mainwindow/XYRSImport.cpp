@@ -115,12 +115,10 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   if (!job.AlignmentOn)
     ClearAOT();
 
-  auto setFile = lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE);
-  auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
+  const TReaderExports fn = ResolveReader(lib);
   QString failure;
-  if (!setFile || !getStr) {
-    const QString message =
-        QStringLiteral("Wrong .DLL - Functions not Found: ") + job.PluginFileName;
+  if (!fn.Found()) {
+    const QString message = MissingExportsMessage(job.PluginFileName);
     log.Line(message);
     ShowMessage(message);
   } else {
@@ -129,13 +127,13 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     // Stored order, so clearing the fed bits cannot reorder the walk.
     t.SetIndexName(QString());
     ClearFedBits(t);
-    CallSetFile(setFile, fileName);
+    CallSetFile(fn.SetFile, fileName);
     log.Line(
         QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
     bool decalAsked = false, acceptDecals = false;
     QString text;
     TPluginRead got;
-    while ((got = CallGetStr(getStr, text)) == TPluginRead::Line) {
+    while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
       const TXYRSLine line = TakeXYRSLine(text);
       if (line.Decal != Unassigned && !decalAsked) {
         decalAsked = true;
@@ -276,7 +274,7 @@ bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetli
   auto putPart = lib.Resolve<TPluginPutPart>(TARNWICK_PLUGIN_PUTPART);
   auto doit = lib.Resolve<TPluginDoit>(TARNWICK_PLUGIN_DOIT);
   if (!setFiles || !putPart || !doit) {
-    ShowMessage(QStringLiteral("Wrong .DLL - Functions not Found: ") + pluginFileName);
+    ShowMessage(MissingExportsMessage(pluginFileName));
     return true;
   }
   setFiles(reinterpret_cast<const TPluginChar *>(inputNetlist.utf16()),
