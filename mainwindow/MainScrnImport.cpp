@@ -48,17 +48,13 @@ bool JobTablesReady() {
   return false;
 }
 
-void RefreshBoard() {
-  CallHook(ImportHooks.ComputeBoardExtents);
-  CallHook(FoundationHooks.RefreshBoardView);
-}
-
 // Every command ends with the views rebuilt from the tables.
 void RefreshAfterImport() {
   CallHook(ImportHooks.LoadLocalDecals);
   CallHook(ImportHooks.ClearLineItemPanel);
   CallHook(FoundationHooks.RefreshTree);
-  RefreshBoard();
+  CallHook(ImportHooks.ComputeBoardExtents);
+  CallHook(FoundationHooks.RefreshBoardView);
 }
 
 TPartsListJob PartsListJob(TDataTable &table) {
@@ -151,7 +147,6 @@ void XYRotSide1Click(QWidget *owner) {
       JobModified = true;
     if (!r.FileStamp.isEmpty() && JobOptionForm)
       JobOptionForm->XYRS_FileStamp->setText(r.FileStamp);
-    RefreshBoard();
     RefreshAfterImport();
   } catch (const std::exception &e) {
     if (job.JobModified)
