@@ -135,6 +135,8 @@ public:
 private:
   void LoadEditorFromRow();
   void ShowCounts();
+  // Build information and part search follow the tree while they are open.
+  static void RefreshOpenWindows();
   std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
   bool rebuildingTree_ = false;
   // End of line-item tree and editor ---------------------------------------

@@ -32,15 +32,6 @@ void PreviewRefDes(const QString &refDesList) {
     MainTreeHooks.SetPreviewRefDes(refDesList);
 }
 
-void RefreshOpenWindows() {
-  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible())
-    CallHook(MainTreeHooks.CalcBuildInfo);
-  if (MainTreeHooks.PartSearchVisible && MainTreeHooks.PartSearchVisible()) {
-    CallHook(MainTreeHooks.ShowPartSearch);
-    CallHook(MainTreeHooks.RefreshSearch);
-  }
-}
-
 void BoardChanged() {
   CallHook(MainTreeHooks.ComputeBoardExtents);
   CallHook(MainTreeHooks.RefreshBoardView);

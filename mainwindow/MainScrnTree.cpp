@@ -312,14 +312,15 @@ void TMainForm::RefreshTree() {
     SelectedNode = restore;
   }
 
-  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible() &&
-      MainTreeHooks.CalcBuildInfo)
-    MainTreeHooks.CalcBuildInfo();
+  RefreshOpenWindows();
+}
+
+void TMainForm::RefreshOpenWindows() {
+  if (MainTreeHooks.BuildInfoVisible && MainTreeHooks.BuildInfoVisible())
+    CallHook(MainTreeHooks.CalcBuildInfo);
   if (MainTreeHooks.PartSearchVisible && MainTreeHooks.PartSearchVisible()) {
-    if (MainTreeHooks.ShowPartSearch)
-      MainTreeHooks.ShowPartSearch();
-    if (MainTreeHooks.RefreshSearch)
-      MainTreeHooks.RefreshSearch();
+    CallHook(MainTreeHooks.ShowPartSearch);
+    CallHook(MainTreeHooks.RefreshSearch);
   }
 }
 
