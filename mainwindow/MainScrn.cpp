@@ -210,8 +210,7 @@ void TMainForm::MsgTimerTimer() {
     if (answer == mrCancel)
       return;
     if (answer == mrYes) {
-      if (MainFormHooks.Save)
-        MainFormHooks.Save();
+      CallHook(MainFormHooks.Save);
       if (JobModified)
         return; // not saved: opening another job would lose the changes
     }

@@ -21,15 +21,9 @@
 
 namespace {
 
-void ShowInView(TTreeNode *node) {
-  if (MainTreeHooks.ShowTreeNodeInView)
-    MainTreeHooks.ShowTreeNodeInView(node);
-}
-
 void PreviewRefDes(const QString &refDesList) {
   CallHook(MainTreeHooks.ClearPreviewPackage);
-  if (MainTreeHooks.SetPreviewRefDes)
-    MainTreeHooks.SetPreviewRefDes(refDesList);
+  CallHook(MainTreeHooks.SetPreviewRefDes, refDesList);
 }
 
 void BoardChanged() {
@@ -350,10 +344,9 @@ void TMainForm::MainTreeClick() {
       }
     }
   }
-  if (MainTreeHooks.SetPickDesc)
-    MainTreeHooks.SetPickDesc(
-        PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
-  ShowInView(level == 2 || level == 3 ? node : nullptr);
+  CallHook(MainTreeHooks.SetPickDesc,
+           PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
+  CallHook(MainTreeHooks.ShowTreeNodeInView, level == 2 || level == 3 ? node : nullptr);
   PreviewRefDes(ed->Memo1->toPlainText());
 }
 
@@ -603,7 +596,7 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     Guarded([this] { RefreshTree(); });
     return handled();
   case Qt::Key_Escape:
-    ShowInView(nullptr);
+    CallHook(MainTreeHooks.ShowTreeNodeInView, nullptr);
     CallHook(MainTreeHooks.RedrawBoardParts);
     ed->Memo1->clear();
     for (QLineEdit *edit :
@@ -636,10 +629,9 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
       AutoZoomToggled = true;
       QApplication::beep();
       QTreeWidgetItem *node = MainTree->currentItem();
-      ShowInView(node && node->isSelected() ? node : nullptr);
+      CallHook(MainTreeHooks.ShowTreeNodeInView, node && node->isSelected() ? node : nullptr);
     }
-    if (MainTreeHooks.ShowAutoZoom)
-      MainTreeHooks.ShowAutoZoom(AutoZoom);
+    CallHook(MainTreeHooks.ShowAutoZoom, AutoZoom);
     return handled();
   default:
     return false;
@@ -647,17 +639,14 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
 }
 
 void TMainForm::DescriptionMouseDown() {
-  if (MainTreeHooks.ShowPartLookup)
-    MainTreeHooks.ShowPartLookup(LineItemEditBox->Description->text());
+  CallHook(MainTreeHooks.ShowPartLookup, LineItemEditBox->Description->text());
 }
 
 void TMainForm::PackageMouseDown() {
   TLineItemEditor *ed = LineItemEditBox;
-  if (MainTreeHooks.SetPickDesc)
-    MainTreeHooks.SetPickDesc(
-        PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), true));
-  if (MainTreeHooks.SetPackTargetEdit)
-    MainTreeHooks.SetPackTargetEdit(ed->Package);
+  CallHook(MainTreeHooks.SetPickDesc,
+           PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), true));
+  CallHook(MainTreeHooks.SetPackTargetEdit, ed->Package);
   PreviewRefDes(ed->Memo1->toPlainText());
   CallHook(MainTreeHooks.ShowPackagePicker);
 }

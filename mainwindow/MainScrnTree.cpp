@@ -184,8 +184,7 @@ void TMainForm::BuildLineItems(uint8_t Mode) {
 
 void TMainForm::RefreshTree() {
   const TLineItemLookups lookups;
-  if (MainTreeHooks.ShowTreeNodeInView)
-    MainTreeHooks.ShowTreeNodeInView(nullptr);
+  CallHook(MainTreeHooks.ShowTreeNodeInView, nullptr);
 
   // What was selected, by designator and level; a root-level or type node
   // carries no part and is found again by its text.
@@ -325,8 +324,7 @@ void TMainForm::RefreshOpenWindows() {
 }
 
 int32_t TMainForm::CheckLineItemErrors() {
-  if (MainTreeHooks.ClearSearchNodes)
-    MainTreeHooks.ClearSearchNodes();
+  CallHook(MainTreeHooks.ClearSearchNodes);
   if (LineItems.empty())
     return 0;
   QStringList lines;
@@ -343,8 +341,7 @@ int32_t TMainForm::CheckLineItemErrors() {
   }
   if (AbsentPartsFound && !IgnoreAbsentParts) {
     ShowMessage(QStringLiteral("Warning: Parts Marked Absent from Schematic, PCB or BOM."));
-    if (MainTreeHooks.ShowPartSearch)
-      MainTreeHooks.ShowPartSearch();
+    CallHook(MainTreeHooks.ShowPartSearch);
   }
   return count;
 }

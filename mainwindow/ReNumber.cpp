@@ -200,8 +200,7 @@ void ReNumber1Click(QWidget *owner) {
       ShowMessage(QString::number(r.Errors) + QStringLiteral(" Errors Detected."));
       ShellOpen(owner, QString(), errorFile);
     }
-    if (FoundationHooks.RefreshTree)
-      FoundationHooks.RefreshTree();
+    CallHook(FoundationHooks.RefreshTree);
   } catch (const std::exception &e) {
     ShowException(e);
   }
