@@ -21,14 +21,6 @@ namespace {
 
 TFileChoiceHook fileChoiceHook;
 
-QString ChooseFile(QWidget *owner, const TFileChoice &c) {
-  if (fileChoiceHook)
-    return fileChoiceHook(c);
-  // The file pattern is the filter's business here; the dialog opens on the folder.
-  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, c.Folder, c.Filter)
-                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
-}
-
 // A folder of the default-folders window ("" while there is none).
 QString DefaultFolder(QLineEdit *TDirForm::*field) {
   return DirForm ? (DirForm->*field)->text() : QString();
@@ -79,6 +71,14 @@ void TakeBack(const TPartsListJob &job, const TPartsListResult &r) {
 TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook) {
   std::swap(hook, fileChoiceHook);
   return hook;
+}
+
+QString ChooseFile(QWidget *owner, const TFileChoice &c) {
+  if (fileChoiceHook)
+    return fileChoiceHook(c);
+  // The file pattern is the filter's business here; the dialog opens on the folder.
+  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, c.Folder, c.Filter)
+                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
 }
 
 void PartsList1Click(QWidget *owner) {

@@ -24,6 +24,8 @@ struct TFileChoice {
 // hook. "" means the user cancelled.
 using TFileChoiceHook = std::function<QString(const TFileChoice &)>;
 TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
+// Asks a file question: through the hook when one is set, else in a dialog.
+QString ChooseFile(QWidget *owner, const TFileChoice &choice);
 
 void PartsList1Click(QWidget *owner);
 // Reads a parts list into another table of the job's layout (emptied first).

@@ -18,7 +18,6 @@
 #include "UtilText.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSet>
 
@@ -230,15 +229,6 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
   CallHook(ImportHooks.ClearLineItemPanel);
 }
 
-QString ChooseOpenFile(QWidget *owner, const TFileChoice &c) {
-  // The import commands' hook answers for every file question (tests).
-  const TFileChoiceHook hook = SetFileChoiceHook(nullptr);
-  SetFileChoiceHook(hook);
-  if (hook)
-    return hook(c);
-  return QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
-}
-
 bool IsNetlistFileName(const QString &fileName) {
   const QString ext = QFileInfo(fileName).suffix().toUpper();
   return ext == QLatin1String("NET") || ext == QLatin1String("ASC");
@@ -282,9 +272,9 @@ void PADSNetlist1Click(QWidget *owner) {
                                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
       CallHook(NetListHooks.SaveJob);
     const QString fileName =
-        ChooseOpenFile(owner, {false, NetlistStartFolder(), QStringLiteral("*.net;*.asc"),
-                           QStringLiteral("Netlist Files (*.net *.asc)"),
-                           QStringLiteral("Open Netlist/ASCII File")});
+        ChooseFile(owner, {false, NetlistStartFolder(), QStringLiteral("*.net;*.asc"),
+                       QStringLiteral("Netlist Files (*.net *.asc)"),
+                       QStringLiteral("Open Netlist/ASCII File")});
     if (fileName.isEmpty())
       return;
     LastNetlistFileName = fileName;

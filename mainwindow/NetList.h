@@ -11,7 +11,6 @@ class QAction;
 class QWidget;
 class TDataTable;
 class TMainForm;
-struct TFileChoice;
 
 // Calls into the main window's file commands, filled by them at start-up.
 // An empty LoadJob falls back to LoadNetlistJob; an empty SaveJob is skipped.
@@ -51,10 +50,6 @@ extern QString LastNetlistFileName;
 // last read: a three-letter extension becomes "upd", a name shorter than
 // five characters gives "*.upd". Never the netlist's own name.
 QString BackAnnotationDefaultName(const QString &netlistFileName);
-
-// An open-file question of these commands; the import commands' file hook
-// answers it when set.
-QString ChooseOpenFile(QWidget *owner, const TFileChoice &choice);
 
 // File > Open PADs Netlist: a new job from a netlist.
 void PADSNetlist1Click(QWidget *owner);

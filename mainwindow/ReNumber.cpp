@@ -188,8 +188,8 @@ void ReNumber1Click(QWidget *owner) {
     if (folder.isEmpty())
       folder = DefaultFolder();
     const QString listFile =
-        ChooseOpenFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"),
-                           QStringLiteral("All Files (*.*)"), QStringLiteral("Open WAS IS file")});
+        ChooseFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"),
+                       QStringLiteral("All Files (*.*)"), QStringLiteral("Open WAS IS file")});
     if (listFile.isEmpty())
       return;
     const QString errorFile = ReNumberErrorFileName();
