@@ -4,12 +4,6 @@ namespace Fenwold {
 
 using namespace UtilDll;
 
-namespace {
-Text Piece(const Text &line, size_t from1, size_t count) {
-  return from1 - 1 < line.size() ? line.substr(from1 - 1, count) : Text();
-}
-} // namespace
-
 TConvert Convert(const Text &line, Text &out, Text &) {
   Text refPiece = Piece(line, 1, 11);
   const Text refDes = UpperCaseAscii(NextField(refPiece));

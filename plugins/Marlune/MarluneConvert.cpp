@@ -7,10 +7,6 @@ namespace Marlune {
 using namespace UtilDll;
 
 namespace {
-Text Piece(const Text &line, size_t from1, size_t count = Text::npos) {
-  return from1 - 1 < line.size() ? line.substr(from1 - 1, count) : Text();
-}
-
 // Whole mils to micrometres; false when the word is no number in range.
 bool ToMicrons(const Text &word, int32_t &microns, Text &error) {
   const std::string ascii = ToUtf8(word);

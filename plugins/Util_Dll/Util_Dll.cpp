@@ -91,6 +91,10 @@ bool RoundToInt(double value, int32_t &result) {
   return true;
 }
 
+Text Piece(const Text &line, size_t from1, size_t count) {
+  return from1 - 1 < line.size() ? line.substr(from1 - 1, count) : Text();
+}
+
 Text NextWord(Text &line) {
   size_t i = 0;
   while (i < line.size() && line[i] == kBlank)

@@ -20,6 +20,9 @@ Text TrimBlanks(const Text &s);      // characters of code 32 and below cut at b
 // does not fit 32 bits.
 bool RoundToInt(double value, int32_t &result);
 
+// Up to count characters from the 1-based position from1; "" past the end.
+Text Piece(const Text &line, size_t from1, size_t count = Text::npos);
+
 // The next blank-separated word (only blanks separate); at most its first
 // 60 characters are kept, "" (two double quotes) reads as the empty word.
 Text NextWord(Text &line);
