@@ -106,11 +106,6 @@ void SetChecked(const char *name, bool checked) {
     box->setChecked(checked);
 }
 
-void SetEnabled(const char *name, bool enabled) {
-  if (auto *control = MainControl<QWidget>(name))
-    control->setEnabled(enabled);
-}
-
 void ClearText(const char *name) {
   if (auto *edit = MainControl<QLineEdit>(name))
     edit->clear();
@@ -282,8 +277,7 @@ void PrepareRun() {
 
   for (const char *box : {"InBOM", "InSCH", "InPCB", "PnPColorSelect"})
     SetChecked(box, true);
-  for (const char *control : {"InBOM", "InSCH", "InPCB", "PCBColorSelect", "PnPColorSelect"})
-    SetEnabled(control, AdvDesignMode);
+  MainForm->ApplyAdvDesignMode();
 
   CheckDefaultPrinter();
 
