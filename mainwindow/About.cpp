@@ -27,12 +27,6 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
   layout->addWidget(notes);
   connect(manual, &QPushButton::clicked, this, &TAboutForm::ManualBtnClick);
   connect(notes, &QPushButton::clicked, this, &TAboutForm::ReleaseNotesBtnClick);
-  AboutForm = this;
-}
-
-TAboutForm::~TAboutForm() {
-  if (AboutForm == this)
-    AboutForm = nullptr;
 }
 
 void TAboutForm::ManualBtnClick() {
@@ -45,10 +39,4 @@ void TAboutForm::ReleaseNotesBtnClick() {
 
 TAboutHotKeyForm::TAboutHotKeyForm(QWidget *parent) : QDialog(parent) {
   SetUpStartUpWindow(this, "AboutHotKeyForm", QStringLiteral("Hot Keys"), "AboutHotKey");
-  AboutHotKeyForm = this;
-}
-
-TAboutHotKeyForm::~TAboutHotKeyForm() {
-  if (AboutHotKeyForm == this)
-    AboutHotKeyForm = nullptr;
 }

@@ -98,7 +98,6 @@ TBuildInfoForm::TBuildInfoForm(QWidget *parent) : QDialog(parent) {
 
 TBuildInfoForm::~TBuildInfoForm() {
   if (BuildInfoForm == this) {
-    BuildInfoForm = nullptr;
     FoundationHooks.ResetBuildInfo = nullptr;
     MainTreeHooks.BuildInfoVisible = nullptr;
     MainTreeHooks.CalcBuildInfo = nullptr;

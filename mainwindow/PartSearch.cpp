@@ -107,7 +107,6 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
 
 TPartSearchForm::~TPartSearchForm() {
   if (PartSearchForm == this) {
-    PartSearchForm = nullptr;
     FoundationHooks.ResetPartSearch = nullptr;
     MainTreeHooks.ClearSearchNodes = nullptr;
     MainTreeHooks.IgnoreStatusErrors = nullptr;
