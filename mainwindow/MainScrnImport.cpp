@@ -21,25 +21,6 @@ namespace {
 
 TFileChoiceHook fileChoiceHook;
 
-// A folder of the default-folders window ("" while there is none).
-QString DefaultFolder(QLineEdit *TDirForm::*field) {
-  return DirForm ? (DirForm->*field)->text() : QString();
-}
-
-// The folder of the job file when that file exists.
-QString JobFolder() {
-  return !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
-             ? QFileInfo(JobFileName).absolutePath()
-             : QString();
-}
-
-bool JobTablesReady() {
-  if (TW_Data && TW_Data->BOMTable->Active())
-    return true;
-  ShowMessage(QStringLiteral("No job is open."));
-  return false;
-}
-
 // Every command ends with the views rebuilt from the tables.
 void RefreshAfterImport() {
   CallHook(ImportHooks.LoadLocalDecals);
@@ -71,6 +52,23 @@ void TakeBack(const TPartsListJob &job, const TPartsListResult &r) {
 TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook) {
   std::swap(hook, fileChoiceHook);
   return hook;
+}
+
+QString DefaultFolder(QLineEdit *TDirForm::*field) {
+  return DirForm ? (DirForm->*field)->text() : QString();
+}
+
+QString JobFolder() {
+  return !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
+             ? QFileInfo(JobFileName).absolutePath()
+             : QString();
+}
+
+bool JobTablesReady() {
+  if (TW_Data && TW_Data->BOMTable->Active())
+    return true;
+  ShowMessage(QStringLiteral("No job is open."));
+  return false;
 }
 
 QString ChooseFile(QWidget *owner, const TFileChoice &c) {

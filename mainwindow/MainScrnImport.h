@@ -9,8 +9,10 @@
 #include <functional>
 
 class QAction;
+class QLineEdit;
 class QWidget;
 class TDataTable;
+class TDirForm;
 
 // A file question of a command.
 struct TFileChoice {
@@ -26,6 +28,12 @@ using TFileChoiceHook = std::function<QString(const TFileChoice &)>;
 TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
 // Asks a file question: through the hook when one is set, else in a dialog.
 QString ChooseFile(QWidget *owner, const TFileChoice &choice);
+// A folder of the default-folders window ("" while there is none).
+QString DefaultFolder(QLineEdit *TDirForm::*field);
+// The folder of the job file when that file exists, else "".
+QString JobFolder();
+// True while a job is open; else says so.
+bool JobTablesReady();
 
 void PartsList1Click(QWidget *owner);
 // Reads a parts list into another table of the job's layout (emptied first).

@@ -129,10 +129,6 @@ QString RejectReason(const TNetPart &p, int refWidth, const QSet<QString> &taken
   return QString();
 }
 
-QString DefaultFolder(QLineEdit *TDirForm::*field) {
-  return DirForm ? (DirForm->*field)->text() : QString();
-}
-
 bool IsFile(const QString &path) {
   return !path.isEmpty() && QFileInfo(path).isFile();
 }
@@ -264,10 +260,8 @@ QString BackAnnotationDefaultName(const QString &netlistFileName) {
 
 void PADSNetlist1Click(QWidget *owner) {
   try {
-    if (!TW_Data || !TW_Data->BOMTable->Active()) {
-      ShowMessage(QStringLiteral("No job is open."));
+    if (!JobTablesReady())
       return;
-    }
     if (JobModified && MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?"),
                                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
       CallHook(NetListHooks.SaveJob);

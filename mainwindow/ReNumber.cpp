@@ -104,10 +104,6 @@ void WriteParts(TDataTable &t, const std::vector<TPart> &parts) {
   }
 }
 
-QString DefaultFolder() {
-  return DirForm ? DirForm->DefaultDir->text() : QString();
-}
-
 } // namespace
 
 QString ReNumberErrorFileName() {
@@ -178,15 +174,11 @@ TReNumberResult ReNumberFromList(const QString &listFileName, const QString &err
 
 void ReNumber1Click(QWidget *owner) {
   try {
-    if (!TW_Data || !TW_Data->BOMTable->Active()) {
-      ShowMessage(QStringLiteral("No job is open."));
+    if (!JobTablesReady())
       return;
-    }
-    QString folder = !JobFileName.isEmpty() && QFileInfo(JobFileName).isFile()
-                         ? QFileInfo(JobFileName).absolutePath()
-                         : DefaultFolder();
+    QString folder = JobFolder();
     if (folder.isEmpty())
-      folder = DefaultFolder();
+      folder = DefaultFolder(&TDirForm::DefaultDir);
     const QString listFile =
         ChooseFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"),
                        QStringLiteral("All Files (*.*)"), QStringLiteral("Open WAS IS file")});
