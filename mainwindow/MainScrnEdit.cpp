@@ -2,6 +2,7 @@
 // writing it back, the tree's keys, drops and deletions, the hot keys and
 // the Edit-menu commands that clear kinds of job data.
 
+#include "AttachedFiles.h"
 #include "GlobalData.h"
 #include "LineItemEditor.h"
 #include "LineItems.h"
@@ -407,8 +408,7 @@ void TMainForm::UpDateButtonClick() {
     if (SelectedAttachment < AttachedList.size()) {
       QString entry = AttachedList.at(SelectedAttachment);
       const QString name = NextField(entry);
-      AttachedList[SelectedAttachment] =
-          QuoteStr(name) + QStringLiteral("  ") + QuoteStr(ed->Description->text());
+      AttachedList[SelectedAttachment] = MakeAttachmentEntry(name, ed->Description->text());
     }
     RefreshTree();
     return;
