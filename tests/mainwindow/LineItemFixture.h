@@ -13,7 +13,6 @@
 #include "UtilRefDes.h"
 
 #include <QDir>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -121,7 +120,7 @@ protected:
   void OpenPackLibrary(const QStringList &packages, bool smt = true) {
     QDir().mkpath(home_.File("Data"));
     const QString pk = home_.File("Data/PackData.db");
-    SQLite::Database(pk.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
+    TestSupport::ExecSql(pk, "VACUUM");
     pv_ = std::make_unique<TPVData>();
     pv_->PK_FileNameSet(pk);
     ASSERT_TRUE(pv_->PK_Connect());

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -324,7 +323,7 @@ TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
   TempHome home;
   QDir().mkpath(home.File("Data"));
   const QString pk = home.File("Data/PackData.db");
-  SQLite::Database(pk.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("VACUUM");
+  TestSupport::ExecSql(pk, "VACUUM");
   Put(home, "Data/BOMTable.DB", "x");
   Put(home, "OutTempBom.QZV", "x");
   HomeDir = Home(home);
