@@ -232,15 +232,6 @@ TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Place
   return clStatusYellow;
 }
 
-QString PartTypeOfRefType(const QString &refType) {
-  if (!OptionForm)
-    return QString();
-  for (const auto &[letter, type] : OptionForm->RefDesMapRows())
-    if (letter.compare(refType, Qt::CaseInsensitive) == 0)
-      return type;
-  return QString();
-}
-
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
   TLineItemLookups cache;
   Parts.clear();

@@ -97,10 +97,6 @@ TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffe
 TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed,
                       const QString &PartNum);
 
-// Part type of a designator letter in the system options' list ("" when
-// none there).
-QString PartTypeOfRefType(const QString &refType);
-
 // The parts of BOMTable into Parts in the order of the index; answers the count.
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName);
 
