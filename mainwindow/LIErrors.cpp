@@ -32,14 +32,8 @@ TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   font.setFixedPitch(true);
   LIErrorsList->setFont(font);
   connect(LIErrorsList, &QListWidget::itemClicked, this, [this] { LIErrorsListClick(); });
-  connect(EditBtn, &QPushButton::clicked, this, [this] {
-    // A file that cannot be written is shown, not thrown into the event loop.
-    try {
-      EditBtnClick();
-    } catch (const std::exception &error) {
-      ShowException(error);
-    }
-  });
+  // A file that cannot be written is shown, not thrown into the event loop.
+  connect(EditBtn, &QPushButton::clicked, this, [this] { Guarded([this] { EditBtnClick(); }); });
   connect(IgnorBtn, &QPushButton::clicked, this, [this] { IgnorBtnClick(); });
   connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
