@@ -81,8 +81,7 @@ TEST(PluginHost, ReadEndsOnEveryEndConditionAndOnFailure) {
   Install(home, QStringLiteral("IPL_Test.so"));
   TPluginLibrary lib;
   ASSERT_TRUE(lib.Load(QStringLiteral("IPL_Test.so")));
-  auto setFile = lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE);
-  auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
+  const auto [setFile, getStr] = ResolveReader(lib);
   ASSERT_TRUE(setFile && getStr);
   const QString input = home.File(QStringLiteral("in.txt"));
   const struct {
@@ -134,8 +133,7 @@ TEST(PluginHost, EachShippedLibraryReadsThroughTheHost) {
     Install(home, file);
     TPluginLibrary lib;
     ASSERT_TRUE(lib.Load(file)) << c.file << lib.ErrorString().toStdString();
-    auto setFile = lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE);
-    auto getStr = lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR);
+    const auto [setFile, getStr] = ResolveReader(lib);
     ASSERT_TRUE(setFile && getStr) << c.file;
     const QString input = home.File(QStringLiteral("in.txt"));
     TestSupport::WriteAll(input, c.input);
