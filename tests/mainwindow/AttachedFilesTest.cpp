@@ -197,15 +197,13 @@ protected:
   void SetUp() override {
     LineItemJobTest::SetUp();
     AttachedFileTimes.clear();
-    form_ = std::make_unique<TMainForm>();
-    MainForm = form_.get();
+    form_ = std::make_unique<TMainForm>(); // becomes MainForm until destroyed
     previousShell_ =
         SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
     QDir().mkpath(home_.File("in"));
   }
   void TearDown() override {
     SetShellOpenHook(previousShell_);
-    MainForm = nullptr;
     form_.reset();
     MainFormHooks = {};
     AttachedFileTimes.clear();

@@ -84,8 +84,7 @@ TEST_F(BuildInfoTest, WindowFillsItsEditsAndCorrectsTheBoardCount) {
   form_->CalcBuildInfo();
   EXPECT_EQ(Shown(), (QStringList{"0", "0", "0", "0", "0", "No Parts", "0", "0", "0", "0"}));
 
-  TMainForm main;
-  MainForm = &main;
+  TMainForm main; // MainForm while it lives
   MixedJob();
   main.RefreshTree();
   for (const char *count : {"0", "-4"}) {
@@ -100,7 +99,6 @@ TEST_F(BuildInfoTest, WindowFillsItsEditsAndCorrectsTheBoardCount) {
   ASSERT_GT(::LineItems.size(), 1u);
   EXPECT_EQ(Shown(), (QStringList{QString::number(::LineItems.size()), "6", "2", "2", "1",
                                   "Top and Bottom", "1", "4", "4", "6"}));
-  MainForm = nullptr;
 
   FoundationHooks.ResetBuildInfo();
   EXPECT_EQ(form_->BrdCount->text(), "1");

@@ -13,12 +13,10 @@ class MainTreeTest : public LineItemJobTest {
 protected:
   void SetUp() override {
     LineItemJobTest::SetUp();
-    form_ = std::make_unique<TMainForm>();
-    MainForm = form_.get();
+    form_ = std::make_unique<TMainForm>(); // becomes MainForm until destroyed
     ed_ = form_->LineItemEditBox;
   }
   void TearDown() override {
-    MainForm = nullptr;
     form_.reset();
     LineItemJobTest::TearDown();
   }

@@ -12,8 +12,7 @@ class PartSearchTest : public LineItemJobTest {
 protected:
   void SetUp() override {
     LineItemJobTest::SetUp();
-    main_ = std::make_unique<TMainForm>();
-    MainForm = main_.get();
+    main_ = std::make_unique<TMainForm>(); // becomes MainForm until destroyed
     search_ = std::make_unique<TPartSearchForm>();
     previousShell_ =
         SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
@@ -21,7 +20,6 @@ protected:
   void TearDown() override {
     SetShellOpenHook(previousShell_);
     search_.reset();
-    MainForm = nullptr;
     main_.reset();
     JobFileName.clear();
     AbsentPartsFound = false;
