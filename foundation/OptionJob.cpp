@@ -262,11 +262,7 @@ void TJobOptionForm::AlignFileNameChange() {
   if (AOTEnabled) {
     // The held alignments belong to the name before this change.
     flushing_ = true;
-    try {
-      FlushAOT();
-    } catch (const std::exception &e) {
-      ShowException(e);
-    }
+    Guarded(FlushAOT);
     flushing_ = false;
   }
   previousAlignName_ = AlignFileName->text();
@@ -289,7 +285,7 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
     box->setChecked(!box->isChecked());
     return;
   }
-  try {
+  Guarded([top] {
     if (TW_Data)
       ReverseSideRotations(*TW_Data->BOMTable, top);
     if (FoundationHooks.RefreshTree)
@@ -299,9 +295,7 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
     if (FoundationHooks.RefreshBoardView)
       FoundationHooks.RefreshBoardView();
     JobModified = true;
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  });
 }
 
 bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
@@ -318,7 +312,7 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonDblClick:
     if (!field || !field->isEnabled())
       break;
-    try {
+    Guarded([this, field] {
       if (field == InputNetlistFileName || field == OutputNetlistFileName)
         NetlistFileNameDblClick(field);
       else if (GerberFields().contains(field))
@@ -327,9 +321,7 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
         ProcDblClick(field);
       else if (field == AlignFileName)
         AlignFileNameDblClick();
-    } catch (const std::exception &e) {
-      ShowException(e);
-    }
+    });
     return true;
   case QEvent::FocusOut: {
     // Only a move to another control of this window counts as leaving.
@@ -358,9 +350,5 @@ void TJobOptionForm::closeEvent(QCloseEvent *event) {
   if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name,
                              TMsgDlgType::mtWarning, mbYesNo) != mrYes)
     return;
-  try {
-    WriteTextLines(name, {QString()});
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  Guarded([&name] { WriteTextLines(name, {QString()}); });
 }

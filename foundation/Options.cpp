@@ -146,31 +146,21 @@ void TOptionForm::ReloadRefDesMap() {
 }
 
 void TOptionForm::LoadDefPartListFileBtnClick() {
-  try {
-    ReloadRefDesMap();
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  Guarded([this] { ReloadRefDesMap(); });
 }
 
 void TOptionForm::SavePTBtnClick() {
-  try {
-    WriteRefDesMapFile(MapFileName(), RefDesMapRows());
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  Guarded([this] { WriteRefDesMapFile(MapFileName(), RefDesMapRows()); });
 }
 
 void TOptionForm::ResetPTBtnClick() {
-  try {
+  Guarded([] {
     if (TW_Data)
       ResetPartTypes(*TW_Data->BOMTable);
     JobModified = true;
     if (FoundationHooks.RefreshTree)
       FoundationHooks.RefreshTree();
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  });
 }
 
 void TOptionForm::ChooseFile(QLineEdit *field, const QString &title, const QString &filter) {
