@@ -288,12 +288,9 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
   Guarded([top] {
     if (TW_Data)
       ReverseSideRotations(*TW_Data->BOMTable, top);
-    if (FoundationHooks.RefreshTree)
-      FoundationHooks.RefreshTree();
-    if (FoundationHooks.ResetBoardView)
-      FoundationHooks.ResetBoardView();
-    if (FoundationHooks.RefreshBoardView)
-      FoundationHooks.RefreshBoardView();
+    CallHook(FoundationHooks.RefreshTree);
+    CallHook(FoundationHooks.ResetBoardView);
+    CallHook(FoundationHooks.RefreshBoardView);
     JobModified = true;
   });
 }

@@ -158,8 +158,7 @@ void TOptionForm::ResetPTBtnClick() {
     if (TW_Data)
       ResetPartTypes(*TW_Data->BOMTable);
     JobModified = true;
-    if (FoundationHooks.RefreshTree)
-      FoundationHooks.RefreshTree();
+    CallHook(FoundationHooks.RefreshTree);
   });
 }
 
