@@ -25,9 +25,8 @@ bool FileExists(const QString &name) {
 
 // The folder part of a path (with its separator) and the name after it.
 void SplitPath(const QString &path, QString &folder, QString &name) {
-  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-  folder = path.left(cut + 1);
-  name = path.mid(cut + 1);
+  folder = ExtractFilePath(path);
+  name = ExtractFileName(path);
 }
 
 QString DefaultFolder(const char *field) {

@@ -318,8 +318,7 @@ QVariant SavedLayoutValue(const TLayoutKey &key) {
 // the parts database's folder.
 QString DefaultPackPdfDir() {
   const QString pvFile = SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString();
-  const qsizetype cut = std::max(pvFile.lastIndexOf(u'/'), pvFile.lastIndexOf(u'\\'));
-  QString parent = pvFile.left(cut + 1) + QStringLiteral("../");
+  QString parent = ExtractFilePath(pvFile) + QStringLiteral("../");
   const bool drivePath = parent.size() > 1 && parent.at(1) == u':';
   if (!drivePath && QDir::isRelativePath(parent))
     parent = QDir::current().absoluteFilePath(parent);

@@ -72,6 +72,12 @@ QString AddBackslash(const QString &path);
 // otherwise the path exactly as given.
 QString RemoveBackslash(const QString &path);
 
+// The name after the last "/" or "\" (the whole path when there is none).
+QString ExtractFileName(const QString &path);
+
+// The folder part up to and with the last "/" or "\" ("" when there is none).
+QString ExtractFilePath(const QString &path);
+
 // Control characters and the characters file names cannot hold replaced by "_".
 QString MakeSafeFileName(const QString &text);
 
