@@ -19,10 +19,6 @@ TJobOptionForm *JobOptionForm = nullptr;
 
 namespace {
 
-bool FileExists(const QString &name) {
-  return !name.isEmpty() && QFileInfo(name).isFile();
-}
-
 // The folder part of a path (with its separator) and the name after it.
 void SplitPath(const QString &path, QString &folder, QString &name) {
   folder = ExtractFilePath(path);
@@ -171,7 +167,7 @@ void TJobOptionForm::NetlistFileNameDblClick(QLineEdit *field) {
   QString path = field->text();
   if (UpperCaseAscii(path) == QLatin1String("NONE"))
     path.clear();
-  if (!FileExists(path))
+  if (!IsExistingFile(path))
     path = AddBackslash(DefaultFolder(input ? "DefInNetListDir" : "DefOutNetListDir"));
   QString folder, name;
   SplitPath(path, folder, name);
@@ -192,9 +188,9 @@ void TJobOptionForm::GerberFileNameDblClick(QLineEdit *field) {
   if (UpperCaseAscii(field->text()) == QLatin1String("NONE"))
     field->clear();
   QString folder, name;
-  if (FileExists(field->text()))
+  if (IsExistingFile(field->text()))
     SplitPath(field->text(), folder, name);
-  else if (FileExists(JobFileName))
+  else if (IsExistingFile(JobFileName))
     SplitPath(JobFileName, folder, name);
   else {
     folder = DefaultFolder("DefaultDir");
@@ -228,7 +224,7 @@ void TJobOptionForm::ProcDblClick(QLineEdit *field) {
 
 void TJobOptionForm::ProcExit(QLineEdit *field) {
   const bool input = field == InputProc;
-  if (FileExists(field->text())) {
+  if (IsExistingFile(field->text())) {
     (input ? IPL_FileName : XYRS_FileName) = field->text();
     JobModified = true;
     return;

@@ -8,7 +8,6 @@
 #include "UtilFiles.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 
 TOptionForm *OptionForm = nullptr;
@@ -111,7 +110,7 @@ QString TOptionForm::MapFileName() const {
 
 void TOptionForm::LoadRefDesMap() {
   const QString name = MapFileName();
-  if (!name.isEmpty() && QFileInfo(name).isFile())
+  if (IsExistingFile(name))
     SetRefDesMapRows(ReadRefDesMapFile(name));
   ListFile->setText(name);
   RefDesMapEdited = false;
@@ -121,7 +120,7 @@ void TOptionForm::SaveRefDesMap() {
   if (!RefDesMapEdited)
     return;
   const QString name = MapFileName();
-  if (name.isEmpty() || !QFileInfo(name).isFile()) {
+  if (!IsExistingFile(name)) {
     MessageDlg(
         QStringLiteral("Ref Des Mapping File Not Found: ") + name +
             QStringLiteral("\nThe edited list is kept; use Save to Default List to store it."),
@@ -134,7 +133,7 @@ void TOptionForm::SaveRefDesMap() {
 
 void TOptionForm::ReloadRefDesMap() {
   const QString name = MapFileName();
-  const bool exists = !name.isEmpty() && QFileInfo(name).isFile();
+  const bool exists = IsExistingFile(name);
   if (exists && RefDesMapEdited)
     WriteRefDesMapFile(name, RefDesMapRows());
   ListFile->setText(name);

@@ -237,6 +237,10 @@ bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference) {
   return IsNewerFileDate(DateTimeToDays(candidate), DateTimeToDays(reference));
 }
 
+bool IsExistingFile(const QString &path) {
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 bool IsFileInUse(const QString &path) {
   const QFileInfo info(path);
   if (!info.exists() || info.isDir())

@@ -104,6 +104,9 @@ QDateTime DaysToDateTime(double days);
 bool IsNewerFileDate(double candidate, double reference);
 bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference);
 
+// True for the name of an existing file (not a folder); false for "".
+bool IsExistingFile(const QString &path);
+
 // "In use" on this platform means: the file exists and either cannot be
 // opened for reading and writing, or another open file holds an advisory
 // flock on it (every database connection of ours keeps a shared one, see
