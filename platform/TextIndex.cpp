@@ -249,13 +249,6 @@ private:
     return q.executeStep() ? FromUtf8(q.getColumn(0).getText()) : QString();
   }
 
-  void SetMeta(const char *name, const QString &value) {
-    SQLite::Statement q(*db_, "INSERT OR REPLACE INTO meta (name, value) VALUES (?, ?)");
-    q.bind(1, name);
-    q.bind(2, Utf8(value));
-    q.exec();
-  }
-
   void IndexText(int64_t id, const QString &text) {
     SQLite::Statement &add = Stmt("INSERT INTO fts (rowid, text) VALUES (?, ?)");
     add.bind(1, id);
@@ -431,11 +424,6 @@ struct TLibrary {
     lastPath = basePath;
     lastIndex = index;
     return index;
-  }
-
-  TIndex *Find(const QString &basePath) {
-    auto it = open.find(KeyOf(basePath));
-    return it == open.end() ? nullptr : it->second.get();
   }
 
   TIndex *OpenIndex(const QString &indexerName, const QString &basePath, bool create) {
