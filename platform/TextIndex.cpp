@@ -156,12 +156,9 @@ public:
   }
 
   void Insert(const QString &key, const QString &text) {
-    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
-    find.bind(1, Utf8(key));
-    if (find.executeStep()) {
-      const int64_t id = find.getColumn(0).getInt64();
-      const QString oldText = FromUtf8(find.getColumn(1).getText());
-      find.reset();
+    int64_t id = 0;
+    QString oldText;
+    if (FindItem(key, id, oldText)) {
       if (inBatch_)
         kept_.insert(id);
       if (oldText == text)
@@ -174,25 +171,21 @@ public:
       IndexText(id, text);
       return;
     }
-    find.reset();
     SQLite::Statement &add = Stmt("INSERT INTO items (key, text) VALUES (?, ?)");
     add.bind(1, Utf8(key));
     add.bind(2, Utf8(text));
     add.exec();
-    const int64_t id = db_->getLastInsertRowid();
+    id = db_->getLastInsertRowid();
     if (inBatch_)
       kept_.insert(id);
     IndexText(id, text);
   }
 
   bool Delete(const QString &key) {
-    SQLite::Statement find(*db_, "SELECT id, text FROM items WHERE key = ?");
-    find.bind(1, Utf8(key));
-    if (!find.executeStep())
+    int64_t id = 0;
+    QString text;
+    if (!FindItem(key, id, text))
       return true;
-    const int64_t id = find.getColumn(0).getInt64();
-    const QString text = FromUtf8(find.getColumn(1).getText());
-    find.reset();
     Unindex(id, text);
     kept_.erase(id);
     SQLite::Statement del(*db_, "DELETE FROM items WHERE id = ?");
@@ -243,6 +236,20 @@ public:
 
 private:
   TSrchResultArray SearchRows(const QString &query, int range);
+
+  // The id and text of the key's item; false when there is none.
+  bool FindItem(const QString &key, int64_t &id, QString &text) {
+    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
+    find.bind(1, Utf8(key));
+    const bool found = find.executeStep();
+    if (found) {
+      id = find.getColumn(0).getInt64();
+      text = FromUtf8(find.getColumn(1).getText());
+    }
+    find.reset();
+    return found;
+  }
+
   QString Meta(const char *name) {
     SQLite::Statement q(*db_, "SELECT value FROM meta WHERE name = ?");
     q.bind(1, name);
