@@ -465,6 +465,15 @@ TLibrary &Library() {
   return library;
 }
 
+// Opens or creates the index and makes it current; false when that fails.
+bool MakeCurrent(const QString &indexerName, const QString &basePath, bool create) {
+  TLibrary &lib = Library();
+  TIndex *index = lib.OpenIndex(indexerName, basePath, create);
+  if (index)
+    lib.current = index;
+  return index != nullptr;
+}
+
 bool WriteLines(const QString &path, const QStringList &lines) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly))
@@ -505,19 +514,11 @@ int IndexerMasterVersion(const QString &masterFile) {
 }
 
 bool Index_Open(const QString &indexerName, const QString &basePath) {
-  TLibrary &lib = Library();
-  TIndex *index = lib.OpenIndex(indexerName, basePath, false);
-  if (index)
-    lib.current = index;
-  return index != nullptr;
+  return MakeCurrent(indexerName, basePath, false);
 }
 
 bool Index_Create(const QString &indexerName, const QString &basePath) {
-  TLibrary &lib = Library();
-  TIndex *index = lib.OpenIndex(indexerName, basePath, true);
-  if (index)
-    lib.current = index;
-  return index != nullptr;
+  return MakeCurrent(indexerName, basePath, true);
 }
 
 bool Index_Insert(const QString &indexerName, const QString &basePath, const QString &key,
