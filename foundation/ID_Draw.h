@@ -218,9 +218,6 @@ struct TID_ViewPort {
   bool MirrorX = false;
   int32_t Width = 1;    // line width in drawing units
   int32_t OR_Width = 0; // pen width in pixels overriding Width; 0 = none
-  int32_t LastRotate = 0;
-  double LastSin = 0.0;
-  double LastCoSin = 1.0;
   TColor ForeColor = clBlack;
   TColor BackColor = clWhite;
   Qt::BrushStyle PolyBrushStyle = Qt::SolidPattern;

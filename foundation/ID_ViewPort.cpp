@@ -419,9 +419,7 @@ void InitFields(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, 
   vp.Width = 1;
   vp.OR_Width = 0;
   vp.MirrorX = false;
-  vp.LastX = vp.LastY = vp.LastRotate = 0;
-  vp.LastSin = 0.0;
-  vp.LastCoSin = 1.0;
+  vp.LastX = vp.LastY = 0;
   vp.PolyBrushStyle = Qt::SolidPattern;
   vp.ViewPortActive = true;
   vp.OutLineMode = false;
