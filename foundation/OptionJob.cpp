@@ -71,11 +71,8 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   JobOptionForm = this;
   RunFileDialog = [this](const TFileDialogSetup &s) { return RunQtFileDialog(this, s); };
 
-  QList<QLineEdit *> watched = ModifyingFields() + DoubleClickFields();
-  watched << InputProc << XYRS_Proc;
-  for (QLineEdit *field : watched)
-    field->installEventFilter(this);
-  GerberOffsetsValid->installEventFilter(this);
+  for (QObject *control : FilteredControls())
+    control->installEventFilter(this);
 
   connect(ClearJobOptionsBtn, &QPushButton::clicked, this,
           &TJobOptionForm::ClearJobOptionsBtnClick);
@@ -102,11 +99,8 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
 }
 
 TJobOptionForm::~TJobOptionForm() {
-  QList<QLineEdit *> watched = ModifyingFields() + DoubleClickFields();
-  watched << InputProc << XYRS_Proc;
-  for (QLineEdit *field : watched)
-    field->removeEventFilter(this);
-  GerberOffsetsValid->removeEventFilter(this);
+  for (QObject *control : FilteredControls())
+    control->removeEventFilter(this);
   AOTHooks.AlignFileName = nullptr;
   FoundationHooks.ResetJobOptions = nullptr;
   FoundationHooks.SetAlignFileName = nullptr;
@@ -130,6 +124,14 @@ QList<QLineEdit *> TJobOptionForm::ModifyingFields() const {
 QList<QLineEdit *> TJobOptionForm::DoubleClickFields() const {
   return QList<QLineEdit *>{InputNetlistFileName, OutputNetlistFileName} + GerberFields() +
          QList<QLineEdit *>{InputProc, XYRS_Proc, ONL_Proc, AlignFileName};
+}
+
+QList<QObject *> TJobOptionForm::FilteredControls() const {
+  QList<QObject *> controls;
+  for (QLineEdit *field : ModifyingFields() + DoubleClickFields())
+    controls << field;
+  controls << InputProc << XYRS_Proc << GerberOffsetsValid;
+  return controls;
 }
 
 void TJobOptionForm::ClearJobOptionsBtnClick() {
