@@ -174,18 +174,15 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event) {
     RefDesMapEdited = true;
     const auto *key = static_cast<QKeyEvent *>(event);
     const int row = RefDesMapList->currentRow();
-    if (key->key() == Qt::Key_Insert) {
+    // Insert, or Down on the last row, adds a row below the current one.
+    if (key->key() == Qt::Key_Insert ||
+        (key->key() == Qt::Key_Down && row == RefDesMapList->rowCount() - 1)) {
       RefDesMapList->insertRow(row + 1);
       RefDesMapList->setCurrentCell(row + 1, 0);
       return true;
     }
     if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier) && row >= 0) {
       RefDesMapList->removeRow(row);
-      return true;
-    }
-    if (key->key() == Qt::Key_Down && row == RefDesMapList->rowCount() - 1) {
-      RefDesMapList->insertRow(row + 1);
-      RefDesMapList->setCurrentCell(row + 1, 0);
       return true;
     }
   }
