@@ -429,30 +429,24 @@ void RegisterFormSettings(const QString &prefix, QWidget *form) {
       def = &f;
   if (!def || !form)
     return;
-  QPointer<QWidget> w(form);
-  const auto bind = [&](const char *edge, std::function<int(QWidget *)> get,
-                        std::function<void(QWidget *, int)> set) {
+  const auto bind = [&](const char *edge, auto get, auto set) {
     const QString name = FormTarget(prefix + QLatin1String(edge));
-    RegisterSettingTarget(name, {[w, get] { return w ? QVariant(get(w)) : QVariant(); },
-                                 [w, set](const QVariant &v) {
-                                   if (w)
-                                     set(w, v.toInt());
-                                 }});
+    RegisterControl(name, form, get, [set](QWidget &x, const QVariant &v) { set(x, v.toInt()); });
     QObject::connect(form, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
   };
   bind(
-      "_Top", [](QWidget *x) { return x->pos().y(); },
-      [](QWidget *x, int v) { x->move(x->pos().x(), v); });
+      "_Top", [](QWidget &x) { return x.pos().y(); },
+      [](QWidget &x, int v) { x.move(x.pos().x(), v); });
   bind(
-      "_Left", [](QWidget *x) { return x->pos().x(); },
-      [](QWidget *x, int v) { x->move(v, x->pos().y()); });
+      "_Left", [](QWidget &x) { return x.pos().x(); },
+      [](QWidget &x, int v) { x.move(v, x.pos().y()); });
   if (def->Sized) {
     bind(
-        "_Width", [](QWidget *x) { return x->width(); },
-        [](QWidget *x, int v) { x->resize(v, x->height()); });
+        "_Width", [](QWidget &x) { return x.width(); },
+        [](QWidget &x, int v) { x.resize(v, x.height()); });
     bind(
-        "_Height", [](QWidget *x) { return x->height(); },
-        [](QWidget *x, int v) { x->resize(x->width(), v); });
+        "_Height", [](QWidget &x) { return x.height(); },
+        [](QWidget &x, int v) { x.resize(x.width(), v); });
   }
 }
 
