@@ -41,10 +41,6 @@ void EditOrAppend(TDataTable &t, const QString &key) {
   }
 }
 
-bool FileExists(const QString &name) {
-  return !name.isEmpty() && QFileInfo(name).isFile();
-}
-
 // The first field of a line, upper-cased, and whether it is the only one.
 QString FirstField(const QString &line, bool *only = nullptr) {
   QString rest = line;
@@ -122,14 +118,14 @@ QString AOTFolderPath(const QString &name) {
 QString SaveTarget(bool &derived) {
   derived = false;
   QString target = AOTLoaded ? AOTFileName : JobAlignFileName();
-  if (!AOTLoaded && !(FileExists(target) && IsAlignmentFile(target))) {
+  if (!AOTLoaded && !(IsExistingFile(target) && IsAlignmentFile(target))) {
     if (QFileInfo(target).fileName().isEmpty())
       return DefaultAOT;
     derived = true;
     return AOTFolderPath(target);
   }
   // Another kind of file under that name is never overwritten.
-  if (FileExists(target) && !IsAlignmentFile(target)) {
+  if (IsExistingFile(target) && !IsAlignmentFile(target)) {
     derived = true;
     return AOTFolderPath(target);
   }
@@ -172,7 +168,7 @@ bool WriteAOT(bool announce) {
     if (derived && announce && !AutoAOT)
       ShowMessage(QStringLiteral("Saving AOT to: ") + target);
     try {
-      if (FileExists(target))
+      if (IsExistingFile(target))
         LoadAOTFile(target);
       QDir().mkpath(QFileInfo(target).path());
       WriteTextLines(target, AOTLines());
@@ -221,7 +217,7 @@ bool IsAlignmentFile(const QString &fileName) {
 }
 
 bool LoadAOTFile(const QString &fileName) {
-  if (!FileExists(fileName))
+  if (!IsExistingFile(fileName))
     return AOTLoaded;
   const QStringList lines = ReadTextLines(fileName);
   AOTLoaded = true;

@@ -54,8 +54,8 @@ void TDirForm::DefaultDirDblClick(QLineEdit *field) {
   if (!chosen.isEmpty())
     field->setText(RemoveBackslash(chosen));
   // The PDF window follows the field even when the chooser was cancelled.
-  if (field == DefPackPdfDir && FoundationHooks.SetPackPdfDir)
-    FoundationHooks.SetPackPdfDir(AddBackslash(field->text()));
+  if (field == DefPackPdfDir)
+    CallHook(FoundationHooks.SetPackPdfDir, AddBackslash(field->text()));
 }
 
 bool TDirForm::eventFilter(QObject *watched, QEvent *event) {

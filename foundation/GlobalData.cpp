@@ -107,10 +107,8 @@ void CalcOutlineExtent() {
   OutlineMaxX = OutlineMaxY = ID_EmptyMax;
   const int32_t count = CheckedOutlineCount();
   for (int i = 1; i <= count; ++i) {
-    OutlineMinX = std::min(OutlineMinX, OutlineX[i]);
-    OutlineMinY = std::min(OutlineMinY, OutlineY[i]);
-    OutlineMaxX = std::max(OutlineMaxX, OutlineX[i]);
-    OutlineMaxY = std::max(OutlineMaxY, OutlineY[i]);
+    GrowMin(OutlineX[i], OutlineY[i], OutlineMinX, OutlineMinY);
+    GrowMax(OutlineX[i], OutlineY[i], OutlineMaxX, OutlineMaxY);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "ID_Draw.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -29,6 +30,18 @@ bool Meets(const TID_Rect &a, const TID_Rect &b) {
 
 bool Contains(const TID_Rect &r, TPoint p) {
   return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Bot && p.Y <= r.Top;
+}
+
+// The entries of a cell in use.
+std::span<const TID_RGItem> InUse(const TID_RGCell &cell) {
+  return {cell.RGList.data(), size_t(cell.Alloc)};
+}
+
+// The cell of a point of an active grid.
+const TID_RGCell &CellAt(const TID_ClipArray &grid, TPoint p) {
+  int32_t col = 0, row = 0;
+  grid.FindCell(p, col, row);
+  return grid.Cells[size_t(col)][size_t(row)];
 }
 
 } // namespace
@@ -96,17 +109,12 @@ bool TID_ClipArray::Find(TPoint InPnt, int32_t &ItemIndex) {
   ItemIndex = -1;
   if (!Active)
     return false;
-  int32_t col = 0, row = 0;
-  FindCell(InPnt, col, row);
-  const TID_RGCell &cell = Cells[size_t(col)][size_t(row)];
-  for (int32_t i = 0; i < cell.Alloc; ++i) {
-    const TID_RGItem &e = cell.RGList[size_t(i)];
+  for (const TID_RGItem &e : InUse(CellAt(*this, InPnt)))
     if (Contains(e.Reg, InPnt)) {
       ItemIndex = LastItem = e.Item;
       LastRegion = e.Reg;
       return true;
     }
-  }
   return false;
 }
 
@@ -114,16 +122,11 @@ bool TID_ClipArray::FindList(TPoint InPnt, TID_IntArray &IDList) {
   IDList.clear();
   if (!Active)
     return false;
-  int32_t col = 0, row = 0;
-  FindCell(InPnt, col, row);
-  const TID_RGCell &cell = Cells[size_t(col)][size_t(row)];
-  for (int32_t i = 0; i < cell.Alloc; ++i) {
-    const TID_RGItem &e = cell.RGList[size_t(i)];
+  for (const TID_RGItem &e : InUse(CellAt(*this, InPnt)))
     if (Contains(e.Reg, InPnt)) {
       IDList.push_back(e.Item);
       LastItem = e.Item;
     }
-  }
   return !IDList.empty();
 }
 
@@ -151,9 +154,7 @@ bool TID_DrawFileFormat::Search(TID_Rect SReg, TID_IntArray &IDList) {
       Shapes[size_t(id)].Selected = true;
   for (int32_t row = grid.CellSpan.Bot; row <= grid.CellSpan.Top; ++row)
     for (int32_t col = grid.CellSpan.Left; col <= grid.CellSpan.Right; ++col) {
-      const TID_RGCell &cell = grid.Cells[size_t(col)][size_t(row)];
-      for (int32_t i = 0; i < cell.Alloc; ++i) {
-        const TID_RGItem &e = cell.RGList[size_t(i)];
+      for (const TID_RGItem &e : InUse(grid.Cells[size_t(col)][size_t(row)])) {
         // Entries of a stale grid may name shapes that are gone.
         if (e.Item < 0 || size_t(e.Item) >= count || !Meets(SReg, e.Reg))
           continue;

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <Qt>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,8 @@ struct TID_DrawRecord {
   TID_IntArray XYList;
 
   void Clear();
+  // Values of XYList in use: XYCount, but never beyond the list.
+  size_t UsedValues() const { return std::min(size_t(std::max(XYCount, 0)), XYList.size()); }
 };
 
 // ---- Spatial grid ---------------------------------------------------------
@@ -155,6 +158,10 @@ struct TID_DrawFileFormat {
   // Appends to IDList the shapes whose boxes meet SReg and are not yet in
   // it (through the grid); true when the list grew.
   bool Search(TID_Rect SReg, TID_IntArray &IDList);
+  // Shapes in use: ShapeCount, but never beyond the slots.
+  int32_t UsedShapes() const {
+    return int32_t(std::min(size_t(std::max(ShapeCount, 0)), Shapes.size()));
+  }
 };
 
 struct TID_FindRec {
@@ -218,9 +225,6 @@ struct TID_ViewPort {
   bool MirrorX = false;
   int32_t Width = 1;    // line width in drawing units
   int32_t OR_Width = 0; // pen width in pixels overriding Width; 0 = none
-  int32_t LastRotate = 0;
-  double LastSin = 0.0;
-  double LastCoSin = 1.0;
   TColor ForeColor = clBlack;
   TColor BackColor = clWhite;
   Qt::BrushStyle PolyBrushStyle = Qt::SolidPattern;

@@ -179,14 +179,13 @@ void DrawCommandString(TID_ViewPort &vp, const QString &text) {
 
 QString DrawFileToCommands(const TID_DrawFileFormat &drawing) {
   QString out;
-  const int32_t count =
-      int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)), drawing.Shapes.size()));
+  const int32_t count = drawing.UsedShapes();
   for (int32_t i = 0; i < count; ++i) {
     const TID_DrawRecord &s = drawing.Shapes[size_t(i)];
     if (s.Deleted) // not part of the picture
       continue;
     const TID_IntArray &L = s.XYList;
-    const size_t n = std::min(size_t(std::max(s.XYCount, 0)), L.size());
+    const size_t n = s.UsedValues();
     auto points = [&](size_t values) {
       for (size_t k = 0; k + 1 < values; k += 2) {
         Put(out, CheckedAdd(s.X, L[k]));

@@ -328,8 +328,7 @@ void FindNearestShape(const TID_DrawFileFormat &drawing, int32_t X, int32_t Y, T
     consider(i, s.X, s.Y, arc ? TID_FindItemType::ArcCenter : TID_FindItemType::None, -1);
     if (s.GraphicType != TID_GraphicType::PolyLine)
       continue;
-    const int32_t points =
-        int32_t(std::min<size_t>(size_t(std::max(s.XYCount, 0)), s.XYList.size()) / 2);
+    const int32_t points = int32_t(s.UsedValues() / 2);
     for (int32_t j = 0; j < points; ++j) {
       const int64_t x = s.XYList[size_t(2 * j)], y = s.XYList[size_t(2 * j + 1)];
       consider(i, s.X + x, s.Y + y, TID_FindItemType::Vertex, 2 * j);

@@ -419,9 +419,7 @@ void InitFields(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, 
   vp.Width = 1;
   vp.OR_Width = 0;
   vp.MirrorX = false;
-  vp.LastX = vp.LastY = vp.LastRotate = 0;
-  vp.LastSin = 0.0;
-  vp.LastCoSin = 1.0;
+  vp.LastX = vp.LastY = 0;
   vp.PolyBrushStyle = Qt::SolidPattern;
   vp.ViewPortActive = true;
   vp.OutLineMode = false;
@@ -816,8 +814,7 @@ void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S) {
     return;
   const TID_IntArray &L = S.XYList;
   const int32_t X = S.X, Y = S.Y;
-  // Values in use: never beyond the list, whatever XYCount claims.
-  const size_t n = std::min(size_t(std::max(S.XYCount, 0)), L.size());
+  const size_t n = S.UsedValues();
   auto px = [&](size_t i) { return CheckedAdd(X, L[i]); };
   auto py = [&](size_t i) { return CheckedAdd(Y, L[i]); };
   switch (S.GraphicType) {
@@ -864,8 +861,7 @@ void DrawFileShape(TID_ViewPort &vp, const TID_DrawFileFormat &drawing, int32_t 
 
 void DrawFile(TID_ViewPort &vp, const TID_DrawFileFormat &drawing) {
   SetColors(vp, drawing.Color, drawing.Color);
-  const int32_t count =
-      int32_t(std::min(size_t(std::max(drawing.ShapeCount, 0)), drawing.Shapes.size()));
+  const int32_t count = drawing.UsedShapes();
   for (int32_t i = 0; i < count; ++i)
     DrawShape(vp, drawing.Shapes[size_t(i)]);
 }

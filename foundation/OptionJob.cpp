@@ -19,15 +19,10 @@ TJobOptionForm *JobOptionForm = nullptr;
 
 namespace {
 
-bool FileExists(const QString &name) {
-  return !name.isEmpty() && QFileInfo(name).isFile();
-}
-
 // The folder part of a path (with its separator) and the name after it.
 void SplitPath(const QString &path, QString &folder, QString &name) {
-  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-  folder = path.left(cut + 1);
-  name = path.mid(cut + 1);
+  folder = ExtractFilePath(path);
+  name = ExtractFileName(path);
 }
 
 QString DefaultFolder(const char *field) {
@@ -76,11 +71,8 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   JobOptionForm = this;
   RunFileDialog = [this](const TFileDialogSetup &s) { return RunQtFileDialog(this, s); };
 
-  QList<QLineEdit *> watched = ModifyingFields() + DoubleClickFields();
-  watched << InputProc << XYRS_Proc;
-  for (QLineEdit *field : watched)
-    field->installEventFilter(this);
-  GerberOffsetsValid->installEventFilter(this);
+  for (QObject *control : FilteredControls())
+    control->installEventFilter(this);
 
   connect(ClearJobOptionsBtn, &QPushButton::clicked, this,
           &TJobOptionForm::ClearJobOptionsBtnClick);
@@ -107,11 +99,8 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
 }
 
 TJobOptionForm::~TJobOptionForm() {
-  QList<QLineEdit *> watched = ModifyingFields() + DoubleClickFields();
-  watched << InputProc << XYRS_Proc;
-  for (QLineEdit *field : watched)
-    field->removeEventFilter(this);
-  GerberOffsetsValid->removeEventFilter(this);
+  for (QObject *control : FilteredControls())
+    control->removeEventFilter(this);
   AOTHooks.AlignFileName = nullptr;
   FoundationHooks.ResetJobOptions = nullptr;
   FoundationHooks.SetAlignFileName = nullptr;
@@ -135,6 +124,14 @@ QList<QLineEdit *> TJobOptionForm::ModifyingFields() const {
 QList<QLineEdit *> TJobOptionForm::DoubleClickFields() const {
   return QList<QLineEdit *>{InputNetlistFileName, OutputNetlistFileName} + GerberFields() +
          QList<QLineEdit *>{InputProc, XYRS_Proc, ONL_Proc, AlignFileName};
+}
+
+QList<QObject *> TJobOptionForm::FilteredControls() const {
+  QList<QObject *> controls;
+  for (QLineEdit *field : ModifyingFields() + DoubleClickFields())
+    controls << field;
+  controls << InputProc << XYRS_Proc << GerberOffsetsValid;
+  return controls;
 }
 
 void TJobOptionForm::ClearJobOptionsBtnClick() {
@@ -172,7 +169,7 @@ void TJobOptionForm::NetlistFileNameDblClick(QLineEdit *field) {
   QString path = field->text();
   if (UpperCaseAscii(path) == QLatin1String("NONE"))
     path.clear();
-  if (!FileExists(path))
+  if (!IsExistingFile(path))
     path = AddBackslash(DefaultFolder(input ? "DefInNetListDir" : "DefOutNetListDir"));
   QString folder, name;
   SplitPath(path, folder, name);
@@ -193,9 +190,9 @@ void TJobOptionForm::GerberFileNameDblClick(QLineEdit *field) {
   if (UpperCaseAscii(field->text()) == QLatin1String("NONE"))
     field->clear();
   QString folder, name;
-  if (FileExists(field->text()))
+  if (IsExistingFile(field->text()))
     SplitPath(field->text(), folder, name);
-  else if (FileExists(JobFileName))
+  else if (IsExistingFile(JobFileName))
     SplitPath(JobFileName, folder, name);
   else {
     folder = DefaultFolder("DefaultDir");
@@ -229,7 +226,7 @@ void TJobOptionForm::ProcDblClick(QLineEdit *field) {
 
 void TJobOptionForm::ProcExit(QLineEdit *field) {
   const bool input = field == InputProc;
-  if (FileExists(field->text())) {
+  if (IsExistingFile(field->text())) {
     (input ? IPL_FileName : XYRS_FileName) = field->text();
     JobModified = true;
     return;
@@ -262,11 +259,7 @@ void TJobOptionForm::AlignFileNameChange() {
   if (AOTEnabled) {
     // The held alignments belong to the name before this change.
     flushing_ = true;
-    try {
-      FlushAOT();
-    } catch (const std::exception &e) {
-      ShowException(e);
-    }
+    Guarded(FlushAOT);
     flushing_ = false;
   }
   previousAlignName_ = AlignFileName->text();
@@ -289,19 +282,14 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
     box->setChecked(!box->isChecked());
     return;
   }
-  try {
+  Guarded([top] {
     if (TW_Data)
       ReverseSideRotations(*TW_Data->BOMTable, top);
-    if (FoundationHooks.RefreshTree)
-      FoundationHooks.RefreshTree();
-    if (FoundationHooks.ResetBoardView)
-      FoundationHooks.ResetBoardView();
-    if (FoundationHooks.RefreshBoardView)
-      FoundationHooks.RefreshBoardView();
+    CallHook(FoundationHooks.RefreshTree);
+    CallHook(FoundationHooks.ResetBoardView);
+    CallHook(FoundationHooks.RefreshBoardView);
     JobModified = true;
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  });
 }
 
 bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
@@ -318,7 +306,7 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonDblClick:
     if (!field || !field->isEnabled())
       break;
-    try {
+    Guarded([this, field] {
       if (field == InputNetlistFileName || field == OutputNetlistFileName)
         NetlistFileNameDblClick(field);
       else if (GerberFields().contains(field))
@@ -327,9 +315,7 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
         ProcDblClick(field);
       else if (field == AlignFileName)
         AlignFileNameDblClick();
-    } catch (const std::exception &e) {
-      ShowException(e);
-    }
+    });
     return true;
   case QEvent::FocusOut: {
     // Only a move to another control of this window counts as leaving.
@@ -358,9 +344,5 @@ void TJobOptionForm::closeEvent(QCloseEvent *event) {
   if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name,
                              TMsgDlgType::mtWarning, mbYesNo) != mrYes)
     return;
-  try {
-    WriteTextLines(name, {QString()});
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  Guarded([&name] { WriteTextLines(name, {QString()}); });
 }

@@ -60,6 +60,7 @@ private:
   QList<QLineEdit *> GerberFields() const;
   QList<QLineEdit *> ModifyingFields() const;
   QList<QLineEdit *> DoubleClickFields() const;
+  QList<QObject *> FilteredControls() const; // watched by eventFilter
 
   QString previousAlignName_; // the alignment file the held alignments belong to
   bool flushing_ = false;

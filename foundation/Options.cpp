@@ -8,7 +8,6 @@
 #include "UtilFiles.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 
 TOptionForm *OptionForm = nullptr;
@@ -111,7 +110,7 @@ QString TOptionForm::MapFileName() const {
 
 void TOptionForm::LoadRefDesMap() {
   const QString name = MapFileName();
-  if (!name.isEmpty() && QFileInfo(name).isFile())
+  if (IsExistingFile(name))
     SetRefDesMapRows(ReadRefDesMapFile(name));
   ListFile->setText(name);
   RefDesMapEdited = false;
@@ -121,7 +120,7 @@ void TOptionForm::SaveRefDesMap() {
   if (!RefDesMapEdited)
     return;
   const QString name = MapFileName();
-  if (name.isEmpty() || !QFileInfo(name).isFile()) {
+  if (!IsExistingFile(name)) {
     MessageDlg(
         QStringLiteral("Ref Des Mapping File Not Found: ") + name +
             QStringLiteral("\nThe edited list is kept; use Save to Default List to store it."),
@@ -134,7 +133,7 @@ void TOptionForm::SaveRefDesMap() {
 
 void TOptionForm::ReloadRefDesMap() {
   const QString name = MapFileName();
-  const bool exists = !name.isEmpty() && QFileInfo(name).isFile();
+  const bool exists = IsExistingFile(name);
   if (exists && RefDesMapEdited)
     WriteRefDesMapFile(name, RefDesMapRows());
   ListFile->setText(name);
@@ -146,31 +145,20 @@ void TOptionForm::ReloadRefDesMap() {
 }
 
 void TOptionForm::LoadDefPartListFileBtnClick() {
-  try {
-    ReloadRefDesMap();
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  Guarded([this] { ReloadRefDesMap(); });
 }
 
 void TOptionForm::SavePTBtnClick() {
-  try {
-    WriteRefDesMapFile(MapFileName(), RefDesMapRows());
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+  Guarded([this] { WriteRefDesMapFile(MapFileName(), RefDesMapRows()); });
 }
 
 void TOptionForm::ResetPTBtnClick() {
-  try {
+  Guarded([] {
     if (TW_Data)
       ResetPartTypes(*TW_Data->BOMTable);
     JobModified = true;
-    if (FoundationHooks.RefreshTree)
-      FoundationHooks.RefreshTree();
-  } catch (const std::exception &e) {
-    ShowException(e);
-  }
+    CallHook(FoundationHooks.RefreshTree);
+  });
 }
 
 void TOptionForm::ChooseFile(QLineEdit *field, const QString &title, const QString &filter) {
@@ -186,18 +174,15 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event) {
     RefDesMapEdited = true;
     const auto *key = static_cast<QKeyEvent *>(event);
     const int row = RefDesMapList->currentRow();
-    if (key->key() == Qt::Key_Insert) {
+    // Insert, or Down on the last row, adds a row below the current one.
+    if (key->key() == Qt::Key_Insert ||
+        (key->key() == Qt::Key_Down && row == RefDesMapList->rowCount() - 1)) {
       RefDesMapList->insertRow(row + 1);
       RefDesMapList->setCurrentCell(row + 1, 0);
       return true;
     }
     if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier) && row >= 0) {
       RefDesMapList->removeRow(row);
-      return true;
-    }
-    if (key->key() == Qt::Key_Down && row == RefDesMapList->rowCount() - 1) {
-      RefDesMapList->insertRow(row + 1);
-      RefDesMapList->setCurrentCell(row + 1, 0);
       return true;
     }
   }

@@ -31,9 +31,7 @@ public:
 } // namespace
 
 QString PartIndexName(const QString &partsDatabaseFile) {
-  const QString &file = partsDatabaseFile;
-  const QString name = file.mid(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
-  return RevisionBaseName(name);
+  return RevisionBaseName(ExtractFileName(partsDatabaseFile));
 }
 
 QString PartIndexBasePath() {

@@ -318,8 +318,7 @@ QVariant SavedLayoutValue(const TLayoutKey &key) {
 // the parts database's folder.
 QString DefaultPackPdfDir() {
   const QString pvFile = SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString();
-  const qsizetype cut = std::max(pvFile.lastIndexOf(u'/'), pvFile.lastIndexOf(u'\\'));
-  QString parent = pvFile.left(cut + 1) + QStringLiteral("../");
+  QString parent = ExtractFilePath(pvFile) + QStringLiteral("../");
   const bool drivePath = parent.size() > 1 && parent.at(1) == u':';
   if (!drivePath && QDir::isRelativePath(parent))
     parent = QDir::current().absoluteFilePath(parent);
@@ -430,30 +429,24 @@ void RegisterFormSettings(const QString &prefix, QWidget *form) {
       def = &f;
   if (!def || !form)
     return;
-  QPointer<QWidget> w(form);
-  const auto bind = [&](const char *edge, std::function<int(QWidget *)> get,
-                        std::function<void(QWidget *, int)> set) {
+  const auto bind = [&](const char *edge, auto get, auto set) {
     const QString name = FormTarget(prefix + QLatin1String(edge));
-    RegisterSettingTarget(name, {[w, get] { return w ? QVariant(get(w)) : QVariant(); },
-                                 [w, set](const QVariant &v) {
-                                   if (w)
-                                     set(w, v.toInt());
-                                 }});
+    RegisterControl(name, form, get, [set](QWidget &x, const QVariant &v) { set(x, v.toInt()); });
     QObject::connect(form, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
   };
   bind(
-      "_Top", [](QWidget *x) { return x->pos().y(); },
-      [](QWidget *x, int v) { x->move(x->pos().x(), v); });
+      "_Top", [](QWidget &x) { return x.pos().y(); },
+      [](QWidget &x, int v) { x.move(x.pos().x(), v); });
   bind(
-      "_Left", [](QWidget *x) { return x->pos().x(); },
-      [](QWidget *x, int v) { x->move(v, x->pos().y()); });
+      "_Left", [](QWidget &x) { return x.pos().x(); },
+      [](QWidget &x, int v) { x.move(v, x.pos().y()); });
   if (def->Sized) {
     bind(
-        "_Width", [](QWidget *x) { return x->width(); },
-        [](QWidget *x, int v) { x->resize(v, x->height()); });
+        "_Width", [](QWidget &x) { return x.width(); },
+        [](QWidget &x, int v) { x.resize(v, x.height()); });
     bind(
-        "_Height", [](QWidget *x) { return x->height(); },
-        [](QWidget *x, int v) { x->resize(x->width(), v); });
+        "_Height", [](QWidget &x) { return x.height(); },
+        [](QWidget &x, int v) { x.resize(x.width(), v); });
   }
 }
 

@@ -52,10 +52,6 @@ QString ExtractFileExt(const QString &path) {
   return dot > LastSeparator(path) ? path.mid(dot) : QString();
 }
 
-QString ExtractFileName(const QString &path) {
-  return path.mid(LastSeparator(path) + 1);
-}
-
 // The folder part without a final separator, "" when there is none.
 QString ExtractFileDir(const QString &path) {
   const qsizetype sep = LastSeparator(path);
@@ -155,6 +151,14 @@ QString RemoveBackslash(const QString &path) {
   return path;
 }
 
+QString ExtractFileName(const QString &path) {
+  return path.mid(LastSeparator(path) + 1);
+}
+
+QString ExtractFilePath(const QString &path) {
+  return path.left(LastSeparator(path) + 1);
+}
+
 QString MakeSafeFileName(const QString &text) {
   static const QString forbidden = QStringLiteral("\"%*/:<>?\\|");
   QString result = text;
@@ -233,6 +237,10 @@ bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference) {
   return IsNewerFileDate(DateTimeToDays(candidate), DateTimeToDays(reference));
 }
 
+bool IsExistingFile(const QString &path) {
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 bool IsFileInUse(const QString &path) {
   const QFileInfo info(path);
   if (!info.exists() || info.isDir())
@@ -287,20 +295,16 @@ void CopyFileStream(const QString &source, const QString &destination) {
 }
 
 T_StringArray ListFiles(const QString &pathMask) {
-  const qsizetype sep = LastSeparator(pathMask);
-  const QString folder = sep < 0 ? QString() : pathMask.left(sep + 1);
-  const QString mask = pathMask.mid(sep + 1);
+  const QString folder = ExtractFilePath(pathMask);
   const QString prefix = folder.isEmpty() ? QString() : AddBackslash(folder);
   T_StringArray list;
-  for (const QFileInfo &info : MatchingFiles(folder, mask, true))
+  for (const QFileInfo &info : MatchingFiles(folder, ExtractFileName(pathMask), true))
     list << prefix + info.fileName();
   return list;
 }
 
 void DeleteFiles(const QString &pathMask) {
-  const qsizetype sep = LastSeparator(pathMask);
-  const QString folder = sep < 0 ? QString() : pathMask.left(sep + 1);
-  for (const QFileInfo &info : MatchingFiles(folder, pathMask.mid(sep + 1), false))
+  for (const QFileInfo &info : MatchingFiles(ExtractFilePath(pathMask), ExtractFileName(pathMask), false))
     QFile::remove(info.filePath());
 }
 

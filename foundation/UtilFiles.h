@@ -72,6 +72,12 @@ QString AddBackslash(const QString &path);
 // otherwise the path exactly as given.
 QString RemoveBackslash(const QString &path);
 
+// The name after the last "/" or "\" (the whole path when there is none).
+QString ExtractFileName(const QString &path);
+
+// The folder part up to and with the last "/" or "\" ("" when there is none).
+QString ExtractFilePath(const QString &path);
+
 // Control characters and the characters file names cannot hold replaced by "_".
 QString MakeSafeFileName(const QString &text);
 
@@ -97,6 +103,9 @@ QDateTime DaysToDateTime(double days);
 // more than 3 seconds.
 bool IsNewerFileDate(double candidate, double reference);
 bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference);
+
+// True for the name of an existing file (not a folder); false for "".
+bool IsExistingFile(const QString &path);
 
 // "In use" on this platform means: the file exists and either cannot be
 // opened for reading and writing, or another open file holds an advisory

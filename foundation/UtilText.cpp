@@ -45,8 +45,11 @@ QString SecondOperand(const QString &text, int opPos) {
   return number;
 }
 
-// Only for texts that passed IsFloatStr.
+// The value of a text that IsFloatStr accepts; false (value untouched)
+// otherwise.
 bool FloatValue(const QString &text, double &value) {
+  if (!IsFloatStr(text))
+    return false;
   bool ok = false;
   const double v = text.toDouble(&ok);
   if (ok)
@@ -98,7 +101,7 @@ bool NextIntField(QString &line, int32_t &value, bool &error) {
 
 bool NextFloatField(QString &line, double &value, bool &error) {
   const QString field = NextField(line);
-  if (!IsFloatStr(field) || !FloatValue(field, value))
+  if (!FloatValue(field, value))
     error = true;
   return error;
 }
@@ -293,13 +296,13 @@ bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter) {
   QString unit, firstText;
   SplitNumberPrefix(opPos < 0 ? s : TrimBlanks(s.left(opPos)), unit, firstText);
   double first = 0;
-  if (!IsFloatStr(firstText) || !FloatValue(firstText, first))
+  if (!FloatValue(firstText, first))
     return false;
 
   double second = 0;
   if (opPos >= 0) {
     const QString secondText = SecondOperand(s, opPos);
-    if (!IsFloatStr(secondText) || !FloatValue(secondText, second))
+    if (!FloatValue(secondText, second))
       return false;
     if (s[opPos].unicode() == u'/' && second == 0)
       return false;

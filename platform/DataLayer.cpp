@@ -863,14 +863,9 @@ void TDataTable::EnsureRows() {
     rowPos_.clear();
     while (stmt.executeStep())
       rows_.push_back(stmt.getColumn(0).getInt64());
-    rowPos_.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i)
-      rowPos_.emplace(rows_[i], int(i));
   });
-  deletedRows_ = 0;
+  IndexRows();
   rowsFresh_ = true;
-  const auto it = rowPos_.find(current_);
-  pos_ = current_ != 0 && it != rowPos_.end() ? it->second : -1;
 }
 
 void TDataTable::CompactRows() {
@@ -878,7 +873,14 @@ void TDataTable::CompactRows() {
   if (deletedRows_ == 0)
     return;
   rows_.erase(std::remove(rows_.begin(), rows_.end(), int64_t(0)), rows_.end());
+  IndexRows();
+}
+
+// Positions of the rows of rows_ (which holds no deleted row) and the current
+// record's among them.
+void TDataTable::IndexRows() {
   rowPos_.clear();
+  rowPos_.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i)
     rowPos_.emplace(rows_[i], int(i));
   deletedRows_ = 0;

@@ -317,6 +317,7 @@ private:
   void LoadColumns();
   void EnsureRows();
   void CompactRows();
+  void IndexRows();
   int LiveRow(int from, int step) const;
   void MoveTo(int64_t rowId);
   void ClearBuffer();

@@ -156,12 +156,9 @@ public:
   }
 
   void Insert(const QString &key, const QString &text) {
-    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
-    find.bind(1, Utf8(key));
-    if (find.executeStep()) {
-      const int64_t id = find.getColumn(0).getInt64();
-      const QString oldText = FromUtf8(find.getColumn(1).getText());
-      find.reset();
+    int64_t id = 0;
+    QString oldText;
+    if (FindItem(key, id, oldText)) {
       if (inBatch_)
         kept_.insert(id);
       if (oldText == text)
@@ -174,25 +171,21 @@ public:
       IndexText(id, text);
       return;
     }
-    find.reset();
     SQLite::Statement &add = Stmt("INSERT INTO items (key, text) VALUES (?, ?)");
     add.bind(1, Utf8(key));
     add.bind(2, Utf8(text));
     add.exec();
-    const int64_t id = db_->getLastInsertRowid();
+    id = db_->getLastInsertRowid();
     if (inBatch_)
       kept_.insert(id);
     IndexText(id, text);
   }
 
   bool Delete(const QString &key) {
-    SQLite::Statement find(*db_, "SELECT id, text FROM items WHERE key = ?");
-    find.bind(1, Utf8(key));
-    if (!find.executeStep())
+    int64_t id = 0;
+    QString text;
+    if (!FindItem(key, id, text))
       return true;
-    const int64_t id = find.getColumn(0).getInt64();
-    const QString text = FromUtf8(find.getColumn(1).getText());
-    find.reset();
     Unindex(id, text);
     kept_.erase(id);
     SQLite::Statement del(*db_, "DELETE FROM items WHERE id = ?");
@@ -243,17 +236,24 @@ public:
 
 private:
   TSrchResultArray SearchRows(const QString &query, int range);
+
+  // The id and text of the key's item; false when there is none.
+  bool FindItem(const QString &key, int64_t &id, QString &text) {
+    SQLite::Statement &find = Stmt("SELECT id, text FROM items WHERE key = ?");
+    find.bind(1, Utf8(key));
+    const bool found = find.executeStep();
+    if (found) {
+      id = find.getColumn(0).getInt64();
+      text = FromUtf8(find.getColumn(1).getText());
+    }
+    find.reset();
+    return found;
+  }
+
   QString Meta(const char *name) {
     SQLite::Statement q(*db_, "SELECT value FROM meta WHERE name = ?");
     q.bind(1, name);
     return q.executeStep() ? FromUtf8(q.getColumn(0).getText()) : QString();
-  }
-
-  void SetMeta(const char *name, const QString &value) {
-    SQLite::Statement q(*db_, "INSERT OR REPLACE INTO meta (name, value) VALUES (?, ?)");
-    q.bind(1, name);
-    q.bind(2, Utf8(value));
-    q.exec();
   }
 
   void IndexText(int64_t id, const QString &text) {
@@ -433,11 +433,6 @@ struct TLibrary {
     return index;
   }
 
-  TIndex *Find(const QString &basePath) {
-    auto it = open.find(KeyOf(basePath));
-    return it == open.end() ? nullptr : it->second.get();
-  }
-
   TIndex *OpenIndex(const QString &indexerName, const QString &basePath, bool create) {
     // Batches name the same index for every item.
     if (!create && lastIndex && basePath == lastPath)
@@ -468,6 +463,15 @@ struct TLibrary {
 TLibrary &Library() {
   static TLibrary library;
   return library;
+}
+
+// Opens or creates the index and makes it current; false when that fails.
+bool MakeCurrent(const QString &indexerName, const QString &basePath, bool create) {
+  TLibrary &lib = Library();
+  TIndex *index = lib.OpenIndex(indexerName, basePath, create);
+  if (index)
+    lib.current = index;
+  return index != nullptr;
 }
 
 bool WriteLines(const QString &path, const QStringList &lines) {
@@ -510,19 +514,11 @@ int IndexerMasterVersion(const QString &masterFile) {
 }
 
 bool Index_Open(const QString &indexerName, const QString &basePath) {
-  TLibrary &lib = Library();
-  TIndex *index = lib.OpenIndex(indexerName, basePath, false);
-  if (index)
-    lib.current = index;
-  return index != nullptr;
+  return MakeCurrent(indexerName, basePath, false);
 }
 
 bool Index_Create(const QString &indexerName, const QString &basePath) {
-  TLibrary &lib = Library();
-  TIndex *index = lib.OpenIndex(indexerName, basePath, true);
-  if (index)
-    lib.current = index;
-  return index != nullptr;
+  return MakeCurrent(indexerName, basePath, true);
 }
 
 bool Index_Insert(const QString &indexerName, const QString &basePath, const QString &key,
