@@ -1346,9 +1346,10 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   QVariant stored;
   const bool text = IsTextValue(value);
   const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
-  // A blank text is no number; only number fields pay for trimming a copy.
-  const bool empty = !value.isValid() || value.isNull() ||
-                     (text && !textField && value.toString().trimmed().isEmpty());
+  // A text for a number, trimmed once; blank, it is no number. Text fields
+  // keep their texts as they are and skip the copy.
+  const QString numberText = text && !textField ? value.toString().trimmed() : QString();
+  const bool empty = !value.isValid() || value.isNull() || (text && !textField && numberText.isEmpty());
   switch (col.DataType) {
   case TDataFieldType::String:
   case TDataFieldType::Memo:
@@ -1367,7 +1368,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
       qlonglong n = 0;
       if (text) {
         bool ok = false;
-        n = value.toString().trimmed().toLongLong(&ok);
+        n = numberText.toLongLong(&ok);
         if (!ok)
           throw EDataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
       } else if (value.typeId() == QMetaType::Double) {
@@ -1383,7 +1384,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
       bool b = false;
       if (text) {
         bool ok = false;
-        b = ParseBoolean(value.toString(), ok);
+        b = ParseBoolean(numberText, ok);
         if (!ok)
           throw EDataError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
       } else {
@@ -1400,7 +1401,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
         d = DateTimeToDataTime(value.toDateTime());
       } else if (text) {
         bool ok = false;
-        d = value.toString().trimmed().toDouble(&ok);
+        d = numberText.toDouble(&ok);
         if (!ok)
           throw EDataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
       } else {
