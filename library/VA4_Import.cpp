@@ -29,19 +29,6 @@ namespace {
 
 const QString Unassigned = QStringLiteral("UNASSIGNED");
 
-// Holds a table's bound controls (and so its changes in one transaction)
-// for the life of the object.
-class TControlsHold {
-public:
-  explicit TControlsHold(TDataTable &table) : table_(table) { table_.DisableControls(); }
-  ~TControlsHold() { table_.EnableControls(); }
-  TControlsHold(const TControlsHold &) = delete;
-  TControlsHold &operator=(const TControlsHold &) = delete;
-
-private:
-  TDataTable &table_;
-};
-
 // One transaction on the parts database for the whole walk: a statement
 // outside one locks and checks the file anew each time. What was written is
 // committed, also when the walk stops on an error.

@@ -523,16 +523,6 @@ bool PluginPathAllowed(const QString &stored) {
          QDir::cleanPath(BaseFolder() + QStringLiteral("IntfTools"));
 }
 
-// Bound views wait, and a memory table takes its changes in one transaction,
-// while a section fills the table.
-struct TControlsOff {
-  TDataTable &t;
-  explicit TControlsOff(TDataTable &table) : t(table) { t.DisableControls(); }
-  ~TControlsOff() { t.EnableControls(); }
-  TControlsOff(const TControlsOff &) = delete;
-  TControlsOff &operator=(const TControlsOff &) = delete;
-};
-
 class TJobReader {
 public:
   TJobReader(const QString &path, const TLineSource &lines, TDataTable &table,
@@ -632,7 +622,7 @@ void TJobReader::ReadBomSection() {
   };
   TFields f(table_);
 
-  const TControlsOff controlsOff(table_);
+  const TControlsHold hold(table_);
   while (!Eof()) {
     const QString stored = ReadLine();
     // A scrambled line that began with "*" is stored with the "*" doubled.

@@ -362,3 +362,16 @@ private:
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
   std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
 };
+
+// Keeps a table's bound controls disabled for the life of the object, so a
+// long loop fills a memory table in one transaction.
+class TControlsHold {
+public:
+  explicit TControlsHold(TDataTable &table) : table_(table) { table_.DisableControls(); }
+  ~TControlsHold() { table_.EnableControls(); }
+  TControlsHold(const TControlsHold &) = delete;
+  TControlsHold &operator=(const TControlsHold &) = delete;
+
+private:
+  TDataTable &table_;
+};
