@@ -74,10 +74,7 @@ void DecodeInto(int n, const QString &copy) {
 } // namespace
 
 QString PlainAttachmentName(const QString &name) {
-  QString plain = name;
-  const qsizetype cut = std::max(plain.lastIndexOf(u'/'), plain.lastIndexOf(u'\\'));
-  if (cut >= 0)
-    plain = plain.mid(cut + 1);
+  QString plain = ExtractFileName(name);
   // A drive letter left without a separator ("c:x").
   if (plain.size() > 2 && plain.at(1) == u':' && plain.at(0).isLetter())
     plain = plain.mid(2);

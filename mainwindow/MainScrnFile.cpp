@@ -26,10 +26,6 @@ namespace {
 
 TJobFileDialogHook dialogHook;
 
-bool FileExists(const QString &name) {
-  return !name.isEmpty() && QFileInfo(name).isFile();
-}
-
 QString UpperExt(const QString &fileName) {
   const QString name = QFileInfo(fileName).fileName();
   const qsizetype dot = name.lastIndexOf(u'.');
@@ -106,13 +102,13 @@ void RemoveRecentFile(QStringList &c, const QString &f) {
 }
 
 bool CanSaveWithoutDialog(const QString &fileName, bool madeUpName) {
-  return !madeUpName && UpperExt(fileName) == QStringLiteral(".QZV") && FileExists(fileName) &&
+  return !madeUpName && UpperExt(fileName) == QStringLiteral(".QZV") && IsExistingFile(fileName) &&
          !fileName.contains(u'*');
 }
 
 void PrimeJobFileDialog(TJobFileDialog &dialog, const QString &jobFileName,
                         const QString &defaultDir, const QString &pattern) {
-  if (FileExists(jobFileName)) {
+  if (IsExistingFile(jobFileName)) {
     const QFileInfo info(jobFileName);
     dialog.Folder = jobFileName.contains(u'/') ? info.path() : defaultDir;
     dialog.FileName = info.fileName();
@@ -339,7 +335,7 @@ void TMainForm::FileName1Click(QAction *item) {
   try {
     AskSaveChanges(QStringLiteral("BOM has changed. Do you want to SAVE?"));
     const QString f = item->text();
-    if (FileExists(f)) {
+    if (IsExistingFile(f)) {
       LoadJob(f);
       return;
     }
@@ -416,7 +412,7 @@ void TMainForm::LoadJob(const QString &path) {
       }
       CallHook(MainFileHooks.ShowTreeNodeInView);
       JobLoading = false;
-      if (AOTEnabled && !AOTFileName.isEmpty() && !FileExists(AOTFileName)) {
+      if (AOTEnabled && !AOTFileName.isEmpty() && !IsExistingFile(AOTFileName)) {
         CallHook(FoundationHooks.ClearGroupPlacement);
         ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
                     AOTFileName);

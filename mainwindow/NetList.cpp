@@ -129,15 +129,11 @@ QString RejectReason(const TNetPart &p, int refWidth, const QSet<QString> &taken
   return QString();
 }
 
-bool IsFile(const QString &path) {
-  return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
 QString NetlistStartFolder() {
   QString folder;
-  if (IsFile(JobFileName)) {
+  if (IsExistingFile(JobFileName)) {
     const QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
-    folder = QFileInfo(IsFile(input) ? input : JobFileName).absolutePath();
+    folder = QFileInfo(IsExistingFile(input) ? input : JobFileName).absolutePath();
   } else {
     folder = DefaultFolder(&TDirForm::DefInNetListDir);
   }
