@@ -249,8 +249,7 @@ void BuildPadShape(TPackEditState &ed, int lead, int previous, TID_DrawRecord &r
       CopyGroupPadValues(l, *g);
   }
   TPinShape kind = l.PadShape;
-  if (!l.LeadSMT && pkg.Pin1Square &&
-      (l.Name == QLatin1String("1") || l.Name == QLatin1String("A1")))
+  if (!l.LeadSMT && pkg.Pin1Square && IsPin1Name(l.Name))
     kind = psRectangle;
   const TPadSize size = PadSizeFromRules(l);
 
