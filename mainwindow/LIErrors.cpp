@@ -3,6 +3,7 @@
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "Settings.h"
 #include "Messages.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -23,6 +24,8 @@ TLIErrorsForm *LIErrorsWindow() {
 TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   setObjectName(QStringLiteral("LIErrorsForm"));
+  RegisterFormSettings(QStringLiteral("LIErrors"), this);
+  CloseOnEscape(this);
   connect(this, &QObject::destroyed, [self = this] {
     if (LIErrorsForm == self)
       LIErrorsForm = nullptr;
