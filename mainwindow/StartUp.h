@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // ---- Start-up -----------------------------------------------------------------
 
@@ -14,6 +15,14 @@
 // window closes and shuts down. Returns the process exit status: 0, or 1
 // when start-up stopped or a "/CSV" batch run could not write the bill.
 int StartApplication(int &argc, char **argv);
+
+// The part of the start between the single-copy check and the first showing
+// of the main window, on the running application (HomeDir set): the
+// first-start shuffle, every window and data module, the tables, settings,
+// indexes and databases. Returns the run's objects, destroyed in the
+// reverse order of their creation when the last reference goes; null when
+// the start stops, with status then the exit status.
+std::shared_ptr<void> PrepareStartUp(int &status);
 
 // The start-up log, Data/Log_StartUp.txt of the base folder.
 QString StartUpLogPath();

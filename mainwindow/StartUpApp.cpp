@@ -368,6 +368,37 @@ void CloseOnSignals(QObject *owner) {
 
 } // namespace
 
+std::shared_ptr<void> PrepareStartUp(int &status) {
+  status = 0;
+  FreshInstall = false;
+  switch (FirstStartShuffle(HomeDir)) {
+  case TFirstStart::NoIni:
+    ShowMessage(QStringLiteral("Could Not Initialize Tarnwick.INI not found. Aborting."));
+    status = 1;
+    return nullptr;
+  case TFirstStart::FreshInstall:
+    FreshInstall = true;
+    break;
+  case TFirstStart::Normal:
+    break;
+  }
+  DeleteEditorExchangeFiles(HomeDir);
+
+  StartUpLog(QStringLiteral("Start App Init"));
+  auto objects = std::make_shared<TStartUpObjects>();
+  try {
+    CreateWindows(*objects);
+    PrepareRun();
+  } catch (const std::exception &e) {
+    ShowException(e);
+    if (!MainForm || !TW_Data || !PVData) {
+      status = 1;
+      return nullptr;
+    }
+  }
+  return objects;
+}
+
 int StartApplication(int &argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -404,32 +435,12 @@ int StartApplication(int &argc, char **argv) {
   if (commandLine.Csv)
     SetMessageBatchMode(true, StartUpLogPath());
 
-  FreshInstall = false;
-  switch (FirstStartShuffle(HomeDir)) {
-  case TFirstStart::NoIni:
-    ShowMessage(QStringLiteral("Could Not Initialize Tarnwick.INI not found. Aborting."));
-    return 1;
-  case TFirstStart::FreshInstall:
-    FreshInstall = true;
-    break;
-  case TFirstStart::Normal:
-    break;
-  }
-  DeleteEditorExchangeFiles(HomeDir);
-
-  StartUpLog(QStringLiteral("Start App Init"));
   // The main window's close ends the run, whatever else is open.
   app.setQuitOnLastWindowClosed(false);
-
-  TStartUpObjects objects;
-  try {
-    CreateWindows(objects);
-    PrepareRun();
-  } catch (const std::exception &e) {
-    ShowException(e);
-    if (!MainForm || !TW_Data || !PVData)
-      return 1;
-  }
+  int status = 0;
+  const std::shared_ptr<void> run = PrepareStartUp(status);
+  if (!run)
+    return status;
   MainForm->CommandLine = arguments;
   if (!MainForm->StartInstanceServer(TarnwickClassName))
     StartUpLog(QStringLiteral("Hand-over from a second start not available"));
