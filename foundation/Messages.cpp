@@ -3,6 +3,7 @@
 #include "UtilFiles.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <algorithm>
 #include <cstdio>
@@ -121,9 +122,6 @@ void PrepareMessageBox(QMessageBox &box, const QString &text, TMsgDlgType type,
   // A short text would make the box narrower than its caption, which the
   // window manager then cuts; the box is kept wide enough for the whole
   // caption (with room for the frame's buttons).
-  const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
-  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }")
-                        .arg(std::max(titleWidth + 120, 240)));
   QMessageBox::StandardButtons standard;
   for (const TButtonMap &b : ButtonMap)
     if (buttons & b.Button)
@@ -142,6 +140,15 @@ void PrepareMessageBox(QMessageBox &box, const QString &text, TMsgDlgType type,
     box.setEscapeButton(QMessageBox::Cancel);
   else if (buttons & mbNo)
     box.setEscapeButton(QMessageBox::No);
+  // A short text would make the box narrower than its caption, which the
+  // window manager then cuts: a spacer across the bottom keeps it wide
+  // enough for the whole caption and the frame's buttons.
+  if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+    const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    grid->addItem(new QSpacerItem(std::max(titleWidth + 120, 240), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
 }
 
 void ShowMessage(const QString &text) {

@@ -49,7 +49,7 @@ void TMainForm::CreateLineItemArea() {
   MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
   MainSplitter->setChildrenCollapsible(false);
   MainTree = new TMainTree(MainSplitter);
-  MainTree->setMinimumHeight(120);
+  MainTree->setMinimumSize(480, 200); // a few rows of the padded columns
   LineItemEditBox = new TLineItemEditor(MainSplitter);
   MainSplitter->addWidget(MainTree);
   MainSplitter->addWidget(LineItemEditBox);

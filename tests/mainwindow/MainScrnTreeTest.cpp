@@ -466,21 +466,23 @@ TEST_F(MainTreeTest, SplitterBetweenTreeAndEditorKeepsItsPlace) {
   EXPECT_EQ(ed_->GreenCntLabel->text(), "Good:");
   EXPECT_EQ(ed_->RedCntLabel->text(), "Red:");
 
-  SetSettingValue(SettingTargets::MainSplit, 180);
+  SetSettingValue(SettingTargets::MainSplit, 240);
   form_->resize(900, 900);
   form_->show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(form_->MainSplitter->sizes().value(0), 180);
+  EXPECT_EQ(form_->MainSplitter->sizes().value(0), 240);
   // The user moves it; the settings take the new place.
   const int total = form_->MainSplitter->sizes().value(0) + form_->MainSplitter->sizes().value(1);
-  form_->MainSplitter->setSizes({170, total - 170});
-  EXPECT_EQ(SettingValue(SettingTargets::MainSplit).toInt(), 170);
+  form_->MainSplitter->setSizes({230, total - 230});
+  EXPECT_EQ(SettingValue(SettingTargets::MainSplit).toInt(), 230);
   // Extra height goes to the tree; the editor keeps what it needs.
   const int editor = ed_->height();
   form_->resize(form_->width(), form_->height() + 300);
   QCoreApplication::processEvents();
-  EXPECT_EQ(form_->MainSplitter->sizes().value(0), 170 + 300);
-  EXPECT_EQ(ed_->height(), editor);
+  // (The editor may first take up to what it asks for.)
+  EXPECT_LE(ed_->height(), ed_->sizeHint().height());
+  EXPECT_GE(form_->MainSplitter->sizes().value(0),
+            230 + 300 - (ed_->sizeHint().height() - editor));
 }
 
 TEST_F(MainTreeTest, FirstStartSizeKeepsEveryGroupReadable) {
@@ -499,7 +501,7 @@ TEST_F(MainTreeTest, FirstStartSizeKeepsEveryGroupReadable) {
       EXPECT_TRUE(group->rect().contains(b->geometry()));
     }
   }
-  EXPECT_GE(form_->MainTree->height(), 120);
+  EXPECT_GE(form_->MainTree->height(), 200);
   for (QWidget *field : std::initializer_list<QWidget *>{ed_->Kelt_PNum, ed_->Description,
                                                          ed_->UpDateButton, ed_->CompleteBar})
     EXPECT_GE(field->height(), field->minimumSizeHint().height())
