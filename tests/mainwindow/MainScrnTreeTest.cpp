@@ -413,10 +413,13 @@ TEST_F(MainTreeTest, AttachmentLeavesOnlyItsDescriptionEditable) {
 TEST_F(MainTreeTest, TabInTheDesignatorBoxMovesOn) {
   StandardJob();
   form_->show();
-  QApplication::setActiveWindow(form_.get());
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   Click(NodeOf("C1"));
   ed_->Memo1->setFocus();
-  QTest::keyClick(ed_->Memo1, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), ed_->Memo1);
+  // As the keyboard sends it: through the window to the focused control.
+  QTest::keyClick(form_->windowHandle(), Qt::Key_Tab);
   EXPECT_EQ(ed_->Memo1->toPlainText(), "C1");
   EXPECT_NE(QApplication::focusWidget(), ed_->Memo1);
 }
@@ -475,14 +478,13 @@ TEST_F(MainTreeTest, SplitterBetweenTreeAndEditorKeepsItsPlace) {
   const int total = form_->MainSplitter->sizes().value(0) + form_->MainSplitter->sizes().value(1);
   form_->MainSplitter->setSizes({230, total - 230});
   EXPECT_EQ(SettingValue(SettingTargets::MainSplit).toInt(), 230);
-  // Extra height goes to the tree; the editor keeps what it needs.
+  // Extra height goes to the tree; the editor keeps what it has.
   const int editor = ed_->height();
+  const int tree = form_->MainTree->height();
   form_->resize(form_->width(), form_->height() + 300);
   QCoreApplication::processEvents();
-  // (The editor may first take up to what it asks for.)
-  EXPECT_LE(ed_->height(), ed_->sizeHint().height());
-  EXPECT_GE(form_->MainSplitter->sizes().value(0),
-            230 + 300 - (ed_->sizeHint().height() - editor));
+  EXPECT_GE(form_->MainTree->height() - tree, 250);
+  EXPECT_LE(ed_->height() - editor, 50);
 }
 
 TEST_F(MainTreeTest, FirstStartSizeKeepsEveryGroupReadable) {
