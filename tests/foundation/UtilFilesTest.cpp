@@ -430,7 +430,7 @@ TEST(UtilFiles, ShellOpenSaysWhatItCouldNotOpen) {
     ShellOpen(nullptr, c.program, c.document);
     SetShellLaunchHook(previous);
     EXPECT_EQ(recorder.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-    if (!c.message.isEmpty()) {
+    if (!c.message.isEmpty() && !recorder.Messages().empty()) {
       EXPECT_EQ(recorder.Messages().front().Type, TMsgDlgType::mtError);
     }
   }
