@@ -73,6 +73,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+  if (instanceServer_) {
+    instanceServer_->SetHandler(nullptr);
+    instanceServer_->SetRefusedHandler(nullptr);
+  }
   if (MainForm == this) {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
@@ -81,21 +85,27 @@ TMainForm::~TMainForm() {
 }
 
 bool TMainForm::StartInstanceServer(const QString &className) {
-  delete instanceServer_;
-  instanceServer_ = new TInstanceServer(
-      className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
-      [this](const TInstanceMessage &message) {
-        if (message.BringToFront)
-          WMActivateInstance();
-        if (message.HasText)
-          WMCopyData(message.Texts);
-      },
-      this);
-  instanceServer_->SetRefusedHandler([](const QString &) {
+  delete ownServer_;
+  ownServer_ = new TInstanceServer(className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
+                                   nullptr, this);
+  if (!ownServer_->Listen())
+    return false;
+  AttachInstanceServer(*ownServer_);
+  return true;
+}
+
+void TMainForm::AttachInstanceServer(TInstanceServer &server) {
+  instanceServer_ = &server;
+  server.SetRefusedHandler([](const QString &) {
     MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError,
                mbOK);
   });
-  return instanceServer_->Listen();
+  server.SetHandler([this](const TInstanceMessage &message) {
+    if (message.BringToFront)
+      WMActivateInstance();
+    if (message.HasText)
+      WMCopyData(message.Texts);
+  });
 }
 
 void TMainForm::FormCreate() {
@@ -278,6 +288,9 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   event->accept();
+  // A start made while we close waits for the lock and then runs itself.
+  if (instanceServer_)
+    instanceServer_->Close();
   Guarded([this] { FormClose(); });
   QCoreApplication::exit(ExitStatus());
 }

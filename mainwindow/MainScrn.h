@@ -5,6 +5,7 @@
 // keeps its members in its own block below.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +51,9 @@ public:
   // Listens for a second start under the class name; false when another
   // copy already listens there.
   bool StartInstanceServer(const QString &className);
+  // Takes the hand-overs of a server that listens already (and those that
+  // waited for the window); the server is let go when the window goes.
+  void AttachInstanceServer(TInstanceServer &server);
 
   void FormCreate();
   void FormShow();
@@ -225,7 +229,8 @@ protected:
 
 private:
   bool firstShowDone_ = false;
-  TInstanceServer *instanceServer_ = nullptr;
+  TInstanceServer *ownServer_ = nullptr;        // made by StartInstanceServer
+  QPointer<TInstanceServer> instanceServer_;    // the one attached
 };
 
 extern TMainForm *MainForm;
