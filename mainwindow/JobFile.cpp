@@ -701,10 +701,15 @@ void TJobReader::ReadBomSection() {
     lastPlaced = placed;
 
     const bool inMrp = haveMrp && mrp->Locate(QStringLiteral("PartNum"), {partNum});
-    if (!hasDecal)
+    // Files older than the decal field take it from the parts database or
+    // the package; a newer file with an empty decal has none.
+    if (!hasDecal) {
       decal = inMrp ? Str(*mrp, "Package") : package;
-    if (decal.isEmpty())
-      decal = package.isEmpty() ? QStringLiteral("UNASSIGNED") : package;
+      if (decal.isEmpty())
+        decal = package;
+    } else if (decal.isEmpty()) {
+      decal = QStringLiteral("UNASSIGNED");
+    }
     if (inMrp) {
       desc = Str(*mrp, "Desc");
     } else if (haveMrp && mrp->Locate(QStringLiteral("OldPartNum"), {partNum})) {

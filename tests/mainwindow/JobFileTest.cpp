@@ -540,6 +540,57 @@ TEST_F(JobFileTest, DamagedNumbersEndTheLayerOrDropTheOutline) {
 // Files of every older layout, written by hand from the format's history
 // (the scrambled ones through the line scrambler): R1 and C2 in the layout
 // of their version, U3 in the older short layout, a short line to skip.
+// Only files older than the decal field take the decal from the package;
+// a newer file with an empty decal says it has none.
+TEST_F(JobFileTest, EmptyDecalIsUnassignedWhereTheVersionCarriesOne) {
+  TDataTable &mrp = *data->MRPTable;
+  for (const auto &[pn, package] : {std::pair{"PN-8", "SOT23"}, std::pair{"PN-9", ""}}) {
+    mrp.Append();
+    mrp.FieldByName("PartNum").SetAsString(QString::fromLatin1(pn));
+    mrp.FieldByName("Package").SetAsString(QString::fromLatin1(package));
+    mrp.FieldByName("Desc").SetAsString(QStringLiteral("PART"));
+    mrp.Post();
+  }
+  struct TCase {
+    const char *Version, *Flags, *PartNum, *DecalField, *Decal;
+  } cases[] = {
+      {"0.56", nullptr, "PN-1", "", "UNASSIGNED"}, // written by this program
+      {"0.4", "T T T T T P", "PN-1", "\"\"", "UNASSIGNED"},
+      {"0.3", "T T T T P", "PN-1", "\"\"", "UNASSIGNED"},
+      {"0.3", "T T T T P", "PN-1", "\"d1\"", "D1"},
+      {"0.2", "T T T T P", "PN-1", nullptr, "R0603"},
+      {"0.2", "T T T T P", "PN-8", nullptr, "SOT23"},
+      {"0.2", "T T T T P", "PN-9", nullptr, "R0603"},
+      {"0.1", "T T T T T", "PN-1", nullptr, "R0603"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.Version) + " " + c.PartNum);
+    const QString path = home.File(QStringLiteral("decal.qzv"));
+    Bom().EmptyTable();
+    if (!c.Flags) {
+      AddPart(Bom(), {"R1", 0, 0, 0, 0, 0, 0, "T", true, true, true, true, true, "P",
+                      QString::fromLatin1(c.PartNum), "V", "V", "R0603", c.DecalField, "RES",
+                      ""});
+      WriteJobFile(path, Bom(), {});
+    } else {
+      QString line = QStringLiteral("R1             100 200 90 %1 \"%2\"   \"10k\"   \"10k\"   "
+                                    "\"r0603\"   ")
+                         .arg(QLatin1String(c.Flags), QLatin1String(c.PartNum));
+      if (c.DecalField)
+        line += QLatin1String(c.DecalField) + QStringLiteral("   ");
+      line += QStringLiteral("RES 10K");
+      WriteTextLines(path, {QStringLiteral("*VERSION=") + QLatin1String(c.Version),
+                            QStringLiteral("*BOM"), line, QStringLiteral("*END")});
+    }
+    TMessageRecorder messages;
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+    ASSERT_TRUE(Bom().Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+    EXPECT_EQ(Bom().FieldByName(QStringLiteral("PCBDecal")).AsString(), QLatin1String(c.Decal));
+    EXPECT_EQ(Bom().FieldByName(QStringLiteral("Package")).AsString(), QStringLiteral("R0603"));
+  }
+}
+
 TEST_F(JobFileTest, OlderVersionsReadByTheirLayout) {
   TDataTable &mrp = *data->MRPTable;
   auto addMrp = [&mrp](const char *pn, const char *old, const char *package, const char *desc) {
