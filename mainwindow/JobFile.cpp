@@ -27,7 +27,6 @@
 
 const QString JobFileVersion = QStringLiteral("0.56");
 TJobFileHooks JobFileHooks;
-QStringList JobRefDesMap;
 
 namespace {
 
@@ -307,21 +306,22 @@ void WritePartTypesSection(TJobOut &out, const QStringList &lines) {
   out << QStringLiteral("*");
 }
 
+// The job keeps the map it was built with: the one in use (which may have
+// come with a job, or been edited since), else the configured map file.
 void WritePartTypeListSection(TJobOut &out) {
   out << QStringLiteral("*PARTTYPELIST*");
   if (RefDesMapEdited && JobFileHooks.SaveRefDesMap)
     JobFileHooks.SaveRefDesMap();
-  if (!JobRefDesMap.isEmpty()) {
-    out << JobRefDesMap;
-  } else {
+  QStringList lines;
+  if (!JobFileHooks.RefDesMapInUse || !JobFileHooks.RefDesMapInUse(lines)) {
     const QString file =
         JobFileHooks.RefDesMapFileName ? JobFileHooks.RefDesMapFileName() : QString();
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
-      for (const QString &line : ReadTextLines(file))
-        if (!line.isEmpty() && !line.startsWith(u'*'))
-          out << line;
-    }
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+      lines = ReadTextLines(file);
   }
+  for (const QString &line : lines)
+    if (!line.isEmpty() && !line.startsWith(u'*'))
+      out << line;
   out << QStringLiteral("*");
 }
 
@@ -1271,11 +1271,8 @@ void TJobReader::ReadPartTypeListSection() {
     map << cur_;
   }
   // The map travels with the job; the configured map file stays as it is.
-  if (!map.isEmpty()) {
-    JobRefDesMap = map;
-    if (JobFileHooks.ApplyRefDesMap)
-      JobFileHooks.ApplyRefDesMap(map);
-  }
+  if (!map.isEmpty() && JobFileHooks.ApplyRefDesMap)
+    JobFileHooks.ApplyRefDesMap(map);
 }
 
 void TJobReader::ReadTrayCellsSection() {
@@ -1308,7 +1305,6 @@ bool TJobReader::Read() {
     return false;
   }
   JobFileName = path_;
-  JobRefDesMap.clear();
   TakePartTypes();
   ReadBomSection();
   ReadDecalsSection();

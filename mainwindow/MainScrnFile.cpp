@@ -205,6 +205,15 @@ void BindJobFileToWindows() {
     }
     OptionForm->SetRefDesMapRows(rows);
   };
+  JobFileHooks.RefDesMapInUse = [](QStringList &lines) {
+    if (!OptionForm)
+      return false;
+    lines.clear();
+    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+      if (!letter.isEmpty() || !type.isEmpty())
+        lines << letter + u'=' + type;
+    return true;
+  };
 }
 
 // ---- TMainForm ----------------------------------------------------------------
@@ -245,7 +254,6 @@ void TMainForm::New1Click() {
     if (TW_Data && TW_Data->BOMTable->Active())
       TW_Data->BOMTable->EmptyTable();
     ClearJob();
-    JobRefDesMap.clear();
     ClearLineItemPanel();
     AttachedList.clear();
     JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
@@ -361,8 +369,7 @@ void TMainForm::LoadJob(const QString &path) {
     bool readFile = false;
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
       ClearJob();
-      JobRefDesMap.clear();
-      if (MainTree)
+        if (MainTree)
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;
       JobNameMadeUp = false;

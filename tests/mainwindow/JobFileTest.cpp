@@ -33,7 +33,6 @@ protected:
     CreateMRPTable(*data->MRPTable);
     JobFileHooks = TJobFileHooks{};
     JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
-    JobRefDesMap.clear();
     ClearJob();
     OriMarks.clear();
     TrayLabelList.clear();
@@ -237,7 +236,14 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   OriMarks = {{10, 20, true}, {-30, 40, false}};
   BotMaskHoles = {TID_Rect{0, 1, 2, 3, 4}};
   TrayLabelList = {{QStringLiteral("A1"), QStringLiteral("PN-100")}};
-  JobRefDesMap = QStringList{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")};
+  // The map in use, as the options window would hold it.
+  QStringList mapInUse{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")};
+  JobFileHooks.RefDesMapInUse = [&mapInUse](QStringList &lines) {
+    lines = mapInUse;
+    return true;
+  };
+  QStringList applied;
+  JobFileHooks.ApplyRefDesMap = [&applied](const QStringList &lines) { applied = lines; };
 
   const std::vector<TPart> before = Parts(Bom());
   TID_DrawFileFormat topCopper = TopCopperLayer;
@@ -294,8 +300,7 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   EXPECT_EQ(BotMaskHoles[0], (TID_Rect{0, 1, 2, 3, 4}));
   ASSERT_EQ(TrayLabelList.size(), 1u);
   EXPECT_EQ(TrayLabelList[0].PartNum, QStringLiteral("PN-100"));
-  EXPECT_EQ(JobRefDesMap,
-            (QStringList{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")}));
+  EXPECT_EQ(applied, mapInUse);
 
   // Saving the read job again gives the same file.
   // Saving twice in a row gives the same file.
@@ -490,6 +495,7 @@ TEST_F(JobFileTest, CarriedPartTypeMapLeavesTheConfiguredFile) {
   JobFileHooks.RefDesMapFileName = [&mapFile] { return mapFile; };
   QStringList applied;
   JobFileHooks.ApplyRefDesMap = [&applied](const QStringList &lines) { applied = lines; };
+  // No options window: the configured file is written.
   const QString path = home.File(QStringLiteral("map.qzv"));
   WriteJobFile(path, Bom(), {});
   const QStringList written = ReadTextLines(path);
@@ -506,6 +512,11 @@ TEST_F(JobFileTest, CarriedPartTypeMapLeavesTheConfiguredFile) {
   ASSERT_TRUE(ReadJobFile(path, Bom(), list));
   EXPECT_EQ(TestSupport::ReadAll(mapFile), before);
   EXPECT_EQ(applied, QStringList{QStringLiteral("Q=TRANSISTOR")});
+  // The window holding the carried map writes it with the job.
+  JobFileHooks.RefDesMapInUse = [&applied](QStringList &lines) {
+    lines = applied;
+    return true;
+  };
   WriteJobFile(path, Bom(), {});
   EXPECT_TRUE(ReadTextLines(path).contains(QStringLiteral("Q=TRANSISTOR")));
 }
