@@ -139,8 +139,7 @@ QString InstanceName(const QString &className, const QString &baseFolder) {
 bool SocketPeerIsUser(qintptr descriptor, uid_t uid) {
   ucred cred{};
   socklen_t length = sizeof cred;
-  if (descriptor < 0 ||
-      getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+  if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
     return false;
   return cred.uid == uid;
 }
@@ -198,7 +197,7 @@ TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t id
   InstanceSendParams = true;
   if (!lock.Usable())
     return IsFirstInstance(name, identifier, true, arguments) ? TSingleCopy::First
-                                                               : TSingleCopy::HandedOver;
+                                                              : TSingleCopy::HandedOver;
   const QDeadlineTimer deadline(StartingCopyTimeoutMs);
   for (;;) {
     if (lock.TryClaim())

@@ -229,8 +229,8 @@ protected:
 
 private:
   bool firstShowDone_ = false;
-  TInstanceServer *ownServer_ = nullptr;        // made by StartInstanceServer
-  QPointer<TInstanceServer> instanceServer_;    // the one attached
+  TInstanceServer *ownServer_ = nullptr;     // made by StartInstanceServer
+  QPointer<TInstanceServer> instanceServer_; // the one attached
 };
 
 extern TMainForm *MainForm;

@@ -369,7 +369,7 @@ void TMainForm::LoadJob(const QString &path) {
     bool readFile = false;
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
       ClearJob();
-        if (MainTree)
+      if (MainTree)
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;
       JobNameMadeUp = false;

@@ -579,8 +579,26 @@ TEST_F(JobFileTest, EmptyDecalIsUnassignedWhereTheVersionCarriesOne) {
     const QString path = home.File(QStringLiteral("decal.qzv"));
     Bom().EmptyTable();
     if (!c.Flags) {
-      AddPart(Bom(), {"R1", 0, 0, 0, 0, 0, 0, "T", true, true, true, true, true, "P",
-                      QString::fromLatin1(c.PartNum), "V", "V", "R0603", c.DecalField, "RES",
+      AddPart(Bom(), {"R1",
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      "T",
+                      true,
+                      true,
+                      true,
+                      true,
+                      true,
+                      "P",
+                      QString::fromLatin1(c.PartNum),
+                      "V",
+                      "V",
+                      "R0603",
+                      c.DecalField,
+                      "RES",
                       ""});
       WriteJobFile(path, Bom(), {});
     } else {

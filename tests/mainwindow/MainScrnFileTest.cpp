@@ -262,7 +262,8 @@ TEST_F(FileMenuTest, JobKeepsThePartTypeMapInUse) {
   RefDesMapEdited = true;
   const QString edited = home.File("edited.qzv");
   WriteJobFile(edited, *data.BOMTable, {});
-  EXPECT_EQ(mapOf(edited), (QStringList{QStringLiteral("Q=TRANSISTOR"), QStringLiteral("D=DIODE")}));
+  EXPECT_EQ(mapOf(edited),
+            (QStringList{QStringLiteral("Q=TRANSISTOR"), QStringLiteral("D=DIODE")}));
   EXPECT_EQ(ReadTextLines(mapFile),
             (QStringList{QStringLiteral("Q=TRANSISTOR"), QStringLiteral("D=DIODE")}));
 

@@ -71,7 +71,9 @@ protected:
     return (process.readAllStandardOutput() + process.readAllStandardError()).toStdString();
   }
 
-  QString Log() { return QString::fromUtf8(TestSupport::ReadAll(base.filePath("Data/Log_StartUp.txt"))); }
+  QString Log() {
+    return QString::fromUtf8(TestSupport::ReadAll(base.filePath("Data/Log_StartUp.txt")));
+  }
 
   // Waits until the text shows up in the file of the base folder.
   bool WaitFor(const QString &rel, const QString &text) {

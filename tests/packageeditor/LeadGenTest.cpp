@@ -333,10 +333,10 @@ TEST(LeadGen, QuadSidesAreTheSameForEveryPin1Position) {
     TConSide Sides;
     const char *Top;
   };
-  const TSides sides[] = {{cs1NTop, "1111" "1111" "0000" "0000"},
-                          {cs1NBottom, "0000" "0000" "1111" "1111"},
-                          {csOddTop, "1010" "1010" "0101" "0101"},
-                          {csOddBottom, "0101" "0101" "1010" "1010"}};
+  const TSides sides[] = {{cs1NTop, "1111 1111 0000 0000"},
+                          {cs1NBottom, "0000 0000 1111 1111"},
+                          {csOddTop, "1010 1010 0101 0101"},
+                          {csOddBottom, "0101 0101 1010 1010"}};
   for (const TPin1 &p : positions) {
     for (const TSides &c : sides) {
       SCOPED_TRACE(std::string(p.Name) + " sides " + std::to_string(c.Sides));
@@ -350,8 +350,11 @@ TEST(LeadGen, QuadSidesAreTheSameForEveryPin1Position) {
       GenerateLeads(ed);
       ASSERT_EQ(ed.CurPackage.Leads.size(), 16u);
       QString top;
-      for (const TLeadRec &l : ed.CurPackage.Leads)
+      for (const TLeadRec &l : ed.CurPackage.Leads) {
+        if (!top.isEmpty() && l.GroupPinID % 4 == 0)
+          top += u' ';
         top += l.OnTop ? u'1' : u'0';
+      }
       EXPECT_EQ(top, QString::fromLatin1(c.Top));
     }
   }
