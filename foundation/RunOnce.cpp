@@ -1,5 +1,6 @@
 #include "RunOnce.h"
 
+#include "HomeFiles.h"
 #include "UtilFiles.h"
 
 #include <QCoreApplication>
@@ -114,7 +115,7 @@ QString InstanceSocketFolder(const QString &runtimeFolder, const QString &baseFo
     return runtimeFolder;
   if (baseFolder.isEmpty())
     return QString();
-  const QString own = QDir::cleanPath(baseFolder + QStringLiteral("/Run"));
+  const QString own = QDir::cleanPath(HomePath(baseFolder, THomeFile::SocketDir));
   ::mkdir(QFile::encodeName(own).constData(), 0700);
   return IsPrivateFolder(own) ? own : QString();
 }
@@ -187,7 +188,7 @@ bool TInstanceLock::TryClaim() {
 }
 
 QString InstanceLockPath(const QString &baseFolder) {
-  return QDir::cleanPath(baseFolder + QStringLiteral("/Tarnwick.lock"));
+  return QDir::cleanPath(HomePath(baseFolder, THomeFile::SingleCopyLock));
 }
 
 TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,

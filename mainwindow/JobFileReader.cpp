@@ -7,6 +7,7 @@
 
 #include "DataLayer.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -30,7 +31,7 @@ using namespace JobFileLayout;
 // ---- Reader ---------------------------------------------------------------
 
 QString InBomLogPath() {
-  return BaseFolder() + QStringLiteral("InBomLog.txt");
+  return HomePath(THomeFile::InBomLog);
 }
 
 int CompareJobVersion(const QString &a, const QString &b) {
@@ -114,13 +115,7 @@ bool Newer(const QString &version, const char *than) {
 // Only plug-ins in IntfTools/ are ever loaded; a job naming another folder
 // keeps its text for display but does not choose the library.
 bool PluginPathAllowed(const QString &stored) {
-  if (stored.isEmpty())
-    return true;
-  const QString mapped = MapStoredPath(stored);
-  if (!mapped.contains(u'/'))
-    return true;
-  return QDir::cleanPath(QFileInfo(mapped).absolutePath()) ==
-         QDir::cleanPath(BaseFolder() + QStringLiteral("IntfTools"));
+  return stored.isEmpty() || !PluginFilePath(stored).isEmpty();
 }
 
 // The layout of a version's *BOM lines.
@@ -309,7 +304,7 @@ private:
   void ReadPartTypesSection();
   void ReadPartTypeListSection();
   void ReadTrayCellsSection();
-  void TakePlugin(const QString &text, QString &loadPath);
+  void TakePlugin(QString &text, QString &loadPath);
 
   QString path_;
   const TLineSource &lines_;
@@ -538,7 +533,13 @@ bool TJobReader::ReadBoardEditLine(QString &text) {
   return true;
 }
 
-void TJobReader::TakePlugin(const QString &text, QString &loadPath) {
+void TJobReader::TakePlugin(QString &text, QString &loadPath) {
+  // A job that names no plug-in ("None") keeps the configured one, which the
+  // options then show; otherwise reading it would lose the setting for good.
+  if (text.isEmpty()) {
+    text = loadPath;
+    return;
+  }
   if (PluginPathAllowed(text)) {
     loadPath = text;
     return;

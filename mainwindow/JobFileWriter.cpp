@@ -5,6 +5,7 @@
 
 #include "DataLayer.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
@@ -322,10 +323,10 @@ void WriteTrayCellsSection(TJobOut &out) {
 } // namespace
 
 QString OutTempJobPath() {
-  return BaseFolder() + QStringLiteral("OutTempBom.QZV");
+  return HomePath(THomeFile::OutTempJob);
 }
 QString AttachedFileTextPath(int n) {
-  return BaseFolder() + QStringLiteral("Data/AttFile_") + QString::number(n) +
+  return HomePath(THomeFile::DataDir) + QStringLiteral("AttFile_") + QString::number(n) +
          QStringLiteral(".txt");
 }
 

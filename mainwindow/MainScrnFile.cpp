@@ -357,7 +357,7 @@ void TMainForm::FileName1Click(QAction *item) {
   }
 }
 
-void TMainForm::LoadJob(const QString &path) {
+void TMainForm::LoadJob(const QString &path, bool asNetlist) {
   NoSiblingNotify = true;
   struct TNotifyAgain {
     ~TNotifyAgain() {
@@ -377,7 +377,7 @@ void TMainForm::LoadJob(const QString &path) {
       readFile = true;
     }
     const QString ext = UpperExt(JobFileName);
-    if (ext == QStringLiteral(".QZV")) {
+    if (ext == QStringLiteral(".QZV") && !asNetlist) {
       if (readFile && !ReadJob())
         return;
       int32_t level = SelectedLevel;
@@ -424,7 +424,7 @@ void TMainForm::LoadJob(const QString &path) {
         ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
                     AOTFileName);
       }
-    } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC")) {
+    } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC") || asNetlist) {
       CallHook(MainFileHooks.ReadNetlist, JobFileName);
       const QFileInfo info(JobFileName);
       JobFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".QZV");
