@@ -6,6 +6,7 @@
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "KiCAD_Test.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "OptionJob.h"
 #include "Options.h"
@@ -77,6 +78,8 @@ TMainForm::~TMainForm() {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
     ImportHooks.ClearLineItemPanel = nullptr;
+    MainTreeHooks.FileSave = nullptr;
+    MainTreeHooks.ExplorerCommand = nullptr;
   }
 }
 
