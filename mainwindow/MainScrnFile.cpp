@@ -63,7 +63,8 @@ QString WithDefaultSuffix(const QString &fileName, const QString &suffix) {
   if (fileName.isEmpty() || suffix.isEmpty())
     return fileName;
   const QString name = QFileInfo(fileName).fileName();
-  if (name.isEmpty() || name.lastIndexOf(u'.') > 0)
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (name.isEmpty() || (dot > 0 && dot < name.size() - 1))
     return fileName;
   return fileName + (fileName.endsWith(u'.') ? QString() : QStringLiteral(".")) + suffix;
 }
