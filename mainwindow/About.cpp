@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "StartUpWindows.h"
 #include "UtilFiles.h"
@@ -14,11 +15,11 @@ TAboutForm *AboutForm = nullptr;
 TAboutHotKeyForm *AboutHotKeyForm = nullptr;
 
 QString ManualPath() {
-  return BaseFolder() + QStringLiteral("Docs/TW_Manual.pdf");
+  return HomePath(THomeFile::Manual);
 }
 
 QString ReleaseNotesPath() {
-  return BaseFolder() + QStringLiteral("readme.txt");
+  return HomePath(THomeFile::ReadMe);
 }
 
 void OpenInstalledDocument(QWidget *owner, const QString &path) {

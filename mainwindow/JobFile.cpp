@@ -4,6 +4,7 @@
 
 #include "DataLayer.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
@@ -337,13 +338,13 @@ void WriteTrayCellsSection(TJobOut &out) {
 } // namespace
 
 QString InBomLogPath() {
-  return BaseFolder() + QStringLiteral("InBomLog.txt");
+  return HomePath(THomeFile::InBomLog);
 }
 QString OutTempJobPath() {
-  return BaseFolder() + QStringLiteral("OutTempBom.QZV");
+  return HomePath(THomeFile::OutTempJob);
 }
 QString AttachedFileTextPath(int n) {
-  return BaseFolder() + QStringLiteral("Data/AttFile_") + QString::number(n) +
+  return HomePath(THomeFile::DataDir) + QStringLiteral("AttFile_") + QString::number(n) +
          QStringLiteral(".txt");
 }
 
@@ -514,13 +515,7 @@ bool Newer(const QString &version, const char *than) {
 // Only plug-ins in IntfTools/ are ever loaded; a job naming another folder
 // keeps its text for display but does not choose the library.
 bool PluginPathAllowed(const QString &stored) {
-  if (stored.isEmpty())
-    return true;
-  const QString mapped = MapStoredPath(stored);
-  if (!mapped.contains(u'/'))
-    return true;
-  return QDir::cleanPath(QFileInfo(mapped).absolutePath()) ==
-         QDir::cleanPath(BaseFolder() + QStringLiteral("IntfTools"));
+  return stored.isEmpty() || !PluginFilePath(stored).isEmpty();
 }
 
 class TJobReader {
@@ -553,7 +548,7 @@ private:
   void ReadPartTypesSection();
   void ReadPartTypeListSection();
   void ReadTrayCellsSection();
-  void TakePlugin(const QString &text, QString &loadPath);
+  void TakePlugin(QString &text, QString &loadPath);
 
   QString path_;
   const TLineSource &lines_;
@@ -868,7 +863,13 @@ bool TJobReader::ReadBoardEditLine(QString &text) {
   return true;
 }
 
-void TJobReader::TakePlugin(const QString &text, QString &loadPath) {
+void TJobReader::TakePlugin(QString &text, QString &loadPath) {
+  // A job that names no plug-in ("None") keeps the configured one, which the
+  // options then show; otherwise reading it would lose the setting for good.
+  if (text.isEmpty()) {
+    text = loadPath;
+    return;
+  }
   if (PluginPathAllowed(text)) {
     loadPath = text;
     return;

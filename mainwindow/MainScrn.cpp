@@ -4,6 +4,7 @@
 #include "About.h"
 #include "BoardView.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "ImportParts.h"
 #include "KiCAD_Test.h"
 #include "LineItems.h"
@@ -117,7 +118,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 
 void TMainForm::FormShow() {
   if (PackageEditForm)
-    PackageEditForm->PackDataDir = HomeDir + QStringLiteral("Data/");
+    PackageEditForm->PackDataDir = HomePath(HomeDir, THomeFile::DataDir);
   if (firstShowDone_)
     return;
   firstShowDone_ = true;
@@ -247,7 +248,7 @@ QString TMainForm::GetAttachedFileNames() const {
   QStringList names;
   for (QString entry : AttachedList) {
     const QString name = QFileInfo(NextField(entry)).fileName();
-    if (!name.isEmpty() && IsFileLocked(BaseFolder() + QStringLiteral("AttachedFiles/") + name))
+    if (!name.isEmpty() && IsFileLocked(HomePath(THomeFile::AttachedFilesDir) + name))
       names << name;
   }
   return names.join(QStringLiteral("\n\r"));
@@ -326,7 +327,7 @@ void TMainForm::FormClose() {
       return;
     PVData->Close();
     PVData->DoCompact = true;
-    PVData->BackUpDir = HomeDir + QStringLiteral("Data/");
+    PVData->BackUpDir = HomePath(HomeDir, THomeFile::DataDir);
     PVData->BackCompactRepair();
   });
   Guarded([] { DeleteTemporaryFiles(HomeDir); });

@@ -377,7 +377,7 @@ void TMainForm::FileName1Click(QAction *item) {
   }
 }
 
-void TMainForm::LoadJob(const QString &path) {
+void TMainForm::LoadJob(const QString &path, bool asNetlist) {
   NoSiblingNotify = true;
   struct TNotifyAgain {
     ~TNotifyAgain() {
@@ -397,9 +397,10 @@ void TMainForm::LoadJob(const QString &path) {
       UpdateRecentFiles(path);
       readFile = true;
     }
-    // The content decides, not the name: a job saved under any name
-    // reads back whole.
-    if (!OpensAsNetlist(JobFileName)) {
+    // The content decides, not the name: a job saved under any name reads
+    // back whole; a netlist command's file is a netlist whatever its name.
+    const bool netlist = asNetlist || OpensAsNetlist(JobFileName);
+    if (!netlist) {
       if (readFile && !ReadJob())
         return;
       int32_t level = SelectedLevel;

@@ -10,6 +10,7 @@
 #include "DecalMap.h"
 #include "DirSetup.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "KiCAD_Test.h"
 #include "LIErrors.h"
 #include "LabelEngPB.h"
@@ -241,7 +242,7 @@ void PrepareRunSteps() {
 
   IndexersRebuilt = true;
   StartUpLog(QStringLiteral("Opening Indexers"));
-  const bool indexesOk = SrchEngOpen(HomeDir + QStringLiteral("Data/"),
+  const bool indexesOk = SrchEngOpen(HomePath(HomeDir, THomeFile::DataDir),
                                      OptionForm->PVFile_Edit->text(), ForceResync, IndexersRebuilt);
   StartUpLog(indexesOk ? QStringLiteral("Indexers OkToRun") : QStringLiteral("Indexers Not OK"));
   if (IndexersRebuilt)

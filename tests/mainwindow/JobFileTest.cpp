@@ -455,6 +455,7 @@ TEST_F(JobFileTest, PluginPathsOutsideIntfToolsAreNotTaken) {
   } cases[] = {
       {QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll"), true},
       {QStringLiteral("IPL_Fenwold.so"), true},
+      {QStringLiteral("IPL_Fenwold"), true},
       {QStringLiteral("/tmp/evil/IPL_Evil.so"), false},
       {QStringLiteral("c:\\Tarnwick\\IntfTools\\..\\Data\\IPL_Evil.dll"), false},
       {QStringLiteral("\\\\server\\share\\IPL_Evil.dll"), false},
@@ -482,6 +483,24 @@ TEST_F(JobFileTest, PluginPathsOutsideIntfToolsAreNotTaken) {
       warnings += t.contains(QStringLiteral("outside the IntfTools folder")) ? 1 : 0;
     EXPECT_EQ(warnings, c.taken ? 0 : 2);
   }
+}
+
+TEST_F(JobFileTest, AJobNamingNoPluginKeepsTheConfiguredOnes) {
+  TJobFileOptions held; // both plug-in lines are written as "NONE"
+  JobFileHooks.GetOptions = [&held] { return held; };
+  JobFileHooks.SetOptions = [&held](const TJobFileOptions &o) { held = o; };
+  const QString path = home.File(QStringLiteral("none.qzv"));
+  WriteJobFile(path, Bom(), {});
+  IPL_FileName = QStringLiteral("IPL_Configured");
+  XYRS_FileName = QStringLiteral("XYRS_Configured");
+  TMessageRecorder messages;
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(IPL_FileName, QStringLiteral("IPL_Configured"));
+  EXPECT_EQ(XYRS_FileName, QStringLiteral("XYRS_Configured"));
+  EXPECT_EQ(held.InputProc, QStringLiteral("IPL_Configured")); // the options show them
+  EXPECT_EQ(held.XYRS_Proc, QStringLiteral("XYRS_Configured"));
+  EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
 TEST_F(JobFileTest, CarriedPartTypeMapLeavesTheConfiguredFile) {
