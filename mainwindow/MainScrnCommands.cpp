@@ -150,6 +150,9 @@ void TMainForm::CreateJobFileCommands() {
 
   MainFormHooks.LoadJob = [this](const QString &fileName) { LoadJob(fileName); };
   MainFormHooks.Save = [this] { SaveBtnClick(); };
+  // The line-item editor's save reminder and its Ctrl+E.
+  MainTreeHooks.FileSave = [this] { SaveBtnClick(); };
+  MainTreeHooks.ExplorerCommand = [this] { Explorer1Click(); };
   BindJobFileToWindows();
   BindNetListToMainForm(this);
   BindImportsToLibrary();

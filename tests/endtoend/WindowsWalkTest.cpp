@@ -85,9 +85,11 @@ TEST(WindowsWalk, NewUserSessionLosesNothing) {
   const TShellOpenHook previousShell =
       SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
 
-  int status = 0;
-  std::shared_ptr<void> run = PrepareStartUp(status);
-  ASSERT_TRUE(run) << status;
+  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+  ASSERT_TRUE(FreshInstall);
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
   MainForm->show();
   QCoreApplication::processEvents();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
