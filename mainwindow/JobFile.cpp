@@ -622,7 +622,7 @@ void TJobReader::ReadBomSection() {
   };
   TFields f(table_);
 
-  const TControlsHold hold(table_);
+  TControlsHold hold(table_);
   while (!Eof()) {
     const QString stored = ReadLine();
     // A scrambled line that began with "*" is stored with the "*" doubled.
@@ -767,6 +767,7 @@ void TJobReader::ReadBomSection() {
     f.PageColor.SetValue(0);
     table_.Post();
   }
+  hold.Commit();
 
   if (logged_)
     ShowMessage(QStringLiteral("Errors in .QZV file. See ") +
