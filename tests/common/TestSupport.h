@@ -47,6 +47,11 @@ void QueueUserKeyPress(QWindow *window);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
 
+// Installs into the base folder as scripts/install-home does (it runs that
+// script on this build): dist/, the built plug-ins and documents, the sample
+// databases. False, with the script's output in *output, when it fails.
+bool InstallIntoHome(const QString &home, QString *output = nullptr);
+
 } // namespace TestSupport
 
 #define SKIP_WITHOUT_SHARED(sub)                                               \

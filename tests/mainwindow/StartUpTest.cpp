@@ -16,7 +16,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -361,13 +360,8 @@ TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
 // save reads the file first, which a cut key used to make fail for good).
 TEST(StartUp, InstalledAlignmentFileRefusesAnOverLongKeyAndStillSaves) {
   TempHome home;
-  QProcess install;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TARNWICK_HOME", home.Path());
-  install.setProcessEnvironment(env);
-  install.start("bash", {QStringLiteral(TARNWICK_SOURCE_DIR) + "/scripts/install-home"});
-  ASSERT_TRUE(install.waitForFinished(60000));
-  ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
 
   HomeDir = Home(home);
   ResetSettingTargets();
