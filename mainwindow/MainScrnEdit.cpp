@@ -547,8 +547,7 @@ void TMainForm::DeleteAllHolesClick() {
 }
 
 void TMainForm::RestPartTypeListClick() {
-  if (OptionForm)
-    OptionForm->ReloadRefDesMap();
+  ::ReloadRefDesMap();
   ResetPartTypes(*TW_Data->BOMTable);
   RefreshTree();
 }

@@ -66,7 +66,7 @@ protected:
     JobFileHooks = TJobFileHooks{};
     JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
     MainFileHooks = TMainFileHooks{};
-    SetSettingValue(QStringLiteral("DirForm.DefaultDir"), home.Path());
+    SystemOptions.DefaultDir = home.Path();
     previousHook = SetJobFileDialogHook([this](const TJobFileDialog &d) {
       dialogs.push_back(d);
       return answers.isEmpty() ? QString() : answers.takeFirst();
