@@ -301,7 +301,7 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
       if (!onePass && found->second.Stuffed != (pass == 0))
         continue;
       TBOM_Rec r = found->second;
-      r.TreeNode = nullptr;
+      r.TreeHandle = 0;
       r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
                               : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
       r.ColorStatus = StatusOfColor(r.Color);

@@ -323,7 +323,7 @@ void TMainForm::LoadJob(const QString &path) {
             continue;
           const TBOM_Rec &part = BOMArray[size_t(item.ItemIndex.front())];
           if (part.PartNum == PendingSelectPN && part.Stuffed) {
-            node = part.TreeNode;
+            node = NodeOfHandle(part.TreeHandle);
             refDes = part.RefStr;
             level = 2;
             JobLoading = false;
