@@ -128,6 +128,11 @@ TEST_F(OptionDataTest, SystemOptionWindowsShowAndWriteBackTheRecord) {
   options.RefDesMapList->item(0, 1)->setText("RES");
   EXPECT_EQ(SystemOptions.RefDesMap.front(), (std::pair<QString, QString>{"R", "RES"}));
   EXPECT_TRUE(RefDesMapEdited);
+  options.RefDesMapList->setCurrentCell(1, 0);
+  QTest::keyClick(options.RefDesMapList, Qt::Key_Insert);
+  ASSERT_EQ(SystemOptions.RefDesMap.size(), 3u);
+  options.RefDesMapList->setItem(2, 0, new QTableWidgetItem("U"));
+  EXPECT_EQ(SystemOptions.RefDesMap.back(), (std::pair<QString, QString>{"U", ""}));
   dirs.DefGerberDir->setText("/g");
   EXPECT_EQ(SystemOptions.DefGerberDir, "/g");
   RefDesMapEdited = false;
