@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "HomeFiles.h"
 #include "StartUpWindows.h"
 #include "UtilFiles.h"
 
@@ -30,11 +31,11 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
 }
 
 void TAboutForm::ManualBtnClick() {
-  ShellOpen(this, QString(), BaseFolder() + QStringLiteral("Docs/TW_Manual.pdf"));
+  ShellOpen(this, QString(), HomePath(THomeFile::Manual));
 }
 
 void TAboutForm::ReleaseNotesBtnClick() {
-  ShellOpen(this, QString(), BaseFolder() + QStringLiteral("readme.txt"));
+  ShellOpen(this, QString(), HomePath(THomeFile::ReadMe));
 }
 
 TAboutHotKeyForm::TAboutHotKeyForm(QWidget *parent) : QDialog(parent) {

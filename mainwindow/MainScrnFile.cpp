@@ -144,6 +144,13 @@ void BindJobFileToWindows() {
     SystemOptions.RefDesMap = rows;
     SystemOptionsChanged();
   };
+  JobFileHooks.RefDesMapInUse = [](QStringList &lines) {
+    lines.clear();
+    for (const auto &[letter, type] : SystemOptions.RefDesMap)
+      if (!letter.isEmpty() || !type.isEmpty())
+        lines << letter + u'=' + type;
+    return true;
+  };
 }
 
 // ---- TMainForm ----------------------------------------------------------------
@@ -184,7 +191,6 @@ void TMainForm::New1Click() {
     if (TW_Data && TW_Data->BOMTable->Active())
       TW_Data->BOMTable->EmptyTable();
     ClearJob();
-    JobRefDesMap.clear();
     ClearLineItemPanel();
     AttachedList.clear();
     JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
@@ -288,7 +294,7 @@ void TMainForm::FileName1Click(QAction *item) {
   }
 }
 
-void TMainForm::LoadJob(const QString &path) {
+void TMainForm::LoadJob(const QString &path, bool asNetlist) {
   NoSiblingNotify = true;
   struct TNotifyAgain {
     ~TNotifyAgain() {
@@ -300,7 +306,6 @@ void TMainForm::LoadJob(const QString &path) {
     bool readFile = false;
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
       ClearJob();
-      JobRefDesMap.clear();
       if (MainTree)
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;
@@ -309,7 +314,7 @@ void TMainForm::LoadJob(const QString &path) {
       readFile = true;
     }
     const QString ext = UpperExt(JobFileName);
-    if (ext == QStringLiteral(".QZV")) {
+    if (ext == QStringLiteral(".QZV") && !asNetlist) {
       if (readFile && !ReadJob())
         return;
       int32_t level = SelectedLevel;
@@ -356,7 +361,7 @@ void TMainForm::LoadJob(const QString &path) {
         ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
                     AOTFileName);
       }
-    } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC")) {
+    } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC") || asNetlist) {
       CallHook(MainFileHooks.ReadNetlist, JobFileName);
       const QFileInfo info(JobFileName);
       JobFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".QZV");

@@ -2,6 +2,7 @@
 
 #include "DataLayer.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -106,7 +107,7 @@ void WriteParts(TDataTable &t, const std::vector<TPart> &parts) {
 } // namespace
 
 QString ReNumberErrorFileName() {
-  return BaseFolder() + QStringLiteral("BOMS/ErrFile.TXT");
+  return HomePath(THomeFile::ReNumberErrors);
 }
 
 TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,

@@ -10,6 +10,7 @@
 #include "DecalMap.h"
 #include "DirSetup.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "KiCAD_Test.h"
 #include "LIErrors.h"
 #include "LabelEngPB.h"
@@ -50,6 +51,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -265,7 +267,7 @@ void PrepareRun() {
 
   IndexersRebuilt = true;
   StartUpLog(QStringLiteral("Opening Indexers"));
-  const bool indexesOk = SrchEngOpen(HomeDir + QStringLiteral("Data/"), SystemOptions.PVFile,
+  const bool indexesOk = SrchEngOpen(HomePath(HomeDir, THomeFile::DataDir), SystemOptions.PVFile,
                                      ForceResync, IndexersRebuilt);
   StartUpLog(indexesOk ? QStringLiteral("Indexers OkToRun") : QStringLiteral("Indexers Not OK"));
   if (IndexersRebuilt)
@@ -376,23 +378,42 @@ int StartApplication(int &argc, char **argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   // The switches come first: an unattended run must never wait on a box.
-  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  // A relative job name means the folder this start was made in.
+  const QStringList arguments =
+      AbsoluteArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
   const TCommandLine commandLine = ScanCommandLine(arguments);
   if (commandLine.Csv)
     SetMessageBatchMode(true);
 
   HomeDir = BaseFolder();
 
-  // One running copy. A batch run hands nothing over (the running copy
-  // would open the job but never write the bill); it stops instead.
-  if (commandLine.Csv) {
-    if (!IsFirstInstance(TarnwickClassName, HandOverId, true, QStringList())) {
-      ShowMessage(QStringLiteral("Tarnwick is already running; no CSV bill was written."));
-      return 1;
-    }
-  } else if (!IsFirstInstance(TarnwickClassName, HandOverId, true, arguments)) {
-    return 0;
+  // One running copy per base folder, settled before any start-up work: the
+  // lock first, then the socket, so a second start always finds one or the
+  // other and hands over (or waits) instead of starting up beside us. A
+  // batch run hands nothing over (the running copy would open the job but
+  // never write the bill); it stops instead.
+  TInstanceLock instanceLock(InstanceLockPath(HomeDir));
+  const QString instanceName = InstanceName(TarnwickClassName, HomeDir);
+  switch (ClaimSingleCopy(instanceLock, instanceName, HandOverId,
+                          commandLine.Csv ? QStringList() : arguments)) {
+  case TSingleCopy::First:
+    break;
+  case TSingleCopy::HandedOver:
+    if (!commandLine.Csv)
+      return 0;
+    [[fallthrough]];
+  case TSingleCopy::NotHandedOver:
+    ShowMessage(commandLine.Csv
+                    ? QStringLiteral("Tarnwick is already running; no CSV bill was written.")
+                    : QStringLiteral("Tarnwick is already running and did not take the command "
+                                     "line: ") +
+                          arguments.join(QLatin1Char(' ')));
+    return 1;
   }
+  // Hand-overs that come during the start wait in the server until the main
+  // window is shown.
+  TInstanceServer instanceServer(instanceName, HandOverId, nullptr);
+  const bool listening = instanceServer.Listen();
 
   // The log is restarted only by the copy that goes on.
   QFile::remove(StartUpLogPath());
@@ -430,10 +451,11 @@ int StartApplication(int &argc, char **argv) {
       return 1;
   }
   MainForm->CommandLine = arguments;
-  if (!MainForm->StartInstanceServer(TarnwickClassName))
+  if (!listening)
     StartUpLog(QStringLiteral("Hand-over from a second start not available"));
   CloseOnSignals(MainForm);
   MainForm->show();
+  MainForm->AttachInstanceServer(instanceServer);
   const int loopStatus = QApplication::exec();
   return loopStatus != 0 ? loopStatus : ExitStatus();
 }
