@@ -7,6 +7,7 @@
 #include "HomeFiles.h"
 #include "ImportParts.h"
 #include "KiCAD_Test.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PV_DMod.h"
@@ -81,6 +82,8 @@ TMainForm::~TMainForm() {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
     ImportHooks.ClearLineItemPanel = nullptr;
+    MainTreeHooks.FileSave = nullptr;
+    MainTreeHooks.ExplorerCommand = nullptr;
   }
 }
 
