@@ -29,6 +29,7 @@ TDirForm::TDirForm(QWidget *parent) : QWidget(parent) {
   connect(&OptionsNotifier(), &TOptionsNotifier::SystemOptionsChanged, this,
           [this] { binding_.Load(); });
   RegisterFormSettings(QStringLiteral("DirSetup"), this);
+  CloseOnEscape(this);
 }
 
 TDirForm::~TDirForm() {

@@ -114,6 +114,7 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   connect(&OptionsNotifier(), &TOptionsNotifier::SettingsLoaded, this,
           [this] { AlignFileName->setEnabled(AOTEnabled && !AutoAOT); });
   RegisterFormSettings(QStringLiteral("JobOption"), this);
+  CloseOnEscape(this);
 
   AOTHooks.AlignFileName = [this] {
     return flushing_ ? previousAlignName_ : JobOptions.AlignFileName;

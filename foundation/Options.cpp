@@ -69,6 +69,7 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   connect(&OptionsNotifier(), &TOptionsNotifier::SystemOptionsChanged, this,
           &TOptionForm::LoadFromRecord);
   RegisterFormSettings(QStringLiteral("Option"), this);
+  CloseOnEscape(this);
 
   FoundationHooks.SaveRefDesMap = [] { ::SaveRefDesMap(); };
   FoundationHooks.ReloadRefDesMap = [] { ::ReloadRefDesMap(); };
