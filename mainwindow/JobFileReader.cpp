@@ -416,6 +416,7 @@ void TJobReader::ReadBomSection() {
   TBomFields f(table_);
   const int partNumWidth = f.PartNum.Size();
   const int partTypeWidth = f.PartType.Size();
+  const int refStrWidth = f.RefStr.Size();
 
   TControlsHold hold(table_);
   QString plain;
@@ -432,6 +433,16 @@ void TJobReader::ReadBomSection() {
     if (!IsShortName(refType)) {
       QApplication::beep();
       ShowMessage(QStringLiteral("Deleting Part. Bad Reference Designator: ") + part.RefStr);
+      continue;
+    }
+    // A designator is the table's key: one longer than the field is never
+    // cut (two could become one), so the line is left out and logged.
+    if (refStrWidth > 0 && part.RefStr.size() > refStrWidth) {
+      Log(plain);
+      Log(QStringLiteral("*** Reference Designator Longer than %1 Characters in above Line.  "
+                         "Line Ignored.")
+              .arg(refStrWidth));
+      Log(QString());
       continue;
     }
     DropEarlierDuplicate(part.RefStr, plain);

@@ -745,6 +745,55 @@ TEST_F(JobFileTest, DuplicateDesignatorsAndBadOnesAreReported) {
 // Files of older versions may hold a part number or part type longer than
 // its key field: the part is read with the text cut to the field, the log
 // names the line, and the job saves and reads back.
+// A designator longer than its field is never cut: two long names sharing
+// their first 12 characters would become one part. The line is left out and
+// logged; the rest of the job reads and saves.
+TEST_F(JobFileTest, OverLongDesignatorsAreLeftOutAndLogged) {
+  const QString path = home.File(QStringLiteral("longref.qzv"));
+  Bom().EmptyTable();
+  AddPart(Bom(), PlainPart(QStringLiteral("R1"), 0, 0));
+  AddPart(Bom(), PlainPart(QStringLiteral("R2"), 5, 5));
+  AddPart(Bom(), PlainPart(QStringLiteral("R3"), 9, 9));
+  WriteJobFile(path, Bom(), {});
+  QStringList lines = ReadTextLines(path);
+  QStringList longLines;
+  // R1 and R2 get two names that share their first 12 characters.
+  // Each parts line has its own key, one step after the line before.
+  uint16_t key = JobLineKeyStart;
+  for (int i = 2; i <= 3; ++i, key = uint16_t(key + JobLineKeyStep)) {
+    QString plain = DecodeBomLine(lines[i], key);
+    const bool r1 = plain.startsWith(QStringLiteral("R1 "));
+    if (!r1 && !plain.startsWith(QStringLiteral("R2 ")))
+      continue;
+    plain.replace(0, 2, r1 ? QStringLiteral("LOGIC_POWER_IN1") : QStringLiteral("LOGIC_POWER_IN2"));
+    longLines << plain;
+    lines[i] = EncodeBomLine(plain, key);
+  }
+  ASSERT_EQ(longLines.size(), 2);
+  WriteTextLines(path, lines);
+
+  TMessageRecorder messages;
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(Bom().RecordCount(), 1);
+  EXPECT_TRUE(Bom().Locate(QStringLiteral("RefStr"), {QStringLiteral("R3")}));
+  const QStringList log = ReadTextLines(InBomLogPath());
+  for (const QString &line : longLines) {
+    const qsizetype at = log.indexOf(line);
+    ASSERT_GE(at, 0) << line.toStdString();
+    EXPECT_EQ(log.value(at + 1),
+              QStringLiteral("*** Reference Designator Longer than 12 Characters in above Line.  "
+                             "Line Ignored."));
+  }
+  EXPECT_TRUE(messages.Texts().contains(QStringLiteral("Errors in .QZV file. See ") +
+                                        QDir::toNativeSeparators(InBomLogPath()) +
+                                        QStringLiteral(".")));
+  const QString again = home.File(QStringLiteral("longref-again.qzv"));
+  WriteJobFile(again, Bom(), {});
+  ASSERT_TRUE(ReadJobFile(again, *data->TempTable, list));
+  EXPECT_EQ(data->TempTable->RecordCount(), 1);
+}
+
 TEST_F(JobFileTest, OverLongKeyTextsAreCutAndLogged) {
   const QString pn40 = QString(40, u'P');
   const QString type35 = QString(35, u'T');
