@@ -1,7 +1,7 @@
 #include "PV_DMod.h"
 
 #include "Messages.h"
-#include "StartUp.h"
+#include "StartUpLog.h"
 #include "UtilFiles.h"
 
 #include <QDir>

@@ -27,18 +27,6 @@ void DeleteStoredTables(const QString &homeDir) {
 
 } // namespace
 
-QString StartUpLogPath() {
-  return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt");
-}
-
-void StartUpLog(const QString &line) {
-  try {
-    AppendToLog(StartUpLogPath(), line, false);
-  } catch (const EInOutError &) {
-    // Without its log the program still starts.
-  }
-}
-
 QString OldIniPath(const QString &homeDir) {
   return DataFile(homeDir, "Tarnwick_ini_old.txt");
 }
