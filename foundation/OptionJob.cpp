@@ -84,28 +84,23 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   ClearJobOptionsBtnClick();
   RegisterFormSettings(QStringLiteral("JobOption"), this);
 
-  AOTHooks.AlignFileName = [this] {
-    return flushing_ ? previousAlignName_ : AlignFileName->text();
-  };
-  FoundationHooks.ResetJobOptions = [this] { ResetJobOptions(); };
-  FoundationHooks.SetAlignFileName = [this](const QString &name) { AlignFileName->setText(name); };
-  FoundationHooks.SaveAOTFile = [] { SaveAOTFile(); };
+  hooks_.Bind(AOTHooks.AlignFileName,
+              [this] { return flushing_ ? previousAlignName_ : AlignFileName->text(); });
+  hooks_.Bind(FoundationHooks.ResetJobOptions, [this] { ResetJobOptions(); });
+  hooks_.Bind(FoundationHooks.SetAlignFileName,
+              [this](const QString &name) { AlignFileName->setText(name); });
+  hooks_.Bind(FoundationHooks.SaveAOTFile, [] { SaveAOTFile(); });
   // Alignments changed without a loaded file are saved too, not dropped.
-  FoundationHooks.ClearAOT = [] {
+  hooks_.Bind(FoundationHooks.ClearAOT, [] {
     if (AOTEnabled && AOTModified && !SaveChangedAlignments())
       return;
     ClearAOT();
-  };
+  });
 }
 
 TJobOptionForm::~TJobOptionForm() {
   for (QObject *control : FilteredControls())
     control->removeEventFilter(this);
-  AOTHooks.AlignFileName = nullptr;
-  FoundationHooks.ResetJobOptions = nullptr;
-  FoundationHooks.SetAlignFileName = nullptr;
-  FoundationHooks.SaveAOTFile = nullptr;
-  FoundationHooks.ClearAOT = nullptr;
   if (JobOptionForm == this)
     JobOptionForm = nullptr;
 }

@@ -4,6 +4,7 @@
 // inputs, its alignment file, its clockwise switches and a few texts). The
 // controls are the store; the job file writes and reads them.
 
+#include "GlobalData.h"
 #include "ui_OptionJob.h"
 
 #include <QString>
@@ -64,6 +65,7 @@ private:
 
   QString previousAlignName_; // the alignment file the held alignments belong to
   bool flushing_ = false;
+  THookBinder hooks_;
 };
 
 extern TJobOptionForm *JobOptionForm;

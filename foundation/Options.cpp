@@ -71,16 +71,14 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
     RegisterSettingControl(QStringLiteral("OptionForm.") + edit->objectName(), edit);
   RegisterFormSettings(QStringLiteral("Option"), this);
 
-  FoundationHooks.SaveRefDesMap = [this] { SaveRefDesMap(); };
-  FoundationHooks.ReloadRefDesMap = [this] { ReloadRefDesMap(); };
+  hooks_.Bind(FoundationHooks.SaveRefDesMap, [this] { SaveRefDesMap(); });
+  hooks_.Bind(FoundationHooks.ReloadRefDesMap, [this] { ReloadRefDesMap(); });
 }
 
 TOptionForm::~TOptionForm() {
   RefDesMapList->removeEventFilter(this);
   RefDesMapList->viewport()->removeEventFilter(this);
   UnregisterSettingTargets(QStringLiteral("OptionForm."));
-  FoundationHooks.SaveRefDesMap = nullptr;
-  FoundationHooks.ReloadRefDesMap = nullptr;
   if (OptionForm == this)
     OptionForm = nullptr;
 }

@@ -4,6 +4,7 @@
 // reference-designator map, the list that gives the component type of each
 // designator letter, kept in a map file of "letter=type" lines.
 
+#include "GlobalData.h"
 #include "ui_Options.h"
 
 #include <QString>
@@ -51,6 +52,7 @@ protected:
 private:
   void ChooseFile(QLineEdit *field, const QString &title, const QString &filter);
   QString MapFileName() const;
+  THookBinder hooks_;
 };
 
 extern TOptionForm *OptionForm;

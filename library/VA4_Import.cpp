@@ -335,15 +335,13 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
           [this] { Guarded([&] { BackupMRPBtnClick(); }); });
   connect(WriteBtn, &QPushButton::clicked, this, [this] { Guarded([&] { WriteBtnClick(); }); });
 
-  PartIndexHooks.ShowCount = [this](const QString &text) { CntLabel->setText(text); };
+  hooks_.Bind(PartIndexHooks.ShowCount, [this](const QString &text) { CntLabel->setText(text); });
   VA4_Form = this;
 }
 
 TPV4_Form::~TPV4_Form() {
-  if (VA4_Form == this) {
+  if (VA4_Form == this)
     VA4_Form = nullptr;
-    PartIndexHooks.ShowCount = nullptr;
-  }
 }
 
 void TPV4_Form::SynctoPV() {

@@ -40,13 +40,8 @@ void TMainForm::CreateAttachedFiles() {
   AttachedList.clear();
   connect(MainTree, &QTreeWidget::itemDoubleClicked, this,
           [this] { Guarded([this] { MainTreeDblClick(); }); });
-  MainFormHooks.UserFileUpdate = [this] { UserFileUpdate(); };
-  MainFileHooks.AutoAsmNote = [this] { AutoAsmNote(); };
-  // The hooks must not outlive the window.
-  connect(this, &QObject::destroyed, [] {
-    MainFormHooks.UserFileUpdate = nullptr;
-    MainFileHooks.AutoAsmNote = nullptr;
-  });
+  hooks_.Bind(MainFormHooks.UserFileUpdate, [this] { UserFileUpdate(); });
+  hooks_.Bind(MainFileHooks.AutoAsmNote, [this] { AutoAsmNote(); });
 }
 
 void TMainForm::AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, QMenu *editMenu) {

@@ -91,18 +91,12 @@ TBuildInfoForm::TBuildInfoForm(QWidget *parent) : QDialog(parent) {
   connect(BrdCount, &QLineEdit::editingFinished, this, recount);
   for (QCheckBox *box : {BuildTopBox, BuildBotBox, AddMachBox, AddHandSmtBox, AddHandTHTBox})
     connect(box, &QCheckBox::clicked, this, recount);
-  FoundationHooks.ResetBuildInfo = [this] { ResetBuild(); };
-  MainTreeHooks.BuildInfoVisible = [this] { return isVisible(); };
-  MainTreeHooks.CalcBuildInfo = [this] { CalcBuildInfo(); };
+  hooks_.Bind(FoundationHooks.ResetBuildInfo, [this] { ResetBuild(); });
+  hooks_.Bind(MainTreeHooks.BuildInfoVisible, [this] { return isVisible(); });
+  hooks_.Bind(MainTreeHooks.CalcBuildInfo, [this] { CalcBuildInfo(); });
 }
 
-TBuildInfoForm::~TBuildInfoForm() {
-  if (BuildInfoForm == this) {
-    FoundationHooks.ResetBuildInfo = nullptr;
-    MainTreeHooks.BuildInfoVisible = nullptr;
-    MainTreeHooks.CalcBuildInfo = nullptr;
-  }
-}
+TBuildInfoForm::~TBuildInfoForm() = default;
 
 int32_t TBuildInfoForm::Boards() const {
   const QString text = BrdCount->text().trimmed();

@@ -67,17 +67,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateJobFileCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
-  FoundationHooks.RefreshTree = [this] { RefreshTree(); };
-  ImportHooks.ClearLineItemPanel = [this] { ClearLineItemPanel(); };
+  hooks_.Bind(FoundationHooks.RefreshTree, [this] { RefreshTree(); });
+  hooks_.Bind(ImportHooks.ClearLineItemPanel, [this] { ClearLineItemPanel(); });
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
-  if (MainForm == this) {
+  if (MainForm == this)
     MainForm = nullptr;
-    FoundationHooks.RefreshTree = nullptr;
-    ImportHooks.ClearLineItemPanel = nullptr;
-  }
 }
 
 bool TMainForm::StartInstanceServer(const QString &className) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "GlobalData.h"
 #include "MainScrnFile.h" // job file dialogs
 #include "MainScrnTree.h" // line-item tree and editor
 
@@ -226,6 +227,7 @@ protected:
 private:
   bool firstShowDone_ = false;
   TInstanceServer *instanceServer_ = nullptr;
+  THookBinder hooks_; // empties the hooks this window fills when it goes
 };
 
 extern TMainForm *MainForm;

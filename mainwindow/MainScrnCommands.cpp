@@ -139,10 +139,10 @@ void TMainForm::CreateJobFileCommands() {
   about->addAction(item(AboutTarnwick, "AboutTarnwick", QStringLiteral("Tarnwick Info."),
                         &TMainForm::AboutTarnwickClick));
 
-  MainFormHooks.LoadJob = [this](const QString &fileName) { LoadJob(fileName); };
-  MainFormHooks.Save = [this] { SaveBtnClick(); };
+  hooks_.Bind(MainFormHooks.LoadJob, [this](const QString &fileName) { LoadJob(fileName); });
+  hooks_.Bind(MainFormHooks.Save, [this] { SaveBtnClick(); });
   BindJobFileToWindows();
-  BindNetListToMainForm(this);
+  BindNetListToMainForm(this, hooks_);
   BindImportsToLibrary();
 }
 

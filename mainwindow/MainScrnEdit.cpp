@@ -92,7 +92,7 @@ void TMainForm::CreateLineItemArea() {
     });
 
   // Clearing the job empties the counters.
-  FoundationHooks.ResetMainCounters =
+  hooks_.Bind(FoundationHooks.ResetMainCounters,
       [box = QPointer<TLineItemEditor>(ed)](const QString &totalCounterText) {
         if (!box)
           return;
@@ -100,7 +100,7 @@ void TMainForm::CreateLineItemArea() {
         box->RedCnt->setText(QStringLiteral("0"));
         box->CompleteBar->setValue(0);
         box->TotalCnt->setText(totalCounterText);
-      };
+      });
 
   auto *preview = new TMainKeyPreview(this);
   preview->Watch(MainTree);

@@ -144,15 +144,14 @@ QString NetlistStartFolder() {
 
 } // namespace
 
-void BindNetListToMainForm(TMainForm *form) {
-  MainFileHooks.ReadNetlist = [](const QString &fileName) {
-    ReadNetlist(fileName, *TW_Data->BOMTable);
-  };
-  NetListHooks.LoadJob = [form](const QString &fileName) {
+void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
+  hooks.Bind(MainFileHooks.ReadNetlist,
+             [](const QString &fileName) { ReadNetlist(fileName, *TW_Data->BOMTable); });
+  hooks.Bind(NetListHooks.LoadJob, [form](const QString &fileName) {
     form->OpenBOMDialog.FileName.clear();
     form->LoadJob(fileName);
-  };
-  NetListHooks.SaveJob = [form] { form->SaveBtnClick(); };
+  });
+  hooks.Bind(NetListHooks.SaveJob, [form] { form->SaveBtnClick(); });
 }
 
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value) {

@@ -92,30 +92,21 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
           [this] { Guarded([this] { ResultTextClick(); }); });
   connect(ResultText, &QListWidget::itemDoubleClicked, this,
           [this] { Guarded([this] { ResultTextDblClick(); }); });
-  FoundationHooks.ResetPartSearch = [this] { ResetSearch(); };
-  MainTreeHooks.ClearSearchNodes = [this] { ClearNodes(); };
-  MainTreeHooks.IgnoreStatusErrors = [this] { return IgnoreStatusErrorsBox->isChecked(); };
-  MainTreeHooks.PartSearchVisible = [this] { return isVisible(); };
-  MainTreeHooks.ShowPartSearch = [this] {
+  hooks_.Bind(FoundationHooks.ResetPartSearch, [this] { ResetSearch(); });
+  hooks_.Bind(MainTreeHooks.ClearSearchNodes, [this] { ClearNodes(); });
+  hooks_.Bind(MainTreeHooks.IgnoreStatusErrors,
+              [this] { return IgnoreStatusErrorsBox->isChecked(); });
+  hooks_.Bind(MainTreeHooks.PartSearchVisible, [this] { return isVisible(); });
+  hooks_.Bind(MainTreeHooks.ShowPartSearch, [this] {
     show();
     raise();
     activateWindow();
-  };
-  MainTreeHooks.RefreshSearch = [this] { RefreshSearch(); };
-  MainTreeHooks.ClearRefDesSrch = [this] { RefDesSrch->clear(); };
+  });
+  hooks_.Bind(MainTreeHooks.RefreshSearch, [this] { RefreshSearch(); });
+  hooks_.Bind(MainTreeHooks.ClearRefDesSrch, [this] { RefDesSrch->clear(); });
 }
 
-TPartSearchForm::~TPartSearchForm() {
-  if (PartSearchForm == this) {
-    FoundationHooks.ResetPartSearch = nullptr;
-    MainTreeHooks.ClearSearchNodes = nullptr;
-    MainTreeHooks.IgnoreStatusErrors = nullptr;
-    MainTreeHooks.PartSearchVisible = nullptr;
-    MainTreeHooks.ShowPartSearch = nullptr;
-    MainTreeHooks.RefreshSearch = nullptr;
-    MainTreeHooks.ClearRefDesSrch = nullptr;
-  }
-}
+TPartSearchForm::~TPartSearchForm() = default;
 
 void TPartSearchForm::ClearNodes() {
   ResultNodes.clear();

@@ -359,8 +359,9 @@ TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
   });
   const QString net = Write(QStringLiteral("board.asc"), "*PART*\nU1 74HC00@SO14\nR1 10K\n");
   {
+    THookBinder hooks;
     TMainForm form;
-    BindNetListToMainForm(&form);
+    BindNetListToMainForm(&form, hooks);
     answers_ << net;
     PADSNetlist1Click(&form);
     EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
