@@ -218,8 +218,9 @@ void ReplaceFile(const QString &from, const QString &to) {
 } // namespace
 
 TPVData::TPVData() {
-  auto table = [](TDataConnection *connection, const char *name) {
-    return new TDataTable(connection, QString::fromLatin1(name));
+  auto table = [this](TDataConnection *connection, const char *name) {
+    tables_.push_back(std::make_unique<TDataTable>(connection, QString::fromLatin1(name)));
+    return tables_.back().get();
   };
   PNTable = table(&PV6Connection, "PN");
   LNKTable = table(&PV6Connection, "LNK");
@@ -250,10 +251,7 @@ TPVData::TPVData() {
 }
 
 TPVData::~TPVData() {
-  for (TDataTable *t : {PNTable, LNKTable, SUTable, MFRTable, MFRPNTable, PLTable, FILTable, COSTTable,
-                        LINTable, UNTable, PLLTable, KitLTable, KitITable, LITable, DecalTable, SyncTable,
-                        MFTable, HPREFTable, PackTable})
-    delete t;
+  tables_.clear();
   PV6Connection.Close();
   PKDataConnection.Close();
 }

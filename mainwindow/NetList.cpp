@@ -187,8 +187,8 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
   const int refWidth = table.FieldByName(QStringLiteral("RefStr")).Size();
   QSet<QString> taken;
   QStringList errors;
-  table.DisableControls();
-  try {
+  {
+    TControlsHold hold(table);
     for (++i; i < lines.size(); ++i) {
       const QString line = TrimBlanks(CtrlToSpace(lines[i]));
       if (line.startsWith(QLatin1Char('*')))
@@ -204,11 +204,8 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
       taken.insert(part.RefDes.toUpper());
       InsertPart(table, part);
     }
-  } catch (...) {
-    table.EnableControls();
-    throw;
+    hold.Commit();
   }
-  table.EnableControls();
 
   if (!errors.isEmpty()) {
     const QString log = BaseFolder() + QStringLiteral("NetIn_Log.txt");

@@ -363,15 +363,26 @@ private:
   std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
 };
 
-// Keeps a table's bound controls disabled for the life of the object, so a
-// long loop fills a memory table in one transaction.
+// Keeps a table's bound controls disabled while a long loop fills a memory
+// table in one transaction. The loop ends with Commit; a hold left without
+// it (the loop failed) enables the controls again when it goes.
 class TControlsHold {
 public:
-  explicit TControlsHold(TDataTable &table) : table_(table) { table_.DisableControls(); }
-  ~TControlsHold() { table_.EnableControls(); }
+  explicit TControlsHold(TDataTable &table) : table_(&table) { table.DisableControls(); }
+  ~TControlsHold() {
+    if (table_)
+      table_->EnableControls();
+  }
   TControlsHold(const TControlsHold &) = delete;
   TControlsHold &operator=(const TControlsHold &) = delete;
 
+  void Commit() {
+    TDataTable *table = table_;
+    table_ = nullptr;
+    if (table)
+      table->EnableControls();
+  }
+
 private:
-  TDataTable &table_;
+  TDataTable *table_;
 };
