@@ -254,7 +254,7 @@ void TJobOptionForm::AlignFileNameChange() {
   if (AOTEnabled) {
     // The held alignments belong to the name before this change.
     flushing_ = true;
-    Guarded(FlushAOT);
+    ShowingErrors(FlushAOT);
     flushing_ = false;
   }
   previousAlignName_ = AlignFileName->text();
@@ -277,7 +277,7 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
     box->setChecked(!box->isChecked());
     return;
   }
-  Guarded([top] {
+  ShowingErrors([top] {
     if (TW_Data)
       ReverseSideRotations(*TW_Data->BOMTable, top);
     CallHook(FoundationHooks.RefreshTree);
@@ -301,7 +301,7 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonDblClick:
     if (!field || !field->isEnabled())
       break;
-    Guarded([this, field] {
+    ShowingErrors([this, field] {
       if (field == InputNetlistFileName || field == OutputNetlistFileName)
         NetlistFileNameDblClick(field);
       else if (GerberFields().contains(field))
@@ -339,5 +339,5 @@ void TJobOptionForm::closeEvent(QCloseEvent *event) {
   if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name,
                              TMsgDlgType::mtWarning, mbYesNo) != mrYes)
     return;
-  Guarded([&name] { WriteTextLines(name, {QString()}); });
+  ShowingErrors([&name] { WriteTextLines(name, {QString()}); });
 }

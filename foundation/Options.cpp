@@ -143,15 +143,15 @@ void TOptionForm::ReloadRefDesMap() {
 }
 
 void TOptionForm::LoadDefPartListFileBtnClick() {
-  Guarded([this] { ReloadRefDesMap(); });
+  ShowingErrors([this] { ReloadRefDesMap(); });
 }
 
 void TOptionForm::SavePTBtnClick() {
-  Guarded([this] { WriteRefDesMapFile(MapFileName(), RefDesMapRows()); });
+  ShowingErrors([this] { WriteRefDesMapFile(MapFileName(), RefDesMapRows()); });
 }
 
 void TOptionForm::ResetPTBtnClick() {
-  Guarded([] {
+  ShowingErrors([] {
     if (TW_Data)
       ResetPartTypes(*TW_Data->BOMTable);
     JobModified = true;

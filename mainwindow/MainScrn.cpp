@@ -55,13 +55,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   resize(1024, 700);
   MsgTimer = OneShot(this, "MsgTimer");
   TestTimer = OneShot(this, "TestTimer");
-  connect(MsgTimer, &QTimer::timeout, this, [this] { Guarded([this] { MsgTimerTimer(); }); });
-  connect(TestTimer, &QTimer::timeout, this, [this] { Guarded([this] { TestTimerTimer(); }); });
+  connect(MsgTimer, &QTimer::timeout, this, [this] { ShowingErrors([this] { MsgTimerTimer(); }); });
+  connect(TestTimer, &QTimer::timeout, this, [this] { ShowingErrors([this] { TestTimerTimer(); }); });
   KiCADBtn = new QPushButton(QStringLiteral("KiCAD"), this);
   KiCADBtn->setObjectName(QStringLiteral("KiCADBtn"));
   KiCADBtn->setVisible(false);
   statusBar()->addPermanentWidget(KiCADBtn);
-  connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
+  connect(KiCADBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { KiCADBtnClick(); }); });
   CreateLineItemArea();
   CreateAttachedFiles();
   CreateJobFileCommands();
@@ -106,7 +106,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
-  Guarded([this] { FormShow(); });
+  ShowingErrors([this] { FormShow(); });
 }
 
 void TMainForm::FormShow() {
@@ -269,13 +269,13 @@ void TMainForm::FormMouseMove() {
 
 void TMainForm::closeEvent(QCloseEvent *event) {
   bool canClose = true;
-  Guarded([&] { FormCloseQuery(canClose); });
+  ShowingErrors([&] { FormCloseQuery(canClose); });
   if (!canClose) {
     event->ignore();
     return;
   }
   event->accept();
-  Guarded([this] { FormClose(); });
+  ShowingErrors([this] { FormClose(); });
   QCoreApplication::exit(ExitStatus());
 }
 
@@ -291,22 +291,22 @@ void TMainForm::FormCloseQuery(bool &CanClose) {
 void TMainForm::FormClose() {
   // Each step runs even when an earlier one failed: the settings and the
   // database backups matter most.
-  Guarded([] {
+  ShowingErrors([] {
     if (PartSearchForm)
       PartSearchForm->ClearNodes();
   });
-  Guarded([] {
+  ShowingErrors([] {
     if (OptionForm)
       OptionForm->SaveRefDesMap();
   });
-  Guarded([] { SaveSettings(); });
-  Guarded([] { ClearJob(); });
-  Guarded([] {
+  ShowingErrors([] { SaveSettings(); });
+  ShowingErrors([] { ClearJob(); });
+  ShowingErrors([] {
     SrchEngStop();
     if (!Index_Close())
       ShowMessage(QStringLiteral("Index_Close Failed"));
   });
-  Guarded([] {
+  ShowingErrors([] {
     if (TW_Data)
       for (TDataTable *table :
            {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
@@ -315,7 +315,7 @@ void TMainForm::FormClose() {
     if (PVData)
       PVData->PackTable->Close();
   });
-  Guarded([] {
+  ShowingErrors([] {
     if (!PVData)
       return;
     PVData->Close();
@@ -323,5 +323,5 @@ void TMainForm::FormClose() {
     PVData->BackUpDir = HomeDir + QStringLiteral("Data/");
     PVData->BackCompactRepair();
   });
-  Guarded([] { DeleteTemporaryFiles(HomeDir); });
+  ShowingErrors([] { DeleteTemporaryFiles(HomeDir); });
 }

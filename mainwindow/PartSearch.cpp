@@ -87,11 +87,11 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
   for (QWidget *child : findChildren<QWidget *>())
     child->installEventFilter(this);
   connect(StatusBtn, &QPushButton::clicked, this,
-          [this] { Guarded([this] { StatusBtnClick(); }); });
+          [this] { ShowingErrors([this] { StatusBtnClick(); }); });
   connect(ResultText, &QListWidget::itemClicked, this,
-          [this] { Guarded([this] { ResultTextClick(); }); });
+          [this] { ShowingErrors([this] { ResultTextClick(); }); });
   connect(ResultText, &QListWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { ResultTextDblClick(); }); });
+          [this] { ShowingErrors([this] { ResultTextDblClick(); }); });
   hooks_.Bind(FoundationHooks.ResetPartSearch, [this] { ResetSearch(); });
   hooks_.Bind(MainTreeHooks.ClearSearchNodes, [this] { ClearNodes(); });
   hooks_.Bind(MainTreeHooks.IgnoreStatusErrors,
@@ -120,7 +120,7 @@ void TPartSearchForm::ResetSearch() {
 
 void TPartSearchForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  Guarded([this] { FormShow(); });
+  ShowingErrors([this] { FormShow(); });
 }
 
 void TPartSearchForm::FormShow() {
@@ -229,7 +229,7 @@ bool TPartSearchForm::eventFilter(QObject *watched, QEvent *event) {
   // The main window's hot keys work here too.
   if (key >= Qt::Key_F4 && key <= Qt::Key_F8) {
     if (MainForm)
-      Guarded([&] { MainForm->FormKeyDown(key, keyEvent->modifiers()); });
+      ShowingErrors([&] { MainForm->FormKeyDown(key, keyEvent->modifiers()); });
     return true;
   }
   if (watched != RefDesSrch && watched != TextSrch)
@@ -242,9 +242,9 @@ bool TPartSearchForm::eventFilter(QObject *watched, QEvent *event) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
     if (watched == RefDesSrch)
-      Guarded([this] { GotoRefDes(RefDesSrch); });
+      ShowingErrors([this] { GotoRefDes(RefDesSrch); });
     else
-      Guarded([this] { SearchLineItemText(); });
+      ShowingErrors([this] { SearchLineItemText(); });
     return true;
   default:
     break;
