@@ -3,6 +3,7 @@
 #include "AOT.h"
 #include "DataLayer.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "TW_Data.h"
@@ -205,7 +206,7 @@ void TJobOptionForm::GerberFileNameDblClick(QLineEdit *field) {
 }
 
 void TJobOptionForm::ProcDblClick(QLineEdit *field) {
-  OpenJobFileDialog.Folder = BaseFolder() + QStringLiteral("IntfTools");
+  OpenJobFileDialog.Folder = RemoveBackslash(HomePath(THomeFile::IntfToolsDir));
   OpenJobFileDialog.FileName = field == InputProc   ? QStringLiteral("IPL_*.so")
                                : field == XYRS_Proc ? QStringLiteral("XYRS_*.so")
                                                     : QStringLiteral("ONL_*.so");
@@ -221,7 +222,9 @@ void TJobOptionForm::ProcDblClick(QLineEdit *field) {
 
 void TJobOptionForm::ProcExit(QLineEdit *field) {
   const bool input = field == InputProc;
-  if (IsExistingFile(field->text())) {
+  // A plug-in is named as the loader finds it: bare, with ".so" or ".dll", or
+  // by its path in IntfTools/.
+  if (IsExistingFile(PluginFilePath(field->text()))) {
     (input ? IPL_FileName : XYRS_FileName) = field->text();
     JobModified = true;
     return;

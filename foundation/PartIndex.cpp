@@ -1,6 +1,7 @@
 #include "PartIndex.h"
 
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "TW_Data.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
@@ -36,7 +37,7 @@ QString PartIndexName(const QString &partsDatabaseFile) {
 
 QString PartIndexBasePath() {
   const QString setting = PartIndexHooks.PartsDatabaseFile ? PartIndexHooks.PartsDatabaseFile() : QString();
-  return BaseFolder() + QStringLiteral("Data/") + PartIndexName(setting);
+  return HomePath(THomeFile::DataDir) + PartIndexName(setting);
 }
 
 void RebuildPartIndex() {

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "IniFile.h"
 #include "Messages.h"
 #include "UtilFiles.h"
@@ -457,7 +458,7 @@ QString SettingTargets::RecentFile(int index) {
 // ---- Reading and writing ------------------------------------------------------
 
 QString SettingsIniPath() {
-  return BaseFolder() + QStringLiteral("Data/Tarnwick.ini");
+  return HomePath(THomeFile::SettingsIni);
 }
 
 void LoadSettings(const QString &fileName, bool onlyStoredKeys) {

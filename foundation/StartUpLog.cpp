@@ -1,9 +1,10 @@
 #include "StartUpLog.h"
 
+#include "HomeFiles.h"
 #include "UtilFiles.h"
 
 QString StartUpLogPath() {
-  return BaseFolder() + QStringLiteral("Data/Log_StartUp.txt");
+  return HomePath(THomeFile::StartUpLog);
 }
 
 void StartUpLog(const QString &line) {

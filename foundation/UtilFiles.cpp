@@ -1,5 +1,7 @@
 #include "UtilFiles.h"
 
+#include "HomeFiles.h"
+
 #include "Checked.h"
 #include "Messages.h"
 #include "TarnwickVersion.h"
@@ -129,8 +131,9 @@ QString MapStoredPath(const QString &path) {
     const QString rest = result.mid(install.size());
     if (rest.isEmpty())
       return RemoveBackslash(BaseFolder());
+    // Names written for a case-blind file system find the entry as spelt here.
     if (rest.startsWith(u'/'))
-      return BaseFolder() + rest.mid(1);
+      return FindCaseBlind(BaseFolder() + rest.mid(1));
   }
   return result;
 }

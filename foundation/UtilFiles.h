@@ -57,7 +57,8 @@ QString BaseFolder();
 
 // A path read from a stored file (ini, job, alignment file) made usable here:
 // a leading "c:\Tarnwick\" in any letter case becomes the base folder and
-// every "\" becomes "/".
+// every "\" becomes "/"; below the base folder an existing entry spelt in another
+// letter case is found (FindCaseBlind).
 QString MapStoredPath(const QString &path);
 
 // ---- Paths and names ---------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "PackRec.h"
 
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartLookup.h"
@@ -248,7 +249,7 @@ void ReportPackagesByDate(TPVData &Data, const QString &FileName) {
 
 void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
   const QString indexer = QStringLiteral("Sorlex_P1");
-  const QString basePath = BaseFolder() + QStringLiteral("Data/PackSrchData");
+  const QString basePath = HomePath(THomeFile::PackSrchData);
   StartUpLog(QStringLiteral("Start PackageData ReSync"));
   Data.RequirePK();
   TDataTable *t = Data.PackTable;

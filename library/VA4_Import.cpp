@@ -1,6 +1,7 @@
 #include "VA4_Import.h"
 
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "Options.h"
 #include "PV_DMod.h"
@@ -251,7 +252,7 @@ int WriteMRPBackup(TDataTable &MRP, const QString &path) {
 }
 
 QString MRPBackupFileName() {
-  return BaseFolder() + QStringLiteral("MRPData.txt");
+  return HomePath(THomeFile::MRPData);
 }
 
 namespace {

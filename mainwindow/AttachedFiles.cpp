@@ -1,6 +1,7 @@
 #include "AttachedFiles.h"
 
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "JobFile.h"
 #include "Messages.h"
 #include "StartUp.h"
@@ -87,7 +88,7 @@ QString PlainAttachmentName(const QString &name) {
 }
 
 QString AttachedFilesFolder() {
-  return BaseFolder() + QStringLiteral("AttachedFiles/");
+  return HomePath(THomeFile::AttachedFilesDir);
 }
 
 QString AttachmentName(const QStringList &list, int n) {

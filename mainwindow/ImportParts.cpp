@@ -123,6 +123,15 @@ void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   t.Post();
 }
 
+QString TooLongRefDesText(int width) {
+  return QStringLiteral("Reference Designator Longer than %1 Characters").arg(width);
+}
+// The echo line shows the designator cut to its column: the note names it whole.
+QString TooLongRefDesNote(int width, const QString &refDes) {
+  return QStringLiteral("Above Line Contained a ") + TooLongRefDesText(width) +
+         QStringLiteral(", Line Ignored: ") + refDes;
+}
+
 bool IsFed(TDataTable &t) {
   return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0;
 }
@@ -151,6 +160,9 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   log.Line(QStringLiteral(
       "RefDes   Value          PartNum               Decal             Stuff   Desc"));
   t.SetIndexName(QString());
+  // A longer designator would be cut by the table and could take another
+  // part's name.
+  const int refWidth = t.FieldByName(QStringLiteral("RefStr")).Size();
 
   const TReaderExports fn = ResolveReader(lib);
   if (!fn.Found()) {
@@ -170,6 +182,13 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
       if (prefix.isEmpty() || prefix.size() > 30) {
         log.Line(QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored"));
         log.Line();
+        r.Warnings = true;
+        continue;
+      }
+      if (refWidth > 0 && line.RefDes.size() > refWidth) {
+        log.Line(TooLongRefDesNote(refWidth, line.RefDes));
+        log.Line();
+        ++r.TooLong;
         r.Warnings = true;
         continue;
       }
@@ -220,6 +239,11 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line(QStringLiteral("Input File Finished.  "));
   log.Line();
   log.Line();
+  if (r.TooLong > 0) {
+    log.Line(QString::number(r.TooLong) + QStringLiteral(" Lines Ignored: ") +
+             TooLongRefDesText(refWidth));
+    log.Line();
+  }
   if (PluginErrorLogExists()) {
     log.Line(QStringLiteral("Input File Warnings: Check following lines for invalid data."));
     log.Line();
@@ -256,11 +280,14 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   lib.Unload();
   if (r.Failed)
     ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
-  if (r.Warnings && r.Accepted > 0)
+  // Skipped lines are no empty input: the log says why they were skipped.
+  if (r.Warnings && (r.Accepted > 0 || r.TooLong > 0))
     ShowMessage(QStringLiteral("Warnings or Errors Detected. Review Log File."));
   DeletePluginErrorLog();
   if (r.Accepted > 0) {
     r.FileStamp = ImportFileStamp(fileName);
+    ShellOpen(nullptr, QString(), r.LogFileName);
+  } else if (r.TooLong > 0) {
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (!r.Failed && !IsCancelText(r.LastText)) {
     ShowMessage(QStringLiteral("Input File was Empty."));

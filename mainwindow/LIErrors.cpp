@@ -1,6 +1,7 @@
 #include "LIErrors.h"
 
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "Messages.h"
@@ -73,7 +74,7 @@ void TLIErrorsForm::LIErrorsListClick() {
 }
 
 void TLIErrorsForm::EditBtnClick() {
-  QString fileName = QDir(BaseFolder()).filePath(QStringLiteral("LineItem_Errors.txt"));
+  QString fileName = HomePath(THomeFile::LineItemErrors);
   if (!JobFileName.isEmpty() && QFileInfo::exists(JobFileName))
     fileName = QFileInfo(JobFileName).absolutePath() + QStringLiteral("/LineItem_Errors.txt");
   WriteTextLines(fileName, Lines());

@@ -4,8 +4,10 @@
 #include "About.h"
 #include "BoardView.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "ImportParts.h"
 #include "KiCAD_Test.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "OptionJob.h"
 #include "Options.h"
@@ -73,26 +75,36 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+  if (instanceServer_) {
+    instanceServer_->SetHandler(nullptr);
+    instanceServer_->SetRefusedHandler(nullptr);
+  }
   if (MainForm == this)
     MainForm = nullptr;
 }
 
 bool TMainForm::StartInstanceServer(const QString &className) {
-  delete instanceServer_;
-  instanceServer_ = new TInstanceServer(
-      className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
-      [this](const TInstanceMessage &message) {
-        if (message.BringToFront)
-          WMActivateInstance();
-        if (message.HasText)
-          WMCopyData(message.Texts);
-      },
-      this);
-  instanceServer_->SetRefusedHandler([](const QString &) {
+  delete ownServer_;
+  ownServer_ = new TInstanceServer(className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
+                                   nullptr, this);
+  if (!ownServer_->Listen())
+    return false;
+  AttachInstanceServer(*ownServer_);
+  return true;
+}
+
+void TMainForm::AttachInstanceServer(TInstanceServer &server) {
+  instanceServer_ = &server;
+  server.SetRefusedHandler([](const QString &) {
     MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError,
                mbOK);
   });
-  return instanceServer_->Listen();
+  server.SetHandler([this](const TInstanceMessage &message) {
+    if (message.BringToFront)
+      WMActivateInstance();
+    if (message.HasText)
+      WMCopyData(message.Texts);
+  });
 }
 
 void TMainForm::FormCreate() {
@@ -111,7 +123,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 
 void TMainForm::FormShow() {
   if (PackageEditForm)
-    PackageEditForm->PackDataDir = HomeDir + QStringLiteral("Data/");
+    PackageEditForm->PackDataDir = HomePath(HomeDir, THomeFile::DataDir);
   if (firstShowDone_)
     return;
   firstShowDone_ = true;
@@ -241,7 +253,7 @@ QString TMainForm::GetAttachedFileNames() const {
   QStringList names;
   for (QString entry : AttachedList) {
     const QString name = QFileInfo(NextField(entry)).fileName();
-    if (!name.isEmpty() && IsFileLocked(BaseFolder() + QStringLiteral("AttachedFiles/") + name))
+    if (!name.isEmpty() && IsFileLocked(HomePath(THomeFile::AttachedFilesDir) + name))
       names << name;
   }
   return names.join(QStringLiteral("\n\r"));
@@ -275,6 +287,9 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   event->accept();
+  // A start made while we close waits for the lock and then runs itself.
+  if (instanceServer_)
+    instanceServer_->Close();
   ShowingErrors([this] { FormClose(); });
   QCoreApplication::exit(ExitStatus());
 }
@@ -320,7 +335,7 @@ void TMainForm::FormClose() {
       return;
     PVData->Close();
     PVData->DoCompact = true;
-    PVData->BackUpDir = HomeDir + QStringLiteral("Data/");
+    PVData->BackUpDir = HomePath(HomeDir, THomeFile::DataDir);
     PVData->BackCompactRepair();
   });
   ShowingErrors([] { DeleteTemporaryFiles(HomeDir); });

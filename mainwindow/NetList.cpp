@@ -4,6 +4,7 @@
 #include "DataLayer.h"
 #include "DirSetup.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "ImportParts.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
@@ -84,7 +85,8 @@ TNetPart TakePartLine(QString line) {
   if (p.PartNum.isEmpty())
     p.PartNum = Unassigned;
 
-  p.Decal = CutTrim(p.Decal, MaxDecal);
+  // Trimmed first, so leading blanks never take the place of characters.
+  p.Decal = CutTrim(TrimBlanks(p.Decal), MaxDecal);
   if (p.Decal.isEmpty())
     p.Decal = Unassigned;
   const QString mrpPackage = MRPPackage(p.PartNum);
@@ -129,6 +131,14 @@ QString RejectReason(const TNetPart &p, int refWidth, const QSet<QString> &taken
   return QString();
 }
 
+// The index of the "*PART*" line, or the line count when there is none.
+int PartSectionStart(const QStringList &lines) {
+  int i = 0;
+  while (i < lines.size() && !lines[i].startsWith(QLatin1String("*PART*")))
+    ++i;
+  return i;
+}
+
 QString NetlistStartFolder() {
   QString folder;
   if (IsExistingFile(JobFileName)) {
@@ -149,7 +159,7 @@ void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
              [](const QString &fileName) { ReadNetlist(fileName, *TW_Data->BOMTable); });
   hooks.Bind(NetListHooks.LoadJob, [form](const QString &fileName) {
     form->OpenBOMDialog.FileName.clear();
-    form->LoadJob(fileName);
+    form->LoadJob(fileName, true); // chosen as a netlist, whatever its extension
   });
   hooks.Bind(NetListHooks.SaveJob, [form] { form->SaveBtnClick(); });
 }
@@ -175,15 +185,42 @@ bool GetAttributeValue(const QString &attributes, const QString &key, QString &v
   return false;
 }
 
+int NetlistPartCount(const QStringList &lines) {
+  int i = PartSectionStart(lines);
+  int count = 0;
+  for (++i; i < lines.size(); ++i) {
+    const QString line = TrimBlanks(CtrlToSpace(lines[i]));
+    if (line.startsWith(QLatin1Char('*')))
+      break;
+    if (line.length() > 3)
+      ++count;
+  }
+  return count;
+}
+
+bool NetlistHasParts(const QString &fileName) {
+  if (NetlistPartCount(ReadTextLines(fileName)) > 0)
+    return true;
+  ShowMessage(NoNetlistPartsMessage(fileName));
+  return false;
+}
+
+QString NoNetlistPartsMessage(const QString &fileName) {
+  return QStringLiteral("No Parts Found (no *PART* entries) in Netlist: ") + fileName;
+}
+
 void ReadNetlist(const QString &fileName, TDataTable &table) {
   if (AOTEnabled)
     LoadAOTFile(JobAlignFileName());
   const QStringList lines = ReadTextLines(fileName);
+  // Another kind of file, or a netlist without parts: the table keeps its rows.
+  if (NetlistPartCount(lines) == 0) {
+    ShowMessage(NoNetlistPartsMessage(fileName));
+    return;
+  }
   table.EmptyTable();
 
-  int i = 0;
-  while (i < lines.size() && !lines[i].startsWith(QLatin1String("*PART*")))
-    ++i;
+  int i = PartSectionStart(lines);
   const int refWidth = table.FieldByName(QStringLiteral("RefStr")).Size();
   QSet<QString> taken;
   QStringList errors;
@@ -208,7 +245,7 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
   }
 
   if (!errors.isEmpty()) {
-    const QString log = BaseFolder() + QStringLiteral("NetIn_Log.txt");
+    const QString log = HomePath(THomeFile::NetInLog);
     WriteTextLines(log, QStringList{fileName} + errors);
     ShowMessage(QString::number(errors.size()) + QStringLiteral("  Errors Detected."));
     ShellOpen(nullptr, QString(), log);
@@ -259,9 +296,12 @@ void PADSNetlist1Click(QWidget *owner) {
       CallHook(NetListHooks.SaveJob);
     const QString fileName =
         ChooseFile(owner, {false, NetlistStartFolder(), QStringLiteral("*.net;*.asc"),
-                       QStringLiteral("Netlist Files (*.net *.asc)"),
-                       QStringLiteral("Open Netlist/ASCII File")});
+                           QStringLiteral("Netlist Files (*.net *.asc);;All Files (*)"),
+                           QStringLiteral("Open Netlist/ASCII File")});
     if (fileName.isEmpty())
+      return;
+    // Checked before the job is touched: a file without parts changes nothing.
+    if (!NetlistHasParts(fileName))
       return;
     LastNetlistFileName = fileName;
     TW_Data->BOMTable->EmptyTable();

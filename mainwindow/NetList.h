@@ -31,11 +31,20 @@ void BindNetListToMainForm(TMainForm *form, THookBinder &hooks);
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value);
 
 // Empties the table and fills it with one row per part of the netlist's
-// *PART* section. Lines with an unusable designator are skipped and counted;
+// *PART* section. A file without part lines is reported by name and leaves
+// the table as it was. Lines with an unusable designator are skipped and counted;
 // the count is reported and the skipped lines are written to NetIn_Log.txt
 // in the base folder. Ends with the tree rebuild. A file that cannot be read
 // raises EFOpenError with the table untouched.
 void ReadNetlist(const QString &fileName, TDataTable &table);
+
+// The number of part lines in the *PART* section (0 without one).
+int NetlistPartCount(const QStringList &lines);
+// The message for a file whose *PART* section is missing or empty.
+QString NoNetlistPartsMessage(const QString &fileName);
+// True when the file has part lines; otherwise says so, naming the file.
+// Raises EFOpenError when the file cannot be read.
+bool NetlistHasParts(const QString &fileName);
 
 // True for a path whose extension is ".NET" or ".ASC" in any letter case.
 bool IsNetlistFileName(const QString &fileName);

@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include "HomeFiles.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -7,38 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// Folders compared as written and, where both exist, as resolved on disk.
-bool SameFolder(const QString &a, const QString &b) {
-  if (QDir::cleanPath(a) == QDir::cleanPath(b))
-    return true;
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-} // namespace
-
 QString PluginFolder() {
-  return BaseFolder() + QStringLiteral("IntfTools/");
+  return HomePath(THomeFile::IntfToolsDir);
 }
 
 QString PluginLoadPath(const QString &storedPath) {
-  const QString mapped = MapStoredPath(TrimBlanks(storedPath));
-  const int slash = mapped.lastIndexOf(QLatin1Char('/'));
-  QString name = mapped.mid(slash + 1);
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-    return {};
-  // A bare file name means the plug-in folder; any folder must be that one.
-  if (slash >= 0 && !SameFolder(mapped.left(slash + 1), PluginFolder()))
-    return {};
-  if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
-    name = name.left(name.size() - 4) + QStringLiteral(".so");
-  return PluginFolder() + name;
+  return PluginFilePath(storedPath);
 }
 
 QString PluginErrorLogPath() {
-  return BaseFolder() + QStringLiteral(TARNWICK_PLUGIN_ERROR_LOG);
+  return HomePath(THomeFile::PluginErrorLog);
 }
 
 void DeletePluginErrorLog() {
@@ -59,7 +38,7 @@ QStringList ReadPluginErrorLog() {
 }
 
 QString CsvFieldColsPath() {
-  return PluginFolder() + QStringLiteral("CSV_Filed_Cols.txt");
+  return HomePath(THomeFile::CsvFieldCols);
 }
 
 void WriteCsvFieldCols(const QString &line) {
@@ -81,6 +60,10 @@ bool IsCancelText(const QString &text) {
 
 bool IsEndOfRead(const QString &text) {
   return text.isEmpty() || IsCancelText(text);
+}
+
+bool IsXYRSEndOfRead(const QString &text) {
+  return text.isEmpty() || text == QLatin1String("USER CANCELED");
 }
 
 QString BadPluginMessage(const QString &storedPath) {
@@ -128,14 +111,14 @@ TReaderExports ResolveReader(TPluginLibrary &lib) {
           lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR)};
 }
 
-TPluginRead CallGetStr(TPluginGetStr getStr, QString &text) {
+TPluginRead CallGetStr(TPluginGetStr getStr, QString &text, bool (*isEnd)(const QString &)) {
   const TPluginChar *s = getStr();
   if (!s) {
     text.clear();
     return TPluginRead::Failed;
   }
   text = CtrlToSpace(QString::fromUtf16(s));
-  return IsEndOfRead(text) ? TPluginRead::End : TPluginRead::Line;
+  return isEnd(text) ? TPluginRead::End : TPluginRead::Line;
 }
 
 QString PluginFailureReason() {

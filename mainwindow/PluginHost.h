@@ -20,7 +20,8 @@ QString PluginFolder();
 
 // The file a stored plug-in path (job, settings; may be a Windows path)
 // stands for in PluginFolder(), or "" when the path names another folder or
-// no file. A Windows library name ("IPL_X.dll") stands for "IPL_X.so".
+// no file (PluginFilePath): "IPL_X", "IPL_X.so", "IPL_X.dll" and the full
+// path in IntfTools/ are the same library.
 QString PluginLoadPath(const QString &storedPath);
 
 // "TempDllErrorLog.txt" in the base folder: warnings and errors of a read.
@@ -42,6 +43,8 @@ QString ReadCsvFieldCols();
 // CANCELLED" in any letter case.
 bool IsEndOfRead(const QString &text);
 bool IsCancelText(const QString &text);
+// The XYRS read ends only on "" or exactly "USER CANCELED".
+bool IsXYRSEndOfRead(const QString &text);
 
 // The message a host shows when a library cannot be bound.
 QString BadPluginMessage(const QString &storedPath);
@@ -89,8 +92,10 @@ enum class TPluginRead {
   Failed, // nullptr: the plug-in could not read; reason in the error file
 };
 
-// Calls GetStr once and copies what it returns, control characters as blanks.
-TPluginRead CallGetStr(TPluginGetStr getStr, QString &text);
+// Calls GetStr once and copies what it returns, control characters as blanks;
+// isEnd tells which texts end the read.
+TPluginRead CallGetStr(TPluginGetStr getStr, QString &text,
+                       bool (*isEnd)(const QString &) = IsEndOfRead);
 
 // The plug-in's error reason for a failed read, from the error file.
 QString PluginFailureReason();

@@ -3,6 +3,7 @@
 #include "DataLayer.h"
 #include "DirSetup.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -107,7 +108,7 @@ void WriteParts(TDataTable &t, const std::vector<TPart> &parts) {
 } // namespace
 
 QString ReNumberErrorFileName() {
-  return BaseFolder() + QStringLiteral("BOMS/ErrFile.TXT");
+  return HomePath(THomeFile::ReNumberErrors);
 }
 
 TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,

@@ -23,7 +23,7 @@ struct TReNumberResult {
 TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,
                                  TDataTable &table);
 
-// The error file of a run: ErrFile.TXT in the base folder's BOMS folder.
+// The error file of a run: ErrFile.TXT in the base folder's BOMs folder.
 QString ReNumberErrorFileName();
 
 // Edit > ReNumber: asks for the list, applies it to the job, reports.

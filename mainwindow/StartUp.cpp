@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "UtilFiles.h"
@@ -15,25 +16,26 @@ namespace {
 int exitStatus = 0;
 
 QString DataFile(const QString &homeDir, const char *name) {
-  return homeDir + QStringLiteral("Data/") + QLatin1String(name);
+  return HomePath(homeDir, THomeFile::DataDir) + QLatin1String(name);
 }
 
 // The tables an earlier version kept on disk; a new installation or a
 // missing ini starts without them.
 void DeleteStoredTables(const QString &homeDir) {
-  for (const char *name : {"PackageTable.DB", "DecalMapTable.DB", "MRPTable.DB"})
-    QFile::remove(DataFile(homeDir, name));
+  for (THomeFile table :
+       {THomeFile::PackageTableDB, THomeFile::DecalMapTableDB, THomeFile::MRPTableDB})
+    QFile::remove(HomePath(homeDir, table));
 }
 
 } // namespace
 
 QString OldIniPath(const QString &homeDir) {
-  return DataFile(homeDir, "Tarnwick_ini_old.txt");
+  return HomePath(homeDir, THomeFile::OldIni);
 }
 
 TFirstStart FirstStartShuffle(const QString &homeDir) {
-  const QString distIni = DataFile(homeDir, "Tarnwick_Dist.ini");
-  const QString liveIni = DataFile(homeDir, "Tarnwick.ini");
+  const QString distIni = HomePath(homeDir, THomeFile::DistIni);
+  const QString liveIni = HomePath(homeDir, THomeFile::SettingsIni);
   if (!QFileInfo::exists(distIni)) {
     if (QFileInfo::exists(liveIni))
       return TFirstStart::Normal;
@@ -52,18 +54,20 @@ TFirstStart FirstStartShuffle(const QString &homeDir) {
   }
   QFile::rename(distIni, liveIni);
   DeleteStoredTables(homeDir);
+  MakeHomeFolders(homeDir);
   return TFirstStart::FreshInstall;
 }
 
 void LoadStartUpSettings(const QString &homeDir, bool freshInstall) {
-  LoadSettings(DataFile(homeDir, "Tarnwick.ini"));
+  LoadSettings(HomePath(homeDir, THomeFile::SettingsIni));
   if (freshInstall && QFileInfo::exists(OldIniPath(homeDir)))
     LoadSettings(OldIniPath(homeDir), true);
 }
 
 void DeleteEditorExchangeFiles(const QString &homeDir) {
-  for (const char *name : {"PackageEditorOut.txt", "PackageView.txt", "PackageEditorIn.txt"})
-    QFile::remove(DataFile(homeDir, name));
+  for (THomeFile file :
+       {THomeFile::PackageEditorOut, THomeFile::PackageView, THomeFile::PackageEditorIn})
+    QFile::remove(HomePath(homeDir, file));
 }
 
 TCommandLine ScanCommandLine(const QStringList &arguments) {
@@ -214,8 +218,8 @@ bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
 }
 
 void DeleteTemporaryFiles(const QString &homeDir) {
-  DeleteFiles(homeDir + QStringLiteral("OutTempBom.QZV"));
-  DeleteFiles(homeDir + QStringLiteral("IntfTools/CSV_Filed_Cols.txt"));
+  DeleteFiles(HomePath(homeDir, THomeFile::OutTempJob));
+  DeleteFiles(HomePath(homeDir, THomeFile::CsvFieldCols));
   for (const char *mask :
        {"ReportTable.*", "BOMTable.*", "ATTFile_*.*", "TempTable.*", "UDMTable.*", "AlignTable.*",
         "LocalDecals.*", "DecalMapTable.*", "WebDecals.*"})

@@ -41,6 +41,25 @@ TNumber TakeNumber(const QString &text) {
   return n;
 }
 
+// Gives the table back its index on every path out of the read.
+class TIndexKeep {
+public:
+  explicit TIndexKeep(TDataTable &t) : t_(t), index_(t.IndexName()) {}
+  ~TIndexKeep() {
+    try {
+      t_.SetIndexName(index_);
+    } catch (const std::exception &) {
+      // Leaving by an error already: that error is the one to report.
+    }
+  }
+  TIndexKeep(const TIndexKeep &) = delete;
+  TIndexKeep &operator=(const TIndexKeep &) = delete;
+
+private:
+  TDataTable &t_;
+  QString index_;
+};
+
 } // namespace
 
 TXYRSLine TakeXYRSLine(const QString &text) {
@@ -93,7 +112,7 @@ QString GetUserDecalName(TDataTable *decalMap, const QString &refDes, const QStr
 TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   TXYRSResult r;
   TDataTable &t = *job.Table;
-  const QString index = t.IndexName();
+  const TIndexKeep keepIndex(t);
   TImportLog log(fileName, QStringLiteral("XYRS_Log.txt"));
   r.LogFileName = log.FileName();
   TPluginLibrary lib;
@@ -127,13 +146,15 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     // Stored order, so clearing the fed bits cannot reorder the walk.
     t.SetIndexName(QString());
     ClearFedBits(t);
+    // A longer designator would be cut by the table: it names no part here.
+    const int refWidth = t.FieldByName(QStringLiteral("RefStr")).Size();
     CallSetFile(fn.SetFile, fileName);
     log.Line(
         QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
     bool decalAsked = false, acceptDecals = false;
     QString text;
     TPluginRead got;
-    while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
+    while ((got = CallGetStr(fn.GetStr, text, IsXYRSEndOfRead)) == TPluginRead::Line) {
       const TXYRSLine line = TakeXYRSLine(text);
       if (line.Decal != Unassigned && !decalAsked) {
         decalAsked = true;
@@ -148,10 +169,21 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
         continue;
 
       TNumber x = TakeNumber(line.X), y = TakeNumber(line.Y), rot = TakeNumber(line.Rotation);
+      const QString echo = PadTo(line.RefDes, 12) + PadTo(x.Shown, 9) + PadTo(y.Shown, 9) +
+                           PadTo(rot.Shown, 9) + PadTo(line.Side, 4) + QStringLiteral("   ") +
+                           PadTo(line.Decal, 15) + QStringLiteral("   ") + PadTo(package, 20);
+      if (refWidth > 0 && line.RefDes.size() > refWidth) {
+        log.Line(echo);
+        log.Line(QStringLiteral("Above Line Contained a Reference Designator Longer than %1 "
+                                "Characters, Line Ignored: ")
+                     .arg(refWidth) +
+                 line.RefDes);
+        log.Line();
+        ++r.TooLong;
+        continue;
+      }
       ++r.Accepted;
-      log.Write(PadTo(line.RefDes, 12) + PadTo(x.Shown, 9) + PadTo(y.Shown, 9) +
-                PadTo(rot.Shown, 9) + PadTo(line.Side, 4) + QStringLiteral("   ") +
-                PadTo(line.Decal, 15) + QStringLiteral("   ") + PadTo(package, 20));
+      log.Write(echo);
       if (!t.Locate(QStringLiteral("RefStr"), {line.RefDes})) {
         log.Line(QStringLiteral("  UnKnown RefDes"));
         r.UnknownRefDes = true;
@@ -216,11 +248,15 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   log.Line(QStringLiteral("Input File Finished"));
   log.Line();
   log.Line(QStringLiteral("Input File Errors"));
+  if (r.TooLong > 0) {
+    log.Line(QStringLiteral("   %1 Lines Ignored: Reference Designator Too Long").arg(r.TooLong));
+    r.BadInput = true;
+  }
   if (PluginErrorLogExists()) {
     for (const QString &w : ReadPluginErrorLog())
       log.Line(w);
     r.BadInput = true;
-  } else {
+  } else if (r.TooLong == 0) {
     log.Line(QStringLiteral("   No Input File Errors"));
   }
   DeletePluginErrorLog();
@@ -242,11 +278,10 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     log.Line(QStringLiteral("Some Reference Designators received Multiple XYRS Assignments"));
   }
   log.Close();
-  t.SetIndexName(index);
 
   if (r.Failed)
     ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
-  if (r.Accepted > 0) {
+  if (r.Accepted > 0 || r.TooLong > 0) {
     if (r.MultipleAssignments)
       ShowMessage(QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."));
     if (r.UnknownRefDes)
@@ -255,9 +290,10 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       ShowMessage(QStringLiteral("Components Missing from XYRS Data."));
     if (r.BadInput)
       ShowMessage(QStringLiteral("Bad Input Data Detected"));
-    r.FileStamp = ImportFileStamp(fileName);
+    if (r.Accepted > 0)
+      r.FileStamp = ImportFileStamp(fileName);
     ShellOpen(nullptr, QString(), r.LogFileName);
-  } else if (!r.Failed && !IsCancelText(r.LastText)) {
+  } else if (!r.Failed && UpperCaseAscii(r.LastText) != QLatin1String("USER CANCELED")) {
     ShowMessage(QStringLiteral("Input File was Empty."));
   }
   return r;

@@ -47,6 +47,7 @@ struct TXYRSResult {
   bool Loaded = false; // and its exports found
   int Accepted = 0;
   int Missing = 0;
+  int TooLong = 0; // lines skipped: designator longer than the table's field
   bool UnknownRefDes = false;
   bool MultipleAssignments = false;
   bool BadInput = false;

@@ -190,15 +190,40 @@ TEST_F(NetListTest, DatabaseAndAlignmentGiveDecalAndPackage) {
   }
 }
 
-TEST_F(NetListTest, NoPartSectionGivesAnEmptyTableAndAMissingFileChangesNothing) {
+TEST_F(NetListTest, FilesWithoutPartEntriesAreReportedAndChangeNothing) {
   TMessageRecorder messages;
   AddPart(QStringLiteral("R1"));
   EXPECT_THROW(ReadNetlist(home_.File(QStringLiteral("missing.net")), *TW_Data->BOMTable),
                EFOpenError);
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 1);
-  ReadNetlist(Write(QStringLiteral("b.net"), "*PADS-PCB*\r\n*NET*\r\n"), *TW_Data->BOMTable);
-  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 0);
-  EXPECT_TRUE(messages.Texts().isEmpty());
+  const struct {
+    const char *name;
+    QByteArray text;
+  } cases[] = {
+      {"b.net", "*PADS-PCB*\r\n*NET*\r\n"},               // no part section
+      {"c.net", "*PADS-PCB*\r\n*PART*\r\n\r\n*NET*\r\n"}, // an empty one
+      {"top.gbr", "G04 top copper*\r\n%FSLAX24Y24*%\r\nD10*\r\nX0Y0D02*\r\nM02*\r\n"},
+  };
+  for (const auto &c : cases) {
+    const QString file = Write(QString::fromLatin1(c.name), c.text);
+    messages.Clear();
+    ReadNetlist(file, *TW_Data->BOMTable);
+    EXPECT_EQ(messages.Texts(), QStringList{NoNetlistPartsMessage(file)}) << c.name;
+    EXPECT_TRUE(messages.Texts().value(0).endsWith(file));
+    EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("R1")}) << c.name;
+  }
+}
+
+TEST_F(NetListTest, DecalIsTrimmedBeforeItIsCut) {
+  const QString net =
+      Write(QStringLiteral("d.net"), "*PART*\nU1 74HC00@ ABCDEFGHIJKLMNOPQRSTUVWXYZ0123|PN 1\n"
+                                     "U2 74HC00@ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n");
+  ReadNetlist(net, *TW_Data->BOMTable);
+  const auto rows = Rows(*TW_Data->BOMTable);
+  for (const char *ref : {"U1", "U2"})
+    EXPECT_EQ(rows.at(QString::fromLatin1(ref)).PCBDecal,
+              QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX"))
+        << ref;
 }
 
 TEST_F(NetListTest, AttributeValues) {
@@ -376,13 +401,50 @@ TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
   MainFileHooks = TMainFileHooks();
 }
 
+TEST_F(NetListTest, ANetlistIsReadWhateverItsNameAndOtherFilesChangeNothing) {
+  CreatePackageTable(*TW_Data->LocalDecals);
+  CreateAlignTable(*TW_Data->AlignTable);
+  const QString net =
+      Write(QStringLiteral("board.netlist.pads"), "*PADS-PCB*\n*PART*\nU1 74HC00@SO14\nR1 10K\n");
+  const QString gerber = Write(QStringLiteral("top.gbr"), "G04 top*\n%FSLAX24Y24*%\nM02*\n");
+  TMainForm form;
+  BindNetListToMainForm(&form);
+  answers_ << net;
+  {
+    TMessageRecorder messages;
+    PADSNetlist1Click(&form);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+  }
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_TRUE(asked_.back().Filter.contains(QStringLiteral("All Files (*)")));
+  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
+  EXPECT_EQ(JobFileName, home_.File(QStringLiteral("board.netlist.QZV")));
+
+  // A Gerber file chosen as a netlist: said so, the job stays as it was.
+  JobModified = true;
+  answers_ << gerber;
+  {
+    TMessageRecorder messages;
+    messages.QueueAnswer(mrNo); // not saved first
+    PADSNetlist1Click(&form);
+    EXPECT_EQ(messages.Texts(),
+              (QStringList{QStringLiteral("BOM has changed. Do you want to SAVE?"),
+                           NoNetlistPartsMessage(gerber)}));
+  }
+  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(JobFileName, home_.File(QStringLiteral("board.netlist.QZV")));
+  EXPECT_EQ(LastNetlistFileName, net);
+  MainFileHooks = TMainFileHooks();
+}
+
 // ---- Renumbering ----------------------------------------------------------
 
 class ReNumberTest : public NetListTest {
 protected:
   void SetUp() override {
     NetListTest::SetUp();
-    QDir().mkpath(BaseFolder() + QStringLiteral("BOMS"));
+    QDir().mkpath(BaseFolder() + QStringLiteral("BOMs"));
   }
   TReNumberResult Run(const QByteArray &list) {
     return ReNumberFromList(Write(QStringLiteral("wasis.txt"), list), ReNumberErrorFileName(),
@@ -456,8 +518,8 @@ TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   EXPECT_EQ(opened_, QStringList{ReNumberErrorFileName()});
   EXPECT_EQ(refreshes_, 1);
 
-  // Without the BOMS folder the command stops before any part changes.
-  QDir(BaseFolder() + QStringLiteral("BOMS")).removeRecursively();
+  // Without the BOMs folder the command stops before any part changes.
+  QDir(BaseFolder() + QStringLiteral("BOMs")).removeRecursively();
   answers_ << Write(QStringLiteral("list2.txt"), "R1 R2\n");
   messages.Clear();
   ReNumber1Click(&owner);

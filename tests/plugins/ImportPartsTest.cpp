@@ -327,6 +327,37 @@ TEST_F(ImportPartsTest, LoadIntoAnotherTableUsesTheNewPartRuleOnly) {
   EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
+TEST_F(ImportPartsTest, DesignatorsLongerThanTheFieldAreSkippedInBothReads) {
+  const QByteArray lines = "LOGIC_POWER_IN 1\r\nLOGIC_POWER_IN 1\r\n"
+                           "CONN_POWER_IN1 2\r\nCONN_POWER_IN2 3\r\nR1 10K\r\n";
+  for (bool load : {false, true}) {
+    SCOPED_TRACE(load ? "load" : "import");
+    TMessageRecorder messages;
+    const TPartsListResult r =
+        load ? LoadPartsList(Input(lines), job_) : ImportPartsList(Input(lines), job_);
+    EXPECT_EQ(r.Accepted, 1);
+    EXPECT_EQ(r.TooLong, 4);
+    EXPECT_EQ(tables_.Count(), 1);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+              QStringLiteral("10K"));
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+    EXPECT_EQ(Log(r).count(QStringLiteral(
+                  "\r\nAbove Line Contained a Reference Designator Longer than 12 Characters, "
+                  "Line Ignored: ")),
+              4);
+    for (const char *name : {"LOGIC_POWER_IN\r\n", "CONN_POWER_IN1\r\n", "CONN_POWER_IN2\r\n"})
+      EXPECT_TRUE(Log(r).contains(QStringLiteral("Line Ignored: ") + QLatin1String(name)));
+  }
+  // Only over-long lines: reported, not taken for an empty file.
+  TMessageRecorder messages;
+  const TPartsListResult r = ImportPartsList(Input("LOGIC_POWER_IN 1\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 0);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_EQ(opened_.last(), r.LogFileName);
+}
+
 TEST_F(ImportPartsTest, FenwoldReadsAPartsListThroughTheHost) {
   Install(home_, QStringLiteral("IPL_Fenwold.so"));
   job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");

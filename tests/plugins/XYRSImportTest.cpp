@@ -201,7 +201,13 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
     QStringList messages;
     int accepted;
   } cases[] = {
-      {"cancel, other spelling", "#END User Cancelled\r\nU3 1 1 0 TOP\r\n", QString(), {}, 0},
+      // Only "" and exactly "USER CANCELED" end this read; other spellings
+      // are lines like any other (and skipped: no side).
+      {"cancel, other spelling",
+       "#END User Cancelled\r\nU3 1 1 0 TOP\r\n",
+       QString(),
+       {QStringLiteral("Components Missing from XYRS Data.")},
+       1},
       {"cancel later",
        "U3 1 1 0 TOP\r\n#END USER CANCELED\r\n",
        QString(),
@@ -242,6 +248,37 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
       QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_006.txt"))));
   EXPECT_TRUE(
       missing.startsWith(QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so\r\n")));
+}
+
+TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
+  const struct {
+    const char *name;
+    QByteArray input;
+    QStringList messages;
+    int accepted;
+  } cases[] = {
+      {"exact", "#END USER CANCELED\r\nU3 1 1 0 TOP\r\n", {}, 0},
+      {"lower case", "#END user canceled\r\n", {QStringLiteral("Input File was Empty.")}, 0},
+      {"other spelling, later",
+       "U3 1 1 0 TOP\r\n#END USER CANCELLED\r\nR1 1 1 0 TOP\r\nC1 1 1 0 TOP\r\n",
+       {},
+       3},
+  };
+  for (const auto &c : cases) {
+    TMessageRecorder messages;
+    const TXYRSResult r = ImportXYRS(Input(c.input), job_);
+    EXPECT_EQ(messages.Texts(), c.messages) << c.name;
+    EXPECT_EQ(r.Accepted, c.accepted) << c.name;
+  }
+}
+
+TEST_F(XYRSImportTest, ALineThatThrowsLeavesTheIndexAsItWas) {
+  tables_.Bom->SetIndexName(QStringLiteral("PartNumIndx"));
+  TMessageRecorder messages;
+  EXPECT_THROW(ImportXYRS(Input("U3 1 1 0 TOP\r\nR1 99999999999 1 0 TOP\r\n"), job_),
+               std::exception);
+  EXPECT_EQ(tables_.Bom->IndexName(), QStringLiteral("PartNumIndx"));
+  EXPECT_EQ(F("U3", "Placed"), QStringLiteral("P"));
 }
 
 TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {

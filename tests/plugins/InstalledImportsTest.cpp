@@ -1,0 +1,299 @@
+// The imports on an installed base folder: installed as scripts/install-home
+// does, started as a first start after an installation, then driven through
+// the main window's menu items and the job options window.
+#include "DirSetup.h"
+#include "GlobalData.h"
+#include "HomeFiles.h"
+#include "ImportParts.h"
+#include "JobFile.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "NetList.h"
+#include "OptionJob.h"
+#include "PluginHost.h"
+#include "PluginTestSupport.h"
+#include "Settings.h"
+#include "StartUp.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InstalledImportsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QProcess install;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_HOME"), home_.Path());
+    env.insert(QStringLiteral("TARNWICK_BUILD"), QStringLiteral(TARNWICK_BUILD_DIR));
+    install.setProcessEnvironment(env);
+    install.start(QStringLiteral("bash"),
+                  {QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/install-home")});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    // The test processors, as a user would put a plug-in of their own there.
+    PluginTest::Install(home_, QStringLiteral("XYRS_Test.so"));
+    PluginTest::Install(home_, QStringLiteral("IPL_Test.so"));
+    // The installer's folders stay as they are; the first start adds its own.
+    QDir(home_.File(QStringLiteral("BOMs"))).removeRecursively();
+    ASSERT_EQ(FirstStartShuffle(Home()), TFirstStart::FreshInstall);
+
+    savedImportHooks_ = ImportHooks;
+    data_ = std::make_unique<TTW_Data>();
+    TW_Data = data_.get();
+    CreateBOMTable(*TW_Data->BOMTable);
+    CreateBOMTable(*TW_Data->TempTable);
+    CreateMRPTable(*TW_Data->MRPTable);
+    CreatePackageTable(*TW_Data->LocalDecals);
+    CreateUserDecalMapTable(*TW_Data->UDMTable);
+    CreateAlignTable(*TW_Data->AlignTable);
+    dirs_ = std::make_unique<TDirForm>();
+    jobOptions_ = std::make_unique<TJobOptionForm>();
+    LoadStartUpSettings(Home(), true);
+    form_ = std::make_unique<TMainForm>();
+    SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
+    SetFileChoiceHook([this](const TFileChoice &c) {
+      asked_.push_back(c);
+      return answers_.isEmpty() ? QString() : answers_.takeFirst();
+    });
+    previousDialogHook_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
+      return jobAnswers_.isEmpty() ? QString() : jobAnswers_.takeFirst();
+    });
+    JobModified = false;
+    JobFileName.clear();
+  }
+  void TearDown() override {
+    form_.reset();
+    jobOptions_.reset();
+    dirs_.reset();
+    SetJobFileDialogHook(previousDialogHook_);
+    SetFileChoiceHook(nullptr);
+    SetShellOpenHook(nullptr);
+    ImportHooks = savedImportHooks_;
+    FoundationHooks = TFoundationHooks();
+    MainFileHooks = TMainFileHooks();
+    NetListHooks = TNetListHooks();
+    JobFileHooks = TJobFileHooks();
+    MainFormHooks = TMainFormHooks();
+    TW_Data = nullptr;
+    IPL_FileName.clear();
+    XYRS_FileName.clear();
+    ONL_FileName.clear();
+    IPLColumnMap.clear();
+    XYRSColumnMap.clear();
+    JobFileName.clear();
+    JobModified = false;
+  }
+
+  QString Home() const { return home_.Path() + QLatin1Char('/'); }
+  // An input file in the installed job folder.
+  QString Input(const QString &name, const QByteArray &bytes) {
+    const QString path = HomePath(THomeFile::BOMsDir) + name;
+    TestSupport::WriteAll(path, bytes);
+    return path;
+  }
+  void Trigger(const char *action) {
+    auto *a = form_->findChild<QAction *>(QLatin1String(action));
+    ASSERT_TRUE(a) << action;
+    a->trigger();
+  }
+  // Types a plug-in name into a field of the job options and leaves it.
+  void EnterPlugin(QLineEdit *field, const QString &name) {
+    field->setText(name);
+    jobOptions_->ProcExit(field);
+  }
+  QStringList Names() {
+    QStringList names;
+    TDataTable &t = *TW_Data->BOMTable;
+    for (t.First(); !t.Eof(); t.Next())
+      names << t.FieldByName(QStringLiteral("RefStr")).AsString();
+    names.sort();
+    return names;
+  }
+  QString Field(const QString &refDes, const char *field) {
+    TDataTable &t = *TW_Data->BOMTable;
+    return t.Locate(QStringLiteral("RefStr"), {refDes})
+               ? t.FieldByName(QLatin1String(field)).AsString()
+               : QStringLiteral("<absent>");
+  }
+  static QString Join(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
+
+  TestSupport::TempHome home_;
+  TImportHooks savedImportHooks_;
+  std::unique_ptr<TTW_Data> data_;
+  std::unique_ptr<TDirForm> dirs_;
+  std::unique_ptr<TJobOptionForm> jobOptions_;
+  std::unique_ptr<TMainForm> form_;
+  TJobFileDialogHook previousDialogHook_;
+  std::vector<TFileChoice> asked_;
+  QStringList answers_, jobAnswers_, opened_;
+};
+
+// Fenwold's fixed columns: designator 1-11, value 12-28, package 29-59.
+const QByteArray FenwoldList = "R12        10K              0805_R12\r\n"
+                               "C1         100nF            0603\r\n";
+
+} // namespace
+
+TEST_F(InstalledImportsTest, FirstStartMakesTheFixedFolders) {
+  for (THomeFile folder : HomeFolders())
+    EXPECT_TRUE(QDir(HomePath(folder)).exists()) << HomeName(folder).toStdString();
+  EXPECT_EQ(dirs_->DefaultDir->text(), RemoveBackslash(HomePath(THomeFile::BOMsDir)));
+}
+
+TEST_F(InstalledImportsTest, PartsListPluginNamedAnyWayLoadsFromIntfTools) {
+  const QString tools = HomePath(THomeFile::IntfToolsDir);
+  const QString names[] = {QStringLiteral("IPL_Fenwold"), QStringLiteral("IPL_Fenwold.so"),
+                           QStringLiteral("IPL_Fenwold.dll"),
+                           tools + QStringLiteral("IPL_Fenwold.so"),
+                           QStringLiteral("C:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll")};
+  const QString list = Input(QStringLiteral("board.txt"), FenwoldList);
+  for (const QString &name : names) {
+    SCOPED_TRACE(name.toStdString());
+    TW_Data->BOMTable->EmptyTable();
+    TMessageRecorder messages;
+    EnterPlugin(jobOptions_->InputProc, name);
+    EXPECT_EQ(IPL_FileName, name);
+    answers_ << list;
+    Trigger("PartsList1");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
+    EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
+  }
+
+  // A job that names the plug-in by its bare name chooses it when read.
+  EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Fenwold"));
+  jobAnswers_ << HomePath(THomeFile::BOMsDir) + QStringLiteral("named.QZV");
+  form_->SaveAsBtn->trigger();
+  ASSERT_TRUE(QFileInfo::exists(JobFileName));
+  const QString job = JobFileName;
+  IPL_FileName.clear();
+  jobOptions_->InputProc->clear();
+  form_->LoadJob(job);
+  EXPECT_EQ(IPL_FileName, QStringLiteral("IPL_Fenwold"));
+  TW_Data->BOMTable->EmptyTable();
+  answers_ << list;
+  TMessageRecorder messages;
+  Trigger("PartsList1");
+  EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
+
+  // Still nothing from elsewhere.
+  const QString elsewhere = home_.File(QStringLiteral("IPL_Fenwold.so"));
+  QFile::copy(tools + QStringLiteral("IPL_Fenwold.so"), elsewhere);
+  messages.Clear();
+  EnterPlugin(jobOptions_->InputProc, elsewhere);
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad Input Processor Filename.")});
+  EXPECT_EQ(IPL_FileName, QStringLiteral("IPL_Fenwold"));
+}
+
+TEST_F(InstalledImportsTest, ConfiguredXYRSProcessorIsUsedAndSaved) {
+  TW_Data->BOMTable->EmptyTable();
+  EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Fenwold"));
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+  jobAnswers_ << HomePath(THomeFile::BOMsDir) + QStringLiteral("old.QZV");
+  form_->SaveAsBtn->trigger(); // a job saved while no XYRS processor was chosen
+  const QString oldJob = JobFileName;
+
+  TMessageRecorder messages;
+  EnterPlugin(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
+  EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
+  // Opening that older job keeps the processor of the options.
+  form_->LoadJob(oldJob);
+  EXPECT_EQ(XYRS_FileName, QStringLiteral("XYRS_Test"));
+  EXPECT_EQ(jobOptions_->XYRS_Proc->text(), QStringLiteral("XYRS_Test"));
+
+  answers_ << Input(QStringLiteral("xy.txt"), "R12 100 200 90 BOTTOM\r\nC1 10 20 0 TOP\r\n");
+  Trigger("XYRotSide1");
+  EXPECT_EQ(asked_.back().Title, QStringLiteral("XYRS List Read: XYRS_Test"));
+  EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
+  EXPECT_EQ(Field(QStringLiteral("R12"), "Side"), QStringLiteral("B"));
+  EXPECT_EQ(Field(QStringLiteral("C1"), "XLocation"), QStringLiteral("10"));
+
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_TRUE(ReadTextFile(HomePath(THomeFile::SettingsIni))
+                  .contains(QStringLiteral("XYRS_FileName=XYRS_Test")));
+  XYRS_FileName.clear();
+  LoadStartUpSettings(Home(), false);
+  EXPECT_EQ(XYRS_FileName, QStringLiteral("XYRS_Test"));
+}
+
+TEST_F(InstalledImportsTest, ReNumberWritesItsErrorsIntoBOMs) {
+  EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Fenwold"));
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+
+  answers_ << Input(QStringLiteral("wasis.txt"), "R12 R1\r\nC1 C2\r\nR99 R100\r\n");
+  TMessageRecorder messages;
+  Trigger("ReNumber1");
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("1 Errors Detected.")});
+  EXPECT_EQ(Names(), (QStringList{"C2", "R1"}));
+  const QString errors = HomePath(THomeFile::BOMsDir) + QStringLiteral("ErrFile.TXT");
+  EXPECT_EQ(opened_.last(), errors);
+  EXPECT_EQ(ReadTextLines(errors).value(0), QStringLiteral("R99   Not Found in BOM"));
+  EXPECT_TRUE(JobModified);
+}
+
+TEST_F(InstalledImportsTest, OverLongDesignatorsAreSkippedAndTheJobStillSaves) {
+  EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Test"));
+  const QString list = Input(QStringLiteral("long.txt"), "R1 10K \"\" 0805\r\n"
+                                                         "LOGIC_POWER_IN 1 \"\" HDR\r\n"
+                                                         "LOGIC_POWER_IN 1 \"\" HDR\r\n"
+                                                         "CONN_POWER_IN1 2 \"\" HDR\r\n"
+                                                         "CONN_POWER_IN2 3 \"\" HDR\r\n"
+                                                         "CONN_POWER12 4 \"\" HDR\r\n");
+  answers_ << list;
+  TMessageRecorder messages;
+  Trigger("PartsList1");
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  // Twelve characters fit the designator field; the longer ones are not cut.
+  EXPECT_EQ(Names(), (QStringList{"CONN_POWER12", "R1"}));
+  const QString log = HomePath(THomeFile::BOMsDir) + QStringLiteral("IPL_Log_001.txt");
+  const QStringList lines = ReadTextLines(log);
+  QStringList skipped;
+  const QString note =
+      QStringLiteral("Above Line Contained a Reference Designator Longer than 12 Characters, "
+                     "Line Ignored: ");
+  for (const QString &line : lines)
+    if (line.startsWith(note))
+      skipped << line.mid(note.size());
+  EXPECT_EQ(skipped,
+            (QStringList{"LOGIC_POWER_IN", "LOGIC_POWER_IN", "CONN_POWER_IN1", "CONN_POWER_IN2"}));
+  EXPECT_TRUE(lines.contains(
+      QStringLiteral("4 Lines Ignored: Reference Designator Longer than 12 Characters")));
+
+  // The placement import refuses them the same way.
+  EnterPlugin(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
+  answers_ << Input(QStringLiteral("xy.txt"),
+                    "R1 10 20 0 TOP\r\nLOGIC_POWER_IN 5 5 0 TOP\r\nCONN_POWER12 1 2 0 TOP\r\n");
+  messages.Clear();
+  Trigger("XYRotSide1");
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad Input Data Detected")});
+  EXPECT_EQ(Field(QStringLiteral("CONN_POWER12"), "YLocation"), QStringLiteral("2"));
+  const QString xyLog =
+      ReadTextFile(HomePath(THomeFile::BOMsDir) + QStringLiteral("XYRS_Log_001.txt"));
+  EXPECT_TRUE(
+      xyLog.contains(QStringLiteral("Longer than 12 Characters, Line Ignored: LOGIC_POWER_IN")));
+
+  // The job saves and reads back whole.
+  messages.Clear();
+  jobAnswers_ << HomePath(THomeFile::BOMsDir) + QStringLiteral("long.QZV");
+  form_->SaveAsBtn->trigger();
+  EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
+  EXPECT_FALSE(JobModified);
+  const QString job = JobFileName;
+  ASSERT_TRUE(QFileInfo::exists(job));
+  TW_Data->BOMTable->EmptyTable();
+  form_->LoadJob(job);
+  EXPECT_EQ(Names(), (QStringList{"CONN_POWER12", "R1"}));
+}
