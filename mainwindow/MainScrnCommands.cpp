@@ -126,7 +126,7 @@ void TMainForm::CreateJobFileCommands() {
   Search1->setObjectName(QStringLiteral("Search1"));
   Search1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   connect(Search1, &QAction::triggered, this,
-          [] { Guarded([] { CallHook(MainTreeHooks.ShowPartSearch); }); });
+          [] { ShowingErrors([] { CallHook(MainTreeHooks.ShowPartSearch); }); });
   edit->addAction(Search1);
   edit->addSeparator();
   AddLineItemEditMenuItems(edit);
