@@ -331,7 +331,7 @@ void TDataConnection::BeginBulk() {
   if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle())) {
     // A loop that fails is rolled back, which needs a journal. In memory it
     // costs little: pages a loop adds to a table are not journalled.
-    Guarded([&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
+    TranslatingSqliteErrors([&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
     Execute(QStringLiteral("BEGIN"));
   }
 }
