@@ -18,6 +18,12 @@
 
 namespace {
 
+const char Usage[] =
+    "usage: gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]\n"
+    "Reads a Gerber file and reports its shape count, extent and read time;\n"
+    "--png renders the drawing (dpi a divisor of 1000), --rs274d gives the\n"
+    "format of an RS-274-D file, --repeat the number of timed reads.\n";
+
 double BestReadMs(const QString &file, const QString &rs274d, int repeat, TID_DrawFileFormat &d) {
   double best = 1e300;
   for (int i = 0; i < repeat; ++i) {
@@ -68,12 +74,14 @@ int main(int argc, char **argv) {
       rs274d = args[++i];
     else if (a == QLatin1String("--repeat") && hasValue)
       repeat = std::max(1, args[++i].toInt());
-    else
+    else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+      std::fputs(Usage, stdout);
+      return 0;
+    } else
       file = a;
   }
   if (file.isEmpty()) {
-    std::fprintf(
-        stderr, "usage: gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]\n");
+    std::fputs(Usage, stderr);
     return 2;
   }
 
@@ -85,9 +93,14 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "error: %s\n", e.what());
     return 1;
   }
-  std::printf("file: %s\nshapes: %d\nextent (mils): %d %d .. %d %d\nread time: %.2f ms\n",
-              qPrintable(file), drawing.ShapeCount, drawing.XMin, drawing.YMin, drawing.XMax,
-              drawing.YMax, ms);
+  const bool empty = GerberDrawingEmpty(drawing);
+  std::printf("file: %s\nshapes: %d\n", qPrintable(file), drawing.ShapeCount);
+  if (empty)
+    std::printf("extent (mils): empty drawing\n");
+  else
+    std::printf("extent (mils): %d %d .. %d %d\n", drawing.XMin, drawing.YMin, drawing.XMax,
+                drawing.YMax);
+  std::printf("read time: %.2f ms\n", ms);
 
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
   if (!gerbv.isEmpty()) {
@@ -97,7 +110,9 @@ int main(int argc, char **argv) {
   } else {
     std::printf("gerbv not installed: no comparison\n");
   }
-  if (!png.isEmpty()) {
+  if (!png.isEmpty() && empty) {
+    std::printf("image: none, the drawing is empty\n");
+  } else if (!png.isEmpty()) {
     if (dpi <= 0 || dpi > 1000 || 1000 % dpi != 0) {
       std::fprintf(stderr, "error: the resolution must divide 1000 (100, 200, 250, 500, 1000)\n");
       return 2;

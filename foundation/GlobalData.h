@@ -99,6 +99,44 @@ template <class F, class... Args> void CallHook(const F &hook, Args &&...args) {
     hook(std::forward<Args>(args)...);
 }
 
+// Fills hooks for the life of the window that owns the commands behind
+// them. The destructor empties every hook the binder filled, unless a later
+// window has filled it since, so no hook keeps pointing at a destroyed
+// window. A window holds one as a member and fills its hooks through it.
+class THookBinder {
+public:
+  THookBinder() = default;
+  ~THookBinder() { UnbindAll(); }
+  THookBinder(const THookBinder &) = delete;
+  THookBinder &operator=(const THookBinder &) = delete;
+
+  template <class R, class... A, class F> void Bind(std::function<R(A...)> &hook, F &&fill) {
+    hook = TBound<R, A...>{this, std::function<R(A...)>(std::forward<F>(fill))};
+    std::function<R(A...)> *slot = &hook;
+    unbind_.push_back([this, slot] {
+      const auto *bound = slot->template target<TBound<R, A...>>();
+      if (bound && bound->Owner == this)
+        *slot = nullptr;
+    });
+  }
+
+  // Empties the hooks this binder still fills.
+  void UnbindAll() {
+    for (const auto &unbind : unbind_)
+      unbind();
+    unbind_.clear();
+  }
+
+private:
+  // A filling that knows its binder, so the binder empties only its own.
+  template <class R, class... A> struct TBound {
+    const THookBinder *Owner;
+    std::function<R(A...)> Fill;
+    R operator()(A... args) const { return Fill(std::forward<A>(args)...); }
+  };
+  std::vector<std::function<void()>> unbind_;
+};
+
 // Calls from the foundation into later subsystems, filled by them at
 // start-up; an empty entry is skipped. The first group serves ClearJob.
 struct TFoundationHooks {

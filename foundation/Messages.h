@@ -70,7 +70,7 @@ void ShowException(const std::exception &error);
 
 // Runs a command's work; what it throws is shown in an error box and never
 // passes on into Qt's event loop.
-template <typename F> void Guarded(F &&command) {
+template <typename F> void ShowingErrors(F &&command) {
   try {
     command();
   } catch (const std::exception &error) {

@@ -116,30 +116,24 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   RegisterFormSettings(QStringLiteral("JobOption"), this);
   CloseOnEscape(this);
 
-  AOTHooks.AlignFileName = [this] {
-    return flushing_ ? previousAlignName_ : JobOptions.AlignFileName;
-  };
-  FoundationHooks.ResetJobOptions = [this] { ResetJobOptions(); };
-  FoundationHooks.SetAlignFileName = [](const QString &name) {
+  hooks_.Bind(AOTHooks.AlignFileName,
+              [this] { return flushing_ ? previousAlignName_ : JobOptions.AlignFileName; });
+  hooks_.Bind(FoundationHooks.ResetJobOptions, [this] { ResetJobOptions(); });
+  hooks_.Bind(FoundationHooks.SetAlignFileName, [](const QString &name) {
     EditJobOptions([&name](TJobOptions &o) { o.AlignFileName = name; });
-  };
-  FoundationHooks.SaveAOTFile = [] { SaveAOTFile(); };
+  });
+  hooks_.Bind(FoundationHooks.SaveAOTFile, [] { SaveAOTFile(); });
   // Alignments changed without a loaded file are saved too, not dropped.
-  FoundationHooks.ClearAOT = [] {
+  hooks_.Bind(FoundationHooks.ClearAOT, [] {
     if (AOTEnabled && AOTModified && !SaveChangedAlignments())
       return;
     ClearAOT();
-  };
+  });
 }
 
 TJobOptionForm::~TJobOptionForm() {
   for (QObject *control : FilteredControls())
     control->removeEventFilter(this);
-  AOTHooks.AlignFileName = nullptr;
-  FoundationHooks.ResetJobOptions = nullptr;
-  FoundationHooks.SetAlignFileName = nullptr;
-  FoundationHooks.SaveAOTFile = nullptr;
-  FoundationHooks.ClearAOT = nullptr;
   if (JobOptionForm == this)
     JobOptionForm = nullptr;
 }
@@ -274,7 +268,7 @@ void TJobOptionForm::AlignFileNameChange() {
   if (AOTEnabled) {
     // The held alignments belong to the name before this change.
     flushing_ = true;
-    Guarded(FlushAOT);
+    ShowingErrors(FlushAOT);
     flushing_ = false;
   }
   previousAlignName_ = AlignFileName->text();
@@ -298,7 +292,7 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
     (top ? JobOptions.ForceCWTop : JobOptions.ForceCWBot) = box->isChecked();
     return;
   }
-  Guarded([top] {
+  ShowingErrors([top] {
     if (TW_Data)
       ReverseSideRotations(*TW_Data->BOMTable, top);
     CallHook(FoundationHooks.RefreshTree);
@@ -322,7 +316,7 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonDblClick:
     if (!field || !field->isEnabled())
       break;
-    Guarded([this, field] {
+    ShowingErrors([this, field] {
       if (field == InputNetlistFileName || field == OutputNetlistFileName)
         NetlistFileNameDblClick(field);
       else if (GerberFields().contains(field))
@@ -365,5 +359,5 @@ void TJobOptionForm::closeEvent(QCloseEvent *event) {
   if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name,
                              TMsgDlgType::mtWarning, mbYesNo) != mrYes)
     return;
-  Guarded([&name] { WriteTextLines(name, {QString()}); });
+  ShowingErrors([&name] { WriteTextLines(name, {QString()}); });
 }

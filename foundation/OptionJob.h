@@ -6,6 +6,7 @@
 
 #include "OptionBinding.h"
 #include "OptionData.h"
+#include "GlobalData.h"
 #include "ui_OptionJob.h"
 
 #include <QString>
@@ -68,6 +69,7 @@ private:
   QString previousAlignName_; // the alignment file the held alignments belong to
   bool flushing_ = false;
   TOptionBinding<TJobOptions> binding_{JobOptions};
+  THookBinder hooks_;
 };
 
 extern TJobOptionForm *JobOptionForm;

@@ -71,15 +71,13 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   RegisterFormSettings(QStringLiteral("Option"), this);
   CloseOnEscape(this);
 
-  FoundationHooks.SaveRefDesMap = [] { ::SaveRefDesMap(); };
-  FoundationHooks.ReloadRefDesMap = [] { ::ReloadRefDesMap(); };
+  hooks_.Bind(FoundationHooks.SaveRefDesMap, [] { ::SaveRefDesMap(); });
+  hooks_.Bind(FoundationHooks.ReloadRefDesMap, [] { ::ReloadRefDesMap(); });
 }
 
 TOptionForm::~TOptionForm() {
   RefDesMapList->removeEventFilter(this);
   RefDesMapList->viewport()->removeEventFilter(this);
-  FoundationHooks.SaveRefDesMap = nullptr;
-  FoundationHooks.ReloadRefDesMap = nullptr;
   if (OptionForm == this)
     OptionForm = nullptr;
 }
@@ -131,15 +129,15 @@ void TOptionForm::ReloadRefDesMap() {
 }
 
 void TOptionForm::LoadDefPartListFileBtnClick() {
-  Guarded([this] { ReloadRefDesMap(); });
+  ShowingErrors([this] { ReloadRefDesMap(); });
 }
 
 void TOptionForm::SavePTBtnClick() {
-  Guarded([] { WriteRefDesMapFile(SystemOptions.RefDesMapFile, SystemOptions.RefDesMap); });
+  ShowingErrors([] { WriteRefDesMapFile(SystemOptions.RefDesMapFile, SystemOptions.RefDesMap); });
 }
 
 void TOptionForm::ResetPTBtnClick() {
-  Guarded([] {
+  ShowingErrors([] {
     if (TW_Data)
       ResetPartTypes(*TW_Data->BOMTable);
     JobModified = true;

@@ -6,6 +6,7 @@
 
 #include "OptionBinding.h"
 #include "OptionData.h"
+#include "GlobalData.h"
 #include "ui_Options.h"
 
 #include <QString>
@@ -47,6 +48,7 @@ private:
   void StoreRefDesMapRows();
 
   TOptionBinding<TSystemOptions> binding_{SystemOptions};
+  THookBinder hooks_;
 };
 
 extern TOptionForm *OptionForm;

@@ -53,7 +53,7 @@ void RebuildPartIndex() {
   const int remembered = table.RecNo();
   TW_Data->UpdateTimer->setInterval(300);
   TW_Data->UpdateTimer->start();
-  table.DisableControls();
+  TControlsHold hold(table);
   try {
     const int count = table.RecordCount();
     const QString ofCount = QStringLiteral(" of ") + QString::number(count);
@@ -74,13 +74,12 @@ void RebuildPartIndex() {
         PartIndexHooks.ShowCount(QString::number(done) + ofCount);
     }
   } catch (...) {
-    table.EnableControls();
     // Closing keeps what was inserted and, unlike finishing the batch,
     // removes nothing that was not reached.
     Index_Close();
     throw;
   }
-  table.EnableControls();
+  hold.Commit();
   Index_Open(Indexer, base);
   Index_SyncFinish();
   if (remembered > 0)

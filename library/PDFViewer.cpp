@@ -12,14 +12,13 @@ TPDFViewForm *PDFViewForm = nullptr;
 TPDFViewForm::TPDFViewForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetUpStartUpWindow(this, "PDFViewForm", QStringLiteral("Package PDF Editor"), "PDFView");
   PDFViewForm = this;
-  FoundationHooks.SetPackPdfDir = [this](const QString &folder) { StorePackPdfDir(folder); };
+  hooks_.Bind(FoundationHooks.SetPackPdfDir,
+              [this](const QString &folder) { StorePackPdfDir(folder); });
 }
 
 TPDFViewForm::~TPDFViewForm() {
-  if (PDFViewForm == this) {
+  if (PDFViewForm == this)
     PDFViewForm = nullptr;
-    FoundationHooks.SetPackPdfDir = nullptr;
-  }
 }
 
 void TPDFViewForm::StorePackPdfDir(const QString &folder) {

@@ -2,6 +2,8 @@
 // The package PDF window: the datasheet PDFs of packages, kept in a local
 // folder.
 
+#include "GlobalData.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +22,7 @@ public:
 
 private:
   QString packPdfDir_;
+  THookBinder hooks_;
 };
 
 extern TPDFViewForm *PDFViewForm;

@@ -1,7 +1,7 @@
 #include "PV_DMod.h"
 
 #include "Messages.h"
-#include "StartUp.h"
+#include "StartUpLog.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -227,8 +227,9 @@ void ReplaceFile(const QString &from, const QString &to) {
 } // namespace
 
 TPVData::TPVData() {
-  auto table = [](TDataConnection *connection, const char *name) {
-    return new TDataTable(connection, QString::fromLatin1(name));
+  auto table = [this](TDataConnection *connection, const char *name) {
+    tables_.push_back(std::make_unique<TDataTable>(connection, QString::fromLatin1(name)));
+    return tables_.back().get();
   };
   PNTable = table(&PV6Connection, "PN");
   LNKTable = table(&PV6Connection, "LNK");
@@ -259,10 +260,7 @@ TPVData::TPVData() {
 }
 
 TPVData::~TPVData() {
-  for (TDataTable *t : {PNTable, LNKTable, SUTable, MFRTable, MFRPNTable, PLTable, FILTable, COSTTable,
-                        LINTable, UNTable, PLLTable, KitLTable, KitITable, LITable, DecalTable, SyncTable,
-                        MFTable, HPREFTable, PackTable})
-    delete t;
+  tables_.clear();
   PV6Connection.Close();
   PKDataConnection.Close();
 }

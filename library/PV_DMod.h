@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TPVData {
 public:
@@ -81,6 +83,8 @@ private:
 
   QString pvError_;
   QString pkError_;
+  // Owns the tables above; emptied before the connections close.
+  std::vector<std::unique_ptr<TDataTable>> tables_;
 };
 
 // The one instance, created at start-up.

@@ -4,7 +4,7 @@
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartLookup.h"
-#include "StartUp.h"
+#include "StartUpLog.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
 #include "UtilText.h"

@@ -334,26 +334,24 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
     LayOutGrid(MRPGrid);
   }
   connect(MRPGrid, &QTableView::clicked, this,
-          [this](const QModelIndex &index) { Guarded([&] { MRPGridCellClick(index); }); });
+          [this](const QModelIndex &index) { ShowingErrors([&] { MRPGridCellClick(index); }); });
   for (QToolButton *button : {NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavEdit, NavCancel})
     connect(button, &QToolButton::clicked, this,
-            [this, button] { Guarded([&] { DBNavigator1Click(button); }); });
-  connect(Rebuild, &QPushButton::clicked, this, [this] { Guarded([&] { RebuildClick(); }); });
+            [this, button] { ShowingErrors([&] { DBNavigator1Click(button); }); });
+  connect(Rebuild, &QPushButton::clicked, this, [this] { ShowingErrors([&] { RebuildClick(); }); });
   connect(ForceSyncBtn, &QPushButton::clicked, this,
-          [this] { Guarded([&] { ForceSyncBtnClick(); }); });
+          [this] { ShowingErrors([&] { ForceSyncBtnClick(); }); });
   connect(BackupMRPBtn, &QPushButton::clicked, this,
-          [this] { Guarded([&] { BackupMRPBtnClick(); }); });
-  connect(WriteBtn, &QPushButton::clicked, this, [this] { Guarded([&] { WriteBtnClick(); }); });
+          [this] { ShowingErrors([&] { BackupMRPBtnClick(); }); });
+  connect(WriteBtn, &QPushButton::clicked, this, [this] { ShowingErrors([&] { WriteBtnClick(); }); });
 
-  PartIndexHooks.ShowCount = [this](const QString &text) { CntLabel->setText(text); };
+  hooks_.Bind(PartIndexHooks.ShowCount, [this](const QString &text) { CntLabel->setText(text); });
   VA4_Form = this;
 }
 
 TPV4_Form::~TPV4_Form() {
-  if (VA4_Form == this) {
+  if (VA4_Form == this)
     VA4_Form = nullptr;
-    PartIndexHooks.ShowCount = nullptr;
-  }
 }
 
 void TPV4_Form::SynctoPV() {
@@ -378,7 +376,7 @@ void TPV4_Form::SynctoPV() {
   GridRefreshDue = false;
   UpDateTimer->start();
   TMRPCopyResult result;
-  Guarded([&] {
+  ShowingErrors([&] {
     const bool useVendPNums = SystemOptions.UseVendPNums;
     const QString total = QStringLiteral(" of ");
     result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
@@ -395,7 +393,7 @@ void TPV4_Form::SynctoPV() {
   UpDateTimer->stop();
   // A little ahead, so that the sync time stays later than the rows it saw.
   MRPDataDate = QDateTime::currentDateTime().addMSecs(4320);
-  Guarded([&] {
+  ShowingErrors([&] {
     RebuildPartIndex();
     if (mrp.Active())
       mrp.First();
@@ -503,6 +501,6 @@ void TPV4_Form::FormClose() {
 }
 
 void TPV4_Form::closeEvent(QCloseEvent *event) {
-  Guarded([&] { FormClose(); });
+  ShowingErrors([&] { FormClose(); });
   QWidget::closeEvent(event);
 }

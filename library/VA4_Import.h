@@ -5,6 +5,8 @@
 // The copy itself is plain functions over the data module and the job's
 // table, so that it runs without the window.
 
+#include "GlobalData.h"
+
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -118,6 +120,7 @@ private:
   void FormClose();
   void ShowCurrentRow();
   bool syncing_ = false;
+  THookBinder hooks_;
 };
 
 extern TPV4_Form *VA4_Form;

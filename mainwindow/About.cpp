@@ -47,9 +47,9 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
   notes->setObjectName(QStringLiteral("ReleaseNotesBtn"));
   layout->addWidget(manual);
   layout->addWidget(notes);
-  connect(manual, &QPushButton::clicked, this, [this] { Guarded([this] { ManualBtnClick(); }); });
+  connect(manual, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ManualBtnClick(); }); });
   connect(notes, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ReleaseNotesBtnClick(); }); });
+          [this] { ShowingErrors([this] { ReleaseNotesBtnClick(); }); });
 }
 
 void TAboutForm::ManualBtnClick() {

@@ -39,14 +39,9 @@ QStringList LocalFiles(const QMimeData *mime) {
 void TMainForm::CreateAttachedFiles() {
   AttachedList.clear();
   connect(MainTree, &QTreeWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { MainTreeDblClick(); }); });
-  MainFormHooks.UserFileUpdate = [this] { UserFileUpdate(); };
-  MainFileHooks.AutoAsmNote = [this] { AutoAsmNote(); };
-  // The hooks must not outlive the window.
-  connect(this, &QObject::destroyed, [] {
-    MainFormHooks.UserFileUpdate = nullptr;
-    MainFileHooks.AutoAsmNote = nullptr;
-  });
+          [this] { ShowingErrors([this] { MainTreeDblClick(); }); });
+  hooks_.Bind(MainFormHooks.UserFileUpdate, [this] { UserFileUpdate(); });
+  hooks_.Bind(MainFileHooks.AutoAsmNote, [this] { AutoAsmNote(); });
 }
 
 void TMainForm::AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, QMenu *editMenu) {
@@ -58,7 +53,7 @@ void TMainForm::AddAttachedFileMenuItems(QMenu *importMenu, QMenu *exportMenu, Q
     action->setStatusTip(hint);
     action->setToolTip(hint);
     connect(action, &QAction::triggered, this,
-            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+            [this, handler] { ShowingErrors([this, handler] { (this->*handler)(); }); });
   };
   add(importMenu, QStringLiteral("User File"), QStringLiteral("Read  User File and Place in BOM"),
       &TMainForm::FileImportClick);
@@ -108,7 +103,7 @@ void TMainForm::dropEvent(QDropEvent *event) {
     return;
   }
   event->acceptProposedAction();
-  Guarded([this, &paths] { WMDropFiles(paths); });
+  ShowingErrors([this, &paths] { WMDropFiles(paths); });
 }
 
 void TMainForm::MainTreeDblClick() {

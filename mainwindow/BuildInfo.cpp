@@ -85,24 +85,18 @@ TBuildInfoForm::TBuildInfoForm(QWidget *parent) : QDialog(parent) {
     button->setDefault(false);
   }
   BrdCount->installEventFilter(this);
-  const auto recount = [this] { Guarded([this] { CalcBuildInfo(); }); };
+  const auto recount = [this] { ShowingErrors([this] { CalcBuildInfo(); }); };
   connect(CalcBtn, &QPushButton::clicked, this, recount);
   connect(OKBtn, &QPushButton::clicked, this, [this] { close(); });
   connect(BrdCount, &QLineEdit::editingFinished, this, recount);
   for (QCheckBox *box : {BuildTopBox, BuildBotBox, AddMachBox, AddHandSmtBox, AddHandTHTBox})
     connect(box, &QCheckBox::clicked, this, recount);
-  FoundationHooks.ResetBuildInfo = [this] { ResetBuild(); };
-  MainTreeHooks.BuildInfoVisible = [this] { return isVisible(); };
-  MainTreeHooks.CalcBuildInfo = [this] { CalcBuildInfo(); };
+  hooks_.Bind(FoundationHooks.ResetBuildInfo, [this] { ResetBuild(); });
+  hooks_.Bind(MainTreeHooks.BuildInfoVisible, [this] { return isVisible(); });
+  hooks_.Bind(MainTreeHooks.CalcBuildInfo, [this] { CalcBuildInfo(); });
 }
 
-TBuildInfoForm::~TBuildInfoForm() {
-  if (BuildInfoForm == this) {
-    FoundationHooks.ResetBuildInfo = nullptr;
-    MainTreeHooks.BuildInfoVisible = nullptr;
-    MainTreeHooks.CalcBuildInfo = nullptr;
-  }
-}
+TBuildInfoForm::~TBuildInfoForm() = default;
 
 int32_t TBuildInfoForm::Boards() const {
   const QString text = BrdCount->text().trimmed();
@@ -160,7 +154,7 @@ void TBuildInfoForm::done(int result) {
 
 void TBuildInfoForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  Guarded([this] { CalcBuildInfo(); });
+  ShowingErrors([this] { CalcBuildInfo(); });
   OKBtn->setFocus();
   setWindowTitle(QStringLiteral("Board Information: ") + JobFileName);
 }
@@ -168,14 +162,14 @@ void TBuildInfoForm::showEvent(QShowEvent *event) {
 void TBuildInfoForm::changeEvent(QEvent *event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    Guarded([this] { CalcBuildInfo(); });
+    ShowingErrors([this] { CalcBuildInfo(); });
 }
 
 bool TBuildInfoForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == BrdCount && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      Guarded([this] { CalcBuildInfo(); });
+      ShowingErrors([this] { CalcBuildInfo(); });
       return true;
     }
   }

@@ -3,6 +3,7 @@
 // build, and the build choices (board count, sides and kinds of parts) that
 // the printed bills and the kitting labels use.
 
+#include "GlobalData.h"
 #include "StartUpWindows.h"
 #include "ui_BuildInfo.h"
 
@@ -66,4 +67,5 @@ protected:
 
 private:
   TInstanceSlot<TBuildInfoForm> instance_{BuildInfoForm, this};
+  THookBinder hooks_;
 };

@@ -37,7 +37,7 @@ TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   LIErrorsList->setFont(font);
   connect(LIErrorsList, &QListWidget::itemClicked, this, [this] { LIErrorsListClick(); });
   // A file that cannot be written is shown, not thrown into the event loop.
-  connect(EditBtn, &QPushButton::clicked, this, [this] { Guarded([this] { EditBtnClick(); }); });
+  connect(EditBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { EditBtnClick(); }); });
   connect(IgnorBtn, &QPushButton::clicked, this, [this] { IgnorBtnClick(); });
   connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });

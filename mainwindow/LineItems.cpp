@@ -343,8 +343,8 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
   LineItems.clear();
   TDataTable *t = Bom();
   if (Usable(t)) {
-    t->DisableControls();
-    try {
+    {
+      TControlsHold hold(*t);
       t->SetIndexName(S("RefDesIndx"));
       // Part types of the designator letters, read once.
       QHash<QString, QString> typeOf;
@@ -402,11 +402,8 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
         u.exec();
         u.reset();
       }
-    } catch (...) {
-      t->EnableControls();
-      throw;
+      hold.Commit();
     }
-    t->EnableControls();
     Resync(t);
     BuildBomArray(BOMArray, Mode == 1   ? S("RefDesNumIndx")
                             : Mode == 2 ? S("PartNumIndx")

@@ -57,13 +57,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   resize(1024, 700);
   MsgTimer = OneShot(this, "MsgTimer");
   TestTimer = OneShot(this, "TestTimer");
-  connect(MsgTimer, &QTimer::timeout, this, [this] { Guarded([this] { MsgTimerTimer(); }); });
-  connect(TestTimer, &QTimer::timeout, this, [this] { Guarded([this] { TestTimerTimer(); }); });
+  connect(MsgTimer, &QTimer::timeout, this, [this] { ShowingErrors([this] { MsgTimerTimer(); }); });
+  connect(TestTimer, &QTimer::timeout, this, [this] { ShowingErrors([this] { TestTimerTimer(); }); });
   KiCADBtn = new QPushButton(QStringLiteral("KiCAD"), this);
   KiCADBtn->setObjectName(QStringLiteral("KiCADBtn"));
   KiCADBtn->setVisible(false);
   statusBar()->addPermanentWidget(KiCADBtn);
-  connect(KiCADBtn, &QPushButton::clicked, this, [this] { Guarded([this] { KiCADBtnClick(); }); });
+  connect(KiCADBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { KiCADBtnClick(); }); });
   CreateLineItemArea();
   CreateAttachedFiles();
   CreateJobFileCommands();
@@ -73,8 +73,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
                         {[this] { return QVariant(SplitPosition()); },
                          [this](const QVariant &v) { SetSplitPosition(v.toInt()); }});
   MainForm = this;
-  FoundationHooks.RefreshTree = [this] { RefreshTree(); };
-  ImportHooks.ClearLineItemPanel = [this] { ClearLineItemPanel(); };
+  hooks_.Bind(FoundationHooks.RefreshTree, [this] { RefreshTree(); });
+  hooks_.Bind(ImportHooks.ClearLineItemPanel, [this] { ClearLineItemPanel(); });
   FormCreate();
 }
 
@@ -98,13 +98,8 @@ TMainForm::~TMainForm() {
     instanceServer_->SetHandler(nullptr);
     instanceServer_->SetRefusedHandler(nullptr);
   }
-  if (MainForm == this) {
+  if (MainForm == this)
     MainForm = nullptr;
-    FoundationHooks.RefreshTree = nullptr;
-    ImportHooks.ClearLineItemPanel = nullptr;
-    MainTreeHooks.FileSave = nullptr;
-    MainTreeHooks.ExplorerCommand = nullptr;
-  }
 }
 
 bool TMainForm::StartInstanceServer(const QString &className) {
@@ -142,7 +137,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
-  Guarded([this] { FormShow(); });
+  ShowingErrors([this] { FormShow(); });
 }
 
 void TMainForm::FormShow() {
@@ -309,7 +304,7 @@ void TMainForm::FormMouseMove() {
 
 void TMainForm::closeEvent(QCloseEvent *event) {
   bool canClose = true;
-  Guarded([&] { FormCloseQuery(canClose); });
+  ShowingErrors([&] { FormCloseQuery(canClose); });
   if (!canClose) {
     event->ignore();
     return;
@@ -318,7 +313,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
   // A start made while we close waits for the lock and then runs itself.
   if (instanceServer_)
     instanceServer_->Close();
-  Guarded([this] { FormClose(); });
+  ShowingErrors([this] { FormClose(); });
   QCoreApplication::exit(ExitStatus());
 }
 
@@ -333,19 +328,19 @@ void TMainForm::FormCloseQuery(bool &CanClose) {
 void TMainForm::FormClose() {
   // Each step runs even when an earlier one failed: the settings and the
   // database backups matter most.
-  Guarded([] {
+  ShowingErrors([] {
     if (PartSearchForm)
       PartSearchForm->ClearNodes();
   });
-  Guarded([] { ::SaveRefDesMap(); });
-  Guarded([] { SaveSettings(); });
-  Guarded([] { ClearJob(); });
-  Guarded([] {
+  ShowingErrors([] { ::SaveRefDesMap(); });
+  ShowingErrors([] { SaveSettings(); });
+  ShowingErrors([] { ClearJob(); });
+  ShowingErrors([] {
     SrchEngStop();
     if (!Index_Close())
       ShowMessage(QStringLiteral("Index_Close Failed"));
   });
-  Guarded([] {
+  ShowingErrors([] {
     if (TW_Data)
       for (TDataTable *table :
            {TW_Data->BOMTable, TW_Data->TempTable, TW_Data->UDMTable, TW_Data->AlignTable,
@@ -354,7 +349,7 @@ void TMainForm::FormClose() {
     if (PVData)
       PVData->PackTable->Close();
   });
-  Guarded([] {
+  ShowingErrors([] {
     if (!PVData)
       return;
     PVData->Close();
@@ -362,5 +357,5 @@ void TMainForm::FormClose() {
     PVData->BackUpDir = HomePath(HomeDir, THomeFile::DataDir);
     PVData->BackCompactRepair();
   });
-  Guarded([] { DeleteTemporaryFiles(HomeDir); });
+  ShowingErrors([] { DeleteTemporaryFiles(HomeDir); });
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "GlobalData.h"
 #include "MainScrnFile.h" // job file dialogs
 #include "MainScrnTree.h" // line-item tree and editor
 
@@ -243,6 +244,7 @@ private:
   int splitPosition_ = 0; // until the splitter is shown
   TInstanceServer *ownServer_ = nullptr;     // made by StartInstanceServer
   QPointer<TInstanceServer> instanceServer_; // the one attached
+  THookBinder hooks_; // empties the hooks this window fills when it goes
 };
 
 extern TMainForm *MainForm;

@@ -126,7 +126,7 @@ void TMainForm::CreateJobFileCommands() {
   Search1->setObjectName(QStringLiteral("Search1"));
   Search1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   connect(Search1, &QAction::triggered, this,
-          [] { Guarded([] { CallHook(MainTreeHooks.ShowPartSearch); }); });
+          [] { ShowingErrors([] { CallHook(MainTreeHooks.ShowPartSearch); }); });
   edit->addAction(Search1);
   edit->addSeparator();
   AddLineItemEditMenuItems(edit);
@@ -148,13 +148,13 @@ void TMainForm::CreateJobFileCommands() {
   about->addAction(item(AboutTarnwick, "AboutTarnwick", QStringLiteral("Tarnwick Info."),
                         &TMainForm::AboutTarnwickClick));
 
-  MainFormHooks.LoadJob = [this](const QString &fileName) { LoadJob(fileName); };
-  MainFormHooks.Save = [this] { SaveBtnClick(); };
+  hooks_.Bind(MainFormHooks.LoadJob, [this](const QString &fileName) { LoadJob(fileName); });
+  hooks_.Bind(MainFormHooks.Save, [this] { SaveBtnClick(); });
   // The line-item editor's save reminder and its Ctrl+E.
-  MainTreeHooks.FileSave = [this] { SaveBtnClick(); };
-  MainTreeHooks.ExplorerCommand = [this] { Explorer1Click(); };
+  hooks_.Bind(MainTreeHooks.FileSave, [this] { SaveBtnClick(); });
+  hooks_.Bind(MainTreeHooks.ExplorerCommand, [this] { Explorer1Click(); });
   BindJobFileToWindows();
-  BindNetListToMainForm(this);
+  BindNetListToMainForm(this, hooks_);
   BindImportsToLibrary();
 }
 

@@ -66,17 +66,17 @@ void TMainForm::CreateLineItemArea() {
 
   TLineItemEditor *ed = LineItemEditBox;
   connect(MainTree, &QTreeWidget::itemClicked, this,
-          [this] { Guarded([this] { MainTreeClick(); }); });
+          [this] { ShowingErrors([this] { MainTreeClick(); }); });
   connect(MainTree, &QTreeWidget::currentItemChanged, this,
-          [this] { Guarded([this] { MainTreeChange(); }); });
+          [this] { ShowingErrors([this] { MainTreeChange(); }); });
   MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
   MainTree->OnDrop = [this](QTreeWidgetItem *target) {
-    Guarded([this, target] { MainTreeDragDrop(target); });
+    ShowingErrors([this, target] { MainTreeDragDrop(target); });
   };
   connect(ed->UpDateButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { UpDateButtonClick(); }); });
+          [this] { ShowingErrors([this] { UpDateButtonClick(); }); });
   connect(ed->RefreshBtn, &QPushButton::clicked, this,
-          [this] { Guarded([this] { RefreshBtnClick(); }); });
+          [this] { ShowingErrors([this] { RefreshBtnClick(); }); });
   connect(ed->Stuffed, &QCheckBox::toggled, this, [this] { StuffedClick(); });
   for (QRadioButton *side : {ed->Toppart, ed->BotPart})
     connect(side, &QRadioButton::toggled, this, [this](bool on) {
@@ -99,11 +99,11 @@ void TMainForm::CreateLineItemArea() {
   for (QRadioButton *mode : {ed->PCBColorSelect, ed->PnPColorSelect})
     connect(mode, &QRadioButton::toggled, this, [this](bool on) {
       if (on)
-        Guarded([this] { PCBColorSelectClick(); });
+        ShowingErrors([this] { PCBColorSelectClick(); });
     });
 
   // Clearing the job empties the counters.
-  FoundationHooks.ResetMainCounters =
+  hooks_.Bind(FoundationHooks.ResetMainCounters,
       [box = QPointer<TLineItemEditor>(ed)](const QString &totalCounterText) {
         if (!box)
           return;
@@ -111,7 +111,7 @@ void TMainForm::CreateLineItemArea() {
         box->RedCnt->setText(QStringLiteral("0"));
         box->CompleteBar->setValue(0);
         box->TotalCnt->setText(totalCounterText);
-      };
+      });
 
   auto *preview = new TMainKeyPreview(this);
   preview->Watch(MainTree);
@@ -133,7 +133,7 @@ void TMainForm::AddLineItemEditMenuItems(QMenu *editMenu) {
   const auto add = [this, editMenu](const QString &text, void (TMainForm::*handler)()) {
     QAction *action = editMenu->addAction(text);
     connect(action, &QAction::triggered, this,
-            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+            [this, handler] { ShowingErrors([this, handler] { (this->*handler)(); }); });
   };
   add(QStringLiteral("Delete Part"), &TMainForm::DeletePart1Click);
   add(QStringLiteral("Delete ALL Parts"), &TMainForm::DeleteALLParts1Click);
@@ -376,7 +376,7 @@ void TMainForm::MainTreeKeyDown(int &Key) {
     TreeKeyNav = true;
   LastTreeKey = Key;
   if (Key == Qt::Key_Delete) {
-    Guarded([this] { DeletePart1Click(); });
+    ShowingErrors([this] { DeletePart1Click(); });
     Key = 0;
   }
 }
@@ -595,7 +595,7 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     Key = 0;
     return true;
   };
-  const auto update = [this] { Guarded([this] { UpDateButtonClick(); }); };
+  const auto update = [this] { ShowingErrors([this] { UpDateButtonClick(); }); };
   switch (Key) {
   case Qt::Key_F4:
     PackageMouseDown();
@@ -621,7 +621,7 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     update();
     return handled();
   case Qt::Key_F12:
-    Guarded([this] { RefreshTree(); });
+    ShowingErrors([this] { RefreshTree(); });
     return handled();
   case Qt::Key_Escape:
     CallHook(MainTreeHooks.ShowTreeNodeInView, nullptr);
@@ -637,7 +637,7 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     TLineItemEditor::SetRadio(ed->BotPart, false);
     ed->Stuffed->setChecked(false);
     TLineItemEditor::SetRadio(ed->HandPart, false);
-    Guarded([this] { RestoreNeighbourNode(); });
+    ShowingErrors([this] { RestoreNeighbourNode(); });
     return handled();
   default:
     break;

@@ -157,15 +157,14 @@ QString NetlistStartFolder() {
 
 } // namespace
 
-void BindNetListToMainForm(TMainForm *form) {
-  MainFileHooks.ReadNetlist = [](const QString &fileName) {
-    ReadNetlist(fileName, *TW_Data->BOMTable);
-  };
-  NetListHooks.LoadJob = [form](const QString &fileName) {
+void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
+  hooks.Bind(MainFileHooks.ReadNetlist,
+             [](const QString &fileName) { ReadNetlist(fileName, *TW_Data->BOMTable); });
+  hooks.Bind(NetListHooks.LoadJob, [form](const QString &fileName) {
     form->OpenBOMDialog.FileName.clear();
     form->LoadJob(fileName, true); // chosen as a netlist, whatever its extension
-  };
-  NetListHooks.SaveJob = [form] { form->SaveBtnClick(); };
+  });
+  hooks.Bind(NetListHooks.SaveJob, [form] { form->SaveBtnClick(); });
 }
 
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value) {
@@ -229,8 +228,8 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
   const int partNumWidth = table.FieldByName(QStringLiteral("PartNum")).Size();
   QSet<QString> taken;
   QStringList errors;
-  table.DisableControls();
-  try {
+  {
+    TControlsHold hold(table);
     for (++i; i < lines.size(); ++i) {
       const QString line = TrimBlanks(CtrlToSpace(lines[i]));
       if (line.startsWith(QLatin1Char('*')))
@@ -246,11 +245,8 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
       taken.insert(part.RefDes.toUpper());
       InsertPart(table, part);
     }
-  } catch (...) {
-    table.EnableControls();
-    throw;
+    hold.Commit();
   }
-  table.EnableControls();
 
   if (!errors.isEmpty()) {
     const QString log = HomePath(THomeFile::NetInLog);

@@ -10,6 +10,7 @@
 class QAction;
 class QWidget;
 class TDataTable;
+class THookBinder;
 class TMainForm;
 
 // Calls into the main window's file commands, filled by them at start-up.
@@ -21,8 +22,8 @@ struct TNetListHooks {
 extern TNetListHooks NetListHooks;
 
 // Connects the netlist commands and the job loader's netlist branch to the
-// main window (called once it exists).
-void BindNetListToMainForm(TMainForm *form);
+// main window (called once it exists), for the life of the window's binder.
+void BindNetListToMainForm(TMainForm *form, THookBinder &hooks);
 
 // Appends the value of the first entry with that key (compared upper-cased)
 // of an attribute text ("|PN 12-345|VN Maker") to value, after one blank when

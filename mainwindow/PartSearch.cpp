@@ -92,35 +92,26 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
   for (QWidget *child : findChildren<QWidget *>())
     child->installEventFilter(this);
   connect(StatusBtn, &QPushButton::clicked, this,
-          [this] { Guarded([this] { StatusBtnClick(); }); });
+          [this] { ShowingErrors([this] { StatusBtnClick(); }); });
   connect(ResultText, &QListWidget::itemClicked, this,
-          [this] { Guarded([this] { ResultTextClick(); }); });
+          [this] { ShowingErrors([this] { ResultTextClick(); }); });
   connect(ResultText, &QListWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { ResultTextDblClick(); }); });
-  FoundationHooks.ResetPartSearch = [this] { ResetSearch(); };
-  MainTreeHooks.ClearSearchNodes = [this] { ClearNodes(); };
-  MainTreeHooks.IgnoreStatusErrors = [this] { return IgnoreStatusErrorsBox->isChecked(); };
-  MainTreeHooks.PartSearchVisible = [this] { return isVisible(); };
-  MainTreeHooks.ShowPartSearch = [this] {
+          [this] { ShowingErrors([this] { ResultTextDblClick(); }); });
+  hooks_.Bind(FoundationHooks.ResetPartSearch, [this] { ResetSearch(); });
+  hooks_.Bind(MainTreeHooks.ClearSearchNodes, [this] { ClearNodes(); });
+  hooks_.Bind(MainTreeHooks.IgnoreStatusErrors,
+              [this] { return IgnoreStatusErrorsBox->isChecked(); });
+  hooks_.Bind(MainTreeHooks.PartSearchVisible, [this] { return isVisible(); });
+  hooks_.Bind(MainTreeHooks.ShowPartSearch, [this] {
     show();
     raise();
     activateWindow();
-  };
-  MainTreeHooks.RefreshSearch = [this] { RefreshSearch(); };
-  MainTreeHooks.ClearRefDesSrch = [this] { RefDesSrch->clear(); };
+  });
+  hooks_.Bind(MainTreeHooks.RefreshSearch, [this] { RefreshSearch(); });
+  hooks_.Bind(MainTreeHooks.ClearRefDesSrch, [this] { RefDesSrch->clear(); });
 }
 
-TPartSearchForm::~TPartSearchForm() {
-  if (PartSearchForm == this) {
-    FoundationHooks.ResetPartSearch = nullptr;
-    MainTreeHooks.ClearSearchNodes = nullptr;
-    MainTreeHooks.IgnoreStatusErrors = nullptr;
-    MainTreeHooks.PartSearchVisible = nullptr;
-    MainTreeHooks.ShowPartSearch = nullptr;
-    MainTreeHooks.RefreshSearch = nullptr;
-    MainTreeHooks.ClearRefDesSrch = nullptr;
-  }
-}
+TPartSearchForm::~TPartSearchForm() = default;
 
 void TPartSearchForm::ClearNodes() {
   ResultNodes.clear();
@@ -134,7 +125,7 @@ void TPartSearchForm::ResetSearch() {
 
 void TPartSearchForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  Guarded([this] { FormShow(); });
+  ShowingErrors([this] { FormShow(); });
 }
 
 void TPartSearchForm::FormShow() {
@@ -243,7 +234,7 @@ bool TPartSearchForm::eventFilter(QObject *watched, QEvent *event) {
   // The main window's hot keys work here too.
   if (key >= Qt::Key_F4 && key <= Qt::Key_F8) {
     if (MainForm)
-      Guarded([&] { MainForm->FormKeyDown(key, keyEvent->modifiers()); });
+      ShowingErrors([&] { MainForm->FormKeyDown(key, keyEvent->modifiers()); });
     return true;
   }
   if (watched != RefDesSrch && watched != TextSrch)
@@ -256,9 +247,9 @@ bool TPartSearchForm::eventFilter(QObject *watched, QEvent *event) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
     if (watched == RefDesSrch)
-      Guarded([this] { GotoRefDes(RefDesSrch); });
+      ShowingErrors([this] { GotoRefDes(RefDesSrch); });
     else
-      Guarded([this] { SearchLineItemText(); });
+      ShowingErrors([this] { SearchLineItemText(); });
     return true;
   default:
     break;

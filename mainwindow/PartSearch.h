@@ -70,4 +70,5 @@ private:
   void AddResult(const QString &text, TTreeNode *node);
   bool sorted_ = true;
   TInstanceSlot<TPartSearchForm> instance_{PartSearchForm, this};
+  THookBinder hooks_;
 };

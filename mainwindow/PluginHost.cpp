@@ -138,22 +138,16 @@ QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion)
 
 TImportLog::TImportLog(const QString &inputFile, const QString &name) {
   fileName_ = NextRevisionFileName(QFileInfo(inputFile).absolutePath() + QLatin1Char('/') + name);
-  file_ = new QFile(fileName_);
+  file_ = std::make_unique<QFile>(fileName_);
   if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
     const QString reason = file_->errorString();
-    delete file_;
-    file_ = nullptr;
     throw EInOutError(
         (QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") + reason)
             .toStdString());
   }
 }
 
-TImportLog::~TImportLog() {
-  if (file_)
-    file_->close();
-  delete file_;
-}
+TImportLog::~TImportLog() = default; // the file closes with its owner
 
 void TImportLog::Put(const QByteArray &bytes) {
   if (!file_ || file_->write(bytes) != bytes.size())
@@ -172,9 +166,7 @@ void TImportLog::Close() {
   if (!file_)
     return;
   const bool ok = file_->flush();
-  file_->close();
-  delete file_;
-  file_ = nullptr;
+  file_.reset();
   if (!ok)
     throw EInOutError((QStringLiteral("Cannot write log ") + fileName_).toStdString());
 }

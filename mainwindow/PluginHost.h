@@ -13,6 +13,7 @@
 #include <QLibrary>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // The folder plug-ins load from: IntfTools/ of the base folder, with "/".
 QString PluginFolder();
@@ -121,5 +122,5 @@ public:
 private:
   void Put(const QByteArray &bytes);
   QString fileName_;
-  QFile *file_ = nullptr;
+  std::unique_ptr<QFile> file_;
 };

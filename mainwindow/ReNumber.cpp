@@ -160,14 +160,9 @@ TReNumberResult ReNumberFromList(const QString &listFileName, const QString &err
                          QStringLiteral(" in BOM not ReNumbered but now in BOM. Must be deleted"));
     }
 
-  table.DisableControls();
-  try {
-    WriteParts(table, parts);
-  } catch (...) {
-    table.EnableControls();
-    throw;
-  }
-  table.EnableControls();
+  TControlsHold hold(table);
+  WriteParts(table, parts);
+  hold.Commit();
   r.Changed = !parts.empty();
   return r;
 }

@@ -29,18 +29,6 @@ void DeleteStoredTables(const QString &homeDir) {
 
 } // namespace
 
-QString StartUpLogPath() {
-  return HomePath(THomeFile::StartUpLog);
-}
-
-void StartUpLog(const QString &line) {
-  try {
-    AppendToLog(StartUpLogPath(), line, false);
-  } catch (const EInOutError &) {
-    // Without its log the program still starts.
-  }
-}
-
 QString OldIniPath(const QString &homeDir) {
   return HomePath(homeDir, THomeFile::OldIni);
 }

@@ -4,6 +4,8 @@
 // the command line, the caption, the part-type map file, the questions
 // before closing, the temporary files).
 
+#include "StartUpLog.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,11 +42,7 @@ private:
   std::vector<std::shared_ptr<void>> objects_;
 };
 
-// The start-up log, Data/Log_StartUp.txt of the base folder.
-QString StartUpLogPath();
-// One line into the start-up log, without a time; a log that cannot be
-// written never stops the start.
-void StartUpLog(const QString &line);
+// StartUpLog and its file live in the foundation, for every layer.
 
 // What the first start after an installation found.
 enum class TFirstStart {

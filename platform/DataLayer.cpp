@@ -51,8 +51,8 @@ EDataError Translate(const SQLite::Exception &e) {
   return EDataError(message, code);
 }
 
-// Runs f, turning SQLite's exceptions into ours.
-template <class F> auto Guarded(F &&f) -> decltype(f()) {
+// Runs f, turning SQLite's exceptions into ours (EDataError).
+template <class F> auto TranslatingSqliteErrors(F &&f) -> decltype(f()) {
   try {
     return f();
   } catch (const SQLite::Exception &e) {
@@ -292,7 +292,7 @@ void TDataConnection::Open(const QString &fileName, bool create) {
   Close();
   if (!create && !QFileInfo::exists(fileName))
     throw EDataError(QStringLiteral("Database file not found: %1").arg(fileName));
-  Guarded([&] {
+  TranslatingSqliteErrors([&] {
     const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
     db_ = std::make_unique<SQLite::Database>(fileName.toStdString(), flags);
   });
@@ -307,7 +307,7 @@ void TDataConnection::Open(const QString &fileName, bool create) {
 
 void TDataConnection::OpenMemory() {
   Close();
-  Guarded([&] {
+  TranslatingSqliteErrors([&] {
     db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // Nothing in memory outlives the program, and the layer changes one row
     // per statement, which SQLite checks against every constraint before it
@@ -331,7 +331,7 @@ void TDataConnection::BeginBulk() {
   if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle())) {
     // A loop that fails is rolled back, which needs a journal. In memory it
     // costs little: pages a loop adds to a table are not journalled.
-    Guarded([&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
+    TranslatingSqliteErrors([&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
     Execute(QStringLiteral("BEGIN"));
   }
 }
@@ -409,7 +409,7 @@ SQLite::Database &TDataConnection::Db() {
 int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
   for (TDataTable *t : tables_)
     t->ResetStatements(); // schema changes wait for no statement of ours
-  return Guarded([&] {
+  return TranslatingSqliteErrors([&] {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
       Bind(stmt, i + 1, params.at(i));
@@ -418,7 +418,7 @@ int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
 }
 
 QVariant TDataConnection::QueryValue(const QString &sql, const QVariantList &params) {
-  return Guarded([&] {
+  return TranslatingSqliteErrors([&] {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
       Bind(stmt, i + 1, params.at(i));
@@ -427,7 +427,7 @@ QVariant TDataConnection::QueryValue(const QString &sql, const QVariantList &par
 }
 
 QStringList TDataConnection::TableNames() {
-  return Guarded([&] {
+  return TranslatingSqliteErrors([&] {
     QStringList names;
     SQLite::Statement stmt(Db(), "SELECT name FROM sqlite_master WHERE type = 'table' "
                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
@@ -438,7 +438,7 @@ QStringList TDataConnection::TableNames() {
 }
 
 QStringList TDataConnection::ColumnNames(const QString &table) {
-  return Guarded([&] {
+  return TranslatingSqliteErrors([&] {
     QStringList names;
     SQLite::Statement stmt(Db(), "SELECT name FROM pragma_table_info(?) ORDER BY cid");
     stmt.bind(1, table.toStdString());
@@ -530,7 +530,7 @@ void TDataConnection::CreateIndex(const QString &table, const TDataIndexDef &ind
 }
 
 void TDataConnection::DiscoverIndexes(const QString &table) {
-  Guarded([&] {
+  TranslatingSqliteErrors([&] {
     const QString prefix = table + QLatin1Char('$');
     SQLite::Statement list(Db(), "SELECT name, \"unique\", origin FROM pragma_index_list(?)");
     list.bind(1, table.toStdString());
@@ -726,7 +726,7 @@ void TDataTable::CreateTable() {
 }
 
 void TDataTable::LoadColumns() {
-  Guarded([&] {
+  TranslatingSqliteErrors([&] {
     columns_.clear();
     fieldIndex_.clear();
     rowIdColumn_ = -1;
@@ -917,7 +917,7 @@ QString TDataTable::ColumnList() const {
 void TDataTable::EnsureRows() {
   if (rowsFresh_)
     return;
-  Guarded([&] {
+  TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("rows", [&] {
       int params = 0;
       const QString where = FilterClause(params);
@@ -957,7 +957,7 @@ void TDataTable::IndexRows() {
 
 QVariantList TDataTable::ReadRow(int64_t rowId) {
   CheckActive();
-  return Guarded([&] {
+  return TranslatingSqliteErrors([&] {
     QVariantList values;
     SQLite::Statement &stmt = Stmt("row", [&] {
       return QStringLiteral("SELECT ") + ColumnList() + QStringLiteral(" FROM ") + Quoted(tableName_) +
@@ -1129,7 +1129,7 @@ int TDataTable::RecordCount() {
   CheckActive();
   if (rowsFresh_)
     return int(rows_.size()) - deletedRows_;
-  return Guarded([&] {
+  return TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("count", [&] {
       int params = 0;
       const QString where = FilterClause(params);
@@ -1188,7 +1188,7 @@ bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVar
   key += caseInsensitive ? ":i:" : ":c:";
   for (const QVariant &v : values)
     key += (!v.isValid() || v.isNull()) ? 'n' : (IsTextValue(v) && v.toString().isEmpty()) ? 'e' : 'v';
-  const int64_t found = Guarded([&] {
+  const int64_t found = TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt(key, [&] {
       QStringList conditions;
       for (int i = 0; i < names.size(); ++i) {
@@ -1245,7 +1245,7 @@ void TDataTable::Post() {
     return;
   postRefused_ = true; // until the write below has gone through
   if (state_ == TDataState::Insert) {
-    const int64_t rowId = Guarded([&] {
+    const int64_t rowId = TranslatingSqliteErrors([&] {
       // The statement names the columns that hold a value.
       std::string present;
       for (const QVariant &v : buffer_)
@@ -1295,7 +1295,7 @@ void TDataTable::Post() {
       reorders = true;
   }
   if (changed > 0) {
-    Guarded([&] {
+    TranslatingSqliteErrors([&] {
       SQLite::Statement &stmt = Stmt(key, [&] {
         QStringList sets;
         for (size_t i = 0; i < columns_.size(); ++i)
@@ -1350,7 +1350,7 @@ void TDataTable::Delete() {
   if (current_ == 0)
     throw EDataError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(tableName_));
   EnsureRows();
-  Guarded([&] {
+  TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("delete", [&] {
       return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
     });

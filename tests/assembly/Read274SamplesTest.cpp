@@ -3,13 +3,14 @@
 
 #include "Read274.h"
 
-#include "../../bench/GerberRender.h"
+#include "GerberRender.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,22 +87,41 @@ TEST(Read274Samples, RenderingMatchesGerbv) {
     TGerberReader reader(tables);
     TID_DrawFileFormat drawing;
     reader.ReadFile(file, drawing, DefaultRs274d);
-    const TGerberWindow w = GerberWindowOf(drawing, 200, 20);
-    const QImage ours = RenderGerberDrawing(drawing, w);
+    ASSERT_FALSE(GerberDrawingEmpty(drawing));
 
     const QString png = tmp.filePath(QStringLiteral("gerbv.png"));
-    QFile::remove(png);
-    QProcess p;
-    p.start(
-        gerbv,
-        {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(w.Dpi),
-         QStringLiteral("-B"), QStringLiteral("0"), QStringLiteral("-O"),
-         QStringLiteral("%1x%2").arg(w.XMin / 1000.0, 0, 'f', 3).arg(w.YMin / 1000.0, 0, 'f', 3),
-         QStringLiteral("-w"), QStringLiteral("%1x%2").arg(w.Width).arg(w.Height),
-         QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"),
-         QStringLiteral("#000000FF"), QStringLiteral("-o"), png, file});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QImage theirs(png);
+    const auto renderGerbv = [&](const TGerberWindow &w) {
+      QFile::remove(png);
+      QProcess p;
+      p.start(gerbv,
+              {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"),
+               QString::number(w.Dpi), QStringLiteral("-B"), QStringLiteral("0"),
+               QStringLiteral("-O"),
+               QStringLiteral("%1x%2").arg(w.XMin / 1000.0, 0, 'f', 3).arg(w.YMin / 1000.0, 0, 'f', 3),
+               QStringLiteral("-w"), QStringLiteral("%1x%2").arg(w.Width).arg(w.Height),
+               QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"),
+               QStringLiteral("#000000FF"), QStringLiteral("-o"), png, file});
+      EXPECT_TRUE(p.waitForFinished(120000));
+      return QImage(png);
+    };
+    // gerbv's own extent, from a rendering over a window well beyond ours,
+    // so that geometry our reader leaves out still counts in the comparison.
+    const int32_t reach = std::max(drawing.XMax - drawing.XMin, drawing.YMax - drawing.YMin);
+    const TGerberWindow wide = GerberWindowOf(drawing, 100, reach + 100);
+    const QImage overview = renderGerbv(wide);
+    ASSERT_FALSE(overview.isNull()) << "gerbv wrote no image";
+    int32_t xMin = drawing.XMin, yMin = drawing.YMin, xMax = drawing.XMax, yMax = drawing.YMax;
+    int32_t gx0, gy0, gx1, gy1;
+    if (DarkExtentOf(overview, wide, gx0, gy0, gx1, gy1)) {
+      xMin = std::min(xMin, gx0);
+      yMin = std::min(yMin, gy0);
+      xMax = std::max(xMax, gx1);
+      yMax = std::max(yMax, gy1);
+    }
+
+    const TGerberWindow w = GerberWindowOfExtent(xMin, yMin, xMax, yMax, 200, 20);
+    const QImage ours = RenderGerberDrawing(drawing, w);
+    const QImage theirs = renderGerbv(w);
     ASSERT_FALSE(theirs.isNull()) << "gerbv wrote no image";
     ASSERT_EQ(theirs.size(), ours.size());
     EXPECT_GE(DarkOverlap(ours, theirs), 0.9);

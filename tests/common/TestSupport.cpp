@@ -11,6 +11,10 @@
 #include <QWindow>
 #include <cstdlib>
 
+void PrintTo(const QString &text, std::ostream *os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
 // Qt's platform interface, through which the window system hands input to
 // the application (its header is not installed here; Qt GUI exports it).
 class Q_GUI_EXPORT QWindowSystemInterface {

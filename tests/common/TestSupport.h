@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by every test executable.
 
+#include "QtPrinters.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>

@@ -206,6 +206,42 @@ TEST_F(GlobalDataTest, OutlineExtent) {
   OutlineCount = 0;
 }
 
+// A binder empties the hooks it filled when it goes, but not a hook that a
+// later binder has filled since.
+TEST(HookBinder, EmptiesItsOwnHooksWhenDestroyed) {
+  TFoundationHooks hooks;
+  QString seen;
+  {
+    THookBinder window;
+    window.Bind(hooks.RefreshTree, [&seen] { seen = QStringLiteral("refresh"); });
+    window.Bind(hooks.SetPackPdfDir, [&seen](const QString &folder) { seen = folder; });
+    CallHook(hooks.RefreshTree);
+    EXPECT_EQ(seen, QStringLiteral("refresh"));
+    CallHook(hooks.SetPackPdfDir, QStringLiteral("pdfs"));
+    EXPECT_EQ(seen, QStringLiteral("pdfs"));
+  }
+  EXPECT_FALSE(hooks.RefreshTree);
+  EXPECT_FALSE(hooks.SetPackPdfDir);
+
+  auto first = std::make_unique<THookBinder>();
+  first->Bind(hooks.RefreshTree, [&seen] { seen = QStringLiteral("first"); });
+  THookBinder second;
+  second.Bind(hooks.RefreshTree, [&seen] { seen = QStringLiteral("second"); });
+  first.reset();
+  ASSERT_TRUE(hooks.RefreshTree);
+  hooks.RefreshTree();
+  EXPECT_EQ(seen, QStringLiteral("second"));
+
+  // A hook set by hand is not the binder's to empty.
+  hooks.ResetBoardView = [] {};
+  {
+    THookBinder other;
+    other.Bind(hooks.RefreshTree, [] {});
+  }
+  EXPECT_TRUE(hooks.ResetBoardView);
+  EXPECT_FALSE(hooks.RefreshTree);
+}
+
 TEST(StatusColor, OrderedBySeverity) {
   EXPECT_LT(scl_White, scl_Grey);
   EXPECT_LT(scl_Grey, scl_Green);

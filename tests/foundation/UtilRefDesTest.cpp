@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-// Readable texts in failure messages.
-static void PrintTo(const QString &text, std::ostream *os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 TEST(UtilRefDes, RefDesPrefix) {
   struct Row {
     QString in, out;

@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-// Readable texts in failure messages.
-static void PrintTo(const QString &text, std::ostream *os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // All fields of a line, in order, until the line is used up.

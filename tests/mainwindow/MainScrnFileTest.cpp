@@ -4,8 +4,10 @@
 #include "Options.h"
 
 #include "GlobalData.h"
+#include "ImportParts.h"
 #include "JobFile.h"
 #include "MainScrn.h"
+#include "NetList.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "TW_Data.h"
@@ -159,6 +161,27 @@ TEST_F(FileMenuTest, MenuItemsCarryTheirCaptions) {
   EXPECT_EQ(form->AboutTarnwick->text(), QStringLiteral("Tarnwick Info."));
   EXPECT_FALSE(form->FileName1->isVisible());
   EXPECT_TRUE(static_cast<bool>(MainFormHooks.LoadJob));
+}
+
+// Every hook the main window fills is empty once it is gone: a later call
+// is skipped instead of reaching a destroyed window.
+TEST_F(FileMenuTest, ClosingTheWindowEmptiesItsHooks) {
+  EXPECT_TRUE(MainFormHooks.LoadJob && MainFormHooks.Save && MainFormHooks.UserFileUpdate);
+  EXPECT_TRUE(NetListHooks.LoadJob && NetListHooks.SaveJob);
+  EXPECT_TRUE(MainFileHooks.ReadNetlist && MainFileHooks.AutoAsmNote);
+  EXPECT_TRUE(FoundationHooks.RefreshTree && FoundationHooks.ResetMainCounters);
+  EXPECT_TRUE(ImportHooks.ClearLineItemPanel);
+  form.reset();
+  EXPECT_FALSE(MainFormHooks.LoadJob);
+  EXPECT_FALSE(MainFormHooks.Save);
+  EXPECT_FALSE(MainFormHooks.UserFileUpdate);
+  EXPECT_FALSE(NetListHooks.LoadJob);
+  EXPECT_FALSE(NetListHooks.SaveJob);
+  EXPECT_FALSE(MainFileHooks.ReadNetlist);
+  EXPECT_FALSE(MainFileHooks.AutoAsmNote);
+  EXPECT_FALSE(FoundationHooks.RefreshTree);
+  EXPECT_FALSE(FoundationHooks.ResetMainCounters);
+  EXPECT_FALSE(ImportHooks.ClearLineItemPanel);
 }
 
 TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {

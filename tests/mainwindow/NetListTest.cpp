@@ -406,8 +406,9 @@ TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
   });
   const QString net = Write(QStringLiteral("board.asc"), "*PART*\nU1 74HC00@SO14\nR1 10K\n");
   {
+    THookBinder hooks;
     TMainForm form;
-    BindNetListToMainForm(&form);
+    BindNetListToMainForm(&form, hooks);
     answers_ << net;
     PADSNetlist1Click(&form);
     EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
@@ -428,8 +429,9 @@ TEST_F(NetListTest, ANetlistIsReadWhateverItsNameAndOtherFilesChangeNothing) {
   const QString net =
       Write(QStringLiteral("board.netlist.pads"), "*PADS-PCB*\n*PART*\nU1 74HC00@SO14\nR1 10K\n");
   const QString gerber = Write(QStringLiteral("top.gbr"), "G04 top*\n%FSLAX24Y24*%\nM02*\n");
+  THookBinder hooks;
   TMainForm form;
-  BindNetListToMainForm(&form);
+  BindNetListToMainForm(&form, hooks);
   answers_ << net;
   {
     TMessageRecorder messages;

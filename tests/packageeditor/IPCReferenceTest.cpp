@@ -136,7 +136,7 @@ TEST_F(IPCReference, Soic8) {
   pkg.CourtIncludeOutline = true;
   pkg.CourtX = 250;
   pkg.CourtY = 350 + 250;
-  Regenerate(ed_);
+  RegeneratePackage(ed_);
   ASSERT_EQ(pkg.Leads.size(), 8u);
 
   const TID_DrawRecord &pad1 = PadOf("1");
@@ -161,7 +161,7 @@ TEST_F(IPCReference, ChipResistor0603) {
   TID_Package &pkg = ed_.CurPackage;
   pkg.CourtX = 350 + 250;
   pkg.CourtY = 250;
-  Regenerate(ed_);
+  RegeneratePackage(ed_);
   ASSERT_EQ(pkg.Leads.size(), 2u);
 
   const TID_DrawRecord &pad1 = PadOf("1");
@@ -185,7 +185,7 @@ TEST_F(IPCReference, Qfn16) {
   pkg.CenterWidth = pkg.CenterHeight = 1700;
   pkg.CourtX = pkg.CourtY = 300 + 250;
   ed_.Form.Pin1PosCBtn = true;
-  Regenerate(ed_);
+  RegeneratePackage(ed_);
   ASSERT_EQ(pkg.Leads.size(), 17u);
 
   const TID_DrawRecord &pad1 = PadOf("1");   // bottom row, left

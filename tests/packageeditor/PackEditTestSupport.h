@@ -1,10 +1,10 @@
 #pragma once
-// Helpers for the package-geometry tests: a fresh editor state and the
-// regeneration steps in their order (generate, pins, pads, outline, paste,
-// courtyard), without the window around them.
+// Helpers for the package-geometry tests: a fresh editor state, groups and
+// what the regeneration (RegeneratePackage) made, without the window.
 
 #include "LeadGen.h"
 #include "PackEditState.h"
+#include "PackRegenerate.h"
 #include "PackOutline.h"
 #include "PackShapes.h"
 #include "PadRules.h"
@@ -39,38 +39,6 @@ inline void SetGroup(TLeadGroupRec &g, TLeadArrayStype shape, int32_t pins, int3
   g.YSize = ySize;
   g.PinLeadAlign = laCenter;
   g.RowLeadAlign = laCenter;
-}
-
-// One regeneration from the records, as the editor runs it.
-inline void Regenerate(TPackEditState &ed) {
-  TID_Package &pkg = ed.CurPackage;
-  ed.OldLeads = pkg.Leads;
-  pkg.Leads.clear();
-  InitDrawFile(ed.OldPins);
-  InitDrawFile(ed.OldPads);
-  InitDrawFile(ed.OldPaste);
-  CopyDrawFile(pkg.Pins, ed.OldPins);
-  CopyDrawFile(pkg.Pads, ed.OldPads);
-  CopyDrawFile(pkg.Paste, ed.OldPaste);
-  PrepareShapeLayer(ed, pkg.Pins);
-  PrepareShapeLayer(ed, pkg.Pads);
-  PrepareShapeLayer(ed, pkg.Paste);
-  if (ed.PackageValid)
-    GenerateLeads(ed);
-  if (ed.PackageValid) {
-    BuildPinShapes(ed);
-    BuildPadLayer(ed);
-    BuildOutline(ed);
-    BuildPasteLayer(ed);
-  }
-  for (size_t i = 0; i < pkg.Leads.size(); ++i)
-    pkg.Leads[i].ShapeID = int32_t(i);
-  ed.OldLeads.clear();
-  InitDrawFile(ed.OldPins);
-  InitDrawFile(ed.OldPads);
-  InitDrawFile(ed.OldPaste);
-  if (ed.PackageValid)
-    CalcCourtyard(ed);
 }
 
 inline QStringList Names(const TID_Package &pkg) {

@@ -31,7 +31,7 @@ TPackEditState GullWing() {
 TEST(PackOutline, NoOutlineWithoutTheShowBox) {
   TPackEditState ed = GullWing();
   ed.Form.OLShowBox = false;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(ed.CurPackage.Outline.ShapeCount, 0);
 }
 
@@ -40,7 +40,7 @@ TEST(PackOutline, GullWingBodyNotchAndDot) {
   ed.Form.P1Notch = true;
   ed.Form.P1DotNone = false;
   ed.Form.P1DotCenter = true;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   const TID_DrawFileFormat &outline = ed.CurPackage.Outline;
   ASSERT_EQ(outline.ShapeCount, 3);
   // Outside edges in X, inside edges in Y.
@@ -71,7 +71,7 @@ TEST(PackOutline, NoNotchOnALowOrNarrowBody) {
     ed.Form.P1Notch = true;
     ed.CurPackage.LineWidth = c.LineWidth;
     ed.CurPackage.OLWidth = c.OLWidth;
-    Regenerate(ed);
+    RegeneratePackage(ed);
     EXPECT_EQ(ed.CurPackage.Outline.ShapeCount, c.Notch ? 2 : 1) << c.LineWidth << " " << c.OLWidth;
   }
 }
@@ -79,7 +79,7 @@ TEST(PackOutline, NoNotchOnALowOrNarrowBody) {
 TEST(PackOutline, OriginAlignmentPutsTheEdgesAtOneMicrometre) {
   TPackEditState ed = GullWing();
   ed.CurPackage.OLWidthAlign = laOrigin;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   const TPointArray p = PointsOf(ed.CurPackage.Outline.Shapes[0]);
   EXPECT_EQ(p[0].X, 1);
   EXPECT_EQ(p[2].X, 1);
@@ -90,7 +90,7 @@ TEST(PackOutline, AlignmentToPinCentres) {
   ed.CurPackage.OLWidthAlign = laCenter;
   ed.CurPackage.OLHeightAlign = laCenter;
   ed.CurPackage.OLWidth = 100;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(PointsOf(ed.CurPackage.Outline.Shapes[0])[0], (TPoint{-1900, -2000}));
 }
 
@@ -114,7 +114,7 @@ TEST(PackOutline, BgaChamferFollowsTheNumbering) {
     ed.CurPackage.OLWidth = 0;
     ed.CurPackage.OLHeight = 0;
     ed.Form.OLShowBox = true;
-    Regenerate(ed);
+    RegeneratePackage(ed);
     const TPointArray p = PointsOf(ed.CurPackage.Outline.Shapes[0]);
     ASSERT_EQ(p.size(), 6u);
     EXPECT_EQ(p.front(), p.back());
@@ -135,7 +135,7 @@ TEST(PackOutline, QuadCornerLineAndDotBesidePinOne) {
   ed.Form.OLShowBox = true;
   ed.Form.Pin1PosCBtn = true;
   ed.Form.P1DotNone = true; // a quad draws its dot anyway
-  Regenerate(ed);
+  RegeneratePackage(ed);
   const TID_DrawFileFormat &outline = ed.CurPackage.Outline;
   ASSERT_EQ(outline.ShapeCount, 3);
   const TPointArray corner = PointsOf(outline.Shapes[1]);
@@ -160,7 +160,7 @@ TEST(PackOutline, RoundBodiesAroundTheBodyCentre) {
     ed.CurPackage.OLHeight = 0;
     ed.Form.OLShowBox = true;
     ed.Form.BodyShapeRect = false;
-    Regenerate(ed);
+    RegeneratePackage(ed);
     const TID_DrawFileFormat &outline = ed.CurPackage.Outline;
     ASSERT_EQ(outline.ShapeCount, c.Shapes);
     EXPECT_EQ(outline.Shapes[0].GraphicType, TID_GraphicType::ArcPoints);
@@ -186,7 +186,7 @@ TEST(PackOutline, PinsOnTheAxisUseThePinLayerExtent) {
   ed.CurPackage.OLWidth = 0;
   ed.CurPackage.OLHeight = 0;
   ed.Form.OLShowBox = true;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(PointsOf(ed.CurPackage.Outline.Shapes[0])[0], (TPoint{-1200, -300}));
 }
 
@@ -195,7 +195,7 @@ TEST(PackOutline, CourtyardAroundPinsAndOptionallyTheOutline) {
   TID_Package &pkg = ed.CurPackage;
   pkg.CourtX = 250;
   pkg.CourtY = 500;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(pkg.CourtXMin, -2000 - 250);
   EXPECT_EQ(pkg.CourtXMax, 2000 + 250);
   EXPECT_EQ(pkg.CourtYMin, -2400 - 500);
@@ -206,7 +206,7 @@ TEST(PackOutline, CourtyardAroundPinsAndOptionallyTheOutline) {
   // A wider body counts once the outline is included.
   pkg.CourtIncludeOutline = true;
   pkg.OLWidth = 1000;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(pkg.CourtXMax, 3000 + 50 + 250);
 }
 
@@ -222,7 +222,7 @@ TEST(PackOutline, CourtyardIgnoresThePinOneDotButNotARoundBody) {
     pkg.CourtIncludeOutline = true;
     pkg.CourtX = 0;
     pkg.CourtY = 0;
-    Regenerate(ed);
+    RegeneratePackage(ed);
     InitDrawFile(pkg.Outline);
     AddArc(pkg.Outline, 0, 5000, 0, c.Diameter / 2, 0, c.Diameter / 2, 0);
     CalcCourtyard(ed);

@@ -88,7 +88,7 @@ TPackEditState TwoPinPart() {
   g.AppShape = asAuto;
   g.PasteGasket = 50;
   g.PasteMinApp = 0;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   return ed;
 }
 
@@ -143,14 +143,14 @@ TEST(PackShapes, PadLockKeepsTheHandEditedPadUntilItIsGone) {
   pkg.Leads[0].LockedPADPos = true;
   pkg.Leads[0].PAD_XPos = -3000;
   pkg.Leads[0].ToeSize = 1000; // the lead's own pad values
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_TRUE(pkg.Leads[0].LockedPAD);
   EXPECT_EQ(pkg.Pads.Shapes[0].X, -3000 - 450); // toe left: shift (heel - toe) / 2
   EXPECT_EQ(pkg.Pads.Shapes[0].XMax - pkg.Pads.Shapes[0].XMin, 1500);
 
   // The previous pad is gone: both locks go and the pad follows the group again.
   InitDrawFile(pkg.Pads);
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_FALSE(pkg.Leads[0].LockedPAD);
   EXPECT_FALSE(pkg.Leads[0].LockedPADPos);
   EXPECT_EQ(pkg.Pads.Shapes[0].X, -1000 - 100);
@@ -166,7 +166,7 @@ TEST(PackShapes, SquarePinOneOnlyForThroughHoleLeads) {
     g.LeadSMT = smt;
     g.Plated = true;
     ed.CurPackage.Pin1Square = true;
-    Regenerate(ed);
+    RegeneratePackage(ed);
     const TID_Package &pkg = ed.CurPackage;
     ASSERT_EQ(pkg.Leads[0].Name, "1");
     EXPECT_EQ(pkg.Pads.Shapes[0].GraphicType,
@@ -187,7 +187,7 @@ TEST(PackShapes, ApertureNeverBelowTheMinimumAndNoneForDeletedLeads) {
   g.PasteGasket = 1000; // twice the gasket exceeds the pad
   g.PasteMinApp = 250;
   ed.CurPackage.Leads[1].Deleted = true;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   const TID_Package &pkg = ed.CurPackage;
   const TID_DrawRecord &small = pkg.Paste.Shapes[0];
   EXPECT_EQ(small.XMax - small.XMin, 250);
@@ -200,7 +200,7 @@ TEST(PackShapes, ApertureNeverBelowTheMinimumAndNoneForDeletedLeads) {
 TEST(PackShapes, HomePlatePointsTowardTheHeel) {
   TPackEditState ed = TwoPinPart();
   ed.Group().AppShape = asHP;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   const TID_DrawRecord &left = ed.CurPackage.Paste.Shapes[0]; // toe left
   const TID_DrawRecord &right = ed.CurPackage.Paste.Shapes[1];
   EXPECT_EQ(left.GraphicType, TID_GraphicType::Polygon);
@@ -214,7 +214,7 @@ TEST(PackShapes, RoundPinsAndPolygonPadsFollowThePin) {
   SetGroup(ed.Group(), ptBGA, 1, 1, 1000, 1000, 600, 1000);
   ed.Group().PinShape = psRound;
   ed.Group().AppShape = asAuto;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   const TID_DrawRecord &pin = ed.CurPackage.Pins.Shapes[0];
   EXPECT_EQ(pin.GraphicType, TID_GraphicType::PolyLine);
   EXPECT_EQ(pin.XYList, TID_IntArray({0, -200, 0, 200}));
@@ -225,7 +225,7 @@ TEST(PackShapes, RoundPinsAndPolygonPadsFollowThePin) {
   ed.CurPackage.Pins.Shapes[0] = poly;
   ed.CurPackage.Leads[0].PinShape = psPolygon;
   ed.CurPackage.Leads[0].LockedSize = true;
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(ed.CurPackage.Pins.Shapes[0].XYList, poly.XYList);
   EXPECT_EQ(ed.CurPackage.Pads.Shapes[0].GraphicType, TID_GraphicType::Polygon);
   EXPECT_EQ(ed.CurPackage.Pads.Shapes[0].XYList, poly.XYList);
@@ -233,7 +233,7 @@ TEST(PackShapes, RoundPinsAndPolygonPadsFollowThePin) {
 
   // Without a previous shape the lead keeps an empty, hidden slot.
   InitDrawFile(ed.CurPackage.Pins);
-  Regenerate(ed);
+  RegeneratePackage(ed);
   EXPECT_EQ(ed.CurPackage.Pins.ShapeCount, 1);
   EXPECT_TRUE(ed.CurPackage.Pins.Shapes[0].Deleted);
 }
