@@ -66,6 +66,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateLineItemArea();
   CreateAttachedFiles();
   CreateJobFileCommands();
+  CreateReportCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   MainForm = this;
   FoundationHooks.RefreshTree = [this] { RefreshTree(); };
