@@ -7,6 +7,7 @@
 #include "GlobalData.h"
 #include "JobFile.h"
 #include "LineItems.h"
+#include "MainScrn.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "PV_DMod.h"
@@ -572,7 +573,10 @@ bool ReportTwoPass(TReportKind kind) {
 }
 
 QString ReportPdfName(TReportKind kind) {
-  if (JobFileName.isEmpty())
+  // A name the program made up (a new job, a netlist read) is no job file:
+  // the PDF would land beside someone else's input.
+  if (JobFileName.isEmpty() || (MainForm && MainForm->JobNameMadeUp) ||
+      !QFileInfo(JobFileName).isFile())
     return QString();
   const char *ending = kind == TReportKind::PurchasingBOM ? "_PurBOM.pdf"
                        : kind == TReportKind::AssemblyBOM ? "_AB.pdf"

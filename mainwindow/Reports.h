@@ -60,7 +60,8 @@ enum class TReportKind { PurchasingBOM, AssemblyBOM, KittingLabels };
 std::unique_ptr<TReport> MakeTableReport(TReportKind kind, const TReportContext &context);
 bool ReportTwoPass(TReportKind kind);
 // The job file with its extension replaced by the kind's ending
-// ("_PurBOM.pdf", "_AB.pdf", "_KitLab.pdf"); "" without a job file.
+// ("_PurBOM.pdf", "_AB.pdf", "_KitLab.pdf"); "" without a job file (none,
+// or a name the program made up and never saved).
 QString ReportPdfName(TReportKind kind);
 QString ReportPdfTitle(TReportKind kind);
 

@@ -301,10 +301,12 @@ TEST_F(ReportsTest, BoardCountTimesCountBeyond32BitsIsRefused) {
 
 TEST_F(ReportsTest, PdfNamesFollowTheJobFile) {
   EXPECT_TRUE(ReportPdfName(TReportKind::PurchasingBOM).isEmpty());
-  JobFileName = QStringLiteral("/jobs/board.v2.QZV");
-  EXPECT_EQ(ReportPdfName(TReportKind::PurchasingBOM), QStringLiteral("/jobs/board.v2_PurBOM.pdf"));
-  EXPECT_EQ(ReportPdfName(TReportKind::AssemblyBOM), QStringLiteral("/jobs/board.v2_AB.pdf"));
-  EXPECT_EQ(ReportPdfName(TReportKind::KittingLabels), QStringLiteral("/jobs/board.v2_KitLab.pdf"));
+  JobFileName = home_.File(QStringLiteral("board.v2.QZV"));
+  EXPECT_TRUE(ReportPdfName(TReportKind::PurchasingBOM).isEmpty()) << "not written yet";
+  TestSupport::WriteAll(JobFileName, "job");
+  EXPECT_EQ(ReportPdfName(TReportKind::PurchasingBOM), home_.File(QStringLiteral("board.v2_PurBOM.pdf")));
+  EXPECT_EQ(ReportPdfName(TReportKind::AssemblyBOM), home_.File(QStringLiteral("board.v2_AB.pdf")));
+  EXPECT_EQ(ReportPdfName(TReportKind::KittingLabels), home_.File(QStringLiteral("board.v2_KitLab.pdf")));
 }
 
 } // namespace
