@@ -393,7 +393,7 @@ void BuildBillLayout(TReport &r) {
   const struct {
     const char *text;
     double x, w;
-  } heads[] = {{"Find-TC", 0, 70},    {"Count", 70, 45},      {"Ref_Des", 115, 185},
+  } heads[] = {{"Find-TC", 0, 70},    {"Count", 66, 50},      {"Ref_Des", 120, 180},
                {"Part_Number", 300, 130}, {"Sort Code", 430, 140}, {"Description", 570, 230}};
   for (const auto &c : heads)
     h.AddText({c.x, 72, c.w, 18}, S(c.text), 9, true);
@@ -403,8 +403,8 @@ void BuildBillLayout(TReport &r) {
   d.Name = S("DetailBand1");
   d.Height = 17;
   d.AddVar({2, 1, 66, 15}, S("ExprVarFind"), 8);
-  d.AddVar({70, 1, 43, 15}, S("ExprVarCnt"), 8);
-  for (const auto &[var, x, w] : {std::tuple{"Ref_Des", 115.0, 183.0},
+  d.AddVar({66, 1, 50, 15}, S("ExprVarCnt"), 8);
+  for (const auto &[var, x, w] : {std::tuple{"Ref_Des", 120.0, 178.0},
                                   std::tuple{"Part_Number", 300.0, 128.0},
                                   std::tuple{"SctSortCodeLbl", 430.0, 138.0},
                                   std::tuple{"Description", 570.0, 230.0}}) {
