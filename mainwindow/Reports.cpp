@@ -3,9 +3,8 @@
 #include "Reports.h"
 
 #include "BuildInfo.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
-#include "JobFile.h"
+#include "OptionData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "MainScrnImport.h"
@@ -332,8 +331,7 @@ bool BoardProductsFit(int32_t boards) {
 TReportContext CurrentReportContext() {
   TReportContext c;
   c.Boards = CurrentBoards();
-  if (JobFileHooks.GetOptions)
-    c.UserJobName = JobFileHooks.GetOptions().UserJobName;
+  c.UserJobName = JobOptions.UserJobName;
   c.JobFileName = QFileInfo(JobFileName).fileName();
   const TBuildChoices choices = BuildInfoForm ? BuildInfoForm->Choices() : TBuildChoices();
   QString stamp = c.UserJobName + QStringLiteral("  ") + c.JobFileName + QStringLiteral("  ") +
@@ -626,7 +624,7 @@ QString TReportPreview::SavePdf() {
   QString path = ReportPdfName(kind_);
   if (path.isEmpty() || ShowPDFDialog) {
     const QString folder =
-        path.isEmpty() ? RemoveBackslash(DefaultFolder(&TDirForm::DefaultDir))
+        path.isEmpty() ? RemoveBackslash(DefaultFolder(&TSystemOptions::DefaultDir))
                        : QFileInfo(path).absolutePath();
     const QString suggested =
         path.isEmpty() ? QStringLiteral("*.pdf") : QFileInfo(path).fileName();
