@@ -20,7 +20,6 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.SetPackTargetEdit", "package picker"},
       {"MainTreeHooks.ShowPackagePicker", "package picker"},
       {"MainTreeHooks.ShowPartLookup", "part lookup"},
-      {"MainTreeHooks.FindTrayLabel", "tray labels"},
       {"JobFileHooks.PackRenameBOM", "package rename map"},
       {"MainFormHooks.BOMCSV1Click", "text exports (the CSV bill)"},
   };

@@ -103,6 +103,14 @@ int32_t TBuildInfoForm::Boards() const {
   return IsIntStr(text) ? std::max(text.toInt(), 1) : 1;
 }
 
+bool TBuildInfoForm::BoardCountValid() const {
+  return IsIntStr(BrdCount->text().trimmed());
+}
+
+void TBuildInfoForm::FocusBoardCount() {
+  BrdCount->setFocus();
+}
+
 TBuildChoices TBuildInfoForm::Choices() const {
   TBuildChoices c;
   c.Boards = Boards();

@@ -54,6 +54,9 @@ public:
   // The board count as the last count left it (1 when it is no integer).
   int32_t Boards() const;
   TBuildChoices Choices() const;
+  // Whether the board count is an integer; the focus goes there.
+  bool BoardCountValid() const;
+  void FocusBoardCount();
   // A cleared job: one board, every kind of part included.
   void ResetBuild();
 

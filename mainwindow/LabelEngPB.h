@@ -1,9 +1,53 @@
 #pragma once
-// The label report module: kitting, tray and pill-box labels.
+// The pill-box label: one small label per tray cell, printed straight to a
+// label printer found by name.
 
+#include "ReportEngine.h"
 #include "StartUpWindows.h"
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QPagedPaintDevice;
+
+// The content of one pill-box label.
+struct TLabFormatPBRec {
+  QString BarCodeNum;
+  QString Printer; // a part of the printer's name
+  QString CompType;
+  QString CompValue;
+  QString EdgeCode;
+  QString PartNumStr;
+  QString Desc;
+  QString JobName;
+  QString Quantity;
+  QString BinEdgeCode;
+
+  void Clear() { *this = TLabFormatPBRec(); }
+  void CopyTo(TLabFormatPBRec &target) const {
+    target.Clear();
+    target = *this;
+  }
+};
+
+// The system's printers and a printer opened by name; tests put PDF files
+// in their place.
+struct TLabelPrinters {
+  std::function<QStringList()> Names;
+  std::function<std::unique_ptr<QPagedPaintDevice>(const QString &name)> Open;
+};
+// Replaces the printers (an empty entry uses the system's); returns the
+// previous set.
+TLabelPrinters SetLabelPrinters(TLabelPrinters printers);
+
+// The web address on every label's stock line.
+extern const char *const LabelIssuerAddress;
+
+// The one-label report of a label for the named printer.
+std::unique_ptr<TReport> MakePillBoxReport(const TLabFormatPBRec &lab, const QString &printerName);
 
 class TLabelEngPB;
 extern TLabelEngPB *LabelEngPB;
@@ -12,6 +56,12 @@ class TLabelEngPB : public QObject {
   Q_OBJECT
 public:
   explicit TLabelEngPB(QObject *parent = nullptr);
+
+  TLabFormatPBRec Lab; // the label being printed
+
+  // Prints one label on the first printer whose name contains its Printer
+  // text; false (after the message) when there is none.
+  bool PrintLab(const TLabFormatPBRec &MyLab);
 
 private:
   TInstanceSlot<TLabelEngPB> instance_{LabelEngPB, this};

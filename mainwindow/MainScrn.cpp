@@ -67,6 +67,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateLineItemArea();
   CreateAttachedFiles();
   CreateJobFileCommands();
+  CreateReportCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   // The splitter's place: the tree's height; 0 leaves the layout's share.
   RegisterSettingTarget(SettingTargets::MainSplit,

@@ -230,6 +230,22 @@ private:
   void ForgetJobFile();
 
 public:
+  // ==== Reports and labels ================================================
+  // The Report menu and the tray-cell items of the Edit menu
+  // (MainScrnReports.cpp).
+  QAction *PrintBOM = nullptr, *PrintProdBOM = nullptr, *PrintBarCode = nullptr;
+  QAction *TrayLabels1 = nullptr, *SelectPrinter = nullptr;
+  QAction *TrayCellMapping1 = nullptr, *DeleteTrayCells1 = nullptr;
+  // Adds the Report menu before the About menu and the tray-cell items to
+  // the Edit menu.
+  void CreateReportCommands();
+  void PrintBOMClick();
+  void PrintProdBOMClick();
+  void PrintBarCodeClick();
+  void SelectPrinterClick();
+  void TrayLabelsClick();
+  void TrayCellMappingClick();
+  void DeleteTrayCellsClick();
 
   // ==== Imports ===========================================================
 

@@ -1,7 +1,286 @@
 #include "TrayLabels.h"
 
+#include "LineItems.h"
+#include "Messages.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilRefDes.h"
+#include "UtilText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QTableWidgetItem>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <optional>
+
 TTrayLabelForm *TrayLabelForm = nullptr;
 
-TTrayLabelForm::TTrayLabelForm(QWidget *parent) : QWidget(parent, Qt::Window) {
-  SetUpStartUpWindow(this, "TrayLabelForm", QStringLiteral("Tray Labels"), "TrayLabels");
+namespace {
+
+constexpr int TrayRows = 20; // A to Y in the row alphabet
+constexpr int TrayRowCells = 8;
+
+// Sort code of a part number in the parts-database copy; none without one.
+std::optional<QString> MrpSortCode(const QString &partNum) {
+  if (!TW_Data || !TW_Data->MRPTable->Active())
+    return std::nullopt;
+  SQLite::Statement q(TW_Data->Connection.Db(),
+                      "SELECT COALESCE(SortCode, '') FROM \"MRPTable\" WHERE PartNum = ?");
+  q.bind(1, partNum.toStdString());
+  if (!q.executeStep())
+    return std::nullopt;
+  return QString::fromUtf8(q.getColumn(0).getText());
+}
+
+QString TrayLogPath() {
+  const QFileInfo job(JobFileName);
+  const QString folder = !JobFileName.isEmpty() ? job.absolutePath() : HomeDir;
+  return QDir(folder).filePath(QStringLiteral("TrayLabelLog.txt"));
+}
+
+} // namespace
+
+QString NextTrayCell(const QString &cell) {
+  if (cell.size() != 2 || cell[0] < u'A' || cell[0] > u'Z' || !cell[1].isDigit() ||
+      cell[1] > u'9')
+    return QString();
+  const int digit = cell[1].unicode() - u'0';
+  if (digit < TrayRowCells)
+    return cell.left(1) + QChar(u'0' + digit + 1);
+  const int row = RowLetterIndex(cell[0]) + 1;
+  if (row < 1 || row > TrayRows)
+    return QString();
+  return RowLetters(row) + QLatin1Char('1');
+}
+
+QString FirstFreeTrayCell(const TTrayLabelArray &list) {
+  QString greatest = QStringLiteral("A0");
+  for (const TTrayLabelRec &r : list)
+    if (r.CellCode > greatest)
+      greatest = r.CellCode;
+  return NextTrayCell(greatest);
+}
+
+void FindTrayLabel(const QString &PartNum, QString &TLabel) {
+  for (const TTrayLabelRec &r : TrayLabelList)
+    if (r.PartNum == PartNum) {
+      TLabel = r.CellCode;
+      return;
+    }
+}
+
+TTrayLabelForm::TTrayLabelForm(QWidget *parent) : QDialog(parent) {
+  setupUi(this);
+  SetUpStartUpWindow(this, "TrayLabelForm", QStringLiteral("Print Tray Labels"), "TrayLabels");
+  const int widths[] = {51, 125, 90, 32, 323, 193};
+  for (int c = 0; c < 6; ++c)
+    TrayGrid->setColumnWidth(c, widths[c]);
+  TrayGrid->verticalHeader()->setVisible(false);
+  // The cell edits take capitals as typed.
+  for (QLineEdit *edit : {FirstCell, LastCell}) {
+    edit->setMaxLength(2);
+    connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+      const int pos = edit->cursorPosition();
+      edit->setText(UpperCaseAscii(text));
+      edit->setCursorPosition(pos);
+    });
+  }
+  connect(TrayGrid, &QTableWidget::cellClicked, this, [this](int row, int) { TrayGridClickCell(row); });
+  connect(PrintAllBtn, &QRadioButton::clicked, this, [this] { PrintAllBtnClick(); });
+  connect(PrintNewBtn, &QRadioButton::clicked, this, [this] { PrintAllBtnClick(); });
+  connect(PrintSelectedBtn, &QRadioButton::clicked, this, [this] { PrintSelectedBtnClick(); });
+  connect(ReportBadBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ReportBadBtnClick(); }); });
+  connect(ReportAllBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ReportAllBtnClick(); }); });
+  connect(PrintBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { PrintBtnClick(); }); });
+  hooks_.Bind(MainTreeHooks.FindTrayLabel, [](const QString &partNum) {
+    QString cell;
+    FindTrayLabel(partNum, cell);
+    return cell;
+  });
+}
+
+TTrayLabelForm::~TTrayLabelForm() = default;
+
+void TTrayLabelForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  ShowingErrors([this] { FormShow(); });
+}
+
+void TTrayLabelForm::FormShow() {
+  FirstCell->setText(QStringLiteral("A0"));
+  LastCell->setText(QStringLiteral("Z9"));
+  Rows.clear();
+  TDataTable &t = *TW_Data->ReportTable;
+  for (t.First(); !t.Eof(); t.Next()) {
+    TTrayRow row;
+    row.RawSortCode = t.FieldByName(QStringLiteral("SortCode")).AsString();
+    row.PartNum = t.FieldByName(QStringLiteral("Part_Number")).AsString();
+    row.RefDes = SortRefDesList(
+        t.FieldByName(QStringLiteral("Ref_Des")).AsString().replace(u',', u' '));
+    row.Qty = int64_t(t.FieldByName(QStringLiteral("Count")).AsInteger()) * Boards;
+    row.Desc = t.FieldByName(QStringLiteral("Description")).AsString();
+    QString type, value, cell;
+    const bool good = SplitSortCode(row.RawSortCode, type, value, cell) &&
+                      MatchPartNumberFormat(row.PartNum, IniPartNumberFormat);
+    row.SortCode = good ? row.RawSortCode : u' ' + row.RawSortCode;
+    Rows.push_back(row);
+  }
+  std::stable_sort(Rows.begin(), Rows.end(), [](const TTrayRow &a, const TTrayRow &b) {
+    return a.SortCode.compare(b.SortCode, Qt::CaseInsensitive) < 0;
+  });
+  FirstNewCell = FirstFreeTrayCell(TrayLabelList);
+  OpeningNewCell = FirstNewCell;
+  SelectedTrayRow = -1;
+  for (TTrayRow &row : Rows)
+    FindTrayLabel(row.PartNum, row.Cell);
+  QStringList leftOut;
+  for (TTrayRow &row : Rows) {
+    QString type, value, cell;
+    if (!SplitSortCode(row.RawSortCode, type, value, cell)) {
+      row.Color = QColor(255, 192, 192);
+      continue;
+    }
+    if (!row.Cell.isEmpty() || !MatchPartNumberFormat(row.PartNum, IniPartNumberFormat))
+      continue;
+    // A part number on two rows keeps the one cell it was given.
+    FindTrayLabel(row.PartNum, row.Cell);
+    if (row.Cell.isEmpty()) {
+      if (FirstNewCell.isEmpty()) {
+        leftOut << row.PartNum;
+        continue;
+      }
+      row.Cell = FirstNewCell;
+      TrayLabelList.push_back({FirstNewCell, row.PartNum});
+      JobModified = true;
+      FirstNewCell = NextTrayCell(FirstNewCell);
+    }
+    row.SortCode = type + u' ' + value;
+    row.Color = QColor(192, 220, 192);
+  }
+  FillGrid();
+  if (!leftOut.isEmpty())
+    ShowMessage(QStringLiteral("The tray is full (cells A1 to Y8). No cell for: ") +
+                leftOut.join(QStringLiteral(", ")));
+}
+
+void TTrayLabelForm::FillGrid() {
+  TrayGrid->setSortingEnabled(false);
+  TrayGrid->clearContents();
+  TrayGrid->setRowCount(std::max<int>(1, int(Rows.size())));
+  for (int r = 0; r < int(Rows.size()); ++r) {
+    const TTrayRow &row = Rows[size_t(r)];
+    const QString texts[] = {row.Cell, row.SortCode, row.PartNum, QString::number(row.Qty),
+                             row.Desc, row.RefDes};
+    for (int c = 0; c < 6; ++c) {
+      auto *item = new QTableWidgetItem(texts[c]);
+      item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      if (row.Color.isValid())
+        item->setBackground(row.Color);
+      TrayGrid->setItem(r, c, item);
+    }
+  }
+}
+
+void TTrayLabelForm::TrayGridClickCell(int row) {
+  SelectedTrayRow = row;
+}
+
+void TTrayLabelForm::PrintAllBtnClick() {
+  TrayGrid->setStyleSheet(QString());
+  TrayGrid->clearSelection();
+  SelectedTrayRow = -1;
+}
+
+void TTrayLabelForm::PrintSelectedBtnClick() {
+  TrayGrid->setStyleSheet(QStringLiteral("QTableWidget::item:selected { border: 2px solid red; }"));
+}
+
+std::vector<TLabFormatPBRec> TTrayLabelForm::LabelsToPrint() const {
+  std::vector<TLabFormatPBRec> labels;
+  const QString job = QFileInfo(JobFileName).completeBaseName().left(7);
+  const QString first = FirstCell->text(), last = LastCell->text();
+  for (int r = 0; r < int(Rows.size()); ++r) {
+    const TTrayRow &row = Rows[size_t(r)];
+    const std::optional<QString> sortCode = MrpSortCode(row.PartNum);
+    QString type, value, bin;
+    if (!sortCode || !SplitSortCode(*sortCode, type, value, bin) || row.Cell.size() != 2)
+      continue;
+    const bool take =
+        (PrintAllBtn->isChecked() && row.Cell >= first && row.Cell <= last) ||
+        (PrintNewBtn->isChecked() && !OpeningNewCell.isEmpty() && row.Cell >= OpeningNewCell) ||
+        (PrintSelectedBtn->isChecked() && r == SelectedTrayRow);
+    if (!take)
+      continue;
+    TLabFormatPBRec lab;
+    lab.BarCodeNum = QStringLiteral("100");
+    lab.Printer = DefaultPrinter;
+    lab.CompType = type;
+    lab.CompValue = value;
+    lab.EdgeCode = row.Cell;
+    lab.BinEdgeCode = bin;
+    lab.PartNumStr = row.PartNum;
+    lab.Desc = row.Desc;
+    lab.JobName = FirstRefDes(row.RefDes) + QStringLiteral(" - ") + job;
+    lab.Quantity = QString::number(row.Qty);
+    labels.push_back(lab);
+  }
+  return labels;
+}
+
+void TTrayLabelForm::PrintBtnClick() {
+  if (!LabelEngPB)
+    return;
+  for (const TLabFormatPBRec &lab : LabelsToPrint())
+    LabelEngPB->PrintLab(lab);
+}
+
+QStringList TTrayLabelForm::SortCodeLog(const std::vector<const TTrayRow *> &rows) {
+  QStringList lines{QStringLiteral(" SortCode               Part Num        Description"), QString()};
+  int n = 0;
+  for (const TTrayRow *row : rows) {
+    lines << PadTo(row->SortCode, 20) + QStringLiteral("   ") + PadTo(row->PartNum, 12) +
+                 QStringLiteral("   ") + row->Desc.trimmed();
+    if (++n % 5 == 0)
+      lines << QString();
+  }
+  return lines;
+}
+
+void TTrayLabelForm::WriteSortCodes(bool badOnly) {
+  std::vector<const TTrayRow *> rows;
+  for (const TTrayRow &row : Rows) {
+    if (badOnly) {
+      QString type, value, cell;
+      if (SplitSortCode(row.RawSortCode, type, value, cell) && MrpSortCode(row.PartNum))
+        continue;
+    }
+    rows.push_back(&row);
+  }
+  if (badOnly && rows.empty()) {
+    ShowMessage(QStringLiteral("No Bad Items Found."));
+    return;
+  }
+  const QString path = TrayLogPath();
+  QSaveFile file(path);
+  QByteArray bytes;
+  for (const QString &line : SortCodeLog(rows))
+    bytes += line.toUtf8() + "\r\n";
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    return;
+  }
+  ShellOpen(this, QString(), path);
+}
+
+void TTrayLabelForm::ReportBadBtnClick() {
+  WriteSortCodes(true);
+}
+
+void TTrayLabelForm::ReportAllBtnClick() {
+  WriteSortCodes(false);
 }

@@ -1,0 +1,312 @@
+// The report table and what is printed from it: the filter of a section,
+// the purchasing order, the bills as PDF read back as text, the kitting
+// labels' bands and bar codes, and the board-count overflow.
+#include "BarCodeDecode.h"
+#include "BuildInfo.h"
+#include "LineItemFixture.h"
+#include "Reports.h"
+
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+class ReportsTest : public LineItemJobTest {
+protected:
+  void SetUp() override {
+    LineItemJobTest::SetUp();
+    CreateReportTable(*data_.ReportTable);
+    JobFileName.clear();
+    KitLableYOffset = 0.5;
+  }
+  void TearDown() override {
+    JobFileName.clear();
+    LineItemJobTest::TearDown();
+  }
+
+  void SetPart(const QString &ref, const char *field, const QVariant &value) {
+    ASSERT_TRUE(LocateRefStr(ref));
+    TDataTable &t = *data_.BOMTable;
+    t.Edit();
+    t.FieldByName(QString::fromLatin1(field)).SetValue(value);
+    t.Post();
+  }
+
+  // A job of every kind of part.
+  void AddMixedJob() {
+    OpenPackLibrary({QStringLiteral("R0603"), QStringLiteral("C0805")});
+    AddPart({.Ref = "R1", .PartNum = "PN-1"});
+    AddPart({.Ref = "R2", .PartNum = "PN-1", .Side = "B"});
+    AddPart({.Ref = "R3", .PartNum = "PN-1", .Stuffed = false});
+    AddPart({.Ref = "R5", .PartNum = "PN-1"});
+    SetPart("R5", "InBOM", false);
+    AddPart({.Ref = "C1", .PartNum = "PN-2", .Value = "1uF", .Package = "C0805", .Placed = "H",
+             .Desc = "CAP 1uF"});
+    AddPart({.Ref = "J1", .PartNum = "PN-3", .Package = "HDR2", .Placed = "H", .Desc = "HEADER"});
+    SetPart("J1", "SMT_Part", false);
+    AddPart({.Ref = "R4", .PartNum = "UNASSIGNED", .Value = "4K7"});
+    AddPart({.Ref = "U1", .PartNum = "PN-4", .Package = "QFN99", .Desc = "MCU"});
+    AddMrp("PN-1", "R0603", "R0603", "RES|10K|A6");
+    AddMrp("PN-2", "C0805", "C0805", "junk");
+    AddMrp("PN-4", "QFN99", "QFN99", "IC|MCU|B2");
+    BuildLineItemModel(1);
+  }
+
+  struct TRow {
+    int Find = 0, Count = 0;
+    QString RefDes, Type, PartNumber, BarCode, SortCode, Mark, Desc;
+    bool PartOK = false;
+  };
+  std::vector<TRow> ReportRows() {
+    std::vector<TRow> rows;
+    TDataTable &t = *data_.ReportTable;
+    for (t.First(); !t.Eof(); t.Next()) {
+      auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+      rows.push_back({f("Find").AsInteger(), f("Count").AsInteger(), f("Ref_Des").AsString(),
+                      f("Type").AsString(), f("Part_Number").AsString(), f("BarCode").AsString(),
+                      f("SortCode").AsString(), f("MarkChar").AsString(),
+                      f("Description").AsString(), f("PartOK").AsBoolean()});
+    }
+    return rows;
+  }
+  // The rows as "type:part number=designators"; sorted when the order is
+  // not the point.
+  static QString Summary(const std::vector<TRow> &rows, bool sorted = false) {
+    QStringList parts;
+    for (const TRow &r : rows)
+      parts << r.Type.left(1) + u':' + r.PartNumber + u'=' + r.RefDes;
+    if (sorted)
+      parts.sort();
+    return parts.join(QStringLiteral("; "));
+  }
+
+  static TRow ByPart(const std::vector<TRow> &rows, const char *partNumber) {
+    for (const TRow &r : rows)
+      if (r.PartNumber == QLatin1String(partNumber))
+        return r;
+    ADD_FAILURE() << "no row of " << partNumber;
+    return {};
+  }
+
+  static QString PdfText(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+};
+
+TEST_F(ReportsTest, SectionFilterTakesTheRightParts) {
+  AddMixedJob();
+  struct TCase {
+    const char *name;
+    TReportFilter filter;
+    const char *rows;
+  } cases[] = {
+      {"all assigned",
+       {.Top = true, .Bot = true, .Mach = true, .Hand = true, .SMT = true, .THT = true,
+        .AssignedPN = true},
+       "M:PN-1=R1, R2; M:PN-2=C1; M:PN-3=J1; M:PN-4=U1"},
+      {"top machine SMT", {.Top = true, .Mach = true, .SMT = true},
+       "T:4K7=R4; T:PN-1=R1; T:PN-4=U1"},
+      {"bottom machine SMT", {.Bot = true, .Mach = true, .SMT = true}, "B:PN-1=R2"},
+      {"hand parts of both sides",
+       {.Top = true, .Bot = true, .Hand = true, .SMT = true, .THT = true},
+       "M:PN-2=C1; M:PN-3=J1"},
+      {"top hand THT", {.Top = true, .Hand = true, .THT = true}, "T:PN-3=J1"},
+      {"not stuffed", {.NotStuffed = true}, "S:PN-1=R3"},
+      {"unassigned",
+       {.Top = true, .Bot = true, .Mach = true, .Hand = true, .SMT = true, .THT = true,
+        .UnAssignedPN = true},
+       "S:4K7=R4"},
+      {"nothing", {}, ""},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t counter = 0;
+    FillReportTable(counter, c.filter, QStringLiteral("Title"));
+    const std::vector<TRow> rows = ReportRows();
+    EXPECT_EQ(Summary(rows, true), QString::fromLatin1(c.rows));
+    EXPECT_EQ(counter, int32_t(rows.size()) + 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].Find, int(i) + 1);
+      EXPECT_TRUE(rows[i].Type.endsWith(QStringLiteral("  \"Title\"")));
+    }
+  }
+
+  // The fields of the rows of one section.
+  int32_t counter = 0;
+  FillReportTable(counter, {.Top = true, .Mach = true, .SMT = true}, QStringLiteral("Top"));
+  const std::vector<TRow> rows = ReportRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(ByPart(rows, "PN-1").BarCode, MakeBarCode(QStringLiteral("PN-1"), QStringLiteral("R1"),
+                                         QStringLiteral("RES 10K")));
+  EXPECT_TRUE(ByPart(rows, "PN-1").PartOK);
+  EXPECT_EQ(ByPart(rows, "PN-1").SortCode, QStringLiteral("RES|10K|A6"));
+  EXPECT_EQ(ByPart(rows, "PN-1").Mark, QStringLiteral("1")); // package in the library
+  // UNASSIGNED: the value and package make the key text; no parts-database row.
+  EXPECT_EQ(ByPart(rows, "4K7").BarCode, MakeBarCode(QStringLiteral("4K7 R0603"), QStringLiteral("R4"),
+                                         QStringLiteral("RES 10K")));
+  EXPECT_FALSE(ByPart(rows, "4K7").PartOK);
+  EXPECT_EQ(ByPart(rows, "4K7").SortCode, QStringLiteral("4K7"));
+  EXPECT_EQ(ByPart(rows, "PN-4").Mark, QStringLiteral("*")); // machine SMT, package not in the library
+  EXPECT_EQ(ByPart(rows, "PN-4").Type, QStringLiteral("T  \"Top\""));
+  EXPECT_EQ(ReportTypeTitle(ByPart(rows, "PN-4").Type), QStringLiteral("Top"));
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].Find, int(i) + 1);
+
+  // A rejected sort code reads "Noce"; a second section keeps counting.
+  FillReportTable(counter, {.Top = true, .Hand = true, .SMT = true}, QStringLiteral("Hand"));
+  const std::vector<TRow> more = ReportRows();
+  ASSERT_EQ(more.size(), 4u);
+  EXPECT_EQ(ByPart(more, "PN-2").SortCode, QStringLiteral("Noce"));
+  EXPECT_EQ(ByPart(more, "PN-2").Find, 4);
+}
+
+TEST_F(ReportsTest, PurchasingBillIsOrderedByPartNumberAndRenumbered) {
+  AddPart({.Ref = "R1", .PartNum = "PN-Z"});
+  AddPart({.Ref = "R2", .PartNum = "PN-A"});
+  AddPart({.Ref = "R3", .PartNum = "UNASSIGNED", .Value = "1K"});
+  AddPart({.Ref = "R4", .PartNum = "pn-m"});
+  BuildLineItemModel(1);
+  FillPurchasingSections();
+  EXPECT_EQ(data_.ReportTable->IndexName(), QStringLiteral("FindIndx"));
+  const std::vector<TRow> rows = ReportRows();
+  EXPECT_EQ(Summary(rows), QStringLiteral("M:PN-A=R2; M:pn-m=R4; M:PN-Z=R1; S:1K=R3"));
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].Find, int(i) + 1);
+}
+
+TEST_F(ReportsTest, BillPdfHasHeadersPageTotalsAndANewPageForANewSection) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    GTEST_SKIP() << "pdftotext not installed";
+  for (int i = 1; i <= 90; ++i)
+    AddPart({.Ref = QStringLiteral("R%1").arg(i), .PartNum = QStringLiteral("PN-%1").arg(i, 3, 10, QLatin1Char('0'))});
+  AddPart({.Ref = "R200", .PartNum = "UNASSIGNED", .Value = "4K7"});
+  BuildLineItemModel(1);
+  FillPurchasingSections();
+  TReportContext context;
+  context.Boards = 3;
+  context.UserJobName = QStringLiteral("Widget");
+  context.JobFileName = QStringLiteral("board.QZV");
+  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::PurchasingBOM, context);
+  const QString pdf = home_.File(QStringLiteral("bill.pdf"));
+  ASSERT_TRUE(WriteReportPdf(*report, true, pdf, QStringLiteral("Purchasing BOM Report")));
+  const QStringList pages = PdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+  ASSERT_GE(pages.size(), 3);
+  const int total = int(pages.size());
+  for (int i = 0; i < total; ++i) {
+    SCOPED_TRACE(i);
+    for (const char *head : {"Job Name:", "Build Count:", "Build SIdes:", "Date:", "Time:",
+                             "Find-TC", "Ref_Des", "Part_Number", "Sort Code", "Description"})
+      EXPECT_TRUE(pages[i].contains(QLatin1String(head))) << head;
+    EXPECT_TRUE(pages[i].contains(
+        QRegularExpression(QStringLiteral("Page:\\s+%1\\s+of\\s+%2").arg(i + 1).arg(total))));
+    EXPECT_TRUE(pages[i].contains(QRegularExpression(QStringLiteral("Job Name:\\s+Widget\\s+board\\.QZV"))));
+  }
+  // The unassigned section starts its own page, with its title in the header.
+  const QString &last = pages.back();
+  EXPECT_TRUE(last.contains(QStringLiteral("UnAssigned Part Numbers")));
+  EXPECT_TRUE(last.contains(QStringLiteral("4K7")));
+  EXPECT_FALSE(last.contains(QStringLiteral("PN-0")));
+  EXPECT_FALSE(pages[total - 2].contains(QStringLiteral("4K7")));
+  // Counts are per build: 1 part x 3 boards; rows without a sort code say
+  // None; no package library: every machine SMT row is marked.
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("\\b1\\*\\s+3\\s+R1\\s+PN-001\\s+None"))))
+      << pages[0].left(1500).toStdString();
+}
+
+TEST_F(ReportsTest, SortCodeColumnIsSetOnEveryRowAndColoursFollowTheType) {
+  OpenPackLibrary({QStringLiteral("R0603")});
+  AddPart({.Ref = "R1", .PartNum = "PN-1"});
+  AddPart({.Ref = "U1", .PartNum = "PN-2", .Package = "QFN99"}); // a "*" row
+  AddPart({.Ref = "R9", .PartNum = "PN-3", .Side = "B", .Placed = "H"});
+  AddMrp("PN-1", "R0603", "R0603", "RES|10K|A6");
+  AddMrp("PN-2", "QFN99", "QFN99", "IC|MCU|B2");
+  TrayLabelList.push_back({QStringLiteral("C3"), QStringLiteral("PN-1")});
+  MainTreeHooks.FindTrayLabel = [](const QString &pn) {
+    for (const TTrayLabelRec &r : TrayLabelList)
+      if (r.PartNum == pn)
+        return r.CellCode;
+    return QString();
+  };
+  BuildLineItemModel(2);
+  FillAssemblySections();
+  TReportContext context;
+  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::AssemblyBOM, context);
+  report->KeepBandLog = true;
+  report->Count();
+  std::vector<std::tuple<QString, QString, QString>> seen;
+  for (const auto &vars : report->BandLog)
+    seen.push_back({vars.value(QStringLiteral("ExprVarFind")),
+                    vars.value(QStringLiteral("SctSortCodeLbl")),
+                    vars.value(QStringLiteral("Part_Number"))});
+  ASSERT_EQ(seen.size(), 3u);
+  // Hand bottom first, then the machine section.
+  EXPECT_EQ(seen[0], std::make_tuple(QStringLiteral("1"), QStringLiteral("None"), QStringLiteral("PN-3")));
+  EXPECT_EQ(seen[1], std::make_tuple(QStringLiteral("2 C3"), QStringLiteral("A6 RES 10K"), QStringLiteral("PN-1")));
+  EXPECT_EQ(seen[2], std::make_tuple(QStringLiteral("3*"), QStringLiteral("B2 IC MCU"), QStringLiteral("PN-2")));
+  EXPECT_EQ(report->PageCount(), 2) << "a new title starts a new page";
+}
+
+TEST_F(ReportsTest, ThreeKittingRowsPrintAsTwoBandsWithReadableBarCodes) {
+  for (const char *ref : {"R1", "R2", "R3"})
+    AddPart({.Ref = ref, .PartNum = QStringLiteral("PN-") + QLatin1String(ref)});
+  AddMrp("PN-R2", "R0603", "R0603", "RES|10K|D4");
+  BuildLineItemModel(1);
+  ASSERT_TRUE(FillLabelSections(TBuildChoices()));
+  TReportContext context;
+  context.Boards = 2;
+  context.Stamp = QStringLiteral("stamp");
+  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::KittingLabels, context);
+  report->KeepBandLog = true;
+  report->Count();
+  ASSERT_EQ(report->DetailBands(), 2);
+  const auto &first = report->BandLog[0], &second = report->BandLog[1];
+  EXPECT_EQ(first.value(QStringLiteral("ExprVarPNum1")), QStringLiteral("PN-R1"));
+  EXPECT_EQ(first.value(QStringLiteral("ExprVarPNum2")), QStringLiteral("PN-R2"));
+  EXPECT_EQ(first.value(QStringLiteral("SctEdgeCode2")), QStringLiteral("D4"));
+  EXPECT_EQ(first.value(QStringLiteral("ExprVarPCnt1")), QStringLiteral("2"));
+  EXPECT_EQ(second.value(QStringLiteral("ExprVarPNum1")), QStringLiteral("PN-R3"));
+  EXPECT_TRUE(second.value(QStringLiteral("ExprVarPNum2")).isEmpty());
+  EXPECT_TRUE(second.value(QStringLiteral("ExprVarBarStr2")).isEmpty());
+  EXPECT_EQ(first.value(QStringLiteral("SctvarFileDate1")), QStringLiteral("stamp"));
+  const QString digits = first.value(QStringLiteral("ExprVarBarStr1"));
+  ASSERT_EQ(digits.size(), 12);
+  std::vector<std::pair<double, double>> bars;
+  for (const TBarCodeBar &b : BarCodeBars(digits, 2))
+    bars.push_back({b.X, b.Width});
+  EXPECT_EQ(TestSupport::DecodeInterleaved2of5(bars), digits);
+
+  // No kind of part chosen: no rows.
+  TBuildChoices none;
+  none.Machine = none.HandSmt = none.HandTht = false;
+  EXPECT_FALSE(FillLabelSections(none));
+}
+
+TEST_F(ReportsTest, BoardCountTimesCountBeyond32BitsIsRefused) {
+  AddPart({.Ref = "R1", .PartNum = "PN-1"});
+  AddPart({.Ref = "R2", .PartNum = "PN-1"});
+  BuildLineItemModel(1);
+  FillPurchasingSections();
+  EXPECT_TRUE(BoardProductsFit(1000));
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+  EXPECT_FALSE(BoardProductsFit(2000000000));
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_TRUE(messages_.Texts()[0].contains(QStringLiteral("2000000000")));
+  EXPECT_TRUE(messages_.Texts()[0].contains(QStringLiteral("PN-1")));
+}
+
+TEST_F(ReportsTest, PdfNamesFollowTheJobFile) {
+  EXPECT_TRUE(ReportPdfName(TReportKind::PurchasingBOM).isEmpty());
+  JobFileName = home_.File(QStringLiteral("board.v2.QZV"));
+  EXPECT_TRUE(ReportPdfName(TReportKind::PurchasingBOM).isEmpty()) << "not written yet";
+  TestSupport::WriteAll(JobFileName, "job");
+  EXPECT_EQ(ReportPdfName(TReportKind::PurchasingBOM), home_.File(QStringLiteral("board.v2_PurBOM.pdf")));
+  EXPECT_EQ(ReportPdfName(TReportKind::AssemblyBOM), home_.File(QStringLiteral("board.v2_AB.pdf")));
+  EXPECT_EQ(ReportPdfName(TReportKind::KittingLabels), home_.File(QStringLiteral("board.v2_KitLab.pdf")));
+}
+
+} // namespace
