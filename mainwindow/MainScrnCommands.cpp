@@ -10,6 +10,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
+#include "MainScrnExport.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -83,6 +84,7 @@ void TMainForm::CreateJobFileCommands() {
   QMenu *importMenu = file->addMenu(QStringLiteral("Import"));
   importMenu->addActions({imports.value(0), imports.value(1), imports.value(2)});
   QMenu *exportMenu = file->addMenu(QStringLiteral("Export"));
+  exportMenu->addActions(CreateExportActions(this)); // OrCadUPD1 .. XYRSExport1
   exportMenu->addAction(imports.value(3));
   file->addSeparator();
   int n = 0;
@@ -141,6 +143,7 @@ void TMainForm::CreateJobFileCommands() {
 
   MainFormHooks.LoadJob = [this](const QString &fileName) { LoadJob(fileName); };
   MainFormHooks.Save = [this] { SaveBtnClick(); };
+  MainFormHooks.BOMCSV1Click = [this] { return BOMCSV1Click(this); };
   BindJobFileToWindows();
   BindNetListToMainForm(this);
   BindImportsToLibrary();
