@@ -74,9 +74,6 @@ struct TJobFileHooks {
   std::function<bool(QStringList &lines)> RefDesMapInUse;
   // The package-rename service; may replace the name.
   std::function<void(QString &packageName)> PackRenameBOM;
-  // Shows a message that must not block (reader's plug-in warning); else
-  // the message routine.
-  std::function<void(const QString &text)> Warn;
 };
 extern TJobFileHooks JobFileHooks;
 

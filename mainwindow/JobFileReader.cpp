@@ -548,10 +548,7 @@ void TJobReader::TakePlugin(QString &text, QString &loadPath) {
                           text +
                           QStringLiteral("\nIt is not loaded; the configured plug-in is used: ") +
                           (loadPath.isEmpty() ? QStringLiteral("(none)") : loadPath);
-  if (JobFileHooks.Warn)
-    JobFileHooks.Warn(message);
-  else
-    MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+  MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
 }
 
 void TJobReader::ReadBoardSection() {

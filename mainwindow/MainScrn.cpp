@@ -7,6 +7,7 @@
 #include "HomeFiles.h"
 #include "ImportParts.h"
 #include "KiCAD_Test.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "OptionJob.h"
 #include "Options.h"
@@ -82,6 +83,8 @@ TMainForm::~TMainForm() {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
     ImportHooks.ClearLineItemPanel = nullptr;
+    MainTreeHooks.FileSave = nullptr;
+    MainTreeHooks.ExplorerCommand = nullptr;
   }
 }
 

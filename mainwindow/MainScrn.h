@@ -205,7 +205,8 @@ public:
   void AboutHotKeyClick();
   void AboutTarnwickClick();
   // Opens a job file or a netlist (a new job). A netlist is known by its
-  // extension, or by asNetlist when it was chosen as one whatever its name.
+  // content or extension (OpensAsNetlist), or by asNetlist when it was
+  // chosen as one whatever its name; anything else is read as a job file.
   void LoadJob(const QString &path, bool asNetlist = false);
   // Puts the file at the top of the recent files; the caption names it.
   void UpdateRecentFiles(const QString &fileName);

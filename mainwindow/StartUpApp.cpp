@@ -71,32 +71,6 @@
 
 namespace {
 
-// The windows and data modules of one run, destroyed in the reverse order
-// of their creation.
-class TStartUpObjects {
-public:
-  ~TStartUpObjects() {
-    while (!objects_.empty())
-      objects_.pop_back();
-  }
-  template <class T> T *Make() {
-    T *object = new T();
-    objects_.push_back(std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); }));
-    return object;
-  }
-  // For a module whose global instance is not set by the module itself.
-  template <class T> void MakeGlobal(T *&instance) {
-    instance = new T();
-    objects_.push_back(std::shared_ptr<void>(instance, [&instance](void *p) {
-      instance = nullptr;
-      delete static_cast<T *>(p);
-    }));
-  }
-
-private:
-  std::vector<std::shared_ptr<void>> objects_;
-};
-
 // A control of the main window that a later module may add; skipped while
 // it does not exist.
 template <class T> T *MainControl(const char *name) {
@@ -117,7 +91,7 @@ void ClearText(const char *name) {
     text->clear();
 }
 
-void CreateWindows(TStartUpObjects &objects) {
+void CreateWindows(TStartUpWindows &objects) {
   StartUpLog(QStringLiteral("Init MainForm"));
   objects.Make<TMainForm>();
   objects.Make<TPrintOptionForm>();
@@ -243,7 +217,7 @@ QString ReleaseDate() {
 
 // Steps 8 to 29 of the start: everything the main window takes for granted
 // at its first showing.
-void PrepareRun() {
+void PrepareRunSteps() {
   StartUpLog(QStringLiteral("Start Indexer Init"));
   LastSaveTime = QDateTime::currentDateTime();
   MainForm->KiCADBtn->setVisible(DeveloperMode());
@@ -370,6 +344,33 @@ void CloseOnSignals(QObject *owner) {
 
 } // namespace
 
+template <class T> T *TStartUpWindows::Make() {
+  T *object = new T();
+  objects_.push_back(std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); }));
+  return object;
+}
+
+template <class T> void TStartUpWindows::MakeGlobal(T *&instance) {
+  instance = new T();
+  objects_.push_back(std::shared_ptr<void>(instance, [&instance](void *p) {
+    instance = nullptr;
+    delete static_cast<T *>(p);
+  }));
+}
+
+TStartUpWindows::~TStartUpWindows() {
+  while (!objects_.empty())
+    objects_.pop_back();
+}
+
+void TStartUpWindows::Create() {
+  CreateWindows(*this);
+}
+
+void TStartUpWindows::PrepareRun() {
+  PrepareRunSteps();
+}
+
 int StartApplication(int &argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -442,10 +443,10 @@ int StartApplication(int &argc, char **argv) {
   // The main window's close ends the run, whatever else is open.
   app.setQuitOnLastWindowClosed(false);
 
-  TStartUpObjects objects;
+  TStartUpWindows windows;
   try {
-    CreateWindows(objects);
-    PrepareRun();
+    windows.Create();
+    windows.PrepareRun();
   } catch (const std::exception &e) {
     ShowException(e);
     if (!MainForm || !TW_Data || !PVData)

@@ -55,6 +55,42 @@ TEST(SaveTarget, OnlyChosenExistingQzvFilesAreWrittenWithoutAsking) {
   EXPECT_FALSE(CanSaveWithoutDialog(home.File("job"), false));
 }
 
+TEST(SaveTarget, DefaultSuffixOnlyForNamesWithoutExtension) {
+  struct Case {
+    const char *typed, *saved;
+  } cases[] = {
+      {"/b/job", "/b/job.qzv"},         {"/b/job.", "/b/job.qzv"},
+      {"/b/job.qzv", "/b/job.qzv"},     {"/b/job.QZV", "/b/job.QZV"},
+      {"/b/job.v2.bak", "/b/job.v2.bak"}, {"/b.d/job", "/b.d/job.qzv"},
+      {"/b/.hidden", "/b/.hidden.qzv"}, {"", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(WithDefaultSuffix(QLatin1String(c.typed), QStringLiteral("qzv")),
+              QLatin1String(c.saved))
+        << c.typed;
+  EXPECT_EQ(WithDefaultSuffix(QStringLiteral("/b/job"), QString()), QStringLiteral("/b/job"));
+}
+
+TEST(SaveTarget, ContentDecidesBetweenJobFileAndNetlist) {
+  TestSupport::TempHome home;
+  const QByteArray job = "*VERSION=0.56\r\n*BOM\r\n";
+  const QByteArray netlist = "*PADS-PCB*\r\n*PART*\r\nR1 10K@0805\r\n";
+  struct Case {
+    const char *name;
+    QByteArray text;
+    bool netlist;
+  } cases[] = {
+      {"a.qzv", job, false},      {"a", job, false},         {"a.net", job, false},
+      {"b.pads", netlist, true},  {"b.qzv", netlist, true},  {"b.NET", "R1 10K\r\n", true},
+      {"b.asc", "", true},        {"c.txt", "R1 10K\r\n", false},
+  };
+  for (const Case &c : cases) {
+    const QString path = home.File(QLatin1String(c.name));
+    TestSupport::WriteAll(path, c.text);
+    EXPECT_EQ(OpensAsNetlist(path), c.netlist) << c.name;
+  }
+}
+
 class FileMenuTest : public ::testing::Test {
 protected:
   void SetUp() override {
