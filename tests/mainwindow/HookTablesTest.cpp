@@ -39,7 +39,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TAOTHooks) == 1 * HookSize);
   static_assert(sizeof(TPartIndexHooks) == 2 * HookSize);
   static_assert(sizeof(TImportHooks) == 4 * HookSize);
-  static_assert(sizeof(TJobFileHooks) == 8 * HookSize);
+  static_assert(sizeof(TJobFileHooks) == 9 * HookSize);
   static_assert(sizeof(TMainFileHooks) == 4 * HookSize);
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 23 * HookSize);
@@ -73,6 +73,7 @@ THookSlots AllHooks() {
       HOOK(JobFileHooks, RefDesMapFileName),
       HOOK(JobFileHooks, SaveRefDesMap),
       HOOK(JobFileHooks, ApplyRefDesMap),
+      HOOK(JobFileHooks, RefDesMapInUse),
       HOOK(JobFileHooks, PackRenameBOM),
       HOOK(MainFileHooks, ComputeBoardExtents),
       HOOK(MainFileHooks, ShowTreeNodeInView),
