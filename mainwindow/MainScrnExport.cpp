@@ -237,10 +237,6 @@ void OrCadUPD1Click(QWidget *owner) {
 
 bool BOMCSV1Click(QWidget *owner) {
   try {
-    if (CsvBatchMode && (!TW_Data || !TW_Data->BOMTable->Active())) {
-      ShowMessage(QStringLiteral("No job is open; no CSV BOM was written."));
-      return false;
-    }
     if (!JobTablesReady())
       return false;
     QString fileName = CsvBillFileName(JobFileName);
