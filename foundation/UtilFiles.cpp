@@ -498,27 +498,64 @@ TShellOpenHook SetShellOpenHook(TShellOpenHook hook) {
   return previous;
 }
 
+static TShellLaunchHook &ShellLaunchHook() {
+  static TShellLaunchHook hook;
+  return hook;
+}
+
+TShellLaunchHook SetShellLaunchHook(TShellLaunchHook hook) {
+  TShellLaunchHook previous = std::move(ShellLaunchHook());
+  ShellLaunchHook() = std::move(hook);
+  return previous;
+}
+
 void ShellOpen(QWidget *, const QString &program, const QString &document) {
   if (ShellOpenHook()) {
     ShellOpenHook()(program, document);
     return;
   }
-  if (IsHeadless()) {
+  if (!ShellLaunchHook() && IsHeadless()) {
     qInfo("ShellOpen skipped without a display: %s %s", qUtf8Printable(program),
           qUtf8Printable(document));
     return;
   }
-  if (program.isEmpty()) {
-    // A web or mail address goes to its handler, anything else is a file.
-    const QUrl url(document);
-    const bool isAddress =
-        url.isValid() && url.scheme().size() > 1 &&
-        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
-         url.scheme() == QLatin1String("mailto"));
-    QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(document));
+  // A web or mail address goes to its handler, anything else is a file.
+  const QUrl url(document);
+  const bool isAddress =
+      program.isEmpty() && url.isValid() && url.scheme().size() > 1 &&
+      (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+       url.scheme() == QLatin1String("mailto"));
+  const bool isFolder = QFileInfo(document).isDir();
+  if (program.isEmpty() && !isAddress && !QFileInfo::exists(document)) {
+    MessageDlg((isFolder ? QStringLiteral("Cannot open the folder ")
+                         : QStringLiteral("Cannot open the file ")) +
+                   QDir::toNativeSeparators(document) + QStringLiteral(": it does not exist."),
+               TMsgDlgType::mtError, mbOK);
     return;
   }
-  QProcess::startDetached(program, document.isEmpty() ? QStringList() : QStringList{document});
+  bool started = false;
+  if (ShellLaunchHook())
+    started = ShellLaunchHook()(program, document);
+  else if (program.isEmpty())
+    started = QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(document));
+  else
+    started = QProcess::startDetached(program,
+                                      document.isEmpty() ? QStringList() : QStringList{document});
+  if (started)
+    return;
+  // The desktop had no program for it; it would fail silently otherwise.
+  QString what;
+  if (!program.isEmpty())
+    what = QStringLiteral("Cannot start ") + program +
+           (document.isEmpty() ? QString() : QStringLiteral(" for ") + document) +
+           QStringLiteral(".");
+  else
+    what = (isAddress ? QStringLiteral("Cannot open ") + document
+                      : (isFolder ? QStringLiteral("Cannot open the folder ")
+                                  : QStringLiteral("Cannot open the file ")) +
+                            QDir::toNativeSeparators(document)) +
+           QStringLiteral(": no program on this desktop is set up to open it.");
+  MessageDlg(what, TMsgDlgType::mtError, mbOK);
 }
 
 void CopyFileToClipboard(const QString &path) {

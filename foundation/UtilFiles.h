@@ -190,13 +190,21 @@ QString GetFileVersionStr(const QString &path = QString());
 QString GetWindowsUserName();
 
 // Opens a document with its associated program, or starts a program with the
-// document as its one argument. Never goes through a shell string. While a
-// hook is installed (tests) or no display is there, nothing is started.
+// document as its one argument. Never goes through a shell string. A missing
+// file or folder, or one that no program on the desktop takes, is reported
+// in a message naming it. While a hook is installed (tests) or no display is
+// there, nothing is started.
 void ShellOpen(QWidget *owner, const QString &program, const QString &document);
 
 // Replaces what ShellOpen does (tests); returns the previous hook.
 using TShellOpenHook = std::function<void(const QString &program, const QString &document)>;
 TShellOpenHook SetShellOpenHook(TShellOpenHook hook);
+
+// Replaces only the start of the program (tests), so that ShellOpen's checks
+// and its message on failure still run: the hook answers whether a program
+// took the document. Returns the previous hook.
+using TShellLaunchHook = std::function<bool(const QString &program, const QString &document)>;
+TShellLaunchHook SetShellLaunchHook(TShellLaunchHook hook);
 
 // Puts the one file on the clipboard as a file list.
 void CopyFileToClipboard(const QString &path);

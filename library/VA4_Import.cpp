@@ -409,7 +409,7 @@ void TPV4_Form::ForceSyncBtnClick() {
 void TPV4_Form::BackupMRPBtnClick() {
   const QString path = MRPBackupFileName();
   if (QFileInfo::exists(path) && MessageDlg(QStringLiteral("Over Write Existing MRPData.txt ?"),
-                                            TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+                                            TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
   const int count = WriteMRPBackup(*TW_Data->MRPTable, path);
   ShowMessage(QString::number(count) + QStringLiteral(" Records Written"));
@@ -460,7 +460,7 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
     mrp.Last();
   else if (button == NavDelete) {
     if (mrp.IsEmpty() || MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
-                                    mbOKCancel) != mrOk)
+                                    mbOKCancel, mbCancel) != mrOk)
       return;
     mrp.Delete();
     MRPTableDirty = true;

@@ -398,3 +398,40 @@ TEST(UtilFiles, SystemHelpers) {
   ASSERT_EQ(data->urls().size(), 1);
   EXPECT_EQ(data->urls().first().toLocalFile(), "/tmp/some file.txt");
 }
+
+TEST(UtilFiles, ShellOpenSaysWhatItCouldNotOpen) {
+  TestSupport::TempHome home;
+  const QString file = home.File("notes.txt");
+  TestSupport::WriteAll(file, "x");
+  struct Case {
+    QString program, document;
+    bool launched;
+    QString message; // "" when none is expected
+  } cases[] = {
+      {"", file, true, ""},
+      {"", file, false,
+       "Cannot open the file " + file + ": no program on this desktop is set up to open it."},
+      {"", home.Path(), false,
+       "Cannot open the folder " + home.Path() +
+           ": no program on this desktop is set up to open it."},
+      {"", home.File("gone.pdf"), true,
+       "Cannot open the file " + home.File("gone.pdf") + ": it does not exist."},
+      {"viewer", file, false, "Cannot start viewer for " + file + "."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.document.toStdString());
+    TMessageRecorder recorder;
+    QStringList started;
+    const TShellLaunchHook previous =
+        SetShellLaunchHook([&](const QString &program, const QString &document) {
+          started << program + "|" + document;
+          return c.launched;
+        });
+    ShellOpen(nullptr, c.program, c.document);
+    SetShellLaunchHook(previous);
+    EXPECT_EQ(recorder.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    if (!c.message.isEmpty() && !recorder.Messages().empty()) {
+      EXPECT_EQ(recorder.Messages().front().Type, TMsgDlgType::mtError);
+    }
+  }
+}
