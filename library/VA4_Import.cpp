@@ -3,7 +3,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
 #include "StartUpWindows.h"
@@ -375,7 +375,7 @@ void TPV4_Form::SynctoPV() {
   UpDateTimer->start();
   TMRPCopyResult result;
   Guarded([&] {
-    const bool useVendPNums = OptionForm && OptionForm->UseVendPNums->isChecked();
+    const bool useVendPNums = SystemOptions.UseVendPNums;
     const QString total = QStringLiteral(" of ");
     result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
       // Repaint only: a click here could start another command in the copy.

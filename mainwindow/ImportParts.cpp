@@ -2,7 +2,7 @@
 
 #include "DataLayer.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PluginHost.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
@@ -336,12 +336,11 @@ QString PartTypeName(const QString &refType) {
   if (refType == QLatin1String("!"))
     return QStringLiteral("DUMB_RefDes");
   QString name;
-  if (OptionForm)
-    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
-      if (letter.compare(refType, Qt::CaseInsensitive) == 0) {
-        name = type;
-        break;
-      }
+  for (const auto &[letter, type] : SystemOptions.RefDesMap)
+    if (letter.compare(refType, Qt::CaseInsensitive) == 0) {
+      name = type;
+      break;
+    }
   return name.isEmpty() ? QStringLiteral("Other") : name;
 }
 

@@ -2,7 +2,6 @@
 
 #include "AOT.h"
 #include "DataLayer.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
@@ -11,7 +10,7 @@
 #include "MainScrnImport.h"
 #include "MenuActions.h"
 #include "Messages.h"
-#include "OptionJob.h"
+#include "OptionData.h"
 #include "ReNumber.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -142,13 +141,13 @@ int PartSectionStart(const QStringList &lines) {
 QString NetlistStartFolder() {
   QString folder;
   if (IsExistingFile(JobFileName)) {
-    const QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
+    const QString input = JobOptions.InputNetlistFileName;
     folder = QFileInfo(IsExistingFile(input) ? input : JobFileName).absolutePath();
   } else {
-    folder = DefaultFolder(&TDirForm::DefInNetListDir);
+    folder = DefaultFolder(&TSystemOptions::DefInNetListDir);
   }
   if (folder.isEmpty())
-    folder = DefaultFolder(&TDirForm::DefaultDir);
+    folder = DefaultFolder(&TSystemOptions::DefaultDir);
   return RemoveBackslash(folder);
 }
 
@@ -314,8 +313,8 @@ void PADSNetlist1Click(QWidget *owner) {
       NetListHooks.LoadJob(fileName);
     else
       LoadNetlistJob(fileName);
-    if (JobOptionForm)
-      JobOptionForm->IPL_FileStamp->setText(ImportFileStamp(fileName));
+    const QString stamp = ImportFileStamp(fileName);
+    EditJobOptions([&stamp](TJobOptions &o) { o.IPL_FileStamp = stamp; });
     CallHook(ImportHooks.LoadLocalDecals);
     CallHook(FoundationHooks.RefreshTree);
   } catch (const std::exception &e) {

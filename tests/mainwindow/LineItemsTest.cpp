@@ -168,9 +168,9 @@ TEST_F(LineItemModelTest, NodeTexts) {
   // Tray-cell form while "Show Company PN in Tree" is off.
   AddMrp("PN-2", "R0603", "R0603", "CAP|1U|A1");
   TrayLabelList.push_back({"B3", "PN-2"});
-  options_->DispCoPNBox->setChecked(false);
+  SystemOptions.DispCoPN = false;
   EXPECT_EQ(LineItemNodeText(0), PadTo("C1", 9) + " " + PadTo("B3  CAP-1U", 28) + " CAP");
-  options_->DispCoPNBox->setChecked(true);
+  SystemOptions.DispCoPN = true;
   EXPECT_EQ(LineItemNodeText(0),
             PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
 }

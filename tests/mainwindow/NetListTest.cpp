@@ -4,14 +4,13 @@
 #include "ReNumber.h"
 
 #include "DataLayer.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
-#include "OptionJob.h"
+#include "OptionData.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -321,9 +320,8 @@ TEST_F(NetListTest, FileNamesOfANetlist) {
 }
 
 TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
-  TDirForm dirs;
-  TJobOptionForm jobOptions;
-  dirs.DefInNetListDir->setText(home_.File(QStringLiteral("nets")));
+  ResetOptionRecords();
+  SystemOptions.DefInNetListDir = home_.File(QStringLiteral("nets"));
   const QString net = Write(QStringLiteral("nets/board.net"), "*PART*\nU1 74HC00@SO14\n");
   QWidget owner;
   const QList<QAction *> actions = CreateNetListActions(&owner);
@@ -359,7 +357,7 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
   EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("U1")});
   EXPECT_FALSE(JobModified);
   EXPECT_EQ(LastNetlistFileName, net);
-  EXPECT_TRUE(jobOptions.IPL_FileStamp->text().startsWith(QStringLiteral("board.net ")));
+  EXPECT_TRUE(JobOptions.IPL_FileStamp.startsWith(QStringLiteral("board.net ")));
   // The job is named after the netlist but has no file yet, so saving it
   // has to ask for a job name.
   EXPECT_EQ(JobFileName, home_.File(QStringLiteral("nets/board.QZV")));

@@ -2,7 +2,7 @@
 // changed and absent parts, the log and every way a read ends.
 #include "ImportParts.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "UtilFiles.h"
@@ -19,9 +19,9 @@ class ImportPartsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = ImportHooks;
-    options_.SetRefDesMapRows({{QStringLiteral("C"), QStringLiteral("Capacitor")},
+    SystemOptions.RefDesMap = {{QStringLiteral("C"), QStringLiteral("Capacitor")},
                                {QStringLiteral("r"), QStringLiteral("Resistor")},
-                               {QStringLiteral("Q"), QString()}});
+                               {QStringLiteral("Q"), QString()}};
     ImportHooks.FindPackageSMT = [](const QString &package, bool &smt) {
       smt = true;
       return package == QLatin1String("RES_0805");
@@ -35,6 +35,7 @@ protected:
   void TearDown() override {
     ImportHooks = saved_;
     SetShellOpenHook(nullptr);
+    SystemOptions = TSystemOptions();
   }
   QString Input(const QByteArray &lines) {
     const QString path = home_.File(QStringLiteral("jobs/parts.txt"));
@@ -46,7 +47,6 @@ protected:
   }
 
   TestSupport::TempHome home_;
-  TOptionForm options_;
   PluginTest::TJobTables tables_;
   TPartsListJob job_;
   TImportHooks saved_;
