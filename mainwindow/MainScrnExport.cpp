@@ -2,13 +2,13 @@
 
 #include "BuildInfo.h"
 #include "Checked.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrnImport.h"
 #include "MenuActions.h"
 #include "Messages.h"
 #include "NetList.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PartLookup.h"
 #include "ReportTable.h"
@@ -37,7 +37,7 @@ bool IsFileNamePattern(const QString &path) {
 }
 
 QString DefaultDir() {
-  return RemoveBackslash(DefaultFolder(&TDirForm::DefaultDir));
+  return RemoveBackslash(DefaultFolder(&TSystemOptions::DefaultDir));
 }
 
 // Asks for an output file; "" when cancelled or no file was named.

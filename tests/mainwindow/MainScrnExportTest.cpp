@@ -3,10 +3,10 @@
 // commands with the file questions and the shell answered by hooks.
 #include "MainScrnExport.h"
 #include "BuildInfo.h"
-#include "DirSetup.h"
 #include "LineItemFixture.h"
 #include "MainScrnImport.h"
 #include "NetList.h"
+#include "OptionData.h"
 #include "PartLookup.h"
 #include "ReportTable.h"
 #include "UtilFiles.h"
@@ -25,8 +25,7 @@ protected:
     HomeDir = AddBackslash(home_.Path());
     jobFolder_ = home_.File("BOMs");
     QDir().mkpath(jobFolder_);
-    dirs_ = std::make_unique<TDirForm>();
-    dirs_->DefaultDir->setText(home_.File("Default"));
+    SystemOptions.DefaultDir = home_.File("Default");
     SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
     SetFileChoiceHook([this](const TFileChoice &c) {
       asked_.push_back(c);
@@ -37,7 +36,7 @@ protected:
     SetFileChoiceHook(nullptr);
     SetShellOpenHook(nullptr);
     buildInfo_.reset();
-    dirs_.reset();
+    SystemOptions = TSystemOptions();
     JobFileName.clear();
     LastNetlistFileName.clear();
     CsvBatchMode = false;
@@ -81,7 +80,6 @@ protected:
   }
 
   QString jobFolder_;
-  std::unique_ptr<TDirForm> dirs_;
   std::unique_ptr<TBuildInfoForm> buildInfo_;
   std::vector<TFileChoice> asked_;
   QStringList answers_, opened_;
