@@ -220,6 +220,10 @@ QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &packa
   const QString exists =
       QStringLiteral("New Part Number : ") + partNum + QStringLiteral(" Already Exists.");
   const QString upper = UpperCaseAscii(partNum);
+  // A key field: a longer number is refused, not cut.
+  const int width = MRP.FieldByName(QStringLiteral("PartNum")).Size();
+  if (width > 0 && upper.size() > width)
+    return QStringLiteral("New Part Number Longer than %1 Characters: ").arg(width) + partNum;
   const QString key = QStringLiteral("PartNum");
   if (MRP.Locate(key, {partNum}) || MRP.Locate(key, {upper}))
     return exists;
@@ -232,7 +236,7 @@ QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &packa
     MRP.Post();
   } catch (const EDataError &error) {
     MRP.Cancel();
-    if (error.IsKeyViolation()) // a number cut to the column's width
+    if (error.IsKeyViolation()) // another row already holds the number
       return exists;
     throw;
   }

@@ -707,6 +707,14 @@ bool WriteBackLineItem(TLineItemEdit &e) {
   TDataTable *t = Bom();
   if (!Usable(t))
     return false;
+  // The part number is a key field: a longer one is refused, nothing written.
+  const int partNumWidth = t->FieldByName(S("PartNum")).Size();
+  if (partNumWidth > 0 && TrimBlanks(e.PartNum).size() > partNumWidth) {
+    QApplication::beep();
+    ShowMessage(S("Part Number Longer than %1 Characters: ").arg(partNumWidth) +
+                TrimBlanks(e.PartNum));
+    return false;
+  }
   JobModified = true;
 
   for (QString *s : {&e.BOMValue, &e.SCHValue, &e.Description, &e.PartNum, &e.Package, &e.PCBDecal})

@@ -119,12 +119,16 @@ void InsertPart(TDataTable &t, const TNetPart &p) {
 }
 
 // Why a part line cannot be taken, "" when it can.
-QString RejectReason(const TNetPart &p, int refWidth, const QSet<QString> &taken) {
+QString RejectReason(const TNetPart &p, int refWidth, int partNumWidth,
+                     const QSet<QString> &taken) {
   if (!IsShortName(p.Prefix))
     return QStringLiteral("Bad Reference Designator");
   // A longer name would be cut to the field and could take another part's name.
   if (refWidth > 0 && p.RefDes.length() > refWidth)
     return QStringLiteral("Reference Designator Too Long");
+  // The part number is a key field too: it is never cut.
+  if (partNumWidth > 0 && p.PartNum.length() > partNumWidth)
+    return QStringLiteral("Part Number Longer than %1 Characters").arg(partNumWidth);
   if (taken.contains(p.RefDes.toUpper()))
     return QStringLiteral("Repeated Reference Designator");
   return QString();
@@ -222,6 +226,7 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
 
   int i = PartSectionStart(lines);
   const int refWidth = table.FieldByName(QStringLiteral("RefStr")).Size();
+  const int partNumWidth = table.FieldByName(QStringLiteral("PartNum")).Size();
   QSet<QString> taken;
   QStringList errors;
   table.DisableControls();
@@ -233,7 +238,7 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
       if (line.length() <= 3)
         continue;
       const TNetPart part = TakePartLine(line);
-      const QString reason = RejectReason(part, refWidth, taken);
+      const QString reason = RejectReason(part, refWidth, partNumWidth, taken);
       if (!reason.isEmpty()) {
         errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
         continue;

@@ -163,6 +163,30 @@ TEST_F(NetListTest, PartLinesWithAttributesQuotesAndLowerCase) {
   EXPECT_EQ(refreshes_, 1);
 }
 
+// A part number is a key field: a longer one is never cut, its line is left
+// out, counted and logged with the others.
+TEST_F(NetListTest, PartNumbersLongerThanTheFieldAreLeftOut) {
+  const QByteArray pn40(40, '7');
+  const QByteArray netlist = "*PADS-PCB*\r\n*PART*\r\nR1 10K@0603|PN " + pn40 +
+                             "\r\nR2 22K@0603|PN " + pn40 + "8\r\nR3 33K@0603|VP " + pn40 +
+                             "9\r\nR4 47K@0603\r\n*NET*\r\n*END*\r\n";
+  TMessageRecorder messages;
+  TDataTable &t = *TW_Data->BOMTable;
+  ReadNetlist(Write(QStringLiteral("long.net"), netlist), t);
+  EXPECT_EQ(Names(t), (QStringList{QStringLiteral("R1"), QStringLiteral("R4")}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R1")), QString::fromLatin1(pn40));
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("2  Errors Detected.")});
+  const QString log = BaseFolder() + QStringLiteral("NetIn_Log.txt");
+  EXPECT_EQ(opened_, QStringList{log});
+  const QStringList logLines = ReadTextLines(log);
+  EXPECT_TRUE(logLines.contains(QStringLiteral("Line 4: Part Number Longer than 40 Characters: "
+                                               "R2 22K@0603|PN ") +
+                                QString::fromLatin1(pn40) + QStringLiteral("8")));
+  EXPECT_TRUE(logLines.contains(QStringLiteral("Line 5: Part Number Longer than 40 Characters: "
+                                               "R3 33K@0603|VP ") +
+                                QString::fromLatin1(pn40) + QStringLiteral("9")));
+}
+
 TEST_F(NetListTest, DatabaseAndAlignmentGiveDecalAndPackage) {
   TDataTable &mrp = *TW_Data->MRPTable;
   mrp.Append();
