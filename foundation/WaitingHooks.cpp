@@ -21,7 +21,6 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.ShowPackagePicker", "package picker"},
       {"MainTreeHooks.ShowPartLookup", "part lookup"},
       {"JobFileHooks.PackRenameBOM", "package rename map"},
-      {"MainFormHooks.BOMCSV1Click", "text exports (the CSV bill)"},
   };
   return hooks;
 }

@@ -11,6 +11,7 @@
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "MainScrnExport.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -84,6 +85,7 @@ void TMainForm::CreateJobFileCommands() {
   QMenu *importMenu = file->addMenu(QStringLiteral("Import"));
   importMenu->addActions({imports.value(0), imports.value(1), imports.value(2)});
   QMenu *exportMenu = file->addMenu(QStringLiteral("Export"));
+  exportMenu->addActions(CreateExportActions(this)); // OrCadUPD1 .. XYRSExport1
   exportMenu->addAction(imports.value(3));
   file->addSeparator();
   int n = 0;
@@ -150,6 +152,7 @@ void TMainForm::CreateJobFileCommands() {
 
   hooks_.Bind(MainFormHooks.LoadJob, [this](const QString &fileName) { LoadJob(fileName); });
   hooks_.Bind(MainFormHooks.Save, [this] { SaveBtnClick(); });
+  hooks_.Bind(MainFormHooks.BOMCSV1Click, [this] { return BOMCSV1Click(this); });
   // The line-item editor's save reminder and its Ctrl+E.
   hooks_.Bind(MainTreeHooks.FileSave, [this] { SaveBtnClick(); });
   hooks_.Bind(MainTreeHooks.ExplorerCommand, [this] { Explorer1Click(); });

@@ -18,7 +18,7 @@ class TDataTable;
 struct TFileChoice {
   bool Save = false;
   QString Folder;
-  QString FileName; // the pattern offered ("*.*", "*.asc")
+  QString FileName; // the pattern offered ("*.*", "*.asc"), or the name a save suggests
   QString Filter;
   QString Title;
 };

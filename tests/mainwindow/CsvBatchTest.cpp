@@ -1,0 +1,86 @@
+// "tarnwick JOB.QZV /CSV" as a process on a base folder of its own: the bill
+// beside the job and exit status 0, or no bill, the reason logged and on
+// stderr, and exit status 1.
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CsvBatchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(base_.isValid() && runtime_.isValid() && jobs_.isValid());
+    for (const char *sub : {"Data", "IntfTools", "BOMs", "AOT_Files"})
+      QDir().mkpath(base_.filePath(sub));
+    QDirIterator it(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"), QDir::Files);
+    while (it.hasNext()) {
+      it.next();
+      QFile::copy(it.filePath(), base_.filePath("Data/" + it.fileName()));
+    }
+    job_ = jobs_.filePath("BOARD.QZV");
+    ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job_));
+  }
+
+  // Runs the program to its end; the exit code, -1 when it did not end.
+  int Run(const QStringList &arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNWICK_HOME", base_.path());
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(jobs_.path());
+    process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished(10000);
+      return -1;
+    }
+    stderr_ = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  QString Log() const {
+    return QString::fromUtf8(TestSupport::ReadAll(base_.filePath("Data/Log_StartUp.txt")));
+  }
+
+  QTemporaryDir base_, runtime_, jobs_;
+  QString job_;
+  QString stderr_;
+};
+
+TEST_F(CsvBatchTest, BillBesideTheJobOrExitStatusOneWithTheReason) {
+  const QString bill = jobs_.filePath("BOARD.csv");
+  ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/csv")}), 0) << stderr_.toStdString();
+  const QStringList lines = ReadTextLines(bill);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Find#,Count,Ref_Des,PartNum,Vendor, VendorPN")));
+  EXPECT_GT(lines.size(), 1);
+  EXPECT_TRUE(Log().contains(QStringLiteral("Writing CSV File")));
+
+  // The bill held open by another program: nothing written, the reason told.
+  const QByteArray before = TestSupport::ReadAll(bill);
+  {
+    const TSharedFileLock inUse(bill);
+    ASSERT_TRUE(inUse.IsLocked());
+    EXPECT_EQ(Run({job_, QStringLiteral("/CSV")}), 1);
+  }
+  const QString reason = QStringLiteral("Aborting Write: File In Use.  ") + bill;
+  EXPECT_TRUE(Log().contains(reason)) << Log().toStdString();
+  EXPECT_TRUE(stderr_.contains(reason)) << stderr_.toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(bill), before);
+
+  // No job to write beside.
+  EXPECT_EQ(Run({jobs_.filePath("MISSING.QZV"), QStringLiteral("/CSV")}), 1);
+  EXPECT_FALSE(QFile::exists(jobs_.filePath("MISSING.csv")));
+}
+
+} // namespace
