@@ -24,6 +24,8 @@ constexpr THomeEntry HomeEntries[] = {
     {THomeFile::BOMsDir, "BOMs/"},
     {THomeFile::AttachedFilesDir, "AttachedFiles/"},
     {THomeFile::DocsDir, "Docs/"},
+    {THomeFile::SocketDir, "Run/"},
+    {THomeFile::SingleCopyLock, "Tarnwick.lock"},
     {THomeFile::SettingsIni, "Data/Tarnwick.ini"},
     {THomeFile::DistIni, "Data/Tarnwick_Dist.ini"},
     {THomeFile::OldIni, "Data/Tarnwick_ini_old.txt"},

@@ -17,6 +17,9 @@ enum class THomeFile {
   BOMsDir,
   AttachedFilesDir,
   DocsDir,
+  SocketDir, // hand-over sockets when the runtime folder is not private
+  // Single copy.
+  SingleCopyLock,
   // Settings and first start.
   SettingsIni,
   DistIni,

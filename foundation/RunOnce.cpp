@@ -1,17 +1,27 @@
 #include "RunOnce.h"
 
+#include "HomeFiles.h"
+#include "UtilFiles.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString InstanceClassName;
@@ -26,6 +36,11 @@ constexpr quint8 FlagHasText = 2;
 // Short waits: a hung running copy must never hang a new start.
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int AnswerTimeoutMs = 3000;
+// A copy that is still starting (it answers between its start-up steps) or
+// closing (it has stopped listening, the lock is still held) is waited for
+// this long.
+constexpr int StartingCopyTimeoutMs = 30000;
+constexpr int RetryMs = 50;
 // A peer that connects and sends nothing is dropped after this.
 constexpr int ServerIdleTimeoutMs = 5000;
 
@@ -41,18 +56,18 @@ QByteArray BuildFrame(int32_t identifier, quint8 flags, const QStringList &texts
   return frame + payload;
 }
 
-// Connects to the listener of a class name; nullptr-like (not connected)
-// when nobody listens there.
+// Connects to the listener of a class name that runs as this user; false
+// when nobody (or somebody else) listens there.
 bool ConnectTo(QLocalSocket &socket, const QString &className) {
-  socket.connectToServer(InstanceSocketPath(className));
-  return socket.waitForConnected(ConnectTimeoutMs);
+  return ConnectToInstance(socket, className, geteuid());
 }
 
 // Sends one frame on a connected socket and returns the answer, or -1 when
 // none came in time.
-int32_t SendFrame(QLocalSocket &socket, const QByteArray &frame) {
+int32_t SendFrame(QLocalSocket &socket, const QByteArray &frame,
+                  int answerTimeoutMs = AnswerTimeoutMs) {
   socket.write(frame);
-  const QDeadlineTimer deadline(AnswerTimeoutMs);
+  const QDeadlineTimer deadline(answerTimeoutMs);
   while (socket.bytesToWrite() > 0)
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
       return -1;
@@ -67,9 +82,11 @@ int32_t SendFrame(QLocalSocket &socket, const QByteArray &frame) {
 
 // The arguments go over as one text message; the running copy answers 1
 // when it took them.
-bool SendCommandLine(QLocalSocket &socket, const QStringList &arguments) {
+bool SendCommandLine(QLocalSocket &socket, const QStringList &arguments,
+                     int answerTimeoutMs = AnswerTimeoutMs) {
   return SendFrame(socket,
-                   BuildFrame(InstanceCopyDataId, FlagBringToFront | FlagHasText, arguments)) == 1;
+                   BuildFrame(InstanceCopyDataId, FlagBringToFront | FlagHasText, arguments),
+                   answerTimeoutMs) == 1;
 }
 
 // True when the running copy has been told what it needs, so this start can
@@ -83,23 +100,121 @@ bool HandOverToRunning(QLocalSocket &socket, const QStringList &arguments) {
   return true;
 }
 
-// Only the same user may talk to a running copy.
-bool PeerIsSameUser(const QLocalSocket *socket) {
-  ucred cred{};
-  socklen_t length = sizeof cred;
-  if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+// A folder (not a link) of this user that nobody else may enter.
+bool IsPrivateFolder(const QString &folder) {
+  struct stat st {};
+  if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
     return false;
-  return cred.uid == geteuid();
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 } // namespace
 
+QString InstanceSocketFolder(const QString &runtimeFolder, const QString &baseFolder) {
+  if (IsPrivateFolder(runtimeFolder))
+    return runtimeFolder;
+  if (baseFolder.isEmpty())
+    return QString();
+  const QString own = QDir::cleanPath(HomePath(baseFolder, THomeFile::SocketDir));
+  ::mkdir(QFile::encodeName(own).constData(), 0700);
+  return IsPrivateFolder(own) ? own : QString();
+}
+
 QString InstanceSocketPath(const QString &className) {
-  static const QString folder = [] {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
-  }();
-  return folder + QLatin1Char('/') + className;
+  const QString folder = InstanceSocketFolder(
+      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), BaseFolder());
+  // Without a private folder the name leads nowhere: nobody listens there.
+  return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + className;
+}
+
+QString InstanceName(const QString &className, const QString &baseFolder) {
+  QFileInfo info(baseFolder);
+  QString folder = info.canonicalFilePath();
+  if (folder.isEmpty())
+    folder = QDir::cleanPath(info.absoluteFilePath());
+  const QByteArray key =
+      QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+  return className + QLatin1Char('.') + QString::fromLatin1(key);
+}
+
+bool SocketPeerIsUser(qintptr descriptor, uid_t uid) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+    return false;
+  return cred.uid == uid;
+}
+
+bool ConnectToInstance(QLocalSocket &socket, const QString &className, uid_t uid) {
+  const QString path = InstanceSocketPath(className);
+  if (path.isEmpty())
+    return false;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(ConnectTimeoutMs))
+    return false;
+  // Our command line (job paths, part numbers) goes to nobody else.
+  if (!SocketPeerIsUser(socket.socketDescriptor(), uid)) {
+    socket.abort();
+    return false;
+  }
+  return true;
+}
+
+QStringList AbsoluteArguments(const QStringList &arguments, const QString &currentFolder) {
+  QStringList result = arguments;
+  if (!result.isEmpty() && !result.first().isEmpty() && QDir::isRelativePath(result.first()))
+    result.first() = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(result.first()));
+  return result;
+}
+
+// ---- Single-copy lock -------------------------------------------------------
+
+TInstanceLock::TInstanceLock(const QString &lockFile) {
+  // Close-on-exec: a program started from here must not keep the lock.
+  fd_ = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+TInstanceLock::~TInstanceLock() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+bool TInstanceLock::TryClaim() {
+  if (fd_ < 0)
+    return false;
+  if (!held_)
+    held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  return held_;
+}
+
+QString InstanceLockPath(const QString &baseFolder) {
+  return QDir::cleanPath(HomePath(baseFolder, THomeFile::SingleCopyLock));
+}
+
+TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,
+                            const QStringList &arguments) {
+  InstanceClassName = name;
+  InstanceCopyDataId = identifier;
+  InstanceSendParams = true;
+  if (!lock.Usable())
+    return IsFirstInstance(name, identifier, true, arguments) ? TSingleCopy::First
+                                                              : TSingleCopy::HandedOver;
+  const QDeadlineTimer deadline(StartingCopyTimeoutMs);
+  for (;;) {
+    if (lock.TryClaim())
+      return TSingleCopy::First;
+    // A copy holds the lock: a start without arguments has nothing to tell it.
+    if (arguments.isEmpty())
+      return TSingleCopy::HandedOver;
+    QLocalSocket socket;
+    if (ConnectTo(socket, name))
+      return SendCommandLine(socket, arguments, StartingCopyTimeoutMs) ? TSingleCopy::HandedOver
+                                                                       : TSingleCopy::NotHandedOver;
+    // Not listening yet (or any more): wait for its socket or the lock.
+    if (deadline.hasExpired())
+      return TSingleCopy::NotHandedOver;
+    QThread::msleep(RetryMs);
+  }
 }
 
 bool IsFirstInstance(const QString &className, int32_t identifier, bool sendCommandLine,
@@ -143,8 +258,23 @@ bool TInstanceServer::IsListening() const {
   return server_->isListening();
 }
 
+void TInstanceServer::Close() {
+  server_->close();
+}
+
+void TInstanceServer::SetHandler(THandler handler) {
+  handler_ = std::move(handler);
+  while (handler_ && !waiting_.empty()) {
+    const TInstanceMessage message = waiting_.front();
+    waiting_.pop_front();
+    handler_(message);
+  }
+}
+
 bool TInstanceServer::Listen() {
   const QString path = InstanceSocketPath(className_);
+  if (path.isEmpty())
+    return false;
   // Someone answering there is a live copy, which stays; a socket nobody
   // answers on was left by a crash and is replaced. (Listening with access
   // options renames the new socket over any old one, so the check comes
@@ -162,7 +292,7 @@ bool TInstanceServer::Listen() {
 void TInstanceServer::AcceptConnection() {
   while (QLocalSocket *socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!PeerIsSameUser(socket)) {
+    if (!SocketPeerIsUser(socket->socketDescriptor(), geteuid())) {
       socket->abort();
       continue;
     }
@@ -216,6 +346,8 @@ void TInstanceServer::ReadFrom(QLocalSocket *socket) {
     message.Texts = texts;
   if (handler_)
     handler_(message);
+  else
+    waiting_.push_back(message);
   Answer(socket, 1);
 }
 

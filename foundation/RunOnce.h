@@ -1,10 +1,14 @@
 #pragma once
 // Single running copy and hand-over.
 //
-// The running copy listens on a local socket named after its main-window
-// class in the user's runtime folder (user-only). A second start connects,
-// hands over its arguments and ends; the same framing sends a part number to
-// the sibling application when it listens.
+// A start first claims the single-copy lock of its base folder (a lock file
+// held with flock for the life of the process), and the copy that holds it
+// listens at once on a local socket named after its main-window class and
+// base folder, in a folder only the user can enter. A later start finds the
+// lock taken, connects, hands over its arguments and ends; it never runs as
+// a second copy. Both ends check that the peer runs as the same user. The
+// same framing sends a part number to the sibling application when it
+// listens.
 //
 // A message is one frame: a 32-bit big-endian byte count, then the payload
 // written by QDataStream: the identifier (qint32), flags (quint8: 1 bring to
@@ -15,7 +19,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -41,8 +47,69 @@ bool IsFirstInstance(const QString &className, int32_t identifier, bool sendComm
 // answered 1. False, with nothing sent, when nobody listens.
 bool SendTextToWindow(const QString &className, int32_t identifier, const QString &text);
 
-// The socket of a class name in the user's runtime folder.
+// The socket of a class name, in InstanceSocketFolder of the user's runtime
+// folder and the base folder.
 QString InstanceSocketPath(const QString &className);
+
+// The folder of the sockets: the runtime folder when it is a folder of this
+// user that nobody else may enter; otherwise Run/ of the base folder, made
+// with mode 0700 when missing. "" when neither is private to the user (no
+// socket is used then).
+QString InstanceSocketFolder(const QString &runtimeFolder, const QString &baseFolder);
+
+// The name the program's copy on a base folder listens under: the class
+// name and a key of the folder, so copies on two base folders never meet.
+QString InstanceName(const QString &className, const QString &baseFolder);
+
+// True when the peer on a connected local socket runs as the user uid.
+bool SocketPeerIsUser(qintptr descriptor, uid_t uid);
+
+// Connects to the listener of a name; true only when one listens there and
+// runs as the user uid (otherwise the socket is closed unused).
+bool ConnectToInstance(QLocalSocket &socket, const QString &className, uid_t uid);
+
+// The arguments as they are handed over: the job file (the first) made
+// absolute against the folder the start was made in, so that the running
+// copy opens the file the user meant.
+QStringList AbsoluteArguments(const QStringList &arguments, const QString &currentFolder);
+
+// The single-copy lock of a base folder: a lock file held with flock while
+// the process lives (the system lets go of it when the process ends, also
+// by a crash).
+class TInstanceLock {
+public:
+  explicit TInstanceLock(const QString &lockFile);
+  ~TInstanceLock();
+  TInstanceLock(const TInstanceLock &) = delete;
+  TInstanceLock &operator=(const TInstanceLock &) = delete;
+
+  // False when the lock file cannot be opened (then only the socket tells
+  // whether a copy runs).
+  bool Usable() const { return fd_ >= 0; }
+  // Takes the lock when nobody holds it; true while this process holds it.
+  bool TryClaim();
+  bool Held() const { return held_; }
+
+private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// The lock file of a base folder.
+QString InstanceLockPath(const QString &baseFolder);
+
+enum class TSingleCopy {
+  First,        // this start holds the lock and goes on as the only copy
+  HandedOver,   // a copy runs and has what it needs (or there was nothing
+                // to tell it): this start ends
+  NotHandedOver // a copy runs but did not take the arguments in time
+};
+
+// Claims the lock, or hands the arguments to the copy that holds it. While
+// that copy is still on its way to listening (or is closing), this waits
+// for its socket or for the lock, whichever comes first.
+TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,
+                            const QStringList &arguments);
 
 // What a running copy received.
 struct TInstanceMessage {
@@ -52,7 +119,9 @@ struct TInstanceMessage {
 };
 
 // The receiving end. The handler runs on the server's thread before the
-// sender gets its answer.
+// sender gets its answer. Without a handler, accepted messages wait (in
+// order) until one is set: a copy listens from its first moment but acts
+// on a hand-over only once its main window is there.
 class TInstanceServer : public QObject {
   Q_OBJECT
 public:
@@ -67,6 +136,11 @@ public:
   // live one is left alone and false returned.
   bool Listen();
   bool IsListening() const;
+  // Stops listening; a later start then waits for the lock.
+  void Close();
+
+  // Sets the handler and gives it the messages that waited for one.
+  void SetHandler(THandler handler);
 
   // Called with the reason when a message is refused (wrong identifier,
   // malformed or oversized); by default the reason goes to the warning log.
@@ -85,4 +159,5 @@ private:
   THandler handler_;
   TRefusedHandler refused_;
   QLocalServer *server_ = nullptr;
+  std::deque<TInstanceMessage> waiting_;
 };

@@ -5,6 +5,9 @@
 #include "StartUpWindows.h"
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <vector>
 
 class QLabel;
 class TAboutForm;
@@ -27,6 +30,22 @@ private:
   TInstanceSlot<TAboutForm> instance_{AboutForm, this};
 };
 
+// The installed manual and release notes in the base folder.
+QString ManualPath();
+QString ReleaseNotesPath();
+// Opens an installed document with the desktop; a missing one is named in a
+// message instead.
+void OpenInstalledDocument(QWidget *owner, const QString &path);
+
+// One group of the hot-key list: its title and lines.
+struct THotKeyGroup {
+  QString Title;
+  QStringList Lines;
+};
+const std::vector<THotKeyGroup> &HotKeyGroups();
+
+// "Hot Key Descriptions": the hot keys of the main tree and the assembly
+// view, static text in groups.
 class TAboutHotKeyForm : public QDialog {
   Q_OBJECT
 public:

@@ -68,17 +68,14 @@ struct TJobFileHooks {
   // Makes the map carried in a job the map in use, without writing the
   // configured map file ("letter=type" lines).
   std::function<void(const QStringList &lines)> ApplyRefDesMap;
+  // The map in use as "letter=type" lines (the options window's list, with
+  // the edits made since it was loaded); false when no window holds one,
+  // and the configured map file is written instead.
+  std::function<bool(QStringList &lines)> RefDesMapInUse;
   // The package-rename service; may replace the name.
   std::function<void(QString &packageName)> PackRenameBOM;
-  // Shows a message that must not block (reader's plug-in warning); else
-  // the message routine.
-  std::function<void(const QString &text)> Warn;
 };
 extern TJobFileHooks JobFileHooks;
-
-// The map lines carried by the open job (empty when it carries none); the
-// writer stores these in place of the configured map file's lines.
-extern QStringList JobRefDesMap;
 
 // ---- Writer -------------------------------------------------------------
 

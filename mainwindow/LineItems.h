@@ -70,7 +70,6 @@ struct TMainTreeHooks {
 
   std::function<void()> ExplorerCommand;
   std::function<void()> FileSave;
-  std::function<void()> ReloadRefDesMap;
 };
 extern TMainTreeHooks MainTreeHooks;
 

@@ -7,6 +7,7 @@
 #include "HomeFiles.h"
 #include "ImportParts.h"
 #include "KiCAD_Test.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "OptionJob.h"
 #include "Options.h"
@@ -74,29 +75,41 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+  if (instanceServer_) {
+    instanceServer_->SetHandler(nullptr);
+    instanceServer_->SetRefusedHandler(nullptr);
+  }
   if (MainForm == this) {
     MainForm = nullptr;
     FoundationHooks.RefreshTree = nullptr;
     ImportHooks.ClearLineItemPanel = nullptr;
+    MainTreeHooks.FileSave = nullptr;
+    MainTreeHooks.ExplorerCommand = nullptr;
   }
 }
 
 bool TMainForm::StartInstanceServer(const QString &className) {
-  delete instanceServer_;
-  instanceServer_ = new TInstanceServer(
-      className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
-      [this](const TInstanceMessage &message) {
-        if (message.BringToFront)
-          WMActivateInstance();
-        if (message.HasText)
-          WMCopyData(message.Texts);
-      },
-      this);
-  instanceServer_->SetRefusedHandler([](const QString &) {
+  delete ownServer_;
+  ownServer_ = new TInstanceServer(className, InstanceCopyDataId ? InstanceCopyDataId : HandOverId,
+                                   nullptr, this);
+  if (!ownServer_->Listen())
+    return false;
+  AttachInstanceServer(*ownServer_);
+  return true;
+}
+
+void TMainForm::AttachInstanceServer(TInstanceServer &server) {
+  instanceServer_ = &server;
+  server.SetRefusedHandler([](const QString &) {
     MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError,
                mbOK);
   });
-  return instanceServer_->Listen();
+  server.SetHandler([this](const TInstanceMessage &message) {
+    if (message.BringToFront)
+      WMActivateInstance();
+    if (message.HasText)
+      WMCopyData(message.Texts);
+  });
 }
 
 void TMainForm::FormCreate() {
@@ -279,6 +292,9 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   event->accept();
+  // A start made while we close waits for the lock and then runs itself.
+  if (instanceServer_)
+    instanceServer_->Close();
   Guarded([this] { FormClose(); });
   QCoreApplication::exit(ExitStatus());
 }

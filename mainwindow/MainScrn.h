@@ -5,6 +5,7 @@
 // keeps its members in its own block below.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +51,9 @@ public:
   // Listens for a second start under the class name; false when another
   // copy already listens there.
   bool StartInstanceServer(const QString &className);
+  // Takes the hand-overs of a server that listens already (and those that
+  // waited for the window); the server is let go when the window goes.
+  void AttachInstanceServer(TInstanceServer &server);
 
   void FormCreate();
   void FormShow();
@@ -201,7 +205,8 @@ public:
   void AboutHotKeyClick();
   void AboutTarnwickClick();
   // Opens a job file or a netlist (a new job). A netlist is known by its
-  // extension, or by asNetlist when it was chosen as one whatever its name.
+  // content or extension (OpensAsNetlist), or by asNetlist when it was
+  // chosen as one whatever its name; anything else is read as a job file.
   void LoadJob(const QString &path, bool asNetlist = false);
   // Puts the file at the top of the recent files; the caption names it.
   void UpdateRecentFiles(const QString &fileName);
@@ -226,7 +231,8 @@ protected:
 
 private:
   bool firstShowDone_ = false;
-  TInstanceServer *instanceServer_ = nullptr;
+  TInstanceServer *ownServer_ = nullptr;     // made by StartInstanceServer
+  QPointer<TInstanceServer> instanceServer_; // the one attached
 };
 
 extern TMainForm *MainForm;

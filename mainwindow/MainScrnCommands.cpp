@@ -9,6 +9,7 @@
 #include "Compare.h"
 #include "DirSetup.h"
 #include "GlobalData.h"
+#include "LineItems.h"
 #include "MainScrn.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
@@ -141,6 +142,9 @@ void TMainForm::CreateJobFileCommands() {
 
   MainFormHooks.LoadJob = [this](const QString &fileName) { LoadJob(fileName); };
   MainFormHooks.Save = [this] { SaveBtnClick(); };
+  // The line-item editor's save reminder and its Ctrl+E.
+  MainTreeHooks.FileSave = [this] { SaveBtnClick(); };
+  MainTreeHooks.ExplorerCommand = [this] { Explorer1Click(); };
   BindJobFileToWindows();
   BindNetListToMainForm(this);
   BindImportsToLibrary();

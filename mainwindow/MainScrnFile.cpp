@@ -7,6 +7,7 @@
 #include "JobFile.h"
 #include "MainScrn.h"
 #include "Messages.h"
+#include "NetList.h"
 #include "OptionJob.h"
 #include "Options.h"
 #include "PartSearch.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 
 TMainFileHooks MainFileHooks;
@@ -57,20 +59,44 @@ TJobFileDialogHook SetJobFileDialogHook(TJobFileDialogHook hook) {
   return previous;
 }
 
+QString WithDefaultSuffix(const QString &fileName, const QString &suffix) {
+  if (fileName.isEmpty() || suffix.isEmpty())
+    return fileName;
+  const QString name = QFileInfo(fileName).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (name.isEmpty() || (dot > 0 && dot < name.size() - 1))
+    return fileName;
+  return fileName + (fileName.endsWith(u'.') ? QString() : QStringLiteral(".")) + suffix;
+}
+
 QString RunJobFileDialog(QWidget *owner, const TJobFileDialog &d) {
   if (dialogHook)
-    return dialogHook(d);
+    return WithDefaultSuffix(dialogHook(d), d.DefaultSuffix);
   if (IsHeadless())
     return QString();
   QFileDialog dialog(owner, d.Title, d.Folder);
   dialog.setAcceptMode(d.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(d.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(d.Filter);
+  // The dialog adds it before it asks about overwriting.
+  dialog.setDefaultSuffix(d.DefaultSuffix);
   if (!d.FileName.contains(u'*'))
     dialog.selectFile(d.FileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return QString();
-  return dialog.selectedFiles().first();
+  return WithDefaultSuffix(dialog.selectedFiles().first(), d.DefaultSuffix);
+}
+
+bool OpensAsNetlist(const QString &fileName) {
+  QFile file(fileName);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray first = file.readLine(256).trimmed().toUpper();
+    if (first.startsWith("*PADS") || first.startsWith("!PADS"))
+      return true;
+    if (first.startsWith("*VERSION"))
+      return false;
+  }
+  return IsNetlistFileName(fileName);
 }
 
 void AddRecentFile(QStringList &c, const QString &f) {
@@ -205,6 +231,15 @@ void BindJobFileToWindows() {
     }
     OptionForm->SetRefDesMapRows(rows);
   };
+  JobFileHooks.RefDesMapInUse = [](QStringList &lines) {
+    if (!OptionForm)
+      return false;
+    lines.clear();
+    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+      if (!letter.isEmpty() || !type.isEmpty())
+        lines << letter + u'=' + type;
+    return true;
+  };
 }
 
 // ---- TMainForm ----------------------------------------------------------------
@@ -245,7 +280,6 @@ void TMainForm::New1Click() {
     if (TW_Data && TW_Data->BOMTable->Active())
       TW_Data->BOMTable->EmptyTable();
     ClearJob();
-    JobRefDesMap.clear();
     ClearLineItemPanel();
     AttachedList.clear();
     JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
@@ -297,6 +331,7 @@ void TMainForm::SaveBtnClick() {
       SaveBOMDialog.FileName = QStringLiteral("*.QZV");
       SaveBOMDialog.Filter = QStringLiteral("Tarnwick File (*.qzv)");
       SaveBOMDialog.Title = QStringLiteral("Select .QZV File for Output");
+      SaveBOMDialog.DefaultSuffix = QStringLiteral("qzv");
       f = RunJobFileDialog(this, SaveBOMDialog);
       if (f.isEmpty())
         return;
@@ -318,6 +353,7 @@ void TMainForm::SaveAsBtnClick() {
     SaveBOMDialog.Save = true;
     SaveBOMDialog.Filter = QStringLiteral("Tarnwick File (*.qzv)");
     SaveBOMDialog.Title = QStringLiteral("Select .QZV File for Output");
+    SaveBOMDialog.DefaultSuffix = QStringLiteral("qzv");
     const QString f = RunJobFileDialog(this, SaveBOMDialog);
     if (!f.isEmpty())
       SaveJobTo(f);
@@ -361,7 +397,6 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
     bool readFile = false;
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
       ClearJob();
-      JobRefDesMap.clear();
       if (MainTree)
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;
@@ -369,8 +404,10 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
       UpdateRecentFiles(path);
       readFile = true;
     }
-    const QString ext = UpperExt(JobFileName);
-    if (ext == QStringLiteral(".QZV") && !asNetlist) {
+    // The content decides, not the name: a job saved under any name reads
+    // back whole; a netlist command's file is a netlist whatever its name.
+    const bool netlist = asNetlist || OpensAsNetlist(JobFileName);
+    if (!netlist) {
       if (readFile && !ReadJob())
         return;
       int32_t level = SelectedLevel;
@@ -417,7 +454,7 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
         ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
                     AOTFileName);
       }
-    } else if (ext == QStringLiteral(".NET") || ext == QStringLiteral(".ASC") || asNetlist) {
+    } else {
       CallHook(MainFileHooks.ReadNetlist, JobFileName);
       const QFileInfo info(JobFileName);
       JobFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".QZV");

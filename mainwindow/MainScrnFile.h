@@ -18,14 +18,25 @@ struct TJobFileDialog {
   QString FileName;
   QString Filter; // "BOM Files (*.qzv)"
   QString Title;
+  // Added to a name typed without an extension ("qzv"; "" adds none).
+  QString DefaultSuffix;
 };
 
 // Answers the job-file dialogs instead of showing them (tests); "" means
 // cancelled. Returns the previous hook.
 using TJobFileDialogHook = std::function<QString(const TJobFileDialog &)>;
 TJobFileDialogHook SetJobFileDialogHook(TJobFileDialogHook hook);
-// Runs the dialog (or the hook); the chosen path, "" when cancelled.
+// Runs the dialog (or the hook); the chosen path, "" when cancelled. A name
+// without an extension gets the dialog's default suffix.
 QString RunJobFileDialog(QWidget *owner, const TJobFileDialog &dialog);
+// The name with the suffix added when its file name has no extension.
+QString WithDefaultSuffix(const QString &fileName, const QString &suffix);
+
+// True when a file opened as a job is a netlist, which starts a new job:
+// its first line is a PADS netlist header ("*PADS", "!PADS"), or, when it
+// is neither that nor a job file's version line, its extension is ".NET" or
+// ".ASC". Anything else is read as a job file, whatever its extension.
+bool OpensAsNetlist(const QString &fileName);
 
 // ---- Recent-file list (four captions, newest first; exact comparison) ----
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // ---- Start-up -----------------------------------------------------------------
 
@@ -14,6 +16,29 @@
 // window closes and shuts down. Returns the process exit status: 0, or 1
 // when start-up stopped or a "/CSV" batch run could not write the bill.
 int StartApplication(int &argc, char **argv);
+
+// The windows and data modules of one run: created in start-up's order,
+// kept while this object lives, and destroyed in the reverse order.
+class TStartUpWindows {
+public:
+  TStartUpWindows() = default;
+  ~TStartUpWindows();
+  TStartUpWindows(const TStartUpWindows &) = delete;
+  TStartUpWindows &operator=(const TStartUpWindows &) = delete;
+
+  // Creates every window and data module, with the start-up log's lines.
+  void Create();
+  // What the main window's first showing takes for granted: the job's
+  // tables, the settings, the text indexes, the databases and the caption.
+  void PrepareRun();
+
+  template <class T> T *Make();
+  // For a module whose global instance is not set by the module itself.
+  template <class T> void MakeGlobal(T *&instance);
+
+private:
+  std::vector<std::shared_ptr<void>> objects_;
+};
 
 // The start-up log, Data/Log_StartUp.txt of the base folder.
 QString StartUpLogPath();

@@ -51,6 +51,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -69,32 +70,6 @@
 #include <vector>
 
 namespace {
-
-// The windows and data modules of one run, destroyed in the reverse order
-// of their creation.
-class TStartUpObjects {
-public:
-  ~TStartUpObjects() {
-    while (!objects_.empty())
-      objects_.pop_back();
-  }
-  template <class T> T *Make() {
-    T *object = new T();
-    objects_.push_back(std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); }));
-    return object;
-  }
-  // For a module whose global instance is not set by the module itself.
-  template <class T> void MakeGlobal(T *&instance) {
-    instance = new T();
-    objects_.push_back(std::shared_ptr<void>(instance, [&instance](void *p) {
-      instance = nullptr;
-      delete static_cast<T *>(p);
-    }));
-  }
-
-private:
-  std::vector<std::shared_ptr<void>> objects_;
-};
 
 // A control of the main window that a later module may add; skipped while
 // it does not exist.
@@ -116,7 +91,7 @@ void ClearText(const char *name) {
     text->clear();
 }
 
-void CreateWindows(TStartUpObjects &objects) {
+void CreateWindows(TStartUpWindows &objects) {
   StartUpLog(QStringLiteral("Init MainForm"));
   objects.Make<TMainForm>();
   objects.Make<TPrintOptionForm>();
@@ -242,7 +217,7 @@ QString ReleaseDate() {
 
 // Steps 8 to 29 of the start: everything the main window takes for granted
 // at its first showing.
-void PrepareRun() {
+void PrepareRunSteps() {
   StartUpLog(QStringLiteral("Start Indexer Init"));
   LastSaveTime = QDateTime::currentDateTime();
   MainForm->KiCADBtn->setVisible(DeveloperMode());
@@ -369,6 +344,33 @@ void CloseOnSignals(QObject *owner) {
 
 } // namespace
 
+template <class T> T *TStartUpWindows::Make() {
+  T *object = new T();
+  objects_.push_back(std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); }));
+  return object;
+}
+
+template <class T> void TStartUpWindows::MakeGlobal(T *&instance) {
+  instance = new T();
+  objects_.push_back(std::shared_ptr<void>(instance, [&instance](void *p) {
+    instance = nullptr;
+    delete static_cast<T *>(p);
+  }));
+}
+
+TStartUpWindows::~TStartUpWindows() {
+  while (!objects_.empty())
+    objects_.pop_back();
+}
+
+void TStartUpWindows::Create() {
+  CreateWindows(*this);
+}
+
+void TStartUpWindows::PrepareRun() {
+  PrepareRunSteps();
+}
+
 int StartApplication(int &argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -378,23 +380,42 @@ int StartApplication(int &argc, char **argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   // The switches come first: an unattended run must never wait on a box.
-  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  // A relative job name means the folder this start was made in.
+  const QStringList arguments =
+      AbsoluteArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
   const TCommandLine commandLine = ScanCommandLine(arguments);
   if (commandLine.Csv)
     SetMessageBatchMode(true);
 
   HomeDir = BaseFolder();
 
-  // One running copy. A batch run hands nothing over (the running copy
-  // would open the job but never write the bill); it stops instead.
-  if (commandLine.Csv) {
-    if (!IsFirstInstance(TarnwickClassName, HandOverId, true, QStringList())) {
-      ShowMessage(QStringLiteral("Tarnwick is already running; no CSV bill was written."));
-      return 1;
-    }
-  } else if (!IsFirstInstance(TarnwickClassName, HandOverId, true, arguments)) {
-    return 0;
+  // One running copy per base folder, settled before any start-up work: the
+  // lock first, then the socket, so a second start always finds one or the
+  // other and hands over (or waits) instead of starting up beside us. A
+  // batch run hands nothing over (the running copy would open the job but
+  // never write the bill); it stops instead.
+  TInstanceLock instanceLock(InstanceLockPath(HomeDir));
+  const QString instanceName = InstanceName(TarnwickClassName, HomeDir);
+  switch (ClaimSingleCopy(instanceLock, instanceName, HandOverId,
+                          commandLine.Csv ? QStringList() : arguments)) {
+  case TSingleCopy::First:
+    break;
+  case TSingleCopy::HandedOver:
+    if (!commandLine.Csv)
+      return 0;
+    [[fallthrough]];
+  case TSingleCopy::NotHandedOver:
+    ShowMessage(commandLine.Csv
+                    ? QStringLiteral("Tarnwick is already running; no CSV bill was written.")
+                    : QStringLiteral("Tarnwick is already running and did not take the command "
+                                     "line: ") +
+                          arguments.join(QLatin1Char(' ')));
+    return 1;
   }
+  // Hand-overs that come during the start wait in the server until the main
+  // window is shown.
+  TInstanceServer instanceServer(instanceName, HandOverId, nullptr);
+  const bool listening = instanceServer.Listen();
 
   // The log is restarted only by the copy that goes on.
   QFile::remove(StartUpLogPath());
@@ -422,20 +443,21 @@ int StartApplication(int &argc, char **argv) {
   // The main window's close ends the run, whatever else is open.
   app.setQuitOnLastWindowClosed(false);
 
-  TStartUpObjects objects;
+  TStartUpWindows windows;
   try {
-    CreateWindows(objects);
-    PrepareRun();
+    windows.Create();
+    windows.PrepareRun();
   } catch (const std::exception &e) {
     ShowException(e);
     if (!MainForm || !TW_Data || !PVData)
       return 1;
   }
   MainForm->CommandLine = arguments;
-  if (!MainForm->StartInstanceServer(TarnwickClassName))
+  if (!listening)
     StartUpLog(QStringLiteral("Hand-over from a second start not available"));
   CloseOnSignals(MainForm);
   MainForm->show();
+  MainForm->AttachInstanceServer(instanceServer);
   const int loopStatus = QApplication::exec();
   return loopStatus != 0 ? loopStatus : ExitStatus();
 }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdlib>
 
@@ -60,6 +62,20 @@ bool BuildSampleDatabase(const QString &dbPath) {
     return false;
   ExecSql(dbPath, QString::fromUtf8(sample));
   return true;
+}
+
+bool InstallIntoHome(const QString &home, QString *output) {
+  QProcess script;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TARNWICK_HOME"), home);
+  env.insert(QStringLiteral("TARNWICK_BUILD"), QStringLiteral(TARNWICK_BUILD_DIR));
+  script.setProcessEnvironment(env);
+  script.setProcessChannelMode(QProcess::MergedChannels);
+  script.start(QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/install-home"), QStringList());
+  const bool done = script.waitForFinished(120000);
+  if (output)
+    *output = QString::fromUtf8(script.readAll());
+  return done && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }
 
 } // namespace TestSupport

@@ -39,6 +39,11 @@ void ExecSql(const QString &dbPath, const QString &sql);
 // built into the SQLite file; false when the script cannot be read.
 bool BuildSampleDatabase(const QString &dbPath);
 
+// Installs into the base folder as scripts/install-home does (it runs that
+// script on this build): dist/, the built plug-ins and documents, the sample
+// databases. False, with the script's output in *output, when it fails.
+bool InstallIntoHome(const QString &home, QString *output = nullptr);
+
 } // namespace TestSupport
 
 #define SKIP_WITHOUT_SHARED(sub)                                               \

@@ -1,15 +1,19 @@
 #include "RunOnce.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -184,4 +188,112 @@ TEST(RunOnce, StaleSocketIsReplaced) {
   TRunningCopy second(cls, HandOverId);
   EXPECT_FALSE(second.Listening());
   EXPECT_EQ(running.Received().size(), 1u);
+}
+
+TEST(RunOnce, OnlyAListenerOfTheSameUserIsTalkedTo) {
+  const QString cls = TestClassName();
+  TRunningCopy running(cls, HandOverId);
+  ASSERT_TRUE(running.Listening());
+
+  QLocalSocket socket;
+  socket.connectToServer(InstanceSocketPath(cls));
+  ASSERT_TRUE(socket.waitForConnected(1000));
+  EXPECT_TRUE(SocketPeerIsUser(socket.socketDescriptor(), geteuid()));
+  EXPECT_FALSE(SocketPeerIsUser(socket.socketDescriptor(), geteuid() + 1));
+  EXPECT_FALSE(SocketPeerIsUser(-1, geteuid()));
+  socket.abort();
+
+  // A listener running as another user gets nothing of ours.
+  QLocalSocket toOther;
+  EXPECT_FALSE(ConnectToInstance(toOther, cls, geteuid() + 1));
+  EXPECT_EQ(toOther.state(), QLocalSocket::UnconnectedState);
+  QLocalSocket toSame;
+  EXPECT_TRUE(ConnectToInstance(toSame, cls, geteuid()));
+  toSame.abort();
+  QThread::msleep(50);
+  EXPECT_TRUE(running.Received().empty());
+}
+
+TEST(RunOnce, SocketsLiveInAFolderOnlyTheUserEnters) {
+  QTemporaryDir temp;
+  const QString base = temp.filePath("base");
+  QDir().mkpath(base);
+  const QString own = base + "/Run";
+  auto folderWithMode = [&](const char *name, mode_t mode) {
+    const QString path = temp.filePath(name);
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+  };
+  const QString privateRuntime = folderWithMode("private", 0700);
+  const QString sharedRuntime = folderWithMode("shared", 0777);
+  const QString link = temp.filePath("link");
+  ASSERT_TRUE(QFile::link(privateRuntime, link));
+
+  struct TCase {
+    const char *Name;
+    QString Runtime, Expected;
+  } cases[] = {{"private runtime folder", privateRuntime, privateRuntime},
+               {"runtime folder others may enter", sharedRuntime, own},
+               {"no runtime folder", QString(), own},
+               {"runtime folder behind a link", link, own}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(InstanceSocketFolder(c.Runtime, base), c.Expected);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A Run folder others may enter is not used (nor the shared temporary folder).
+  const QString otherBase = temp.filePath("other");
+  QDir().mkpath(otherBase + "/Run");
+  ::chmod(QFile::encodeName(otherBase + "/Run").constData(), 0755);
+  EXPECT_EQ(InstanceSocketFolder(sharedRuntime, otherBase), QString());
+}
+
+TEST(RunOnce, RelativeJobNameIsMadeAbsoluteBeforeHandOver) {
+  struct TCase {
+    QStringList In, Out;
+  } cases[] = {
+      {{"job.qzv", "/SPN", "PN-1"}, {"/home/u/b/job.qzv", "/SPN", "PN-1"}},
+      {{"../jobs/./A.qzv"}, {"/home/u/jobs/A.qzv"}},
+      {{"/srv/jobs/A.qzv", "x.qzv"}, {"/srv/jobs/A.qzv", "x.qzv"}},
+      {{}, {}},
+  };
+  for (const TCase &c : cases)
+    EXPECT_EQ(AbsoluteArguments(c.In, "/home/u/b"), c.Out) << c.In.join(' ').toStdString();
+}
+
+TEST(RunOnce, LockHolderIsTheOnlyCopy) {
+  QTemporaryDir base;
+  const QString name = TestClassName();
+  auto first = std::make_unique<TInstanceLock>(InstanceLockPath(base.path()));
+  ASSERT_TRUE(first->Usable());
+  EXPECT_EQ(ClaimSingleCopy(*first, name, HandOverId, {"/tmp/A.qzv"}), TSingleCopy::First);
+  EXPECT_TRUE(first->Held());
+
+  // The lock is taken: a start without arguments ends, one with arguments
+  // hands them to the holder's listener.
+  TInstanceLock second(InstanceLockPath(base.path()));
+  EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, {}), TSingleCopy::HandedOver);
+  TRunningCopy running(name, HandOverId);
+  ASSERT_TRUE(running.Listening());
+  EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, {"/tmp/B.qzv"}), TSingleCopy::HandedOver);
+  EXPECT_FALSE(second.Held());
+  ASSERT_EQ(running.Received().size(), 1u);
+  EXPECT_EQ(running.Received()[0].Texts, QStringList{"/tmp/B.qzv"});
+
+  // Once the holder is gone the next start is the copy.
+  first.reset();
+  EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, {"/tmp/C.qzv"}), TSingleCopy::First);
+  EXPECT_EQ(running.Received().size(), 1u);
+
+  // Copies on two base folders listen under names of their own.
+  QTemporaryDir other;
+  EXPECT_NE(InstanceName(TarnwickClassName, base.path()),
+            InstanceName(TarnwickClassName, other.path()));
+  EXPECT_EQ(InstanceName(TarnwickClassName, base.path()),
+            InstanceName(TarnwickClassName, base.path() + "/"));
+  EXPECT_TRUE(InstanceName(TarnwickClassName, base.path()).startsWith(TarnwickClassName + "."));
 }

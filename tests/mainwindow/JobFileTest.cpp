@@ -33,7 +33,6 @@ protected:
     CreateMRPTable(*data->MRPTable);
     JobFileHooks = TJobFileHooks{};
     JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
-    JobRefDesMap.clear();
     ClearJob();
     OriMarks.clear();
     TrayLabelList.clear();
@@ -237,7 +236,14 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   OriMarks = {{10, 20, true}, {-30, 40, false}};
   BotMaskHoles = {TID_Rect{0, 1, 2, 3, 4}};
   TrayLabelList = {{QStringLiteral("A1"), QStringLiteral("PN-100")}};
-  JobRefDesMap = QStringList{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")};
+  // The map in use, as the options window would hold it.
+  QStringList mapInUse{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")};
+  JobFileHooks.RefDesMapInUse = [&mapInUse](QStringList &lines) {
+    lines = mapInUse;
+    return true;
+  };
+  QStringList applied;
+  JobFileHooks.ApplyRefDesMap = [&applied](const QStringList &lines) { applied = lines; };
 
   const std::vector<TPart> before = Parts(Bom());
   TID_DrawFileFormat topCopper = TopCopperLayer;
@@ -294,8 +300,7 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   EXPECT_EQ(BotMaskHoles[0], (TID_Rect{0, 1, 2, 3, 4}));
   ASSERT_EQ(TrayLabelList.size(), 1u);
   EXPECT_EQ(TrayLabelList[0].PartNum, QStringLiteral("PN-100"));
-  EXPECT_EQ(JobRefDesMap,
-            (QStringList{QStringLiteral("C=CAPACITOR"), QStringLiteral("R=RESISTOR")}));
+  EXPECT_EQ(applied, mapInUse);
 
   // Saving the read job again gives the same file.
   // Saving twice in a row gives the same file.
@@ -509,6 +514,7 @@ TEST_F(JobFileTest, CarriedPartTypeMapLeavesTheConfiguredFile) {
   JobFileHooks.RefDesMapFileName = [&mapFile] { return mapFile; };
   QStringList applied;
   JobFileHooks.ApplyRefDesMap = [&applied](const QStringList &lines) { applied = lines; };
+  // No options window: the configured file is written.
   const QString path = home.File(QStringLiteral("map.qzv"));
   WriteJobFile(path, Bom(), {});
   const QStringList written = ReadTextLines(path);
@@ -525,6 +531,11 @@ TEST_F(JobFileTest, CarriedPartTypeMapLeavesTheConfiguredFile) {
   ASSERT_TRUE(ReadJobFile(path, Bom(), list));
   EXPECT_EQ(TestSupport::ReadAll(mapFile), before);
   EXPECT_EQ(applied, QStringList{QStringLiteral("Q=TRANSISTOR")});
+  // The window holding the carried map writes it with the job.
+  JobFileHooks.RefDesMapInUse = [&applied](QStringList &lines) {
+    lines = applied;
+    return true;
+  };
   WriteJobFile(path, Bom(), {});
   EXPECT_TRUE(ReadTextLines(path).contains(QStringLiteral("Q=TRANSISTOR")));
 }
@@ -559,6 +570,75 @@ TEST_F(JobFileTest, DamagedNumbersEndTheLayerOrDropTheOutline) {
 // Files of every older layout, written by hand from the format's history
 // (the scrambled ones through the line scrambler): R1 and C2 in the layout
 // of their version, U3 in the older short layout, a short line to skip.
+// Only files older than the decal field take the decal from the package;
+// a newer file with an empty decal says it has none.
+TEST_F(JobFileTest, EmptyDecalIsUnassignedWhereTheVersionCarriesOne) {
+  TDataTable &mrp = *data->MRPTable;
+  for (const auto &[pn, package] : {std::pair{"PN-8", "SOT23"}, std::pair{"PN-9", ""}}) {
+    mrp.Append();
+    mrp.FieldByName("PartNum").SetAsString(QString::fromLatin1(pn));
+    mrp.FieldByName("Package").SetAsString(QString::fromLatin1(package));
+    mrp.FieldByName("Desc").SetAsString(QStringLiteral("PART"));
+    mrp.Post();
+  }
+  struct TCase {
+    const char *Version, *Flags, *PartNum, *DecalField, *Decal;
+  } cases[] = {
+      {"0.56", nullptr, "PN-1", "", "UNASSIGNED"}, // written by this program
+      {"0.4", "T T T T T P", "PN-1", "\"\"", "UNASSIGNED"},
+      {"0.3", "T T T T P", "PN-1", "\"\"", "UNASSIGNED"},
+      {"0.3", "T T T T P", "PN-1", "\"d1\"", "D1"},
+      {"0.2", "T T T T P", "PN-1", nullptr, "R0603"},
+      {"0.2", "T T T T P", "PN-8", nullptr, "SOT23"},
+      {"0.2", "T T T T P", "PN-9", nullptr, "R0603"},
+      {"0.1", "T T T T T", "PN-1", nullptr, "R0603"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.Version) + " " + c.PartNum);
+    const QString path = home.File(QStringLiteral("decal.qzv"));
+    Bom().EmptyTable();
+    if (!c.Flags) {
+      AddPart(Bom(), {"R1",
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      "T",
+                      true,
+                      true,
+                      true,
+                      true,
+                      true,
+                      "P",
+                      QString::fromLatin1(c.PartNum),
+                      "V",
+                      "V",
+                      "R0603",
+                      c.DecalField,
+                      "RES",
+                      ""});
+      WriteJobFile(path, Bom(), {});
+    } else {
+      QString line = QStringLiteral("R1             100 200 90 %1 \"%2\"   \"10k\"   \"10k\"   "
+                                    "\"r0603\"   ")
+                         .arg(QLatin1String(c.Flags), QLatin1String(c.PartNum));
+      if (c.DecalField)
+        line += QLatin1String(c.DecalField) + QStringLiteral("   ");
+      line += QStringLiteral("RES 10K");
+      WriteTextLines(path, {QStringLiteral("*VERSION=") + QLatin1String(c.Version),
+                            QStringLiteral("*BOM"), line, QStringLiteral("*END")});
+    }
+    TMessageRecorder messages;
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+    ASSERT_TRUE(Bom().Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+    EXPECT_EQ(Bom().FieldByName(QStringLiteral("PCBDecal")).AsString(), QLatin1String(c.Decal));
+    EXPECT_EQ(Bom().FieldByName(QStringLiteral("Package")).AsString(), QStringLiteral("R0603"));
+  }
+}
+
 TEST_F(JobFileTest, OlderVersionsReadByTheirLayout) {
   TDataTable &mrp = *data->MRPTable;
   auto addMrp = [&mrp](const char *pn, const char *old, const char *package, const char *desc) {

@@ -1,6 +1,7 @@
 #include "MainScrnFile.h"
 
 #include "OptionJob.h"
+#include "Options.h"
 
 #include "GlobalData.h"
 #include "JobFile.h"
@@ -52,6 +53,42 @@ TEST(SaveTarget, OnlyChosenExistingQzvFilesAreWrittenWithoutAsking) {
   EXPECT_FALSE(CanSaveWithoutDialog(net, false));
   EXPECT_FALSE(CanSaveWithoutDialog(home.File("gone.qzv"), false));
   EXPECT_FALSE(CanSaveWithoutDialog(home.File("job"), false));
+}
+
+TEST(SaveTarget, DefaultSuffixOnlyForNamesWithoutExtension) {
+  struct Case {
+    const char *typed, *saved;
+  } cases[] = {
+      {"/b/job", "/b/job.qzv"},         {"/b/job.", "/b/job.qzv"},
+      {"/b/job.qzv", "/b/job.qzv"},     {"/b/job.QZV", "/b/job.QZV"},
+      {"/b/job.v2.bak", "/b/job.v2.bak"}, {"/b.d/job", "/b.d/job.qzv"},
+      {"/b/.hidden", "/b/.hidden.qzv"}, {"", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(WithDefaultSuffix(QLatin1String(c.typed), QStringLiteral("qzv")),
+              QLatin1String(c.saved))
+        << c.typed;
+  EXPECT_EQ(WithDefaultSuffix(QStringLiteral("/b/job"), QString()), QStringLiteral("/b/job"));
+}
+
+TEST(SaveTarget, ContentDecidesBetweenJobFileAndNetlist) {
+  TestSupport::TempHome home;
+  const QByteArray job = "*VERSION=0.56\r\n*BOM\r\n";
+  const QByteArray netlist = "*PADS-PCB*\r\n*PART*\r\nR1 10K@0805\r\n";
+  struct Case {
+    const char *name;
+    QByteArray text;
+    bool netlist;
+  } cases[] = {
+      {"a.qzv", job, false},      {"a", job, false},         {"a.net", job, false},
+      {"b.pads", netlist, true},  {"b.qzv", netlist, true},  {"b.NET", "R1 10K\r\n", true},
+      {"b.asc", "", true},        {"c.txt", "R1 10K\r\n", false},
+  };
+  for (const Case &c : cases) {
+    const QString path = home.File(QLatin1String(c.name));
+    TestSupport::WriteAll(path, c.text);
+    EXPECT_EQ(OpensAsNetlist(path), c.netlist) << c.name;
+  }
 }
 
 class FileMenuTest : public ::testing::Test {
@@ -228,6 +265,53 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   form->SaveBtnClick();
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
+}
+
+// The part-type map a job keeps is the one in use: the one a job brought,
+// with the edits made since, and still that one after New.
+TEST_F(FileMenuTest, JobKeepsThePartTypeMapInUse) {
+  TMessageRecorder messages;
+  TOptionForm options;
+  const QString mapFile = home.File("Data/Part_Type_List.txt");
+  QDir().mkpath(home.File("Data"));
+  WriteTextLines(mapFile, {QStringLiteral("U=IC")});
+  options.RefDesMapFileEdit->setText(mapFile);
+  options.LoadRefDesMap();
+  auto mapOf = [](const QString &job) {
+    const QStringList lines = ReadTextLines(job);
+    const qsizetype at = lines.indexOf(QStringLiteral("*PARTTYPELIST*"));
+    const qsizetype end = lines.indexOf(QStringLiteral("*"), at + 1);
+    return at < 0 || end < 0 ? QStringList() : lines.mid(at + 1, end - at - 1);
+  };
+
+  // A job that brings its own map.
+  const QString carried = MakeJob("carried.qzv", "R1");
+  EXPECT_EQ(mapOf(carried), QStringList{QStringLiteral("U=IC")});
+  QStringList lines = ReadTextLines(carried);
+  lines.replace(lines.indexOf(QStringLiteral("U=IC")), QStringLiteral("Q=TRANSISTOR"));
+  WriteTextLines(carried, lines);
+  form->LoadJob(carried);
+
+  // Edited after the job was opened: the edit goes into the job (and into
+  // the configured file).
+  options.SetRefDesMapRows({{"Q", "TRANSISTOR"}, {"D", "DIODE"}});
+  RefDesMapEdited = true;
+  const QString edited = home.File("edited.qzv");
+  WriteJobFile(edited, *data.BOMTable, {});
+  EXPECT_EQ(mapOf(edited),
+            (QStringList{QStringLiteral("Q=TRANSISTOR"), QStringLiteral("D=DIODE")}));
+  EXPECT_EQ(ReadTextLines(mapFile),
+            (QStringList{QStringLiteral("Q=TRANSISTOR"), QStringLiteral("D=DIODE")}));
+
+  // Without the configured file (gone since), the map in use after New is
+  // still the last job's, and the new job keeps it.
+  QFile::remove(mapFile);
+  form->LoadJob(carried);
+  form->New1Click();
+  const QString fresh = home.File("fresh.qzv");
+  WriteJobFile(fresh, *data.BOMTable, {});
+  EXPECT_EQ(mapOf(fresh), QStringList{QStringLiteral("Q=TRANSISTOR")});
+  EXPECT_FALSE(QFile::exists(mapFile));
 }
 
 } // namespace

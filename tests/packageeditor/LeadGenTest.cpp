@@ -314,6 +314,52 @@ TEST(LeadGen, QuadSidesUseTheCounterClockwiseOrder) {
     EXPECT_EQ(l.OnTop, l.Name.toInt() <= 8) << l.Name.toStdString();
 }
 
+// A quad's sides go by each lead's place counter-clockwise from the bottom
+// left, counted from 0 as on the grids, wherever pin 1 is named: "1 to N/2
+// on top" gives each half its 8 pins, and odd/even alternates round every
+// corner.
+TEST(LeadGen, QuadSidesAreTheSameForEveryPin1Position) {
+  struct TPin1 {
+    const char *Name;
+    bool A, B, C;
+  };
+  const TPin1 positions[] = {{"Top Center", true, false, false},
+                             {"Left Center", false, true, false},
+                             {"Bottom Left", false, false, true},
+                             {"none chosen", false, false, false}};
+  // In generation order: bottom row and top row left to right, right and
+  // left column bottom to top (1 = top side).
+  struct TSides {
+    TConSide Sides;
+    const char *Top;
+  };
+  const TSides sides[] = {{cs1NTop, "1111 1111 0000 0000"},
+                          {cs1NBottom, "0000 0000 1111 1111"},
+                          {csOddTop, "1010 1010 0101 0101"},
+                          {csOddBottom, "0101 0101 1010 1010"}};
+  for (const TPin1 &p : positions) {
+    for (const TSides &c : sides) {
+      SCOPED_TRACE(std::string(p.Name) + " sides " + std::to_string(c.Sides));
+      TPackEditState ed = NewState();
+      TLeadGroupRec &g = ed.CurPackage.LeadGroups[0];
+      SetGroup(g, ptQuad, 16, 4, 500, 3000, 300, 800);
+      g.ConSides = c.Sides;
+      ed.Form.Pin1PosABtn = p.A;
+      ed.Form.Pin1PosBBtn = p.B;
+      ed.Form.Pin1PosCBtn = p.C;
+      GenerateLeads(ed);
+      ASSERT_EQ(ed.CurPackage.Leads.size(), 16u);
+      QString top;
+      for (const TLeadRec &l : ed.CurPackage.Leads) {
+        if (!top.isEmpty() && l.GroupPinID % 4 == 0)
+          top += u' ';
+        top += l.OnTop ? u'1' : u'0';
+      }
+      EXPECT_EQ(top, QString::fromLatin1(c.Top));
+    }
+  }
+}
+
 TEST(LeadGen, OtherStyleKeepsTheWizardLeadsOfGroupZero) {
   TPackEditState ed = NewState();
   TLeadGroupRec &g = ed.CurPackage.LeadGroups[0];

@@ -1,4 +1,7 @@
+// The job file reader: every format version, section by section, into the
+// job state.
 #include "JobFile.h"
+#include "JobFileLayout.h"
 
 #include "AttachedFiles.h"
 
@@ -6,8 +9,6 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
-#include "PV_DMod.h"
-#include "PackRec.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
@@ -23,416 +24,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 
-const QString JobFileVersion = QStringLiteral("0.56");
-TJobFileHooks JobFileHooks;
-QStringList JobRefDesMap;
+using namespace JobFileLayout;
 
-namespace {
-
-// The file being written: UTF-8 lines ended by CR LF.
-class TJobOut {
-public:
-  TJobOut() { bytes_.reserve(1 << 20); }
-  TJobOut &operator<<(const QString &line) {
-    bytes_ += line.toUtf8();
-    bytes_ += "\r\n";
-    return *this;
-  }
-  TJobOut &operator<<(const QStringList &lines) {
-    for (const QString &line : lines)
-      *this << line;
-    return *this;
-  }
-  // Integers separated by single blanks, as one line.
-  void Ints(const int32_t *values, size_t count) {
-    char text[16];
-    for (size_t i = 0; i < count; ++i) {
-      if (i > 0)
-        bytes_ += ' ';
-      const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
-      bytes_.append(text, end - text);
-    }
-    bytes_ += "\r\n";
-  }
-  void Ints(std::initializer_list<int32_t> values) { Ints(values.begin(), values.size()); }
-  const QByteArray &Bytes() const { return bytes_; }
-
-private:
-  QByteArray bytes_;
-};
-
-// The drawing layers a job carries, in the order of their sections.
-struct TJobLayer {
-  QString Header;
-  TID_DrawFileFormat &Drawing;
-};
-const std::array<TJobLayer, 6> &JobLayers() {
-  static const std::array<TJobLayer, 6> layers{{{QStringLiteral("*TOPSILK"), TopSilkLayer},
-                                                {QStringLiteral("*TOPPASTE"), TopPasteLayer},
-                                                {QStringLiteral("*TOPCOPPER"), TopCopperLayer},
-                                                {QStringLiteral("*BOTSILK"), BotSilkLayer},
-                                                {QStringLiteral("*BOTPASTE"), BotPasteLayer},
-                                                {QStringLiteral("*BOTCOPPER"), BotCopperLayer}}};
-  return layers;
-}
-
-// The reference points of the board section, in the order of their lines.
-struct TBoardPoint {
-  bool &Set;
-  TPoint &Point;
-};
-const std::array<TBoardPoint, 8> &BoardPoints() {
-  static const std::array<TBoardPoint, 8> points{{{TopCompRefSet, TopCompRef},
-                                                  {TopFid1Set, TopFid1},
-                                                  {TopFid2Set, TopFid2},
-                                                  {TopBadMarkSet, TopBadMark},
-                                                  {BotCompRefSet, BotCompRef},
-                                                  {BotFid1Set, BotFid1},
-                                                  {BotFid2Set, BotFid2},
-                                                  {BotBadMarkSet, BotBadMark}}};
-  return points;
-}
-
-// The file names of the board section, in the order of their lines.
-constexpr QString TJobFileOptions::*BoardFileNames[] = {
-    &TJobFileOptions::TopCopperFileName,    &TJobFileOptions::TopSolderPasteFileName,
-    &TJobFileOptions::TopSilkScreenFileName, &TJobFileOptions::BotCopperFileName,
-    &TJobFileOptions::BotSolderpasteFileName, &TJobFileOptions::BotSilkscreenFileName,
-    &TJobFileOptions::InputNetlistFileName, &TJobFileOptions::OutputNetlistFileName};
-
-// Options kept here when no window holds them.
-TJobFileOptions storedOptions;
-
-TJobFileOptions CurrentOptions() {
-  return JobFileHooks.GetOptions ? JobFileHooks.GetOptions() : storedOptions;
-}
-
-void SetCurrentOptions(const TJobFileOptions &options) {
-  storedOptions = options;
-  if (JobFileHooks.SetOptions)
-    JobFileHooks.SetOptions(options);
-}
-
-QString Str(TDataTable &t, const char *name) {
-  return t.FieldByName(QString::fromLatin1(name)).AsString();
-}
-int32_t Int(TDataTable &t, const char *name) {
-  return t.FieldByName(QString::fromLatin1(name)).AsInteger();
-}
-bool Bool(TDataTable &t, const char *name) {
-  return t.FieldByName(QString::fromLatin1(name)).AsBoolean();
-}
-QString TF(bool value) {
-  return value ? QStringLiteral("T") : QStringLiteral("F");
-}
-QString Num(int64_t value) {
-  return QString::number(value);
-}
-QString TextOrNone(const QString &text) {
-  return text.isEmpty() ? QStringLiteral("None") : text;
-}
-
-// ---- Writer sections ------------------------------------------------------
-
-// What the sections that list parts need, gathered in one walk of the table
-// (in its current order).
-struct TBomWalk {
-  QStringList PlainLines;
-  QStringList Packages; // each name once, by first occurrence, any case
-  QStringList PartTypeLines;
-};
-
-TBomWalk WalkBom(TDataTable &bom) {
-  TBomWalk walk;
-  QSet<QString> seen;
-  const TDataField refStr = bom.FieldByName(QStringLiteral("RefStr"));
-  const TDataField package = bom.FieldByName(QStringLiteral("Package"));
-  const TDataField partType = bom.FieldByName(QStringLiteral("PartType"));
-  for (bom.First(); !bom.Eof(); bom.Next()) {
-    walk.PlainLines << FormatBomLine(bom);
-    const QString name = package.AsString();
-    const QString key = name.toUpper();
-    if (!seen.contains(key)) {
-      seen.insert(key);
-      walk.Packages << name;
-    }
-    walk.PartTypeLines << refStr.AsString() + QStringLiteral("  ") + QuoteStr(partType.AsString());
-  }
-  return walk;
-}
-
-void WriteBomSection(TJobOut &out, const QStringList &plainLines) {
-  out << QStringLiteral("*BOM");
-  uint16_t key = JobLineKeyStart;
-  for (const QString &plain : plainLines) {
-    const QString stored = EncodeBomLine(plain, key);
-    out << stored;
-    if (DecodeBomLine(stored, key) != plain)
-      MessageDlg(QStringLiteral("Bad Encode\n") + plain, TMsgDlgType::mtError, mbOK);
-    key = uint16_t(key + JobLineKeyStep);
-  }
-}
-
-void AppendDecalRecord(TJobOut &out, const QString &name, const std::array<int32_t, 7> &numbers,
-                       const QString &body, const QString &pins, const QString &pinXY) {
-  QString head = name + QStringLiteral("  ");
-  for (int32_t n : numbers)
-    head += PadTo(Num(n), 10);
-  out << head << body << pins << pinXY;
-}
-
-void WriteDecalsSection(TJobOut &out, const QStringList &packages) {
-  out << QStringLiteral("*DECALS");
-  TDataTable *local = TW_Data ? TW_Data->LocalDecals : nullptr;
-  for (const QString &name : packages) {
-    if (local && local->Active() && local->Locate(QStringLiteral("PackageName"), {name}, true)) {
-      AppendDecalRecord(out, Str(*local, "PackageName"),
-                        {Int(*local, "MinX"), Int(*local, "MinY"), Int(*local, "MaxX"),
-                         Int(*local, "MaxY"), Int(*local, "PinCount"), Int(*local, "Pin1X"),
-                         Int(*local, "Pin1Y")},
-                        Str(*local, "Bodyline"), Str(*local, "Pins"), Str(*local, "PinXY"));
-      continue;
-    }
-    if (PVData && PVData->PackTable && PVData->PackTable->Active()) {
-      TPackageRec rec;
-      PackFind(*PVData, name, rec);
-      if (!rec.Package.isEmpty())
-        AppendDecalRecord(
-            out, rec.Package,
-            {rec.MinX, rec.MinY, rec.MaxX, rec.MaxY, rec.PinCount, rec.Pin1X, rec.Pin1Y},
-            rec.BodyLine, rec.Pins, rec.PinXY);
-    }
-  }
-}
-
-void WritePointLine(TJobOut &out, bool set, const TPoint &p) {
-  out << (set ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) + u' ' + Num(p.X) + u' ' +
-             Num(p.Y);
-}
-
-void WriteBoardSection(TJobOut &out) {
-  out << QStringLiteral("*BOARD");
-  for (const TBoardPoint &p : BoardPoints())
-    WritePointLine(out, p.Set, p.Point);
-
-  const int32_t count = std::clamp(OutlineCount, 0, OutlineMaxPoints);
-  out << Num(count);
-  if (count > 3) {
-    QStringList points;
-    for (int i = 1; i <= count; ++i)
-      points << Num(OutlineX[i]) << Num(OutlineY[i]);
-    out << points.join(u' ');
-  }
-
-  const TJobFileOptions o = CurrentOptions();
-  for (QString TJobFileOptions::*name : BoardFileNames)
-    out << TextOrNone(o.*name);
-  QString flags = o.GerberOffsetsValid ? QStringLiteral("T ") + o.GerberXOffset +
-                                             QStringLiteral("  ") + o.GerberYOffset
-                                       : QStringLiteral("F 0 0");
-  flags += QStringLiteral(" F");
-  for (bool b : {o.ForceCWTop, o.ForceCWBot, o.IgnoreStatusErrors})
-    flags += u' ' + TF(b);
-  out << flags;
-  for (const QString *text : {&o.PartNumAttributes, &o.RS274D_Mode, &o.ValueAttributes,
-                              &o.DescAttributes, &o.InputProc, &o.AlignFileName, &o.ONL_Proc})
-    out << TextOrNone(*text);
-  out << FormatCsvColumnsLine();
-  out << TextOrNone(o.XYRS_Proc);
-  out << QStringLiteral("USERJOBNAME  ") + QuoteStr(o.UserJobName);
-  out << QuoteStr(SelectedRefDes) + QStringLiteral("  ") + Num(SelectedLevel);
-  out << QuoteStr(o.IPL_FileStamp) + QStringLiteral("  ") + QuoteStr(o.XYRS_FileStamp);
-}
-
-void WriteLayerSection(TJobOut &out, const QString &header, const TID_DrawFileFormat &drawing) {
-  out << header;
-  out.Ints({drawing.XMin, drawing.YMin, drawing.XMax, drawing.YMax});
-  // Deleted shapes are left out, so they do not come back with the job.
-  int32_t live = 0;
-  for (int32_t i = 0; i < drawing.ShapeCount; ++i)
-    live += drawing.Shapes[size_t(i)].Deleted ? 0 : 1;
-  out.Ints({drawing.Color, live, drawing.AllocatedCount});
-  for (int32_t i = 0; i < drawing.ShapeCount; ++i) {
-    const TID_DrawRecord &s = drawing.Shapes[size_t(i)];
-    if (s.Deleted)
-      continue;
-    const int32_t n = std::clamp<int32_t>(s.XYCount, 0, int32_t(s.XYList.size()));
-    out.Ints({s.X, s.Y, s.Width, int32_t(s.GraphicType), n});
-    if (n > 0)
-      out.Ints(s.XYList.data(), size_t(n));
-  }
-}
-
-void WriteAttachedFiles(TJobOut &out, const QStringList &attachedList) {
-  for (int n = 0; n < attachedList.size(); ++n) {
-    QString entry = attachedList[n];
-    const QString name = NextField(entry);
-    const QString desc = NextField(entry);
-    out << QStringLiteral("*")
-        << QStringLiteral("*ATTACHEDFILE*  ") + QuoteStr(name) + QStringLiteral("  ") +
-               QuoteStr(desc);
-    out << ReadTextLines(AttachedFileTextPath(n));
-    out << QStringLiteral("*");
-  }
-}
-
-void WriteOriMarksSection(TJobOut &out) {
-  if (OriMarks.empty())
-    return;
-  out << QStringLiteral("*ORIMARKS*");
-  for (const TOriMark &m : OriMarks)
-    out << Num(m.X) + u' ' + Num(m.Y) + u' ' + TF(m.Top);
-  out << QStringLiteral("*");
-}
-
-void WriteMaskHolesSection(TJobOut &out) {
-  if (TopMaskHoles.empty() && BotMaskHoles.empty())
-    return;
-  out << QStringLiteral("*MASKHOLES*");
-  auto holes = [&out](const char *side, const TMaskHoleArray &list) {
-    for (const TID_Rect &r : list)
-      out << QString::fromLatin1(side) + u' ' + Num(r.Left) + u' ' + Num(r.Bot) + u' ' +
-                 Num(r.Right) + u' ' + Num(r.Top);
-  };
-  holes("TOP", TopMaskHoles);
-  holes("BOT", BotMaskHoles);
-  out << QStringLiteral("*");
-}
-
-void WritePartTypesSection(TJobOut &out, const QStringList &lines) {
-  out << QStringLiteral("*PARTTYPES*");
-  out << lines;
-  out << QStringLiteral("*");
-}
-
-void WritePartTypeListSection(TJobOut &out) {
-  out << QStringLiteral("*PARTTYPELIST*");
-  if (RefDesMapEdited && JobFileHooks.SaveRefDesMap)
-    JobFileHooks.SaveRefDesMap();
-  if (!JobRefDesMap.isEmpty()) {
-    out << JobRefDesMap;
-  } else {
-    const QString file =
-        JobFileHooks.RefDesMapFileName ? JobFileHooks.RefDesMapFileName() : QString();
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
-      for (const QString &line : ReadTextLines(file))
-        if (!line.isEmpty() && !line.startsWith(u'*'))
-          out << line;
-    }
-  }
-  out << QStringLiteral("*");
-}
-
-void WriteTrayCellsSection(TJobOut &out) {
-  if (TrayLabelList.empty())
-    return;
-  out << QStringLiteral("*TRAYCELLS*");
-  for (const TTrayLabelRec &cell : TrayLabelList)
-    out << QuoteStr(cell.CellCode) + QStringLiteral("  ") + QuoteStr(cell.PartNum);
-  out << QStringLiteral("*");
-}
-
-} // namespace
+// ---- Reader ---------------------------------------------------------------
 
 QString InBomLogPath() {
   return HomePath(THomeFile::InBomLog);
 }
-QString OutTempJobPath() {
-  return HomePath(THomeFile::OutTempJob);
-}
-QString AttachedFileTextPath(int n) {
-  return HomePath(THomeFile::DataDir) + QStringLiteral("AttFile_") + QString::number(n) +
-         QStringLiteral(".txt");
-}
-
-QString FormatBomLine(TDataTable &bom) {
-  // An empty side or placement code would drop a field from the line; they
-  // are written as the values the reader gives them.
-  QString side = Str(bom, "Side");
-  if (side.isEmpty())
-    side = QStringLiteral("T");
-  QString placed = Str(bom, "Placed");
-  if (placed.isEmpty())
-    placed = QStringLiteral("U");
-  QString line;
-  line.reserve(200);
-  line += PadTo(Str(bom, "RefStr"), 12) + QStringLiteral("   ");
-  for (const char *f :
-       {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation", "InRotation"})
-    line += Num(Int(bom, f)) + u' ';
-  line += side + u' ';
-  line += TF(Bool(bom, "Stuffed")) + u' ';
-  line += (Bool(bom, "SMT_Part") ? QStringLiteral("S") : QStringLiteral("T")) + u' ';
-  for (const char *f : {"InBOM", "InPCB", "InSCH"})
-    line += TF(Bool(bom, f)) + u' ';
-  line += placed + u' ';
-  for (const char *f : {"PartNum", "SCH_Value", "BOM_Value", "Package", "PCBDecal"})
-    line += QuoteStr(Str(bom, f)) + QStringLiteral("   ");
-  line += Str(bom, "Desc");
-  // A control character could scramble into a line break.
-  return CtrlToSpace(line);
-}
-
-QString EncodeBomLine(const QString &plain, uint16_t key) {
-  const QString scrambled = ScrambleString(plain, key);
-  return scrambled.startsWith(u'*') ? QStringLiteral("*") + scrambled : scrambled;
-}
-
-QString DecodeBomLine(const QString &stored, uint16_t key) {
-  return UnscrambleString(stored.startsWith(u'*') ? stored.mid(1) : stored, key);
-}
-
-QString FormatCsvColumnsLine() {
-  return QStringLiteral("|") + QuoteStr(XYRSColumnMap) + QStringLiteral("  ") +
-         QuoteStr(IPLColumnMap);
-}
-
-void ParseCsvColumnsLine(const QString &line) {
-  QString rest = line.mid(1);
-  XYRSColumnMap = NextField(rest);
-  IPLColumnMap = NextField(rest);
-}
-
-namespace {
-
-QByteArray FormatJobFile(TDataTable &bom, const QStringList &attachedList) {
-  TJobOut out;
-  const TBomWalk walk = WalkBom(bom);
-  out << QStringLiteral("*VERSION=") + JobFileVersion;
-  WriteBomSection(out, walk.PlainLines);
-  WriteDecalsSection(out, walk.Packages);
-  WriteBoardSection(out);
-  for (const TJobLayer &layer : JobLayers())
-    WriteLayerSection(out, layer.Header, layer.Drawing);
-  WriteAttachedFiles(out, attachedList);
-  WriteOriMarksSection(out);
-  WriteMaskHolesSection(out);
-  WritePartTypesSection(out, walk.PartTypeLines);
-  WritePartTypeListSection(out);
-  WriteTrayCellsSection(out);
-  out << QStringLiteral("*END");
-  return out.Bytes();
-}
-
-} // namespace
-
-void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &attachedList) {
-  const QByteArray bytes = FormatJobFile(bom, attachedList);
-  const QString temp = OutTempJobPath();
-  QFile file(temp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-      !file.flush())
-    throw EFCreateError(("Cannot write " + temp + ": " + file.errorString()).toStdString());
-  file.close();
-  CopyFileStream(temp, target);
-  LastSaveTime = QDateTime::currentDateTime();
-  JobModified = false;
-}
-
-// ---- Reader ---------------------------------------------------------------
 
 int CompareJobVersion(const QString &a, const QString &b) {
   return QString::compare(a, b, Qt::CaseSensitive);
@@ -518,6 +118,158 @@ bool PluginPathAllowed(const QString &stored) {
   return stored.isEmpty() || !PluginFilePath(stored).isEmpty();
 }
 
+// The layout of a version's *BOM lines.
+struct TBomLayout {
+  explicit TBomLayout(const QString &version)
+      : Scrambled(Newer(version, "0.4")), Stepped(Newer(version, "0.50")),
+        HasInXY(Newer(version, "0.51")), HasSMT(Newer(version, "0.52")),
+        HasInBOM(Newer(version, "0.3")), HasDecal(Newer(version, "0.2")),
+        PlacedIsFlag(CompareJobVersion(version, QStringLiteral("0.2")) < 0) {}
+  bool Scrambled, Stepped, HasInXY, HasSMT, HasInBOM, HasDecal, PlacedIsFlag;
+};
+
+// One part as its *BOM line gives it.
+struct TBomPart {
+  QString RefStr;
+  int32_t X = 0, Y = 0, Rot = 0, InX = 0, InY = 0, InRot = 0;
+  QString Side = QStringLiteral("T");
+  bool Stuffed = false, SMT = true, InBOM = true, InPCB = true, InSCH = true;
+  QString Placed, PartNum, SCHValue, BOMValue, Package, Decal, Desc;
+};
+
+// What a line of the older layout takes from the line read before it.
+struct TBomCarry {
+  bool SMT = false;
+  QString Placed = QStringLiteral("U");
+};
+
+// The fields of a plain line, by the version's layout or, when its second
+// field is a lone "T" or "F", by the older layout.
+TBomPart TakeBomFields(const QString &plain, const TBomLayout &layout, const TBomCarry &carry) {
+  TBomPart part;
+  QString rest = plain;
+  bool bad = false;
+  part.RefStr = NextField(rest).toUpper();
+  QString second = rest;
+  second = NextField(second).toUpper();
+  if (second == QStringLiteral("T") || second == QStringLiteral("F")) {
+    part.Stuffed = NextField(rest).toUpper().startsWith(u'T');
+    part.SMT = carry.SMT;
+    part.Placed = carry.Placed;
+  } else {
+    NextIntField(rest, part.X, bad);
+    NextIntField(rest, part.Y, bad);
+    NextIntField(rest, part.Rot, bad);
+    if (layout.HasInXY) {
+      NextIntField(rest, part.InX, bad);
+      NextIntField(rest, part.InY, bad);
+      NextIntField(rest, part.InRot, bad);
+    } else {
+      part.InX = part.X, part.InY = part.Y, part.InRot = part.Rot;
+    }
+    part.Side = NextField(rest).toUpper();
+    part.Stuffed = NextField(rest).toUpper().startsWith(u'T');
+    if (layout.HasSMT)
+      part.SMT = NextField(rest).toUpper() == QStringLiteral("S");
+    if (layout.HasInBOM)
+      part.InBOM = NextField(rest).toUpper() == QStringLiteral("T");
+    part.InPCB = NextField(rest).toUpper().startsWith(u'T');
+    part.InSCH = NextField(rest).toUpper().startsWith(u'T');
+    part.Placed = NextField(rest).toUpper();
+    if (layout.PlacedIsFlag)
+      part.Placed = part.Placed == QStringLiteral("T") ? QStringLiteral("P") : QStringLiteral("U");
+  }
+  part.PartNum = NextField(rest).toUpper();
+  part.SCHValue = NextField(rest).toUpper();
+  part.BOMValue = NextField(rest);
+  part.Package = NextField(rest).toUpper();
+  part.Decal = layout.HasDecal ? NextField(rest).toUpper() : QString();
+  part.Desc = rest;
+  return part;
+}
+
+// Trimmed values, and the defaults of empty fields.
+void ApplyBomDefaults(TBomPart &part) {
+  auto clean = [](const QString &t) { return TrimBlanks(TildesToSpaces(TrimBlanks(t))); };
+  part.SCHValue = clean(part.SCHValue);
+  part.BOMValue = clean(part.BOMValue);
+  part.Package = clean(part.Package);
+  part.Decal = clean(part.Decal);
+  if (part.SCHValue.isEmpty())
+    part.SCHValue = QStringLiteral("NONE");
+  if (part.BOMValue.isEmpty())
+    part.BOMValue = QStringLiteral("NONE");
+  if (part.PartNum.isEmpty())
+    part.PartNum = QStringLiteral("UNASSIGNED");
+  if (part.Package.isEmpty())
+    part.Package = QStringLiteral("UNASSIGNED");
+  if (part.Side.isEmpty() || (part.Side[0] != u'T' && part.Side[0] != u'B'))
+    part.Side = QStringLiteral("T");
+  if (part.Placed.isEmpty())
+    part.Placed = QStringLiteral("U");
+}
+
+// The description as it is stored: cleaned, never empty.
+void CleanBomDesc(TBomPart &part) {
+  part.Desc = SanitizeText(TrimBlanks(part.Desc), u' ');
+  if (part.Desc.isEmpty())
+    part.Desc = QStringLiteral("Repair on Read Error");
+}
+
+// The fields of the parts table by name once, not once per part.
+struct TBomFields {
+  explicit TBomFields(TDataTable &t)
+#define TW_FIELD(name) name(t.FieldByName(QStringLiteral(#name)))
+      : TW_FIELD(RefStr), TW_FIELD(RefType), TW_FIELD(SortNum), TW_FIELD(PartNum),
+        TW_FIELD(SCH_Value), TW_FIELD(BOM_Value), TW_FIELD(BOM_Part), TW_FIELD(SCH_Part),
+        TW_FIELD(SMT_Part), TW_FIELD(XLocation), TW_FIELD(YLocation), TW_FIELD(Rotation),
+        TW_FIELD(InXLocation), TW_FIELD(InYLocation), TW_FIELD(InRotation), TW_FIELD(Side),
+        TW_FIELD(Stuffed), TW_FIELD(InBOM), TW_FIELD(InPCB), TW_FIELD(InSCH), TW_FIELD(Placed),
+        TW_FIELD(Desc), TW_FIELD(Package), TW_FIELD(PCBDecal), TW_FIELD(PartType), TW_FIELD(Status),
+        TW_FIELD(BOMPntr), TW_FIELD(PageNum), TW_FIELD(PageColor) {
+  }
+#undef TW_FIELD
+  TDataField RefStr, RefType, SortNum, PartNum, SCH_Value, BOM_Value, BOM_Part, SCH_Part, SMT_Part,
+      XLocation, YLocation, Rotation, InXLocation, InYLocation, InRotation, Side, Stuffed, InBOM,
+      InPCB, InSCH, Placed, Desc, Package, PCBDecal, PartType, Status, BOMPntr, PageNum, PageColor;
+};
+
+// Appends and posts the part's row.
+void InsertBomRow(TDataTable &table, TBomFields &f, const TBomPart &part, const QString &refType,
+                  const QString &partType) {
+  table.Append();
+  f.RefStr.SetValue(part.RefStr);
+  f.RefType.SetValue(refType);
+  f.SortNum.SetValue(RefDesSequence(part.RefStr));
+  f.PartNum.SetValue(part.PartNum);
+  f.SCH_Value.SetValue(part.SCHValue);
+  f.BOM_Value.SetValue(part.BOMValue);
+  f.BOM_Part.SetValue(true);
+  f.SCH_Part.SetValue(false);
+  f.SMT_Part.SetValue(part.SMT);
+  f.XLocation.SetValue(part.X);
+  f.YLocation.SetValue(part.Y);
+  f.Rotation.SetValue(part.Rot);
+  f.InXLocation.SetValue(part.InX);
+  f.InYLocation.SetValue(part.InY);
+  f.InRotation.SetValue(part.InRot);
+  f.Side.SetValue(part.Side);
+  f.Stuffed.SetValue(part.Stuffed);
+  f.InBOM.SetValue(part.InBOM);
+  f.InPCB.SetValue(part.InPCB);
+  f.InSCH.SetValue(part.InSCH);
+  f.Placed.SetValue(part.Placed);
+  f.Desc.SetValue(part.Desc);
+  f.Package.SetValue(part.Package);
+  f.PCBDecal.SetValue(part.Decal);
+  f.PartType.SetValue(partType);
+  f.Status.SetValue(0);
+  f.BOMPntr.SetValue(-1);
+  f.PageNum.SetValue(0);
+  f.PageColor.SetValue(0);
+  table.Post();
+}
+
 class TJobReader {
 public:
   TJobReader(const QString &path, const TLineSource &lines, TDataTable &table,
@@ -534,6 +286,10 @@ private:
 
   void Log(const QString &text);
   void ReadBomSection();
+  bool NextBomLine(const TBomLayout &layout, uint16_t &key, QString &plain);
+  bool TakeFromPartsDatabase(TBomPart &part, const QString &plain, const TBomLayout &layout,
+                             TDataTable *mrp);
+  void DropEarlierDuplicate(const QString &refStr, const QString &plain);
   void ReadDecalsSection();
   void ReadBoardSection();
   bool ReadBoardTextLine(QString &text);
@@ -558,7 +314,7 @@ private:
   QString version_;
   QString cur_; // the current line from the board data on
   bool logged_ = false;
-  QSet<QString> refsRead_; // designators put into the table (emptied first)
+  QSet<QString> refsRead_;            // designators put into the table (emptied first)
   QHash<QString, QString> partTypes_; // designator -> part type, from the file's end
 };
 
@@ -574,6 +330,68 @@ void TJobReader::Log(const QString &text) {
   AppendToLog(InBomLogPath(), text, false);
 }
 
+// The next part line of the section, unscrambled; false at the section's
+// end. Short lines are passed over.
+bool TJobReader::NextBomLine(const TBomLayout &layout, uint16_t &key, QString &plain) {
+  while (!Eof()) {
+    const QString stored = ReadLine();
+    // A scrambled line that began with "*" is stored with the "*" doubled.
+    if (stored.startsWith(u'*') && !(layout.Scrambled && stored.startsWith(QStringLiteral("**"))))
+      return false;
+    if (stored.size() <= 20)
+      continue;
+    plain = stored;
+    if (layout.Scrambled) {
+      plain = DecodeBomLine(stored, key);
+      if (layout.Stepped)
+        key = uint16_t(key + JobLineKeyStep);
+    }
+    return true;
+  }
+  return false;
+}
+
+// What the parts database copy (nullptr when there is none) knows of the
+// part number: the decal of files older than the decal field, the
+// description, or the number that replaced an old one (logged). True when
+// the number was replaced.
+bool TJobReader::TakeFromPartsDatabase(TBomPart &part, const QString &plain,
+                                       const TBomLayout &layout, TDataTable *mrp) {
+  const bool haveMrp = mrp != nullptr;
+  const bool inMrp = haveMrp && mrp->Locate(QStringLiteral("PartNum"), {part.PartNum});
+  // Files older than the decal field take it from the parts database or
+  // the package; a newer file with an empty decal has none.
+  if (!layout.HasDecal) {
+    part.Decal = inMrp ? Str(*mrp, "Package") : part.Package;
+    if (part.Decal.isEmpty())
+      part.Decal = part.Package;
+  } else if (part.Decal.isEmpty()) {
+    part.Decal = QStringLiteral("UNASSIGNED");
+  }
+  if (inMrp) {
+    part.Desc = Str(*mrp, "Desc");
+  } else if (haveMrp && mrp->Locate(QStringLiteral("OldPartNum"), {part.PartNum})) {
+    part.PartNum = Str(*mrp, "PartNum");
+    Log(plain);
+    Log(QStringLiteral("*** Changed PartNum in above Line.  Changed to: ") + part.PartNum);
+    Log(QString());
+    return true;
+  }
+  return false;
+}
+
+// A later line of a designator already read wins: the earlier row goes,
+// and the log says so.
+void TJobReader::DropEarlierDuplicate(const QString &refStr, const QString &plain) {
+  if (refsRead_.contains(refStr) && table_.Locate(QStringLiteral("RefStr"), {refStr})) {
+    Log(plain);
+    Log(QStringLiteral("*** Duplicate RefDes in above Line. ") + refStr + QStringLiteral("  ***"));
+    Log(QString());
+    table_.Delete();
+  }
+  refsRead_.insert(refStr);
+}
+
 void TJobReader::ReadBomSection() {
   QFile::remove(InBomLogPath());
   Top();
@@ -582,185 +400,37 @@ void TJobReader::ReadBomSection() {
     while (!Eof() && !ReadLine().startsWith(QStringLiteral("*BOM"))) {
     }
   }
-  const bool scrambled = Newer(version_, "0.4");
-  const bool stepped = Newer(version_, "0.50");
-  const bool hasInXY = Newer(version_, "0.51");
-  const bool hasSMT = Newer(version_, "0.52");
-  const bool hasInBOM = Newer(version_, "0.3");
-  const bool hasDecal = Newer(version_, "0.2");
-  const bool placedIsFlag = CompareJobVersion(version_, QStringLiteral("0.2")) < 0;
-
+  const TBomLayout layout(version_);
   TDataTable *mrp = TW_Data ? TW_Data->MRPTable : nullptr;
-  const bool haveMrp =
-      mrp && mrp->Active() && mrp->FieldIndex(QStringLiteral("OldPartNum")) >= 0 && !mrp->IsEmpty();
+  if (mrp &&
+      !(mrp->Active() && mrp->FieldIndex(QStringLiteral("OldPartNum")) >= 0 && !mrp->IsEmpty()))
+    mrp = nullptr;
   uint16_t key = JobLineKeyStart;
-  bool lastSMT = false;
-  QString lastPlaced = QStringLiteral("U");
+  TBomCarry carry;
   bool changedPN = false;
-
-  // The fields by name once, not once per part.
-  struct TFields {
-    explicit TFields(TDataTable &t)
-#define TW_FIELD(name) name(t.FieldByName(QStringLiteral(#name)))
-        : TW_FIELD(RefStr), TW_FIELD(RefType), TW_FIELD(SortNum), TW_FIELD(PartNum),
-          TW_FIELD(SCH_Value), TW_FIELD(BOM_Value), TW_FIELD(BOM_Part), TW_FIELD(SCH_Part),
-          TW_FIELD(SMT_Part), TW_FIELD(XLocation), TW_FIELD(YLocation), TW_FIELD(Rotation),
-          TW_FIELD(InXLocation), TW_FIELD(InYLocation), TW_FIELD(InRotation), TW_FIELD(Side),
-          TW_FIELD(Stuffed), TW_FIELD(InBOM), TW_FIELD(InPCB), TW_FIELD(InSCH), TW_FIELD(Placed),
-          TW_FIELD(Desc), TW_FIELD(Package), TW_FIELD(PCBDecal), TW_FIELD(PartType),
-          TW_FIELD(Status), TW_FIELD(BOMPntr), TW_FIELD(PageNum), TW_FIELD(PageColor) {}
-#undef TW_FIELD
-    TDataField RefStr, RefType, SortNum, PartNum, SCH_Value, BOM_Value, BOM_Part, SCH_Part,
-        SMT_Part, XLocation, YLocation, Rotation, InXLocation, InYLocation, InRotation, Side,
-        Stuffed, InBOM, InPCB, InSCH, Placed, Desc, Package, PCBDecal, PartType, Status, BOMPntr,
-        PageNum, PageColor;
-  };
-  TFields f(table_);
+  TBomFields f(table_);
 
   const TControlsHold hold(table_);
-  while (!Eof()) {
-    const QString stored = ReadLine();
-    // A scrambled line that began with "*" is stored with the "*" doubled.
-    if (stored.startsWith(u'*') && !(scrambled && stored.startsWith(QStringLiteral("**"))))
-      break;
-    if (stored.size() <= 20)
-      continue;
-    QString plain = stored;
-    if (scrambled) {
-      plain = DecodeBomLine(stored, key);
-      if (stepped)
-        key = uint16_t(key + JobLineKeyStep);
-    }
-
-    QString rest = plain;
-    bool bad = false;
-    const QString refStr = NextField(rest).toUpper();
-    QString second = rest;
-    second = NextField(second).toUpper();
-    int32_t x = 0, y = 0, rot = 0, inX = 0, inY = 0, inRot = 0;
-    QString side = QStringLiteral("T");
-    bool stuffed = false, smt = true, inBOM = true, inPCB = true, inSCH = true;
-    QString placed;
-    if (second == QStringLiteral("T") || second == QStringLiteral("F")) {
-      stuffed = NextField(rest).toUpper().startsWith(u'T');
-      smt = lastSMT;
-      placed = lastPlaced;
-    } else {
-      NextIntField(rest, x, bad);
-      NextIntField(rest, y, bad);
-      NextIntField(rest, rot, bad);
-      if (hasInXY) {
-        NextIntField(rest, inX, bad);
-        NextIntField(rest, inY, bad);
-        NextIntField(rest, inRot, bad);
-      } else {
-        inX = x, inY = y, inRot = rot;
-      }
-      side = NextField(rest).toUpper();
-      stuffed = NextField(rest).toUpper().startsWith(u'T');
-      if (hasSMT)
-        smt = NextField(rest).toUpper() == QStringLiteral("S");
-      if (hasInBOM)
-        inBOM = NextField(rest).toUpper() == QStringLiteral("T");
-      inPCB = NextField(rest).toUpper().startsWith(u'T');
-      inSCH = NextField(rest).toUpper().startsWith(u'T');
-      placed = NextField(rest).toUpper();
-      if (placedIsFlag)
-        placed = placed == QStringLiteral("T") ? QStringLiteral("P") : QStringLiteral("U");
-    }
-    QString partNum = NextField(rest).toUpper();
-    QString schValue = NextField(rest).toUpper();
-    QString bomValue = NextField(rest);
-    QString package = NextField(rest).toUpper();
-    QString decal = hasDecal ? NextField(rest).toUpper() : QString();
-    QString desc = rest;
-
-    auto clean = [](const QString &t) { return TrimBlanks(TildesToSpaces(TrimBlanks(t))); };
-    schValue = clean(schValue);
-    bomValue = clean(bomValue);
-    package = clean(package);
-    decal = clean(decal);
-    if (schValue.isEmpty())
-      schValue = QStringLiteral("NONE");
-    if (bomValue.isEmpty())
-      bomValue = QStringLiteral("NONE");
-    if (partNum.isEmpty())
-      partNum = QStringLiteral("UNASSIGNED");
-    if (package.isEmpty())
-      package = QStringLiteral("UNASSIGNED");
-    if (side.isEmpty() || (side[0] != u'T' && side[0] != u'B'))
-      side = QStringLiteral("T");
-    if (placed.isEmpty())
-      placed = QStringLiteral("U");
-    lastSMT = smt;
-    lastPlaced = placed;
-
-    const bool inMrp = haveMrp && mrp->Locate(QStringLiteral("PartNum"), {partNum});
-    if (!hasDecal)
-      decal = inMrp ? Str(*mrp, "Package") : package;
-    if (decal.isEmpty())
-      decal = package.isEmpty() ? QStringLiteral("UNASSIGNED") : package;
-    if (inMrp) {
-      desc = Str(*mrp, "Desc");
-    } else if (haveMrp && mrp->Locate(QStringLiteral("OldPartNum"), {partNum})) {
-      partNum = Str(*mrp, "PartNum");
-      Log(plain);
-      Log(QStringLiteral("*** Changed PartNum in above Line.  Changed to: ") + partNum);
-      Log(QString());
+  QString plain;
+  while (NextBomLine(layout, key, plain)) {
+    TBomPart part = TakeBomFields(plain, layout, carry);
+    ApplyBomDefaults(part);
+    carry.SMT = part.SMT;
+    carry.Placed = part.Placed;
+    if (TakeFromPartsDatabase(part, plain, layout, mrp))
       changedPN = true;
-    }
-    desc = SanitizeText(TrimBlanks(desc), u' ');
-    if (desc.isEmpty())
-      desc = QStringLiteral("Repair on Read Error");
+    CleanBomDesc(part);
 
-    const QString refType = RefDesPrefix(refStr);
+    const QString refType = RefDesPrefix(part.RefStr);
     if (!IsShortName(refType)) {
       QApplication::beep();
-      ShowMessage(QStringLiteral("Deleting Part. Bad Reference Designator: ") + refStr);
+      ShowMessage(QStringLiteral("Deleting Part. Bad Reference Designator: ") + part.RefStr);
       continue;
     }
-    if (refsRead_.contains(refStr) && table_.Locate(QStringLiteral("RefStr"), {refStr})) {
-      Log(plain);
-      Log(QStringLiteral("*** Duplicate RefDes in above Line. ") + refStr +
-          QStringLiteral("  ***"));
-      Log(QString());
-      table_.Delete();
-    }
-    refsRead_.insert(refStr);
+    DropEarlierDuplicate(part.RefStr, plain);
     if (JobFileHooks.PackRenameBOM)
-      JobFileHooks.PackRenameBOM(package);
-
-    table_.Append();
-    f.RefStr.SetValue(refStr);
-    f.RefType.SetValue(refType);
-    f.SortNum.SetValue(RefDesSequence(refStr));
-    f.PartNum.SetValue(partNum);
-    f.SCH_Value.SetValue(schValue);
-    f.BOM_Value.SetValue(bomValue);
-    f.BOM_Part.SetValue(true);
-    f.SCH_Part.SetValue(false);
-    f.SMT_Part.SetValue(smt);
-    f.XLocation.SetValue(x);
-    f.YLocation.SetValue(y);
-    f.Rotation.SetValue(rot);
-    f.InXLocation.SetValue(inX);
-    f.InYLocation.SetValue(inY);
-    f.InRotation.SetValue(inRot);
-    f.Side.SetValue(side);
-    f.Stuffed.SetValue(stuffed);
-    f.InBOM.SetValue(inBOM);
-    f.InPCB.SetValue(inPCB);
-    f.InSCH.SetValue(inSCH);
-    f.Placed.SetValue(placed);
-    f.Desc.SetValue(desc);
-    f.Package.SetValue(package);
-    f.PCBDecal.SetValue(decal);
-    f.PartType.SetValue(partTypes_.value(refStr));
-    f.Status.SetValue(0);
-    f.BOMPntr.SetValue(-1);
-    f.PageNum.SetValue(0);
-    f.PageColor.SetValue(0);
-    table_.Post();
+      JobFileHooks.PackRenameBOM(part.Package);
+    InsertBomRow(table_, f, part, refType, partTypes_.value(part.RefStr));
   }
 
   if (logged_)
@@ -878,10 +548,7 @@ void TJobReader::TakePlugin(QString &text, QString &loadPath) {
                           text +
                           QStringLiteral("\nIt is not loaded; the configured plug-in is used: ") +
                           (loadPath.isEmpty() ? QStringLiteral("(none)") : loadPath);
-  if (JobFileHooks.Warn)
-    JobFileHooks.Warn(message);
-  else
-    MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+  MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
 }
 
 void TJobReader::ReadBoardSection() {
@@ -1267,11 +934,8 @@ void TJobReader::ReadPartTypeListSection() {
     map << cur_;
   }
   // The map travels with the job; the configured map file stays as it is.
-  if (!map.isEmpty()) {
-    JobRefDesMap = map;
-    if (JobFileHooks.ApplyRefDesMap)
-      JobFileHooks.ApplyRefDesMap(map);
-  }
+  if (!map.isEmpty() && JobFileHooks.ApplyRefDesMap)
+    JobFileHooks.ApplyRefDesMap(map);
 }
 
 void TJobReader::ReadTrayCellsSection() {
@@ -1304,7 +968,6 @@ bool TJobReader::Read() {
     return false;
   }
   JobFileName = path_;
-  JobRefDesMap.clear();
   TakePartTypes();
   ReadBomSection();
   ReadDecalsSection();
