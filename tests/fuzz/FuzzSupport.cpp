@@ -76,7 +76,6 @@ QString WriteInput(const uint8_t *data, size_t size, const QString &name) {
 void ResetJob() {
   JobFileHooks = TJobFileHooks{};
   JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
-  JobRefDesMap.clear();
   ClearJob();
   ClearAOT();
   OriMarks.clear();
