@@ -31,6 +31,16 @@ TDataTable &DecalMap() {
   return ByDecalName(TW_Data->UDMTable);
 }
 
+// True when the key fits the table's DecalName field whole. A cut key would
+// never be found again, so a longer one is refused with a message instead.
+bool KeyFits(TDataTable &t, const QString &key, const QString &what) {
+  const int width = t.FieldByName(QStringLiteral("DecalName")).Size();
+  if (width <= 0 || key.size() <= width)
+    return true;
+  ShowMessage(QStringLiteral("%1 Not Saved. Name Longer Than %2 Characters: ").arg(what).arg(width) + key);
+  return false;
+}
+
 // Puts the table into editing the row of the key, appending it when new.
 void EditOrAppend(TDataTable &t, const QString &key) {
   if (t.FindKey({key}))
@@ -230,7 +240,10 @@ bool LoadAOTFile(const QString &fileName) {
     bool error = false;
     for (int32_t &v : values)
       NextIntField(rest, v, error);
-    if (key.isEmpty() || error || a.FindKey({key}))
+    // A key longer than the field (written by other means) cannot be held
+    // whole: it is skipped like any other line that cannot be read.
+    const int keyWidth = a.FieldByName(QStringLiteral("DecalName")).Size();
+    if (key.isEmpty() || error || (keyWidth > 0 && key.size() > keyWidth) || a.FindKey({key}))
       continue;
     a.Append();
     a.FieldByName(QStringLiteral("DecalName")).SetAsString(key);
@@ -245,7 +258,9 @@ bool LoadAOTFile(const QString &fileName) {
     QString rest = line;
     const QString decal = NextField(rest);
     const QString package = NextField(rest);
-    if (decal.isEmpty() || package.isEmpty() || u.FindKey({decal}))
+    const int decalWidth = u.FieldByName(QStringLiteral("DecalName")).Size();
+    if (decal.isEmpty() || package.isEmpty() || (decalWidth > 0 && decal.size() > decalWidth) ||
+        u.FindKey({decal}))
       continue;
     u.Append();
     u.FieldByName(QStringLiteral("DecalName")).SetAsString(decal);
@@ -296,6 +311,8 @@ void SetDecalAlignment(const QString &key, int32_t DX, int32_t DY, int32_t Rot, 
   int32_t ox = 0, oy = 0;
   PartFrameOffset(DX, DY, Rot, DRot, Side, ox, oy);
   TDataTable &a = Aligns();
+  if (!KeyFits(a, key, QStringLiteral("Alignment")))
+    return;
   EditOrAppend(a, key);
   a.FieldByName(QStringLiteral("XOffset")).SetAsInteger(ox);
   a.FieldByName(QStringLiteral("YOffset")).SetAsInteger(oy);
@@ -347,6 +364,8 @@ bool SetUserDecalMap(const QString &decal, const QString &package) {
     return false;
   }
   TDataTable &u = DecalMap();
+  if (!KeyFits(u, decal, QStringLiteral("Decal Map")))
+    return false;
   EditOrAppend(u, decal);
   u.FieldByName(QStringLiteral("Package")).SetAsString(package);
   u.Post();

@@ -31,7 +31,8 @@ QString JobAlignFileName();
 QString AlignmentKey(const QString &decal, const QString &package);
 
 // Reads the file into the tables; rows already held win. A missing file
-// reads nothing and leaves AOTLoaded as it was. Returns AOTLoaded.
+// reads nothing and leaves AOTLoaded as it was. Lines that cannot be read,
+// keys longer than their field among them, are skipped. Returns AOTLoaded.
 bool LoadAOTFile(const QString &fileName);
 
 // Writes the tables to the alignment file when they changed, then forgets
@@ -56,7 +57,8 @@ bool SaveChangedAlignments(bool askAlways = false);
 bool IsAlignmentFile(const QString &fileName);
 
 // Stores the alignment of a part moved by (DX, DY) and turned by DRot from
-// its imported position; Rot is its current rotation.
+// its imported position; Rot is its current rotation. A key longer than the
+// table's DecalName field is refused with a message and nothing is stored.
 void SetDecalAlignment(const QString &key, int32_t DX, int32_t DY, int32_t Rot, int32_t DRot,
                        const QString &Side);
 
@@ -69,7 +71,7 @@ void ApplyDecalAlignment(const QString &key, int32_t &X, int32_t &Y, int32_t &Ro
                          const QString &Side);
 
 // Records decal -> package in the user decal map; false when no alignment
-// file can be read.
+// file can be read or the decal name is longer than the map's field (told).
 bool SetUserDecalMap(const QString &decal, const QString &package);
 
 // An angle in whole degrees brought into 0..359.

@@ -22,6 +22,7 @@ TDirForm::TDirForm(QWidget *parent) : QWidget(parent) {
     RegisterSettingControl(QStringLiteral("DirForm.") + field->objectName(), field);
   }
   RegisterFormSettings(QStringLiteral("DirSetup"), this);
+  CloseOnEscape(this);
 }
 
 TDirForm::~TDirForm() {

@@ -53,8 +53,10 @@ void TIniFile::SetText(const QString &text) {
     entry.raw = line;
     const int eq = line.indexOf(QLatin1Char('='));
     if (eq > 0 && !trimmed.startsWith(QLatin1Char(';'))) {
+      // Blanks around the "=" are not part of the key or the value, as the
+      // ini format reads them: "PV_File = Sample.db " names "Sample.db".
       entry.key = line.left(eq).trimmed();
-      entry.value = line.mid(eq + 1);
+      entry.value = line.mid(eq + 1).trimmed();
     }
     sections_.back().lines.push_back(entry);
   }

@@ -3,7 +3,9 @@
 #include "UtilFiles.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -103,8 +105,23 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
   if (BatchMode || IsHeadless())
     return Report(text, type, buttons, defaultButton);
 
-  QMessageBox box(TypeIcon(type), TypeCaption(type), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QMessageBox box(QApplication::activeWindow());
+  PrepareMessageBox(box, text, type, buttons, defaultButton);
+  const int pressed = box.exec();
+  for (const TButtonMap &b : ButtonMap)
+    if (pressed == b.Standard)
+      return b.Result;
+  return mrCancel;
+}
+
+void PrepareMessageBox(QMessageBox &box, const QString &text, TMsgDlgType type,
+                       TMsgDlgButtons buttons, unsigned defaultButton) {
+  box.setIcon(TypeIcon(type));
+  box.setWindowTitle(TypeCaption(type));
+  box.setText(text);
+  // A short text would make the box narrower than its caption, which the
+  // window manager then cuts; the box is kept wide enough for the whole
+  // caption (with room for the frame's buttons).
   QMessageBox::StandardButtons standard;
   for (const TButtonMap &b : ButtonMap)
     if (buttons & b.Button)
@@ -118,11 +135,20 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
       box.setDefaultButton(b.Standard);
       break;
     }
-  const int pressed = box.exec();
-  for (const TButtonMap &b : ButtonMap)
-    if (pressed == b.Standard)
-      return b.Result;
-  return mrCancel;
+  // Esc answers Cancel, or No where there is no Cancel.
+  if (buttons & mbCancel)
+    box.setEscapeButton(QMessageBox::Cancel);
+  else if (buttons & mbNo)
+    box.setEscapeButton(QMessageBox::No);
+  // A short text would make the box narrower than its caption, which the
+  // window manager then cuts: a spacer across the bottom keeps it wide
+  // enough for the whole caption and the frame's buttons.
+  if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+    const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    grid->addItem(new QSpacerItem(std::max(titleWidth + 120, 240), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
 }
 
 void ShowMessage(const QString &text) {

@@ -59,6 +59,12 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                         TMsgDlgBtn defaultButton);
 
+// Sets up a box as MessageDlg shows it: caption and icon of the kind, the
+// buttons, the default button, Esc, and a width that shows the caption.
+class QMessageBox;
+void PrepareMessageBox(QMessageBox &box, const QString &text, TMsgDlgType type,
+                       TMsgDlgButtons buttons, unsigned defaultButton = 0);
+
 // The message of an exception caught by a command handler, as an error box.
 void ShowException(const std::exception &error);
 

@@ -84,6 +84,7 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
 
   ClearJobOptionsBtnClick();
   RegisterFormSettings(QStringLiteral("JobOption"), this);
+  CloseOnEscape(this);
 
   AOTHooks.AlignFileName = [this] {
     return flushing_ ? previousAlignName_ : AlignFileName->text();

@@ -70,6 +70,7 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
                           UserEmailEdit, RS274D_Mode})
     RegisterSettingControl(QStringLiteral("OptionForm.") + edit->objectName(), edit);
   RegisterFormSettings(QStringLiteral("Option"), this);
+  CloseOnEscape(this);
 
   FoundationHooks.SaveRefDesMap = [this] { SaveRefDesMap(); };
   FoundationHooks.ReloadRefDesMap = [this] { ReloadRefDesMap(); };

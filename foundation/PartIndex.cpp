@@ -59,7 +59,8 @@ void RebuildPartIndex() {
     const QString ofCount = QStringLiteral(" of ") + QString::number(count);
     table.First();
     for (int done = 1; !table.Eof(); ++done) {
-      QCoreApplication::processEvents();
+      // Repaint only: user input waits until the index is complete.
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       const QString desc = table.FieldByName(QStringLiteral("Desc")).AsString();
       const QString partNum = table.FieldByName(QStringLiteral("PartNum")).AsString();
       Index_Insert(Indexer, base, partNum, desc);

@@ -6,12 +6,16 @@
 #include "Messages.h"
 #include "UtilFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -290,7 +294,9 @@ std::vector<TLayoutKey> LayoutKeys() {
       keys.push_back({p + "_Width", TKind::Int, FormTarget(p + "_Width"), f.Width});
       keys.push_back({p + "_Height", TKind::Int, FormTarget(p + "_Height"), f.Height});
     }
-    if (p == QLatin1String("PickPack"))
+    if (p == QLatin1String("Main"))
+      keys.push_back({"Main_Split", TKind::Int, SettingTargets::MainSplit, 0});
+    else if (p == QLatin1String("PickPack"))
       keys.push_back({"PickPack_Split", TKind::Int, SettingTargets::PickPackSplit, 450});
     else if (p == QLatin1String("BoardForm")) {
       keys.push_back({"BoardImage_Width", TKind::Int, QStringLiteral("BoardImageWidth"), 654});
@@ -423,7 +429,103 @@ void ResetSettingTargets() {
   Registry().held.clear();
 }
 
+namespace {
+
+// The main window, found by name (it lives in a higher layer).
+QWidget *MainWindowOf(const QWidget *form) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != form && w->objectName() == QLatin1String("MainForm") && w->isVisible())
+      return w;
+  return nullptr;
+}
+
+// Places a window as it is shown (see KeepOnScreen).
+class TPlacementGuard : public QObject {
+public:
+  explicit TPlacementGuard(QWidget *form) : QObject(form), form_(form) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == form_ && event->type() == QEvent::Show && form_->isWindow())
+      KeepOnScreen(form_);
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QWidget *form_;
+};
+
+// Esc closes the window.
+class TEscapeCloser : public QObject {
+public:
+  explicit TEscapeCloser(QWidget *form) : QObject(form), form_(form) {}
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape ||
+        static_cast<QKeyEvent *>(event)->modifiers() != Qt::NoModifier || !form_->isVisible())
+      return false;
+    form_->close();
+    return true;
+  }
+
+private:
+  QWidget *form_;
+};
+
+} // namespace
+
+void KeepOnScreen(QWidget *form) {
+  if (!form || !QGuiApplication::instance())
+    return;
+  const QList<QScreen *> screens = QGuiApplication::screens();
+  if (screens.isEmpty())
+    return;
+  // The frame is not known before the first showing; its size is close to
+  // the window's.
+  const QRect frame(form->pos(), form->frameGeometry().size().expandedTo(form->size()));
+  for (const QScreen *screen : screens)
+    if (screen->availableGeometry().contains(frame))
+      return;
+  QWidget *main = MainWindowOf(form);
+  QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  if (!screen)
+    screen = screens.first();
+  const QRect area = screen->availableGeometry();
+  QSize size = form->size().boundedTo(area.size());
+  size = size.expandedTo(form->minimumSize());
+  if (size != form->size())
+    form->resize(size);
+  const QRect around = main ? main->frameGeometry() : area;
+  QRect placed(QPoint(0, 0), frame.size().boundedTo(area.size()));
+  placed.moveCenter(around.center());
+  // Whole on the screen, the title bar first.
+  placed.moveRight(std::min(placed.right(), area.right()));
+  placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+  placed.moveLeft(std::max(placed.left(), area.left()));
+  placed.moveTop(std::max(placed.top(), area.top()));
+  form->move(placed.topLeft());
+}
+
+void CloseOnEscape(QWidget *form) {
+  auto *closer = new TEscapeCloser(form);
+  form->installEventFilter(closer);
+  for (QWidget *child : form->findChildren<QWidget *>())
+    child->installEventFilter(closer);
+}
+
+void ShowNoMaximiseButton(QWidget *form) {
+  Qt::WindowFlags flags = form->windowFlags() | Qt::Window | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+  flags &= ~Qt::WindowMaximizeButtonHint;
+  form->setWindowFlags(flags);
+}
+
 void RegisterFormSettings(const QString &prefix, QWidget *form) {
+  if (form)
+    form->installEventFilter(new TPlacementGuard(form));
   const TFormDef *def = nullptr;
   for (const TFormDef &f : FormDefs)
     if (prefix == QLatin1String(f.Prefix))

@@ -45,11 +45,25 @@ void ResetSettingTargets();
 // The window's position (and size, where the settings keep it) under its
 // prefix of the "Forms" section, e.g. "Main", "JobOption". Unbound again when
 // the window is destroyed.
+// Each showing keeps the window where it fits on a current screen: a saved
+// place off every screen (a screen gone, a smaller one) gives way to the
+// centre of the main window.
 void RegisterFormSettings(const QString &prefix, QWidget *form);
+
+// Moves (and if need be shrinks) a window that does not lie whole on one
+// screen to the centre of the main window, or of the screen without one.
+void KeepOnScreen(QWidget *form);
+
+// Esc closes the window (windows that are dialogs in all but name).
+void CloseOnEscape(QWidget *form);
+
+// A window whose size is fixed shows no maximise button.
+void ShowNoMaximiseButton(QWidget *form);
 
 // Target names of the controls that other windows provide.
 namespace SettingTargets {
 inline const QString DecalMapFileName = QStringLiteral("DecalMapForm.DecalMapFileName");
+inline const QString MainSplit = QStringLiteral("MainForm.MainSplitter");
 inline const QString PickPackSplit = QStringLiteral("PickPackageForm.Splitter1");
 inline const QString BoardImageWidth = QStringLiteral("BoardForm.BoardImage.Width");
 inline const QString BoardImageHeight = QStringLiteral("BoardForm.BoardImage.Height");

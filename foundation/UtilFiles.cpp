@@ -93,9 +93,14 @@ QString NameFilter(const QString &mask) {
   return mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
 }
 
-QFileInfoList MatchingFiles(const QString &folder, const QString &mask, bool includeHidden) {
+// With system set, pipes, sockets, device files and broken links count as
+// files too.
+QFileInfoList MatchingFiles(const QString &folder, const QString &mask, bool includeHidden,
+                            bool includeSystem = true) {
   QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-  QDir::Filters filters = QDir::Files | QDir::System;
+  QDir::Filters filters = QDir::Files;
+  if (includeSystem)
+    filters |= QDir::System;
   if (includeHidden)
     filters |= QDir::Hidden;
   return dir.entryInfoList({NameFilter(mask)}, filters, QDir::Unsorted | QDir::IgnoreCase);
@@ -227,9 +232,16 @@ double DateTimeToDays(const QDateTime &dateTime) {
 }
 
 QDateTime DaysToDateTime(double days) {
-  const double whole = std::floor(days);
-  const int msecs = int(std::lround((days - whole) * 86400000.0));
-  return QDateTime(DayZero.addDays(qint64(whole)), QTime(0, 0)).addMSecs(msecs);
+  // The fraction is the time of day on the clock, not time elapsed since
+  // midnight: on a day that changes to or from summer time they differ by
+  // an hour.
+  double whole = std::floor(days);
+  qint64 msecs = std::llround((days - whole) * 86400000.0);
+  if (msecs >= 86400000) {
+    whole += 1;
+    msecs -= 86400000;
+  }
+  return QDateTime(DayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 bool IsNewerFileDate(double candidate, double reference) {
@@ -307,7 +319,9 @@ T_StringArray ListFiles(const QString &pathMask) {
 }
 
 void DeleteFiles(const QString &pathMask) {
-  for (const QFileInfo &info : MatchingFiles(ExtractFilePath(pathMask), ExtractFileName(pathMask), false))
+  // Ordinary files only: hidden and system entries are left alone.
+  for (const QFileInfo &info :
+       MatchingFiles(ExtractFilePath(pathMask), ExtractFileName(pathMask), false, false))
     QFile::remove(info.filePath());
 }
 
@@ -330,29 +344,28 @@ QString GenerationPath(const QString &path, const QString &backupDir, int g) {
 // Moves generation g into g + 1 when it is old enough to, making room first.
 // Copies and renames replace their target in one step, so no generation is
 // removed before its successor exists.
-void ShiftGeneration(const QString &path, const QString &backupDir, int g) {
+// True when generation g + 1 was written.
+bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
   static constexpr double MinAgeDays[4] = {0, 2, 7, 30};
   const QString from = GenerationPath(path, backupDir, g);
   const QString to = GenerationPath(path, backupDir, g + 1);
   const QFileInfo fromInfo(from);
   if (!fromInfo.exists())
-    return;
+    return false;
   const QFileInfo toInfo(to);
   // A missing next generation is filled at once.
   if (toInfo.exists()) {
     const double age =
         DateTimeToDays(fromInfo.lastModified()) - DateTimeToDays(toInfo.lastModified());
     if (age < MinAgeDays[g])
-      return;
+      return false;
   }
   if (g + 1 < 4)
     ShiftGeneration(path, backupDir, g + 1);
   if (g == 0) {
-    try {
-      CopyFileStream(from, to);
-    } catch (const std::exception &) {
-      return; // the old generation 1 stays as it was
-    }
+    // A copy that fails raises: the caller must not go on as if the file
+    // were backed up. The old generation 1 stays as it was.
+    CopyFileStream(from, to);
     // The copy carries the file's date, so the ages compare contents.
     QFile copy(to);
     if (copy.open(QIODevice::ReadWrite))
@@ -361,19 +374,21 @@ void ShiftGeneration(const QString &path, const QString &backupDir, int g) {
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(),
                             QFile::encodeName(to).toStdString(), ec);
+    return !ec;
   }
+  return true;
 }
 
 } // namespace
 
-void MakeBackup(const QString &path, const QString &backupFolder) {
+bool MakeBackup(const QString &path, const QString &backupFolder) {
   if (!QFileInfo::exists(path))
-    return;
+    return false;
   QString base;
   if (!backupFolder.isEmpty()) {
     if (!QFileInfo(backupFolder).isDir()) {
       ShowMessage(QStringLiteral("Backup Directory Not Found: ") + backupFolder);
-      return;
+      return false;
     }
     base = AddBackslash(backupFolder);
   } else {
@@ -382,7 +397,7 @@ void MakeBackup(const QString &path, const QString &backupFolder) {
   const QString backupDir = base + QStringLiteral("Backup/");
   if (!QDir().mkpath(backupDir))
     throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(backupDir).toStdString());
-  ShiftGeneration(path, backupDir, 0);
+  return ShiftGeneration(path, backupDir, 0);
 }
 
 void AppendToLog(const QString &path, const QString &line, bool withTime) {
@@ -498,27 +513,64 @@ TShellOpenHook SetShellOpenHook(TShellOpenHook hook) {
   return previous;
 }
 
+static TShellLaunchHook &ShellLaunchHook() {
+  static TShellLaunchHook hook;
+  return hook;
+}
+
+TShellLaunchHook SetShellLaunchHook(TShellLaunchHook hook) {
+  TShellLaunchHook previous = std::move(ShellLaunchHook());
+  ShellLaunchHook() = std::move(hook);
+  return previous;
+}
+
 void ShellOpen(QWidget *, const QString &program, const QString &document) {
   if (ShellOpenHook()) {
     ShellOpenHook()(program, document);
     return;
   }
-  if (IsHeadless()) {
+  if (!ShellLaunchHook() && IsHeadless()) {
     qInfo("ShellOpen skipped without a display: %s %s", qUtf8Printable(program),
           qUtf8Printable(document));
     return;
   }
-  if (program.isEmpty()) {
-    // A web or mail address goes to its handler, anything else is a file.
-    const QUrl url(document);
-    const bool isAddress =
-        url.isValid() && url.scheme().size() > 1 &&
-        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
-         url.scheme() == QLatin1String("mailto"));
-    QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(document));
+  // A web or mail address goes to its handler, anything else is a file.
+  const QUrl url(document);
+  const bool isAddress =
+      program.isEmpty() && url.isValid() && url.scheme().size() > 1 &&
+      (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+       url.scheme() == QLatin1String("mailto"));
+  const bool isFolder = QFileInfo(document).isDir();
+  if (program.isEmpty() && !isAddress && !QFileInfo::exists(document)) {
+    MessageDlg((isFolder ? QStringLiteral("Cannot open the folder ")
+                         : QStringLiteral("Cannot open the file ")) +
+                   QDir::toNativeSeparators(document) + QStringLiteral(": it does not exist."),
+               TMsgDlgType::mtError, mbOK);
     return;
   }
-  QProcess::startDetached(program, document.isEmpty() ? QStringList() : QStringList{document});
+  bool started = false;
+  if (ShellLaunchHook())
+    started = ShellLaunchHook()(program, document);
+  else if (program.isEmpty())
+    started = QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(document));
+  else
+    started = QProcess::startDetached(program,
+                                      document.isEmpty() ? QStringList() : QStringList{document});
+  if (started)
+    return;
+  // The desktop had no program for it; it would fail silently otherwise.
+  QString what;
+  if (!program.isEmpty())
+    what = QStringLiteral("Cannot start ") + program +
+           (document.isEmpty() ? QString() : QStringLiteral(" for ") + document) +
+           QStringLiteral(".");
+  else
+    what = (isAddress ? QStringLiteral("Cannot open ") + document
+                      : (isFolder ? QStringLiteral("Cannot open the folder ")
+                                  : QStringLiteral("Cannot open the file ")) +
+                            QDir::toNativeSeparators(document)) +
+           QStringLiteral(": no program on this desktop is set up to open it.");
+  MessageDlg(what, TMsgDlgType::mtError, mbOK);
 }
 
 void CopyFileToClipboard(const QString &path) {
@@ -543,7 +595,7 @@ QString CompressString(const QString &text) {
   return DecodeWindows1252(packed);
 }
 
-QString DecompressString(const QString &compressed) {
+QString DecompressString(const QString &compressed, qsizetype limit) {
   if (compressed.isEmpty())
     return QString();
   QByteArray packed;
@@ -567,7 +619,13 @@ QString DecompressString(const QString &compressed) {
     zs.next_out = reinterpret_cast<Bytef *>(buffer);
     zs.avail_out = sizeof buffer;
     rc = inflate(&zs, Z_NO_FLUSH);
-    plain.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+    const qsizetype got = qsizetype(sizeof buffer - zs.avail_out);
+    if (plain.size() + got > limit) {
+      inflateEnd(&zs);
+      throw EDecompressionError(
+          QStringLiteral("Compressed text inflates past %1 bytes").arg(limit).toStdString());
+    }
+    plain.append(buffer, got);
   } while (rc == Z_OK);
   inflateEnd(&zs);
   if (rc != Z_STREAM_END)

@@ -43,7 +43,8 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// A compressed text that is not a valid zlib stream.
+// A compressed text that is not a valid zlib stream, or one that would
+// inflate past DecompressedTextLimit.
 class EDecompressionError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -138,8 +139,9 @@ void CopyFileStream(const QString &source, const QString &destination);
 // mask's folder plus the file name. Masks ignore letter case.
 T_StringArray ListFiles(const QString &pathMask);
 
-// Deletes every ordinary (not hidden) file matching the mask; failures are
-// ignored.
+// Deletes every ordinary file matching the mask (hidden files and system
+// entries such as pipes, sockets and broken links are skipped); failures
+// are ignored.
 void DeleteFiles(const QString &pathMask);
 
 // Deletes every file matching the mask in the folder; failures are ignored.
@@ -147,8 +149,11 @@ void DeleteFilesByMask(const QString &folder, const QString &mask);
 
 // Rotates the backup copies of a file in "Backup/" of the backup folder (or
 // of the file's own folder when none is given): generations 1 to 4 named
-// stem-001.ext to stem-004.ext.
-void MakeBackup(const QString &path, const QString &backupFolder = QString());
+// stem-001.ext to stem-004.ext. True when generation 1 is now a fresh copy
+// of the file; false when nothing was copied (no file, a missing backup
+// folder, which is reported, or a file older than its generation 1). A copy
+// that fails raises its file error.
+bool MakeBackup(const QString &path, const QString &backupFolder = QString());
 
 // Appends one line with CR LF, behind "hh:mm:ss : " when withTime is set.
 // The file is opened and closed for every line. Raises EInOutError.
@@ -190,13 +195,21 @@ QString GetFileVersionStr(const QString &path = QString());
 QString GetWindowsUserName();
 
 // Opens a document with its associated program, or starts a program with the
-// document as its one argument. Never goes through a shell string. While a
-// hook is installed (tests) or no display is there, nothing is started.
+// document as its one argument. Never goes through a shell string. A missing
+// file or folder, or one that no program on the desktop takes, is reported
+// in a message naming it. While a hook is installed (tests) or no display is
+// there, nothing is started.
 void ShellOpen(QWidget *owner, const QString &program, const QString &document);
 
 // Replaces what ShellOpen does (tests); returns the previous hook.
 using TShellOpenHook = std::function<void(const QString &program, const QString &document)>;
 TShellOpenHook SetShellOpenHook(TShellOpenHook hook);
+
+// Replaces only the start of the program (tests), so that ShellOpen's checks
+// and its message on failure still run: the hook answers whether a program
+// took the document. Returns the previous hook.
+using TShellLaunchHook = std::function<bool(const QString &program, const QString &document)>;
+TShellLaunchHook SetShellLaunchHook(TShellLaunchHook hook);
 
 // Puts the one file on the clipboard as a file list.
 void CopyFileToClipboard(const QString &path);
@@ -207,9 +220,15 @@ void CopyFileToClipboard(const QString &path);
 // character per compressed byte through Windows-1252.
 QString CompressString(const QString &text);
 
+// The largest inflated text accepted: far above any package description
+// (a package of thousands of pins inflates to a few hundred kilobytes), far
+// below what a small field crafted to inflate without end would cost.
+constexpr qsizetype DecompressedTextLimit = 16 * 1024 * 1024;
+
 // The inverse; the inflated bytes are read as UTF-8, or as Windows-1252 when
-// they are not valid UTF-8 (older texts). Raises EDecompressionError.
-QString DecompressString(const QString &compressed);
+// they are not valid UTF-8 (older texts). Raises EDecompressionError, also
+// when the text would inflate past the limit (nothing is kept of it).
+QString DecompressString(const QString &compressed, qsizetype limit = DecompressedTextLimit);
 
 // Base64 by the stored format's rule: "=" appended to a multiple of 4, any
 // character outside the alphabet (padding included) counts as 63, the last

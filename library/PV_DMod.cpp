@@ -118,15 +118,22 @@ public:
 
   // Keeps a table of another layout, with its rows, under a free name. Its
   // named indexes go (SQLite index names are global) — they hold no data.
+  // The names come from the user's file: every one is checked and quoted by
+  // the data layer before it goes into a statement.
   void MoveAside(const QString &table) {
     QString aside = table + QStringLiteral("_Old");
     for (int n = 2; HasAnyCase(aside); ++n)
       aside = table + QStringLiteral("_Old") + QString::number(n);
     const QStringList indexes = Strings(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", {table});
-    for (const QString &index : indexes)
-      c_.Execute(QStringLiteral("DROP INDEX \"%1\"").arg(index));
-    c_.Execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(table, aside));
+    for (const QString &index : indexes) {
+      // A name that is no plain identifier can never be one of ours: it
+      // stays with the table moved aside.
+      if (IsValidDataIdentifier(index))
+        c_.Execute(QStringLiteral("DROP INDEX ") + QuoteDataIdentifier(index));
+    }
+    c_.Execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                   .arg(QuoteDataIdentifier(table), QuoteDataIdentifier(aside)));
     StartUpLog(QStringLiteral("Table %1 of an older layout kept as %2").arg(table, aside));
     Refresh();
   }
@@ -145,15 +152,17 @@ public:
     const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|\\S+?)(\\s*\\()"),
                                   QRegularExpression::CaseInsensitiveOption);
     const QString temp = table + QStringLiteral("_Widen");
-    create.replace(head, QStringLiteral("CREATE TABLE \"%1\"\\2").arg(temp));
+    create.replace(head, QStringLiteral("CREATE TABLE %1\\2").arg(QuoteDataIdentifier(temp)));
     const QStringList indexes = Strings(
         "SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('index', 'trigger') AND sql IS NOT NULL",
         {table});
-    c_.Execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(temp));
+    const QString quotedTemp = QuoteDataIdentifier(temp);
+    const QString quotedTable = QuoteDataIdentifier(table);
+    c_.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + quotedTemp);
     c_.Execute(create);
-    c_.Execute(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(temp, table));
-    c_.Execute(QStringLiteral("DROP TABLE \"%1\"").arg(table));
-    c_.Execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(temp, table));
+    c_.Execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(quotedTemp, quotedTable));
+    c_.Execute(QStringLiteral("DROP TABLE ") + quotedTable);
+    c_.Execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedTemp, quotedTable));
     for (const QString &sql : indexes)
       c_.Execute(sql);
     Refresh();
@@ -449,8 +458,10 @@ QString TPVData::MakeTempXName(const QString &fileName) {
          (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
 }
 
-void TPVData::CompactFile(const QString &path) {
-  MakeBackup(path, BackUpDir);
+bool TPVData::CompactFile(const QString &path) {
+  // Nothing is compacted without a fresh backup; a failed copy raises.
+  if (!MakeBackup(path, BackUpDir))
+    return false;
   const QString temp = MakeTempXName(path);
   QFile::remove(temp);
   try {
@@ -474,33 +485,52 @@ void TPVData::CompactFile(const QString &path) {
     QFile::remove(temp);
     throw;
   }
+  return true;
 }
 
 bool TPVData::BackCompactRepair() {
   if (!DoCompact)
     return false;
-  bool done = false;
-
-  if (IsFileInUse(PV_FilePathName)) {
-    ShowMessage(QStringLiteral("PV File in use, no backup made: \n\r") + PV_FilePathName);
-  } else if (QFileInfo(PV_FilePathName).isFile()) {
-    CompactFile(PV_FilePathName);
-    done = true;
-  }
-
-  bool pkInUse = IsFileInUse(PK_FilePathName);
-  if (pkInUse) {
-    QThread::msleep(2000);
-    pkInUse = IsFileInUse(PK_FilePathName);
-  }
-  if (pkInUse) {
-    ShowMessage(QStringLiteral("PK File in use, no backup made: \n\r") + PK_FilePathName);
-  } else if (QFileInfo(PK_FilePathName).isFile()) {
-    CompactFile(PK_FilePathName);
-    done = true;
-  }
-
   DoCompact = false;
+  bool done = false;
+  QStringList failures;
+  // Each file on its own: a failure with one still backs up the other.
+  auto backUp = [&](const QString &path) {
+    try {
+      if (CompactFile(path))
+        done = true;
+    } catch (const std::exception &e) {
+      failures << QStringLiteral("No backup made, not compacted: ") + path + QStringLiteral("\n") +
+                      QString::fromUtf8(e.what());
+    }
+  };
+
+  // Only a file that connected is known to be a database of ours: an Access
+  // file or anything else named by the settings is left as it is.
+  const bool pvConnected = pvError_.isEmpty();
+  const bool pkConnected = pkError_.isEmpty();
+
+  if (pvConnected) {
+    if (IsFileInUse(PV_FilePathName))
+      ShowMessage(QStringLiteral("PV File in use, no backup made: \n\r") + PV_FilePathName);
+    else if (QFileInfo(PV_FilePathName).isFile())
+      backUp(PV_FilePathName);
+  }
+
+  if (pkConnected) {
+    bool pkInUse = IsFileInUse(PK_FilePathName);
+    if (pkInUse) {
+      QThread::msleep(2000);
+      pkInUse = IsFileInUse(PK_FilePathName);
+    }
+    if (pkInUse)
+      ShowMessage(QStringLiteral("PK File in use, no backup made: \n\r") + PK_FilePathName);
+    else if (QFileInfo(PK_FilePathName).isFile())
+      backUp(PK_FilePathName);
+  }
+
+  if (!failures.isEmpty())
+    throw EInOutError(failures.join(QStringLiteral("\n\n")).toStdString());
   return done;
 }
 

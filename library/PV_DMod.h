@@ -56,8 +56,11 @@ public:
   void InitAllTables();
   void Close();
 
-  // With DoCompact set: back up and compact both files. True when at least
-  // one file was backed up and compacted.
+  // With DoCompact set: back up and compact both files, each only when it
+  // connected (an Access file or a file that is no database is left alone)
+  // and only after a fresh backup. True when at least one file was backed up
+  // and compacted. A backup that fails raises EInOutError naming the file,
+  // after the other file has had its turn; that file is not compacted.
   bool BackCompactRepair();
 
   // Folder, name without extension, "TempX" and extension.
@@ -72,7 +75,7 @@ private:
                const std::function<void()> &upgrade, const std::function<void()> &open);
   void UpgradePVSchema();
   void UpgradePKSchema();
-  void CompactFile(const QString &path);
+  bool CompactFile(const QString &path); // false: no fresh backup, not compacted
   bool Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
               const QString &reason);
 

@@ -309,11 +309,14 @@ constexpr uint16_t OldTextLineKeyBase = 0x3A40;
 const QString NewerVersionMessage =
     QStringLiteral("New Package Data Version. Can Not Read\n\rUpdated Application Required.");
 const QString CutOffMessage = QStringLiteral("Package Data Incomplete. Can Not Read");
+const QString DamagedMessage = QStringLiteral("Package Data Damaged. Can Not Read");
 
 bool NewerVersionShown = false;
 
 // The text ended before the package did.
 struct ECutOff {};
+// A value no writer produces (a shape type the drawing engine does not know).
+struct EDamaged {};
 
 bool IsLineEnd(QChar c) {
   return c == QLatin1Char('\r') || c == QLatin1Char('\n');
@@ -444,7 +447,11 @@ void TPackageTextReader::TextToDrawFile(TID_DrawFileFormat &drawing) {
     s.YMax = RequiredInt();
     s.YMin = RequiredInt();
     s.Width = RequiredInt();
-    s.GraphicType = TID_GraphicType(RequiredInt());
+    // A type the drawing engine does not know is damage, not a shape.
+    const int32_t type = RequiredInt();
+    if (type < 0 || type > int32_t(TID_GraphicType::SolidRRect))
+      throw EDamaged();
+    s.GraphicType = TID_GraphicType(type);
     s.XYCount = RequiredInt();
     s.Deleted = s.Hidden = s.Selected = false;
     if (s.XYCount > 0) {
@@ -914,6 +921,10 @@ void TextToPackage(const QString &text, TID_Package &package, QString &version) 
   } catch (const ECutOff &) {
     PackageReadFailed = true;
     ShowMessage(CutOffMessage);
+    return;
+  } catch (const EDamaged &) {
+    PackageReadFailed = true;
+    ShowMessage(DamagedMessage);
     return;
   }
   package = std::move(work);

@@ -151,6 +151,7 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
   const int count = pn.RecordCount();
 
   TControlsHold hold(MRP);
+  const int partNumWidth = MRP.FieldByName(QStringLiteral("PartNum")).Size();
   int done = 0;
   int writtenBack = 0;
   for (pn.First(); !pn.Eof(); pn.Next()) {
@@ -175,7 +176,10 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
     const TMRPRow row =
         MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
                    detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
-    if (!row.PartNum.isEmpty()) {
+    if (partNumWidth > 0 && row.PartNum.size() > partNumWidth) {
+      if (result.TooLong++ == 0)
+        result.FirstTooLong = row.PartNum;
+    } else if (!row.PartNum.isEmpty()) {
       MRP.Append();
       SetText(MRP, "PartNum", row.PartNum);
       SetText(MRP, "SortCode", row.SortCode);
@@ -197,6 +201,7 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
     if (Progress)
       Progress(done, count);
   }
+  hold.Commit();
   try {
     batch.Commit();
   } catch (const EDataError &error) {
@@ -373,7 +378,8 @@ void TPV4_Form::SynctoPV() {
     const bool useVendPNums = OptionForm && OptionForm->UseVendPNums->isChecked();
     const QString total = QStringLiteral(" of ");
     result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
-      QCoreApplication::processEvents();
+      // Repaint only: a click here could start another command in the copy.
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       if (GridRefreshDue) {
         GridRefreshDue = false;
         mrp.EnableControls();
@@ -391,6 +397,10 @@ void TPV4_Form::SynctoPV() {
       mrp.First();
   });
   MRPGrid->viewport()->update();
+  if (result.TooLong > 0)
+    ShowMessage(QStringLiteral("Part numbers longer than %1 characters not copied: ")
+                    .arg(mrp.Active() ? mrp.FieldByName(QStringLiteral("PartNum")).Size() : 0) +
+                QString::number(result.TooLong) + QStringLiteral("\n") + result.FirstTooLong);
   if (result.WriteBackFailures > 0)
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
                 QString::number(result.WriteBackFailures) + QStringLiteral("\n") +
@@ -409,7 +419,7 @@ void TPV4_Form::ForceSyncBtnClick() {
 void TPV4_Form::BackupMRPBtnClick() {
   const QString path = MRPBackupFileName();
   if (QFileInfo::exists(path) && MessageDlg(QStringLiteral("Over Write Existing MRPData.txt ?"),
-                                            TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+                                            TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
   const int count = WriteMRPBackup(*TW_Data->MRPTable, path);
   ShowMessage(QString::number(count) + QStringLiteral(" Records Written"));
@@ -460,7 +470,7 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
     mrp.Last();
   else if (button == NavDelete) {
     if (mrp.IsEmpty() || MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
-                                    mbOKCancel) != mrOk)
+                                    mbOKCancel, mbCancel) != mrOk)
       return;
     mrp.Delete();
     MRPTableDirty = true;

@@ -56,6 +56,8 @@ QString VendorPNOfPart(int32_t PartID); // on PVData
 struct TMRPCopyResult {
   int Rows = 0;       // rows copied
   int Duplicates = 0; // parts skipped: their number was already copied
+  int TooLong = 0;    // parts skipped: their number is longer than the table's field
+  QString FirstTooLong;
   int WriteBackFailures = 0;
   QString WriteBackError; // the first of them
 };
@@ -64,7 +66,9 @@ struct TMRPCopyResult {
 // into it; part numbers that normalising changes are written back to the
 // parts database. Progress(done, count) runs after each part walked; the
 // table's bound controls are held meanwhile (one transaction). A part whose
-// number is already in the table is skipped: the first one stays.
+// number is already in the table is skipped: the first one stays. A number
+// longer than the table's PartNum field is skipped too (cut, it would stand
+// for another part).
 TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
                               const std::function<void(int done, int count)> &Progress = {});
 

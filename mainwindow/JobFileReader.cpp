@@ -410,7 +410,7 @@ void TJobReader::ReadBomSection() {
   bool changedPN = false;
   TBomFields f(table_);
 
-  const TControlsHold hold(table_);
+  TControlsHold hold(table_);
   QString plain;
   while (NextBomLine(layout, key, plain)) {
     TBomPart part = TakeBomFields(plain, layout, carry);
@@ -432,6 +432,7 @@ void TJobReader::ReadBomSection() {
       JobFileHooks.PackRenameBOM(part.Package);
     InsertBomRow(table_, f, part, refType, partTypes_.value(part.RefStr));
   }
+  hold.Commit();
 
   if (logged_)
     ShowMessage(QStringLiteral("Errors in .QZV file. See ") +

@@ -4,6 +4,7 @@
 #include "HomeFiles.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "Settings.h"
 #include "Messages.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -24,6 +25,8 @@ TLIErrorsForm *LIErrorsWindow() {
 TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   setObjectName(QStringLiteral("LIErrorsForm"));
+  RegisterFormSettings(QStringLiteral("LIErrors"), this);
+  CloseOnEscape(this);
   connect(this, &QObject::destroyed, [self = this] {
     if (LIErrorsForm == self)
       LIErrorsForm = nullptr;

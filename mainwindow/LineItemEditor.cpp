@@ -6,6 +6,15 @@ TLineItemEditor::TLineItemEditor(QWidget *parent) : QGroupBox(parent) {
   SCHValue->setVisible(false);
 }
 
+void TLineItemEditor::EnablePartFields(bool on, bool presenceAllowed) {
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           Memo1, Kelt_PNum, BOMValue, PCBDecal, Package, Stuffed, SideGroup, PlacementGroup,
+           PartTypeGroup, Memo1Label, Kelt_PNumLabel, BOMValueLabel, PCBDecalLabel, PackageLabel})
+    w->setEnabled(on);
+  for (QWidget *w : std::initializer_list<QWidget *>{InBOM, InSCH, InPCB})
+    w->setEnabled(on && presenceAllowed);
+}
+
 void TLineItemEditor::SetRadio(QRadioButton *button, bool checked) {
   if (button->isChecked() == checked)
     return;

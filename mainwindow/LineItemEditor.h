@@ -15,4 +15,8 @@ public:
   // Sets a radio button as the program does: checking one that was not
   // checked runs its handlers; unchecking lets both of a pair be clear.
   static void SetRadio(QRadioButton *button, bool checked);
+
+  // The fields of a part, off while an attached file (which has only its
+  // description) is loaded. The presence boxes follow presenceAllowed too.
+  void EnablePartFields(bool on, bool presenceAllowed);
 };

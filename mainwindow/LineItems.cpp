@@ -875,7 +875,8 @@ bool WriteBackLineItem(TLineItemEdit &e) {
       set("InXLocation", inX);
       set("InYLocation", inY);
       set("InRotation", inRot);
-      set("Placed", placed);
+      // A placement the user chose counts for a moved or new part too.
+      set("Placed", e.PlacementChanged ? PlacedCodeFor(placed, e.Hand) : placed);
       set("Status", 0);
       set("NodePntr", 0);
       set("PageNum", 0);

@@ -146,6 +146,7 @@ struct TLineItemEdit {
   bool Mach = true, Hand = false;
   bool SMT = true, THT = false;
   bool SideChanged = false;
+  bool PlacementChanged = false; // "Mach" or "Hand" clicked since the load
   bool PartKindChanged = false;
 };
 

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -51,9 +52,9 @@ QTimer *OneShot(QObject *owner, const char *name) {
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarnwick ") + QStringLiteral(TARNWICK_VERSION));
-  // The settings may hold no size yet (0 by 0); the window never shrinks
-  // below a usable one.
-  setMinimumSize(640, 400);
+  // The settings may hold no size yet (0 by 0): the window then opens at
+  // its minimum size, which its layout sets so that the tree shows some
+  // rows and every field and group of the editor stays readable.
   resize(1024, 700);
   MsgTimer = OneShot(this, "MsgTimer");
   TestTimer = OneShot(this, "TestTimer");
@@ -68,13 +69,32 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateAttachedFiles();
   CreateJobFileCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
+  // The splitter's place: the tree's height; 0 leaves the layout's share.
+  RegisterSettingTarget(SettingTargets::MainSplit,
+                        {[this] { return QVariant(SplitPosition()); },
+                         [this](const QVariant &v) { SetSplitPosition(v.toInt()); }});
   MainForm = this;
   FoundationHooks.RefreshTree = [this] { RefreshTree(); };
   ImportHooks.ClearLineItemPanel = [this] { ClearLineItemPanel(); };
   FormCreate();
 }
 
+int TMainForm::SplitPosition() const {
+  if (!MainSplitter->isVisible())
+    return splitPosition_;
+  return MainSplitter->sizes().value(0);
+}
+
+void TMainForm::SetSplitPosition(int treeHeight) {
+  splitPosition_ = std::max(treeHeight, 0);
+  if (splitPosition_ > 0 && MainSplitter->isVisible()) {
+    const int total = MainSplitter->height() - MainSplitter->handleWidth();
+    MainSplitter->setSizes({splitPosition_, std::max(total - splitPosition_, 1)});
+  }
+}
+
 TMainForm::~TMainForm() {
+  UnregisterSettingTarget(SettingTargets::MainSplit);
   if (instanceServer_) {
     instanceServer_->SetHandler(nullptr);
     instanceServer_->SetRefusedHandler(nullptr);
@@ -127,6 +147,10 @@ void TMainForm::showEvent(QShowEvent *event) {
 }
 
 void TMainForm::FormShow() {
+  // The kept place of the splitter, once the first showing has laid out
+  // the window at its final size.
+  if (!firstShowDone_ && splitPosition_ > 0)
+    QTimer::singleShot(0, this, [this] { SetSplitPosition(splitPosition_); });
   if (PackageEditForm)
     PackageEditForm->PackDataDir = HomePath(HomeDir, THomeFile::DataDir);
   if (firstShowDone_)

@@ -15,6 +15,7 @@
 
 class QAction;
 class QPushButton;
+class QSplitter;
 class QTimer;
 class TInstanceServer;
 
@@ -79,6 +80,10 @@ public:
 public:
   TMainTree *MainTree = nullptr;
   TLineItemEditor *LineItemEditBox = nullptr;
+  QSplitter *MainSplitter = nullptr; // the tree above, the editor below
+  // The tree's height in the splitter, kept with the window's settings.
+  int SplitPosition() const;
+  void SetSplitPosition(int treeHeight);
   QStringList AttachedList; // hidden list of attached files: "name"  "description"
 
   void CreateLineItemArea(); // the tree and the editor, with their bindings
@@ -118,6 +123,7 @@ public:
 
   int32_t SelectedAttachment = -1;
   bool SideChanged = false;
+  bool PlacementChanged = false; // "Mach" or "Hand" clicked since the load
   bool PartKindChanged = false;
   bool TreeKeyNav = false;
   int LastTreeKey = 0;
@@ -177,6 +183,7 @@ public:
   QAction *FileName1 = nullptr, *FileName2 = nullptr, *FileName3 = nullptr, *FileName4 = nullptr;
   QAction *Option1 = nullptr, *JobOptions1 = nullptr, *DefaultDirectories1 = nullptr;
   QAction *Explorer1 = nullptr, *ShowBoard = nullptr, *LoadGerbers = nullptr;
+  QAction *Search1 = nullptr; // Edit > "Find / Search" (Ctrl+F)
   QAction *DefineOutline1 = nullptr, *PartStatus1 = nullptr, *AboutHotKey = nullptr;
   QAction *AboutTarnwick = nullptr;
   TJobFileDialog OpenBOMDialog, SaveBOMDialog;
@@ -214,7 +221,9 @@ public:
   void SetRecentFiles(const QStringList &captions);
 
 private:
-  void AskSaveChanges(const QString &question);
+  // Asks about unsaved changes (Yes, No, Cancel); false when the command
+  // must stop: Cancel, or Yes with a save that did not happen.
+  bool AskSaveChanges(const QString &question);
   void SaveJobTo(const QString &fileName);
   bool ReadJob();
   void ForgetJobFile();
@@ -231,6 +240,7 @@ protected:
 
 private:
   bool firstShowDone_ = false;
+  int splitPosition_ = 0; // until the splitter is shown
   TInstanceServer *ownServer_ = nullptr;     // made by StartInstanceServer
   QPointer<TInstanceServer> instanceServer_; // the one attached
 };

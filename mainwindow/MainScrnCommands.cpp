@@ -120,6 +120,14 @@ void TMainForm::CreateJobFileCommands() {
   edit->addAction(
       item(Explorer1, "Explorer1", QStringLiteral("Explorer"), &TMainForm::Explorer1Click));
   edit->addAction(netList.value(1));
+  // The menu shows the hot key of the part search (the tree's key preview
+  // opens it too).
+  Search1 = new QAction(QStringLiteral("Find / Search"), this);
+  Search1->setObjectName(QStringLiteral("Search1"));
+  Search1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(Search1, &QAction::triggered, this,
+          [] { Guarded([] { CallHook(MainTreeHooks.ShowPartSearch); }); });
+  edit->addAction(Search1);
   edit->addSeparator();
   AddLineItemEditMenuItems(edit);
   AddAttachedFileMenuItems(importMenu, exportMenu, edit);

@@ -18,7 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QSplitter>
 
 namespace {
 
@@ -43,15 +43,21 @@ constexpr double SaveReminderDays = 0.01042;
 // ---- Creation and bindings ------------------------------------------------------
 
 void TMainForm::CreateLineItemArea() {
-  auto *area = new QWidget(this);
-  auto *layout = new QVBoxLayout(area);
-  layout->setContentsMargins(0, 0, 0, 0);
-  MainTree = new TMainTree(area);
-  LineItemEditBox = new TLineItemEditor(area);
-  layout->addWidget(MainTree, 1);
-  layout->addWidget(LineItemEditBox, 0);
+  // The user shares the height between tree and editor; neither can be
+  // squeezed below what it needs, and extra height goes to the tree.
+  MainSplitter = new QSplitter(Qt::Vertical, this);
+  MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+  MainSplitter->setChildrenCollapsible(false);
+  MainTree = new TMainTree(MainSplitter);
+  MainTree->setMinimumSize(480, 200); // a few rows of the padded columns
+  LineItemEditBox = new TLineItemEditor(MainSplitter);
+  MainSplitter->addWidget(MainTree);
+  MainSplitter->addWidget(LineItemEditBox);
+  MainSplitter->setStretchFactor(0, 1);
+  MainSplitter->setStretchFactor(1, 0);
+  LineItemEditBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   if (!centralWidget())
-    setCentralWidget(area);
+    setCentralWidget(MainSplitter);
 
   SelectedAttachment = -1;
   SideChanged = false;
@@ -76,6 +82,11 @@ void TMainForm::CreateLineItemArea() {
     connect(side, &QRadioButton::toggled, this, [this](bool on) {
       if (on)
         ToppartClick();
+    });
+  for (QRadioButton *placement : {ed->MachPart, ed->HandPart})
+    connect(placement, &QRadioButton::toggled, this, [this](bool on) {
+      if (on)
+        PlacementChanged = true;
     });
   connect(ed->SMTPart, &QRadioButton::toggled, this, [this](bool on) {
     if (on)
@@ -151,6 +162,7 @@ void TMainForm::ClearLineItemPanel() {
   for (QRadioButton *b :
        {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
     b->setEnabled(true);
+  ed->EnablePartFields(true, AdvDesignMode);
 }
 
 void TMainForm::StuffedClick() {
@@ -211,6 +223,7 @@ void TMainForm::LoadEditorFromRow() {
   TLineItemEditor::SetRadio(ed->Toppart, side == QLatin1String("T"));
   TLineItemEditor::SetRadio(ed->BotPart, side == QLatin1String("B"));
   SideChanged = false;
+  PlacementChanged = false;
   if (!NoSiblingNotify)
     SendTextToWindow(SiblingWindowClass, SiblingMessageId, text("PartNum"));
 }
@@ -338,6 +351,7 @@ void TMainForm::MainTreeClick() {
     SelectedLevel = -1;
     if (level == 0 && data >= 0) {
       SelectedAttachment = data;
+      ed->EnablePartFields(false, AdvDesignMode); // only the description applies
       if (data < AttachedList.size()) {
         QString entry = AttachedList.at(data);
         NextField(entry);
@@ -394,6 +408,18 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
   JobModified = true;
   RefreshTree();
   RestoreNeighbourNode();
+  // The skipped click left the editor with what was loaded before the
+  // drop; it now shows the selected node, or nothing.
+  SkipNextTreeClick = false;
+  QTreeWidgetItem *shown = MainTree->currentItem();
+  if (shown && shown->isSelected()) {
+    const bool expanded = shown->isExpanded();
+    MainTreeClick();
+    shown->setExpanded(expanded);
+  } else {
+    ClearLineItemPanel();
+    SelectedAttachment = -1;
+  }
 }
 
 // ---- Write-back ------------------------------------------------------------------
@@ -434,6 +460,7 @@ void TMainForm::UpDateButtonClick() {
   e.THT = ed->THTPart->isChecked();
   e.SideChanged = SideChanged;
   e.PartKindChanged = PartKindChanged;
+  e.PlacementChanged = PlacementChanged;
   const bool written = WriteBackLineItem(e);
   ed->Memo1->setPlainText(e.RefList);
   ed->Kelt_PNum->setText(e.PartNum);
@@ -484,7 +511,7 @@ void TMainForm::DeletePart1Click() {
   TLineItemEditor *ed = LineItemEditBox;
   const QString list = ed->Memo1->toPlainText();
   if (MessageDlg(QStringLiteral("Are you sure you want to delete:\r\n") + list,
-                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
   JobModified = true;
   DeleteRefDesRows(list);
@@ -513,7 +540,7 @@ void TMainForm::DeletePart1Click() {
 
 void TMainForm::DeleteALLParts1Click() {
   if (MessageDlg(QStringLiteral("Delete ALL Parts - Are You Sure?"), TMsgDlgType::mtWarning,
-                 mbYesNo) != mrYes)
+                 mbYesNo, mbNo) != mrYes)
     return;
   JobModified = true;
   TW_Data->BOMTable->EmptyTable();
@@ -523,7 +550,7 @@ void TMainForm::DeleteALLParts1Click() {
 
 void TMainForm::DeleteOrientationMarks1Click() {
   if (MessageDlg(QStringLiteral("Delete All Orientation Marks?"), TMsgDlgType::mtConfirmation,
-                 mbYesNo) != mrYes)
+                 mbYesNo, mbNo) != mrYes)
     return;
   JobModified = true;
   OriMarks.clear();
@@ -531,8 +558,8 @@ void TMainForm::DeleteOrientationMarks1Click() {
 }
 
 void TMainForm::DeleteALLGerbers1Click() {
-  if (MessageDlg(QStringLiteral("Delete All Gerbers?"), TMsgDlgType::mtConfirmation, mbYesNo) !=
-      mrYes)
+  if (MessageDlg(QStringLiteral("Delete All Gerbers?"), TMsgDlgType::mtConfirmation, mbYesNo,
+                 mbNo) != mrYes)
     return;
   JobModified = true;
   InitLayerFiles();
@@ -550,6 +577,8 @@ void TMainForm::RestPartTypeListClick() {
   if (OptionForm)
     OptionForm->ReloadRefDesMap();
   ResetPartTypes(*TW_Data->BOMTable);
+  // The job's part types changed: unsaved, the reset would be lost.
+  JobModified = true;
   RefreshTree();
 }
 

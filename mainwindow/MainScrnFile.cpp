@@ -268,15 +268,26 @@ void TMainForm::UpdateRecentFiles(const QString &fileName) {
   setWindowTitle(CaptionPrefix + fileName);
 }
 
-void TMainForm::AskSaveChanges(const QString &question) {
-  if (JobModified && MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+bool TMainForm::AskSaveChanges(const QString &question) {
+  if (!JobModified)
+    return true;
+  switch (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {
+  case mrNo:
+    return true;
+  case mrYes:
     SaveBtnClick();
+    // A save that was cancelled or failed leaves the job changed: keep it.
+    return !JobModified;
+  default:
+    return false;
+  }
 }
 
 void TMainForm::New1Click() {
   try {
     // Unsaved changes are asked about as Open does.
-    AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?"));
+    if (!AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?")))
+      return;
     if (TW_Data && TW_Data->BOMTable->Active())
       TW_Data->BOMTable->EmptyTable();
     ClearJob();
@@ -296,7 +307,8 @@ void TMainForm::New1Click() {
 
 void TMainForm::OpenBOMClick() {
   try {
-    AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?"));
+    if (!AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?")))
+      return;
     PrimeJobFileDialog(OpenBOMDialog, JobFileName, DefaultDirText(), QStringLiteral("*.qzv"));
     OpenBOMDialog.Save = false;
     OpenBOMDialog.Filter = QStringLiteral("BOM Files (*.qzv)");
@@ -369,7 +381,8 @@ void TMainForm::Exit1Click() {
 
 void TMainForm::FileName1Click(QAction *item) {
   try {
-    AskSaveChanges(QStringLiteral("BOM has changed. Do you want to SAVE?"));
+    if (!AskSaveChanges(QStringLiteral("BOM has changed. Do you want to SAVE?")))
+      return;
     const QString f = item->text();
     if (IsExistingFile(f)) {
       LoadJob(f);

@@ -4,6 +4,7 @@
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "Messages.h"
+#include "Settings.h"
 #include "StartUpWindows.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QTreeWidgetItemIterator>
 
@@ -83,6 +85,9 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
   setupUi(this);
   SetUpStartUpWindow(this, "PartSearchForm", QStringLiteral("Part Search"), "PartSearch");
   setFixedSize(403, 245);
+  ShowNoMaximiseButton(this);
+  // The results are padded columns.
+  ResultText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   // The form sees the keys of its controls first.
   for (QWidget *child : findChildren<QWidget *>())
     child->installEventFilter(this);

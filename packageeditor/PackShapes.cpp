@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "PadRules.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -146,10 +147,13 @@ void PackageBuildShape(TID_GraphicType type, int32_t width, int32_t height, TID_
 
 void PrepareShapeLayer(const TPackEditState &ed, TID_DrawFileFormat &layer) {
   InitDrawFile(layer);
-  int32_t pins = 0;
+  // The groups' pin counts come from a stored text: the layer gets one shape
+  // per lead, so it is never sized beyond the leads there are.
+  const int64_t leads = int64_t(ed.CurPackage.Leads.size());
+  int64_t pins = 0;
   for (const TLeadGroupRec &g : ed.CurPackage.LeadGroups)
-    pins = CheckedAdd(pins, std::max(g.PinCount, 0));
-  const int32_t wanted = CheckedAdd(pins, 100);
+    pins = std::min(pins + std::max(g.PinCount, 0), leads);
+  const int32_t wanted = int32_t(pins) + 100;
   if (layer.AllocatedCount < wanted) {
     layer.Shapes.resize(size_t(wanted));
     layer.AllocatedCount = wanted;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
+#include <utility>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,9 +22,7 @@ namespace {
 const QDate DataTimeBase(1899, 12, 30);
 
 QString Quoted(const QString &name) {
-  if (!IsValidDataIdentifier(name))
-    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(name));
-  return QLatin1Char('"') + name + QLatin1Char('"');
+  return QuoteDataIdentifier(name);
 }
 
 // Physical index names are "<table>$<index>": valid once quoted, and never
@@ -225,6 +224,12 @@ bool IsValidDataIdentifier(const QString &name) {
   return true;
 }
 
+QString QuoteDataIdentifier(const QString &name) {
+  if (!IsValidDataIdentifier(name))
+    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(name));
+  return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 double DateTimeToDataTime(const QDateTime &value) {
   if (!value.isValid())
     return 0;
@@ -323,21 +328,72 @@ void TDataConnection::ReleaseLock() {
 void TDataConnection::BeginBulk() {
   if (!db_ || !fileName_.isEmpty())
     return;
-  if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle()))
+  if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle())) {
+    // A loop that fails is rolled back, which needs a journal. In memory it
+    // costs little: pages a loop adds to a table are not journalled.
+    Guarded([&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
     Execute(QStringLiteral("BEGIN"));
+  }
+}
+
+void TDataConnection::EndBulkJournal() noexcept {
+  try {
+    db_->exec("PRAGMA journal_mode = OFF");
+  } catch (...) {
+    // The journal only costs time.
+  }
 }
 
 void TDataConnection::EndBulk() {
   if (!db_ || !fileName_.isEmpty() || bulkDepth_ == 0)
     return;
-  if (--bulkDepth_ == 0 && !sqlite3_get_autocommit(db_->getHandle()))
+  if (--bulkDepth_ > 0)
+    return;
+  const bool abandoned = std::exchange(bulkAbandoned_, false);
+  const bool open = !sqlite3_get_autocommit(db_->getHandle());
+  if (abandoned) {
+    if (open)
+      RollBackBulk();
+    throw EDataError(QStringLiteral("Changes not kept: a loop inside this one failed and was rolled back"));
+  }
+  if (!open)
+    return;
+  try {
     Execute(QStringLiteral("COMMIT"));
+  } catch (...) {
+    RollBackBulk();
+    throw;
+  }
+  EndBulkJournal();
+}
+
+void TDataConnection::AbandonBulk() noexcept {
+  if (!db_ || !fileName_.isEmpty() || bulkDepth_ == 0)
+    return;
+  bulkAbandoned_ = true;
+  if (--bulkDepth_ > 0)
+    return; // the outermost loop rolls back
+  bulkAbandoned_ = false;
+  if (!sqlite3_get_autocommit(db_->getHandle()))
+    RollBackBulk();
+}
+
+void TDataConnection::RollBackBulk() noexcept {
+  try {
+    Execute(QStringLiteral("ROLLBACK"));
+  } catch (...) {
+    // SQLite has already rolled back after the failure.
+  }
+  EndBulkJournal();
+  for (TDataTable *table : tables_)
+    table->RolledBack();
 }
 
 void TDataConnection::Close() {
   for (TDataTable *table : tables_)
     table->Close();
   bulkDepth_ = 0;
+  bulkAbandoned_ = false;
   db_.reset();
   registry_.Clear();
   ReleaseLock();
@@ -646,7 +702,9 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
   // Every use binds all of its parameters, so old bindings need no clearing;
   // the texts bound for the statement used before are no longer read.
   SQLite::Statement &stmt = *it->second;
-  stmt.reset();
+  // tryReset: a statement whose last run failed (a refused post) reports
+  // that old error on reset; it must not fail the next, unrelated run.
+  stmt.tryReset();
   boundTexts_.clear();
   return stmt;
 }
@@ -694,6 +752,15 @@ void TDataTable::LoadColumns() {
       fieldIndex_.insert(name, int(columns_.size()));
       Quoted(name); // refuse a schema with names we cannot handle
       columns_.push_back(col);
+    }
+    SQLite::Statement keys(db, "SELECT DISTINCT ii.name FROM pragma_index_list(?1) AS il, "
+                               "pragma_index_info(il.name) AS ii WHERE il.\"unique\" = 1");
+    keys.bind(1, tableName_.toStdString());
+    while (keys.executeStep()) {
+      const QString name = Read(keys, 0).toString();
+      for (TDataColumn &col : columns_)
+        if (col.Name.compare(name, Qt::CaseInsensitive) == 0)
+          col.UniqueKey = true;
     }
   });
   if (columns_.empty())
@@ -966,7 +1033,13 @@ int TDataTable::RowOf(int64_t rowId) {
 
 void TDataTable::CheckBrowseMode() {
   CheckActive();
-  if (state_ == TDataState::Edit || state_ == TDataState::Insert)
+  if (state_ != TDataState::Edit && state_ != TDataState::Insert)
+    return;
+  // A record already refused was reported then; raising the same error at
+  // every later move would leave the table unusable.
+  if (postRefused_)
+    Cancel();
+  else
     Post();
 }
 
@@ -1150,6 +1223,7 @@ void TDataTable::Append() {
   CheckBrowseMode();
   beforeInsert_ = current_;
   ClearBuffer();
+  postRefused_ = false;
   state_ = TDataState::Insert;
   eof_ = bof_ = false;
 }
@@ -1161,6 +1235,7 @@ void TDataTable::Edit() {
   if (current_ == 0)
     throw EDataError(QStringLiteral("%1: Cannot edit without a current record").arg(tableName_));
   modified_.assign(columns_.size(), false);
+  postRefused_ = false;
   state_ = TDataState::Edit;
 }
 
@@ -1168,6 +1243,7 @@ void TDataTable::Post() {
   CheckActive();
   if (state_ == TDataState::Browse)
     return;
+  postRefused_ = true; // until the write below has gone through
   if (state_ == TDataState::Insert) {
     const int64_t rowId = Guarded([&] {
       // The statement names the columns that hold a value.
@@ -1194,6 +1270,7 @@ void TDataTable::Post() {
       return ConnectionOf(connection_).Db().getLastInsertRowid();
     });
     state_ = TDataState::Browse;
+    postRefused_ = false;
     current_ = rowId;
     if (rowIdColumn_ >= 0)
       buffer_[rowIdColumn_] = QVariant::fromValue<qlonglong>(rowId);
@@ -1235,6 +1312,7 @@ void TDataTable::Post() {
     });
   }
   state_ = TDataState::Browse;
+  postRefused_ = false;
   modified_.assign(columns_.size(), false);
   if (reorders) {
     rowsFresh_ = false;
@@ -1248,6 +1326,7 @@ void TDataTable::Post() {
 
 void TDataTable::Cancel() {
   CheckActive();
+  postRefused_ = false;
   if (state_ == TDataState::Insert) {
     state_ = TDataState::Browse;
     if (beforeInsert_ != 0)
@@ -1357,8 +1436,13 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
       QString s = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("True")
                                                                        : QStringLiteral("False"))
                                                      : value.toString();
-      if (col.DataType == TDataFieldType::String && col.Size > 0 && s.size() > col.Size)
+      if (col.DataType == TDataFieldType::String && col.Size > 0 && s.size() > col.Size) {
+        if (col.UniqueKey)
+          throw EDataError(QStringLiteral("%1: '%2' is longer than the key field %3 holds (%4 characters)")
+                               .arg(tableName_, s, col.Name)
+                               .arg(col.Size));
         s.truncate(col.Size); // the field's width, as a fixed-width field holds it
+      }
       stored = s;
     }
     break;
@@ -1413,6 +1497,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   }
   buffer_[column] = stored;
   modified_[size_t(column)] = true;
+  postRefused_ = false; // a corrected record is posted again
 }
 
 void TDataTable::DisableControls() {
@@ -1423,11 +1508,61 @@ void TDataTable::DisableControls() {
 void TDataTable::EnableControls() {
   if (disableCount_ == 0 || --disableCount_ > 0)
     return;
-  if (connection_)
-    connection_->EndBulk();
+  try {
+    if (connection_)
+      connection_->EndBulk();
+  } catch (...) {
+    changePending_ = false;
+    emit DataChanged();
+    throw;
+  }
   if (changePending_) {
     changePending_ = false;
     emit DataChanged();
+  }
+}
+
+void TDataTable::AbandonControls() noexcept {
+  if (disableCount_ == 0)
+    return;
+  // Even inside an outer hold of this table the loop's changes cannot be
+  // kept: the outermost end rolls back.
+  if (connection_ && connection_->bulkDepth_ > 0)
+    connection_->bulkAbandoned_ = true;
+  if (--disableCount_ > 0)
+    return;
+  if (connection_)
+    connection_->AbandonBulk();
+  if (changePending_) {
+    changePending_ = false;
+    try {
+      emit DataChanged();
+    } catch (...) {
+    }
+  }
+}
+
+void TDataTable::RolledBack() noexcept {
+  if (!Active())
+    return;
+  // Rows added in the transaction are gone, rows changed are as before.
+  state_ = TDataState::Browse;
+  postRefused_ = false;
+  rowsFresh_ = false;
+  pos_ = -1;
+  try {
+    if (current_ != 0)
+      MoveTo(current_);
+  } catch (...) {
+    SetNoRecord();
+  }
+  changePending_ = true;
+  if (disableCount_ == 0) {
+    changePending_ = false;
+    try {
+      emit DataChanged();
+    } catch (...) {
+    }
   }
 }
 

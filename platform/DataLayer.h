@@ -87,6 +87,10 @@ struct TDataIndexInfo {
 // letter or "_" (the only identifiers the layer puts into statements).
 bool IsValidDataIdentifier(const QString &name);
 
+// The name quoted for a statement; raises EDataError for a name that is not
+// a valid identifier. Schema code outside the layer quotes through it too.
+QString QuoteDataIdentifier(const QString &name);
+
 // Date-time values are stored as days since 1899-12-30 (local time) with the
 // time of day as the fraction, the way the stored files count them.
 double DateTimeToDataTime(const QDateTime &value);
@@ -147,8 +151,13 @@ public:
   // While some table of an in-memory database has its controls disabled (a
   // long loop), its changes run in one transaction, committed when the last
   // one is enabled again. Files are left to commit each change at once.
+  // EndBulk raises when the commit fails (the changes are then rolled back)
+  // or when an abandoned loop inside it has already rolled them back.
   void BeginBulk();
   void EndBulk();
+  // Ends one loop without committing: the transaction is rolled back when
+  // the last loop ends. Never raises.
+  void AbandonBulk() noexcept;
 
 private:
   friend class TDataTable;
@@ -156,6 +165,8 @@ private:
   void Detach(TDataTable *table);
   void DiscoverIndexes(const QString &table);
   void ReleaseLock();
+  void RollBackBulk() noexcept;
+  void EndBulkJournal() noexcept;
 
   std::unique_ptr<SQLite::Database> db_;
   QString fileName_;
@@ -163,6 +174,7 @@ private:
   TDataIndexRegistry registry_;
   std::vector<TDataTable *> tables_;
   int bulkDepth_ = 0;
+  bool bulkAbandoned_ = false;
 };
 
 enum class TDataState { Inactive, Browse, Edit, Insert };
@@ -188,7 +200,9 @@ public:
   QDateTime AsDateTime() const;
 
   // Writing needs the table in Edit or Insert state. A text longer than a
-  // String field's width is cut to the width.
+  // String field's width is cut to the width, except in a field of a unique
+  // index: a cut key would not be found again by its whole text, so there
+  // the text raises EDataError and the caller decides.
   void SetValue(const QVariant &value);
   void SetAsString(const QString &value) { SetValue(value); }
   void SetAsInteger(int64_t value) { SetValue(QVariant::fromValue<qlonglong>(value)); }
@@ -207,11 +221,19 @@ struct TDataColumn {
   TDataFieldType DataType = TDataFieldType::String;
   int Size = 0;
   bool Required = false;
+  bool UniqueKey = false; // part of a unique index (or the primary key)
 };
 
 // A cursor over one table of a connection. Rows are walked in the order of
 // the selected index (natural order with no index), ties in insertion order.
 // Moving off a record that is being edited or inserted posts it first.
+//
+// A Post that is refused (a key violation, a failed write) leaves the record
+// in Edit or Insert state, so the caller may correct a field and post again
+// or Cancel. The refused record is not posted again by itself: the next walk,
+// find, Append or other move cancels it instead of raising the same error,
+// so one refused row never blocks the table. Changing a field of it makes it
+// an ordinary pending record again.
 class TDataTable : public QObject {
   Q_OBJECT
 public:
@@ -289,6 +311,9 @@ public:
   // the last EnableControls tells them once.
   void DisableControls();
   void EnableControls();
+  // Ends a DisableControls whose loop failed: its changes are rolled back
+  // (see TDataConnection::AbandonBulk). Never raises.
+  void AbandonControls() noexcept;
   bool ControlsDisabled() const { return disableCount_ > 0; }
 
   // Row access for views, by position in index order (no cursor move).
@@ -322,6 +347,7 @@ private:
   void MoveTo(int64_t rowId);
   void ClearBuffer();
   void SetNoRecord();
+  void RolledBack() noexcept;
   void Changed();
   void ChangedRow(int64_t rowId);
   void ResetStatements();
@@ -346,6 +372,7 @@ private:
 
   int64_t current_ = 0; // row id of the current record, 0: none
   int64_t beforeInsert_ = 0;
+  bool postRefused_ = false; // the pending record's last Post failed
   QVariantList buffer_;
   std::vector<bool> modified_;
   bool eof_ = true;
@@ -363,15 +390,26 @@ private:
   std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
 };
 
-// Keeps a table's bound controls disabled for the life of the object, so a
-// long loop fills a memory table in one transaction.
+// Keeps a table's bound controls disabled while a long loop fills a memory
+// table in one transaction. The loop ends with Commit, which may raise; a
+// hold left without Commit (the loop failed) rolls the loop's changes back.
 class TControlsHold {
 public:
-  explicit TControlsHold(TDataTable &table) : table_(table) { table_.DisableControls(); }
-  ~TControlsHold() { table_.EnableControls(); }
+  explicit TControlsHold(TDataTable &table) : table_(&table) { table.DisableControls(); }
+  ~TControlsHold() {
+    if (table_)
+      table_->AbandonControls();
+  }
   TControlsHold(const TControlsHold &) = delete;
   TControlsHold &operator=(const TControlsHold &) = delete;
 
+  void Commit() {
+    TDataTable *table = table_;
+    table_ = nullptr;
+    if (table)
+      table->EnableControls();
+  }
+
 private:
-  TDataTable &table_;
+  TDataTable *table_;
 };

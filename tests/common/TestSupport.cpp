@@ -6,9 +6,32 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <QEvent>
+#include <QEventLoop>
+#include <QWindow>
 #include <cstdlib>
 
+// Qt's platform interface, through which the window system hands input to
+// the application (its header is not installed here; Qt GUI exports it).
+class Q_GUI_EXPORT QWindowSystemInterface {
+public:
+  struct AsynchronousDelivery {};
+  template <typename Delivery>
+  static bool handleKeyEvent(QWindow *window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                             const QString &text = QString(), bool autorep = false, ushort count = 1);
+  static bool sendWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+};
+
 namespace TestSupport {
+
+void QueueUserKeyPress(QWindow *window) {
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+      window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+}
+
+void DeliverQueuedInput() {
+  QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+}
 
 QString DataPath(const QString &name) {
   const QString base = QStringLiteral(TARNWICK_TEST_DATA);

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QWindow;
+
 namespace TestSupport {
 
 // Folder of small fixtures kept in the repository (tests/data).
@@ -38,6 +40,12 @@ void ExecSql(const QString &dbPath, const QString &sql);
 // The sample parts database that an installation ships (dist/Data/Sample.sql),
 // built into the SQLite file; false when the script cannot be read.
 bool BuildSampleDatabase(const QString &dbPath);
+
+// A key press queued the way the window system delivers input: only an
+// event loop that lets user input through delivers it.
+void QueueUserKeyPress(QWindow *window);
+// Delivers queued window-system input now.
+void DeliverQueuedInput();
 
 // Installs into the base folder as scripts/install-home does (it runs that
 // script on this build): dist/, the built plug-ins and documents, the sample

@@ -121,6 +121,47 @@ TEST_F(AOTTest, FileRoundTripWithLongAndBlankKeys) {
   EXPECT_EQ(AOTFileName, alignName);
 }
 
+// A key is held whole or not at all: a cut key is never found again, and two
+// keys cut alike collide, which made the file unsavable (the save reloads it).
+TEST_F(AOTTest, OverLongKeysAreRefusedAndTheFileStillSaves) {
+  AOTEnabled = true;
+  alignName = home.File("AOT_Files/job.aot");
+  QDir().mkpath(home.File("AOT_Files"));
+  const QString decal = "D" + QString(70, 'x');
+  const QString tooLong = decal + "@PKG_" + QString(60, 'a'); // 136 characters
+  const QString twin = decal + "@PKG_" + QString(60, 'b');    // equal to tooLong for 120
+  const QString fits = QString(115, 'k') + "@PKG1";           // exactly 120
+  // A file holding an over-long key (written by other means) is still read.
+  TestSupport::WriteAll(alignName, ("*ALIGN*\r\nOLD@P 1 2 3\r\n" + twin + " 4 5 6\r\n*END*\r\n"
+                                    "*UDM*\r\n\"" + QString(81, 'u') + "\" \"P\"\r\n*END*\r\n")
+                                       .toUtf8());
+  TMessageRecorder recorder;
+  SetDecalAlignment(tooLong, 7, 8, 0, 0, "T");
+  SetDecalAlignment(fits, 1, 1, 0, 0, "T");
+  SetDecalAlignment("NEW@P", 2, 2, 0, 0, "T");
+  EXPECT_FALSE(SetUserDecalMap(QString(81, 'd'), "P"));
+  EXPECT_TRUE(SetUserDecalMap("SO8", "SOIC8"));
+  EXPECT_EQ(recorder.Texts(),
+            QStringList({"Alignment Not Saved. Name Longer Than 120 Characters: " + tooLong,
+                         "Decal Map Not Saved. Name Longer Than 80 Characters: " + QString(81, 'd')}));
+  EXPECT_EQ(Aligns(), (std::map<QString, TRow>{{"OLD@P", {1, 2, 3}}, {fits, {1, 1, 0}}, {"NEW@P", {2, 2, 0}}}));
+
+  SaveAOTFile(); // reloads the file first, then writes
+  EXPECT_EQ(recorder.Texts().size(), 2);
+  ClearAOT();
+  ASSERT_TRUE(LoadAOTFile(alignName));
+  EXPECT_EQ(Aligns(), (std::map<QString, TRow>{{"OLD@P", {1, 2, 3}}, {fits, {1, 1, 0}}, {"NEW@P", {2, 2, 0}}}));
+  EXPECT_EQ(DecalMap(), (std::map<QString, QString>{{"SO8", "SOIC8"}}));
+  EXPECT_TRUE(recorder.Texts().size() == 2);
+
+  // A second round: the file saves again.
+  SetDecalAlignment("MORE@P", 3, 3, 0, 0, "T");
+  SaveAOTFile();
+  ClearAOT();
+  ASSERT_TRUE(LoadAOTFile(alignName));
+  EXPECT_EQ(Aligns().size(), 4u);
+}
+
 TEST_F(AOTTest, ReaderRules) {
   alignName = home.File("rules.aot");
   TestSupport::WriteAll(alignName,

@@ -47,3 +47,23 @@ TEST(IniFile, WindowsAnsiFileIsRead) {
   TIniFile ini(path);
   EXPECT_EQ(ini.ReadString("Defaults", "UserName", ""), QString::fromUtf8("J\xc3\xb6rg"));
 }
+
+// Hand-edited files put blanks around the "=": they belong to neither side.
+TEST(IniFile, BlanksAroundKeysAndValuesAreTrimmed) {
+  TIniFile ini(QString{});
+  ini.SetText(QStringLiteral("[Files]\n  PV_File = C:\\Tarnwick\\Data\\Sample.db  \n"
+                             "PK_File=\tC:\\Tarnwick\\Data\\PackData.db\t\n"
+                             "Inner = a  b \n Count = 7 \nEmpty =   \n"));
+  const struct {
+    const char *key, *value;
+  } rows[] = {{"PV_File", "C:\\Tarnwick\\Data\\Sample.db"},
+              {"pk_file", "C:\\Tarnwick\\Data\\PackData.db"},
+              {"Inner", "a  b"},
+              {"Count", "7"},
+              {"Empty", ""}};
+  for (const auto &r : rows)
+    EXPECT_EQ(ini.ReadString("Files", r.key, "missing"), QString::fromLatin1(r.value)) << r.key;
+  EXPECT_EQ(ini.ReadInteger("Files", "Count", 0), 7);
+  EXPECT_EQ(ini.ReadSection("Files"),
+            QStringList({"PV_File", "PK_File", "Inner", "Count", "Empty"}));
+}

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
+#include <QPushButton>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 TEST(Messages, RecorderRecordsAndAnswersFromQueue) {
@@ -60,4 +62,32 @@ TEST(Messages, BatchModeLogsInsteadOfBlocking) {
   const QStringList lines = ReadTextLines(log);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].endsWith(" : Error: Aborting Write: File In Use")) << lines[0].toStdString();
+}
+
+TEST(Messages, BoxShowsItsWholeCaptionAndEscapeNeverConfirms) {
+  struct Case {
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    unsigned defaultButton;
+    QMessageBox::StandardButton expectDefault, expectEscape;
+  } cases[] = {
+      {TMsgDlgType::mtCustom, mbOK, 0, QMessageBox::Ok, QMessageBox::Ok},
+      {TMsgDlgType::mtConfirmation, mbYesNo, mbNo, QMessageBox::No, QMessageBox::No},
+      {TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel, QMessageBox::Cancel,
+       QMessageBox::Cancel},
+      {TMsgDlgType::mtWarning, mbYesNo, 0, QMessageBox::Yes, QMessageBox::No},
+  };
+  for (const Case &c : cases) {
+    QMessageBox box;
+    PrepareMessageBox(box, "Done", c.type, c.buttons, c.defaultButton);
+    box.show();
+    const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    EXPECT_GT(box.width(), titleWidth + 60) << box.windowTitle().toStdString();
+    ASSERT_TRUE(box.defaultButton());
+    EXPECT_EQ(box.standardButton(box.defaultButton()), c.expectDefault);
+    if (c.expectEscape != QMessageBox::Ok || box.escapeButton()) {
+      EXPECT_EQ(box.standardButton(box.escapeButton()), c.expectEscape);
+    }
+    box.hide();
+  }
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +115,37 @@ TEST_F(PartIndexTest, ARebuildStartedWhileOneRunsDoesNothing) {
   QCoreApplication::processEvents(); // the last tick's attempt, now allowed
   EXPECT_EQ(nested, whileRunning + 1);
   EXPECT_EQ(Found("part").size(), 50);
+}
+
+// The rebuild lets the windows repaint, but a key or click of the user waits
+// until the index is complete: it could start another command in the loop.
+TEST_F(PartIndexTest, UserInputWaitsUntilTheRebuildEnds) {
+  for (int i = 0; i < 5; ++i)
+    Add(QStringLiteral("P-%1").arg(i), "PART");
+  QWindow window;
+  window.show();
+  struct TKeys : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::KeyPress)
+        ++count;
+      return false;
+    }
+  } keys;
+  window.installEventFilter(&keys);
+  int ticks = 0;
+  int duringRebuild = -1;
+  PartIndexHooks.ShowCount = [&](const QString &) {
+    if (ticks++ == 0)
+      TestSupport::QueueUserKeyPress(&window);
+    duringRebuild = keys.count;
+  };
+  RebuildPartIndex();
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(duringRebuild, 0);
+  // Once the loop is over the key is delivered.
+  TestSupport::DeliverQueuedInput();
+  EXPECT_EQ(keys.count, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "Messages.h"
+#include "OptionJob.h"
 #include "Options.h"
 #include "PrintOptions.h"
 #include "Settings.h"
@@ -9,6 +10,9 @@
 #include "Wait.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -179,6 +183,41 @@ TEST_F(SettingsFormsTest, PrintOptionsAndWaitNote) {
   wait.ShowNote("Reading parts");
   EXPECT_EQ(wait.WaitNoteLbl->text(), "Reading parts");
   wait.hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsFormsTest, SettingsWindowsCloseWithEscape) {
+  TOptionForm options;
+  TDirForm dirs;
+  TJobOptionForm jobOptions;
+  for (QWidget *w : std::initializer_list<QWidget *>{&options, &dirs, &jobOptions}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    w->show();
+    ASSERT_TRUE(w->isVisible());
+    QWidget *field = w->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+  }
+}
+
+TEST_F(SettingsFormsTest, SavedPlaceOffEveryScreenGivesWayToTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TDirForm dirs;
+  // Saved on a larger display than the current one.
+  SetSettingValue("Forms.DirSetup_Left", area.right() - 20);
+  SetSettingValue("Forms.DirSetup_Top", area.bottom() - 20);
+  dirs.show();
+  EXPECT_TRUE(area.contains(QRect(dirs.pos(), dirs.size()))) << dirs.x() << "," << dirs.y();
+  dirs.hide();
+  // A place that fits is kept as saved.
+  SetSettingValue("Forms.DirSetup_Left", area.left() + 10);
+  SetSettingValue("Forms.DirSetup_Top", area.top() + 15);
+  dirs.show();
+  EXPECT_EQ(dirs.pos(), QPoint(area.left() + 10, area.top() + 15));
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <ctime>
+#include <sys/stat.h>
+
 using TestSupport::ReadAll;
 using TestSupport::TempHome;
 using TestSupport::WriteAll;
@@ -214,6 +217,62 @@ TEST(UtilFiles, MakeBackupIntoFolderAndMissingFolder) {
   EXPECT_FALSE(QFileInfo::exists(home.File("Nowhere")));
 }
 
+// A copy that cannot be made raises: no caller may go on as if the file were
+// backed up.
+TEST(UtilFiles, MakeBackupRaisesWhenTheCopyFails) {
+  TempHome home;
+  const QString file = home.File("Parts.db");
+  Touch(file, "v1");
+  EXPECT_TRUE(MakeBackup(file));
+  Touch(file, "v2");
+  EXPECT_TRUE(MakeBackup(file));
+  EXPECT_EQ(ReadAll(home.File("Backup/Parts-001.db")), "v2");
+  EXPECT_FALSE(MakeBackup(home.File("missing.db")));
+
+  // Generations 1 and 2 are folders: generation 1 stays (too young to move)
+  // and the copy cannot replace it.
+  TempHome blocked;
+  const QString other = blocked.File("Parts.db");
+  Touch(other, "data");
+  QDir().mkpath(blocked.File("Backup/Parts-001.db"));
+  QDir().mkpath(blocked.File("Backup/Parts-002.db"));
+  SetFileDate(other, QDateTime::currentDateTime().addSecs(3600)); // newer than both
+  EXPECT_THROW(MakeBackup(other), EFCreateError);
+  EXPECT_EQ(ReadAll(other), "data");
+}
+
+// The day count's fraction is the time on the clock: on the days summer time
+// starts or ends, adding elapsed time to midnight would be an hour off, and a
+// date saved and read back at every start would drift.
+TEST(UtilFiles, DayCountsKeepTheClockTimeAcrossSummerTime) {
+  const QByteArray oldTz = qgetenv("TZ");
+  const bool hadTz = qEnvironmentVariableIsSet("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  const QDateTime cases[] = {
+      QDateTime(QDate(2024, 3, 31), QTime(12, 0)),      // summer time starts at 02:00
+      QDateTime(QDate(2024, 3, 31), QTime(23, 59, 30)), //
+      QDateTime(QDate(2024, 10, 27), QTime(1, 30)),     // before the change back
+      QDateTime(QDate(2024, 10, 27), QTime(18, 45)),    // summer time ends at 03:00
+      QDateTime(QDate(2024, 7, 1), QTime(0, 0)),
+      QDateTime(QDate(2024, 1, 15), QTime(9, 30, 15)),
+  };
+  for (const QDateTime &when : cases) {
+    const double days = DateTimeToDays(when);
+    QDateTime back = DaysToDateTime(days);
+    EXPECT_EQ(back, when) << when.toString(Qt::ISODate).toStdString();
+    for (int i = 0; i < 3; ++i) // saved and read again at each start
+      back = DaysToDateTime(DateTimeToDays(back));
+    EXPECT_EQ(back, when) << when.toString(Qt::ISODate).toStdString();
+  }
+  EXPECT_EQ(DaysToDateTime(45382.5), QDateTime(QDate(2024, 3, 31), QTime(12, 0)));
+  if (hadTz)
+    qputenv("TZ", oldTz);
+  else
+    qunsetenv("TZ");
+  tzset();
+}
+
 TEST(UtilFiles, IsNewerFileDate) {
   const QDateTime ref(QDate(2024, 5, 1), QTime(12, 0, 0));
   EXPECT_FALSE(IsNewerFileDate(ref.addSecs(2), ref));
@@ -254,6 +313,32 @@ TEST(UtilFiles, CompressionRoundTripsEveryCharacter) {
   EXPECT_THROW(DecompressString("not zlib"), EDecompressionError);
   EXPECT_THROW(DecompressString(QString(QChar(0x4E2D))), EDecompressionError);
   EXPECT_EQ(DecompressString(""), "");
+}
+
+// A small field must not inflate into gigabytes: past the limit the text is
+// refused as damaged.
+TEST(UtilFiles, DecompressionStopsAtItsLimit) {
+  const struct {
+    qsizetype size, limit;
+    bool fits;
+  } rows[] = {{1000, 1000, true}, {1001, 1000, false}, {100000, 16384, false}, {0, 1, true}};
+  for (const auto &r : rows) {
+    const QString packed = CompressString(QString(r.size, QChar('A')));
+    if (r.fits)
+      EXPECT_EQ(DecompressString(packed, r.limit).size(), r.size) << r.size;
+    else
+      EXPECT_THROW(DecompressString(packed, r.limit), EDecompressionError) << r.size;
+  }
+  // About 17 kB of zlib stream for just over the default limit of zeros.
+  const QByteArray zeros(DecompressedTextLimit + 1, '\0');
+  uLongf size = compressBound(uLong(zeros.size()));
+  QByteArray raw(qsizetype(size), '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(raw.data()), &size,
+                      reinterpret_cast<const Bytef *>(zeros.data()), uLong(zeros.size()), 9),
+            Z_OK);
+  raw.truncate(qsizetype(size));
+  ASSERT_LT(raw.size(), 64 * 1024);
+  EXPECT_THROW(DecompressString(DecodeWindows1252(raw)), EDecompressionError);
 }
 
 TEST(UtilFiles, Base64DecodeByStoredRule) {
@@ -378,6 +463,21 @@ TEST(UtilFiles, ListCopyAndDelete) {
   EXPECT_TRUE(QFileInfo(dir + "folder.txt").isDir());
 }
 
+// Pipes, sockets and broken links are no ordinary files: they stay.
+TEST(UtilFiles, DeleteFilesSkipsSystemEntries) {
+  TempHome home;
+  const QString dir = home.Path() + "/";
+  Touch(dir + "a.tmp");
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir + "pipe.tmp").constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(dir + "gone", dir + "broken.tmp"));
+  DeleteFiles(dir + "*.tmp");
+  EXPECT_FALSE(QFileInfo::exists(dir + "a.tmp"));
+  EXPECT_TRUE(QFileInfo::exists(dir + "pipe.tmp"));
+  EXPECT_TRUE(QFileInfo(dir + "broken.tmp").isSymLink());
+  // Listing still names them, as a file list of the folder would.
+  EXPECT_EQ(ListFiles(dir + "*.tmp").size(), 2);
+}
+
 TEST(UtilFiles, SystemHelpers) {
   EXPECT_EQ(GetFileVersionStr(), QString(TARNWICK_VERSION) + ".0");
   EXPECT_FALSE(GetWindowsUserName().isEmpty());
@@ -397,4 +497,41 @@ TEST(UtilFiles, SystemHelpers) {
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->urls().size(), 1);
   EXPECT_EQ(data->urls().first().toLocalFile(), "/tmp/some file.txt");
+}
+
+TEST(UtilFiles, ShellOpenSaysWhatItCouldNotOpen) {
+  TestSupport::TempHome home;
+  const QString file = home.File("notes.txt");
+  TestSupport::WriteAll(file, "x");
+  struct Case {
+    QString program, document;
+    bool launched;
+    QString message; // "" when none is expected
+  } cases[] = {
+      {"", file, true, ""},
+      {"", file, false,
+       "Cannot open the file " + file + ": no program on this desktop is set up to open it."},
+      {"", home.Path(), false,
+       "Cannot open the folder " + home.Path() +
+           ": no program on this desktop is set up to open it."},
+      {"", home.File("gone.pdf"), true,
+       "Cannot open the file " + home.File("gone.pdf") + ": it does not exist."},
+      {"viewer", file, false, "Cannot start viewer for " + file + "."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.document.toStdString());
+    TMessageRecorder recorder;
+    QStringList started;
+    const TShellLaunchHook previous =
+        SetShellLaunchHook([&](const QString &program, const QString &document) {
+          started << program + "|" + document;
+          return c.launched;
+        });
+    ShellOpen(nullptr, c.program, c.document);
+    SetShellLaunchHook(previous);
+    EXPECT_EQ(recorder.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    if (!c.message.isEmpty() && !recorder.Messages().empty()) {
+      EXPECT_EQ(recorder.Messages().front().Type, TMsgDlgType::mtError);
+    }
+  }
 }

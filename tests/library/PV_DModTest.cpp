@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -168,6 +170,26 @@ TEST_F(PVDataTest, OlderLayoutsAreUpgradedAndKept) {
   }
 }
 
+// Names read from the user's file go into statements only through the data
+// layer's identifier check: an index name made to end the statement early
+// cannot drop another index, and one that is no plain name stays as it is.
+TEST_F(PVDataTest, NamesFromTheFileAreCheckedBeforeUse) {
+  ExecSql(pv_, "CREATE INDEX idxPNOwn ON PN (PNTitle);"
+               "CREATE TABLE kitl (KLID INTEGER PRIMARY KEY, KLX INTEGER); INSERT INTO kitl VALUES (5, 1);"
+               "CREATE INDEX \"idxPNOwn\"\"--\" ON kitl (KLX);"
+               "CREATE INDEX idxKitlX ON kitl (KLID, KLX);");
+  ASSERT_TRUE(data_.PV_Connect()) << LogLines().join('\n').toStdString();
+  TDataConnection &c = data_.PV6Connection;
+  auto indexOf = [&](const QString &name) {
+    return Value(c, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?", {name}).toString();
+  };
+  EXPECT_EQ(indexOf("idxPNOwn"), "PN");
+  EXPECT_EQ(indexOf("idxPNOwn\"--"), "kitl_Old");
+  EXPECT_EQ(indexOf("idxKitlX"), ""); // a plain name goes with the old table
+  EXPECT_EQ(Value(c, "SELECT count(*) FROM kitl_Old").toInt(), 1);
+  EXPECT_TRUE(c.TableNames().contains("KitL"));
+}
+
 TEST_F(PVDataTest, NotesColumnIsWidenedOnlyBelow119) {
   for (int width : {118, 119}) {
     TestSupport::TempHome home;
@@ -278,6 +300,9 @@ TEST_F(PVDataTest, BackupAndCompactionKeepCompleteFiles) {
 }
 
 TEST_F(PVDataTest, FilesInUseAreNeitherBackedUpNorCompacted) {
+  ASSERT_TRUE(data_.PV_Connect());
+  ASSERT_TRUE(data_.PK_Connect());
+  data_.Close();
   TMessageRecorder messages;
   {
     TSharedFileLock pvLock(pv_), pkLock(pk_);
@@ -297,6 +322,75 @@ TEST_F(PVDataTest, FilesInUseAreNeitherBackedUpNorCompacted) {
   EXPECT_EQ(messages.Texts(), QStringList({"PK File in use, no backup made: \n\r" + pk_}));
   EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
   EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/PackData-001.db")));
+}
+
+// Without a fresh backup nothing is compacted: a copy that fails is reported
+// with the file's name, and the other file still has its turn.
+TEST_F(PVDataTest, AFailedBackupStopsTheCompaction) {
+  ExecSql(pv_, "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+               "WHERE i < 200) INSERT INTO Scratch SELECT printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;");
+  ASSERT_TRUE(data_.PV_Connect());
+  ASSERT_TRUE(data_.PK_Connect());
+  data_.Close();
+  const QByteArray before = TestSupport::ReadAll(pv_);
+  // Generations 1 and 2 are folders: the copy cannot take generation 1's place.
+  QDir().mkpath(home_.File("Data/Backup/Sample-001.db"));
+  QDir().mkpath(home_.File("Data/Backup/Sample-002.db"));
+  QFile touch(pv_);
+  ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
+  touch.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+  touch.close();
+
+  TMessageRecorder messages;
+  data_.DoCompact = true;
+  data_.BackUpDir = home_.File("Data/");
+  try {
+    data_.BackCompactRepair();
+    ADD_FAILURE() << "a failed backup was not reported";
+  } catch (const EInOutError &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("No backup made, not compacted: " + pv_)) << e.what();
+  }
+  EXPECT_FALSE(data_.DoCompact);
+  EXPECT_EQ(TestSupport::ReadAll(pv_), before); // not compacted
+  EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/PackData-001.db")));
+  EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+// A file that did not connect (an Access file an older ini still names, or
+// one that is no database) is neither backed up nor compacted; the other is.
+TEST_F(PVDataTest, OnlyConnectedFilesAreBackedUp) {
+  const QString access = home_.File("Data/Parts.MDB");
+  TestSupport::WriteAll(access, "Standard Jet DB");
+  const QString junk = home_.File("Data/Junk.db");
+  TestSupport::WriteAll(junk, QByteArray(4096, 'x'));
+  for (const QString &file : {access, junk}) {
+    SCOPED_TRACE(file.toStdString());
+    TPVData data;
+    data.PV_FileNameSet(file);
+    data.PK_FileNameSet(pk_);
+    EXPECT_FALSE(data.PV_Connect());
+    ASSERT_TRUE(data.PK_Connect());
+    data.Close();
+    QDir(home_.File("Data/Backup")).removeRecursively();
+    TMessageRecorder messages;
+    data.DoCompact = true;
+    data.BackUpDir = home_.File("Data/");
+    EXPECT_TRUE(data.BackCompactRepair());
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/PackData-001.db")));
+    EXPECT_EQ(QDir(home_.File("Data/Backup")).entryList(QDir::Files), QStringList{"PackData-001.db"});
+  }
+  EXPECT_EQ(TestSupport::ReadAll(access), "Standard Jet DB");
+
+  // Nothing connected: nothing to do.
+  TPVData none;
+  none.PV_FileNameSet(pv_);
+  none.PK_FileNameSet(pk_);
+  none.DoCompact = true;
+  none.BackUpDir = home_.File("Data/");
+  QDir(home_.File("Data/Backup")).removeRecursively();
+  EXPECT_FALSE(none.BackCompactRepair());
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup")));
 }
 
 TEST(PVDataNames, MakeTempXName) {

@@ -743,6 +743,26 @@ TEST(PackageIO, CutOffTextLeavesPackageUnchanged) {
   }
 }
 
+// A shape type the drawing engine does not know is damage: the text is
+// refused with a message and the package is left as it was.
+TEST(PackageIO, UnknownShapeTypeIsRefused) {
+  const TID_Package original = RichPackage();
+  ASSERT_GT(original.Pads.ShapeCount, 0);
+  for (const int type : {6, 200, 255}) {
+    SCOPED_TRACE(type);
+    TID_Package damaged = original;
+    damaged.Pads.Shapes[0].GraphicType = TID_GraphicType(type);
+    const QString text = PackageText(damaged);
+    TMessageRecorder messages;
+    TID_Package p = original;
+    QString version;
+    TextToPackage(text, p, version);
+    EXPECT_TRUE(PackageReadFailed);
+    EXPECT_EQ(messages.Texts(), QStringList{"Package Data Damaged. Can Not Read"});
+    ExpectSamePackage(p, original);
+  }
+}
+
 TEST(PackageIO, ViewTextMatchesGoldenFile) {
   const QString golden = Fixture("view_0.52.txt");
   EXPECT_EQ(ViewText(ReadPackage(Fixture("package_0.52.txt"))), golden);

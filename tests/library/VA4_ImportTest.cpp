@@ -10,6 +10,8 @@
 #include "UtilFiles.h"
 
 #include <QAbstractItemModel>
+#include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +137,29 @@ TEST_F(VA4_ImportTest, CopyTakesEveryComponentPartAndWritesCleanNumbersBack) {
   EXPECT_FALSE(data_.PNTable->Filtered());
 }
 
+// A part number longer than the table's field is not cut (cut, it would
+// stand for another part): it is left out, counted and named to the user.
+TEST_F(VA4_ImportTest, OverLongPartNumbersAreLeftOutAndReported) {
+  const QString longNumber = "LONG-" + QString(36, QChar('9')); // 41 characters
+  Sql(QStringLiteral("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) VALUES "
+                     "(100, 'QV', '%1', 'LONG ONE', '', ''), (101, 'QV', '%1X', 'LONGER', '', '')")
+          .arg(longNumber));
+  Connect();
+  const TMRPCopyResult result = CopyPartsToMRP(data_, *tw_.MRPTable, false);
+  EXPECT_EQ(result.Rows, 38);
+  EXPECT_EQ(result.TooLong, 2);
+  EXPECT_EQ(result.FirstTooLong, longNumber);
+  EXPECT_EQ(result.Duplicates, 0);
+  EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {longNumber.left(40)}));
+
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.SynctoPV();
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Part numbers longer than 40 characters not copied: 2\n" + longNumber});
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+}
+
 TEST_F(VA4_ImportTest, VendorPartNumbersReplaceOursAndPartsWithoutLinkAreLeftOut) {
   Sql("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) VALUES "
       "(100, 'QV', 'NOLINK-1', 'NO LINK', '', '')");
@@ -160,6 +185,34 @@ TEST_F(VA4_ImportTest, SynctoPVFillsTheTableAndRebuildsThePartIndex) {
   EXPECT_EQ(form.MRPGrid->model()->rowCount(), 38);
   EXPECT_EQ(form.MRPGrid->model()->headerData(4, Qt::Horizontal).toString(), "PCB Decal");
   EXPECT_TRUE(form.MRPGrid->isColumnHidden(2)); // OldPartNum
+}
+
+// The copy and the index rebuild after it let the window repaint, but a
+// key or click of the user waits until both are done.
+TEST_F(VA4_ImportTest, UserInputWaitsUntilTheCopyEnds) {
+  Connect();
+  TPV4_Form form;
+  form.show();
+  QWindow *window = form.windowHandle();
+  ASSERT_NE(window, nullptr);
+  struct TKeys : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::KeyPress)
+        ++count;
+      return false;
+    }
+  } keys;
+  window->installEventFilter(&keys);
+  // Queued from inside the copy's first event round.
+  QTimer::singleShot(0, window, [window] { TestSupport::QueueUserKeyPress(window); });
+  form.SynctoPV();
+  const int duringCopy = keys.count;
+  TestSupport::DeliverQueuedInput();
+  EXPECT_EQ(duringCopy, 0);
+  EXPECT_EQ(keys.count, 1);
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+  form.hide();
 }
 
 TEST_F(VA4_ImportTest, WithoutConnectionTheUserIsToldAndTheTableStays) {

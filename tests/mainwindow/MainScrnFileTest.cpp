@@ -240,6 +240,54 @@ TEST_F(FileMenuTest, NewAsksAboutChangesAndItsNameIsNeverWrittenSilently) {
   EXPECT_EQ(TestSupport::ReadAll(JobFileName), QByteArray("precious"));
 }
 
+TEST_F(FileMenuTest, UnsavedChangesGoOnlyAfterASaveOrAnExplicitNo) {
+  // Each answer to the question, and what the job is afterwards; the open
+  // dialog is cancelled, so Open never loads anything.
+  struct Case {
+    const char *name;
+    std::vector<TModalResult> answers; // none: the default (Esc, Enter unasked)
+    QStringList saveDialog;            // the save dialog's answer
+    bool newKeepsJob;
+  } cases[] = {
+      {"Cancel", {mrCancel}, {}, true},
+      {"default", {}, {}, true},
+      {"Yes, save cancelled", {mrYes}, {}, true},
+      {"Yes, saved", {mrYes}, {"saved.qzv"}, false},
+      {"No", {mrNo}, {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    data.BOMTable->EmptyTable();
+    AddPart(QStringLiteral("R1"));
+    JobModified = true;
+    JobFileName.clear();
+    TMessageRecorder messages;
+    for (TModalResult a : c.answers)
+      messages.QueueAnswer(a);
+    answers.clear();
+    for (const QString &f : c.saveDialog)
+      answers << home.File(f);
+    form->New1Click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Buttons, mbYesNoCancel);
+    EXPECT_EQ(data.BOMTable->RecordCount(), c.newKeepsJob ? 1 : 0);
+    EXPECT_EQ(JobModified, c.newKeepsJob);
+    if (!c.saveDialog.isEmpty()) {
+      EXPECT_TRUE(QFile::exists(home.File(c.saveDialog.first())));
+    }
+
+    // Open and a recent file stop on the same answers before any dialog.
+    if (c.newKeepsJob) {
+      const size_t before = dialogs.size();
+      for (TModalResult a : c.answers)
+        messages.QueueAnswer(a == mrYes ? mrCancel : a);
+      form->OpenBOMClick();
+      EXPECT_EQ(dialogs.size(), before);
+      EXPECT_EQ(data.BOMTable->RecordCount(), 1);
+    }
+  }
+}
+
 TEST_F(FileMenuTest, RefusedFileLeavesNoNameToSaveOver) {
   TMessageRecorder messages;
   const QString newer = home.File("newer.qzv");

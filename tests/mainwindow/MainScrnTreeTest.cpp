@@ -5,6 +5,14 @@
 #include "MainScrn.h"
 #include "UtilFiles.h"
 
+#include "Settings.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QTest>
 
 namespace {
@@ -340,6 +348,221 @@ TEST_F(MainTreeTest, EditMenuCommands) {
   form_->DeleteALLParts1Click();
   EXPECT_EQ(data_.BOMTable->RecordCount(), 0);
   EXPECT_EQ(Root()->childCount(), 0);
+}
+
+// ---- Faults of the window itself -------------------------------------------
+
+TEST_F(MainTreeTest, DestructiveQuestionsDefaultToNo) {
+  StandardJob();
+  OriMarks.push_back({});
+  // Nobody answers: the default button (Enter) answers each question.
+  Click(NodeOf("R1"));
+  form_->DeletePart1Click();
+  form_->DeleteALLParts1Click();
+  form_->DeleteOrientationMarks1Click();
+  form_->DeleteALLGerbers1Click();
+  ASSERT_EQ(messages_.Messages().size(), 4u);
+  for (const TRecordedMessage &m : messages_.Messages())
+    EXPECT_EQ(m.Answer, mrNo) << m.Text.toStdString();
+  EXPECT_EQ(data_.BOMTable->RecordCount(), 3);
+  EXPECT_EQ(OriMarks.size(), 1u);
+  EXPECT_FALSE(JobModified);
+  OriMarks.clear();
+}
+
+TEST_F(MainTreeTest, NewPartNumberAndHandInOneUpdateKeepBoth) {
+  StandardJob();
+  Click(NodeOf("C1"));
+  EXPECT_TRUE(ed_->MachPart->isChecked());
+  ed_->Kelt_PNum->setText("PN-7");
+  ed_->HandPart->click();
+  ed_->UpDateButton->click();
+  EXPECT_EQ(Field("C1", "PartNum"), "PN-7");
+  EXPECT_EQ(Field("C1", "Placed"), "HU");
+  EXPECT_TRUE(ed_->HandPart->isChecked()); // reloaded from the row
+
+  // An untouched placement moves with the part as it is.
+  ed_->Kelt_PNum->setText("PN-8");
+  ed_->UpDateButton->click();
+  EXPECT_EQ(Field("C1", "Placed"), "HU");
+  ed_->Kelt_PNum->setText("PN-9");
+  ed_->MachPart->click();
+  ed_->UpDateButton->click();
+  EXPECT_EQ(Field("C1", "PartNum"), "PN-9");
+  EXPECT_EQ(Field("C1", "Placed"), "U");
+}
+
+TEST_F(MainTreeTest, AttachmentLeavesOnlyItsDescriptionEditable) {
+  form_->AttachedList << "\"spec.pdf\"  \"Board notes\"";
+  StandardJob();
+  const QList<QWidget *> partFields{ed_->Memo1,     ed_->Kelt_PNum,      ed_->BOMValue,
+                                    ed_->PCBDecal,  ed_->Package,        ed_->Stuffed,
+                                    ed_->Toppart,   ed_->HandPart,       ed_->SMTPart,
+                                    ed_->SideGroup, ed_->PlacementGroup, ed_->PartTypeGroup};
+  Click(form_->MainTree->topLevelItem(1));
+  for (QWidget *w : partFields)
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_TRUE(ed_->Description->isEnabled());
+  EXPECT_TRUE(ed_->UpDateButton->isEnabled());
+
+  Click(NodeOf("C1"));
+  for (QWidget *w : partFields)
+    EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(MainTreeTest, TabInTheDesignatorBoxMovesOn) {
+  StandardJob();
+  form_->show();
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  Click(NodeOf("C1"));
+  ed_->Memo1->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), ed_->Memo1);
+  // As the keyboard sends it: through the window to the focused control.
+  QTest::keyClick(form_->windowHandle(), Qt::Key_Tab);
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "C1");
+  EXPECT_NE(QApplication::focusWidget(), ed_->Memo1);
+}
+
+TEST_F(MainTreeTest, DropLeavesTheEditorShowingTheSelectedNode) {
+  form_->AttachedList << "\"spec.pdf\"  \"Board notes\"";
+  AddPart({.Ref = "C2", .PartNum = "PN-3", .Value = "2U", .Desc = "CAP 2U"});
+  StandardJob();
+  // The attachment first, then the line item to drag: nothing of either
+  // may linger in the editor after the drop.
+  Click(form_->MainTree->topLevelItem(1));
+  Click(NodeOf("C1"));
+  form_->MainTreeDragDrop(Type("RES"));
+  EXPECT_EQ(Field("C1", "PartType"), "RES");
+  QTreeWidgetItem *shown = form_->MainTree->currentItem();
+  ASSERT_TRUE(shown && shown->isSelected());
+  const QString refDes = form_->NodeRefDes(shown);
+  EXPECT_EQ(refDes, "C2"); // the neighbour of the dragged line item
+  EXPECT_EQ(ed_->Memo1->toPlainText(), refDes);
+  ASSERT_TRUE(LocateRefStr(refDes));
+  EXPECT_EQ(ed_->Description->text(), data_.BOMTable->FieldByName("Desc").AsString());
+  EXPECT_EQ(form_->SelectedAttachment, -1);
+  EXPECT_FALSE(form_->SkipNextTreeClick);
+
+  // A line item alone in its branch: nothing selected, the editor empty.
+  Click(NodeOf("C2"));
+  form_->MainTreeDragDrop(Type("RES"));
+  QTreeWidgetItem *after = form_->MainTree->currentItem();
+  EXPECT_TRUE(!after || !after->isSelected());
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "");
+  EXPECT_EQ(ed_->Description->text(), "");
+}
+
+TEST_F(MainTreeTest, ResetPartTypeListMarksTheJobChanged) {
+  StandardJob();
+  JobModified = false;
+  form_->RestPartTypeListClick();
+  EXPECT_TRUE(JobModified);
+}
+
+TEST_F(MainTreeTest, SplitterBetweenTreeAndEditorKeepsItsPlace) {
+  StandardJob();
+  ASSERT_TRUE(form_->MainSplitter);
+  EXPECT_EQ(form_->centralWidget(), form_->MainSplitter);
+  EXPECT_EQ(form_->MainSplitter->widget(0), form_->MainTree);
+  EXPECT_EQ(form_->MainSplitter->widget(1), form_->LineItemEditBox);
+  EXPECT_EQ(ed_->GreenCntLabel->text(), "Good:");
+  EXPECT_EQ(ed_->RedCntLabel->text(), "Red:");
+
+  SetSettingValue(SettingTargets::MainSplit, 240);
+  form_->resize(900, 900);
+  form_->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->MainSplitter->sizes().value(0), 240);
+  // The user moves it; the settings take the new place.
+  const int total = form_->MainSplitter->sizes().value(0) + form_->MainSplitter->sizes().value(1);
+  form_->MainSplitter->setSizes({230, total - 230});
+  EXPECT_EQ(SettingValue(SettingTargets::MainSplit).toInt(), 230);
+  // Extra height goes to the tree; the editor keeps what it has.
+  const int editor = ed_->height();
+  const int tree = form_->MainTree->height();
+  form_->resize(form_->width(), form_->height() + 300);
+  QCoreApplication::processEvents();
+  EXPECT_GE(form_->MainTree->height() - tree, 250);
+  EXPECT_LE(ed_->height() - editor, 50);
+}
+
+TEST_F(MainTreeTest, FirstStartSizeKeepsEveryGroupReadable) {
+  // The settings of a first start hold no size (0 by 0).
+  SetSettingValue("Forms.Main_Width", 0);
+  SetSettingValue("Forms.Main_Height", 0);
+  StandardJob();
+  form_->show();
+  QCoreApplication::processEvents();
+  for (QGroupBox *group :
+       {ed_->SideGroup, ed_->PlacementGroup, ed_->PartTypeGroup, ed_->DesignModeGroup}) {
+    SCOPED_TRACE(group->objectName().toStdString());
+    EXPECT_GE(group->height(), group->minimumSizeHint().height());
+    for (QRadioButton *b : group->findChildren<QRadioButton *>()) {
+      EXPECT_GE(b->height(), b->sizeHint().height());
+      EXPECT_TRUE(group->rect().contains(b->geometry()));
+    }
+  }
+  EXPECT_GE(form_->MainTree->height(), 200);
+  for (QWidget *field : std::initializer_list<QWidget *>{ed_->Kelt_PNum, ed_->Description,
+                                                         ed_->UpDateButton, ed_->CompleteBar})
+    EXPECT_GE(field->height(), field->minimumSizeHint().height())
+        << field->objectName().toStdString();
+}
+
+TEST_F(MainTreeTest, ErrorsWindowOpensOnScreenAndClosesWithEsc) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // A place saved on a larger screen.
+  SetSettingValue("Forms.LIErrors_Left", area.right() - 40);
+  SetSettingValue("Forms.LIErrors_Top", area.bottom() - 40);
+  form_->show();
+  AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "10K"});
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "22K"});
+  form_->RefreshTree();
+  ASSERT_TRUE(LIErrorsForm && LIErrorsForm->isVisible());
+  EXPECT_TRUE(area.contains(QRect(LIErrorsForm->pos(), LIErrorsForm->size())))
+      << LIErrorsForm->x() << "," << LIErrorsForm->y();
+  QTest::keyClick(LIErrorsForm->LIErrorsList, Qt::Key_Escape);
+  EXPECT_FALSE(LIErrorsForm->isVisible());
+
+  // A place that fits is kept.
+  LIErrorsForm->move(area.left() + 30, area.top() + 20);
+  LIErrorsForm->show();
+  EXPECT_EQ(LIErrorsForm->pos(), QPoint(area.left() + 30, area.top() + 20));
+  EXPECT_EQ(SettingValue("Forms.LIErrors_Left").toInt(), area.left() + 30);
+  LIErrorsForm->hide();
+}
+
+TEST_F(MainTreeTest, FailedHandOverToTheDesktopIsReported) {
+  AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "10K"});
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "22K"});
+  form_->RefreshTree();
+  ASSERT_TRUE(LIErrorsForm);
+  messages_.Clear();
+  const TShellLaunchHook previous =
+      SetShellLaunchHook([](const QString &, const QString &) { return false; });
+  LIErrorsForm->EditBtn->click();
+  SetShellLaunchHook(previous);
+  const QString written = QDir(BaseFolder()).filePath("LineItem_Errors.txt");
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_TRUE(messages_.Texts().front().contains(QDir::toNativeSeparators(written)))
+      << messages_.Texts().front().toStdString();
+  EXPECT_EQ(messages_.Messages().front().Type, TMsgDlgType::mtError);
+  LIErrorsForm->hide();
+}
+
+TEST_F(MainTreeTest, EditMenuShowsTheSearchHotKey) {
+  bool shown = false;
+  MainTreeHooks.ShowPartSearch = [&shown] { shown = true; };
+  ASSERT_TRUE(form_->Search1);
+  EXPECT_EQ(form_->Search1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  bool inEditMenu = false;
+  for (QAction *menu : form_->menuBar()->actions())
+    if (menu->menu() && menu->text().remove('&') == "Edit")
+      inEditMenu = menu->menu()->actions().contains(form_->Search1);
+  EXPECT_TRUE(inEditMenu);
+  form_->Search1->trigger();
+  EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -182,4 +182,20 @@ TEST_F(PartSearchTest, DoubleClickWritesTheResultsBesideTheJob) {
   EXPECT_TRUE(QFileInfo::exists(home_.File("jobs/BOMSearch_Log.txt")));
 }
 
+TEST_F(PartSearchTest, ResultsLineUpInFixedPitchAndTheWindowCannotBeMaximised) {
+  Job();
+  search_->show();
+  search_->TextSrch->setText("0");
+  search_->SearchLineItemText();
+  ASSERT_GT(search_->ResultText->count(), 1);
+  // Padded columns line up only when every character is as wide as any other.
+  const QFontMetrics metrics(search_->ResultText->font());
+  EXPECT_EQ(metrics.horizontalAdvance("iiiiiiiiii"), metrics.horizontalAdvance("WWWWWWWWWW"));
+  EXPECT_EQ(search_->minimumSize(), search_->maximumSize());
+  // Without customised hints the window manager adds every button.
+  EXPECT_TRUE(search_->windowFlags().testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(search_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(search_->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
 } // namespace

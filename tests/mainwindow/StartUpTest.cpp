@@ -1,7 +1,9 @@
 #include "StartUp.h"
 
+#include "AOT.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
+#include "OptionJob.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "RunOnce.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -349,4 +352,54 @@ TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
   EXPECT_FALSE(pvData.PKDataConnection.Connected());
   EXPECT_FALSE(Exists(home, "Data/BOMTable.DB"));
   EXPECT_FALSE(Exists(home, "OutTempBom.QZV"));
+}
+
+// On a fresh installation with alignment on: a decal@package key longer than
+// the alignment table holds is refused with a message, and closing the
+// program still writes the alignment file with the other new entries (the
+// save reads the file first, which a cut key used to make fail for good).
+TEST(StartUp, InstalledAlignmentFileRefusesAnOverLongKeyAndStillSaves) {
+  TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+
+  HomeDir = Home(home);
+  ResetSettingTargets();
+  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
+  LoadStartUpSettings(HomeDir, true);
+  const QString aot = MapStoredPath(DefaultAOT);
+  ASSERT_EQ(aot, home.File("AOT_Files/Default.AOT"));
+  WriteAll(aot, "VERSION  1.0\r\n*ALIGN*\r\nOLD@PKG 1 2 90\r\n*END*\r\n*UDM*\r\n\"OLD\"   \"PKG\"\r\n*END*\r\n");
+
+  TTW_Data twData;
+  TW_Data = &twData;
+  CreateAlignTable(*twData.AlignTable);
+  CreateUserDecalMapTable(*twData.UDMTable);
+  const QString longKey = QString(80, QChar('D')) + "@" + QString(60, QChar('P'));
+  {
+    TMainForm form;
+    TJobOptionForm jobOptions;
+    jobOptions.AlignFileName->setText(aot);
+    AOTEnabled = true;
+    TMessageRecorder recorder;
+    SetDecalAlignment(longKey, 10, 0, 0, 0, "T");
+    SetDecalAlignment("R0603@RES0603", 5, 5, 0, 90, "T");
+    EXPECT_TRUE(SetUserDecalMap("R0603", "RES0603"));
+    EXPECT_EQ(recorder.Texts(),
+              QStringList{"Alignment Not Saved. Name Longer Than 120 Characters: " + longKey});
+    form.FormClose();
+    EXPECT_EQ(recorder.Texts().size(), 1);
+  }
+  AOTEnabled = false;
+  TW_Data = nullptr;
+
+  const QStringList lines = ReadTextLines(aot);
+  auto hasLineStarting = [&](const QString &start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(start); });
+  };
+  EXPECT_TRUE(hasLineStarting("OLD@PKG ")) << lines.join("|").toStdString();
+  EXPECT_TRUE(hasLineStarting("R0603@RES0603 "));
+  EXPECT_TRUE(lines.contains("\"OLD\"   \"PKG\""));
+  EXPECT_TRUE(lines.contains("\"R0603\"   \"RES0603\""));
+  EXPECT_FALSE(hasLineStarting("DDDD"));
 }

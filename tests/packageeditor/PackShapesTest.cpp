@@ -113,6 +113,29 @@ TEST(PackShapes, LayersKeepOneShapePerLead) {
   EXPECT_EQ(pkg.Pins.Shapes[0].X, -1000);
 }
 
+// The groups' pin counts come from a stored package text: a layer is sized
+// by the leads there are, never by a count the text merely states.
+TEST(PackShapes, LayersAreNotSizedBeyondTheLeads) {
+  const struct {
+    std::vector<int32_t> pinCounts;
+  } cases[] = {{{5000000}}, {{2000000000, 2000000000}}, {{1}}};
+  for (const auto &c : cases) {
+    TPackEditState ed = TwoPinPart();
+    TID_Package &pkg = ed.CurPackage;
+    ASSERT_EQ(pkg.Leads.size(), 2u);
+    const TLeadGroupRec group = pkg.LeadGroups[0];
+    pkg.LeadGroups.clear();
+    for (const int32_t pins : c.pinCounts) {
+      pkg.LeadGroups.push_back(group);
+      pkg.LeadGroups.back().PinCount = pins;
+    }
+    TID_DrawFileFormat layer;
+    PrepareShapeLayer(ed, layer);
+    EXPECT_LE(layer.AllocatedCount, 1000); // the first allocation of any drawing
+    EXPECT_GE(layer.AllocatedCount, int32_t(pkg.Leads.size()) + 100);
+  }
+}
+
 TEST(PackShapes, PadLockKeepsTheHandEditedPadUntilItIsGone) {
   TPackEditState ed = TwoPinPart();
   TID_Package &pkg = ed.CurPackage;

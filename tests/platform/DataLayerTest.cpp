@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 // A small parts table: auto key, a unique designator, a case-insensitive
@@ -175,7 +178,8 @@ TEST_F(DataLayerTest, ValuesConvertAndTextIsCutToWidth) {
   TDataTable t(&conn, "Parts");
   DefineParts(t);
   t.Append();
-  t.FieldByName("RefStr").SetAsString("ABCDEFGHIJKLMNOP"); // width 12
+  t.FieldByName("RefStr").SetAsString("ABCDEFGHIJKL"); // width 12, a unique key
+  t.FieldByName("PartNum").SetAsString(QString(40, QChar('p')) + "cut"); // width 40
   t.FieldByName("XLocation").SetAsString(" -42 ");
   t.FieldByName("Stuffed").SetAsString("True");
   t.FieldByName("Weight").SetAsString("2.5");
@@ -185,12 +189,129 @@ TEST_F(DataLayerTest, ValuesConvertAndTextIsCutToWidth) {
   t.Post();
   t.First();
   EXPECT_EQ(t.FieldByName("RefStr").AsString(), "ABCDEFGHIJKL");
+  EXPECT_EQ(t.FieldByName("PartNum").AsString(), QString(40, QChar('p')));
   EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), -42);
   EXPECT_TRUE(t.FieldByName("Stuffed").AsBoolean());
   EXPECT_EQ(t.FieldByName("Stuffed").AsString(), "True");
   EXPECT_DOUBLE_EQ(t.FieldByName("Weight").AsFloat(), 2.5);
   EXPECT_EQ(t.FieldByName("Notes").AsString().size(), 521);
   EXPECT_THROW(t.FieldByName("RefStr").SetAsString("x"), EDataError); // not editing
+}
+
+// A text cut to fit a unique key would never be found again by its whole
+// text, and two texts cut alike would collide: such a key is refused, every
+// other text is cut to its width.
+TEST_F(DataLayerTest, UniqueKeysAreNeverCut) {
+  conn.Execute("CREATE TABLE Lib (Name VARCHAR(5) COLLATE NOCASE PRIMARY KEY, Code VARCHAR(4), "
+               "Note VARCHAR(4), Grp VARCHAR(3))");
+  conn.Execute("CREATE UNIQUE INDEX LibCode ON Lib (Code)");
+  conn.Execute("CREATE UNIQUE INDEX LibGrpNote ON Lib (Grp, Note)");
+  conn.Execute("CREATE TABLE Plain (Text VARCHAR(4))");
+  TDataTable parts(&conn, "Parts");
+  DefineParts(parts);
+  TDataTable lib(&conn, "Lib");
+  lib.Open();
+  TDataTable plain(&conn, "Plain");
+  plain.Open();
+  const struct {
+    TDataTable *table;
+    const char *field;
+    QString text;
+    QString stored; // "" : refused
+  } rows[] = {
+      {&parts, "RefStr", "R123456789012", ""},            // unique index, width 12
+      {&parts, "RefStr", "R12345678901", "R12345678901"}, // exactly the width
+      {&parts, "PartNum", QString(41, 'P'), QString(40, 'P')}, // non-unique index: cut
+      {&lib, "Name", "ABCDEF", ""},                       // primary key from the schema
+      {&lib, "Code", "12345", ""},                        // unique index from the schema
+      {&lib, "Note", "NOTES", ""},                        // second field of a unique index
+      {&lib, "Grp", "ABCD", ""},
+      {&plain, "Text", "ABCDE", "ABCD"},                  // no index at all: cut
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.field) + " " + r.text.toStdString());
+    TDataTable &t = *r.table;
+    t.Append();
+    if (r.stored.isEmpty()) {
+      try {
+        t.FieldByName(r.field).SetAsString(r.text);
+        ADD_FAILURE() << "accepted";
+      } catch (const EDataError &e) {
+        EXPECT_TRUE(e.Message().contains(r.text)) << e.what();
+        EXPECT_FALSE(e.IsKeyViolation());
+      }
+      t.Cancel();
+      continue;
+    }
+    t.FieldByName(r.field).SetAsString(r.text);
+    EXPECT_EQ(t.FieldByName(r.field).AsString(), r.stored);
+    t.Cancel();
+  }
+  EXPECT_EQ(conn.QueryValue("SELECT count(*) FROM Lib").toInt(), 0);
+}
+
+// A refused post keeps the record for a correction or an explicit Cancel,
+// but it never blocks the table: the next walk, find, Append or save goes on
+// without raising the same error again.
+TEST_F(DataLayerTest, ARefusedPostNeverBlocksTheTable) {
+  const struct {
+    const char *name;
+    std::function<void(TDataTable &)> after;
+    QStringList rows; // by RefDesIndx after the step
+  } cases[] = {
+      {"walk", [](TDataTable &t) { EXPECT_EQ(Walk(t), QStringList({"R1", "R2"})); }, {"R1", "R2"}},
+      {"append",
+       [](TDataTable &t) {
+         Add(t, "R3", "", 0);
+       },
+       {"R1", "R2", "R3"}},
+      {"locate", [](TDataTable &t) { EXPECT_TRUE(t.Locate("RefStr", {"R2"})); }, {"R1", "R2"}},
+      {"corrected",
+       [](TDataTable &t) {
+         t.FieldByName("RefStr").SetAsString("R4");
+         t.Post();
+       },
+       {"R1", "R2", "R4"}},
+      {"cancel", [](TDataTable &t) { t.Cancel(); }, {"R1", "R2"}},
+  };
+  for (const bool editing : {false, true})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (editing ? " after an edit" : " after an insert"));
+      TDataTable t(&conn, "Parts");
+      DefineParts(t);
+      t.SetIndexName("RefDesIndx");
+      Add(t, "R1", "", 0);
+      Add(t, "R2", "", 0);
+      if (editing) {
+        ASSERT_TRUE(t.Locate("RefStr", {"R2"}));
+        t.Edit();
+      } else {
+        t.Append();
+      }
+      t.FieldByName("RefStr").SetAsString("R1");
+      EXPECT_THROW(t.Post(), EDataError);
+      EXPECT_EQ(t.State(), editing ? TDataState::Edit : TDataState::Insert);
+      if (editing && std::string(c.name) == "corrected") {
+        t.FieldByName("RefStr").SetAsString("R4");
+        t.Post();
+        EXPECT_EQ(Walk(t), QStringList({"R1", "R4"}));
+        t.Close();
+        continue;
+      }
+      c.after(t);
+      EXPECT_EQ(t.State(), TDataState::Browse);
+      EXPECT_EQ(Walk(t), c.rows);
+      t.Close();
+    }
+
+  // A post refused on the way (moving off the record) raises once.
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "R1", "", 0);
+  t.Append();
+  t.FieldByName("RefStr").SetAsString("R1");
+  EXPECT_THROW(t.First(), EDataError);
+  EXPECT_EQ(Walk(t), QStringList({"R1"}));
 }
 
 TEST_F(DataLayerTest, EditingAKeyMovesTheRecordInTheWalk) {
@@ -312,6 +433,68 @@ TEST_F(DataLayerTest, ControlsDisabledHoldBackChangeNotices) {
   EXPECT_EQ(conn.QueryValue("SELECT count(*) FROM Parts").toInt(), 2);
   Add(t, "C", "", 1);
   EXPECT_EQ(spy.count(), 2);
+}
+
+// A loop's changes are committed by an explicit Commit, which may raise; a
+// hold left without it (the loop failed) rolls them back and never raises.
+TEST_F(DataLayerTest, ControlsHoldCommitsOnlyWhenToldAndRollsBackOtherwise) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  Add(t, "A", "", 1);
+  auto autocommit = [this] { return sqlite3_get_autocommit(conn.Db().getHandle()) != 0; };
+  {
+    TControlsHold hold(t);
+    Add(t, "B", "", 1);
+    EXPECT_FALSE(autocommit());
+    hold.Commit();
+    EXPECT_TRUE(autocommit());
+  }
+  QSignalSpy spy(&t, &TDataTable::DataChanged);
+  try {
+    TControlsHold hold(t);
+    Add(t, "C", "", 1);
+    t.Append();
+    t.FieldByName("RefStr").SetAsString("D");
+    throw std::runtime_error("the loop fails");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_TRUE(autocommit());
+  EXPECT_EQ(t.State(), TDataState::Browse);
+  EXPECT_EQ(Walk(t), QStringList({"A", "B"}));
+  EXPECT_GE(spy.count(), 1);
+
+  // A failed inner loop takes the outer loop's changes with it, and says so.
+  {
+    TControlsHold outer(t);
+    Add(t, "E", "", 1);
+    try {
+      TControlsHold inner(t);
+      Add(t, "F", "", 1);
+      throw std::runtime_error("inner loop fails");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_THROW(outer.Commit(), EDataError);
+  }
+  EXPECT_TRUE(autocommit());
+  EXPECT_EQ(Walk(t), QStringList({"A", "B"}));
+
+  // A commit that fails raises from Commit, rolls back and leaves the table usable.
+  conn.Execute("PRAGMA foreign_keys = ON");
+  conn.Execute("CREATE TABLE Owner (Id INTEGER PRIMARY KEY)");
+  conn.Execute("CREATE TABLE Item (Id INTEGER PRIMARY KEY, OwnerId INTEGER REFERENCES Owner (Id) "
+               "DEFERRABLE INITIALLY DEFERRED)");
+  TDataTable items(&conn, "Item");
+  items.Open();
+  {
+    TControlsHold hold(items);
+    items.Append();
+    items.FieldByName("OwnerId").SetAsInteger(99); // no such owner: refused at COMMIT
+    items.Post();
+    EXPECT_THROW(hold.Commit(), EDataError);
+  }
+  EXPECT_TRUE(autocommit());
+  EXPECT_EQ(items.RecordCount(), 0);
+  EXPECT_EQ(Walk(t), QStringList({"A", "B"}));
 }
 
 TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
