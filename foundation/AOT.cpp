@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "GlobalData.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilGeometry.h"
@@ -194,7 +195,8 @@ bool WriteAOT(bool announce) {
 } // namespace
 
 QString JobAlignFileName() {
-  return AOTHooks.AlignFileName ? MapStoredPath(TrimBlanks(AOTHooks.AlignFileName())) : QString();
+  const QString name = AOTHooks.AlignFileName ? AOTHooks.AlignFileName() : JobOptions.AlignFileName;
+  return MapStoredPath(TrimBlanks(name));
 }
 
 QString AlignmentKey(const QString &decal, const QString &package) {

@@ -18,13 +18,14 @@
 #include <cstdint>
 #include <functional>
 
-// Where the job's alignment file name comes from (the job options window).
+// The job's alignment file name while the job options window changes it
+// (else the job options record's).
 struct TAOTHooks {
   std::function<QString()> AlignFileName;
 };
 extern TAOTHooks AOTHooks;
 
-// The job options' alignment file name ("" while no window provides it).
+// The job options' alignment file name.
 QString JobAlignFileName();
 
 // "decal@package", "UNASSIGNED" standing in for an empty name.

@@ -2,6 +2,7 @@
 
 #include "GlobalData.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "Settings.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -17,10 +18,16 @@ TDirForm::TDirForm(QWidget *parent) : QWidget(parent) {
   ChooseFolder = [this](const QString &start) {
     return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
   };
-  for (QLineEdit *field : Fields()) {
+  for (QLineEdit *field : Fields())
     field->installEventFilter(this);
-    RegisterSettingControl(QStringLiteral("DirForm.") + field->objectName(), field);
-  }
+  binding_.Bind(DefaultDir, &TSystemOptions::DefaultDir);
+  binding_.Bind(DefGerberDir, &TSystemOptions::DefGerberDir);
+  binding_.Bind(DefInNetListDir, &TSystemOptions::DefInNetListDir);
+  binding_.Bind(DefOutNetListDir, &TSystemOptions::DefOutNetListDir);
+  binding_.Bind(DefPackPdfDir, &TSystemOptions::DefPackPdfDir);
+  binding_.Load();
+  connect(&OptionsNotifier(), &TOptionsNotifier::SystemOptionsChanged, this,
+          [this] { binding_.Load(); });
   RegisterFormSettings(QStringLiteral("DirSetup"), this);
   CloseOnEscape(this);
 }
@@ -28,7 +35,6 @@ TDirForm::TDirForm(QWidget *parent) : QWidget(parent) {
 TDirForm::~TDirForm() {
   for (QLineEdit *field : Fields())
     field->removeEventFilter(this);
-  UnregisterSettingTargets(QStringLiteral("DirForm."));
   if (DirForm == this)
     DirForm = nullptr;
 }
@@ -57,6 +63,11 @@ void TDirForm::DefaultDirDblClick(QLineEdit *field) {
   // The PDF window follows the field even when the chooser was cancelled.
   if (field == DefPackPdfDir)
     CallHook(FoundationHooks.SetPackPdfDir, AddBackslash(field->text()));
+}
+
+void TDirForm::showEvent(QShowEvent *event) {
+  binding_.Load();
+  QWidget::showEvent(event);
 }
 
 bool TDirForm::eventFilter(QObject *watched, QEvent *event) {

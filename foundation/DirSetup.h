@@ -1,7 +1,10 @@
 #pragma once
-// The default folders window: five folders from which the file dialogs
-// start. A folder whose text begins with "NONE" (any case) is unused.
+// The default folders window: it edits the five folders of the system
+// options record (OptionData.h) from which the file dialogs start. A folder
+// whose text begins with "NONE" (any case) is unused.
 
+#include "OptionBinding.h"
+#include "OptionData.h"
 #include "ui_DirSetup.h"
 
 #include <QWidget>
@@ -25,9 +28,11 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   QList<QLineEdit *> Fields() const;
+  TOptionBinding<TSystemOptions> binding_{SystemOptions};
 };
 
 extern TDirForm *DirForm;

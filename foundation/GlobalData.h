@@ -47,7 +47,7 @@ struct TBOM_Rec {
   int32_t XLocation = 0; // mils
   int32_t YLocation = 0;
   int32_t Rotation = 0; // whole degrees
-  TTreeNode *TreeNode = nullptr;
+  int32_t TreeHandle = 0; // its node in the main tree (NodePntr); 0 = none
   TID_Rect PartRect;
   QString PinStr;
   QString OutLineStr;

@@ -26,8 +26,8 @@ void SplitPath(const QString &path, QString &folder, QString &name) {
   name = ExtractFileName(path);
 }
 
-QString DefaultFolder(const char *field) {
-  return SettingValue(QStringLiteral("DirForm.") + QLatin1String(field)).toString();
+QString DefaultFolder(QString TSystemOptions::*field) {
+  return SystemOptions.*field;
 }
 
 QString RunQtFileDialog(QWidget *owner, const TFileDialogSetup &s) {
@@ -82,15 +82,47 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   connect(ForceCWTop, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWTop); });
   connect(ForceCWBot, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWBot); });
 
-  ClearJobOptionsBtnClick();
+  binding_.Bind(TopCopperFileName, &TJobOptions::TopCopperFileName);
+  binding_.Bind(TopSolderPasteFileName, &TJobOptions::TopSolderPasteFileName);
+  binding_.Bind(TopSilkScreenFileName, &TJobOptions::TopSilkScreenFileName);
+  binding_.Bind(BotCopperFileName, &TJobOptions::BotCopperFileName);
+  binding_.Bind(BotSolderpasteFileName, &TJobOptions::BotSolderpasteFileName);
+  binding_.Bind(BotSilkscreenFileName, &TJobOptions::BotSilkscreenFileName);
+  binding_.Bind(InputNetlistFileName, &TJobOptions::InputNetlistFileName);
+  binding_.Bind(OutputNetlistFileName, &TJobOptions::OutputNetlistFileName);
+  binding_.Bind(GerberXOffset, &TJobOptions::GerberXOffset);
+  binding_.Bind(GerberYOffset, &TJobOptions::GerberYOffset);
+  binding_.Bind(PartNumAttributes, &TJobOptions::PartNumAttributes);
+  binding_.Bind(RS274D_Mode, &TJobOptions::RS274D_Mode);
+  binding_.Bind(ValueAttributes, &TJobOptions::ValueAttributes);
+  binding_.Bind(DescAttributes, &TJobOptions::DescAttributes);
+  binding_.Bind(InputProc, &TJobOptions::InputProc);
+  binding_.Bind(AlignFileName, &TJobOptions::AlignFileName);
+  binding_.Bind(ONL_Proc, &TJobOptions::ONL_Proc);
+  binding_.Bind(XYRS_Proc, &TJobOptions::XYRS_Proc);
+  binding_.Bind(UserJobName, &TJobOptions::UserJobName);
+  binding_.Bind(IPL_FileStamp, &TJobOptions::IPL_FileStamp);
+  binding_.Bind(XYRS_FileStamp, &TJobOptions::XYRS_FileStamp);
+  binding_.Bind(GerberOffsetsValid, &TJobOptions::GerberOffsetsValid);
+  binding_.Bind(ForceCWTop, &TJobOptions::ForceCWTop);
+  binding_.Bind(ForceCWBot, &TJobOptions::ForceCWBot);
+  binding_.Load();
+  connect(&OptionsNotifier(), &TOptionsNotifier::JobOptionsChanged, this,
+          [this] { binding_.Load(); });
+  // The alignment file is typed only while alignment is on and saved on
+  // request.
+  connect(&OptionsNotifier(), &TOptionsNotifier::SettingsLoaded, this,
+          [this] { AlignFileName->setEnabled(AOTEnabled && !AutoAOT); });
   RegisterFormSettings(QStringLiteral("JobOption"), this);
   CloseOnEscape(this);
 
   AOTHooks.AlignFileName = [this] {
-    return flushing_ ? previousAlignName_ : AlignFileName->text();
+    return flushing_ ? previousAlignName_ : JobOptions.AlignFileName;
   };
   FoundationHooks.ResetJobOptions = [this] { ResetJobOptions(); };
-  FoundationHooks.SetAlignFileName = [this](const QString &name) { AlignFileName->setText(name); };
+  FoundationHooks.SetAlignFileName = [](const QString &name) {
+    EditJobOptions([&name](TJobOptions &o) { o.AlignFileName = name; });
+  };
   FoundationHooks.SaveAOTFile = [] { SaveAOTFile(); };
   // Alignments changed without a loaded file are saved too, not dropped.
   FoundationHooks.ClearAOT = [] {
@@ -137,33 +169,11 @@ QList<QObject *> TJobOptionForm::FilteredControls() const {
 }
 
 void TJobOptionForm::ClearJobOptionsBtnClick() {
-  InputNetlistFileName->clear();
-  OutputNetlistFileName->clear();
-  for (QLineEdit *field : GerberFields())
-    field->clear();
-  GerberXOffset->setText(QStringLiteral("0"));
-  GerberYOffset->setText(QStringLiteral("0"));
-  GerberOffsetsValid->setChecked(false);
-  RS274D_Mode->clear();
-  ForceCWTop->setChecked(false);
-  ForceCWBot->setChecked(false);
-  UserJobName->clear();
-  IPL_FileStamp->clear();
-  XYRS_FileStamp->clear();
+  EditJobOptions(ClearJobOptions);
 }
 
 void TJobOptionForm::ResetJobOptions() {
-  GerberOffsetsValid->setChecked(false);
-  GerberXOffset->setText(QStringLiteral("0"));
-  GerberYOffset->setText(QStringLiteral("0"));
-  for (QLineEdit *field : GerberFields())
-    field->clear();
-  RS274D_Mode->setText(SettingValue(QStringLiteral("OptionForm.RS274D_Mode")).toString());
-  ForceCWTop->setChecked(SettingValue(QStringLiteral("OptionForm.ForceCWTop")).toBool());
-  ForceCWBot->setChecked(SettingValue(QStringLiteral("OptionForm.ForceCWBot")).toBool());
-  UserJobName->clear();
-  IPL_FileStamp->clear();
-  XYRS_FileStamp->clear();
+  EditJobOptions([](TJobOptions &o) { ::ResetJobOptions(o, SystemOptions); });
 }
 
 void TJobOptionForm::NetlistFileNameDblClick(QLineEdit *field) {
@@ -172,7 +182,8 @@ void TJobOptionForm::NetlistFileNameDblClick(QLineEdit *field) {
   if (UpperCaseAscii(path) == QLatin1String("NONE"))
     path.clear();
   if (!IsExistingFile(path))
-    path = AddBackslash(DefaultFolder(input ? "DefInNetListDir" : "DefOutNetListDir"));
+    path = AddBackslash(DefaultFolder(input ? &TSystemOptions::DefInNetListDir
+                                            : &TSystemOptions::DefOutNetListDir));
   QString folder, name;
   SplitPath(path, folder, name);
   OpenJobFileDialog.Folder = RemoveBackslash(folder);
@@ -197,11 +208,11 @@ void TJobOptionForm::GerberFileNameDblClick(QLineEdit *field) {
   else if (IsExistingFile(JobFileName))
     SplitPath(JobFileName, folder, name);
   else {
-    folder = DefaultFolder("DefaultDir");
+    folder = DefaultFolder(&TSystemOptions::DefaultDir);
     name = QStringLiteral("*.*");
   }
   folder = RemoveBackslash(folder);
-  OpenJobFileDialog.Folder = folder.isEmpty() ? DefaultFolder("DefaultDir") : folder;
+  OpenJobFileDialog.Folder = folder.isEmpty() ? DefaultFolder(&TSystemOptions::DefaultDir) : folder;
   OpenJobFileDialog.FileName = name;
   OpenJobFileDialog.Title = QStringLiteral("Open Netlist/ASCII/Gerber File");
   const QString chosen = RunFileDialog(OpenJobFileDialog);
@@ -246,7 +257,7 @@ void TJobOptionForm::AlignFileNameDblClick() {
   QString folder, name;
   SplitPath(DefaultAOT, folder, name);
   folder = RemoveBackslash(folder);
-  OpenJobFileDialog.Folder = folder.isEmpty() ? DefaultFolder("DefaultDir") : folder;
+  OpenJobFileDialog.Folder = folder.isEmpty() ? DefaultFolder(&TSystemOptions::DefaultDir) : folder;
   OpenJobFileDialog.FileName = QStringLiteral("*.aot");
   const QString chosen = RunFileDialog(OpenJobFileDialog);
   if (chosen.isEmpty())
@@ -284,6 +295,7 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
     // The box keeps telling how the side's rotations are stored.
     const QSignalBlocker block(box);
     box->setChecked(!box->isChecked());
+    (top ? JobOptions.ForceCWTop : JobOptions.ForceCWBot) = box->isChecked();
     return;
   }
   Guarded([top] {
@@ -336,6 +348,11 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
     break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TJobOptionForm::showEvent(QShowEvent *event) {
+  binding_.Load();
+  QWidget::showEvent(event);
 }
 
 void TJobOptionForm::closeEvent(QCloseEvent *event) {

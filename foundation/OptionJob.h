@@ -1,9 +1,11 @@
 #pragma once
-// The job options window: the settings of the open job (its netlists and
-// Gerber files, how the Gerber files are read, the plug-ins that read its
-// inputs, its alignment file, its clockwise switches and a few texts). The
-// controls are the store; the job file writes and reads them.
+// The job options window: it edits the job options record (OptionData.h),
+// the settings of the open job (its netlists and Gerber files, how the
+// Gerber files are read, the plug-ins that read its inputs, its alignment
+// file, its clockwise switches and a few texts), changes acting at once.
 
+#include "OptionBinding.h"
+#include "OptionData.h"
 #include "ui_OptionJob.h"
 
 #include <QString>
@@ -39,8 +41,8 @@ public:
   std::function<QString(const TFileDialogSetup &)> RunFileDialog;
 
   void ClearJobOptionsBtnClick();
-  // What clearing the job resets here (offsets, layer files, the Gerber
-  // format and clockwise switches from the system options, texts).
+  // What clearing the job resets in the record (ResetJobOptions of
+  // OptionData.h).
   void ResetJobOptions();
 
   void NetlistFileNameDblClick(QLineEdit *field);
@@ -55,6 +57,7 @@ public:
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   QList<QLineEdit *> GerberFields() const;
@@ -64,6 +67,7 @@ private:
 
   QString previousAlignName_; // the alignment file the held alignments belong to
   bool flushing_ = false;
+  TOptionBinding<TJobOptions> binding_{JobOptions};
 };
 
 extern TJobOptionForm *JobOptionForm;

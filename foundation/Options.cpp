@@ -12,22 +12,6 @@
 
 TOptionForm *OptionForm = nullptr;
 
-TRefDesMapRows ReadRefDesMapFile(const QString &fileName) {
-  TRefDesMapRows rows;
-  for (const QString &line : ReadTextLines(fileName)) {
-    const qsizetype eq = line.indexOf(u'=');
-    rows.emplace_back(eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
-  }
-  return rows;
-}
-
-void WriteRefDesMapFile(const QString &fileName, const TRefDesMapRows &rows) {
-  QStringList lines;
-  for (const auto &[letter, type] : rows)
-    lines << letter + u'=' + type;
-  WriteTextLines(fileName, lines);
-}
-
 void ResetPartTypes(TDataTable &bom) {
   // Walk in designator order, which the changed field cannot disturb.
   const QString previous = bom.IndexName();
@@ -46,7 +30,10 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   RefDesMapList->horizontalHeader()->setStretchLastSection(true);
   RefDesMapList->installEventFilter(this);
   RefDesMapList->viewport()->installEventFilter(this);
-  connect(RefDesMapList, &QTableWidget::itemChanged, this, [] { RefDesMapEdited = true; });
+  connect(RefDesMapList, &QTableWidget::itemChanged, this, [this] {
+    RefDesMapEdited = true;
+    StoreRefDesMapRows();
+  });
   connect(LoadDefPartListFileBtn, &QPushButton::clicked, this,
           &TOptionForm::LoadDefPartListFileBtnClick);
   connect(SavePTBtn, &QPushButton::clicked, this, &TOptionForm::SavePTBtnClick);
@@ -63,23 +50,34 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
                QString());
   });
 
-  for (QCheckBox *box : {DispCoPNBox, UseVendPNums, UpdateAOTEn, PrintImageRefDes, ForceCWTop,
-                         ForceCWBot, PrintEmptyPages, ColorPrinter})
-    RegisterSettingControl(QStringLiteral("OptionForm.") + box->objectName(), box);
-  for (QLineEdit *edit : {DecalVersion, RefDesMapFileEdit, PVFile_Edit, PackDataFile_Edit,
-                          UserEmailEdit, RS274D_Mode})
-    RegisterSettingControl(QStringLiteral("OptionForm.") + edit->objectName(), edit);
+  binding_.Bind(DispCoPNBox, &TSystemOptions::DispCoPN);
+  binding_.Bind(UseVendPNums, &TSystemOptions::UseVendPNums);
+  binding_.Bind(UpdateAOTEn, &TSystemOptions::UpdateAOTEn);
+  binding_.Bind(PrintImageRefDes, &TSystemOptions::PrintImageRefDes);
+  binding_.Bind(ForceCWTop, &TSystemOptions::ForceCWTop);
+  binding_.Bind(ForceCWBot, &TSystemOptions::ForceCWBot);
+  binding_.Bind(PrintEmptyPages, &TSystemOptions::PrintEmptyPages);
+  binding_.Bind(ColorPrinter, &TSystemOptions::ColorPrinter);
+  binding_.Bind(PolyHatch, &TSystemOptions::PolyHatch);
+  binding_.Bind(DecalVersion, &TSystemOptions::DecalVersion);
+  binding_.Bind(RefDesMapFileEdit, &TSystemOptions::RefDesMapFile);
+  binding_.Bind(PVFile_Edit, &TSystemOptions::PVFile);
+  binding_.Bind(PackDataFile_Edit, &TSystemOptions::PackDataFile);
+  binding_.Bind(UserEmailEdit, &TSystemOptions::UserEmail);
+  binding_.Bind(RS274D_Mode, &TSystemOptions::RS274D_Mode);
+  LoadFromRecord();
+  connect(&OptionsNotifier(), &TOptionsNotifier::SystemOptionsChanged, this,
+          &TOptionForm::LoadFromRecord);
   RegisterFormSettings(QStringLiteral("Option"), this);
   CloseOnEscape(this);
 
-  FoundationHooks.SaveRefDesMap = [this] { SaveRefDesMap(); };
-  FoundationHooks.ReloadRefDesMap = [this] { ReloadRefDesMap(); };
+  FoundationHooks.SaveRefDesMap = [] { ::SaveRefDesMap(); };
+  FoundationHooks.ReloadRefDesMap = [] { ::ReloadRefDesMap(); };
 }
 
 TOptionForm::~TOptionForm() {
   RefDesMapList->removeEventFilter(this);
   RefDesMapList->viewport()->removeEventFilter(this);
-  UnregisterSettingTargets(QStringLiteral("OptionForm."));
   FoundationHooks.SaveRefDesMap = nullptr;
   FoundationHooks.ReloadRefDesMap = nullptr;
   if (OptionForm == this)
@@ -97,6 +95,21 @@ TRefDesMapRows TOptionForm::RefDesMapRows() const {
 }
 
 void TOptionForm::SetRefDesMapRows(const TRefDesMapRows &rows) {
+  SystemOptions.RefDesMap = rows;
+  LoadFromRecord();
+}
+
+void TOptionForm::StoreRefDesMapRows() {
+  SystemOptions.RefDesMap = RefDesMapRows();
+}
+
+void TOptionForm::LoadFromRecord() {
+  binding_.Load();
+  if (SystemOptions.RefDesMapListFile)
+    ListFile->setText(*SystemOptions.RefDesMapListFile);
+  if (RefDesMapRows() == SystemOptions.RefDesMap)
+    return; // the list keeps its current cell
+  const TRefDesMapRows &rows = SystemOptions.RefDesMap;
   const QSignalBlocker block(RefDesMapList);
   RefDesMapList->setRowCount(int(rows.size()));
   for (int r = 0; r < int(rows.size()); ++r) {
@@ -105,44 +118,16 @@ void TOptionForm::SetRefDesMapRows(const TRefDesMapRows &rows) {
   }
 }
 
-QString TOptionForm::MapFileName() const {
-  return RefDesMapFileEdit->text();
-}
-
 void TOptionForm::LoadRefDesMap() {
-  const QString name = MapFileName();
-  if (IsExistingFile(name))
-    SetRefDesMapRows(ReadRefDesMapFile(name));
-  ListFile->setText(name);
-  RefDesMapEdited = false;
+  ::LoadRefDesMap();
 }
 
 void TOptionForm::SaveRefDesMap() {
-  if (!RefDesMapEdited)
-    return;
-  const QString name = MapFileName();
-  if (!IsExistingFile(name)) {
-    MessageDlg(
-        QStringLiteral("Ref Des Mapping File Not Found: ") + name +
-            QStringLiteral("\nThe edited list is kept; use Save to Default List to store it."),
-        TMsgDlgType::mtWarning, mbOK);
-    return;
-  }
-  WriteRefDesMapFile(name, RefDesMapRows());
-  RefDesMapEdited = false;
+  ::SaveRefDesMap();
 }
 
 void TOptionForm::ReloadRefDesMap() {
-  const QString name = MapFileName();
-  const bool exists = IsExistingFile(name);
-  if (exists && RefDesMapEdited)
-    WriteRefDesMapFile(name, RefDesMapRows());
-  ListFile->setText(name);
-  // Without its file an edited list has not been stored anywhere yet.
-  if (!exists)
-    return;
-  RefDesMapEdited = false;
-  SetRefDesMapRows(ReadRefDesMapFile(name));
+  ::ReloadRefDesMap();
 }
 
 void TOptionForm::LoadDefPartListFileBtnClick() {
@@ -150,7 +135,7 @@ void TOptionForm::LoadDefPartListFileBtnClick() {
 }
 
 void TOptionForm::SavePTBtnClick() {
-  Guarded([this] { WriteRefDesMapFile(MapFileName(), RefDesMapRows()); });
+  Guarded([] { WriteRefDesMapFile(SystemOptions.RefDesMapFile, SystemOptions.RefDesMap); });
 }
 
 void TOptionForm::ResetPTBtnClick() {
@@ -180,12 +165,19 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event) {
         (key->key() == Qt::Key_Down && row == RefDesMapList->rowCount() - 1)) {
       RefDesMapList->insertRow(row + 1);
       RefDesMapList->setCurrentCell(row + 1, 0);
+      StoreRefDesMapRows();
       return true;
     }
     if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier) && row >= 0) {
       RefDesMapList->removeRow(row);
+      StoreRefDesMapRows();
       return true;
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TOptionForm::showEvent(QShowEvent *event) {
+  LoadFromRecord();
+  QWidget::showEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "HomeFiles.h"
 #include "IniFile.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "UtilFiles.h"
 
 #include <QApplication>
@@ -47,36 +48,84 @@ TSettingTarget DateTarget(QDateTime &variable) {
           [&variable](const QVariant &v) { variable = DaysToDateTime(v.toDouble()); }};
 }
 
-// The job state's globals that the settings fill, under their own names.
-const std::map<QString, TSettingTarget> &GlobalTargets() {
-  static const std::map<QString, TSettingTarget> targets = {
-      {QStringLiteral("IniPartNumberFormat"), GlobalTarget(IniPartNumberFormat)},
-      {QStringLiteral("CountByLI"), GlobalTarget(CountByLI)},
-      {QStringLiteral("AdvDesignMode"), GlobalTarget(AdvDesignMode)},
-      {QStringLiteral("AutoAsmView"), GlobalTarget(AutoAsmView)},
-      {QStringLiteral("AutoAsmNotes"), GlobalTarget(AutoAsmNotes)},
-      {QStringLiteral("IgnoreAbsentParts"), GlobalTarget(IgnoreAbsentParts)},
-      {QStringLiteral("DefaultPrinter"), GlobalTarget(DefaultPrinter)},
-      {QStringLiteral("DefaultAOT"), GlobalTarget(DefaultAOT)},
-      {QStringLiteral("AutoAOT"), GlobalTarget(AutoAOT)},
-      {QStringLiteral("AOTEnabled"), GlobalTarget(AOTEnabled)},
-      {QStringLiteral("CurrentUserName"), GlobalTarget(CurrentUserName)},
-      {QStringLiteral("FTPUser"), GlobalTarget(FTPUser)},
-      {QStringLiteral("FTPLogging"), GlobalTarget(FTPLogging)},
-      {QStringLiteral("PCBDecalPath"), GlobalTarget(PCBDecalPath)},
-      {QStringLiteral("IPL_FileName"), GlobalTarget(IPL_FileName)},
-      {QStringLiteral("XYRS_FileName"), GlobalTarget(XYRS_FileName)},
-      {QStringLiteral("ONL_FileName"), GlobalTarget(ONL_FileName)},
-      {QStringLiteral("MRP_FileName"), GlobalTarget(MRP_FileName)},
-      {QStringLiteral("StartUpCount"), GlobalTarget(StartUpCount)},
-      {QStringLiteral("KitLableYOffset"), GlobalTarget(KitLableYOffset)},
-      {QStringLiteral("ForceResync"), GlobalTarget(ForceResync)},
-      {QStringLiteral("MRPDataDate"), DateTarget(MRPDataDate)},
-      {QStringLiteral("DecalDataDate"), DateTarget(DecalDataDate)},
-      {QStringLiteral("ShowPDFDialog"), GlobalTarget(ShowPDFDialog)},
-      {QStringLiteral("BoardImageWidth"), GlobalTarget(BoardImageWidth)},
-      {QStringLiteral("BoardImageHeight"), GlobalTarget(BoardImageHeight)},
+// A field of the system options record: its target and its default.
+struct TSystemOptionField {
+  TSettingTarget Target;
+  QVariant Default;
+};
+
+template <class T> TSystemOptionField SystemField(T TSystemOptions::*field) {
+  return {{[field] { return QVariant::fromValue(SystemOptions.*field); },
+           [field](const QVariant &v) { SystemOptions.*field = v.value<T>(); }},
+          QVariant::fromValue(TSystemOptions().*field)};
+}
+
+// The stored fields of the system options, as "SystemOptions.<field>".
+const std::map<QString, TSystemOptionField> &SystemOptionFields() {
+  static const std::map<QString, TSystemOptionField> fields = {
+      {QStringLiteral("SystemOptions.DispCoPN"), SystemField(&TSystemOptions::DispCoPN)},
+      {QStringLiteral("SystemOptions.DecalVersion"), SystemField(&TSystemOptions::DecalVersion)},
+      {QStringLiteral("SystemOptions.UseVendPNums"), SystemField(&TSystemOptions::UseVendPNums)},
+      {QStringLiteral("SystemOptions.UpdateAOTEn"), SystemField(&TSystemOptions::UpdateAOTEn)},
+      {QStringLiteral("SystemOptions.PrintImageRefDes"),
+       SystemField(&TSystemOptions::PrintImageRefDes)},
+      {QStringLiteral("SystemOptions.ForceCWTop"), SystemField(&TSystemOptions::ForceCWTop)},
+      {QStringLiteral("SystemOptions.ForceCWBot"), SystemField(&TSystemOptions::ForceCWBot)},
+      {QStringLiteral("SystemOptions.PrintEmptyPages"),
+       SystemField(&TSystemOptions::PrintEmptyPages)},
+      {QStringLiteral("SystemOptions.ColorPrinter"), SystemField(&TSystemOptions::ColorPrinter)},
+      {QStringLiteral("SystemOptions.RefDesMapFile"), SystemField(&TSystemOptions::RefDesMapFile)},
+      {QStringLiteral("SystemOptions.PVFile"), SystemField(&TSystemOptions::PVFile)},
+      {QStringLiteral("SystemOptions.PackDataFile"), SystemField(&TSystemOptions::PackDataFile)},
+      {QStringLiteral("SystemOptions.UserEmail"), SystemField(&TSystemOptions::UserEmail)},
+      {QStringLiteral("SystemOptions.RS274D_Mode"), SystemField(&TSystemOptions::RS274D_Mode)},
+      {QStringLiteral("SystemOptions.DefaultDir"), SystemField(&TSystemOptions::DefaultDir)},
+      {QStringLiteral("SystemOptions.DefGerberDir"), SystemField(&TSystemOptions::DefGerberDir)},
+      {QStringLiteral("SystemOptions.DefInNetListDir"),
+       SystemField(&TSystemOptions::DefInNetListDir)},
+      {QStringLiteral("SystemOptions.DefOutNetListDir"),
+       SystemField(&TSystemOptions::DefOutNetListDir)},
+      {QStringLiteral("SystemOptions.DefPackPdfDir"), SystemField(&TSystemOptions::DefPackPdfDir)},
   };
+  return fields;
+}
+
+// The job state's globals and the system options that the settings fill,
+// under their own names.
+const std::map<QString, TSettingTarget> &GlobalTargets() {
+  static const std::map<QString, TSettingTarget> targets = [] {
+    std::map<QString, TSettingTarget> all = {
+        {QStringLiteral("IniPartNumberFormat"), GlobalTarget(IniPartNumberFormat)},
+        {QStringLiteral("CountByLI"), GlobalTarget(CountByLI)},
+        {QStringLiteral("AdvDesignMode"), GlobalTarget(AdvDesignMode)},
+        {QStringLiteral("AutoAsmView"), GlobalTarget(AutoAsmView)},
+        {QStringLiteral("AutoAsmNotes"), GlobalTarget(AutoAsmNotes)},
+        {QStringLiteral("IgnoreAbsentParts"), GlobalTarget(IgnoreAbsentParts)},
+        {QStringLiteral("DefaultPrinter"), GlobalTarget(DefaultPrinter)},
+        {QStringLiteral("DefaultAOT"), GlobalTarget(DefaultAOT)},
+        {QStringLiteral("AutoAOT"), GlobalTarget(AutoAOT)},
+        {QStringLiteral("AOTEnabled"), GlobalTarget(AOTEnabled)},
+        {QStringLiteral("CurrentUserName"), GlobalTarget(CurrentUserName)},
+        {QStringLiteral("FTPUser"), GlobalTarget(FTPUser)},
+        {QStringLiteral("FTPLogging"), GlobalTarget(FTPLogging)},
+        {QStringLiteral("PCBDecalPath"), GlobalTarget(PCBDecalPath)},
+        {QStringLiteral("IPL_FileName"), GlobalTarget(IPL_FileName)},
+        {QStringLiteral("XYRS_FileName"), GlobalTarget(XYRS_FileName)},
+        {QStringLiteral("ONL_FileName"), GlobalTarget(ONL_FileName)},
+        {QStringLiteral("MRP_FileName"), GlobalTarget(MRP_FileName)},
+        {QStringLiteral("StartUpCount"), GlobalTarget(StartUpCount)},
+        {QStringLiteral("KitLableYOffset"), GlobalTarget(KitLableYOffset)},
+        {QStringLiteral("ForceResync"), GlobalTarget(ForceResync)},
+        {QStringLiteral("MRPDataDate"), DateTarget(MRPDataDate)},
+        {QStringLiteral("DecalDataDate"), DateTarget(DecalDataDate)},
+        {QStringLiteral("ShowPDFDialog"), GlobalTarget(ShowPDFDialog)},
+        {QStringLiteral("BoardImageWidth"), GlobalTarget(BoardImageWidth)},
+        {QStringLiteral("BoardImageHeight"), GlobalTarget(BoardImageHeight)},
+    };
+    for (const auto &[name, field] : SystemOptionFields())
+      all.emplace(name, field.Target);
+    return all;
+  }();
   return targets;
 }
 
@@ -95,21 +144,21 @@ struct TKeyDef {
 // "FTPPassword" is neither read nor kept: it is unused, and no password is
 // held in the clear.
 const TKeyDef DefaultKeys[] = {
-    {"DisplayCoPNTree", TKind::Bool, "OptionForm.DispCoPNBox"},
+    {"DisplayCoPNTree", TKind::Bool, "SystemOptions.DispCoPN"},
     {"PartNumberFormat", TKind::Str, "IniPartNumberFormat"},
-    {"DecalVersion", TKind::Str, "OptionForm.DecalVersion"},
+    {"DecalVersion", TKind::Str, "SystemOptions.DecalVersion"},
     {"CountByLI", TKind::Bool, "CountByLI"},
     {"AdvDesignMode", TKind::Bool, "AdvDesignMode"},
-    {"UseVendorPNums", TKind::Bool, "OptionForm.UseVendPNums"},
-    {"UpdateAOTEn", TKind::Bool, "OptionForm.UpdateAOTEn"},
-    {"PrintImgageRefDes", TKind::Bool, "OptionForm.PrintImageRefDes"},
+    {"UseVendorPNums", TKind::Bool, "SystemOptions.UseVendPNums"},
+    {"UpdateAOTEn", TKind::Bool, "SystemOptions.UpdateAOTEn"},
+    {"PrintImgageRefDes", TKind::Bool, "SystemOptions.PrintImageRefDes"},
     {"AutoAsmView", TKind::Bool, "AutoAsmView"},
     {"AutoAsmNotes", TKind::Bool, "AutoAsmNotes"},
     {"IgnoreAbsentParts", TKind::Bool, "IgnoreAbsentParts"},
-    {"ForceCWTop", TKind::Bool, "OptionForm.ForceCWTop"},
-    {"ForceCWBot", TKind::Bool, "OptionForm.ForceCWBot"},
-    {"PrintEmptyPages", TKind::Bool, "OptionForm.PrintEmptyPages"},
-    {"RefDesMapFile", TKind::Path, "OptionForm.RefDesMapFileEdit"},
+    {"ForceCWTop", TKind::Bool, "SystemOptions.ForceCWTop"},
+    {"ForceCWBot", TKind::Bool, "SystemOptions.ForceCWBot"},
+    {"PrintEmptyPages", TKind::Bool, "SystemOptions.PrintEmptyPages"},
+    {"RefDesMapFile", TKind::Path, "SystemOptions.RefDesMapFile"},
     {"DefaultPrinter", TKind::Str, "DefaultPrinter"},
     {"DefaultAOT", TKind::Path, "DefaultAOT"},
     {"AutoAOT", TKind::Bool, "AutoAOT"},
@@ -117,24 +166,24 @@ const TKeyDef DefaultKeys[] = {
     {"UserName", TKind::Str, "CurrentUserName"},
     {"FTPUser", TKind::Str, "FTPUser"},
     {"FTPLogging", TKind::Bool, "FTPLogging"},
-    {"PV_File", TKind::Path, "OptionForm.PVFile_Edit"},
-    {"PackData_File", TKind::Path, "OptionForm.PackDataFile_Edit"},
-    {"UserEmail", TKind::Str, "OptionForm.UserEmailEdit"},
-    {"DefaultDir", TKind::Folder, "DirForm.DefaultDir"},
-    {"DefGerberDir", TKind::Folder, "DirForm.DefGerberDir"},
-    {"DefInNetListDir", TKind::Folder, "DirForm.DefInNetListDir"},
-    {"DefOutNetListDir", TKind::Folder, "DirForm.DefOutNetListDir"},
-    {"DefPackPDFDir", TKind::Folder, "DirForm.DefPackPdfDir"},
+    {"PV_File", TKind::Path, "SystemOptions.PVFile"},
+    {"PackData_File", TKind::Path, "SystemOptions.PackDataFile"},
+    {"UserEmail", TKind::Str, "SystemOptions.UserEmail"},
+    {"DefaultDir", TKind::Folder, "SystemOptions.DefaultDir"},
+    {"DefGerberDir", TKind::Folder, "SystemOptions.DefGerberDir"},
+    {"DefInNetListDir", TKind::Folder, "SystemOptions.DefInNetListDir"},
+    {"DefOutNetListDir", TKind::Folder, "SystemOptions.DefOutNetListDir"},
+    {"DefPackPDFDir", TKind::Folder, "SystemOptions.DefPackPdfDir"},
     {"PCBDecalPath", TKind::Path, "PCBDecalPath"},
     {"DecalMapFile", TKind::Path, "DecalMapForm.DecalMapFileName"},
-    {"GerberFormat", TKind::Str, "OptionForm.RS274D_Mode"},
+    {"GerberFormat", TKind::Str, "SystemOptions.RS274D_Mode"},
     {"IPL_FileName", TKind::Path, "IPL_FileName"},
     {"XYRS_FileName", TKind::Path, "XYRS_FileName"},
     {"ONL_FileName", TKind::Path, "ONL_FileName"},
     {"MRP_FileName", TKind::Path, "MRP_FileName"},
     {"StartUpCount", TKind::Int, "StartUpCount"},
     {"KitLableYOffset", TKind::Float, "KitLableYOffset"},
-    {"ColorPrinter", TKind::Bool, "OptionForm.ColorPrinter"},
+    {"ColorPrinter", TKind::Bool, "SystemOptions.ColorPrinter"},
     {"ForceResync", TKind::Bool, "ForceResync"},
     {"MRPDataDate", TKind::Date, "MRPDataDate"},
     {"DecalDataDate", TKind::Date, "DecalDataDate"},
@@ -164,27 +213,24 @@ QVariant BuiltInDefault(const QString &key) {
   static const std::map<QString, QVariant> defaults = {
       {QStringLiteral("AutoUpdateDir"),
        QStringLiteral("https://updates.tarnwick.example/tarnwick")},
-      {QStringLiteral("DisplayCoPNTree"), true},
       {QStringLiteral("PartNumberFormat"), QStringLiteral("HLV- 3 - 3")},
-      {QStringLiteral("DecalVersion"), QStringLiteral("90")},
       {QStringLiteral("AutoAsmView"), true},
       {QStringLiteral("AutoAsmNotes"), true},
       {QStringLiteral("DefaultAOT"), QStringLiteral("c:\\Tarnwick\\AOT_Files\\Default.AOT")},
       {QStringLiteral("AutoAOT"), true},
-      {QStringLiteral("PV_File"), QStringLiteral("C:\\Tarnwick\\Data\\Sample.db")},
-      {QStringLiteral("PackData_File"), QStringLiteral("C:\\Tarnwick\\Data\\PackData.db")},
-      {QStringLiteral("UserEmail"), QStringLiteral("support@tarnwick.example")},
-      {QStringLiteral("DefaultDir"), QStringLiteral("C:\\Tarnwick\\BOMs")},
-      {QStringLiteral("DefGerberDir"), QStringLiteral("C:\\Tarnwick")},
-      {QStringLiteral("DefInNetListDir"), QStringLiteral("C:\\Tarnwick")},
-      {QStringLiteral("DefOutNetListDir"), QStringLiteral("C:\\Tarnwick")},
       {QStringLiteral("PCBDecalPath"), QStringLiteral("C:\\Pads_Projects\\_HlV_Decals\\")},
       {QStringLiteral("DecalMapFile"), QStringLiteral("C:\\Tarnwick\\Data\\*.dmf")},
-      {QStringLiteral("GerberFormat"), QStringLiteral("%FSLAX35Y35*MOIN*%")},
       {QStringLiteral("KitLableYOffset"), 0.41},
   };
-  const auto it = defaults.find(key);
-  return it == defaults.end() ? QVariant() : it->second;
+  if (const auto it = defaults.find(key); it != defaults.end())
+    return it->second;
+  // The system options keep their own defaults.
+  if (const TKeyDef *def = FindKey(key)) {
+    const auto field = SystemOptionFields().find(QLatin1String(def->Target));
+    if (field != SystemOptionFields().end())
+      return field->second.Default;
+  }
+  return QVariant();
 }
 
 // A stored or default value brought into the target's form.
@@ -324,7 +370,7 @@ QVariant SavedLayoutValue(const TLayoutKey &key) {
 // The default of "DefPackPDFDir": "PackPDFs" beside the folder that holds
 // the parts database's folder.
 QString DefaultPackPdfDir() {
-  const QString pvFile = SettingValue(QStringLiteral("OptionForm.PVFile_Edit")).toString();
+  const QString pvFile = SettingValue(QStringLiteral("SystemOptions.PVFile")).toString();
   QString parent = ExtractFilePath(pvFile) + QStringLiteral("../");
   const bool drivePath = parent.size() > 1 && parent.at(1) == u':';
   if (!drivePath && QDir::isRelativePath(parent))
@@ -427,6 +473,7 @@ void SetSettingValue(const QString &name, const QVariant &value) {
 void ResetSettingTargets() {
   Registry().bound.clear();
   Registry().held.clear();
+  ResetOptionRecords();
 }
 
 namespace {
@@ -593,7 +640,7 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
     if (key == QLatin1String("DefPackPDFDir")) {
       // Stores the default address from the first start on.
       ini.WriteString(Defaults, QStringLiteral("UserEmail"),
-                      SettingValue(QStringLiteral("OptionForm.UserEmailEdit")).toString());
+                      SettingValue(QStringLiteral("SystemOptions.UserEmail")).toString());
       iniChanged = true;
     }
   }
@@ -615,6 +662,8 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
   if (iniChanged && !fileName.isEmpty())
     ini.UpdateFile();
   SettingsIni = nullptr;
+  SystemOptionsChanged();
+  emit OptionsNotifier().SettingsLoaded();
   ClearJob();
 }
 

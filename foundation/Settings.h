@@ -1,12 +1,13 @@
 #pragma once
 // The settings ini: LoadSettings puts every stored value straight into its
-// target and SaveSettings collects them back. There is no settings object;
-// a target is a control of a window or a global of the job state, reached
-// through a registry of named targets so that this code does not depend on
-// every window class. A window registers its targets when it is created; a
-// value read before its window exists is held by the registry and handed to
-// the window when it registers, and a window that goes away leaves its last
-// value behind for SaveSettings.
+// target and SaveSettings collects them back. A target is a field of the
+// system options record (OptionData.h, "SystemOptions.<field>"), a global of
+// the job state, or a control of a window, reached through a registry of
+// named targets so that this code does not depend on every window class. A
+// window registers its targets when it is created; a value read before its
+// window exists is held by the registry and handed to the window when it
+// registers, and a window that goes away leaves its last value behind for
+// SaveSettings.
 
 #include <QString>
 #include <QVariant>
@@ -37,9 +38,10 @@ void SetSettingValue(const QString &name, const QVariant &value);
 void RegisterSettingControl(const QString &name, QCheckBox *box);
 void RegisterSettingControl(const QString &name, QLineEdit *edit);
 // Unbinds every target whose name begins with the prefix (a window going
-// away: "OptionForm.").
+// away: "DecalMapForm.").
 void UnregisterSettingTargets(const QString &prefix);
-// Forgets every held value and unbinds every window target (tests).
+// Forgets every held value, unbinds every window target and puts the option
+// records back to their defaults (tests).
 void ResetSettingTargets();
 
 // The window's position (and size, where the settings keep it) under its

@@ -3,7 +3,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
 #include "StartUpWindows.h"
@@ -220,6 +220,10 @@ QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &packa
   const QString exists =
       QStringLiteral("New Part Number : ") + partNum + QStringLiteral(" Already Exists.");
   const QString upper = UpperCaseAscii(partNum);
+  // A key field: a longer number is refused, not cut.
+  const int width = MRP.FieldByName(QStringLiteral("PartNum")).Size();
+  if (width > 0 && upper.size() > width)
+    return QStringLiteral("New Part Number Longer than %1 Characters: ").arg(width) + partNum;
   const QString key = QStringLiteral("PartNum");
   if (MRP.Locate(key, {partNum}) || MRP.Locate(key, {upper}))
     return exists;
@@ -232,7 +236,7 @@ QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &packa
     MRP.Post();
   } catch (const EDataError &error) {
     MRP.Cancel();
-    if (error.IsKeyViolation()) // a number cut to the column's width
+    if (error.IsKeyViolation()) // another row already holds the number
       return exists;
     throw;
   }
@@ -375,7 +379,7 @@ void TPV4_Form::SynctoPV() {
   UpDateTimer->start();
   TMRPCopyResult result;
   Guarded([&] {
-    const bool useVendPNums = OptionForm && OptionForm->UseVendPNums->isChecked();
+    const bool useVendPNums = SystemOptions.UseVendPNums;
     const QString total = QStringLiteral(" of ");
     result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
       // Repaint only: a click here could start another command in the copy.

@@ -3,7 +3,6 @@
 // after a load and taking changed working copies back.
 
 #include "AttachedFiles.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "JobFile.h"
 #include "LineItemEditor.h"
@@ -11,6 +10,7 @@
 #include "MainScrn.h"
 #include "MainScrnFile.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "UtilFiles.h"
 
 #include <QDragEnterEvent>
@@ -72,8 +72,8 @@ QString TMainForm::AttachDialogFolder() const {
   QString folder;
   if (!JobFileName.isEmpty() && QFileInfo(JobFileName).isFile())
     folder = QFileInfo(JobFileName).absolutePath();
-  if (folder.isEmpty() && DirForm)
-    folder = MapStoredPath(DirForm->DefaultDir->text());
+  if (folder.isEmpty())
+    folder = MapStoredPath(SystemOptions.DefaultDir);
   return folder;
 }
 

@@ -2,7 +2,7 @@
 
 #include "DataLayer.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PluginHost.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
@@ -132,6 +132,14 @@ QString TooLongRefDesNote(int width, const QString &refDes) {
          QStringLiteral(", Line Ignored: ") + refDes;
 }
 
+QString TooLongPartNumText(int width) {
+  return QStringLiteral("Part Number Longer than %1 Characters").arg(width);
+}
+QString TooLongPartNumNote(int width, const QString &partNum) {
+  return QStringLiteral("Above Line Contained a ") + TooLongPartNumText(width) +
+         QStringLiteral(", Line Ignored: ") + partNum;
+}
+
 bool IsFed(TDataTable &t) {
   return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0;
 }
@@ -163,6 +171,8 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   // A longer designator would be cut by the table and could take another
   // part's name.
   const int refWidth = t.FieldByName(QStringLiteral("RefStr")).Size();
+  // A key field refuses a longer part number; the line is left out whole.
+  const int partNumWidth = t.FieldByName(QStringLiteral("PartNum")).Size();
 
   const TReaderExports fn = ResolveReader(lib);
   if (!fn.Found()) {
@@ -189,6 +199,13 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         log.Line(TooLongRefDesNote(refWidth, line.RefDes));
         log.Line();
         ++r.TooLong;
+        r.Warnings = true;
+        continue;
+      }
+      if (partNumWidth > 0 && line.PartNum.size() > partNumWidth) {
+        log.Line(TooLongPartNumNote(partNumWidth, line.PartNum));
+        log.Line();
+        ++r.TooLongPartNum;
         r.Warnings = true;
         continue;
       }
@@ -244,6 +261,11 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
              TooLongRefDesText(refWidth));
     log.Line();
   }
+  if (r.TooLongPartNum > 0) {
+    log.Line(QString::number(r.TooLongPartNum) + QStringLiteral(" Lines Ignored: ") +
+             TooLongPartNumText(partNumWidth));
+    log.Line();
+  }
   if (PluginErrorLogExists()) {
     log.Line(QStringLiteral("Input File Warnings: Check following lines for invalid data."));
     log.Line();
@@ -281,13 +303,14 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   if (r.Failed)
     ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
   // Skipped lines are no empty input: the log says why they were skipped.
-  if (r.Warnings && (r.Accepted > 0 || r.TooLong > 0))
+  const int tooLong = r.TooLong + r.TooLongPartNum;
+  if (r.Warnings && (r.Accepted > 0 || tooLong > 0))
     ShowMessage(QStringLiteral("Warnings or Errors Detected. Review Log File."));
   DeletePluginErrorLog();
   if (r.Accepted > 0) {
     r.FileStamp = ImportFileStamp(fileName);
     ShellOpen(nullptr, QString(), r.LogFileName);
-  } else if (r.TooLong > 0) {
+  } else if (tooLong > 0) {
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (!r.Failed && !IsCancelText(r.LastText)) {
     ShowMessage(QStringLiteral("Input File was Empty."));
@@ -336,12 +359,11 @@ QString PartTypeName(const QString &refType) {
   if (refType == QLatin1String("!"))
     return QStringLiteral("DUMB_RefDes");
   QString name;
-  if (OptionForm)
-    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
-      if (letter.compare(refType, Qt::CaseInsensitive) == 0) {
-        name = type;
-        break;
-      }
+  for (const auto &[letter, type] : SystemOptions.RefDesMap)
+    if (letter.compare(refType, Qt::CaseInsensitive) == 0) {
+      name = type;
+      break;
+    }
   return name.isEmpty() ? QStringLiteral("Other") : name;
 }
 

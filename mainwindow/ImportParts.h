@@ -63,6 +63,7 @@ struct TPartsListResult {
   int NewParts = 0;
   int Missing = 0; // parts that got no line
   int TooLong = 0; // lines skipped: designator longer than the table's field
+  int TooLongPartNum = 0; // lines skipped: part number longer than the table's field
   bool Warnings = false;
   bool Failed = false; // the plug-in reported a read error
   QString LastText;    // the text that ended the read

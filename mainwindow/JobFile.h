@@ -6,6 +6,8 @@
 // hold; the windows connect themselves through JobFileHooks. Nothing here
 // needs a window, so the format is tested headless.
 
+#include "OptionData.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,34 +19,10 @@ struct TID_DrawFileFormat;
 // The format version written, and the newest one read.
 extern const QString JobFileVersion; // "0.56"
 
-// The settings of the job that the job file keeps: the texts of the job
-// options window, its switches and the part search's "Ignore Status Errors".
-struct TJobFileOptions {
-  QString TopCopperFileName;
-  QString TopSolderPasteFileName;
-  QString TopSilkScreenFileName;
-  QString BotCopperFileName;
-  QString BotSolderpasteFileName;
-  QString BotSilkscreenFileName;
-  QString InputNetlistFileName;
-  QString OutputNetlistFileName;
-  bool GerberOffsetsValid = false;
-  QString GerberXOffset = QStringLiteral("0");
-  QString GerberYOffset = QStringLiteral("0");
-  bool ForceCWTop = false;
-  bool ForceCWBot = false;
+// The settings of the job that the job file keeps: the job options record
+// and the part search's "Ignore Status Errors".
+struct TJobFileOptions : TJobOptions {
   bool IgnoreStatusErrors = false;
-  QString PartNumAttributes;
-  QString RS274D_Mode;
-  QString ValueAttributes;
-  QString DescAttributes;
-  QString InputProc;
-  QString AlignFileName;
-  QString ONL_Proc;
-  QString XYRS_Proc;
-  QString UserJobName;
-  QString IPL_FileStamp;
-  QString XYRS_FileStamp;
 
   friend bool operator==(const TJobFileOptions &, const TJobFileOptions &) = default;
 };

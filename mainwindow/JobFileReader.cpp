@@ -270,6 +270,11 @@ void InsertBomRow(TDataTable &table, TBomFields &f, const TBomPart &part, const 
   table.Post();
 }
 
+// A part type of the *PARTTYPES* section and the line that gave it.
+struct TPartTypeLine {
+  QString PartType, Line;
+};
+
 class TJobReader {
 public:
   TJobReader(const QString &path, const TLineSource &lines, TDataTable &table,
@@ -315,7 +320,7 @@ private:
   QString cur_; // the current line from the board data on
   bool logged_ = false;
   QSet<QString> refsRead_;            // designators put into the table (emptied first)
-  QHash<QString, QString> partTypes_; // designator -> part type, from the file's end
+  QHash<QString, TPartTypeLine> partTypes_; // designator -> part type, from the file's end
 };
 
 void TJobReader::Log(const QString &text) {
@@ -409,6 +414,9 @@ void TJobReader::ReadBomSection() {
   TBomCarry carry;
   bool changedPN = false;
   TBomFields f(table_);
+  const int partNumWidth = f.PartNum.Size();
+  const int partTypeWidth = f.PartType.Size();
+  const int refStrWidth = f.RefStr.Size();
 
   TControlsHold hold(table_);
   QString plain;
@@ -427,10 +435,40 @@ void TJobReader::ReadBomSection() {
       ShowMessage(QStringLiteral("Deleting Part. Bad Reference Designator: ") + part.RefStr);
       continue;
     }
+    // A designator is the table's key: one longer than the field is never
+    // cut (two could become one), so the line is left out and logged.
+    if (refStrWidth > 0 && part.RefStr.size() > refStrWidth) {
+      Log(plain);
+      Log(QStringLiteral("*** Reference Designator Longer than %1 Characters in above Line.  "
+                         "Line Ignored.")
+              .arg(refStrWidth));
+      Log(QString());
+      continue;
+    }
     DropEarlierDuplicate(part.RefStr, plain);
     if (JobFileHooks.PackRenameBOM)
       JobFileHooks.PackRenameBOM(part.Package);
-    InsertBomRow(table_, f, part, refType, partTypes_.value(part.RefStr));
+    // Key fields refuse a longer text. Files of older versions may hold one
+    // (they were cut on read then): cut it here and say so.
+    if (partNumWidth > 0 && part.PartNum.size() > partNumWidth) {
+      part.PartNum.truncate(partNumWidth);
+      Log(plain);
+      Log(QStringLiteral("*** PartNum Longer than %1 Characters in above Line.  Cut to: ")
+              .arg(partNumWidth) +
+          part.PartNum);
+      Log(QString());
+    }
+    const TPartTypeLine typeLine = partTypes_.value(part.RefStr);
+    QString partType = typeLine.PartType;
+    if (partTypeWidth > 0 && partType.size() > partTypeWidth) {
+      partType.truncate(partTypeWidth);
+      Log(typeLine.Line);
+      Log(QStringLiteral("*** PartType Longer than %1 Characters in above Line.  Cut to: ")
+              .arg(partTypeWidth) +
+          partType);
+      Log(QString());
+    }
+    InsertBomRow(table_, f, part, refType, partType);
   }
   hold.Commit();
 
@@ -906,13 +944,14 @@ void TJobReader::TakePartTypes() {
   while ((at = lines_.FindLine("*PARTTYPES*", at)) >= 0) {
     lines_.Next(at);
     while (!lines_.AtEnd(at)) {
-      QString line = QString::fromUtf8(lines_.Next(at));
-      if (line.isEmpty() || line.startsWith(u'*'))
+      const QString whole = QString::fromUtf8(lines_.Next(at));
+      if (whole.isEmpty() || whole.startsWith(u'*'))
         break;
+      QString line = whole;
       const QString refStr = NextField(line);
       const QString partType = NextField(line);
       if (!refStr.isEmpty() && !partType.isEmpty())
-        partTypes_.insert(refStr, partType);
+        partTypes_.insert(refStr, {partType, whole});
     }
   }
 }

@@ -2,7 +2,7 @@
 
 #include "AOT.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
@@ -301,7 +301,7 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
       if (!onePass && found->second.Stuffed != (pass == 0))
         continue;
       TBOM_Rec r = found->second;
-      r.TreeNode = nullptr;
+      r.TreeHandle = 0;
       r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
                               : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
       r.ColorStatus = StatusOfColor(r.Color);
@@ -348,10 +348,9 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
       t->SetIndexName(S("RefDesIndx"));
       // Part types of the designator letters, read once.
       QHash<QString, QString> typeOf;
-      if (OptionForm)
-        for (const auto &[letter, type] : OptionForm->RefDesMapRows())
-          if (!typeOf.contains(letter.toUpper()))
-            typeOf.insert(letter.toUpper(), type);
+      for (const auto &[letter, type] : SystemOptions.RefDesMap)
+        if (!typeOf.contains(letter.toUpper()))
+          typeOf.insert(letter.toUpper(), type);
       TBulk bulk;
       std::vector<std::pair<int64_t, QString>> types;
       std::vector<int64_t> unstuffed;
@@ -532,7 +531,7 @@ namespace {
 
 // The tray-cell column of a part, or "" when the plain form applies.
 QString TrayCellColumn(const TBOM_Rec &part) {
-  if (OptionForm && OptionForm->DispCoPNBox->isChecked())
+  if (SystemOptions.DispCoPN)
     return QString();
   const auto label =
       std::find_if(TrayLabelList.begin(), TrayLabelList.end(),
@@ -699,7 +698,7 @@ QStringList RefDesFields(QString list) {
 }
 
 bool UpdateAOTEnabled() {
-  return OptionForm && OptionForm->UpdateAOTEn->isChecked();
+  return SystemOptions.UpdateAOTEn;
 }
 
 } // namespace
@@ -708,6 +707,14 @@ bool WriteBackLineItem(TLineItemEdit &e) {
   TDataTable *t = Bom();
   if (!Usable(t))
     return false;
+  // The part number is a key field: a longer one is refused, nothing written.
+  const int partNumWidth = t->FieldByName(S("PartNum")).Size();
+  if (partNumWidth > 0 && TrimBlanks(e.PartNum).size() > partNumWidth) {
+    QApplication::beep();
+    ShowMessage(S("Part Number Longer than %1 Characters: ").arg(partNumWidth) +
+                TrimBlanks(e.PartNum));
+    return false;
+  }
   JobModified = true;
 
   for (QString *s : {&e.BOMValue, &e.SCHValue, &e.Description, &e.PartNum, &e.Package, &e.PCBDecal})

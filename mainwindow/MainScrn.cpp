@@ -9,8 +9,7 @@
 #include "KiCAD_Test.h"
 #include "LineItems.h"
 #include "Messages.h"
-#include "OptionJob.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PackageEditor.h"
 #include "PartSearch.h"
@@ -328,8 +327,7 @@ void TMainForm::FormCloseQuery(bool &CanClose) {
   actions.UserFileUpdate = MainFormHooks.UserFileUpdate;
   actions.Save = MainFormHooks.Save;
   actions.SaveAOTFile = [] { SaveAOTFile(); };
-  CanClose = CloseQuery(GetAttachedFileNames(),
-                        JobOptionForm ? JobOptionForm->AlignFileName->text() : QString(), actions);
+  CanClose = CloseQuery(GetAttachedFileNames(), JobOptions.AlignFileName, actions);
 }
 
 void TMainForm::FormClose() {
@@ -339,10 +337,7 @@ void TMainForm::FormClose() {
     if (PartSearchForm)
       PartSearchForm->ClearNodes();
   });
-  Guarded([] {
-    if (OptionForm)
-      OptionForm->SaveRefDesMap();
-  });
+  Guarded([] { ::SaveRefDesMap(); });
   Guarded([] { SaveSettings(); });
   Guarded([] { ClearJob(); });
   Guarded([] {

@@ -195,10 +195,9 @@ void TMainForm::ShowBoardClick() {
 
 void TMainForm::Explorer1Click() {
   try {
-    const QString folder =
-        QFileInfo(JobFileName).isFile()
-            ? QFileInfo(JobFileName).path()
-            : RemoveBackslash(SettingValue(QStringLiteral("DirForm.DefaultDir")).toString());
+    const QString folder = QFileInfo(JobFileName).isFile()
+                               ? QFileInfo(JobFileName).path()
+                               : RemoveBackslash(SystemOptions.DefaultDir);
     // The file manager the desktop associates with folders.
     ShellOpen(this, QString(), folder);
   } catch (const std::exception &e) {

@@ -574,8 +574,7 @@ void TMainForm::DeleteAllHolesClick() {
 }
 
 void TMainForm::RestPartTypeListClick() {
-  if (OptionForm)
-    OptionForm->ReloadRefDesMap();
+  ::ReloadRefDesMap();
   ResetPartTypes(*TW_Data->BOMTable);
   // The job's part types changed: unsaved, the reset would be lost.
   JobModified = true;

@@ -8,8 +8,7 @@
 #include "MainScrn.h"
 #include "Messages.h"
 #include "NetList.h"
-#include "OptionJob.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PartSearch.h"
 #include "Settings.h"
 #include "TW_Data.h"
@@ -35,7 +34,7 @@ QString UpperExt(const QString &fileName) {
 }
 
 QString DefaultDirText() {
-  return SettingValue(QStringLiteral("DirForm.DefaultDir")).toString();
+  return SystemOptions.DefaultDir;
 }
 
 // Attached files open in another program were saved without their changes:
@@ -149,93 +148,31 @@ void BindJobFileToWindows() {
     TJobFileOptions o;
     o.IgnoreStatusErrors = PartSearchForm ? PartSearchForm->IgnoreStatusErrorsBox->isChecked()
                                           : ignoreStatusErrors;
-    TJobOptionForm *f = JobOptionForm;
-    if (!f)
-      return o;
-    o.TopCopperFileName = f->TopCopperFileName->text();
-    o.TopSolderPasteFileName = f->TopSolderPasteFileName->text();
-    o.TopSilkScreenFileName = f->TopSilkScreenFileName->text();
-    o.BotCopperFileName = f->BotCopperFileName->text();
-    o.BotSolderpasteFileName = f->BotSolderpasteFileName->text();
-    o.BotSilkscreenFileName = f->BotSilkscreenFileName->text();
-    o.InputNetlistFileName = f->InputNetlistFileName->text();
-    o.OutputNetlistFileName = f->OutputNetlistFileName->text();
-    o.GerberOffsetsValid = f->GerberOffsetsValid->isChecked();
-    o.GerberXOffset = f->GerberXOffset->text();
-    o.GerberYOffset = f->GerberYOffset->text();
-    o.ForceCWTop = f->ForceCWTop->isChecked();
-    o.ForceCWBot = f->ForceCWBot->isChecked();
-    o.PartNumAttributes = f->PartNumAttributes->text();
-    o.RS274D_Mode = f->RS274D_Mode->text();
-    o.ValueAttributes = f->ValueAttributes->text();
-    o.DescAttributes = f->DescAttributes->text();
-    o.InputProc = f->InputProc->text();
-    o.AlignFileName = f->AlignFileName->text();
-    o.ONL_Proc = f->ONL_Proc->text();
-    o.XYRS_Proc = f->XYRS_Proc->text();
-    o.UserJobName = f->UserJobName->text();
-    o.IPL_FileStamp = f->IPL_FileStamp->text();
-    o.XYRS_FileStamp = f->XYRS_FileStamp->text();
+    static_cast<TJobOptions &>(o) = JobOptions;
     return o;
   };
   JobFileHooks.SetOptions = [](const TJobFileOptions &o) {
     ignoreStatusErrors = o.IgnoreStatusErrors;
     if (PartSearchForm)
       PartSearchForm->IgnoreStatusErrorsBox->setChecked(o.IgnoreStatusErrors);
-    TJobOptionForm *f = JobOptionForm;
-    if (!f)
-      return;
-    f->TopCopperFileName->setText(o.TopCopperFileName);
-    f->TopSolderPasteFileName->setText(o.TopSolderPasteFileName);
-    f->TopSilkScreenFileName->setText(o.TopSilkScreenFileName);
-    f->BotCopperFileName->setText(o.BotCopperFileName);
-    f->BotSolderpasteFileName->setText(o.BotSolderpasteFileName);
-    f->BotSilkscreenFileName->setText(o.BotSilkscreenFileName);
-    f->InputNetlistFileName->setText(o.InputNetlistFileName);
-    f->OutputNetlistFileName->setText(o.OutputNetlistFileName);
-    f->GerberOffsetsValid->setChecked(o.GerberOffsetsValid);
-    f->GerberXOffset->setText(o.GerberXOffset);
-    f->GerberYOffset->setText(o.GerberYOffset);
-    f->ForceCWTop->setChecked(o.ForceCWTop);
-    f->ForceCWBot->setChecked(o.ForceCWBot);
-    f->PartNumAttributes->setText(o.PartNumAttributes);
-    f->RS274D_Mode->setText(o.RS274D_Mode);
-    f->ValueAttributes->setText(o.ValueAttributes);
-    f->DescAttributes->setText(o.DescAttributes);
-    f->InputProc->setText(o.InputProc);
-    f->AlignFileName->setText(o.AlignFileName);
-    f->ONL_Proc->setText(o.ONL_Proc);
-    f->XYRS_Proc->setText(o.XYRS_Proc);
-    f->UserJobName->setText(o.UserJobName);
-    f->IPL_FileStamp->setText(o.IPL_FileStamp);
-    f->XYRS_FileStamp->setText(o.XYRS_FileStamp);
+    EditJobOptions([&o](TJobOptions &options) { options = o; });
   };
-  JobFileHooks.SystemRS274DMode = [] {
-    return SettingValue(QStringLiteral("OptionForm.RS274D_Mode")).toString();
-  };
+  JobFileHooks.SystemRS274DMode = [] { return SystemOptions.RS274D_Mode; };
   JobFileHooks.ClearGroupPlacement = [] { CallHook(FoundationHooks.ClearGroupPlacement); };
-  JobFileHooks.RefDesMapFileName = [] {
-    return SettingValue(QStringLiteral("OptionForm.RefDesMapFileEdit")).toString();
-  };
-  JobFileHooks.SaveRefDesMap = [] {
-    if (OptionForm)
-      OptionForm->SaveRefDesMap();
-  };
+  JobFileHooks.RefDesMapFileName = [] { return SystemOptions.RefDesMapFile; };
+  JobFileHooks.SaveRefDesMap = [] { SaveRefDesMap(); };
   JobFileHooks.ApplyRefDesMap = [](const QStringList &lines) {
-    if (!OptionForm)
-      return;
     TRefDesMapRows rows;
     for (const QString &line : lines) {
       const qsizetype eq = line.indexOf(u'=');
       rows.emplace_back(eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
     }
-    OptionForm->SetRefDesMapRows(rows);
+    SystemOptions.RefDesMap = rows;
+    SystemOptionsChanged();
   };
   JobFileHooks.RefDesMapInUse = [](QStringList &lines) {
-    if (!OptionForm)
-      return false;
     lines.clear();
-    for (const auto &[letter, type] : OptionForm->RefDesMapRows())
+    for (const auto &[letter, type] : SystemOptions.RefDesMap)
       if (!letter.isEmpty() || !type.isEmpty())
         lines << letter + u'=' + type;
     return true;
@@ -434,7 +371,7 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
             continue;
           const TBOM_Rec &part = BOMArray[size_t(item.ItemIndex.front())];
           if (part.PartNum == PendingSelectPN && part.Stuffed) {
-            node = part.TreeNode;
+            node = NodeOfHandle(part.TreeHandle);
             refDes = part.RefStr;
             level = 2;
             JobLoading = false;

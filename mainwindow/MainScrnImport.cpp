@@ -1,12 +1,11 @@
 #include "MainScrnImport.h"
 
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "MenuActions.h"
 #include "Messages.h"
-#include "OptionJob.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
@@ -43,8 +42,8 @@ void TakeBack(const TPartsListJob &job, const TPartsListResult &r) {
   IPLColumnMap = job.ColumnMap;
   if (job.JobModified)
     JobModified = true;
-  if (!r.FileStamp.isEmpty() && JobOptionForm)
-    JobOptionForm->IPL_FileStamp->setText(r.FileStamp);
+  if (!r.FileStamp.isEmpty())
+    EditJobOptions([&r](TJobOptions &o) { o.IPL_FileStamp = r.FileStamp; });
 }
 
 } // namespace
@@ -54,8 +53,8 @@ TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook) {
   return hook;
 }
 
-QString DefaultFolder(QLineEdit *TDirForm::*field) {
-  return DirForm ? (DirForm->*field)->text() : QString();
+QString DefaultFolder(QString TSystemOptions::*field) {
+  return SystemOptions.*field;
 }
 
 QString JobFolder() {
@@ -86,7 +85,7 @@ void PartsList1Click(QWidget *owner) {
       return;
     QString folder = JobFolder();
     if (folder.isEmpty())
-      folder = DefaultFolder(&TDirForm::DefaultDir);
+      folder = DefaultFolder(&TSystemOptions::DefaultDir);
     const QString fileName = ChooseFile(
         owner,
         {false, RemoveBackslash(folder), QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
@@ -119,7 +118,7 @@ void XYRotSide1Click(QWidget *owner) {
     if (!JobTablesReady())
       return;
     const QString fileName =
-        ChooseFile(owner, {false, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)),
+        ChooseFile(owner, {false, RemoveBackslash(DefaultFolder(&TSystemOptions::DefOutNetListDir)),
                            QStringLiteral("*.*"), QStringLiteral("All Files (*)"),
                            QStringLiteral("XYRS List Read: ") +
                                QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
@@ -129,22 +128,22 @@ void XYRotSide1Click(QWidget *owner) {
     job.UserDecalMap = TW_Data->UDMTable;
     job.PluginFileName = XYRS_FileName;
     job.ColumnMap = XYRSColumnMap;
-    job.ForceCWTop = JobOptionForm && JobOptionForm->ForceCWTop->isChecked();
-    job.ForceCWBot = JobOptionForm && JobOptionForm->ForceCWBot->isChecked();
+    job.ForceCWTop = JobOptions.ForceCWTop;
+    job.ForceCWBot = JobOptions.ForceCWBot;
     job.AlignmentOn = AOTEnabled;
     const TXYRSResult r = ImportXYRS(fileName, job);
-    if (JobOptionForm) {
-      // A plug-in's rotation sense sets the boxes; no spin question here.
-      JobOptionForm->ForceCWTop->setChecked(job.ForceCWTop);
-      JobOptionForm->ForceCWBot->setChecked(job.ForceCWBot);
-    }
+    EditJobOptions([&job](TJobOptions &o) {
+      // A plug-in's rotation sense sets the switches; no spin question here.
+      o.ForceCWTop = job.ForceCWTop;
+      o.ForceCWBot = job.ForceCWBot;
+    });
     if (!r.Bound)
       return;
     XYRSColumnMap = job.ColumnMap;
     if (job.JobModified)
       JobModified = true;
-    if (!r.FileStamp.isEmpty() && JobOptionForm)
-      JobOptionForm->XYRS_FileStamp->setText(r.FileStamp);
+    if (!r.FileStamp.isEmpty())
+      EditJobOptions([&r](TJobOptions &o) { o.XYRS_FileStamp = r.FileStamp; });
     RefreshAfterImport();
   } catch (const std::exception &e) {
     if (job.JobModified)
@@ -157,11 +156,11 @@ void DrivePCBClick(QWidget *owner) {
   try {
     if (!JobTablesReady())
       return;
-    QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
+    QString input = JobOptions.InputNetlistFileName;
     if (input.isEmpty() || !QFileInfo(input).isFile()) {
       QString folder = JobFolder();
       if (folder.isEmpty())
-        folder = DefaultFolder(&TDirForm::DefInNetListDir);
+        folder = DefaultFolder(&TSystemOptions::DefInNetListDir);
       input = ChooseFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.net;*.asc"),
                                  QStringLiteral("Netlist Files (*.net *.asc)"),
                                  QStringLiteral("Open Net List File for Input")});
@@ -169,15 +168,15 @@ void DrivePCBClick(QWidget *owner) {
         return;
       JobModified = true;
     }
-    QString output = JobOptionForm ? JobOptionForm->OutputNetlistFileName->text() : QString();
+    QString output = JobOptions.OutputNetlistFileName;
     if (output.isEmpty() || !QFileInfo(output).isFile()) {
-      output = ChooseFile(owner, {true, RemoveBackslash(DefaultFolder(&TDirForm::DefOutNetListDir)),
-                                  QStringLiteral("*.asc"), QStringLiteral("Netlist Files (*.asc)"),
-                                  QStringLiteral("Select Netlist File (*.asc) for Output")});
+      output = ChooseFile(owner,
+                          {true, RemoveBackslash(DefaultFolder(&TSystemOptions::DefOutNetListDir)),
+                           QStringLiteral("*.asc"), QStringLiteral("Netlist Files (*.asc)"),
+                           QStringLiteral("Select Netlist File (*.asc) for Output")});
       if (output.isEmpty())
         return;
-      if (JobOptionForm)
-        JobOptionForm->OutputNetlistFileName->setText(output);
+      EditJobOptions([&output](TJobOptions &o) { o.OutputNetlistFileName = output; });
       JobModified = true;
     }
     WriteOutputNetlist(ONL_FileName, input, output, *TW_Data->BOMTable, TW_Data->DecalMapTable);

@@ -4,15 +4,15 @@
 // read the job comparison uses. They bind the imports to the job state, ask
 // for the files and rebuild the views afterwards.
 
+#include "OptionData.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
 
 class QAction;
-class QLineEdit;
 class QWidget;
 class TDataTable;
-class TDirForm;
 
 // A file question of a command.
 struct TFileChoice {
@@ -28,8 +28,8 @@ using TFileChoiceHook = std::function<QString(const TFileChoice &)>;
 TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
 // Asks a file question: through the hook when one is set, else in a dialog.
 QString ChooseFile(QWidget *owner, const TFileChoice &choice);
-// A folder of the default-folders window ("" while there is none).
-QString DefaultFolder(QLineEdit *TDirForm::*field);
+// A default folder of the system options.
+QString DefaultFolder(QString TSystemOptions::*field);
 // The folder of the job file when that file exists, else "".
 QString JobFolder();
 // True while a job is open; else says so.

@@ -231,7 +231,7 @@ void TMainForm::RefreshTree() {
   const auto registerNode = [this](QTreeWidgetItem *node, int32_t part) {
     treeNodes_.push_back(node);
     node->setData(0, HandleRole, int(treeNodes_.size()));
-    BOMArray[size_t(part)].TreeNode = node;
+    BOMArray[size_t(part)].TreeHandle = int32_t(treeNodes_.size());
   };
   QTreeWidgetItem *typeNode = nullptr;
   QString lastType;
@@ -280,8 +280,7 @@ void TMainForm::RefreshTree() {
   // Every row learns its node and its place in BOMArray.
   std::vector<int32_t> handles(BOMArray.size(), 0);
   for (size_t i = 0; i < BOMArray.size(); ++i)
-    if (BOMArray[i].TreeNode)
-      handles[i] = BOMArray[i].TreeNode->data(0, HandleRole).toInt();
+    handles[i] = BOMArray[i].TreeHandle;
   WriteTreeHandles(handles);
 
   CheckLineItemErrors();

@@ -2,7 +2,6 @@
 
 #include "AOT.h"
 #include "DataLayer.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
@@ -11,7 +10,7 @@
 #include "MainScrnImport.h"
 #include "MenuActions.h"
 #include "Messages.h"
-#include "OptionJob.h"
+#include "OptionData.h"
 #include "ReNumber.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -120,12 +119,16 @@ void InsertPart(TDataTable &t, const TNetPart &p) {
 }
 
 // Why a part line cannot be taken, "" when it can.
-QString RejectReason(const TNetPart &p, int refWidth, const QSet<QString> &taken) {
+QString RejectReason(const TNetPart &p, int refWidth, int partNumWidth,
+                     const QSet<QString> &taken) {
   if (!IsShortName(p.Prefix))
     return QStringLiteral("Bad Reference Designator");
   // A longer name would be cut to the field and could take another part's name.
   if (refWidth > 0 && p.RefDes.length() > refWidth)
     return QStringLiteral("Reference Designator Too Long");
+  // The part number is a key field too: it is never cut.
+  if (partNumWidth > 0 && p.PartNum.length() > partNumWidth)
+    return QStringLiteral("Part Number Longer than %1 Characters").arg(partNumWidth);
   if (taken.contains(p.RefDes.toUpper()))
     return QStringLiteral("Repeated Reference Designator");
   return QString();
@@ -142,13 +145,13 @@ int PartSectionStart(const QStringList &lines) {
 QString NetlistStartFolder() {
   QString folder;
   if (IsExistingFile(JobFileName)) {
-    const QString input = JobOptionForm ? JobOptionForm->InputNetlistFileName->text() : QString();
+    const QString input = JobOptions.InputNetlistFileName;
     folder = QFileInfo(IsExistingFile(input) ? input : JobFileName).absolutePath();
   } else {
-    folder = DefaultFolder(&TDirForm::DefInNetListDir);
+    folder = DefaultFolder(&TSystemOptions::DefInNetListDir);
   }
   if (folder.isEmpty())
-    folder = DefaultFolder(&TDirForm::DefaultDir);
+    folder = DefaultFolder(&TSystemOptions::DefaultDir);
   return RemoveBackslash(folder);
 }
 
@@ -223,6 +226,7 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
 
   int i = PartSectionStart(lines);
   const int refWidth = table.FieldByName(QStringLiteral("RefStr")).Size();
+  const int partNumWidth = table.FieldByName(QStringLiteral("PartNum")).Size();
   QSet<QString> taken;
   QStringList errors;
   table.DisableControls();
@@ -234,7 +238,7 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
       if (line.length() <= 3)
         continue;
       const TNetPart part = TakePartLine(line);
-      const QString reason = RejectReason(part, refWidth, taken);
+      const QString reason = RejectReason(part, refWidth, partNumWidth, taken);
       if (!reason.isEmpty()) {
         errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
         continue;
@@ -314,8 +318,8 @@ void PADSNetlist1Click(QWidget *owner) {
       NetListHooks.LoadJob(fileName);
     else
       LoadNetlistJob(fileName);
-    if (JobOptionForm)
-      JobOptionForm->IPL_FileStamp->setText(ImportFileStamp(fileName));
+    const QString stamp = ImportFileStamp(fileName);
+    EditJobOptions([&stamp](TJobOptions &o) { o.IPL_FileStamp = stamp; });
     CallHook(ImportHooks.LoadLocalDecals);
     CallHook(FoundationHooks.RefreshTree);
   } catch (const std::exception &e) {

@@ -1,7 +1,6 @@
 #include "ReNumber.h"
 
 #include "DataLayer.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "MainScrnImport.h"
@@ -179,7 +178,7 @@ void ReNumber1Click(QWidget *owner) {
       return;
     QString folder = JobFolder();
     if (folder.isEmpty())
-      folder = DefaultFolder(&TDirForm::DefaultDir);
+      folder = DefaultFolder(&TSystemOptions::DefaultDir);
     const QString listFile =
         ChooseFile(owner, {false, RemoveBackslash(folder), QStringLiteral("*.*"),
                        QStringLiteral("All Files (*.*)"), QStringLiteral("Open WAS IS file")});

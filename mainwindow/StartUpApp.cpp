@@ -153,9 +153,7 @@ void CreateWindows(TStartUpWindows &objects) {
                            "Init PackEditShapeForm"})
     StartUpLog(QLatin1String(line));
   // The part index names itself after the parts database of the options.
-  PartIndexHooks.PartsDatabaseFile = [] {
-    return OptionForm ? OptionForm->PVFile_Edit->text() : QString();
-  };
+  PartIndexHooks.PartsDatabaseFile = [] { return SystemOptions.PVFile; };
 }
 
 void DefineTables() {
@@ -231,20 +229,20 @@ void PrepareRunSteps() {
   LoadStartUpSettings(HomeDir, FreshInstall);
 
   try {
-    PDFViewForm->StorePackPdfDir(AddBackslash(DirForm->DefPackPdfDir->text()));
+    PDFViewForm->StorePackPdfDir(AddBackslash(SystemOptions.DefPackPdfDir));
   } catch (const std::exception &e) {
     ShowException(e);
   }
-  OptionForm->RefDesMapFileEdit->setText(
-      ResolvePartTypeMapFile(MapStoredPath(OptionForm->RefDesMapFileEdit->text()), HomeDir,
-                             SystemPartTypeListPath(), OptionForm->PVFile_Edit->text()));
+  SystemOptions.RefDesMapFile =
+      ResolvePartTypeMapFile(MapStoredPath(SystemOptions.RefDesMapFile), HomeDir,
+                             SystemPartTypeListPath(), SystemOptions.PVFile);
   if (CurrentUserName.isEmpty())
     CurrentUserName = GetWindowsUserName();
 
   IndexersRebuilt = true;
   StartUpLog(QStringLiteral("Opening Indexers"));
-  const bool indexesOk = SrchEngOpen(HomePath(HomeDir, THomeFile::DataDir),
-                                     OptionForm->PVFile_Edit->text(), ForceResync, IndexersRebuilt);
+  const bool indexesOk = SrchEngOpen(HomePath(HomeDir, THomeFile::DataDir), SystemOptions.PVFile,
+                                     ForceResync, IndexersRebuilt);
   StartUpLog(indexesOk ? QStringLiteral("Indexers OkToRun") : QStringLiteral("Indexers Not OK"));
   if (IndexersRebuilt)
     ShowMessage(QStringLiteral("Indexers Rebuilt. Allow Resync time to complete."));
@@ -257,13 +255,14 @@ void PrepareRunSteps() {
 
   CheckDefaultPrinter();
 
-  JobOptionForm->AlignFileName->setEnabled(AOTEnabled && !AutoAOT);
-  JobOptionForm->InputProc->setText(IPL_FileName);
-  JobOptionForm->ONL_Proc->setText(ONL_FileName);
-  JobOptionForm->XYRS_Proc->setText(XYRS_FileName);
+  EditJobOptions([](TJobOptions &o) {
+    o.InputProc = IPL_FileName;
+    o.ONL_Proc = ONL_FileName;
+    o.XYRS_Proc = XYRS_FileName;
+  });
 
-  PVData->PV_FileNameSet(MapStoredPath(OptionForm->PVFile_Edit->text()));
-  PVData->PK_FileNameSet(MapStoredPath(OptionForm->PackDataFile_Edit->text()));
+  PVData->PV_FileNameSet(MapStoredPath(SystemOptions.PVFile));
+  PVData->PK_FileNameSet(MapStoredPath(SystemOptions.PackDataFile));
   if (QFileInfo(PVData->PV_FilePathName).isFile())
     PVData->PV_Connect();
   if (QFileInfo(PVData->PK_FilePathName).isFile())
@@ -291,10 +290,10 @@ void PrepareRunSteps() {
             MainControl<QAction>(qPrintable(QStringLiteral("FileName") + QString::number(i))))
       item->setVisible(!item->text().isEmpty());
 
-  JobOptionForm->RS274D_Mode->setText(OptionForm->RS274D_Mode->text());
+  EditJobOptions([](TJobOptions &o) { o.RS274D_Mode = SystemOptions.RS274D_Mode; });
 
   StartUpLog(QStringLiteral("Read of Part Type List."));
-  OptionForm->LoadRefDesMap();
+  LoadRefDesMap();
 
   for (const char *field : {"SCHValue", "BOMValue", "Description", "Kelt_PNum", "Package"})
     ClearText(field);
@@ -309,7 +308,7 @@ void PrepareRunSteps() {
   StartUpLog(QStringLiteral("Code Date: ") + AboutForm->Date->text());
 
   const QString version = GetFileVersionStr();
-  CaptionPrefix = MakeCaptionPrefix(version, OptionForm->PVFile_Edit->text());
+  CaptionPrefix = MakeCaptionPrefix(version, SystemOptions.PVFile);
   MainForm->setWindowTitle(CaptionPrefix);
   AboutForm->Label1->setText(QStringLiteral("Tarnwick Ver: ") + CaptionVersion(version));
 }

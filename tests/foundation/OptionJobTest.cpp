@@ -116,8 +116,8 @@ TEST_F(OptionJobTest, ClockwiseBoxReversesOneSideOnUserClick) {
 
 TEST_F(OptionJobTest, ProgramChangesOfTheClockwiseBoxesTouchNoRotation) {
   AddPart("C1", "T", 90);
-  SetSettingValue("OptionForm.ForceCWTop", true);
-  SetSettingValue("OptionForm.RS274D_Mode", "%FSLAX24Y24*MOIN*%");
+  SystemOptions.ForceCWTop = true;
+  SystemOptions.RS274D_Mode = "%FSLAX24Y24*MOIN*%";
   TMessageRecorder recorder;
   form->TopCopperFileName->setText("top.gbr");
   form->GerberXOffset->setText("12");
@@ -205,8 +205,8 @@ TEST_F(OptionJobTest, KeysInJobFieldsMarkTheJobModified) {
 }
 
 TEST_F(OptionJobTest, FileDialogsStartWhereTheyShould) {
-  SetSettingValue("DirForm.DefInNetListDir", home.File("nets"));
-  SetSettingValue("DirForm.DefaultDir", home.File("BOMs"));
+  SystemOptions.DefInNetListDir = home.File("nets");
+  SystemOptions.DefaultDir = home.File("BOMs");
   form->InputNetlistFileName->setText("none");
   form->NetlistFileNameDblClick(form->InputNetlistFileName);
   ASSERT_EQ(dialogs.size(), 1u);

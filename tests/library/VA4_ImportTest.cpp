@@ -275,6 +275,18 @@ TEST_F(VA4_ImportTest, NavigatorDeleteAsksAndMarksTheTableForTheIndex) {
   EXPECT_FALSE(Found("10K THICK FILM").contains("100-0001"));
 }
 
+// The part number is the copy's key: a longer one is refused with the limit
+// named, and nothing is added.
+TEST_F(VA4_ImportTest, NewPartNumberLongerThanTheKeyIsRefused) {
+  CreateMRPTable(*tw_.MRPTable);
+  const QString pn40(40, u'n');
+  EXPECT_EQ(AddMRPPart(*tw_.MRPTable, pn40 + "x", "PK", "DC", "DESC"),
+            QStringLiteral("New Part Number Longer than 40 Characters: ") + pn40 + "x");
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 0);
+  EXPECT_EQ(AddMRPPart(*tw_.MRPTable, pn40, "PK", "DC", "DESC"), "");
+  EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {pn40.toUpper()}));
+}
+
 TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   CreateMRPTable(*tw_.MRPTable);
   ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "a\"1", "PK", "DC", "DESC \"X\""), "");

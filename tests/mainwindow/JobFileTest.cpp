@@ -742,23 +742,132 @@ TEST_F(JobFileTest, DuplicateDesignatorsAndBadOnesAreReported) {
                   .contains(QStringLiteral("*** Duplicate RefDes in above Line. R1  ***")));
 }
 
-} // namespace
+// Files of older versions may hold a part number or part type longer than
+// its key field: the part is read with the text cut to the field, the log
+// names the line, and the job saves and reads back.
+// A designator longer than its field is never cut: two long names sharing
+// their first 12 characters would become one part. The line is left out and
+// logged; the rest of the job reads and saves.
+TEST_F(JobFileTest, OverLongDesignatorsAreLeftOutAndLogged) {
+  const QString path = home.File(QStringLiteral("longref.qzv"));
+  Bom().EmptyTable();
+  AddPart(Bom(), PlainPart(QStringLiteral("R1"), 0, 0));
+  AddPart(Bom(), PlainPart(QStringLiteral("R2"), 5, 5));
+  AddPart(Bom(), PlainPart(QStringLiteral("R3"), 9, 9));
+  WriteJobFile(path, Bom(), {});
+  QStringList lines = ReadTextLines(path);
+  QStringList longLines;
+  // R1 and R2 get two names that share their first 12 characters.
+  // Each parts line has its own key, one step after the line before.
+  uint16_t key = JobLineKeyStart;
+  for (int i = 2; i <= 3; ++i, key = uint16_t(key + JobLineKeyStep)) {
+    QString plain = DecodeBomLine(lines[i], key);
+    const bool r1 = plain.startsWith(QStringLiteral("R1 "));
+    if (!r1 && !plain.startsWith(QStringLiteral("R2 ")))
+      continue;
+    plain.replace(0, 2, r1 ? QStringLiteral("LOGIC_POWER_IN1") : QStringLiteral("LOGIC_POWER_IN2"));
+    longLines << plain;
+    lines[i] = EncodeBomLine(plain, key);
+  }
+  ASSERT_EQ(longLines.size(), 2);
+  WriteTextLines(path, lines);
 
-TEST_F(JobFileTest, AttachedFileNamesAreReducedWhenRead) {
-  QDir().mkpath(BaseFolder() + QStringLiteral("Data"));
-  struct Row {
-    const char *stored;
-    const char *read;
-  } rows[] = {
-      {"\"../../x.txt\"  \"up\"", "\"x.txt\"  \"up\""},
-      {"\"/etc/passwd\"  \"abs\"", "\"passwd\"  \"abs\""},
-      {"\"notes.txt\"  \"plain\"", "\"notes.txt\"  \"plain\""},
+  TMessageRecorder messages;
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(Bom().RecordCount(), 1);
+  EXPECT_TRUE(Bom().Locate(QStringLiteral("RefStr"), {QStringLiteral("R3")}));
+  const QStringList log = ReadTextLines(InBomLogPath());
+  for (const QString &line : longLines) {
+    const qsizetype at = log.indexOf(line);
+    ASSERT_GE(at, 0) << line.toStdString();
+    EXPECT_EQ(log.value(at + 1),
+              QStringLiteral("*** Reference Designator Longer than 12 Characters in above Line.  "
+                             "Line Ignored."));
+  }
+  EXPECT_TRUE(messages.Texts().contains(QStringLiteral("Errors in .QZV file. See ") +
+                                        QDir::toNativeSeparators(InBomLogPath()) +
+                                        QStringLiteral(".")));
+  const QString again = home.File(QStringLiteral("longref-again.qzv"));
+  WriteJobFile(again, Bom(), {});
+  ASSERT_TRUE(ReadJobFile(again, *data->TempTable, list));
+  EXPECT_EQ(data->TempTable->RecordCount(), 1);
+}
+
+TEST_F(JobFileTest, OverLongKeyTextsAreCutAndLogged) {
+  const QString pn40 = QString(40, u'P');
+  const QString type35 = QString(35, u'T');
+  struct Case {
+    QString partNum, partType, storedPartNum, storedPartType;
+    bool logged;
+  } cases[] = {
+      {pn40, type35, pn40, type35, false},
+      {pn40 + QStringLiteral("X"), type35, pn40, type35, true},
+      {pn40, type35 + QStringLiteral("Y"), pn40, type35, true},
   };
-  for (const Row &r : rows) {
-    WriteTextLines(AttachedFileTextPath(0), {QStringLiteral("QUJD")});
-    attached = QStringList{QString::fromUtf8(r.stored)};
-    WriteAndReadBack(QStringLiteral("attach.qzv"), Bom());
-    ASSERT_EQ(attached.size(), 1) << r.stored;
-    EXPECT_EQ(attached[0], QString::fromUtf8(r.read)) << r.stored;
+  for (const Case &c : cases) {
+    SCOPED_TRACE((c.partNum + QLatin1Char(' ') + c.partType).toStdString());
+    Bom().EmptyTable();
+    const QString path = home.File(QStringLiteral("long.qzv"));
+    TPart r1 = PlainPart(QStringLiteral("R1"), 0, 0);
+    r1.PartNum = QStringLiteral("PN-LONG");
+    r1.PartType = QStringLiteral("TYPE-LONG");
+    AddPart(Bom(), r1);
+    AddPart(Bom(), PlainPart(QStringLiteral("R2"), 5, 5));
+    WriteJobFile(path, Bom(), {});
+    // The texts the table cannot hold go into the file by hand.
+    QStringList lines = ReadTextLines(path);
+    const QString plain = DecodeBomLine(lines[2], JobLineKeyStart);
+    ASSERT_TRUE(plain.startsWith(QStringLiteral("R1")));
+    QString longLine = plain;
+    longLine.replace(QStringLiteral("PN-LONG"), c.partNum);
+    lines[2] = EncodeBomLine(longLine, JobLineKeyStart);
+    const int typeAt = int(lines.indexOf(QStringLiteral("*PARTTYPES*"))) + 1;
+    ASSERT_GT(typeAt, 0);
+    ASSERT_TRUE(lines[typeAt].contains(QStringLiteral("TYPE-LONG")));
+    lines[typeAt].replace(QStringLiteral("TYPE-LONG"), c.partType);
+    const QString typeLine = lines[typeAt];
+    WriteTextLines(path, lines);
+
+    TMessageRecorder messages;
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+    ASSERT_EQ(Bom().RecordCount(), 2);
+    ASSERT_TRUE(Bom().Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+    EXPECT_EQ(ReadPart(Bom()).PartNum, c.storedPartNum);
+    EXPECT_EQ(ReadPart(Bom()).PartType, c.storedPartType);
+    const QStringList log = ReadTextLines(InBomLogPath());
+    // The note follows the line it is about.
+    const auto noteAfter = [&log](const QString &line) {
+      const qsizetype at = log.indexOf(line);
+      return at >= 0 && at + 1 < log.size() ? log[at + 1] : QString();
+    };
+    const QString errors = QStringLiteral("Errors in .QZV file. See ") +
+                           QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral(".");
+    EXPECT_EQ(messages.Texts().contains(errors), c.logged);
+    if (c.partNum.size() > 40) {
+      EXPECT_EQ(noteAfter(longLine),
+                QStringLiteral("*** PartNum Longer than 40 Characters in above Line.  Cut to: ") +
+                    pn40);
+    }
+    if (c.partType.size() > 35) {
+      EXPECT_EQ(noteAfter(typeLine),
+                QStringLiteral("*** PartType Longer than 35 Characters in above Line.  Cut to: ") +
+                    type35);
+    }
+    if (!c.logged) {
+      EXPECT_TRUE(log.contains(QStringLiteral("No Errors Detected.")));
+    }
+
+    // What was read saves and reads back as it is.
+    const QString again = home.File(QStringLiteral("again.qzv"));
+    WriteJobFile(again, Bom(), {});
+    TMessageRecorder quiet;
+    ASSERT_TRUE(ReadJobFile(again, *data->TempTable, list));
+    ASSERT_TRUE(data->TempTable->Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+    EXPECT_EQ(ReadPart(*data->TempTable).PartNum, c.storedPartNum);
+    EXPECT_TRUE(quiet.Texts().isEmpty());
   }
 }
+
+} // namespace

@@ -5,7 +5,7 @@
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
@@ -43,9 +43,9 @@ protected:
     CreatePackageTable(*data_.LocalDecals);
     CreateUserDecalMapTable(*data_.UDMTable);
     CreateAlignTable(*data_.AlignTable);
-    options_ = std::make_unique<TOptionForm>();
-    options_->SetRefDesMapRows({{QStringLiteral("R"), QStringLiteral("RES")},
-                                {QStringLiteral("C"), QStringLiteral("CAP")}});
+    SystemOptions = TSystemOptions();
+    SystemOptions.RefDesMap = {{QStringLiteral("R"), QStringLiteral("RES")},
+                               {QStringLiteral("C"), QStringLiteral("CAP")}};
     PCBDesignMode = false;
     CountByLI = false;
     AdvDesignMode = false;
@@ -59,8 +59,7 @@ protected:
   }
 
   void TearDown() override {
-    options_.reset();
-    OptionForm = nullptr;
+    SystemOptions = TSystemOptions();
     TW_Data = nullptr;
     PVData = nullptr;
     BOMArray.clear();
@@ -149,7 +148,6 @@ protected:
 
   TestSupport::TempHome home_;
   TTW_Data data_;
-  std::unique_ptr<TOptionForm> options_;
   std::unique_ptr<TPVData> pv_;
   TMessageRecorder messages_;
 };

@@ -168,9 +168,9 @@ TEST_F(LineItemModelTest, NodeTexts) {
   // Tray-cell form while "Show Company PN in Tree" is off.
   AddMrp("PN-2", "R0603", "R0603", "CAP|1U|A1");
   TrayLabelList.push_back({"B3", "PN-2"});
-  options_->DispCoPNBox->setChecked(false);
+  SystemOptions.DispCoPN = false;
   EXPECT_EQ(LineItemNodeText(0), PadTo("C1", 9) + " " + PadTo("B3  CAP-1U", 28) + " CAP");
-  options_->DispCoPNBox->setChecked(true);
+  SystemOptions.DispCoPN = true;
   EXPECT_EQ(LineItemNodeText(0),
             PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
 }
@@ -298,6 +298,34 @@ TEST_F(WriteBackTest, BadDesignatorWritesNothing) {
       << messages_.Texts().front().toStdString();
   EXPECT_EQ(Field("R1", "BOM_Value"), "1K");
   EXPECT_TRUE(JobModified);
+}
+
+// The part number is a key field: one longer than it is refused whole,
+// before anything is written or the job is marked changed.
+TEST_F(WriteBackTest, PartNumberLongerThanTheFieldIsRefused) {
+  const QString pn40(40, u'p');
+  struct Case {
+    QString partNum;
+    bool taken;
+  } cases[] = {{pn40, true}, {QStringLiteral("  ") + pn40 + QStringLiteral(" "), true},
+               {pn40 + QStringLiteral("q"), false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.partNum.toStdString());
+    data_.BOMTable->EmptyTable();
+    AddPart({.Ref = "R1", .PartNum = "OLD", .Value = "1K"});
+    JobModified = false;
+    messages_.Clear();
+    TLineItemEdit e = Edit("R1 R2");
+    e.PartNum = c.partNum;
+    EXPECT_EQ(WriteBackLineItem(e), c.taken);
+    EXPECT_EQ(JobModified, c.taken);
+    EXPECT_EQ(Field("R1", "PartNum"), c.taken ? pn40.toUpper() : QStringLiteral("OLD"));
+    EXPECT_EQ(data_.BOMTable->RecordCount(), c.taken ? 2 : 1);
+    EXPECT_EQ(messages_.Texts(),
+              c.taken ? QStringList()
+                      : QStringList{QStringLiteral("Part Number Longer than 40 Characters: ") +
+                                    c.partNum});
+  }
 }
 
 TEST_F(WriteBackTest, TopAndBottomQuestion) {

@@ -103,7 +103,7 @@ protected:
     JobFileHooks = TJobFileHooks{};
     JobFileHooks.GetOptions = [] { return TJobFileOptions{}; };
     MainFileHooks = TMainFileHooks{};
-    SetSettingValue(QStringLiteral("DirForm.DefaultDir"), home.Path());
+    SystemOptions.DefaultDir = home.Path();
     previousHook = SetJobFileDialogHook([this](const TJobFileDialog &d) {
       dialogs.push_back(d);
       return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -391,6 +391,25 @@ TEST(JobFileBinding, OptionsTravelThroughTheJobOptionsWindow) {
   EXPECT_TRUE(window.ForceCWBot->isChecked());
   EXPECT_TRUE(JobFileHooks.GetOptions() == o);
   JobFileHooks = TJobFileHooks{};
+}
+
+TEST(JobFileBinding, OptionsTravelThroughTheRecordWithoutTheWindow) {
+  ResetOptionRecords();
+  BindJobFileToWindows();
+  TJobFileOptions o;
+  o.InputNetlistFileName = QStringLiteral("/jobs/in.net");
+  o.GerberYOffset = QStringLiteral("-7");
+  o.ForceCWTop = true;
+  o.UserJobName = QStringLiteral("Board A");
+  JobFileHooks.SetOptions(o);
+  EXPECT_EQ(JobOptions.InputNetlistFileName, QStringLiteral("/jobs/in.net"));
+  EXPECT_EQ(JobOptions.GerberYOffset, QStringLiteral("-7"));
+  EXPECT_TRUE(JobOptions.ForceCWTop);
+  JobOptions.XYRS_FileStamp = QStringLiteral("xy.txt 2026");
+  o.XYRS_FileStamp = JobOptions.XYRS_FileStamp;
+  EXPECT_TRUE(JobFileHooks.GetOptions() == o);
+  JobFileHooks = TJobFileHooks{};
+  ResetOptionRecords();
 }
 
 } // namespace

@@ -4,14 +4,13 @@
 #include "ReNumber.h"
 
 #include "DataLayer.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
-#include "OptionJob.h"
+#include "OptionData.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -162,6 +161,30 @@ TEST_F(NetListTest, PartLinesWithAttributesQuotesAndLowerCase) {
   for (const char *bad : {"123 BAD", "R5 DUP@0805", "ABCDEFGHIJKLM1 LONG@0402"})
     EXPECT_TRUE(logText.contains(QString::fromLatin1(bad))) << bad;
   EXPECT_EQ(refreshes_, 1);
+}
+
+// A part number is a key field: a longer one is never cut, its line is left
+// out, counted and logged with the others.
+TEST_F(NetListTest, PartNumbersLongerThanTheFieldAreLeftOut) {
+  const QByteArray pn40(40, '7');
+  const QByteArray netlist = "*PADS-PCB*\r\n*PART*\r\nR1 10K@0603|PN " + pn40 +
+                             "\r\nR2 22K@0603|PN " + pn40 + "8\r\nR3 33K@0603|VP " + pn40 +
+                             "9\r\nR4 47K@0603\r\n*NET*\r\n*END*\r\n";
+  TMessageRecorder messages;
+  TDataTable &t = *TW_Data->BOMTable;
+  ReadNetlist(Write(QStringLiteral("long.net"), netlist), t);
+  EXPECT_EQ(Names(t), (QStringList{QStringLiteral("R1"), QStringLiteral("R4")}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R1")), QString::fromLatin1(pn40));
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("2  Errors Detected.")});
+  const QString log = BaseFolder() + QStringLiteral("NetIn_Log.txt");
+  EXPECT_EQ(opened_, QStringList{log});
+  const QStringList logLines = ReadTextLines(log);
+  EXPECT_TRUE(logLines.contains(QStringLiteral("Line 4: Part Number Longer than 40 Characters: "
+                                               "R2 22K@0603|PN ") +
+                                QString::fromLatin1(pn40) + QStringLiteral("8")));
+  EXPECT_TRUE(logLines.contains(QStringLiteral("Line 5: Part Number Longer than 40 Characters: "
+                                               "R3 33K@0603|VP ") +
+                                QString::fromLatin1(pn40) + QStringLiteral("9")));
 }
 
 TEST_F(NetListTest, DatabaseAndAlignmentGiveDecalAndPackage) {
@@ -321,9 +344,8 @@ TEST_F(NetListTest, FileNamesOfANetlist) {
 }
 
 TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
-  TDirForm dirs;
-  TJobOptionForm jobOptions;
-  dirs.DefInNetListDir->setText(home_.File(QStringLiteral("nets")));
+  ResetOptionRecords();
+  SystemOptions.DefInNetListDir = home_.File(QStringLiteral("nets"));
   const QString net = Write(QStringLiteral("nets/board.net"), "*PART*\nU1 74HC00@SO14\n");
   QWidget owner;
   const QList<QAction *> actions = CreateNetListActions(&owner);
@@ -359,7 +381,7 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
   EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("U1")});
   EXPECT_FALSE(JobModified);
   EXPECT_EQ(LastNetlistFileName, net);
-  EXPECT_TRUE(jobOptions.IPL_FileStamp->text().startsWith(QStringLiteral("board.net ")));
+  EXPECT_TRUE(JobOptions.IPL_FileStamp.startsWith(QStringLiteral("board.net ")));
   // The job is named after the netlist but has no file yet, so saving it
   // has to ask for a job name.
   EXPECT_EQ(JobFileName, home_.File(QStringLiteral("nets/board.QZV")));

@@ -2,7 +2,7 @@
 // changed and absent parts, the log and every way a read ends.
 #include "ImportParts.h"
 #include "Messages.h"
-#include "Options.h"
+#include "OptionData.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "UtilFiles.h"
@@ -19,9 +19,9 @@ class ImportPartsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = ImportHooks;
-    options_.SetRefDesMapRows({{QStringLiteral("C"), QStringLiteral("Capacitor")},
+    SystemOptions.RefDesMap = {{QStringLiteral("C"), QStringLiteral("Capacitor")},
                                {QStringLiteral("r"), QStringLiteral("Resistor")},
-                               {QStringLiteral("Q"), QString()}});
+                               {QStringLiteral("Q"), QString()}};
     ImportHooks.FindPackageSMT = [](const QString &package, bool &smt) {
       smt = true;
       return package == QLatin1String("RES_0805");
@@ -35,6 +35,7 @@ protected:
   void TearDown() override {
     ImportHooks = saved_;
     SetShellOpenHook(nullptr);
+    SystemOptions = TSystemOptions();
   }
   QString Input(const QByteArray &lines) {
     const QString path = home_.File(QStringLiteral("jobs/parts.txt"));
@@ -46,7 +47,6 @@ protected:
   }
 
   TestSupport::TempHome home_;
-  TOptionForm options_;
   PluginTest::TJobTables tables_;
   TPartsListJob job_;
   TImportHooks saved_;
@@ -325,6 +325,44 @@ TEST_F(ImportPartsTest, LoadIntoAnotherTableUsesTheNewPartRuleOnly) {
   EXPECT_EQ(LoadPartsList(home_.File(QStringLiteral("nothing.txt")), job_).Accepted, 0);
   EXPECT_EQ(tables_.Count(), 0);
   EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+// A part number is a key field: one longer than the field is never cut, the
+// line is left out and named, as an over-long designator is.
+TEST_F(ImportPartsTest, PartNumbersLongerThanTheFieldAreSkippedInBothReads) {
+  const QByteArray pn40(40, 'P');
+  const QByteArray lines = "R1 10K " + pn40 + "\r\nR2 22K " + pn40 + "Q\r\nR3 33K " + pn40 +
+                           "QQ R0603\r\n";
+  for (bool load : {false, true}) {
+    SCOPED_TRACE(load ? "load" : "import");
+    TMessageRecorder messages;
+    const TPartsListResult r =
+        load ? LoadPartsList(Input(lines), job_) : ImportPartsList(Input(lines), job_);
+    EXPECT_EQ(r.Accepted, 1);
+    EXPECT_EQ(r.TooLongPartNum, 2);
+    EXPECT_EQ(tables_.Count(), 1);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("PartNum")),
+              QString::fromLatin1(pn40));
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+    const QString note = QStringLiteral(
+        "Above Line Contained a Part Number Longer than 40 Characters, Line Ignored: ");
+    EXPECT_EQ(Log(r).count(note), 2);
+    EXPECT_TRUE(Log(r).contains(note + QString::fromLatin1(pn40) + QStringLiteral("Q\r\n")));
+    EXPECT_TRUE(Log(r).contains(note + QString::fromLatin1(pn40) + QStringLiteral("QQ\r\n")));
+    EXPECT_TRUE(Log(r).contains(
+        QStringLiteral("2 Lines Ignored: Part Number Longer than 40 Characters")));
+  }
+  // A part already in the job keeps its row as it was.
+  TMessageRecorder messages;
+  const TPartsListResult r = ImportPartsList(Input("R1 47K " + pn40 + "Z\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 0);
+  EXPECT_EQ(r.TooLongPartNum, 1);
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+            QStringLiteral("10K"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("PartNum")),
+            QString::fromLatin1(pn40));
+  EXPECT_EQ(opened_.last(), r.LogFileName);
 }
 
 TEST_F(ImportPartsTest, DesignatorsLongerThanTheFieldAreSkippedInBothReads) {

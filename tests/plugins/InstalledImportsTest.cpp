@@ -297,3 +297,78 @@ TEST_F(InstalledImportsTest, OverLongDesignatorsAreSkippedAndTheJobStillSaves) {
   form_->LoadJob(job);
   EXPECT_EQ(Names(), (QStringList{"CONN_POWER12", "R1"}));
 }
+
+TEST_F(InstalledImportsTest, OverLongPartNumbersAreSkippedOrCutAndTheJobStillSaves) {
+  const QByteArray pn40(40, 'P');
+  EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Test"));
+  answers_ << Input(QStringLiteral("longpn.txt"), "R1 10K " + pn40 + " 0805\r\n"
+                                                  "R2 22K " + pn40 + "X 0805\r\n"
+                                                  "R3 33K PN-3 0805\r\n");
+  TMessageRecorder messages;
+  Trigger("PartsList1");
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_EQ(Names(), (QStringList{"R1", "R3"}));
+  const QStringList importLog =
+      ReadTextLines(HomePath(THomeFile::BOMsDir) + QStringLiteral("IPL_Log_001.txt"));
+  EXPECT_TRUE(importLog.contains(
+      QStringLiteral("Above Line Contained a Part Number Longer than 40 Characters, "
+                     "Line Ignored: ") +
+      QString::fromLatin1(pn40) + QStringLiteral("X")));
+  EXPECT_TRUE(importLog.contains(
+      QStringLiteral("1 Lines Ignored: Part Number Longer than 40 Characters")));
+
+  // A job file of an older program holding a longer number: the number is
+  // cut to the field, the log names the line, the rest is read.
+  jobAnswers_ << HomePath(THomeFile::BOMsDir) + QStringLiteral("pn.QZV");
+  form_->SaveAsBtn->trigger();
+  const QString job = JobFileName;
+  ASSERT_TRUE(QFileInfo::exists(job));
+  QStringList lines = ReadTextLines(job);
+  const qsizetype bom = lines.indexOf(QStringLiteral("*BOM"));
+  ASSERT_GE(bom, 0);
+  QString longLine;
+  for (qsizetype i = bom + 1; i < lines.size() && longLine.isEmpty(); ++i) {
+    const uint16_t key = uint16_t(JobLineKeyStart + (i - bom - 1) * JobLineKeyStep);
+    const QString plain = DecodeBomLine(lines[i], key);
+    if (plain.startsWith(QStringLiteral("R1 "))) {
+      longLine = plain;
+      longLine.replace(QString::fromLatin1(pn40), QString::fromLatin1(pn40) + QStringLiteral("Y"));
+      lines[i] = EncodeBomLine(longLine, key);
+    }
+  }
+  ASSERT_FALSE(longLine.isEmpty());
+  WriteTextLines(job, lines);
+
+  TW_Data->BOMTable->EmptyTable();
+  messages.Clear();
+  form_->LoadJob(job);
+  EXPECT_TRUE(messages.Texts().contains(QStringLiteral("Errors in .QZV file. See ") +
+                                        QDir::toNativeSeparators(InBomLogPath()) +
+                                        QStringLiteral(".")))
+      << Join(messages.Texts()).toStdString();
+  EXPECT_EQ(Names(), (QStringList{"R1", "R3"}));
+  EXPECT_EQ(Field(QStringLiteral("R1"), "PartNum"), QString::fromLatin1(pn40));
+  EXPECT_EQ(Field(QStringLiteral("R3"), "PartNum"), QStringLiteral("PN-3"));
+  const QStringList readLog = ReadTextLines(InBomLogPath());
+  const qsizetype at = readLog.indexOf(longLine);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(readLog.value(at + 1),
+            QStringLiteral("*** PartNum Longer than 40 Characters in above Line.  Cut to: ") +
+                QString::fromLatin1(pn40));
+
+  // The job saves and reads back with the number as it was cut.
+  messages.Clear();
+  jobAnswers_ << HomePath(THomeFile::BOMsDir) + QStringLiteral("pn2.QZV");
+  form_->SaveAsBtn->trigger();
+  EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
+  EXPECT_FALSE(JobModified);
+  const QString saved = JobFileName;
+  EXPECT_TRUE(saved.endsWith(QStringLiteral("pn2.QZV")));
+  TW_Data->BOMTable->EmptyTable();
+  messages.Clear();
+  form_->LoadJob(saved);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
+  EXPECT_EQ(Names(), (QStringList{"R1", "R3"}));
+  EXPECT_EQ(Field(QStringLiteral("R1"), "PartNum"), QString::fromLatin1(pn40));
+}

@@ -1,11 +1,10 @@
 // The main window's plug-in commands over the job state: the file question,
 // the binding to the job and the rebuild afterwards.
 #include "MainScrnImport.h"
-#include "DirSetup.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "Messages.h"
-#include "OptionJob.h"
+#include "OptionData.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "TW_Data.h"
@@ -33,18 +32,16 @@ protected:
       asked_.push_back(c);
       return answers_.isEmpty() ? QString() : answers_.takeFirst();
     });
-    dirs_ = std::make_unique<TDirForm>();
-    jobOptions_ = std::make_unique<TJobOptionForm>();
-    dirs_->DefaultDir->setText(home_.File(QStringLiteral("in")) + QLatin1Char('/'));
-    dirs_->DefOutNetListDir->setText(home_.File(QStringLiteral("out")));
+    ResetOptionRecords();
+    SystemOptions.DefaultDir = home_.File(QStringLiteral("in")) + QLatin1Char('/');
+    SystemOptions.DefOutNetListDir = home_.File(QStringLiteral("out"));
     FoundationHooks.RefreshTree = [this] { ++refreshes_; };
     JobModified = false;
     JobFileName.clear();
   }
   void TearDown() override {
     ImportHooks = saved_;
-    jobOptions_.reset();
-    dirs_.reset();
+    ResetOptionRecords();
     FoundationHooks = TFoundationHooks();
     SetFileChoiceHook(nullptr);
     SetShellOpenHook(nullptr);
@@ -67,8 +64,6 @@ protected:
   TImportHooks saved_;
   std::vector<TFileChoice> asked_;
   QStringList answers_;
-  std::unique_ptr<TDirForm> dirs_;
-  std::unique_ptr<TJobOptionForm> jobOptions_;
   int refreshes_ = 0;
 };
 
@@ -91,7 +86,7 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 2);
   EXPECT_TRUE(JobModified);
   EXPECT_EQ(refreshes_, 1);
-  EXPECT_TRUE(jobOptions_->IPL_FileStamp->text().startsWith(QStringLiteral("board.txt ")));
+  EXPECT_TRUE(JobOptions.IPL_FileStamp.startsWith(QStringLiteral("board.txt ")));
   EXPECT_EQ(IPLColumnMap, QString()); // what the plug-in left in the hand-over file
 
   qputenv("TARNWICK_TEST_XYRS_VERSION", "1 CCW CW");
@@ -99,9 +94,9 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
   XYRotSide1Click(nullptr);
   EXPECT_EQ(asked_.back().Title, QStringLiteral("XYRS List Read: XYRS_Test.so"));
   EXPECT_EQ(asked_.back().Folder, home_.File(QStringLiteral("out")));
-  EXPECT_FALSE(jobOptions_->ForceCWTop->isChecked());
-  EXPECT_TRUE(jobOptions_->ForceCWBot->isChecked());
-  EXPECT_TRUE(jobOptions_->XYRS_FileStamp->text().startsWith(QStringLiteral("xy.txt ")));
+  EXPECT_FALSE(JobOptions.ForceCWTop);
+  EXPECT_TRUE(JobOptions.ForceCWBot);
+  EXPECT_TRUE(JobOptions.XYRS_FileStamp.startsWith(QStringLiteral("xy.txt ")));
   TDataTable &bom = *TW_Data->BOMTable;
   ASSERT_TRUE(bom.Locate(QStringLiteral("RefStr"), {QStringLiteral("R12")}));
   EXPECT_EQ(bom.FieldByName(QStringLiteral("Rotation")).AsInteger(), 270);
@@ -147,7 +142,7 @@ TEST_F(MainScrnImportTest, OutputNetlistAsksForMissingFilesAndRemembersTheOutput
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Open Net List File for Input"));
   EXPECT_EQ(asked_[1].Title, QStringLiteral("Select Netlist File (*.asc) for Output"));
   EXPECT_TRUE(asked_[1].Save);
-  EXPECT_EQ(jobOptions_->OutputNetlistFileName->text(), out);
+  EXPECT_EQ(JobOptions.OutputNetlistFileName, out);
   EXPECT_TRUE(JobModified);
   EXPECT_EQ(TestSupport::ReadAll(out), "INPUT " + in.toUtf8() + "\r\n");
 }
