@@ -1,5 +1,8 @@
 #include "PackageDetails.h"
 
+#include "Messages.h"
+#include "PackageIO.h"
+
 #include <gtest/gtest.h>
 
 TEST(PackageDetails, LengthConversions) {
@@ -43,6 +46,8 @@ TEST(PackageDetails, ClearGivesDefaults) {
   lead.StackNum = 3;
   lead.Clear();
   EXPECT_EQ(lead, TLeadRec());
+  // The values a package text falls back on where an older text has no line
+  // for them, and the "none" marks the other records rely on.
   EXPECT_EQ(lead.GroupNumber, -1);
   EXPECT_EQ(lead.ShapeID, -1);
   EXPECT_EQ(lead.TopLengthText, "0");
@@ -57,6 +62,7 @@ TEST(PackageDetails, ClearGivesDefaults) {
   group.BigHoleText = "x";
   group.Clear();
   EXPECT_EQ(group.LType, ltShield); // kept
+  // The hole classes and rings a new group starts from, and their typed texts.
   EXPECT_EQ(group.PinCount, 0);
   EXPECT_EQ(group.BigHole, MilToMicron(80));
   EXPECT_EQ(group.BigHoleText, "80");
@@ -70,6 +76,190 @@ TEST(PackageDetails, ClearGivesDefaults) {
   EXPECT_EQ(group.PinShape, psRectangle);
   EXPECT_TRUE(group.LeadSMT);
   EXPECT_FALSE(group.Plated);
+}
+
+namespace {
+
+// A lead with every field off its default. StackNum is scratch of the PADS
+// export and not part of the package text, so it stays at its default.
+TLeadRec ChangedLead() {
+  TLeadRec l;
+  l.XPosition = 1001;
+  l.YPosition = -1002;
+  l.XSize = 1003;
+  l.YSize = 1004;
+  l.XSizeText = "39.5";
+  l.YSizeText = "39.6";
+  l.TopLength = 1005;
+  l.BotLength = 1006;
+  l.TopLengthText = "40";
+  l.BotLengthText = "41";
+  l.GroupNumber = 1;
+  l.GroupPinID = 7;
+  l.ShapeID = 3;
+  l.PinType = ptManual;
+  l.Deleted = true;
+  l.Name = "B7";
+  l.Number = 8;
+  l.PinShape = psRRectangle;
+  l.PadShape = psPolygon;
+  l.LeadStyle = lsTHT90;
+  l.LeadSMT = true;
+  l.OnTop = false;
+  l.ConOffsetX = -11;
+  l.ConOffsetY = 12;
+  l.ToeSize = 13;
+  l.HeelSize = 14;
+  l.SideSize = 15;
+  l.Drill = 900;
+  l.PAD_XPos = 1016;
+  l.PAD_YPos = -1017;
+  l.AnnularRing = 200;
+  l.PasteGasket = 18;
+  l.PasteMinApp = 19;
+  l.PasteMinSpace = 20;
+  l.PADRound = 254;
+  l.Slot = true;
+  l.Toe = toepRight;
+  l.AppShape = asRRect;
+  l.LockedPos = l.LockedSize = l.LockedPAD = l.LockedPastePos = l.LockedPADPos = true;
+  l.LockedPADToe = l.LockedPaste = l.LockedName = l.LockedHole = l.LockedAnnuRing = true;
+  l.LockedPinType = true;
+  l.LType = ltMount;
+  l.Plated = false;
+  return l;
+}
+
+// A lead group with every field off its default.
+TLeadGroupRec ChangedGroup() {
+  TLeadGroupRec g;
+  g.Desc = "rows of pins";
+  g.Shape = ptBGA;
+  g.PinWizAppName = "wizard";
+  g.PinCount = 24;
+  g.RowCount = 4;
+  g.RowCountText = "4";
+  g.PinPitch = 1270;
+  g.PinPitchText = "50";
+  g.RowPitch = 2540;
+  g.RowPitchText = "100";
+  g.ColPitch = 1271;
+  g.PinLeadAlign = laInside;
+  g.RowLeadAlign = laOrigin;
+  g.PinNameStyle = pnsNCol;
+  g.PinNumOrder = pnoRtoL;
+  g.PinColOrder = pcoBtoT;
+  g.XSize = 600;
+  g.XSizeText = "23.6";
+  g.YSize = 601;
+  g.YSizeText = "23.7";
+  g.XOffset = -602;
+  g.YOffset = 603;
+  g.TopLength = 604;
+  g.TopLengthText = "24";
+  g.BotLength = 605;
+  g.BotLengthText = "25";
+  g.ConSides = cs1NBottom;
+  g.ConTopX = 606;
+  g.ConTopY = 607;
+  g.ConBotX = 608;
+  g.ConBotY = 609;
+  g.ConTopXText = "a";
+  g.ConTopYText = "b";
+  g.ConBotXText = "c";
+  g.ConBotYText = "d";
+  g.PinShape = psPolygon;
+  g.Slot = true;
+  g.LeadStyle = lsJL;
+  g.LeadSMT = false;
+  g.LType = ltShield;
+  g.DefaultToe = dtLeft;
+  g.ToeSize = 610;
+  g.ToeSizeText = "e";
+  g.HeelSize = 611;
+  g.HeelSizeText = "f";
+  g.SideSize = 612;
+  g.SideSizeText = "g";
+  g.ToeSliderPos = 31;
+  g.HeelSliderPos = 32;
+  g.SideSliderPos = 33;
+  g.DecalRuleName = "QFN";
+  g.DecalMaterial = maMax;
+  g.BigHole = 3000;
+  g.BigHoleText = "118";
+  g.MedHole = 1000;
+  g.MedHoleText = "39";
+  g.BigHoleRing = 700;
+  g.BigHoleRingText = "27";
+  g.MedHoleRing = 300;
+  g.MedHoleRingText = "12";
+  g.SmallHoleRing = 150;
+  g.SmallHoleRingText = "6";
+  g.PADRound = 254;
+  g.PADRoundText = "10";
+  g.DefTHTPadShape = dthtRRect;
+  g.PasteGasket = 613;
+  g.PasteGasketText = "h";
+  g.PasteMinApp = 614;
+  g.PasteMinAppText = "i";
+  g.PasteMinSpace = 615;
+  g.PasteMinSpaceText = "j";
+  g.AppShape = asPoly;
+  g.Pin1PosAEnabled = g.Pin1PosAVisible = g.Pin1PosAChecked = true;
+  g.Pin1PosBEnabled = g.Pin1PosBVisible = g.Pin1PosBChecked = true;
+  g.Pin1PosCEnabled = g.Pin1PosCVisible = g.Pin1PosCChecked = true;
+  g.Pin1PosACaption = "Top";
+  g.Pin1PosBCaption = "Left";
+  g.Pin1PosCCaption = "Corner";
+  g.Plated = true;
+  return g;
+}
+
+TID_Package ReadBack(const TID_Package &package) {
+  QString text, view, version;
+  PackageToText(package, text, view);
+  TID_Package read;
+  InitPackage(read);
+  TextToPackage(text, read, version);
+  EXPECT_FALSE(PackageReadFailed);
+  return read;
+}
+
+} // namespace
+
+TEST(PackageDetails, ClearUndoesEveryChange) {
+  TLeadRec lead = ChangedLead();
+  TLeadGroupRec group = ChangedGroup();
+  EXPECT_NE(lead, TLeadRec());
+  EXPECT_NE(group, TLeadGroupRec());
+  lead.Clear();
+  EXPECT_EQ(lead, TLeadRec());
+  group.Clear();
+  TLeadGroupRec shield;
+  shield.LType = ltShield; // kept by Clear
+  EXPECT_EQ(group, shield);
+}
+
+TEST(PackageDetails, ClearedAndChangedRecordsRoundTripThroughThePackageText) {
+  TMessageRecorder messages;
+  TLeadRec clearedLead = ChangedLead();
+  clearedLead.Clear();
+  TLeadGroupRec clearedGroup = ChangedGroup();
+  clearedGroup.Clear();
+
+  TID_Package package;
+  InitPackage(package);
+  package.LeadGroups = {clearedGroup, ChangedGroup()};
+  package.Leads = {clearedLead, ChangedLead()};
+
+  const TID_Package read = ReadBack(package);
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  ASSERT_EQ(read.LeadGroups.size(), 2u);
+  ASSERT_EQ(read.Leads.size(), 2u);
+  EXPECT_EQ(read.LeadGroups[0], clearedGroup);
+  EXPECT_EQ(read.LeadGroups[1], ChangedGroup());
+  EXPECT_EQ(read.Leads[0], clearedLead);
+  EXPECT_EQ(read.Leads[1], ChangedLead());
 }
 
 TEST(PackageDetails, InitPackageKeepsLeadsAndDrawings) {
