@@ -49,6 +49,7 @@ TEST_F(SettingsTest, EmptyIniGivesEveryDefault) {
 
   LoadSettings(Ini());
 
+  // What a fresh installation starts with: every key here is missing.
   EXPECT_EQ(UpdateInfoURL, "https://updates.tarnwick.example/tarnwick/Tarnwick.INF");
   EXPECT_EQ(StartUpCount, 1);
   EXPECT_EQ(main.pos(), QPoint(20, 20));
@@ -76,6 +77,45 @@ TEST_F(SettingsTest, EmptyIniGivesEveryDefault) {
   EXPECT_EQ(SettingValue(SettingTargets::PickPackSplit).toInt(), 450);
   EXPECT_EQ(BoardImageWidth, 654);
   EXPECT_TRUE(SettingValue(SettingTargets::PinPadDetailsShow).toBool());
+}
+
+TEST_F(SettingsTest, WrittenSettingsReadBackAndMissingKeysGiveTheirDefaults) {
+  {
+    TOptionForm options;
+    TDirForm dirs;
+    LoadSettings(Ini());
+    options.DecalVersion->setText("95");
+    options.RS274D_Mode->setText("%FSLAX24Y24*MOIN*%");
+    options.DispCoPNBox->setChecked(false);
+    options.ColorPrinter->setChecked(true);
+    dirs.DefaultDir->setText("/jobs");
+    AutoAOT = false;
+    AOTEnabled = true;
+    AutoAsmView = false;
+    KitLableYOffset = 1.25;
+    ASSERT_TRUE(SaveSettings());
+  }
+  TIniFile ini(Ini());
+  for (const char *key : {"DecalVersion", "AutoAOT", "KitLableYOffset", "DefaultDir"})
+    ini.DeleteKey("Defaults", key);
+  ASSERT_TRUE(ini.UpdateFile());
+
+  ResetSettingTargets();
+  TOptionForm options;
+  TDirForm dirs;
+  LoadSettings(Ini());
+  // Kept by the file.
+  EXPECT_EQ(options.RS274D_Mode->text(), "%FSLAX24Y24*MOIN*%");
+  EXPECT_FALSE(options.DispCoPNBox->isChecked());
+  EXPECT_TRUE(options.ColorPrinter->isChecked());
+  EXPECT_TRUE(AOTEnabled);
+  EXPECT_FALSE(AutoAsmView);
+  EXPECT_EQ(StartUpCount, 2);
+  // Missing: the defaults the program starts from.
+  EXPECT_EQ(options.DecalVersion->text(), "90");
+  EXPECT_TRUE(AutoAOT);
+  EXPECT_DOUBLE_EQ(KitLableYOffset, 0.41);
+  EXPECT_EQ(dirs.DefaultDir->text(), Base() + "BOMs");
 }
 
 TEST_F(SettingsTest, SaveWritesItsKeysInOrderAndKeepsOthers) {
