@@ -59,7 +59,7 @@ TEST_F(TW_DataTest, TablesHaveTheirFieldsIndexesAndOrder) {
     EXPECT_EQ(t.IndexName(), c.selected);
     EXPECT_EQ(t.RecordCount(), 0);
   }
-  // A few widths and index options the job relies on.
+  // The stored layout: widths and index options the job relies on.
   EXPECT_EQ(data.BOMTable->FieldByName("RefStr").Size(), 12);
   EXPECT_EQ(data.BOMTable->FieldByName("Placed").Size(), DataDefaultStringSize);
   EXPECT_EQ(data.AlignTable->FieldByName("DecalName").Size(), 120);
@@ -112,6 +112,59 @@ TEST_F(TW_DataTest, BOMTableKeepsDesignatorsUniqueAndWalksTheTree) {
   t.SetIndexName("RefDesIndx");
   EXPECT_TRUE(t.FindKey({"R2"}));
   EXPECT_FALSE(t.FindKey({"r2"})); // designators compare with case
+}
+
+TEST_F(TW_DataTest, ValuesAsWideAsTheirFieldsRoundTrip) {
+  // A stored row reads back whole up to each field's width; past it a plain
+  // text is cut and a key text refused (a cut key would not be found again).
+  const QString ref(12, 'R'), schValue(80, 'V'), placed(DataDefaultStringSize, 'P');
+  const QString refDes = QString("R1,").repeated(2000); // memo: no width
+  TDataTable &bom = *data.BOMTable;
+  CreateBOMTable(bom);
+  AddPart(bom, ref, "RES", "100-1", 1);
+  bom.Edit();
+  bom.FieldByName("SCH_Value").SetAsString(schValue + "x");
+  bom.FieldByName("Placed").SetAsString(placed + "x");
+  bom.Post();
+  bom.First();
+  ASSERT_TRUE(bom.FindKey({ref}));
+  EXPECT_EQ(bom.FieldByName("RefStr").AsString(), ref);
+  EXPECT_EQ(bom.FieldByName("SCH_Value").AsString(), schValue);
+  EXPECT_EQ(bom.FieldByName("Placed").AsString(), placed);
+  bom.Append();
+  EXPECT_THROW(bom.FieldByName("RefStr").SetAsString(ref + "R"), EDataError);
+  bom.Cancel();
+  EXPECT_EQ(bom.RecordCount(), 1);
+
+  TDataTable &align = *data.AlignTable;
+  CreateAlignTable(align);
+  const QString decal = QString(60, 'D') + "@" + QString(59, 'P');
+  align.Append();
+  align.FieldByName("DecalName").SetAsString(decal);
+  align.FieldByName("XOffset").SetAsInteger(-2540);
+  align.Post();
+  align.SetIndexName("Primary");
+  ASSERT_TRUE(align.FindKey({decal}));
+  EXPECT_EQ(align.FieldByName("XOffset").AsInteger(), -2540);
+
+  TDataTable &report = *data.ReportTable;
+  CreateReportTable(report);
+  report.Append();
+  report.FieldByName("Ref_Des").SetAsString(refDes);
+  report.Post();
+  report.First();
+  EXPECT_EQ(report.FieldByName("Ref_Des").AsString(), refDes);
+
+  TDataTable &decals = *data.LocalDecals;
+  CreatePackageTable(decals);
+  const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58));
+  decals.Append();
+  decals.FieldByName("PackageName").SetAsString("SOIC8");
+  decals.FieldByName("TimeStamp").SetAsDateTime(stamp);
+  decals.Post();
+  decals.SetIndexName("Primary");
+  ASSERT_TRUE(decals.FindKey({"SOIC8"}));
+  EXPECT_EQ(decals.FieldByName("TimeStamp").AsDateTime(), stamp);
 }
 
 TEST_F(TW_DataTest, CaseInsensitiveIndexesMatchOtherCase) {
