@@ -22,7 +22,6 @@
 #include "UtilFiles.h"
 
 #include <QAction>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -35,15 +34,8 @@ protected:
   virtual void BeforeFirstStart() {}
 
   void SetUp() override {
-    QProcess install;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TARNWICK_HOME"), home_.Path());
-    env.insert(QStringLiteral("TARNWICK_BUILD"), QStringLiteral(TARNWICK_BUILD_DIR));
-    install.setProcessEnvironment(env);
-    install.start(QStringLiteral("bash"),
-                  {QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/install-home")});
-    ASSERT_TRUE(install.waitForFinished(60000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    QString output;
+    ASSERT_TRUE(TestSupport::InstallIntoHome(home_.Path(), &output)) << output.toStdString();
     for (const QString &plugin : TestPlugins())
       PluginTest::Install(home_, plugin);
     BeforeFirstStart();
