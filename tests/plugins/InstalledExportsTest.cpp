@@ -6,6 +6,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
+#include "InstalledMainWindow.h"
 #include "JobFile.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
@@ -28,70 +29,11 @@
 
 namespace {
 
-class InstalledExportsTest : public ::testing::Test {
+class InstalledExportsTest : public TInstalledMainWindowTest {
 protected:
-  void SetUp() override {
-    QProcess install;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TARNWICK_HOME"), home_.Path());
-    env.insert(QStringLiteral("TARNWICK_BUILD"), QStringLiteral(TARNWICK_BUILD_DIR));
-    install.setProcessEnvironment(env);
-    install.start(QStringLiteral("bash"),
-                  {QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/install-home")});
-    ASSERT_TRUE(install.waitForFinished(60000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-    // A processor for the sample's tab-separated lines, as a user adds one.
-    PluginTest::Install(home_, QStringLiteral("XYRS_Test.so"));
-    ASSERT_EQ(FirstStartShuffle(Home()), TFirstStart::FreshInstall);
+  // A processor for the sample's tab-separated lines, as a user adds one.
+  QStringList TestPlugins() const override { return {QStringLiteral("XYRS_Test.so")}; }
 
-    savedImportHooks_ = ImportHooks;
-    data_ = std::make_unique<TTW_Data>();
-    TW_Data = data_.get();
-    CreateBOMTable(*TW_Data->BOMTable);
-    CreateBOMTable(*TW_Data->TempTable);
-    CreateMRPTable(*TW_Data->MRPTable);
-    CreateReportTable(*TW_Data->ReportTable);
-    CreatePackageTable(*TW_Data->LocalDecals);
-    CreateUserDecalMapTable(*TW_Data->UDMTable);
-    CreateAlignTable(*TW_Data->AlignTable);
-    dirs_ = std::make_unique<TDirForm>();
-    jobOptions_ = std::make_unique<TJobOptionForm>();
-    LoadStartUpSettings(Home(), true);
-    form_ = std::make_unique<TMainForm>();
-    SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
-    SetFileChoiceHook([this](const TFileChoice &c) {
-      asked_.push_back(c);
-      return answers_.isEmpty() ? QString() : answers_.takeFirst();
-    });
-    previousDialogHook_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
-      return jobAnswers_.isEmpty() ? QString() : jobAnswers_.takeFirst();
-    });
-    JobModified = false;
-    JobFileName.clear();
-    CsvBatchMode = false;
-  }
-  void TearDown() override {
-    form_.reset();
-    jobOptions_.reset();
-    dirs_.reset();
-    SetJobFileDialogHook(previousDialogHook_);
-    SetFileChoiceHook(nullptr);
-    SetShellOpenHook(nullptr);
-    ImportHooks = savedImportHooks_;
-    FoundationHooks = TFoundationHooks();
-    MainFileHooks = TMainFileHooks();
-    NetListHooks = TNetListHooks();
-    JobFileHooks = TJobFileHooks();
-    MainFormHooks = TMainFormHooks();
-    TW_Data = nullptr;
-    XYRS_FileName.clear();
-    XYRSColumnMap.clear();
-    LastNetlistFileName.clear();
-    JobFileName.clear();
-    JobModified = false;
-  }
-
-  QString Home() const { return home_.Path() + QLatin1Char('/'); }
   QString Jobs() const { return HomePath(THomeFile::BOMsDir); }
   // A sample copied into the job folder (imports write their logs beside
   // the file they read).
@@ -100,22 +42,7 @@ protected:
     QFile::copy(TestSupport::SharedTestData(sub) + QLatin1Char('/') + name, target);
     return target;
   }
-  void Trigger(const char *action) {
-    auto *a = form_->findChild<QAction *>(QLatin1String(action));
-    ASSERT_TRUE(a) << action;
-    a->trigger();
-  }
   QString Text(const QString &path) { return ReadTextFile(path); }
-
-  TestSupport::TempHome home_;
-  TImportHooks savedImportHooks_;
-  std::unique_ptr<TTW_Data> data_;
-  std::unique_ptr<TDirForm> dirs_;
-  std::unique_ptr<TJobOptionForm> jobOptions_;
-  std::unique_ptr<TMainForm> form_;
-  TJobFileDialogHook previousDialogHook_;
-  std::vector<TFileChoice> asked_;
-  QStringList answers_, jobAnswers_, opened_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
+#include "InstalledMainWindow.h"
 #include "JobFile.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
@@ -27,83 +28,20 @@
 
 namespace {
 
-class InstalledImportsTest : public ::testing::Test {
+class InstalledImportsTest : public TInstalledMainWindowTest {
 protected:
-  void SetUp() override {
-    QProcess install;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TARNWICK_HOME"), home_.Path());
-    env.insert(QStringLiteral("TARNWICK_BUILD"), QStringLiteral(TARNWICK_BUILD_DIR));
-    install.setProcessEnvironment(env);
-    install.start(QStringLiteral("bash"),
-                  {QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/install-home")});
-    ASSERT_TRUE(install.waitForFinished(60000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-    // The test processors, as a user would put a plug-in of their own there.
-    PluginTest::Install(home_, QStringLiteral("XYRS_Test.so"));
-    PluginTest::Install(home_, QStringLiteral("IPL_Test.so"));
-    // The installer's folders stay as they are; the first start adds its own.
-    QDir(home_.File(QStringLiteral("BOMs"))).removeRecursively();
-    ASSERT_EQ(FirstStartShuffle(Home()), TFirstStart::FreshInstall);
-
-    savedImportHooks_ = ImportHooks;
-    data_ = std::make_unique<TTW_Data>();
-    TW_Data = data_.get();
-    CreateBOMTable(*TW_Data->BOMTable);
-    CreateBOMTable(*TW_Data->TempTable);
-    CreateMRPTable(*TW_Data->MRPTable);
-    CreatePackageTable(*TW_Data->LocalDecals);
-    CreateUserDecalMapTable(*TW_Data->UDMTable);
-    CreateAlignTable(*TW_Data->AlignTable);
-    dirs_ = std::make_unique<TDirForm>();
-    jobOptions_ = std::make_unique<TJobOptionForm>();
-    LoadStartUpSettings(Home(), true);
-    form_ = std::make_unique<TMainForm>();
-    SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
-    SetFileChoiceHook([this](const TFileChoice &c) {
-      asked_.push_back(c);
-      return answers_.isEmpty() ? QString() : answers_.takeFirst();
-    });
-    previousDialogHook_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
-      return jobAnswers_.isEmpty() ? QString() : jobAnswers_.takeFirst();
-    });
-    JobModified = false;
-    JobFileName.clear();
+  // The test processors, as a user would put a plug-in of their own there.
+  QStringList TestPlugins() const override {
+    return {QStringLiteral("XYRS_Test.so"), QStringLiteral("IPL_Test.so")};
   }
-  void TearDown() override {
-    form_.reset();
-    jobOptions_.reset();
-    dirs_.reset();
-    SetJobFileDialogHook(previousDialogHook_);
-    SetFileChoiceHook(nullptr);
-    SetShellOpenHook(nullptr);
-    ImportHooks = savedImportHooks_;
-    FoundationHooks = TFoundationHooks();
-    MainFileHooks = TMainFileHooks();
-    NetListHooks = TNetListHooks();
-    JobFileHooks = TJobFileHooks();
-    MainFormHooks = TMainFormHooks();
-    TW_Data = nullptr;
-    IPL_FileName.clear();
-    XYRS_FileName.clear();
-    ONL_FileName.clear();
-    IPLColumnMap.clear();
-    XYRSColumnMap.clear();
-    JobFileName.clear();
-    JobModified = false;
-  }
+  // The installer's folders stay as they are; the first start adds its own.
+  void BeforeFirstStart() override { QDir(home_.File(QStringLiteral("BOMs"))).removeRecursively(); }
 
-  QString Home() const { return home_.Path() + QLatin1Char('/'); }
   // An input file in the installed job folder.
   QString Input(const QString &name, const QByteArray &bytes) {
     const QString path = HomePath(THomeFile::BOMsDir) + name;
     TestSupport::WriteAll(path, bytes);
     return path;
-  }
-  void Trigger(const char *action) {
-    auto *a = form_->findChild<QAction *>(QLatin1String(action));
-    ASSERT_TRUE(a) << action;
-    a->trigger();
   }
   // Types a plug-in name into a field of the job options and leaves it.
   void EnterPlugin(QLineEdit *field, const QString &name) {
@@ -125,16 +63,6 @@ protected:
                : QStringLiteral("<absent>");
   }
   static QString Join(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
-
-  TestSupport::TempHome home_;
-  TImportHooks savedImportHooks_;
-  std::unique_ptr<TTW_Data> data_;
-  std::unique_ptr<TDirForm> dirs_;
-  std::unique_ptr<TJobOptionForm> jobOptions_;
-  std::unique_ptr<TMainForm> form_;
-  TJobFileDialogHook previousDialogHook_;
-  std::vector<TFileChoice> asked_;
-  QStringList answers_, jobAnswers_, opened_;
 };
 
 // Fenwold's fixed columns: designator 1-11, value 12-28, package 29-59.
@@ -301,9 +229,12 @@ TEST_F(InstalledImportsTest, OverLongDesignatorsAreSkippedAndTheJobStillSaves) {
 TEST_F(InstalledImportsTest, OverLongPartNumbersAreSkippedOrCutAndTheJobStillSaves) {
   const QByteArray pn40(40, 'P');
   EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Test"));
-  answers_ << Input(QStringLiteral("longpn.txt"), "R1 10K " + pn40 + " 0805\r\n"
-                                                  "R2 22K " + pn40 + "X 0805\r\n"
-                                                  "R3 33K PN-3 0805\r\n");
+  answers_ << Input(QStringLiteral("longpn.txt"), "R1 10K " + pn40 +
+                                                      " 0805\r\n"
+                                                      "R2 22K " +
+                                                      pn40 +
+                                                      "X 0805\r\n"
+                                                      "R3 33K PN-3 0805\r\n");
   TMessageRecorder messages;
   Trigger("PartsList1");
   EXPECT_EQ(messages.Texts(),
@@ -315,8 +246,8 @@ TEST_F(InstalledImportsTest, OverLongPartNumbersAreSkippedOrCutAndTheJobStillSav
       QStringLiteral("Above Line Contained a Part Number Longer than 40 Characters, "
                      "Line Ignored: ") +
       QString::fromLatin1(pn40) + QStringLiteral("X")));
-  EXPECT_TRUE(importLog.contains(
-      QStringLiteral("1 Lines Ignored: Part Number Longer than 40 Characters")));
+  EXPECT_TRUE(
+      importLog.contains(QStringLiteral("1 Lines Ignored: Part Number Longer than 40 Characters")));
 
   // A job file of an older program holding a longer number: the number is
   // cut to the field, the log names the line, the rest is read.
