@@ -123,22 +123,18 @@ void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   t.Post();
 }
 
-QString TooLongRefDesText(int width) {
-  return QStringLiteral("Reference Designator Longer than %1 Characters").arg(width);
-}
-// The echo line shows the designator cut to its column: the note names it whole.
-QString TooLongRefDesNote(int width, const QString &refDes) {
-  return QStringLiteral("Above Line Contained a ") + TooLongRefDesText(width) +
-         QStringLiteral(", Line Ignored: ") + refDes;
+} // namespace
+
+QString LongerThanText(const QString &field, int width) {
+  return field + QStringLiteral(" Longer than %1 Characters").arg(width);
 }
 
-QString TooLongPartNumText(int width) {
-  return QStringLiteral("Part Number Longer than %1 Characters").arg(width);
+QString LongerThanNote(const QString &field, int width, const QString &value) {
+  return QStringLiteral("Above Line Contained a ") + LongerThanText(field, width) +
+         QStringLiteral(", Line Ignored: ") + value;
 }
-QString TooLongPartNumNote(int width, const QString &partNum) {
-  return QStringLiteral("Above Line Contained a ") + TooLongPartNumText(width) +
-         QStringLiteral(", Line Ignored: ") + partNum;
-}
+
+namespace {
 
 bool IsFed(TDataTable &t) {
   return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0;
@@ -196,14 +192,14 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         continue;
       }
       if (refWidth > 0 && line.RefDes.size() > refWidth) {
-        log.Line(TooLongRefDesNote(refWidth, line.RefDes));
+        log.Line(LongerThanNote(RefDesField, refWidth, line.RefDes));
         log.Line();
         ++r.TooLong;
         r.Warnings = true;
         continue;
       }
       if (partNumWidth > 0 && line.PartNum.size() > partNumWidth) {
-        log.Line(TooLongPartNumNote(partNumWidth, line.PartNum));
+        log.Line(LongerThanNote(PartNumField, partNumWidth, line.PartNum));
         log.Line();
         ++r.TooLongPartNum;
         r.Warnings = true;
@@ -258,12 +254,12 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   log.Line();
   if (r.TooLong > 0) {
     log.Line(QString::number(r.TooLong) + QStringLiteral(" Lines Ignored: ") +
-             TooLongRefDesText(refWidth));
+             LongerThanText(RefDesField, refWidth));
     log.Line();
   }
   if (r.TooLongPartNum > 0) {
     log.Line(QString::number(r.TooLongPartNum) + QStringLiteral(" Lines Ignored: ") +
-             TooLongPartNumText(partNumWidth));
+             LongerThanText(PartNumField, partNumWidth));
     log.Line();
   }
   if (PluginErrorLogExists()) {

@@ -47,6 +47,15 @@ TPartsListLine TakePartsListLine(const QString &text);
 // The import log's echo of a line.
 QString PartsListEchoLine(const TPartsListLine &line);
 
+// A value too long for its table field, in the imports' logs:
+// "<field> Longer than N Characters", and the note under the echo of a line
+// left out for it. The echo shows the value cut to its column, so the note
+// names it whole.
+inline const QString RefDesField = QStringLiteral("Reference Designator");
+inline const QString PartNumField = QStringLiteral("Part Number");
+QString LongerThanText(const QString &field, int width);
+QString LongerThanNote(const QString &field, int width, const QString &value);
+
 // What an import works on; the caller binds it to the job.
 struct TPartsListJob {
   TDataTable *Table = nullptr;        // BOMTable layout
@@ -61,8 +70,8 @@ struct TPartsListResult {
   bool Loaded = false; // and its exports found
   int Accepted = 0;    // valid lines applied
   int NewParts = 0;
-  int Missing = 0; // parts that got no line
-  int TooLong = 0; // lines skipped: designator longer than the table's field
+  int Missing = 0;        // parts that got no line
+  int TooLong = 0;        // lines skipped: designator longer than the table's field
   int TooLongPartNum = 0; // lines skipped: part number longer than the table's field
   bool Warnings = false;
   bool Failed = false; // the plug-in reported a read error

@@ -128,7 +128,7 @@ QString RejectReason(const TNetPart &p, int refWidth, int partNumWidth,
     return QStringLiteral("Reference Designator Too Long");
   // The part number is a key field too: it is never cut.
   if (partNumWidth > 0 && p.PartNum.length() > partNumWidth)
-    return QStringLiteral("Part Number Longer than %1 Characters").arg(partNumWidth);
+    return LongerThanText(PartNumField, partNumWidth);
   if (taken.contains(p.RefDes.toUpper()))
     return QStringLiteral("Repeated Reference Designator");
   return QString();

@@ -174,10 +174,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
                            PadTo(line.Decal, 15) + QStringLiteral("   ") + PadTo(package, 20);
       if (refWidth > 0 && line.RefDes.size() > refWidth) {
         log.Line(echo);
-        log.Line(QStringLiteral("Above Line Contained a Reference Designator Longer than %1 "
-                                "Characters, Line Ignored: ")
-                     .arg(refWidth) +
-                 line.RefDes);
+        log.Line(LongerThanNote(RefDesField, refWidth, line.RefDes));
         log.Line();
         ++r.TooLong;
         continue;
