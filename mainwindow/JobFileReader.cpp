@@ -290,6 +290,12 @@ private:
   void Top() { pos_ = lines_.Begin(); }
 
   void Log(const QString &text);
+  // A line of the file, the note about it, and a blank line.
+  void LogAbove(const QString &line, const QString &note);
+  // Cuts a key field's text from the file to the field's width and says so
+  // under its line: files of older versions may hold a longer one (they were
+  // cut on read then), and a key field refuses it.
+  void CutToField(QString &value, int width, const char *field, const QString &line);
   void ReadBomSection();
   bool NextBomLine(const TBomLayout &layout, uint16_t &key, QString &plain);
   bool TakeFromPartsDatabase(TBomPart &part, const QString &plain, const TBomLayout &layout,
@@ -335,6 +341,22 @@ void TJobReader::Log(const QString &text) {
   AppendToLog(InBomLogPath(), text, false);
 }
 
+void TJobReader::LogAbove(const QString &line, const QString &note) {
+  Log(line);
+  Log(note);
+  Log(QString());
+}
+
+void TJobReader::CutToField(QString &value, int width, const char *field, const QString &line) {
+  if (width <= 0 || value.size() <= width)
+    return;
+  value.truncate(width);
+  LogAbove(line, QStringLiteral("*** %1 Longer than %2 Characters in above Line.  Cut to: ")
+                         .arg(QLatin1String(field))
+                         .arg(width) +
+                     value);
+}
+
 // The next part line of the section, unscrambled; false at the section's
 // end. Short lines are passed over.
 bool TJobReader::NextBomLine(const TBomLayout &layout, uint16_t &key, QString &plain) {
@@ -377,9 +399,7 @@ bool TJobReader::TakeFromPartsDatabase(TBomPart &part, const QString &plain,
     part.Desc = Str(*mrp, "Desc");
   } else if (haveMrp && mrp->Locate(QStringLiteral("OldPartNum"), {part.PartNum})) {
     part.PartNum = Str(*mrp, "PartNum");
-    Log(plain);
-    Log(QStringLiteral("*** Changed PartNum in above Line.  Changed to: ") + part.PartNum);
-    Log(QString());
+    LogAbove(plain, QStringLiteral("*** Changed PartNum in above Line.  Changed to: ") + part.PartNum);
     return true;
   }
   return false;
@@ -389,9 +409,8 @@ bool TJobReader::TakeFromPartsDatabase(TBomPart &part, const QString &plain,
 // and the log says so.
 void TJobReader::DropEarlierDuplicate(const QString &refStr, const QString &plain) {
   if (refsRead_.contains(refStr) && table_.Locate(QStringLiteral("RefStr"), {refStr})) {
-    Log(plain);
-    Log(QStringLiteral("*** Duplicate RefDes in above Line. ") + refStr + QStringLiteral("  ***"));
-    Log(QString());
+    LogAbove(plain,
+             QStringLiteral("*** Duplicate RefDes in above Line. ") + refStr + QStringLiteral("  ***"));
     table_.Delete();
   }
   refsRead_.insert(refStr);
@@ -438,36 +457,19 @@ void TJobReader::ReadBomSection() {
     // A designator is the table's key: one longer than the field is never
     // cut (two could become one), so the line is left out and logged.
     if (refStrWidth > 0 && part.RefStr.size() > refStrWidth) {
-      Log(plain);
-      Log(QStringLiteral("*** Reference Designator Longer than %1 Characters in above Line.  "
-                         "Line Ignored.")
-              .arg(refStrWidth));
-      Log(QString());
+      LogAbove(plain,
+               QStringLiteral("*** Reference Designator Longer than %1 Characters in above Line.  "
+                              "Line Ignored.")
+                   .arg(refStrWidth));
       continue;
     }
     DropEarlierDuplicate(part.RefStr, plain);
     if (JobFileHooks.PackRenameBOM)
       JobFileHooks.PackRenameBOM(part.Package);
-    // Key fields refuse a longer text. Files of older versions may hold one
-    // (they were cut on read then): cut it here and say so.
-    if (partNumWidth > 0 && part.PartNum.size() > partNumWidth) {
-      part.PartNum.truncate(partNumWidth);
-      Log(plain);
-      Log(QStringLiteral("*** PartNum Longer than %1 Characters in above Line.  Cut to: ")
-              .arg(partNumWidth) +
-          part.PartNum);
-      Log(QString());
-    }
+    CutToField(part.PartNum, partNumWidth, "PartNum", plain);
     const TPartTypeLine typeLine = partTypes_.value(part.RefStr);
     QString partType = typeLine.PartType;
-    if (partTypeWidth > 0 && partType.size() > partTypeWidth) {
-      partType.truncate(partTypeWidth);
-      Log(typeLine.Line);
-      Log(QStringLiteral("*** PartType Longer than %1 Characters in above Line.  Cut to: ")
-              .arg(partTypeWidth) +
-          partType);
-      Log(QString());
-    }
+    CutToField(partType, partTypeWidth, "PartType", typeLine.Line);
     InsertBomRow(table_, f, part, refType, partType);
   }
   hold.Commit();
