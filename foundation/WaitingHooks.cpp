@@ -13,6 +13,8 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.RefreshBoardView", "assembly view"},
       {"MainTreeHooks.ComputeBoardExtents", "assembly view"},
       {"MainTreeHooks.ClearPreviewPackage", "assembly view"},
+      {"MainTreeHooks.SetPreviewPackage", "assembly view"},
+      {"MainTreeHooks.NudgePreviewPackage", "assembly view"},
       {"MainTreeHooks.SetPreviewRefDes", "assembly view"},
       {"MainTreeHooks.BoardViewVisible", "assembly view"},
       {"MainTreeHooks.ShowAutoZoom", "assembly view"},

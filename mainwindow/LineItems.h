@@ -46,6 +46,8 @@ struct TMainTreeHooks {
   std::function<void()> RefreshBoardView;
   std::function<void()> ComputeBoardExtents;
   std::function<void()> ClearPreviewPackage;
+  std::function<void(const QString &name)> SetPreviewPackage; // "" turns the preview off
+  std::function<void(int dx, int dy, int dRot)> NudgePreviewPackage;
   std::function<void(const QString &refDesList)> SetPreviewRefDes;
   std::function<bool()> BoardViewVisible;
   std::function<void(bool on)> ShowAutoZoom; // the view's "AZoom" label

@@ -42,7 +42,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TJobFileHooks) == 9 * HookSize);
   static_assert(sizeof(TMainFileHooks) == 4 * HookSize);
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
-  static_assert(sizeof(TMainTreeHooks) == 23 * HookSize);
+  static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
@@ -88,6 +88,8 @@ THookSlots AllHooks() {
       HOOK(MainTreeHooks, RefreshBoardView),
       HOOK(MainTreeHooks, ComputeBoardExtents),
       HOOK(MainTreeHooks, ClearPreviewPackage),
+      HOOK(MainTreeHooks, SetPreviewPackage),
+      HOOK(MainTreeHooks, NudgePreviewPackage),
       HOOK(MainTreeHooks, SetPreviewRefDes),
       HOOK(MainTreeHooks, BoardViewVisible),
       HOOK(MainTreeHooks, ShowAutoZoom),
