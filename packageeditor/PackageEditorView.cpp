@@ -4,6 +4,7 @@
 
 #include "Checked.h"
 #include "Messages.h"
+#include "PackViewGrid.h"
 #include "PackageEditor.h"
 
 #include <QCursor>
@@ -460,26 +461,9 @@ void TPackageEditForm::DrawGridDotsAndStatus(int w, int h) {
   TID_ViewPort &vp = PackageViewPort;
   const TID_Package &p = Ed.CurPackage;
   const double scale = PackageViewScale;
-  const bool userDots = !p.UserGridDotUnits.isEmpty();
-  const QString units = userDots ? p.UserGridDotUnits : p.Units;
-  const int steps = scale < 0.03 / 25.4   ? 4
-                    : scale < 0.16 / 25.4 ? 3
-                    : scale < 0.35 / 25.4 ? 2
-                    : scale < 0.7 / 25.4  ? 1
-                                          : 0;
-  int64_t s = 0;
-  QString label;
-  if (units.startsWith(QLatin1Char('I'))) {
-    const int mils[] = {10, 50, 100, 200, 1000};
-    s = userDots ? p.UserGridDot : (int64_t(mils[steps]) * 254 + 5) / 10;
-    label = QString::number(s * 10 / 254) + QStringLiteral(" Mil Dots");
-  } else {
-    const int microns[] = {200, 500, 1000, 2000, 5000};
-    s = userDots ? p.UserGridDot : microns[steps];
-    label = QString::number(s / 1000.0, 'f', 2) + QStringLiteral(" MM Dots");
-  }
-  if (s == 0)
-    s = 1;
+  const TGridDots dots = GridDotSpacing(p, scale);
+  const int64_t s = dots.Spacing;
+  const QString &label = dots.Label;
   const int64_t panX = int64_t(std::trunc(PackagePanX));
   const int64_t panY = int64_t(std::trunc(PackagePanY));
   const int64_t y0 = (int64_t(std::trunc(20 / scale)) - panY) / s * s;
@@ -491,13 +475,7 @@ void TPackageEditForm::DrawGridDotsAndStatus(int w, int h) {
       for (int64_t x = x0; x < x1; x += s)
         DrawPixel(vp, ClampToInt(x), ClampToInt(y), MarkColor);
 
-  QString grid = QStringLiteral("Grid: ");
-  if (p.UserGridUnits == QLatin1String("I"))
-    grid += QString::number(int64_t(p.UserGridX) * 10 / 254) + QStringLiteral("  ") +
-            QString::number(int64_t(p.UserGridY) * 10 / 254) + QStringLiteral(" mil");
-  else
-    grid += QString::number(p.UserGridX / 1000.0, 'f', 3) + QStringLiteral("  ") +
-            QString::number(p.UserGridY / 1000.0, 'f', 3) + QStringLiteral(" mm");
+  const QString grid = GridStatusText(p);
   QPainter &canvas = *vp.VPCanvas;
   const QFontMetrics metrics = canvas.fontMetrics();
   const int top = h - metrics.boundingRect(QStringLiteral("1")).height();
