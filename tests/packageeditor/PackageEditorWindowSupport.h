@@ -35,12 +35,9 @@ protected:
   TPackageEditForm &F() { return *form_; }
   TID_Package &Pkg() { return form_->Ed.CurPackage; }
   TLeadGroupRec &Group(int lg = 0) { return form_->Ed.CurPackage.LeadGroups[size_t(lg)]; }
-  // The view's pixel of a package point.
+  // The view's pixel of a package point, as the last drawing placed it.
   QPoint Pixel(int32_t x, int32_t y) {
-    const double s = form_->PackageViewScale;
-    return QPoint(int(std::lround((x + std::trunc(form_->PackagePanX)) * s)),
-                  int(std::lround(form_->PackageImage->height() -
-                                  (y + std::trunc(form_->PackagePanY)) * s)));
+    return QPoint(ViewPortX(form_->PackageViewPort, x), ViewPortY(form_->PackageViewPort, y));
   }
   QRgb PixelAt(QPoint p) { return form_->PackageImage->Picture.pixel(p); }
 
