@@ -174,6 +174,9 @@ void TPackageEditForm::BindControls() {
           [this] { ShowingErrors([&] { PackageImageClick(); }); });
   connect(PackageImage, &TPackageImage::MouseDoubleClicked, this,
           [this] { ShowingErrors([&] { PackageImageDblClick(); }); });
+  connect(PackageImage, &TPackageImage::WheelTurned, this, [this](QWheelEvent *e) {
+    MouseWheel(e, e->position().toPoint());
+  });
   connect(PackageImage, &TPackageImage::MouseEntered, this,
           [this] { ShowingErrors([&] { PackageImageMouseEnter(); }); });
 }
@@ -511,10 +514,13 @@ void TPackageEditForm::FormResize() {
 }
 
 void TPackageEditForm::wheelEvent(QWheelEvent *event) {
-  const QPoint at = PackageImage->mapFrom(this, event->position().toPoint());
-  if (PackageImage->rect().contains(at)) {
-    PackageMouseX = at.x();
-    PackageMouseY = at.y();
+  MouseWheel(event, PackageImage->mapFrom(this, event->position().toPoint()));
+}
+
+void TPackageEditForm::MouseWheel(QWheelEvent *event, QPoint overImage) {
+  if (PackageImage->rect().contains(overImage)) {
+    PackageMouseX = overImage.x();
+    PackageMouseY = overImage.y();
   }
   const int delta = event->angleDelta().y();
   if (delta > 0)

@@ -214,6 +214,8 @@ private:
   void SelectIPCAndShow(const QString &name);
   void ShowFailure(const QString &tab, const QString &control);
   void ResetBarsTo30();
+  // The wheel over the window or the view: a zoom step about the mouse.
+  void MouseWheel(QWheelEvent *event, QPoint overImage);
   // Until the editor's life cycle is in place: a fresh package at each showing.
   void StartNewPackage();
   void DrawLayers(bool editLayerOnly);

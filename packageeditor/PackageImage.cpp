@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 TPackageImage::TPackageImage(QWidget *parent) : QWidget(parent) {
   setMouseTracking(true);
@@ -42,4 +43,8 @@ void TPackageImage::mouseDoubleClickEvent(QMouseEvent *event) {
 void TPackageImage::enterEvent(QEnterEvent *event) {
   QWidget::enterEvent(event);
   emit MouseEntered();
+}
+
+void TPackageImage::wheelEvent(QWheelEvent *event) {
+  emit WheelTurned(event);
 }

@@ -21,6 +21,7 @@ signals:
   void MouseReleased(QMouseEvent *event);
   void MouseDoubleClicked(QMouseEvent *event);
   void MouseEntered();
+  void WheelTurned(QWheelEvent *event);
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -30,4 +31,5 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void enterEvent(QEnterEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
 };

@@ -72,9 +72,9 @@ TEST_F(EditorViewTest, ZoomKeepsThePointUnderTheMouse) {
   const QPointF before = PointAt(mouse);
   F().PackageMouseX = mouse.x();
   F().PackageMouseY = mouse.y();
-  QWheelEvent down(QPointF(F().PackageImage->mapTo(&F(), mouse)), QPointF(), QPoint(),
+  QWheelEvent down(QPointF(mouse), QPointF(), QPoint(),
                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(&F(), &down);
+  QApplication::sendEvent(F().PackageImage, &down);
   EXPECT_EQ(F().PackageZoomLevel, 8);
   const QPointF centre(F().PackageImage->width() / 2.0, F().PackageImage->height() / 2.0);
   const QPointF after = PointAt(centre);
