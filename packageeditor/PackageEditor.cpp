@@ -114,6 +114,14 @@ void TPackageEditForm::BindControls() {
                        ShowPinNums, ShowPaste, ShowPADs, ShowOutline, PinOnTop})
     connect(c, &QAbstractButton::toggled, this,
             [this, c] { ShowingErrors([&] { PinDataChange(c); }); });
+  // A check box set by the program runs its handler as a click would.
+  auto onToggled = [this](QAbstractButton *box, void (TPackageEditForm::*handler)()) {
+    connect(box, &QAbstractButton::toggled, this,
+            [this, handler] { ShowingErrors([&] { (this->*handler)(); }); });
+  };
+  onToggled(PinShapeDetails, &TPackageEditForm::PinShapeDetailsClick);
+  onToggled(ShowTopPinsBox, &TPackageEditForm::ShowTopPinsBoxClick);
+  onToggled(ShowBotPinsBox, &TPackageEditForm::ShowBotPinsBoxClick);
   for (QLineEdit *e : {PinCount, RowCount})
     connect(e, &QLineEdit::textChanged, this, [this] { ShowingErrors([&] { PinCountChange(); }); });
 
@@ -143,9 +151,6 @@ void TPackageEditForm::BindControls() {
   onClick(ClearlockOutline, &TPackageEditForm::ClearlockOutlineClick);
   onClick(CleaLockDecal, &TPackageEditForm::CleaLockDecalClick);
   onClick(ClearLockPaste, &TPackageEditForm::ClearLockPasteClick);
-  onClick(PinShapeDetails, &TPackageEditForm::PinShapeDetailsClick);
-  onClick(ShowTopPinsBox, &TPackageEditForm::ShowTopPinsBoxClick);
-  onClick(ShowBotPinsBox, &TPackageEditForm::ShowBotPinsBoxClick);
   onClick(ExportPkgBtn, &TPackageEditForm::ExportPkgBtnClick);
   onClick(ImportPkgBtn, &TPackageEditForm::ImportPkgBtnClick);
   onClick(WizardRefBtn, &TPackageEditForm::WizardRefBtnClick);

@@ -573,8 +573,9 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
   if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape)
     return false;
   const QString text = key->text();
-  if (text.size() != 1)
-    return false; // cursor and editing keys other than characters stay the field's
+  // Only typed characters are filtered; cursor, editing and control keys stay the field's.
+  if (text.size() != 1 || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)
+    return false;
   const QChar typed = text.at(0);
   const QChar upper = typed >= QLatin1Char('a') && typed <= QLatin1Char('z') ? typed.toUpper() : typed;
   if (QStringLiteral("GOSPA").contains(upper)) {

@@ -295,6 +295,12 @@ TEST_F(EditorWindowTest, NumericFieldsTakeNumbersAndCommandLetters) {
   QTest::keyClicks(F().PinCount, "2*9");
   EXPECT_EQ(F().PinCount->text(), "2*9");
   EXPECT_EQ(Group().PinCount, 18);
+  // Editing keys stay the field's.
+  F().PinCount->setCursorPosition(0);
+  QTest::keyClick(F().PinCount, Qt::Key_Delete);
+  EXPECT_EQ(F().PinCount->text(), "*9");
+  QTest::keyClick(F().PinCount, Qt::Key_2);
+  EXPECT_EQ(F().PinCount->text(), "2*9");
   // A command letter opens the command window and leaves the field.
   F().CommandKeysActive = false;
   QTest::keyClick(F().PinCount, Qt::Key_G);
