@@ -1,5 +1,6 @@
 #include "AVL_View.h"
 
+#include "GlobalData.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"

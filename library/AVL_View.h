@@ -4,7 +4,6 @@
 // main window's line-item editor (nothing enters the job before its
 // "UpDate"); a click tells the sibling application the part number.
 
-#include "GlobalData.h"
 #include "SearchDebounce.h"
 #include "StartUpWindows.h"
 #include "TextIndex.h"

@@ -349,7 +349,7 @@ TEST_F(AVL_ViewTest, SearchTextWithQueryCharactersSearchesAsText) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(keys(c.text), c.found) << c.text.toStdString();
-  for (const QString &text : {"(", "\"", "*", "^RES", "RES:10K", "{} [] %", "-RES", "AND"}) {
+  for (const char *text : {"(", "\"", "*", "^RES", "RES:10K", "{} [] %", "-RES", "AND"}) {
     Type(text);
     form_->SrchDataBtn->click();
   }
