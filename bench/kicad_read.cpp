@@ -35,12 +35,22 @@ QByteArray Footprint(int n) {
   uuid += "-1e2f-4a5b-8c9d-00000000" + QByteArray::number(n % 10000).rightJustified(4, '0');
   return "\t(footprint \"" + QByteArray(resistor ? "Resistor_SMD:R_0603" : "Capacitor_SMD:C_0603") +
          "_1608Metric\"\n"
-         "\t\t(layer \"" + (n % 5 == 0 ? "B.Cu" : "F.Cu") + "\")\n"
-         "\t\t(uuid \"" + uuid + "\")\n"
-         "\t\t(at " + x + " " + y + " " + (n % 4 == 0 ? "90" : "0") + ")\n"
-         "\t\t(property \"Reference\" \"" + ref + "\"\n"
+         "\t\t(layer \"" +
+         (n % 5 == 0 ? "B.Cu" : "F.Cu") +
+         "\")\n"
+         "\t\t(uuid \"" +
+         uuid +
+         "\")\n"
+         "\t\t(at " +
+         x + " " + y + " " + (n % 4 == 0 ? "90" : "0") +
+         ")\n"
+         "\t\t(property \"Reference\" \"" +
+         ref +
+         "\"\n"
          "\t\t)\n"
-         "\t\t(property \"Value\" \"" + (resistor ? "10k" : "100n") + "\"\n"
+         "\t\t(property \"Value\" \"" +
+         (resistor ? "10k" : "100n") +
+         "\"\n"
          "\t\t)\n"
          "\t\t(attr smd)\n"
          "\t\t(pad \"1\" smd roundrect\n"

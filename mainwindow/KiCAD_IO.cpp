@@ -349,14 +349,12 @@ bool ReadKiCadFile(const QString &path) {
                                                              : file.errorString())
                           .toStdString());
   if (file.size() > KcMaxFileSize)
-    throw EInOutError(
-        QStringLiteral("KiCad file \"%1\" is larger than 256 MB and was not read.")
-            .arg(path)
-            .toStdString());
+    throw EInOutError(QStringLiteral("KiCad file \"%1\" is larger than 256 MB and was not read.")
+                          .arg(path)
+                          .toStdString());
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(path, file.errorString())
-                          .toStdString());
+    throw EFOpenError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
   return ReadKiCadBytes(bytes, path);
 }

@@ -50,9 +50,9 @@ constexpr qint64 KcMaxFileSize = 256LL * 1024 * 1024;
 
 enum class TKcLexError {
   None,
-  TooDeep,     // more than KcMaxDepth lists open
-  OpenQuote,   // the file ends inside a quoted atom
-  OpenLists,   // the file ends with lists still open
+  TooDeep,   // more than KcMaxDepth lists open
+  OpenQuote, // the file ends inside a quoted atom
+  OpenLists, // the file ends with lists still open
 };
 
 // Walks the bytes of a file list header by list header.
@@ -106,7 +106,7 @@ private:
   bool utf8_ = true;
   std::string name_;
   int level_ = 0;
-  std::string atomBytes_; // the atoms of the list, one after the other
+  std::string atomBytes_;                              // the atoms of the list, one after the other
   std::vector<std::pair<qsizetype, qsizetype>> atoms_; // start and length in atomBytes_
   TKcLexError error_ = TKcLexError::None;
   int errorLine_ = 0;

@@ -74,10 +74,9 @@ TEST(KiCadViewerWalk, BoardThenSymbolLibraryFromTheKiCadButton) {
   ASSERT_GE(lines.size(), 12);
   EXPECT_EQ(lines.mid(0, 4), QStringList({"Application:  kicad_pcb", "Version    :  20241229",
                                           "Generator  :  pcbnew", ""}));
-  const QStringList board = {
-      "J2  Conn_01x02_Male  PinHeader_1x02_P2.54mm_Vertical",
-      "J1  Conn_01x02_Male  PinHeader_1x02_P2.54mm_Vertical",
-      "C1  C  C_0805_2012Metric", "R1  R  R_0805_2012Metric"};
+  const QStringList board = {"J2  Conn_01x02_Male  PinHeader_1x02_P2.54mm_Vertical",
+                             "J1  Conn_01x02_Male  PinHeader_1x02_P2.54mm_Vertical",
+                             "C1  C  C_0805_2012Metric", "R1  R  R_0805_2012Metric"};
   for (qsizetype i = 0; i < board.size(); ++i)
     EXPECT_TRUE(lines[4 + 2 * i].startsWith(board[i])) << lines[4 + 2 * i].toStdString();
   EXPECT_EQ(lines.size(), 12);

@@ -40,32 +40,49 @@ TEST(KiCadLexer, ReadsListHeadersByItsRules) {
       {"quoted atoms hold blanks and doubled quotes",
        "(property \"Ref\" \"a b\" \"say \"\"hi\"\"\" \"\" x)",
        {"1:property|Ref|a b|say \"hi\"||x"}},
-      {"a quote inside a quoted atom that ends nothing is kept", "(v \"5\"x\")",
-       {"1:v|5\"x"}},
-      {"backslashes are kept as they are", "(p \"C:\\dir\\\" \"a\\\"b\" \\n)",
+      {"a quote inside a quoted atom that ends nothing is kept", "(v \"5\"x\")", {"1:v|5\"x"}},
+      {"backslashes are kept as they are",
+       "(p \"C:\\dir\\\" \"a\\\"b\" \\n)",
        {"1:p|C:\\dir\\|a\\\"b|\\n"}},
       {"a ( inside a quoted atom drops it and ends the atom list",
-       "(descr \"x (y) z\" \"k\")", {"1:descr", "2:y"}},
+       "(descr \"x (y) z\" \"k\")",
+       {"1:descr", "2:y"}},
       {"a ) inside a quoted atom drops it", "(a \"x)y\" (b c)", {"1:a", "1:b|c"}},
       {"a ( inside an unquoted atom drops it", "(at 1 2x(3 4))", {"1:at|1", "2:3|4"}},
       {"an unquoted atom ends at a )", "(at 1 2)(b)", {"1:at|1|2", "1:b"}},
       {"control bytes and bytes above z are blanks between atoms",
-       "(a\tb\x01" "c{d~e\xC3\xA9" "f\r\ng)", {"1:a|b|c|d|e|f|g"}},
+       "(a\tb\x01"
+       "c{d~e\xC3\xA9"
+       "f\r\ng)",
+       {"1:a|b|c|d|e|f|g"}},
       {"quoted atoms are UTF-8", "(v \"\xCE\xA9 \xC3\xA9\")", {"1:v|\u03A9 \u00E9"}},
-      {"a file that is not UTF-8 reads as Windows-1252", "(v \"caf\xE9 \x80\")",
+      {"a file that is not UTF-8 reads as Windows-1252",
+       "(v \"caf\xE9 \x80\")",
        {"1:v|caf\u00E9 \u20AC"}},
       {"list names are a-z, 0-9 and _; levels count the depth",
        "(kicad_pcb (version 20241229)\n (0 \"F.Cu\" signal) (Net x) (fp-text y) (a (b (c))))",
-       {"1:kicad_pcb", "2:version|20241229", "2:0|F.Cu|signal", "2:|Net|x", "2:fp|-text|y",
-        "2:a", "3:b", "4:c"}},
-      {"an unquoted atom cut by the end of the file is dropped", "(a b c",
-       {"1:a|b"}, TKcLexError::OpenLists, 1},
-      {"a quoted atom closed at the end of the file is kept", "(a \"b\"", {"1:a|b"},
-       TKcLexError::OpenLists, 1},
-      {"a quoted atom cut by the end of the file ends the read", "(a b)\n(c\n \"open\nmore",
-       {"1:a|b"}, TKcLexError::OpenQuote, 3},
-      {"lists still open at the end name the last line", "(a\n(b)\n", {"1:a", "2:b"},
-       TKcLexError::OpenLists, 2},
+       {"1:kicad_pcb", "2:version|20241229", "2:0|F.Cu|signal", "2:|Net|x", "2:fp|-text|y", "2:a",
+        "3:b", "4:c"}},
+      {"an unquoted atom cut by the end of the file is dropped",
+       "(a b c",
+       {"1:a|b"},
+       TKcLexError::OpenLists,
+       1},
+      {"a quoted atom closed at the end of the file is kept",
+       "(a \"b\"",
+       {"1:a|b"},
+       TKcLexError::OpenLists,
+       1},
+      {"a quoted atom cut by the end of the file ends the read",
+       "(a b)\n(c\n \"open\nmore",
+       {"1:a|b"},
+       TKcLexError::OpenQuote,
+       3},
+      {"lists still open at the end name the last line",
+       "(a\n(b)\n",
+       {"1:a", "2:b"},
+       TKcLexError::OpenLists,
+       2},
       {"text outside lists is skipped", "junk \"x\" (a) tail", {"1:a"}},
   };
   for (const auto &c : cases) {
@@ -109,7 +126,8 @@ protected:
   TMessageRecorder messages_;
 };
 
-const QByteArray SymbolLibrary = R"((kicad_symbol_lib (version 20220914) (generator kicad_symbol_editor)
+const QByteArray SymbolLibrary =
+    R"((kicad_symbol_lib (version 20220914) (generator kicad_symbol_editor)
   (symbol "R" (in_bom yes) (on_board yes)
     (property "Reference" "R" (at 2 0 90))
     (property "Value" "R" (at 0 0 90))
@@ -259,8 +277,9 @@ TEST_F(KiCadReadTest, HostileFilesEndWithOneMessageAndKeepWhatWasRead) {
   } cases[] = {
       {"100,000 ( in a row", "(kicad_symbol_lib (symbol \"A\")\n" + QByteArray(100000, '('), 1,
        "line 2: lists nested deeper than 1000"},
-      {"an unterminated quote", "(kicad_symbol_lib (symbol \"A\")\n(symbol \"B\" (property \"Value\" \"x",
-       2, "line 2: a quoted text begins here and is never closed"},
+      {"an unterminated quote",
+       "(kicad_symbol_lib (symbol \"A\")\n(symbol \"B\" (property \"Value\" \"x", 2,
+       "line 2: a quoted text begins here and is never closed"},
       {"lists still open", "(kicad_symbol_lib\n(symbol \"A\")\n(symbol \"B\"\n", 2,
        "ends on line 3 with 2 lists still open"},
   };

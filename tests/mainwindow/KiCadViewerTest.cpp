@@ -70,15 +70,10 @@ TEST_F(KiCadViewerTest, ShowingListsTheHeaderAndEveryPartBehindWhatTheMemoHolds)
   KiCadParts = {r, c};
   form_->Memo1->setPlainText("earlier");
   form_->show();
-  const QStringList expected = {"earlier",
-                                "Application:  kicad_sch",
-                                "Version    :  20250114",
-                                "Generator  :  eeschema",
-                                "",
-                                "R1  10k  Device:R",
-                                "        Resistor_SMD:R_0603",
-                                "C1    ",
-                                "        "};
+  const QStringList expected = {
+      "earlier", "Application:  kicad_sch", "Version    :  20250114",      "Generator  :  eeschema",
+      "",        "R1  10k  Device:R",       "        Resistor_SMD:R_0603", "C1    ",
+      "        "};
   EXPECT_EQ(MemoLines(), expected);
   EXPECT_EQ(form_->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
 
@@ -104,19 +99,19 @@ TEST_F(KiCadViewerTest, EditDialogReadsTheFileAndAddsItBelow) {
   EXPECT_TRUE(form_->isVisible());
   EXPECT_EQ(form_->KiCADFileNameEdit->text(), board);
   const QStringList first = MemoLines();
-  EXPECT_EQ(first, QStringList({"Application:  kicad_pcb", "Version    :  20241229",
-                                "Generator  :  pcbnew", "", "J1  HDR  PinHeader_1x02 HDR",
-                                "        "}));
+  EXPECT_EQ(first,
+            QStringList({"Application:  kicad_pcb", "Version    :  20241229",
+                         "Generator  :  pcbnew", "", "J1  HDR  PinHeader_1x02 HDR", "        "}));
 
   // A second file while the window is open: its parts follow the first.
   answers_ << lib;
   ClickEditDialog();
   EXPECT_EQ(asked_[1].Folder, dir_.path());
   EXPECT_EQ(form_->KiCADFileNameEdit->text(), lib);
-  EXPECT_EQ(MemoLines(), first + QStringList({"Application:  kicad_symbol_lib",
-                                              "Version    :  20220914", "Generator  :  ", "",
-                                              "J1  HDR  PinHeader_1x02 HDR", "        ",
-                                              "U  CH340N  ", "        Package_SO:SOIC-8"}));
+  EXPECT_EQ(MemoLines(),
+            first + QStringList({"Application:  kicad_symbol_lib", "Version    :  20220914",
+                                 "Generator  :  ", "", "J1  HDR  PinHeader_1x02 HDR", "        ",
+                                 "U  CH340N  ", "        Package_SO:SOIC-8"}));
 
   // Cancel changes nothing.
   ClickEditDialog();
