@@ -92,6 +92,16 @@ TEST_F(EditorWindowTest, EachStyleWritesItsDefaultsAndTheyReachThePackage) {
   EXPECT_TRUE(messages_.Texts().isEmpty());
 }
 
+TEST_F(EditorWindowTest, DefaultsForAGroupThatDoesNotExistAreRefusedAndLeaveCountsLive) {
+  F().Ed.CurLG = 7;
+  F().SetupDefaultPackage();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Bad CurLG in SetupDefaultPackage"});
+  EXPECT_FALSE(F().SettingDefaults);
+  F().Ed.CurLG = 0;
+  F().PinCount->setText("20");
+  EXPECT_EQ(Pkg().Leads.size(), 20u);
+}
+
 TEST_F(EditorWindowTest, ThroughHoleLeadsShowTheirLengths) {
   QTest::mouseClick(F().lsTHTStrBtn, Qt::LeftButton);
   EXPECT_FALSE(F().TopLenEdit->isHidden());
