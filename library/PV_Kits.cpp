@@ -184,7 +184,7 @@ bool SavePL_OK(TPVData &Data, const QString &ListPartNum, const QString &SortCod
     PVDelete(Data, Data.PLLTable, QStringLiteral("PLLParentListID"), PVKey(pnid));
 
     TPVQuery part(Data, "SELECT PNID, PNType FROM PN WHERE PNPartNumber = ? ORDER BY rowid LIMIT 1");
-    TPVQuery subList(Data, "SELECT PLLQty FROM PLL WHERE PLLParentListID = ? AND PLLSubListID = ?");
+    TPVQuery subList(Data, "SELECT PLLQty, PLLItemNumber FROM PLL WHERE PLLParentListID = ? AND PLLSubListID = ?");
     for (const TPVPartListRec &entry : PartList) {
       const auto found = part.Rows({entry.PNPartNum});
       if (found.empty())
@@ -192,17 +192,19 @@ bool SavePL_OK(TPVData &Data, const QString &ListPartNum, const QString &SortCod
       const QVariant partID = found.front().at(0);
       const QString type = RowText(found.front(), 1);
       if (type == QLatin1String("PL") || type == QLatin1String("CAT")) {
-        // One row per sub-list: a sub-list used twice adds its quantities.
-        const QVariant qty = subList.Value({PVKey(pnid), partID});
-        if (qty.isValid())
+        // One row per sub-list: a sub-list used twice adds its quantities
+        // and keeps the item number of its first use.
+        int32_t qty = entry.PLQty;
+        int32_t item = entry.PLItem;
+        const auto stored = subList.Rows({PVKey(pnid), partID});
+        if (!stored.empty()) {
+          qty = CheckedAdd(CheckedToInt(RowInt(stored[0], 0)), qty);
+          item = int32_t(RowInt(stored[0], 1));
           PVDeleteWhere(Data, Data.PLLTable, QStringLiteral("PLLParentListID = ? AND PLLSubListID = ?"),
                         {PVKey(pnid), partID});
+        }
         PVInsert(Data, Data.PLLTable,
-                 {{"PLLParentListID", PVKey(pnid)},
-                  {"PLLSubListID", partID},
-                  {"PLLQty", qty.isValid() ? CheckedAdd(CheckedToInt(qty.toLongLong()), entry.PLQty)
-                                           : entry.PLQty},
-                  {"PLLItemNumber", entry.PLItem}});
+                 {{"PLLParentListID", PVKey(pnid)}, {"PLLSubListID", partID}, {"PLLQty", qty}, {"PLLItemNumber", item}});
       }
       TPVValues row{{"PLListID", PVKey(pnid)},
                     {"PLPartID", partID},
