@@ -78,17 +78,6 @@ void BindAll(SQLite::Statement &stmt, const QVariantList &params, int first = 1)
     Bind(stmt, first + i, params.at(i));
 }
 
-// Tells the batch in progress that the table was written, or refreshes its
-// cursor at once when none is.
-void Touched(TDataTable *Table) {
-  if (InnermostBatch) {
-    InnermostBatch->Touch(Table);
-    return;
-  }
-  if (Table->Active())
-    Table->Refresh();
-}
-
 const TDataColumn &ColumnOf(TDataTable *Table, const QString &name) {
   if (!Table->Active())
     Table->Open();
@@ -132,6 +121,68 @@ QVariantList Fitted(TDataTable *Table, const TPVValues &Values) {
 
 QString Quoted(const QString &name) { return QuoteDataIdentifier(name); }
 
+// A stored value and one to be written hold the same: numbers by value,
+// texts exactly, no value only as no value.
+bool SameValue(const QVariant &stored, const QVariant &value) {
+  const bool storedNull = !stored.isValid() || stored.isNull();
+  const bool valueNull = !value.isValid() || value.isNull();
+  if (storedNull || valueNull)
+    return storedNull == valueNull;
+  const bool storedText = stored.typeId() == QMetaType::QString;
+  const bool valueText = value.typeId() == QMetaType::QString;
+  if (storedText && valueText)
+    return stored.toString() == value.toString();
+  if (storedText || valueText)
+    return false;
+  return stored.toDouble() == value.toDouble();
+}
+
+// Re-reads a cursor after writes past it. When its row is gone, the next
+// row (or else the one before) becomes current first, as a deletion through
+// the cursor leaves it: re-reading a whole large table to find its first
+// row would cost more than the writes.
+void RefreshCursor(TDataTable *table) {
+  if (!table->Active())
+    return;
+  if (table->State() == TDataState::Edit || table->State() == TDataState::Insert)
+    table->Cancel();
+  const int64_t at = table->Bookmark();
+  if (at != 0 && !table->GotoBookmark(at)) {
+    const QString name = Quoted(table->TableName());
+    TDataConnection *c = table->Connection();
+    QVariant other = c->QueryValue(
+        QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(name), {PVKey(at)});
+    if (!other.isValid())
+      other = c->QueryValue(QStringLiteral("SELECT rowid FROM %1 WHERE rowid < ? ORDER BY rowid DESC LIMIT 1").arg(name),
+                            {PVKey(at)});
+    if (other.isValid())
+      table->GotoBookmark(other.toLongLong());
+  }
+  table->Refresh();
+}
+
+// The writes are done: a cursor that cannot be read again is closed, and the
+// next operation opens it afresh.
+void RefreshOrClose(TDataTable *table) noexcept {
+  try {
+    RefreshCursor(table);
+  } catch (...) {
+    try {
+      table->Close();
+    } catch (...) {
+    }
+  }
+}
+
+// Tells the batch in progress that the table was written, or refreshes its
+// cursor at once when none is.
+void Touched(TDataTable *Table) {
+  if (InnermostBatch)
+    InnermostBatch->Touch(Table);
+  else
+    RefreshOrClose(Table);
+}
+
 } // namespace
 
 // ---- Savepoints -----------------------------------------------------------------
@@ -171,10 +222,8 @@ void TPVBatch::Commit() {
     outer_->touched_.insert(touched_.begin(), touched_.end());
     return;
   }
-  for (TDataTable *table : touched_) {
-    if (table->Active())
-      table->Refresh();
-  }
+  for (TDataTable *table : touched_)
+    RefreshOrClose(table);
 }
 
 void TPVBatch::RollBack() noexcept {
@@ -193,22 +242,8 @@ void RefreshPVCursors(TPVData &Data) noexcept {
   for (TDataTable *table :
        {Data.PNTable, Data.LNKTable, Data.SUTable, Data.MFRTable, Data.MFRPNTable, Data.PLTable,
         Data.FILTable, Data.COSTTable, Data.LINTable, Data.UNTable, Data.PLLTable, Data.KitLTable,
-        Data.KitITable, Data.LITable, Data.DecalTable, Data.SyncTable, Data.MFTable, Data.HPREFTable}) {
-    try {
-      if (!table->Active())
-        continue;
-      if (table->State() == TDataState::Edit || table->State() == TDataState::Insert)
-        table->Cancel();
-      table->Refresh();
-    } catch (...) {
-      // A cursor that cannot be read again is closed; the next operation
-      // opens it afresh.
-      try {
-        table->Close();
-      } catch (...) {
-      }
-    }
-  }
+        Data.KitITable, Data.LITable, Data.DecalTable, Data.SyncTable, Data.MFTable, Data.HPREFTable})
+    RefreshOrClose(table);
 }
 
 // ---- Bound statements -----------------------------------------------------------
@@ -322,9 +357,24 @@ void PVUpdate(TPVData &Data, TDataTable *Table, const QString &KeyColumn, const 
   if (Values.empty())
     return;
   QVariantList values = Fitted(Table, Values);
-  QStringList sets;
-  for (const auto &value : Values)
+  QStringList names, sets;
+  for (const auto &value : Values) {
+    names << Quoted(value.first);
     sets << Quoted(value.first) + QStringLiteral(" = ?");
+  }
+  // A row that already holds the values is not written: a save that changes
+  // nothing leaves the file as it is and costs no write to disk.
+  const auto stored = PVRows(Data,
+                             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 2")
+                                 .arg(names.join(QStringLiteral(", ")), Quoted(Table->TableName()), Quoted(KeyColumn)),
+                             {Key});
+  if (stored.size() == 1) {
+    bool same = true;
+    for (int i = 0; same && i < values.size(); ++i)
+      same = SameValue(stored[0].at(i), values.at(i));
+    if (same)
+      return;
+  }
   values << Key;
   const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                           .arg(Quoted(Table->TableName()), sets.join(QStringLiteral(", ")),

@@ -426,3 +426,15 @@ TEST_F(PVPartsTest, GenNewKNumberDrawsDigitsForTheFormatUntilTheNumberIsFree) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PVPartsTest, ConnectingAddsTheIndexOfPriceBreaksByLink) {
+  Sql("DROP INDEX idxCOSTLNKID");
+  Connect();
+  EXPECT_TRUE(data_.PV6Connection.IndexNames("COST").contains("idxCOSTLNKID", Qt::CaseInsensitive));
+  EXPECT_EQ(Value("SELECT sql FROM sqlite_master WHERE name = 'idxCOSTLNKID'").toString(),
+            "CREATE INDEX idxCOSTLNKID ON COST (COSTLNKID)");
+}
+
+} // namespace
