@@ -438,3 +438,19 @@ TEST_F(PVPartsTest, ConnectingAddsTheIndexOfPriceBreaksByLink) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PVPartsTest, AnUnchangedSaveKeepsTheStoredOrderMultiple) {
+  Sql("UPDATE LNK SET LNKMinIncrement = 5 WHERE LNKID = 39; UPDATE LNK SET LNKMinIncrement = NULL WHERE LNKID = 1");
+  Connect();
+  TPVPNRec rec;
+  ASSERT_TRUE(FindPN(data_, "100-0001", rec));
+  EXPECT_EQ(SourceOf(rec, "Carrick Distribution").MultiplesOf, 5);
+  EXPECT_EQ(SourceOf(rec, "Northgate Electronics").MultiplesOf, 1);
+  const auto before = Snapshot();
+  SavePN_QV(data_, rec);
+  EXPECT_EQ(Snapshot().at("LNK"), before.at("LNK"));
+}
+
+} // namespace
