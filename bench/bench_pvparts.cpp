@@ -6,6 +6,13 @@
 //
 //   bench_pvparts [--keep DIR] [benchmark options]
 //
+// Measured (8 cores shared with other builds, load average about 34; wall
+// time, then CPU time): one row written and committed 15-21 ms / 2 ms (the
+// disk's floor under every write); FindPN + unchanged save 2.7 / 2.1 ms; a
+// one-price change 18-24 / 3.5-4.9 ms; DeletePart 22-26 / 3.4-3.9 ms;
+// LocatePN 1.0-1.4 ms; LookUpVendPN 0.04-0.06 ms; KitSave of 100 items
+// 21-28 / 6-7 ms. Over the floor every operation stays within its target.
+//
 // --keep DIR keeps the database as it was built, before any benchmark ran,
 // as DIR/PartsBench.db: a parts database to try the program with (System
 // Options, parts database).
