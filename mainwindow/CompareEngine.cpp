@@ -75,28 +75,55 @@ std::vector<TDataField> FieldsOf(TDataTable &t) {
   return fields;
 }
 
-// Every row of the table in its current order.
+// Every row of the table in its current order: the values in one statement,
+// the order from the cursor's index (a walk would read row by row).
 std::vector<TPart> ReadParts(TDataTable &t) {
-  const std::vector<TDataField> fields = FieldsOf(t);
-  std::vector<TPart> parts;
-  parts.reserve(size_t(t.RecordCount()));
-  for (t.First(); !t.Eof(); t.Next()) {
-    TPart &p = parts.emplace_back();
-    p.Row = t.Bookmark();
-    for (size_t c = 0; c < Columns.size(); ++c) {
-      const TDataField &f = fields[c];
-      std::visit(
-          [&](auto member) {
-            using T = std::remove_reference_t<decltype(p.*member)>;
-            if constexpr (std::is_same_v<T, QString>)
-              p.*member = f.AsString();
-            else if constexpr (std::is_same_v<T, bool>)
-              p.*member = f.AsBoolean();
-            else
-              p.*member = f.IsNull() && member == &TPart::BOMPntr ? -1 : f.AsInteger();
-          },
-          Columns[c].Member);
+  if (!IsValidDataIdentifier(t.TableName()))
+    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(t.TableName()));
+  QString sql = QStringLiteral("SELECT rowid");
+  for (const TColumn &c : Columns)
+    sql += QStringLiteral(", \"%1\"").arg(QLatin1String(c.Name));
+  sql += QStringLiteral(" FROM \"%1\"").arg(t.TableName());
+  std::vector<TPart> rows;
+  QHash<int64_t, size_t> atRow;
+  {
+    SQLite::Statement q(t.Connection()->Db(), sql.toStdString());
+    while (q.executeStep()) {
+      TPart &p = rows.emplace_back();
+      p.Row = q.getColumn(0).getInt64();
+      atRow.insert(p.Row, rows.size() - 1);
+      for (size_t c = 0; c < Columns.size(); ++c) {
+        const SQLite::Column v = q.getColumn(int(c) + 1);
+        std::visit(
+            [&](auto member) {
+              using T = std::remove_reference_t<decltype(p.*member)>;
+              if (v.isNull())
+                return; // the part's default: empty, 0, false, BOMPntr -1
+              if constexpr (std::is_same_v<T, QString>) {
+                p.*member = QString::fromUtf8(v.getText());
+              } else if constexpr (std::is_same_v<T, bool>) {
+                if (v.isText()) {
+                  const QString text = QString::fromUtf8(v.getText());
+                  p.*member = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                              text == QLatin1String("1");
+                } else {
+                  p.*member = v.getInt() != 0;
+                }
+              } else {
+                p.*member = v.getInt();
+              }
+            },
+            Columns[c].Member);
+      }
     }
+  }
+  std::vector<TPart> parts;
+  const int count = t.RecordCount();
+  parts.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const auto found = atRow.constFind(t.RowIdAt(i));
+    if (found != atRow.constEnd())
+      parts.push_back(std::move(rows[*found]));
   }
   return parts;
 }
@@ -484,7 +511,8 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
     was[k].SCH_Part = false;
     wasOfRef.insert(was[k].RefStr, k);
   }
-  const std::vector<TPart> before = was; // as the flags were reset
+  // A part's fields as read, kept once a merge is about to change them.
+  std::vector<std::optional<TPart>> original(was.size());
 
   // The input's parts: new ones, and the first difference of each other.
   std::vector<TPart> inserts;
@@ -505,8 +533,10 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
         error(in.RefStr, QLatin1String(check.Title), check.Detail(s, in));
       else
         warning(in.RefStr, QLatin1String(check.Title), check.Detail(s, in));
-      if (o.Merge)
+      if (o.Merge) {
+        original[*found] = s;
         check.Merge(s, in, o);
+      }
       break;
     }
   }
@@ -559,9 +589,13 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
       ++nextDelete;
       continue;
     }
-    TPart flagsSet = before[k];
-    flagsSet.BOM_Part = true; // as the statement above left it
     const TPart &after = was[k];
+    // Untouched by the merge and marked as the statement above marks it.
+    if (!original[k] && after.BOM_Part && !after.SCH_Part)
+      continue;
+    TPart flagsSet = original[k] ? *original[k] : after;
+    flagsSet.BOM_Part = true; // as the statement above left it
+    flagsSet.SCH_Part = false;
     bool differs = false;
     for (const TColumn &c : Columns)
       std::visit([&](auto m) { differs = differs || flagsSet.*m != after.*m; }, c.Member);
