@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,23 +60,50 @@ int32_t SyncFind(TPdfSyncArray &list, const QString &fileName) {
   return int32_t(list.size() - 1);
 }
 
+namespace {
+
+// SyncFind for a whole folder or listing: thousands of datasheets would make
+// a walk of the list for every name too slow.
+class TSyncIndex {
+public:
+  explicit TSyncIndex(TPdfSyncArray &list) : list_(list) {
+    for (size_t i = 0; i < list.size(); ++i)
+      index_.insert(UpperCaseAscii(list[i].FileName), i);
+  }
+  // The entry is valid until the next call.
+  TPdfSyncRec &Find(const QString &fileName) {
+    const QString key = UpperCaseAscii(fileName);
+    if (const auto it = index_.constFind(key); it != index_.cend())
+      return list_[*it];
+    list_.push_back({fileName, QString(), QDateTime(), QDateTime()});
+    index_.insert(key, list_.size() - 1);
+    return list_.back();
+  }
+
+private:
+  TPdfSyncArray &list_;
+  QHash<QString, size_t> index_;
+};
+
+} // namespace
+
 void AddLocalPdfs(TPdfSyncArray &list, const QString &folder) {
   if (folder.isEmpty())
     return;
+  TSyncIndex index(list);
   for (const QString &path : ListFiles(AddBackslash(folder) + QStringLiteral("*.pdf"))) {
     const QFileInfo info(path);
-    if (!IsPackagePdfName(info.fileName()))
-      continue;
-    TPdfSyncRec &rec = list[size_t(SyncFind(list, info.fileName()))];
-    rec.LocalDate = info.lastModified().toUTC();
+    if (IsPackagePdfName(info.fileName()))
+      index.Find(info.fileName()).LocalDate = info.lastModified().toUTC();
   }
 }
 
 void MergeServerPdfs(TPdfSyncArray &list, const QList<TRemoteFile> &files) {
+  TSyncIndex index(list);
   for (const TRemoteFile &file : files) {
     if (!IsPackagePdfName(file.Name) || !file.Modified.isValid())
       continue;
-    TPdfSyncRec &rec = list[size_t(SyncFind(list, file.Name))];
+    TPdfSyncRec &rec = index.Find(file.Name);
     rec.ServerName = file.Name;
     rec.ServerDate = file.Modified.toUTC();
   }

@@ -128,6 +128,8 @@ bool TMainForm::FindServerFile(const QString &folder, std::vector<TPdfSyncRec> &
 }
 
 void TMainForm::WebUpdateFTP(bool DeepSync) {
+  if (!PDFViewForm || !PVData)
+    throw EInOutError("The package windows are not open");
   const QString dataDir = HomePath(HomeDir, THomeFile::DataDir);
   const bool alt = MouseShiftState.testFlag(Qt::AltModifier);
   const bool developer = DeveloperMode();
