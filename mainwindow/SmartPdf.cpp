@@ -252,9 +252,10 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
       const TSmartPdfPage setup = SmartPdfPageSetup(extents.BoardWidth, extents.BoardHeight);
       writer.setPageLayout(QPageLayout(QPageSize(setup.PaperSize), setup.Orientation,
                                        QMarginsF(0, 0, 0, 0)));
-      if (pageCount == 0)
-        painter.begin(&writer);
-      else
+      if (pageCount == 0) {
+        if (!painter.begin(&writer))
+          throw EInOutError("Cannot begin the PDF page");
+      } else
         writer.newPage();
       drawing.DrawAssemblyPrint(painter, setup.Width, setup.Height, top);
       AddSmartPdfPartButtons(drawing.BoardViewPort(), top, pageCount, extents, parts, boxes);
@@ -269,7 +270,12 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
 void PrintBoardImage(QPrinter &printer, TPrintSides sides, const TBoardDrawing &drawing) {
   const TBoardExtents extents = drawing.ComputeBoardExtents();
   printer.setPageOrientation(BoardOrientation(extents.BoardWidth, extents.BoardHeight));
-  QPainter painter(&printer);
+  QPainter painter;
+  if (!painter.begin(&printer))
+    throw EInOutError("Cannot print on " + (printer.outputFileName().isEmpty()
+                                                 ? printer.printerName()
+                                                 : printer.outputFileName())
+                                                    .toStdString());
   const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
   if (sides.Top) {
     drawing.DrawAssemblyPrint(painter, page.width(), page.height(), true);

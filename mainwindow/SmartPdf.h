@@ -160,7 +160,8 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
 
 // The board image on a printer already set up: orientation from the board,
 // a page per side in the printer's device pixels. With no side the job is
-// begun and ended without drawing.
+// begun and ended without drawing. Throws EInOutError when the printer
+// cannot be started.
 void PrintBoardImage(QPrinter &printer, TPrintSides sides, const TBoardDrawing &drawing);
 
 // The smart PDF's save dialog: the job file's folder and name with
