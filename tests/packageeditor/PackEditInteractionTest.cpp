@@ -85,6 +85,19 @@ TEST_F(InteractionTest, InsertAndDeletePinByKeys) {
   EXPECT_FALSE(Lead(1).Deleted);
 }
 
+TEST_F(InteractionTest, ACarriedPinThatARebuildTookAwayEndsTheCarry) {
+  ClickAt(Lead(15).XPosition, Lead(15).YPosition);
+  ASSERT_TRUE(F().PickActive);
+  ASSERT_EQ(F().Pk.Item.ShapeID, 15);
+  F().PinCount->setText(QStringLiteral("8"));
+  ASSERT_EQ(Pkg().Leads.size(), 8u);
+  F().RefreshTimerTimer();
+  EXPECT_FALSE(F().PickActive);
+  ClickAt(0, 0); // a fresh pick, no drop onto a lead that is gone
+  EXPECT_TRUE(F().PickActive);
+  EXPECT_LT(F().Pk.Item.ShapeID, 8);
+}
+
 TEST_F(InteractionTest, InsertPinOnABrokenPackageIsRefused) {
   ClickAt(Lead(0).XPosition, Lead(0).YPosition);
   Pkg().Paste.ShapeCount -= 1;
@@ -300,6 +313,16 @@ TEST_F(PinPadTest, ButtonsActAtOnce) {
   window_.LockedHole->click();
   EXPECT_FALSE(Lead(0).LockedHole);
   EXPECT_EQ(messages_.Texts().last(), QStringLiteral("SMT Leads have no hole to lock."));
+}
+
+TEST_F(PinPadTest, PastePositionIsOffWithoutAPasteShape) {
+  window_.PinSelect(3);
+  EXPECT_TRUE(window_.PasteXPosEdit->isEnabled());
+  Pkg().Paste.ShapeCount = 2;
+  window_.Update();
+  EXPECT_FALSE(window_.PasteXPosEdit->isEnabled());
+  EXPECT_FALSE(window_.PasteYPosEdit->isEnabled());
+  EXPECT_TRUE(window_.PinXPosEdit->isEnabled());
 }
 
 TEST_F(PinPadTest, NothingIsWritableWhenTheLeadIsGone) {
