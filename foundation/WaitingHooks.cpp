@@ -18,11 +18,9 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.SetPreviewRefDes", "assembly view"},
       {"MainTreeHooks.BoardViewVisible", "assembly view"},
       {"MainTreeHooks.ShowAutoZoom", "assembly view"},
-      {"MainTreeHooks.SetPickDesc", "package picker"},
-      {"MainTreeHooks.SetPackTargetEdit", "package picker"},
-      {"MainTreeHooks.ShowPackagePicker", "package picker"},
       {"MainTreeHooks.ShowPartLookup", "part lookup"},
-      {"JobFileHooks.PackRenameBOM", "package rename map"},
+      {"PickerHooks.SetPdfPackageLabel", "package PDF window"},
+      {"PickerHooks.ShowPackPdf", "package PDF window"},
   };
   return hooks;
 }

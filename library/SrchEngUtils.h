@@ -25,6 +25,13 @@ void SrchEngStop();
 // Searches the package index; an empty list before the first SrchEngOpen.
 void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results);
 
+// The package index: its indexer, its base path (Data/PackSrchData of the
+// base folder), and the text a package is found by: its description, or its
+// name when the description is "NONE" in any case.
+QString PackageIndexer();
+QString PackageIndexPath();
+QString PackageIndexText(const QString &name, const QString &description);
+
 // Module state set by SrchEngOpen: the index folder (with a trailing "/",
 // empty before the first call) and the parts index's base name.
 QString SrchEngIndexDir();

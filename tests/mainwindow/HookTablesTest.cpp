@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "NetList.h"
 #include "PartIndex.h"
+#include "PickAPackage.h"
 #include "Settings.h"
 #include "StartUp.h"
 #include "TestSupport.h"
@@ -44,6 +45,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
+  static_assert(sizeof(TPickerHooks) == 6 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
       HOOK(FoundationHooks, ReloadRefDesMap),
@@ -110,6 +112,12 @@ THookSlots AllHooks() {
       HOOK(MainTreeHooks, FileSave),
       HOOK(NetListHooks, LoadJob),
       HOOK(NetListHooks, SaveJob),
+      HOOK(PickerHooks, SetPreviewPackage),
+      HOOK(PickerHooks, NudgePreviewPackage),
+      HOOK(PickerHooks, MainKeyDown),
+      HOOK(PickerHooks, RunPackageEditor),
+      HOOK(PickerHooks, SetPdfPackageLabel),
+      HOOK(PickerHooks, ShowPackPdf),
   };
 }
 
