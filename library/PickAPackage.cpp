@@ -499,6 +499,8 @@ void TPickPackageForm::NoPackageFound() {
   ShowImage();
 }
 
+// The first selected row; while a click is under way its row is current
+// before it is selected.
 int TPickPackageForm::SelectedRow() const {
   const QList<QListWidgetItem *> items = PackDescList->selectedItems();
   int row = -1;
@@ -507,7 +509,7 @@ int TPickPackageForm::SelectedRow() const {
     if (row < 0 || r < row)
       row = r;
   }
-  return row;
+  return row >= 0 ? row : PackDescList->currentRow();
 }
 
 bool TPickPackageForm::FindRow(const QString &name) {
