@@ -30,6 +30,9 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -101,41 +104,50 @@ QString PackListRow(const QString &name, const QString &description, int gap) {
   return PadTo(name, RowNameWidth) + QString(gap, QLatin1Char(' ')) + description;
 }
 
-void PackListRowsOfTable(TDataTable &table, QStringList &names, QStringList &rows) {
-  names.clear();
-  rows.clear();
-  const int fName = table.FieldIndex(QStringLiteral("PackageName"));
-  const int fDesc = table.FieldIndex(QStringLiteral("Description"));
-  for (table.First(); !table.Eof(); table.Next()) {
-    const QString name = table.Field(fName).AsString();
-    names << name;
-    rows << PackListRow(name, table.Field(fDesc).AsString());
+namespace {
+
+struct TListEntry {
+  QString Name;
+  QString Row;
+  double Date;
+};
+
+// Every package of the library in name order (the table's own order), read
+// in one pass over the columns the lists show.
+std::vector<TListEntry> ReadPackList(TDataConnection &library, int gap) {
+  std::vector<TListEntry> entries;
+  SQLite::Statement q(library.Db(), "SELECT PackageName, Description, CreateDate FROM Pack "
+                                    "ORDER BY PackageName, rowid");
+  while (q.executeStep()) {
+    const QString name = QString::fromUtf8(q.getColumn(0).getText());
+    entries.push_back({name, PackListRow(name, QString::fromUtf8(q.getColumn(1).getText()), gap),
+                       q.getColumn(2).getDouble()});
   }
+  return entries;
 }
 
-void PackListRowsByDate(TDataTable &table, QStringList &names, QStringList &rows) {
-  struct TEntry {
-    QString Name;
-    QString Row;
-    double Date;
-  };
-  std::vector<TEntry> entries;
-  const int fName = table.FieldIndex(QStringLiteral("PackageName"));
-  const int fDesc = table.FieldIndex(QStringLiteral("Description"));
-  const int fDate = table.FieldIndex(QStringLiteral("CreateDate"));
-  for (table.First(); !table.Eof(); table.Next()) {
-    const QString name = table.Field(fName).AsString();
-    entries.push_back({name, PackListRow(name, table.Field(fDesc).AsString(), 1),
-                       table.Field(fDate).AsFloat()});
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const TEntry &a, const TEntry &b) { return a.Date > b.Date; });
+void TakeEntries(const std::vector<TListEntry> &entries, QStringList &names, QStringList &rows) {
   names.clear();
   rows.clear();
-  for (const TEntry &e : entries) {
+  names.reserve(qsizetype(entries.size()));
+  rows.reserve(qsizetype(entries.size()));
+  for (const TListEntry &e : entries) {
     names << e.Name;
     rows << e.Row;
   }
+}
+
+} // namespace
+
+void PackListRows(TDataConnection &library, QStringList &names, QStringList &rows) {
+  TakeEntries(ReadPackList(library, 2), names, rows);
+}
+
+void PackListRowsByDate(TDataConnection &library, QStringList &names, QStringList &rows) {
+  std::vector<TListEntry> entries = ReadPackList(library, 1);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TListEntry &a, const TListEntry &b) { return a.Date > b.Date; });
+  TakeEntries(entries, names, rows);
 }
 
 void SortPackResults(TSrchResultArray &results) {
@@ -576,8 +588,7 @@ void TPickPackageForm::FillPackLists() {
     return;
   const int selected = SelectedRow();
   QStringList names, rows;
-  SelectTableIndex(t, PrimaryKey);
-  PackListRowsOfTable(*t, names, rows);
+  PackListRows(PVData->PKDataConnection, names, rows);
   FillFrom(names, rows);
   RestoreSelection(selected);
   PackCntrSet(QString::number(t->RecordCount()));
@@ -589,8 +600,7 @@ void TPickPackageForm::FillPackListsByDate() {
     return;
   const int selected = SelectedRow();
   QStringList names, rows;
-  SelectTableIndex(t, PrimaryKey);
-  PackListRowsByDate(*t, names, rows);
+  PackListRowsByDate(PVData->PKDataConnection, names, rows);
   FillFrom(names, rows);
   RestoreSelection(selected);
 }

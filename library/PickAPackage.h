@@ -23,6 +23,7 @@
 class QLineEdit;
 class QListWidget;
 class QTimer;
+class TDataConnection;
 class TDataTable;
 
 // Calls from the picker into windows of other layers, filled by them at
@@ -54,10 +55,10 @@ extern const QString NewPackageName; // "$$_NEW"
 // the gap, the description.
 QString PackListRow(const QString &name, const QString &description, int gap = 2);
 
-// Every package of the table in its order (names and rows).
-void PackListRowsOfTable(TDataTable &table, QStringList &names, QStringList &rows);
-// The same, newest first (equal dates keep table order), rows with a gap of one.
-void PackListRowsByDate(TDataTable &table, QStringList &names, QStringList &rows);
+// Every package of the library in name order (names and rows).
+void PackListRows(TDataConnection &library, QStringList &names, QStringList &rows);
+// The same, newest first (equal dates keep name order), rows with a gap of one.
+void PackListRowsByDate(TDataConnection &library, QStringList &names, QStringList &rows);
 
 // Runs of equal weight keep their order; inside a run the hits go by key,
 // compared upper-cased (a to z), ascending, equal keys in their order.
