@@ -270,7 +270,7 @@ void TMainForm::TestTimerTimer() {
 
 void TMainForm::KiCADBtnClick() {
   if (KiCADForm)
-    KiCADForm->show();
+    KiCADForm->ChooseAndRead(this);
 }
 
 QString TMainForm::GetAttachedFileNames() const {

@@ -4,6 +4,7 @@
 // command do nothing without a word.
 
 #include "AOT.h"
+#include "AVL_View.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "JobFile.h"
@@ -46,6 +47,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
   static_assert(sizeof(TPickerHooks) == 6 * HookSize);
+  static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
       HOOK(FoundationHooks, ReloadRefDesMap),
@@ -118,6 +120,7 @@ THookSlots AllHooks() {
       HOOK(PickerHooks, RunPackageEditor),
       HOOK(PickerHooks, SetPdfPackageLabel),
       HOOK(PickerHooks, ShowPackPdf),
+      HOOK(PartLookupHooks, SetLineItemEdits),
   };
 }
 
