@@ -27,13 +27,15 @@ constexpr int BigPins = 1000;
 
 // Package words the way a library describes them.
 TPackageRec LibraryPackage(int i, std::mt19937 &rng) {
-  static const char *families[] = {"SOIC", "SSOP", "TSSOP", "QFN", "QFP", "BGA", "SOT", "DIP",
-                                   "SOD", "DFN", "PLCC", "TO"};
-  static const char *words[] = {"small outline", "quad flat", "ball grid", "thin shrink", "exposed pad",
-                                "no lead", "plastic", "wide body", "narrow body", "fine pitch"};
+  static const char *families[] = {"SOIC", "SSOP", "TSSOP", "QFN", "QFP",  "BGA",
+                                   "SOT",  "DIP",  "SOD",   "DFN", "PLCC", "TO"};
+  static const char *words[] = {"small outline", "quad flat", "ball grid", "thin shrink",
+                                "exposed pad",   "no lead",   "plastic",   "wide body",
+                                "narrow body",   "fine pitch"};
   const int pins = 2 + int(rng() % 98);
   TPackageRec r;
-  r.Package = QStringLiteral("%1-%2-%3").arg(families[rng() % std::size(families)]).arg(pins).arg(i);
+  r.Package =
+      QStringLiteral("%1-%2-%3").arg(families[rng() % std::size(families)]).arg(pins).arg(i);
   r.Desc = QStringLiteral("%1 %2 pins %3 %4")
                .arg(r.Package, QString::number(pins), words[rng() % std::size(words)],
                     words[rng() % std::size(words)]);

@@ -129,7 +129,8 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
           [this] { ShowingErrors([this] { ReadDecalMapClick(); }); });
   connect(WriteDecalMap, &QPushButton::clicked, this,
           [this] { ShowingErrors([this] { WriteDecalMapClick(); }); });
-  connect(ResetMap, &QPushButton::clicked, this, [this] { ShowingErrors([this] { ResetMapClick(); }); });
+  connect(ResetMap, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { ResetMapClick(); }); });
   // The navigator walks the decal map.
   connect(NavFirst, &QToolButton::clicked, this, [this] { Navigate(0); });
   connect(NavPrior, &QToolButton::clicked, this,
@@ -178,7 +179,8 @@ void TDecalMapForm::Bind() {
     return;
   model_ = new TDecalMapModel(t, this);
   model_->SetReadOnly(false);
-  connect(model_, &TDataTableModel::EditFailed, this, [](const QString &message) { ShowMessage(message); });
+  connect(model_, &TDataTableModel::EditFailed, this,
+          [](const QString &message) { ShowMessage(message); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     if (TDataTable *table = Table())
       DecalMapGrid->setColumnHidden(table->FieldIndex(QStringLiteral("KeyField")), true);
@@ -226,9 +228,9 @@ QString TDecalMapForm::MapFolder() const {
 
 void TDecalMapForm::ReadDecalMapClick() {
   PostEdit();
-  const QString file = ChooseFile(this, {false, MapFolder(), ExtractFileName(DecalMapFileName->text()),
-                                         QStringLiteral("Decal Map File (*.dmf)"),
-                                         QStringLiteral("Read Decal Map File")});
+  const QString file = ChooseFile(
+      this, {false, MapFolder(), ExtractFileName(DecalMapFileName->text()),
+             QStringLiteral("Decal Map File (*.dmf)"), QStringLiteral("Read Decal Map File")});
   if (file.isEmpty() || !Table())
     return;
   DecalMapFileName->setText(file);
@@ -237,9 +239,10 @@ void TDecalMapForm::ReadDecalMapClick() {
 
 void TDecalMapForm::WriteDecalMapClick() {
   PostEdit();
-  const QString file = ChooseFile(this, {true, MapFolder(), ExtractFileName(DecalMapFileName->text()),
-                                         QStringLiteral("Decal Map Files (*.dmf)"),
-                                         QStringLiteral("Select .dmf File for Decal Map Write")});
+  const QString file =
+      ChooseFile(this, {true, MapFolder(), ExtractFileName(DecalMapFileName->text()),
+                        QStringLiteral("Decal Map Files (*.dmf)"),
+                        QStringLiteral("Select .dmf File for Decal Map Write")});
   if (file.isEmpty() || !Table())
     return;
   DecalMapFileName->setText(file);

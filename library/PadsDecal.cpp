@@ -53,7 +53,8 @@ private:
 
   void MakeStacks();
   bool SameStack(const TLeadRec &a, const TLeadRec &b) const;
-  int AddPiece(const TID_DrawRecord &s, bool copper, int32_t number, std::vector<QString> &lines) const;
+  int AddPiece(const TID_DrawRecord &s, bool copper, int32_t number,
+               std::vector<QString> &lines) const;
   QString ArcAngle(int32_t dx, int32_t dy) const;
   QString PadShapeText(const TLeadRec &lead) const;
   QString DrillText(const TLeadRec &lead) const;
@@ -62,8 +63,8 @@ private:
   const TID_Package &p_;
   bool v9_;
   QString units_;
-  std::vector<int> live_;      // indexes of the live leads, in array order
-  std::vector<int> stack_;     // per lead: the first lead of its pad stack, -1 none
+  std::vector<int> live_;  // indexes of the live leads, in array order
+  std::vector<int> stack_; // per lead: the first lead of its pad stack, -1 none
   int defaultStack_ = -1;
 };
 
@@ -154,7 +155,9 @@ int TDecalWriter::AddPiece(const TID_DrawRecord &s, bool copper, int32_t number,
       lines.push_back(Len(CheckedAdd(s.X, r)) + QLatin1Char(' ') + Len(s.Y));
       return 1;
     }
-    auto farEnough = [](int32_t dx, int32_t dy) { return std::abs(dx) >= 10 || std::abs(dy) >= 10; };
+    auto farEnough = [](int32_t dx, int32_t dy) {
+      return std::abs(dx) >= 10 || std::abs(dy) >= 10;
+    };
     if (!farEnough(x1, y1) || !farEnough(x2, y2))
       return 0;
     const QString start = ArcAngle(x1, y1);
@@ -334,7 +337,8 @@ void TDecalWriter::Build(const QString &name, bool newLibrary, double createDate
   } else {
     partType.Add(n + QStringLiteral("   ") + n + QStringLiteral("   ") +
                  (Metric() ? QStringLiteral("M ") : QStringLiteral("I ")) +
-                 QStringLiteral("UND 0 0 0 ") + QString::number(terminals) + QStringLiteral(" 0 0"));
+                 QStringLiteral("UND 0 0 0 ") + QString::number(terminals) +
+                 QStringLiteral(" 0 0"));
     QStringList names;
     for (int j : live_) {
       names << p_.Leads[j].Name;

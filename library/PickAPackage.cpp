@@ -92,7 +92,8 @@ void TextAt(QPainter &p, int x, int y, const QString &text) {
 }
 
 void DeleteExchangeFiles() {
-  for (THomeFile f : {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
+  for (THomeFile f :
+       {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
     QFile::remove(HomePath(f));
 }
 
@@ -222,7 +223,8 @@ QString PickPitchText(int32_t pinPitch, const QString &pitchType) {
 QString PickSizeText(int32_t width, int32_t height, bool mils) {
   const int64_t w = int64_t(width) - 9, h = int64_t(height) - 9;
   if (mils)
-    return QString::number(w) + QStringLiteral("mil x ") + QString::number(h) + QStringLiteral("mil");
+    return QString::number(w) + QStringLiteral("mil x ") + QString::number(h) +
+           QStringLiteral("mil");
   return QString::number(w * 25.4 / 1000, 'f', 1) + QStringLiteral("mm x ") +
          QString::number(h * 25.4 / 1000, 'f', 1) + QStringLiteral("mm");
 }
@@ -359,7 +361,8 @@ bool ReadPackageViewText(const QString &text, TPackageRec &rec) {
 
   const int expected = int(layout.size()) + 1;
   // A text that ends with a line end has its last line there, empty.
-  if (lines.size() < expected && (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))))
+  if (lines.size() < expected &&
+      (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))))
     lines << QString();
   if (lines.size() > expected || (pitchLines && lines.size() < expected))
     return false;
@@ -414,7 +417,8 @@ TPickPackageForm::TPickPackageForm(QWidget *parent) : QWidget(parent, Qt::Window
   SrchTimer = new QTimer(this);
   SrchTimer->setObjectName(QStringLiteral("SrchTimer"));
   SrchTimer->setInterval(100);
-  connect(SrchTimer, &QTimer::timeout, this, [this] { ShowingErrors([this] { SrchTimerTimer(); }); });
+  connect(SrchTimer, &QTimer::timeout, this,
+          [this] { ShowingErrors([this] { SrchTimerTimer(); }); });
   SrchTimer->start();
 
   connect(PickDesc, &QLineEdit::textChanged, this, [this] {
@@ -422,7 +426,8 @@ TPickPackageForm::TPickPackageForm(QWidget *parent) : QWidget(parent, Qt::Window
     if (!SrchTimer->isActive())
       SrchTimer->start();
   });
-  connect(SrchButn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { SrchButnClick(); }); });
+  connect(SrchButn, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { SrchButnClick(); }); });
   connect(ShowAllBtn, &QPushButton::clicked, this,
           [this] { ShowingErrors([this] { ShowAllBtnClick(); }); });
   // A click on a new row changes the current row; a click on the shown row
@@ -435,7 +440,8 @@ TPickPackageForm::TPickPackageForm(QWidget *parent) : QWidget(parent, Qt::Window
   });
   connect(PackDescList, &QListWidget::itemDoubleClicked, this,
           [this] { ShowingErrors([this] { PackDescListDblClick(); }); });
-  connect(EditBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { EditPackage(); }); });
+  connect(EditBtn, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { EditPackage(); }); });
   connect(DeleteBtn, &QPushButton::clicked, this,
           [this] { ShowingErrors([this] { DeleteBtnClick(); }); });
   connect(WriteDecal, &QPushButton::clicked, this,
@@ -965,7 +971,8 @@ void TPickPackageForm::DeleteBtnClick() {
     PVData->PackDataChanged = true;
     rowName_.clear();
 
-    const QString deltas = ExtractFilePath(PVData->PK_FilePathName) + QStringLiteral("PackageDeltas.txt");
+    const QString deltas =
+        ExtractFilePath(PVData->PK_FilePathName) + QStringLiteral("PackageDeltas.txt");
     QFile file(deltas);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
       throw EInOutError(("Cannot write " + deltas).toStdString());
@@ -1030,11 +1037,10 @@ void TPickPackageForm::WriteDecalClick() {
     WriteKiCadFootprint(QString(), name, package, rec.CreateDate);
     return;
   }
-  const QString file =
-      ChooseFile(this, {true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
-                        MakeSafeFileName(name) + QStringLiteral(".d"),
-                        QStringLiteral("PadsLib Decal Lib (*.d)"),
-                        QStringLiteral("Select .d File for Output: ")});
+  const QString file = ChooseFile(this, {true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
+                                         MakeSafeFileName(name) + QStringLiteral(".d"),
+                                         QStringLiteral("PadsLib Decal Lib (*.d)"),
+                                         QStringLiteral("Select .d File for Output: ")});
   if (file.isEmpty())
     return;
   if (WritePADSDecal(file, name, package, version, true, rec.CreateDate) && QFileInfo::exists(file))

@@ -135,7 +135,7 @@ public:
   TSrchResultArray PackSrchResults;
   TSearchDebounce SrchDebounce;
   TID_ViewPort PickViewPort;
-  QImage CompImage; // the drawing shown on CompScreen
+  QImage CompImage;       // the drawing shown on CompScreen
   QStringList DrawnTexts; // what the last drawing wrote on it
 
   // "Avail Packs: " and the text.
@@ -188,8 +188,8 @@ private:
   int SelectedRow() const;
   void SetPdfLabel(const QString &name);
 
-  QString rowName_;  // the package library row the picture shows
-  QString pdfName_;  // the package label of the PDF window
+  QString rowName_;     // the package library row the picture shows
+  QString pdfName_;     // the package label of the PDF window
   int rowAtPress_ = -1; // the current row when the mouse went down on the list
   TInstanceSlot<TPickPackageForm> instance_{PickPackageForm, this};
 };

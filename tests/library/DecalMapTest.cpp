@@ -60,8 +60,8 @@ TEST(DecalMapFile, LinesPadNamesWithoutCuttingThemAndReadTildesAsBlanks) {
 
   int longLines = 0;
   const std::vector<TDecalMapRow> rows =
-      ParseDecalMapLines({forty + " X", "R~12                                MY~DECAL", "ONEFIELD", "",
-                          QString(81, 'L') + " X", "Y " + QString(81, 'L')},
+      ParseDecalMapLines({forty + " X", "R~12                                MY~DECAL", "ONEFIELD",
+                          "", QString(81, 'L') + " X", "Y " + QString(81, 'L')},
                          longLines);
   EXPECT_EQ(rows, std::vector<TDecalMapRow>({{forty, "X"}, {"R 12", "MY DECAL"}}));
   EXPECT_EQ(longLines, 2);
@@ -104,11 +104,12 @@ TEST_F(DecalMapTest, ReadReplacesTheTableOnlyWhenTheWholeFileIsRead) {
   messages_.Clear();
 
   // Windows-1252 bytes, an over-long name and a one-field line.
-  TestSupport::WriteAll(File("old.dmf"), "R\xe9sistance   DECAL\r\nSOLO\r\n" +
-                                             QByteArray(90, 'L') + " X\r\nC1 CAP\r\n");
+  TestSupport::WriteAll(File("old.dmf"), "R\xe9sistance   DECAL\r\nSOLO\r\n" + QByteArray(90, 'L') +
+                                             " X\r\nC1 CAP\r\n");
   answer_ = File("old.dmf");
   form_->ReadDecalMap->click();
-  EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"C1", "CAP"}, {"Résistance", "DECAL"}}));
+  EXPECT_EQ(DecalMapRows(Map()),
+            std::vector<TDecalMapRow>({{"C1", "CAP"}, {"Résistance", "DECAL"}}));
   EXPECT_EQ(messages_.Texts(),
             QStringList{"Decal Map Lines Skipped (Name Longer Than 80 Characters): 1"});
 }

@@ -99,7 +99,8 @@ TID_Package PackageOf(const std::vector<TLeadSpec> &specs) {
 QStringList DecalLines(const TID_Package &p, int32_t version = 50, bool newLibrary = false) {
   TPadsDecalText text;
   QString error;
-  EXPECT_TRUE(BuildPADSDecal("PKG", p, version, newLibrary, 45000.5, text, error)) << error.toStdString();
+  EXPECT_TRUE(BuildPADSDecal("PKG", p, version, newLibrary, 45000.5, text, error))
+      << error.toStdString();
   QStringList lines = text.DecalText.split('\n');
   lines.removeLast(); // after the last line end
   return lines;
@@ -198,9 +199,10 @@ TEST(PadsDecal, LengthsRoundHalfAwayFromZeroWithoutAnAddedBias) {
     const char *Units;
     const char *Text;
   } cases[] = {
-      {0, "I", "0.00"},       {254, "I", "10.00"},  {-1270, "I", "-50.00"}, {1, "I", "0.04"},
-      {-1, "I", "-0.04"},     {13, "I", "0.51"},    {127, "I", "5.00"},     {25400, "I", "1000.00"},
-      {0, "M", "0.000"},      {1270, "M", "1.270"}, {-5, "M", "-0.005"},    {-1000, "M", "-1.000"},
+      {0, "I", "0.00"},         {254, "I", "10.00"},     {-1270, "I", "-50.00"},
+      {1, "I", "0.04"},         {-1, "I", "-0.04"},      {13, "I", "0.51"},
+      {127, "I", "5.00"},       {25400, "I", "1000.00"}, {0, "M", "0.000"},
+      {1270, "M", "1.270"},     {-5, "M", "-0.005"},     {-1000, "M", "-1.000"},
       {123456, "M", "123.456"},
   };
   for (const auto &c : cases)
@@ -222,8 +224,9 @@ TEST(PadsDecal, GoldenFilesOfTheFixturePackage) {
     EXPECT_EQ(text.DecalText,
               QString::fromUtf8(TestSupport::ReadAll(TestSupport::DataPath(g.Decal))).remove('\r'));
     if (g.PartType)
-      EXPECT_EQ(text.PartTypeText,
-                QString::fromUtf8(TestSupport::ReadAll(TestSupport::DataPath(g.PartType))).remove('\r'));
+      EXPECT_EQ(
+          text.PartTypeText,
+          QString::fromUtf8(TestSupport::ReadAll(TestSupport::DataPath(g.PartType))).remove('\r'));
     else
       EXPECT_TRUE(text.PartTypeText.isEmpty());
   }
@@ -241,8 +244,12 @@ TEST(PadsDecal, PadStacks) {
       {"the same turned",
        {TID_GraphicType::SolidRRect, 20, 50},
        {"PAD 0 3 P 0", "-2 20.00 RF 5.00 90 50.00 0.00", "-1 0  R", "0  0  R"}},
-      {"square", {TID_GraphicType::SolidRect, 40, 40}, {"PAD 0 3 P 0", "-2 40.00 S 0", "-1 0  R", "0  0  R"}},
-      {"rectangle", {TID_GraphicType::SolidRect, 30, 10}, {"PAD 0 3 P 0", "-2 10.00 RF 0.00 0 30.00 0.00", "-1 0  R", "0  0  R"}},
+      {"square",
+       {TID_GraphicType::SolidRect, 40, 40},
+       {"PAD 0 3 P 0", "-2 40.00 S 0", "-1 0  R", "0  0  R"}},
+      {"rectangle",
+       {TID_GraphicType::SolidRect, 30, 10},
+       {"PAD 0 3 P 0", "-2 10.00 RF 0.00 0 30.00 0.00", "-1 0  R", "0  0  R"}},
       {"on the bottom",
        {TID_GraphicType::SolidRect, 40, 40, true, false},
        {"PAD 0 3 P 0", "-2 0  R", "-1 0  R", "0 40.00 S 0"}},
@@ -255,7 +262,9 @@ TEST(PadsDecal, PadStacks) {
       {"surface-mount polygon",
        {TID_GraphicType::Polygon, 30, 50},
        {"PAD 0 3 P 0", "-2 10.00 R", "-1 0  R", "0  0  R"}},
-      {"line", {TID_GraphicType::PolyLine, 60, 20}, {"PAD 0 3 P 0", "-2 20.00 OF 0 80.00 0.00", "-1 0  R", "0  0  R"}},
+      {"line",
+       {TID_GraphicType::PolyLine, 60, 20},
+       {"PAD 0 3 P 0", "-2 20.00 OF 0 80.00 0.00", "-1 0  R", "0  0  R"}},
       {"slotted hole, 80 x 40, drill 30",
        {TID_GraphicType::SolidRect, 80, 40, false, true, 30, true, true},
        {"PAD 0 3 P 30.00 0 150.00 0", "-2 40.00 RF 0.00 0 80.00 0.00",
@@ -293,10 +302,17 @@ TEST(PadsDecal, Pieces) {
     QStringList Lines;
   } cases[] = {
       {"polyline",
-       [](TID_DrawFileFormat &d) { AddPolyLine(d, Mils(10), 0, 0, {{0, 0}, {Mils(100), 0}}); },
+       [](TID_DrawFileFormat &d) {
+         AddPolyLine(d, Mils(10), 0, 0, {{0, 0}, {Mils(100), 0}});
+       },
        50,
        {"OPEN 2 10.00 1 -1", "0.00 0.00 ", "100.00 0.00 "}},
-      {"polyline of one point", [](TID_DrawFileFormat &d) { AddPolyLine(d, 10, 0, 0, {{0, 0}}); }, 50, {}},
+      {"polyline of one point",
+       [](TID_DrawFileFormat &d) {
+         AddPolyLine(d, 10, 0, 0, {{0, 0}});
+       },
+       50,
+       {}},
       {"circle drawn as an arc",
        [r](TID_DrawFileFormat &d) { AddArc(d, Mils(5), Mils(100), 0, r, 0, r, 0); },
        50,
@@ -313,9 +329,14 @@ TEST(PadsDecal, Pieces) {
        [r](TID_DrawFileFormat &d) { AddArc(d, Mils(5), 0, 0, 0, r, 0, -r); },
        50,
        {"OPEN 2 5.00 1 -1", "0.00 20.00 90 180 -20.00 -20.00 20.00 20.00", "0.00 -20.00"}},
-      {"arc too close to its centre", [](TID_DrawFileFormat &d) { AddArc(d, 5, 0, 0, 5, 5, 400, 0); }, 50, {}},
+      {"arc too close to its centre",
+       [](TID_DrawFileFormat &d) { AddArc(d, 5, 0, 0, 5, 5, 400, 0); },
+       50,
+       {}},
       {"polygon",
-       [](TID_DrawFileFormat &d) { AddPolygon(d, 1, 0, 0, {{0, 0}, {Mils(10), 0}, {0, Mils(10)}}); },
+       [](TID_DrawFileFormat &d) {
+         AddPolygon(d, 1, 0, 0, {{0, 0}, {Mils(10), 0}, {0, Mils(10)}});
+       },
        50,
        {"CLOSED 3 5.00 1  0 ", "0.00 0.00 ", "10.00 0.00 ", "0.00 10.00 "}},
       {"solid circle", [](TID_DrawFileFormat &d) { AddSolidCircle(d, 0, 0, 500); }, 50, {}},
@@ -325,7 +346,8 @@ TEST(PadsDecal, Pieces) {
     TID_Package p = PackageOf({{TID_GraphicType::SolidRect, 30, 10}});
     c.Add(p.Outline);
     const QStringList lines = DecalLines(p, c.Version);
-    EXPECT_TRUE(lines[0].startsWith(QString("PKG   I 1000 1000  0 2 %1 0 1 1").arg(c.Lines.isEmpty() ? 0 : 1)))
+    EXPECT_TRUE(lines[0].startsWith(
+        QString("PKG   I 1000 1000  0 2 %1 0 1 1").arg(c.Lines.isEmpty() ? 0 : 1)))
         << lines[0].toStdString();
     const int labelsEnd = c.Version > 50 ? 6 : 5;
     EXPECT_EQ(lines.mid(labelsEnd, c.Lines.size()), c.Lines);
@@ -334,8 +356,8 @@ TEST(PadsDecal, Pieces) {
 }
 
 TEST(PadsDecal, CopperPolygonsTakeTheSideOfTheirLead) {
-  TID_Package p = PackageOf({{TID_GraphicType::Polygon, 20, 20},
-                             {TID_GraphicType::Polygon, 20, 20, true, false}});
+  TID_Package p = PackageOf(
+      {{TID_GraphicType::Polygon, 20, 20}, {TID_GraphicType::Polygon, 20, 20, true, false}});
   const QStringList lines = DecalLines(p);
   EXPECT_EQ(lines[0], "PKG   I 1000 1000  0 2 2 0 2 2");
   EXPECT_EQ(lines[5], "COPCLS 4 5.00 1 0 ");
@@ -364,7 +386,8 @@ TEST(PadsDecal, DeletedLeadLeavesNoTraceAndNamesFillLinesOfTwelve) {
 }
 
 TEST(PadsDecal, V9AddsTimestampStackCountColumnAndPinNames) {
-  const QStringList lines = DecalLines(PackageOf({{TID_GraphicType::SolidRect, 30, 10, true, true, 0, true, false, "A1"}}), 90);
+  const QStringList lines = DecalLines(
+      PackageOf({{TID_GraphicType::SolidRect, 30, 10, true, true, 0, true, false, "A1"}}), 90);
   EXPECT_EQ(lines[0], "PKG   I 1000 1000  0 2 0 0 1 1 0");
   EXPECT_EQ(lines[1], "TIMESTAMP 2023.03.15.12.00.00");
   EXPECT_EQ(lines[2], "0 50 0 0 50 5 1 0 34 \"Default Font\"");
@@ -375,7 +398,8 @@ TEST(PadsDecal, V9AddsTimestampStackCountColumnAndPinNames) {
 TEST_F(PadsDecalFileTest, NewLibraryFilesEndInCrLfAndALongNameIsCut) {
   const QString d = File("out.d");
   const QString name = QString(41, 'N');
-  ASSERT_TRUE(WritePADSDecal(d, name, PackageOf({{TID_GraphicType::SolidRect, 30, 10}}), 50, true, 45000));
+  ASSERT_TRUE(
+      WritePADSDecal(d, name, PackageOf({{TID_GraphicType::SolidRect, 30, 10}}), 50, true, 45000));
   EXPECT_EQ(messages_.Texts(), QStringList{"Decal name Truncated to: " + QString(40, 'N')});
   const QByteArray bytes = TestSupport::ReadAll(d);
   EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
@@ -386,9 +410,11 @@ TEST_F(PadsDecalFileTest, NewLibraryFilesEndInCrLfAndALongNameIsCut) {
 
 TEST_F(PadsDecalFileTest, V9LeavesAnOldPartTypeFileAlone) {
   TestSupport::WriteAll(File("lib.p"), "user's part types\r\n");
-  ASSERT_TRUE(WritePADSDecal(File("lib.d"), "X", PackageOf({{TID_GraphicType::SolidRect, 30, 10}}), 90, true, 45000));
+  ASSERT_TRUE(WritePADSDecal(File("lib.d"), "X", PackageOf({{TID_GraphicType::SolidRect, 30, 10}}),
+                             90, true, 45000));
   EXPECT_EQ(TestSupport::ReadAll(File("lib.p")), "user's part types\r\n");
-  ASSERT_TRUE(WritePADSDecal(File("lib.d"), "X", PackageOf({{TID_GraphicType::SolidRect, 30, 10}}), 50, true, 45000));
+  ASSERT_TRUE(WritePADSDecal(File("lib.d"), "X", PackageOf({{TID_GraphicType::SolidRect, 30, 10}}),
+                             50, true, 45000));
   EXPECT_TRUE(TestSupport::ReadAll(File("lib.p")).startsWith("*PADS-LIBRARY-PART-TYPES-V4*"));
 }
 
@@ -398,8 +424,10 @@ TEST_F(PadsDecalFileTest, LeadWithoutUsablePadStopsBeforeAnyFileIsTouched) {
     std::function<void(TID_Package &)> Spoil;
     const char *Message;
   } cases[] = {
-      {"no shape", [](TID_Package &p) { p.Leads[1].ShapeID = -1; }, "Decal Not Written. Pin 2 Has No Pad."},
-      {"past the pads", [](TID_Package &p) { p.Leads[1].ShapeID = 7; }, "Decal Not Written. Pin 2 Has No Pad."},
+      {"no shape", [](TID_Package &p) { p.Leads[1].ShapeID = -1; },
+       "Decal Not Written. Pin 2 Has No Pad."},
+      {"past the pads", [](TID_Package &p) { p.Leads[1].ShapeID = 7; },
+       "Decal Not Written. Pin 2 Has No Pad."},
       {"arc pad", [](TID_Package &p) { p.Pads.Shapes[1].GraphicType = TID_GraphicType::ArcPoints; },
        "Decal Not Written. Pin 2 Has an Arc as Its Pad."},
   };
@@ -408,7 +436,8 @@ TEST_F(PadsDecalFileTest, LeadWithoutUsablePadStopsBeforeAnyFileIsTouched) {
     messages_.Clear();
     TestSupport::WriteAll(File("old.d"), "old decals");
     TestSupport::WriteAll(File("old.p"), "old part types");
-    TID_Package p = PackageOf({{TID_GraphicType::SolidRect, 30, 10}, {TID_GraphicType::SolidRect, 30, 10}});
+    TID_Package p =
+        PackageOf({{TID_GraphicType::SolidRect, 30, 10}, {TID_GraphicType::SolidRect, 30, 10}});
     c.Spoil(p);
     EXPECT_FALSE(WritePADSDecal(File("old.d"), "X", p, 50, true, 45000));
     EXPECT_EQ(messages_.Texts(), QStringList{c.Message});
@@ -420,7 +449,8 @@ TEST_F(PadsDecalFileTest, LeadWithoutUsablePadStopsBeforeAnyFileIsTouched) {
 TEST_F(PadsDecalFileTest, KiCadSaysItIsNotAvailableAndDeletesNothing) {
   TestSupport::WriteAll(File("x.kicad_mod"), "mine");
   WriteKiCadFootprint(File("x.kicad_mod"), "X", PackageOf({}), 45000);
-  EXPECT_EQ(messages_.Texts(), QStringList{"KiCAD Footprint Output Not Available. Nothing Written."});
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"KiCAD Footprint Output Not Available. Nothing Written."});
   EXPECT_EQ(TestSupport::ReadAll(File("x.kicad_mod")), "mine");
 }
 

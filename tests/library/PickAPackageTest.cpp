@@ -178,7 +178,9 @@ protected:
 // ---- Lists and search ---------------------------------------------------------
 
 TEST(PickerRows, HitsGroupByWeightInNameOrderWithBlankRowsBetween) {
-  TSrchResultArray hits{{7, "soic-8", "Small outline"}, {7, "QFN-16", "Quad"}, {3, "SOT-23", "Three"},
+  TSrchResultArray hits{{7, "soic-8", "Small outline"},
+                        {7, "QFN-16", "Quad"},
+                        {3, "SOT-23", "Three"},
                         {0, "ZERO", "none"}};
   SortPackResults(hits);
   QStringList names, rows;
@@ -245,7 +247,8 @@ TEST_F(PickerTest, DebouncedSearchRunsOnTheFourthTickAndRefillsOnTheFifth) {
 }
 
 TEST_F(PickerTest, ShowAllByAgeListsNewestFirst) {
-  for (auto [name, date] : {std::pair{"OLD", 40000.0}, std::pair{"NEW", 46000.0}, std::pair{"MID", 43000.0}}) {
+  for (auto [name, date] :
+       {std::pair{"OLD", 40000.0}, std::pair{"NEW", 46000.0}, std::pair{"MID", 43000.0}}) {
     TPackageRec r = Package(name, "d");
     r.CreateDate = date;
     Put(r);
@@ -344,8 +347,8 @@ TEST(PickerDrawing, GridStepFollowsTheScale) {
   const struct {
     double Scale;
     int32_t Step;
-  } cases[] = {{2.0, 10}, {0.7, 10}, {0.69, 50}, {0.5, 50}, {0.35, 50}, {0.2, 100},
-               {0.16, 100}, {0.1, 200}, {0.03, 200}, {0.029, 1000}};
+  } cases[] = {{2.0, 10},  {0.7, 10},   {0.69, 50}, {0.5, 50},   {0.35, 50},
+               {0.2, 100}, {0.16, 100}, {0.1, 200}, {0.03, 200}, {0.029, 1000}};
   for (const auto &c : cases)
     EXPECT_EQ(PickGridStep(c.Scale), c.Step) << c.Scale;
 
@@ -400,7 +403,8 @@ TEST_F(PickerTest, KeysReachTheMainWindowAndThePreview) {
   QTest::keyClick(picker_->PackDescList, Qt::Key_Down, Qt::AltModifier);
   QTest::keyClick(picker_->PackDescList, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
   QTest::mousePress(picker_->PackDescList->viewport(), Qt::RightButton);
-  EXPECT_EQ(nudges_, std::vector<TNudge>({{-1, 0, 0}, {0, 5, 0}, {0, -1, 0}, {5, 0, 0}, {0, 0, 90}}));
+  EXPECT_EQ(nudges_,
+            std::vector<TNudge>({{-1, 0, 0}, {0, 5, 0}, {0, -1, 0}, {5, 0, 0}, {0, 0, 90}}));
 
   previews_.clear();
   QTest::keyClick(picker_->PackDescList, Qt::Key_Escape);
@@ -436,8 +440,9 @@ TEST(PickerViewText, LinesBecomeRecordFieldsByVersion) {
     l[at] = line;
     return l.join("\r\n");
   };
-  const QStringList older{"VER 0.15", "3", "old", "SR 0 0 1 1 ", "V 1 0 0 1 1 ", "10", "-10",
-                          "10", "-10", "0 0 ", "0", "0", "1", "THT", "SC 0 0 5 "};
+  const QStringList older{"VER 0.15", "3",   "old", "SR 0 0 1 1 ", "V 1 0 0 1 1 ",
+                          "10",       "-10", "10",  "-10",         "0 0 ",
+                          "0",        "0",   "1",   "THT",         "SC 0 0 5 "};
   const struct {
     const char *What;
     QString Text;
@@ -450,7 +455,8 @@ TEST(PickerViewText, LinesBecomeRecordFieldsByVersion) {
       {"short", lines.mid(0, 16).join("\r\n"), false},
       {"empty pads at the end", lines.mid(0, 16).join("\r\n") + "\r\n", true},
       {"0.15", older.join("\r\n"), true},
-      {"0.05", (QStringList{"VER 0.05"} + older.mid(1, 12) + QStringList{"SC 0 0 5 "}).join("\r\n"), true},
+      {"0.05", (QStringList{"VER 0.05"} + older.mid(1, 12) + QStringList{"SC 0 0 5 "}).join("\r\n"),
+       true},
       {"0.05 ending early", (QStringList{"VER 0.05"} + older.mid(1, 6)).join("\r\n"), true},
   };
   for (const auto &c : cases)
@@ -483,7 +489,8 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   EXPECT_EQ(editorIn_, src.PackData);
   EXPECT_EQ(shownName_, "SOIC-8");
   EXPECT_EQ(shownDesc_, "Edited outline");
-  for (THomeFile f : {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
+  for (THomeFile f :
+       {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
     EXPECT_FALSE(QFileInfo::exists(HomePath(f)));
 
   TPackageRec saved;
@@ -515,10 +522,21 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
     QStringList Messages;
   } cases[] = {
       {"empty", "", mrNone, "$$_NEW", {"Bad Package Name. Saving as \"$$_NEW\""}},
-      {"existing, No", "EXIST", mrNo, "$$_NEW",
-       {"Existing Package Name Found. Replace Existing?", "Duplicate Package Name. Saving as \"$$_NEW\""}},
-      {"existing, Yes", "exist", mrYes, "EXIST", {"Existing Package Name Found. Replace Existing?"}},
-      {"80 characters", QString(80, 'L'), mrNone, "",
+      {"existing, No",
+       "EXIST",
+       mrNo,
+       "$$_NEW",
+       {"Existing Package Name Found. Replace Existing?",
+        "Duplicate Package Name. Saving as \"$$_NEW\""}},
+      {"existing, Yes",
+       "exist",
+       mrYes,
+       "EXIST",
+       {"Existing Package Name Found. Replace Existing?"}},
+      {"80 characters",
+       QString(80, 'L'),
+       mrNone,
+       "",
        {"Package Name Too Long (79 characters at most), Not Saved: " + QString(80, 'L')}},
   };
   for (const auto &c : cases) {
