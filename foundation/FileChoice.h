@@ -22,3 +22,5 @@ TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
 // Asks a file question: through the hook when one is set, else in a dialog
 // (a save dialog asks before it overwrites a file).
 QString ChooseFile(QWidget *owner, const TFileChoice &choice);
+// The same with the filter entry the dialog starts on.
+QString ChooseFile(QWidget *owner, const TFileChoice &choice, const QString &selectedFilter);
