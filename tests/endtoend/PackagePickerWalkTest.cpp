@@ -22,9 +22,11 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -175,6 +177,16 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   PickPackageForm->hide();
   messages.QueueAnswer(mrNo); // closing: the job is not saved
   MainForm->close();
+  // Closed outside the program's own loop, the main window leaves no request
+  // to quit behind that would end the next dialog at once.
+  QDialog later;
+  bool shown = false;
+  QTimer::singleShot(0, &later, [&] {
+    shown = true;
+    later.accept();
+  });
+  EXPECT_EQ(later.exec(), QDialog::Accepted);
+  EXPECT_TRUE(shown);
   run.reset();
   SetShellOpenHook(previousShell);
   SetFileChoiceHook(previousChoice);
