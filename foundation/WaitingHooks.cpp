@@ -18,8 +18,6 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.SetPreviewRefDes", "assembly view"},
       {"MainTreeHooks.BoardViewVisible", "assembly view"},
       {"MainTreeHooks.ShowAutoZoom", "assembly view"},
-      {"PickerHooks.SetPdfPackageLabel", "package PDF window"},
-      {"PickerHooks.ShowPackPdf", "package PDF window"},
   };
   return hooks;
 }

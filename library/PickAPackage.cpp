@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -556,9 +557,14 @@ QString TPickPackageForm::CurrentRowName() {
   return Text(*t, "PackageName");
 }
 
+// The package PDF window names the package whose datasheet it would show.
 void TPickPackageForm::SetPdfLabel(const QString &name) {
-  pdfName_ = name;
-  CallHook(PickerHooks.SetPdfPackageLabel, name);
+  if (PDFViewForm)
+    PDFViewForm->PackNameLbl->setText(name);
+}
+
+QString TPickPackageForm::PdfLabel() const {
+  return PDFViewForm ? PDFViewForm->PackNameLbl->text() : QString();
 }
 
 void TPickPackageForm::FillFrom(const QStringList &names, const QStringList &rows) {
@@ -1048,15 +1054,18 @@ void TPickPackageForm::WriteDecalClick() {
 }
 
 void TPickPackageForm::ViewPackPDFBtnClick() {
-  const QString name = pdfName_;
+  const QString name = PdfLabel();
   if (name.isEmpty() || name == UnassignedPackage || !PDFViewForm ||
       PDFViewForm->PackPdfDir().isEmpty())
     return;
   const QString file = PDFViewForm->PackPdfDir() + MakeSafeFileName(name) + QStringLiteral(".pdf");
   if (!QFileInfo(file).isFile())
     return;
-  if (ViewPdfShift.testFlag(Qt::AltModifier) && PickerHooks.ShowPackPdf)
-    PickerHooks.ShowPackPdf(file, name);
-  else
+  if (ViewPdfShift.testFlag(Qt::AltModifier)) {
+    PDFViewForm->show();
+    PDFViewForm->raise();
+    PDFViewForm->PackPDFLoad(file, name);
+  } else {
     ShellOpen(this, QString(), file);
+  }
 }

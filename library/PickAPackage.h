@@ -38,9 +38,6 @@ struct TPickerHooks {
   // folder, with packIODir for its ".pkg" files; answers the package name
   // the editor holds when it closes.
   std::function<QString(const QString &packIODir, const QString &packageName)> RunPackageEditor;
-  // The package PDF window: its package label, and showing a file in it.
-  std::function<void(const QString &name)> SetPdfPackageLabel;
-  std::function<void(const QString &file, const QString &name)> ShowPackPdf;
 };
 extern TPickerHooks PickerHooks;
 
@@ -187,6 +184,7 @@ private:
   QString CurrentRowName();
   int SelectedRow() const;
   void SetPdfLabel(const QString &name);
+  QString PdfLabel() const;
 
   QString rowName_;     // the package library row the picture shows
   QString pdfName_;     // the package label of the PDF window

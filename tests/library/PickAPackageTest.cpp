@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "NewPackName.h"
 #include "OptionData.h"
+#include "PDFViewer.h"
 #include "PV_DMod.h"
 #include "PackageIO.h"
 #include "SrchEngUtils.h"
@@ -15,6 +16,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -653,6 +657,43 @@ TEST_F(PickerTest, DeleteSelectsTheNextRowAndRecordsTheDeletion) {
     EXPECT_TRUE(deltas[3 * deleted - 1].contains("  Delete  ")) << deltas.last().toStdString();
   }
   EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+}
+
+// ---- The datasheet -----------------------------------------------------------------
+
+TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) {
+  QDir().mkpath(home_.File("PackPDFs"));
+  TPDFViewForm pdf;
+  pdf.StorePackPdfDir(home_.File("PackPDFs"));
+  {
+    QPdfWriter writer(home_.File("PackPDFs/SO_8.pdf"));
+    QPainter painter(&writer);
+    painter.drawText(100, 100, "datasheet");
+  }
+  TPackageRec withPdf = Package("SO/8", "with datasheet");
+  withPdf.PackPDF = "SO_8.pdf";
+  Put(withPdf);
+  Put(Package("NOPDF", "without"));
+  QStringList opened;
+  const TShellOpenHook previous =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+  Show();
+  Pick("NOPDF");
+  EXPECT_FALSE(picker_->ViewPackPDFBtn->isEnabled());
+  EXPECT_EQ(pdf.PackNameLbl->text(), "NOPDF");
+  Pick("SO/8");
+  ASSERT_TRUE(picker_->ViewPackPDFBtn->isEnabled());
+  EXPECT_EQ(pdf.PackNameLbl->text(), "SO/8");
+
+  QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{home_.File("PackPDFs/SO_8.pdf")});
+  QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(pdf.isVisible());
+  EXPECT_EQ(pdf.PackPDFDoc->pageCount(), 1);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  pdf.hide();
+  SetShellOpenHook(previous);
 }
 
 // ---- Writing a decal -------------------------------------------------------------

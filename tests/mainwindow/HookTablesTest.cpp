@@ -46,7 +46,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
-  static_assert(sizeof(TPickerHooks) == 6 * HookSize);
+  static_assert(sizeof(TPickerHooks) == 4 * HookSize);
   static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
@@ -118,8 +118,6 @@ THookSlots AllHooks() {
       HOOK(PickerHooks, NudgePreviewPackage),
       HOOK(PickerHooks, MainKeyDown),
       HOOK(PickerHooks, RunPackageEditor),
-      HOOK(PickerHooks, SetPdfPackageLabel),
-      HOOK(PickerHooks, ShowPackPdf),
       HOOK(PartLookupHooks, SetLineItemEdits),
   };
 }
