@@ -8,6 +8,8 @@
 #include "LineItemEditor.h"
 #include "LineItems.h"
 #include "MainScrn.h"
+#include "NewPackName.h"
+#include "PackageEditor.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PV_DMod.h"
@@ -173,6 +175,39 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   EXPECT_EQ(lines.filter(QRegularExpression("^T-?[0-9]")).size(), 1);
   EXPECT_TRUE(lines.filter(QRegularExpression("^PAD 0 3 ")).size() == 1);
   EXPECT_EQ(lines.last(), "*END*");
+
+  // Edit: the package editor shows the picked package; a wider pitch, Save,
+  // and the name dialog stores it under a new name.
+  bool edited = false;
+  QTimer::singleShot(0, PackageEditForm, [&] {
+    TPackageEditForm &f = *PackageEditForm;
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.NameEdit->text(), "SOIC-8");
+    f.PinPitch->selectAll();
+    QTest::keyClicks(f.PinPitch, "1.5");
+    QTest::keyClick(f.PinPitch, Qt::Key_Return);
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    edited = true;
+  });
+  QTimer answerName; // the name dialog comes once the editor has closed
+  QObject::connect(&answerName, &QTimer::timeout, [&] {
+    if (!PackNameForm->isVisible())
+      return;
+    answerName.stop();
+    PackNameForm->PackName->setText("soic-8-wide");
+    QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
+  });
+  answerName.start(20);
+  messages.Clear();
+  QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  TPackageRec wide;
+  PackFind(*PVData, "SOIC-8-WIDE", wide);
+  EXPECT_EQ(wide.Package, "SOIC-8-WIDE");
+  EXPECT_EQ(wide.PinPitch, 1500);
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8-WIDE");
+  EXPECT_FALSE(QFileInfo::exists(home.File("Data/PackageEditorOut.txt")));
 
   PickPackageForm->hide();
   messages.QueueAnswer(mrNo); // closing: the job is not saved
