@@ -18,10 +18,6 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.SetPreviewRefDes", "assembly view"},
       {"MainTreeHooks.BoardViewVisible", "assembly view"},
       {"MainTreeHooks.ShowAutoZoom", "assembly view"},
-      {"MainTreeHooks.SetPickDesc", "package picker"},
-      {"MainTreeHooks.SetPackTargetEdit", "package picker"},
-      {"MainTreeHooks.ShowPackagePicker", "package picker"},
-      {"JobFileHooks.PackRenameBOM", "package rename map"},
   };
   return hooks;
 }
