@@ -4,8 +4,9 @@
 // move under 16 ms; selecting a line item or nudging the preview under
 // 16 ms at the auto zoom and under 50 ms at fit.
 //
-// "bench_boardview --save-job FILE [--parts N]" writes this job (N parts,
-// 20,000 by default) as a job file and exits.
+// "bench_boardview --save-job FILE [--parts N] [--shapes M]" writes this
+// job (N parts, 20,000 by default; M shapes a layer, 50,000 by default) as a
+// job file and exits.
 
 #include "BoardView.h"
 #include "JobFile.h"
@@ -194,19 +195,22 @@ void BM_NudgePreviewAutoZoom(benchmark::State &state) {
 }
 BENCHMARK(BM_NudgePreviewAutoZoom)->Unit(benchmark::kMillisecond);
 
-// "--save-job FILE [--parts N]": the job as a job file; false without it.
+// "--save-job FILE [--parts N] [--shapes M]": the job as a job file; false
+// without it.
 bool SaveJobOnly(int argc, char **argv, int &exitCode) {
   QString file;
-  int parts = BenchJob::PartCount;
+  int parts = BenchJob::PartCount, shapes = BenchJob::ShapesPerLayer;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--save-job") == 0)
       file = QString::fromLocal8Bit(argv[i + 1]);
     else if (std::strcmp(argv[i], "--parts") == 0)
       parts = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--shapes") == 0)
+      shapes = std::max(0, std::atoi(argv[i + 1]));
   }
   if (file.isEmpty())
     return false;
-  TBigJob job(parts);
+  TBigJob job(parts, shapes);
   SetBoardOutline();
   try {
     WriteJobFile(file, *job.data.BOMTable, {});
