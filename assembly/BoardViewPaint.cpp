@@ -354,37 +354,40 @@ void DrawPart(int32_t index) {
   TID_ViewPort &vp = BoardViewPort;
   const bool arrayMode = index >= 0 && size_t(index) < BOMArray.size();
 
-  QString refStr, package, side, placed;
+  // Array mode reads the entry in place; table mode holds its own texts.
+  QString tableTexts[4];
+  const QString *refStr = &tableTexts[0], *package = &tableTexts[1], *side = &tableTexts[2],
+                *placed = &tableTexts[3];
   int64_t x = 0, y = 0, rotation = 0;
   bool stuffed = false, inPCB = false, inBOM = false, smt = false, hasPackage = false;
   TID_Rect rect;
   if (arrayMode) {
     const TBOM_Rec &p = BOMArray[size_t(index)];
-    refStr = p.RefStr;
-    package = p.Package;
+    refStr = &p.RefStr;
+    package = &p.Package;
+    side = &p.Side;
+    placed = &p.Placed;
     x = p.XLocation;
     y = p.YLocation;
     rotation = p.Rotation;
-    side = p.Side;
-    placed = p.Placed;
     stuffed = p.Stuffed;
     inPCB = p.InPCB;
     inBOM = p.InBOM;
     smt = p.SMT_Part;
     rect = p.PartRect;
-    hasPackage = !package.isEmpty() && package != UnassignedPackage;
+    hasPackage = !package->isEmpty() && *package != UnassignedPackage;
   } else {
     TDataTable *bom = TW_Data ? TW_Data->BOMTable : nullptr;
     if (!bom || !bom->Active() || bom->Eof())
       return;
     auto field = [bom](const char *name) { return bom->FieldByName(QString::fromLatin1(name)); };
-    refStr = field("RefStr").AsString();
-    package = field("Package").AsString();
+    tableTexts[0] = field("RefStr").AsString();
+    tableTexts[1] = field("Package").AsString();
+    tableTexts[2] = field("Side").AsString();
+    tableTexts[3] = field("Placed").AsString();
     x = field("XLocation").AsInteger();
     y = field("YLocation").AsInteger();
     rotation = field("Rotation").AsInteger();
-    side = field("Side").AsString();
-    placed = field("Placed").AsString();
     stuffed = field("Stuffed").AsBoolean();
     inPCB = field("InPCB").AsBoolean();
     inBOM = field("InBOM").AsBoolean();
@@ -394,13 +397,15 @@ void DrawPart(int32_t index) {
   }
   if (!AdvDesignMode)
     inBOM = true;
-  const bool inNode = IsPartInSelectedNode(refStr);
-  const bool hand = placed.contains(QLatin1Char('H'));
-  if (!PartOnSideShown(side, inPCB, ShowTopSide))
+  if (!PartOnSideShown(*side, inPCB, ShowTopSide))
     return;
+  const bool hand = placed->contains(QLatin1Char('H'));
 
   const TDrawCommands *pins = nullptr, *outline = nullptr;
-  QString pinText, outlineText, pinSource, outlineSource;
+  // In array mode the part's own cache texts, and the package's texts they
+  // are normally equal to.
+  const QString *pinText = nullptr, *outlineText = nullptr, *pinSource = nullptr,
+                *outlineSource = nullptr;
   bool previewed = false;
   const auto turnedBox = [&](const TDecalExtent &e) {
     const TID_Rect box{0, SaturateInt(x + e.MinX), SaturateInt(y + e.MinY), SaturateInt(x + e.MaxX),
@@ -413,18 +418,17 @@ void DrawPart(int32_t index) {
     return turned;
   };
   const TBoardPackage *preview = PreviewPackageFound();
-  if (preview && IsPreviewRefDes(refStr)) {
-    const TBoardPackage &pv = *preview;
-    package = PreviewDecal.Name;
+  if (preview && IsPreviewRefDes(*refStr)) {
+    package = &PreviewDecal.Name;
     x += PreviewDecal.X;
     y += PreviewDecal.Y;
     rotation += PreviewDecal.Rot;
-    rect = turnedBox(pv.Extent);
-    pins = &pv.PinDrawing;
-    outline = &pv.BodyDrawing;
+    rect = turnedBox(preview->Extent);
+    pins = &preview->PinDrawing;
+    outline = &preview->BodyDrawing;
     hasPackage = previewed = true;
   } else if (!arrayMode) {
-    if (const TBoardPackage *pk = BoardPackages().TableOpen() ? BoardPackages().Find(package)
+    if (const TBoardPackage *pk = BoardPackages().TableOpen() ? BoardPackages().Find(*package)
                                                               : nullptr) {
       hasPackage = true;
       if (int64_t(pk->Extent.MaxX) - pk->Extent.MinX > MinDrawSize ||
@@ -434,7 +438,7 @@ void DrawPart(int32_t index) {
         rect = turnedBox(pk->Extent);
         SmallPackage.clear();
       } else {
-        SmallPackage = package;
+        SmallPackage = *package;
       }
     }
   } else {
@@ -443,12 +447,12 @@ void DrawPart(int32_t index) {
                        int64_t(rect.Top) - rect.Bot > MinDrawSize;
     if (large || PrintMode) {
       const TBoardPackage *pk =
-          BoardPackages().TableOpen() ? BoardPackages().Find(package) : nullptr;
+          BoardPackages().TableOpen() ? BoardPackages().Find(*package) : nullptr;
       if (pk) {
-        pinText = p.PinStr;
-        outlineText = p.OutLineStr;
-        pinSource = pk->Extent.Pins;
-        outlineSource = pk->Extent.Outline;
+        pinText = &p.PinStr;
+        outlineText = &p.OutLineStr;
+        pinSource = &pk->Extent.Pins;
+        outlineSource = &pk->Extent.Outline;
         pins = &pk->PinDrawing;
         outline = &pk->OutlineDrawing;
         SmallPackage.clear();
@@ -456,12 +460,12 @@ void DrawPart(int32_t index) {
         hasPackage = false;
       }
     } else {
-      SmallPackage = package;
+      SmallPackage = *package;
     }
   }
 
   TPartFacts facts;
-  facts.TopSide = side == QLatin1String("T");
+  facts.TopSide = *side == QLatin1String("T");
   facts.Stuffed = stuffed;
   facts.SMT = smt;
   facts.Hand = hand;
@@ -486,12 +490,12 @@ void DrawPart(int32_t index) {
 
   // Draws a cached drawing: the parsed one when the part's text is the
   // package's own (array mode), else the text.
-  const auto drawDrawing = [&](const TDrawCommands *parsed, const QString &text,
-                               const QString &source) {
+  const auto drawDrawing = [&](const TDrawCommands *parsed, const QString *text,
+                               const QString *source) {
     if (!parsed)
       return;
-    if (arrayMode && !previewed)
-      DrawCachedText(text, source, *parsed);
+    if (text && source)
+      DrawCachedText(*text, *source, *parsed);
     else
       DrawParsedCommands(vp, *parsed);
   };
@@ -509,7 +513,7 @@ void DrawPart(int32_t index) {
 
   // The flag letter (with "Dim" only for the parts of the node shown).
   if (look.Letter == TFlagLetter::None ||
-      (BoxChecked(&TBoardForm::DM_Dim) && !(ShownNode && inNode)))
+      (BoxChecked(&TBoardForm::DM_Dim) && !IsPartInSelectedNode(*refStr)))
     return;
   SetRotate(vp, 0);
   SetColors(vp, clMagenta, clMagenta);

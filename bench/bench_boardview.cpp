@@ -60,8 +60,12 @@ struct TViewBench {
     main->RefreshTree();
     main->MainTree->expandAll();
     for (QTreeWidgetItemIterator it(main->MainTree); *it; ++it)
-      if (TMainForm::NodeLevel(*it) == 2)
+      if (TMainForm::NodeLevel(*it) == 2) {
         items.push_back(*it);
+        const TLI_Rec &li = LineItems[size_t(TMainTree::NodeData(*it))];
+        if (BOMArray[size_t(li.ItemIndex.front())].Side == QLatin1String("T"))
+          topItems.push_back(*it);
+      }
     AutoZoom = false;
     ComputeBoardExtents();
     RefreshBoardView();
@@ -70,10 +74,11 @@ struct TViewBench {
     view.reset();
     main.reset();
   }
-  // The next line item, round the job.
-  TTreeNode *NextItem() {
-    next = (next + 1) % items.size();
-    return items[next];
+  // The next line item, round the job (or round those that start on top).
+  TTreeNode *NextItem(bool topOnly = false) {
+    const std::vector<TTreeNode *> &from = topOnly ? topItems : items;
+    next = (next + 1) % from.size();
+    return from[next];
   }
   void Fit() {
     AutoZoom = false;
@@ -85,7 +90,7 @@ struct TViewBench {
   TBigJob job;
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TBoardForm> view;
-  std::vector<TTreeNode *> items;
+  std::vector<TTreeNode *> items, topItems;
   size_t next = 0;
 };
 
@@ -147,24 +152,32 @@ void BM_SpriteMove(benchmark::State &state) {
 }
 BENCHMARK(BM_SpriteMove)->Unit(benchmark::kMillisecond);
 
-void SelectLineItems(benchmark::State &state, bool autoZoom) {
+// Line items picked in turn, as a click in the tree shows them. At the fit
+// the parts are redrawn from the board's picture; a line item on the other
+// side turns the view over, which repaints the whole board.
+void SelectLineItems(benchmark::State &state, bool autoZoom, bool topOnly) {
   TViewBench &b = Bench();
   b.Fit();
   AutoZoom = autoZoom;
   AutoZoomToggled = autoZoom;
   for (auto _ : state)
-    ShowTreeNodeInView(b.NextItem());
+    ShowTreeNodeInView(b.NextItem(topOnly));
   state.counters["zoom"] = ViewZoom;
   b.Fit();
 }
 
 void BM_SelectLineItemAtFit(benchmark::State &state) {
-  SelectLineItems(state, false);
+  SelectLineItems(state, false, true);
 }
 BENCHMARK(BM_SelectLineItemAtFit)->Unit(benchmark::kMillisecond);
 
+void BM_SelectLineItemAtFitBothSides(benchmark::State &state) {
+  SelectLineItems(state, false, false);
+}
+BENCHMARK(BM_SelectLineItemAtFitBothSides)->Unit(benchmark::kMillisecond);
+
 void BM_SelectLineItemAutoZoom(benchmark::State &state) {
-  SelectLineItems(state, true);
+  SelectLineItems(state, true, false);
 }
 BENCHMARK(BM_SelectLineItemAutoZoom)->Unit(benchmark::kMillisecond);
 
