@@ -73,7 +73,7 @@ int32_t ExtentRotation(int32_t degrees) {
   return int32_t(r);
 }
 
-TBoardExtents JobBoardExtents(bool fitToParts, const TPackageBoxOf &boxOf) {
+TBoardBounds JobBoardExtents(bool fitToParts, const TPackageBoxOf &boxOf) {
   CalcOutlineExtent();
   TGrowing g;
   const int64_t refX = TopCompRef.X, refY = TopCompRef.Y;
@@ -112,7 +112,7 @@ TBoardExtents JobBoardExtents(bool fitToParts, const TPackageBoxOf &boxOf) {
                                             &BotPasteLayer, &BotCopperLayer, &BotSilkLayer})
       GrowByLayer(g, *layer);
   }
-  TBoardExtents e;
+  TBoardBounds e;
   if (g.MaxX > -100000 && g.MaxY > -100000 && g.MinX < 100000 && g.MinY < 100000 &&
       g.MaxX > g.MinX && g.MaxY > g.MinY) {
     e.MinX = Saturate(g.MinX - refX);
@@ -137,7 +137,7 @@ TBoardExtents JobBoardExtents(bool fitToParts, const TPackageBoxOf &boxOf) {
   return e;
 }
 
-double FitScale(int width, int height, const TBoardExtents &e) {
+double FitScale(int width, int height, const TBoardBounds &e) {
   const double dx = double(e.MaxX) - e.MinX, dy = double(e.MaxY) - e.MinY;
   if (width <= 0 || height <= 0 || dx <= 0 || dy <= 0)
     return 0.0;
@@ -146,7 +146,7 @@ double FitScale(int width, int height, const TBoardExtents &e) {
   return width * 0.92 / dx;
 }
 
-void ZoomTransform(TViewTransform &t, int width, int height, const TBoardExtents &e, int anchorX,
+void ZoomTransform(TViewTransform &t, int width, int height, const TBoardBounds &e, int anchorX,
                    int anchorY, double zoom) {
   const double s0 = FitScale(width, height, e);
   if (!(s0 > 0) || !std::isfinite(s0))
@@ -190,11 +190,11 @@ int32_t RoundToIntHeld(double value) {
   return RoundToInt(value);
 }
 
-int32_t MirroredX(const TBoardExtents &e, int64_t x) {
+int32_t MirroredX(const TBoardBounds &e, int64_t x) {
   return Saturate(int64_t(e.MaxX) - x + e.MinX);
 }
 
-TViewRect VisibleRect(const TViewTransform &t, int width, int height, const TBoardExtents &e,
+TViewRect VisibleRect(const TViewTransform &t, int width, int height, const TBoardBounds &e,
                       bool topSide) {
   TViewRect r;
   r.MinX = Saturate(-int64_t(TruncToInt(t.OffsetX)));
@@ -209,7 +209,7 @@ TViewRect VisibleRect(const TViewTransform &t, int width, int height, const TBoa
   return r;
 }
 
-void PixelToBoardOf(const TViewTransform &t, int imageHeight, const TBoardExtents &e, bool topSide,
+void PixelToBoardOf(const TViewTransform &t, int imageHeight, const TBoardBounds &e, bool topSide,
                     int32_t &x, int32_t &y) {
   if (!(t.Scale > 0))
     return;
@@ -219,7 +219,7 @@ void PixelToBoardOf(const TViewTransform &t, int imageHeight, const TBoardExtent
   y = by;
 }
 
-bool AutoZoomOnto(int width, int height, const TBoardExtents &e, const TID_Rect &part,
+bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &part,
                   double factor, double &scale, double &zoom) {
   const double w = double(part.Right) - part.Left, h = double(part.Top) - part.Bot;
   const double dx = double(e.MaxX) - e.MinX, dy = double(e.MaxY) - e.MinY;

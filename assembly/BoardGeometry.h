@@ -35,12 +35,12 @@ TColor DimColor(TColor color);
 // ---- Extents and transform -------------------------------------------------
 
 // Board extents, relative to the top side's component reference point.
-struct TBoardExtents {
+struct TBoardBounds {
   int32_t MinX = 0;
   int32_t MaxX = 0;
   int32_t MinY = 0;
   int32_t MaxY = 0;
-  friend bool operator==(const TBoardExtents &, const TBoardExtents &) = default;
+  friend bool operator==(const TBoardBounds &, const TBoardBounds &) = default;
 };
 
 // A rotation brought into 0..360 by whole turns (360 itself stays, so 720
@@ -56,7 +56,7 @@ using TPackageBoxOf = std::function<bool(const QString &package, TID_Rect &box)>
 // parts in the PCB (their turned package boxes, or a 500 mil square) and the
 // layers. Nothing found gives 1000 by 1000 mils about the reference point.
 // Reads the bill of materials, the outline and the six layers.
-TBoardExtents JobBoardExtents(bool fitToParts, const TPackageBoxOf &boxOf);
+TBoardBounds JobBoardExtents(bool fitToParts, const TPackageBoxOf &boxOf);
 
 // The world-to-pixel transform: pixel X = (X + OffsetX) * Scale, pixel Y =
 // height - (Y + OffsetY) * Scale (top side).
@@ -69,7 +69,7 @@ struct TViewTransform {
 
 // Pixels per mil at which the board fits the picture with 4 % margins in
 // the fitted direction.
-double FitScale(int width, int height, const TBoardExtents &e);
+double FitScale(int width, int height, const TBoardBounds &e);
 
 // The transform after a repaint at zoom: 1.0 fits and centres; another zoom
 // above 0.1 moves the board point under the anchor pixel to the centre at
@@ -77,7 +77,7 @@ double FitScale(int width, int height, const TBoardExtents &e);
 // scale with the offsets kept; 0 or below keeps everything. A transform not
 // painted since the extents changed (zoom 0), or without a usable scale,
 // fits whatever is asked.
-void ZoomTransform(TViewTransform &t, int width, int height, const TBoardExtents &e, int anchorX,
+void ZoomTransform(TViewTransform &t, int width, int height, const TBoardBounds &e, int anchorX,
                    int anchorY, double zoom);
 
 // The board rectangle the picture shows (board X on both sides).
@@ -87,15 +87,15 @@ struct TViewRect {
   int32_t MaxX = 0;
   int32_t MaxY = 0;
 };
-TViewRect VisibleRect(const TViewTransform &t, int width, int height, const TBoardExtents &e,
+TViewRect VisibleRect(const TViewTransform &t, int width, int height, const TBoardBounds &e,
                       bool topSide);
 
 // A pixel of the picture as board mils of the side shown.
-void PixelToBoardOf(const TViewTransform &t, int imageHeight, const TBoardExtents &e, bool topSide,
+void PixelToBoardOf(const TViewTransform &t, int imageHeight, const TBoardBounds &e, bool topSide,
                     int32_t &x, int32_t &y);
 
 // X as the bottom side draws it: mirrored about the middle of the extents.
-int32_t MirroredX(const TBoardExtents &e, int64_t x);
+int32_t MirroredX(const TBoardBounds &e, int64_t x);
 
 // Toward zero and held to the 32-bit range (not a number gives 0).
 int32_t TruncToInt(double value);
@@ -105,7 +105,7 @@ int32_t RoundToIntHeld(double value);
 // The auto zoom onto a part rectangle: the scale and zoom at which the part
 // spans half the picture times factor. False, with nothing changed, for a
 // rectangle without width or height.
-bool AutoZoomOnto(int width, int height, const TBoardExtents &e, const TID_Rect &part,
+bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &part,
                   double factor, double &scale, double &zoom);
 
 // ---- Parts -------------------------------------------------------------

@@ -56,7 +56,7 @@ int32_t SaturateInt(int64_t value) {
                                      std::numeric_limits<int32_t>::max()));
 }
 
-TBoardExtents ViewExtents() {
+TBoardBounds ViewExtents() {
   return {BoardMinX, BoardMaxX, BoardMinY, BoardMaxY};
 }
 
@@ -142,7 +142,7 @@ void ComputeBoardExtents() {
     FillPictureWith(clViewGrey);
   }
   ViewZoom = 0;
-  const TBoardExtents e = JobBoardExtents(FitToParts, [](const QString &name, TID_Rect &box) {
+  const TBoardBounds e = JobBoardExtents(FitToParts, [](const QString &name, TID_Rect &box) {
     return BoardPackages().BoxOf(name, box);
   });
   BoardMinX = e.MinX;

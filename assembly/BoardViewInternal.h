@@ -16,7 +16,7 @@ template <class F> void Safely(F &&step) {
 
 int32_t SaturateInt(int64_t value);
 
-TBoardExtents ViewExtents();
+TBoardBounds ViewExtents();
 TViewTransform ViewTransformNow();
 void StoreViewTransform(const TViewTransform &t);
 

@@ -68,6 +68,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateAttachedFiles();
   CreateJobFileCommands();
   CreateReportCommands();
+  CreatePackageMapCommands();
+  CreateUpdateCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   // The splitter's place: the tree's height; 0 leaves the layout's share.
   RegisterSettingTarget(SettingTargets::MainSplit,
@@ -270,7 +272,7 @@ void TMainForm::TestTimerTimer() {
 
 void TMainForm::KiCADBtnClick() {
   if (KiCADForm)
-    KiCADForm->show();
+    KiCADForm->ChooseAndRead(this);
 }
 
 QString TMainForm::GetAttachedFileNames() const {

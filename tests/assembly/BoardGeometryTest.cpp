@@ -50,7 +50,7 @@ TEST_F(BoardExtentsTest, ExtentsByWhatTheJobHolds) {
     bool fitToParts;
     bool layer;
     bool parts;
-    TBoardExtents expected;
+    TBoardBounds expected;
   };
   const TCase cases[] = {
       // The outline alone, whatever else the job holds.
@@ -84,17 +84,17 @@ TEST_F(BoardExtentsTest, ExtentsByWhatTheJobHolds) {
 TEST_F(BoardExtentsTest, PartsOutsideThePCBAndTurnsOf720Degrees) {
   const auto boxes = Boxes({{"ASYM", TID_Rect{0, 0, 0, 300, 100}}});
   AddPart({.Ref = "R1", .Package = "ASYM", .X = 1000, .Y = 1000, .Rot = 720});
-  const TBoardExtents at720 = JobBoardExtents(false, boxes);
-  EXPECT_EQ(at720, (TBoardExtents{1000, 1300, 1000, 1100})); // as 0 degrees
+  const TBoardBounds at720 = JobBoardExtents(false, boxes);
+  EXPECT_EQ(at720, (TBoardBounds{1000, 1300, 1000, 1100})); // as 0 degrees
   data_.BOMTable->EmptyTable();
   AddPart({.Ref = "R1", .Package = "ASYM", .X = 1000, .Y = 1000, .Rot = 90});
-  EXPECT_EQ(JobBoardExtents(false, boxes), (TBoardExtents{900, 1000, 1000, 1300}));
+  EXPECT_EQ(JobBoardExtents(false, boxes), (TBoardBounds{900, 1000, 1000, 1300}));
   // A part not in the PCB does not count.
   ASSERT_TRUE(LocateRefStr("R1"));
   data_.BOMTable->Edit();
   data_.BOMTable->FieldByName("InPCB").SetAsBoolean(false);
   data_.BOMTable->Post();
-  EXPECT_EQ(JobBoardExtents(false, boxes), (TBoardExtents{-500, 500, -500, 500}));
+  EXPECT_EQ(JobBoardExtents(false, boxes), (TBoardBounds{-500, 500, -500, 500}));
 }
 
 TEST_F(BoardExtentsTest, ReferencePointsMoveTheExtents) {
@@ -103,10 +103,10 @@ TEST_F(BoardExtentsTest, ReferencePointsMoveTheExtents) {
   AddPart({.Ref = "R1", .Package = "MISSING", .X = 0, .Y = 0});
   AddPart({.Ref = "R2", .Package = "MISSING", .Side = "B", .X = 0, .Y = 0});
   // Parts sit at their side's reference point; extents are relative to the top one.
-  EXPECT_EQ(JobBoardExtents(false, {}), (TBoardExtents{-1750, 250, -2250, 250}));
+  EXPECT_EQ(JobBoardExtents(false, {}), (TBoardBounds{-1750, 250, -2250, 250}));
   data_.BOMTable->EmptyTable();
   // Nothing at all: the square about the top reference point, taken as it is.
-  EXPECT_EQ(JobBoardExtents(false, {}), (TBoardExtents{500, 1500, 1500, 2500}));
+  EXPECT_EQ(JobBoardExtents(false, {}), (TBoardBounds{500, 1500, 1500, 2500}));
 }
 
 TEST_F(BoardExtentsTest, CoordinatesNearTheLimitsDoNotWrap) {
@@ -115,7 +115,7 @@ TEST_F(BoardExtentsTest, CoordinatesNearTheLimitsDoNotWrap) {
   AddPart({.Ref = "R2", .Package = "HUGE", .X = -big, .Y = big, .Rot = 45});
   const auto boxes = Boxes({{"HUGE", TID_Rect{0, -big, -big, big, big}}});
   TopCompRef = {big, -big};
-  TBoardExtents e;
+  TBoardBounds e;
   EXPECT_NO_THROW(e = JobBoardExtents(false, boxes));
   EXPECT_LT(e.MinX, e.MaxX);
   EXPECT_LT(e.MinY, e.MaxY);
@@ -129,7 +129,7 @@ TEST(BoardGeometry, FitScaleFitsTheLongerSideWithMargins) {
 }
 
 TEST(BoardGeometry, ZoomTransformCases) {
-  const TBoardExtents e{0, 4000, 0, 1000};
+  const TBoardBounds e{0, 4000, 0, 1000};
   const int w = 800, h = 400;
   TViewTransform fit;
   fit.Zoom = 1; // any painted state
@@ -174,7 +174,7 @@ TEST(BoardGeometry, ZoomTransformCases) {
 }
 
 TEST(BoardGeometry, BottomSideMirrorsAndPixelToBoardUndoesIt) {
-  const TBoardExtents e{0, 4000, 0, 1000};
+  const TBoardBounds e{0, 4000, 0, 1000};
   const int w = 800, h = 400;
   TViewTransform t;
   t.Zoom = 1;
