@@ -219,8 +219,8 @@ void PixelToBoardOf(const TViewTransform &t, int imageHeight, const TBoardBounds
   y = by;
 }
 
-bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &part,
-                  double factor, double &scale, double &zoom) {
+bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &part, double factor,
+                  double &scale, double &zoom) {
   const double w = double(part.Right) - part.Left, h = double(part.Top) - part.Bot;
   const double dx = double(e.MaxX) - e.MinX, dy = double(e.MaxY) - e.MinY;
   if (w <= 0 || h <= 0 || width <= 0 || height <= 0 || dx <= 0 || dy <= 0)
@@ -244,8 +244,7 @@ bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &
 
 TPartLook PartLookOf(const TPartFacts &f) {
   TPartLook look;
-  look.Error =
-      f.Stuffed && !f.Hand && ((!f.SMT && f.HasPackage) || (f.SMT && !f.HasPackage));
+  look.Error = f.Stuffed && !f.Hand && ((!f.SMT && f.HasPackage) || (f.SMT && !f.HasPackage));
   look.OutlineColor = f.Stuffed ? clWhite : clLime;
   look.PinColor = f.TopSide ? clRed : clBlue;
   if (f.Previewed || look.Error || !f.Stuffed || (f.Hand && f.HasPackage))

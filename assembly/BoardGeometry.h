@@ -17,7 +17,7 @@
 constexpr TColor BoardRGB(int r, int g, int b) {
   return TColor(r | (g << 8) | (b << 16));
 }
-constexpr TColor clViewGrey = BoardRGB(128, 128, 128);  // picture before a paint
+constexpr TColor clViewGrey = BoardRGB(128, 128, 128);   // picture before a paint
 constexpr TColor clAroundBoard = BoardRGB(95, 95, 95);   // around an outlined board
 constexpr TColor clBoardGreen = BoardRGB(0, 128, 0);     // the board inside its outline
 constexpr TColor clNoOutline = BoardRGB(0, 128, 128);    // teal: no outline
@@ -105,8 +105,8 @@ int32_t RoundToIntHeld(double value);
 // The auto zoom onto a part rectangle: the scale and zoom at which the part
 // spans half the picture times factor. False, with nothing changed, for a
 // rectangle without width or height.
-bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &part,
-                  double factor, double &scale, double &zoom);
+bool AutoZoomOnto(int width, int height, const TBoardBounds &e, const TID_Rect &part, double factor,
+                  double &scale, double &zoom);
 
 // ---- Parts -------------------------------------------------------------
 
@@ -114,7 +114,7 @@ enum class TFlagLetter : uint8_t { None, X, E, T, H };
 
 // What a part shows besides its drawings.
 struct TPartLook {
-  bool Error = false;     // stuffed, machine-placed, and THT with a package or SMT without
+  bool Error = false; // stuffed, machine-placed, and THT with a package or SMT without
   TColor OutlineColor = clWhite;
   TColor PinColor = clRed;
   TFlagLetter Letter = TFlagLetter::None;

@@ -72,9 +72,9 @@ void TBoardPackages::Refresh() {
     const QString packName = table->Field(name).AsString();
     if (packages_.contains(packName)) // the first row of a name, as a look-up finds it
       continue;
-    packages_.insert(packName, MakeBoardPackage(integer(minX), integer(maxX), integer(minY),
-                                                integer(maxY), text(pins), text(pads),
-                                                text(outline), text(body)));
+    packages_.insert(packName,
+                     MakeBoardPackage(integer(minX), integer(maxX), integer(minY), integer(maxY),
+                                      text(pins), text(pads), text(outline), text(body)));
   }
   if (mark != 0)
     table->GotoBookmark(mark);

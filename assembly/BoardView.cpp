@@ -219,10 +219,13 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetUpStartUpWindow(this, "BoardForm", QStringLiteral("Assembly View"), "BoardForm");
   RefreshTimer = new QTimer(this);
   RefreshTimer->setInterval(100);
-  connect(RefreshTimer, &QTimer::timeout, this, [this] { ShowingErrors([this] { RefreshTimerTimer(); }); });
+  connect(RefreshTimer, &QTimer::timeout, this,
+          [this] { ShowingErrors([this] { RefreshTimerTimer(); }); });
 
-  connect(TopBtn, &QRadioButton::clicked, this, [this] { ShowingErrors([this] { TopBtnClick(); }); });
-  connect(BotBtn, &QRadioButton::clicked, this, [this] { ShowingErrors([this] { BotBtnClick(); }); });
+  connect(TopBtn, &QRadioButton::clicked, this,
+          [this] { ShowingErrors([this] { TopBtnClick(); }); });
+  connect(BotBtn, &QRadioButton::clicked, this,
+          [this] { ShowingErrors([this] { BotBtnClick(); }); });
   for (QCheckBox *box : {DM_Dim, DM_Paste, DM_Silk})
     connect(box, &QCheckBox::clicked, this, [this] { ShowingErrors([this] { DM_DimClick(); }); });
   connect(NoStuffBox, &QCheckBox::clicked, this,
@@ -257,9 +260,8 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   hooks_.Bind(MainTreeHooks.SetPreviewRefDes,
               [](const QString &refDes) { SetPreviewRefDes(refDes); });
   hooks_.Bind(MainTreeHooks.BoardViewVisible, [this] { return isVisible(); });
-  hooks_.Bind(MainTreeHooks.ShowAutoZoom, [this](bool on) {
-    AZoomLabel->setText(on ? QStringLiteral("AZoom") : QString());
-  });
+  hooks_.Bind(MainTreeHooks.ShowAutoZoom,
+              [this](bool on) { AZoomLabel->setText(on ? QStringLiteral("AZoom") : QString()); });
 
   FormCreate();
 }

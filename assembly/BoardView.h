@@ -41,7 +41,7 @@ extern bool ZoomAnchorSet;
 extern int32_t ZoomAnchorX, ZoomAnchorY;
 extern double AutoZoomFactor;
 extern bool FitToParts, HomePressedLast;
-extern bool PrintMode; // rendering for the printed assembly drawing
+extern bool PrintMode;      // rendering for the printed assembly drawing
 extern QImage BackBitmap;   // the picture before any part
 extern QImage ViewBitmap;   // the finished picture, without overlays
 extern QImage SpriteBitmap; // the carried part

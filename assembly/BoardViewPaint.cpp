@@ -74,8 +74,7 @@ void DrawReferencePoints() {
   } else {
     SetMirrorX(BoardViewPort, true);
     Safely([&] {
-      SetOrigin(BoardViewPort,
-                SaturateInt(int64_t(BotCompRef.X) + BoardMaxX + BoardMinX),
+      SetOrigin(BoardViewPort, SaturateInt(int64_t(BotCompRef.X) + BoardMaxX + BoardMinX),
                 SaturateInt(-int64_t(BotCompRef.Y)));
       DrawRefFigures({BotCompRef, BotFid1, BotFid2, BotBadMark, BotCompRefSet, BotFid1Set,
                       BotFid2Set, BotBadMarkSet},
@@ -207,9 +206,9 @@ void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom) {
     SmallPackage.clear();
     for (size_t i = 0; i < BOMArray.size(); ++i) {
       const TBOM_Rec &p = BOMArray[i];
-      if (PrintMode || (RectInView(p.PartRect.Left, p.PartRect.Bot, p.PartRect.Right,
-                                   p.PartRect.Top) &&
-                        p.Package != SmallPackage))
+      if (PrintMode ||
+          (RectInView(p.PartRect.Left, p.PartRect.Bot, p.PartRect.Right, p.PartRect.Top) &&
+           p.Package != SmallPackage))
         DrawPart(int32_t(i));
     }
   }
@@ -253,8 +252,9 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
   const TPoint c = ShowTopSide ? TopCompRef : BotCompRef;
   const TColor color = BoxChecked(&TBoardForm::DM_Dim) ? DimColor(layer.Color) : layer.Color;
   SetColors(vp, color, color);
-  const TID_Rect region{0, SaturateInt(int64_t(ViewMinX) + c.X), SaturateInt(int64_t(ViewMinY) + c.Y),
-                        SaturateInt(int64_t(ViewMaxX) + c.X), SaturateInt(int64_t(ViewMaxY) + c.Y)};
+  const TID_Rect region{0, SaturateInt(int64_t(ViewMinX) + c.X),
+                        SaturateInt(int64_t(ViewMinY) + c.Y), SaturateInt(int64_t(ViewMaxX) + c.X),
+                        SaturateInt(int64_t(ViewMaxY) + c.Y)};
   TID_IntArray found;
   layer.Search(region, found);
   const int32_t used = layer.UsedShapes();
@@ -413,7 +413,8 @@ void DrawPart(int32_t index) {
     TID_Rect turned = box;
     turned.Normalise();
     Safely([&] {
-      RotatedRectExtent(int32_t(rotation % 360) * 1000, SaturateInt(x), SaturateInt(y), box, turned);
+      RotatedRectExtent(int32_t(rotation % 360) * 1000, SaturateInt(x), SaturateInt(y), box,
+                        turned);
     });
     return turned;
   };
@@ -428,8 +429,8 @@ void DrawPart(int32_t index) {
     outline = &preview->BodyDrawing;
     hasPackage = previewed = true;
   } else if (!arrayMode) {
-    if (const TBoardPackage *pk = BoardPackages().TableOpen() ? BoardPackages().Find(*package)
-                                                              : nullptr) {
+    if (const TBoardPackage *pk =
+            BoardPackages().TableOpen() ? BoardPackages().Find(*package) : nullptr) {
       hasPackage = true;
       if (int64_t(pk->Extent.MaxX) - pk->Extent.MinX > MinDrawSize ||
           int64_t(pk->Extent.MaxY) - pk->Extent.MinY > MinDrawSize || PrintMode) {
@@ -443,8 +444,8 @@ void DrawPart(int32_t index) {
     }
   } else {
     const TBOM_Rec &p = BOMArray[size_t(index)];
-    const bool large = int64_t(rect.Right) - rect.Left > MinDrawSize ||
-                       int64_t(rect.Top) - rect.Bot > MinDrawSize;
+    const bool large =
+        int64_t(rect.Right) - rect.Left > MinDrawSize || int64_t(rect.Top) - rect.Bot > MinDrawSize;
     if (large || PrintMode) {
       const TBoardPackage *pk =
           BoardPackages().TableOpen() ? BoardPackages().Find(*package) : nullptr;

@@ -298,9 +298,9 @@ void HighlightNodeParts(TTreeNode *node, int level, int32_t data) {
       if (p.Status != 0)
         continue;
       Safely([&] { SetOrigin(vp, 0, 0); });
-      if (PrintMode || (RectInView(p.PartRect.Left, p.PartRect.Bot, p.PartRect.Right,
-                                   p.PartRect.Top) &&
-                        p.Package != SmallPackage))
+      if (PrintMode ||
+          (RectInView(p.PartRect.Left, p.PartRect.Bot, p.PartRect.Right, p.PartRect.Top) &&
+           p.Package != SmallPackage))
         DrawPart(int32_t(i));
     }
     for (TBOM_Rec &p : BOMArray)

@@ -90,8 +90,8 @@ inline const std::vector<TPackageRec> &Packages() {
     p.push_back(MakePackage("R0603", 2, Pad(-30, 0, 30, 30) + Pad(30, 0, 30, 30), 45, 15, 30, 15));
     p.push_back(MakePackage("C0805", 2, Pad(-40, 0, 40, 50) + Pad(40, 0, 40, 50), 60, 25, 40, 25));
     p.push_back(MakePackage("SOT23", 3,
-                            Pad(-37, -45, 30, 40) + Pad(37, -45, 30, 40) + Pad(0, 45, 30, 40),
-                            55, 65, 55, 30));
+                            Pad(-37, -45, 30, 40) + Pad(37, -45, 30, 40) + Pad(0, 45, 30, 40), 55,
+                            65, 55, 30));
     p.push_back(DualPackage("SOIC8", 8, 50, 210));
     p.push_back(DualPackage("SOIC16", 16, 50, 210));
     p.push_back(DualPackage("TSSOP20", 20, 26, 250));
@@ -171,7 +171,9 @@ inline void FillLocalDecals(TDataTable &t) {
   t.DisableControls();
   for (const TPackageRec &r : Packages()) {
     t.Append();
-    const auto set = [&t](const char *field, const QVariant &v) { t.FieldByName(field).SetValue(v); };
+    const auto set = [&t](const char *field, const QVariant &v) {
+      t.FieldByName(field).SetValue(v);
+    };
     set("PackageName", r.Package);
     set("MinX", r.MinX);
     set("MaxX", r.MaxX);

@@ -15,10 +15,10 @@
 #include "MainScrnTree.h"
 #include "Messages.h"
 
-#include <QApplication>
-#include <QTreeWidgetItemIterator>
 #include "BenchJob.h"
 #include "BenchMain.h"
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
 
 #include <cstring>

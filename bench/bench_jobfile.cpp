@@ -3,10 +3,10 @@
 
 #include "JobFile.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include "BenchJob.h"
 #include "BenchMain.h"
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 namespace {

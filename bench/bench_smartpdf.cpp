@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int Parts = 10000;
-const TBoardBounds Board{10000, 7000, 0, 10000};
+const TBoardExtents Board{10000, 7000, 0, 10000};
 
 void Fill(TDataTable &bom, TDataTable &decals) {
   bom.DisableControls();

@@ -34,10 +34,18 @@ class BoardExtentsTest : public LineItemJobTest {};
 TEST(BoardGeometry, ExtentRotationKeepsWholeTurnsAsTheWalkDoes) {
   const struct {
     int32_t in, out;
-  } cases[] = {{0, 0},     {90, 90},     {360, 360}, {361, 1},   {720, 360},
-               {-1, 359},  {-360, 0},    {-450, 270}, {1080, 360},
-               {std::numeric_limits<int32_t>::max(), 2147483647 % 360 == 0 ? 360 : 2147483647 % 360},
-               {std::numeric_limits<int32_t>::min(), 360 - int32_t(2147483648LL % 360)}};
+  } cases[] = {
+      {0, 0},
+      {90, 90},
+      {360, 360},
+      {361, 1},
+      {720, 360},
+      {-1, 359},
+      {-360, 0},
+      {-450, 270},
+      {1080, 360},
+      {std::numeric_limits<int32_t>::max(), 2147483647 % 360 == 0 ? 360 : 2147483647 % 360},
+      {std::numeric_limits<int32_t>::min(), 360 - int32_t(2147483648LL % 360)}};
   for (const auto &c : cases)
     EXPECT_EQ(ExtentRotation(c.in), c.out) << c.in;
 }
@@ -54,11 +62,21 @@ TEST_F(BoardExtentsTest, ExtentsByWhatTheJobHolds) {
   };
   const TCase cases[] = {
       // The outline alone, whatever else the job holds.
-      {"outline only", {{0, 0}, {0, 1000}, {2000, 1000}, {2000, 0}}, false, true, true, {0, 2000, 0, 1000}},
+      {"outline only",
+       {{0, 0}, {0, 1000}, {2000, 1000}, {2000, 0}},
+       false,
+       true,
+       true,
+       {0, 2000, 0, 1000}},
       // Three points are an outline for the extents (though not drawn).
       {"three points", {{0, 0}, {0, 1000}, {2000, 0}}, false, true, true, {0, 2000, 0, 1000}},
       // Fit to parts: outline, parts and layers together.
-      {"fit to parts", {{0, 0}, {0, 1000}, {2000, 1000}, {2000, 0}}, true, true, true, {-250, 5040, -250, 3020}},
+      {"fit to parts",
+       {{0, 0}, {0, 1000}, {2000, 1000}, {2000, 0}},
+       true,
+       true,
+       true,
+       {-250, 5040, -250, 3020}},
       // Parts: R1's box and R2's missing package as a 500 mil square.
       {"parts", {}, false, false, true, {-250, 5040, -250, 3020}},
       {"layers only", {}, false, true, false, {100, 5010, 200, 600}},
@@ -206,18 +224,18 @@ TEST(BoardGeometry, BottomSideMirrorsAndPixelToBoardUndoesIt) {
 TEST(BoardGeometry, AutoZoomOntoAPart) {
   double scale = 7, zoom = 3;
   // 100 mils wide in 800 pixels (width decides): 4 pixels per mil.
-  ASSERT_TRUE(AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 0, 0, 100, 20}, 1.0, scale,
-                           zoom));
+  ASSERT_TRUE(
+      AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 0, 0, 100, 20}, 1.0, scale, zoom));
   EXPECT_DOUBLE_EQ(scale, 4.0);
-  ASSERT_TRUE(AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 0, 0, 100, 20}, 2.0, scale,
-                           zoom));
+  ASSERT_TRUE(
+      AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 0, 0, 100, 20}, 2.0, scale, zoom));
   EXPECT_DOUBLE_EQ(scale, 8.0);
   // A part of zero width or height keeps the zoom.
   scale = 7, zoom = 3;
-  EXPECT_FALSE(AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 5, 5, 5, 20}, 1.0, scale,
-                            zoom));
-  EXPECT_FALSE(AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 0, 5, 100, 5}, 1.0, scale,
-                            zoom));
+  EXPECT_FALSE(
+      AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 5, 5, 5, 20}, 1.0, scale, zoom));
+  EXPECT_FALSE(
+      AutoZoomOnto(800, 600, {0, 4000, 0, 3000}, TID_Rect{0, 0, 5, 100, 5}, 1.0, scale, zoom));
   EXPECT_EQ(scale, 7);
   EXPECT_EQ(zoom, 3);
 }
@@ -238,21 +256,29 @@ TEST(BoardGeometry, PartMarksTable) {
     return f;
   };
   const TCase cases[] = {
-      {"machine SMT top", facts(1, 1, 1, 0, 1, 1, 1, 0, 1), false, clWhite, clRed, TFlagLetter::None},
-      {"machine SMT bottom", facts(0, 1, 1, 0, 1, 1, 1, 0, 1), false, clWhite, clBlue, TFlagLetter::None},
-      {"SMT without package", facts(1, 1, 1, 0, 1, 1, 0, 0, 1), true, clWhite, clLime, TFlagLetter::E},
+      {"machine SMT top", facts(1, 1, 1, 0, 1, 1, 1, 0, 1), false, clWhite, clRed,
+       TFlagLetter::None},
+      {"machine SMT bottom", facts(0, 1, 1, 0, 1, 1, 1, 0, 1), false, clWhite, clBlue,
+       TFlagLetter::None},
+      {"SMT without package", facts(1, 1, 1, 0, 1, 1, 0, 0, 1), true, clWhite, clLime,
+       TFlagLetter::E},
       {"THT with package", facts(1, 1, 0, 0, 1, 1, 1, 0, 1), true, clWhite, clLime, TFlagLetter::E},
-      {"THT without package", facts(1, 1, 0, 0, 1, 1, 0, 0, 1), false, clWhite, clRed, TFlagLetter::T},
+      {"THT without package", facts(1, 1, 0, 0, 1, 1, 0, 0, 1), false, clWhite, clRed,
+       TFlagLetter::T},
       {"hand THT", facts(1, 1, 0, 1, 1, 1, 1, 0, 1), false, clWhite, clLime, TFlagLetter::T},
       {"hand SMT", facts(0, 1, 1, 1, 1, 1, 1, 0, 1), false, clWhite, clLime, TFlagLetter::H},
-      {"hand SMT no package", facts(0, 1, 1, 1, 1, 1, 0, 0, 1), false, clWhite, clBlue, TFlagLetter::H},
+      {"hand SMT no package", facts(0, 1, 1, 1, 1, 1, 0, 0, 1), false, clWhite, clBlue,
+       TFlagLetter::H},
       {"not stuffed", facts(1, 0, 1, 0, 1, 1, 1, 0, 1), false, clLime, clLime, TFlagLetter::X},
-      {"not stuffed, not in BOM", facts(1, 0, 0, 0, 1, 0, 1, 0, 1), false, clLime, clLime, TFlagLetter::None},
-      {"not stuffed, not in PCB", facts(1, 0, 0, 0, 0, 1, 1, 0, 1), false, clLime, clLime, TFlagLetter::T},
+      {"not stuffed, not in BOM", facts(1, 0, 0, 0, 1, 0, 1, 0, 1), false, clLime, clLime,
+       TFlagLetter::None},
+      {"not stuffed, not in PCB", facts(1, 0, 0, 0, 0, 1, 1, 0, 1), false, clLime, clLime,
+       TFlagLetter::T},
       {"previewed", facts(0, 1, 1, 0, 1, 1, 1, 1, 1), false, clWhite, clLime, TFlagLetter::None},
       {"no detail THT", facts(1, 1, 0, 0, 1, 1, 0, 0, 0), false, clWhite, clRed, TFlagLetter::None},
       {"no detail error", facts(1, 1, 1, 0, 1, 1, 0, 0, 0), true, clWhite, clLime, TFlagLetter::E},
-      {"no detail not stuffed", facts(1, 0, 1, 0, 1, 1, 1, 0, 0), false, clLime, clLime, TFlagLetter::None},
+      {"no detail not stuffed", facts(1, 0, 1, 0, 1, 1, 1, 0, 0), false, clLime, clLime,
+       TFlagLetter::None},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +294,7 @@ TEST(BoardGeometry, SideShownTable) {
   const struct {
     const char *side;
     bool inPCB, top, drawn;
-  } cases[] = {{"T", true, true, true},  {"T", false, true, true},  {"T", true, false, false},
+  } cases[] = {{"T", true, true, true},  {"T", false, true, true},   {"T", true, false, false},
                {"B", true, false, true}, {"B", false, false, false}, {"B", true, true, false},
                {"", true, true, false},  {"", true, false, false},   {"t", true, true, false}};
   for (const auto &c : cases)

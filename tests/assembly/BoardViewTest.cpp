@@ -104,9 +104,7 @@ protected:
     return QPoint(RoundToInt(double(drawn - vp.XMin) / vp.FS_X * vp.XMax),
                   RoundToInt(vp.YMax - double(int64_t(y) - vp.YMin) / vp.FS_Y * vp.YMax));
   }
-  QRgb At(int32_t x, int32_t y) const {
-    return view_->BoardImage->Picture.pixel(PixelOf(x, y));
-  }
+  QRgb At(int32_t x, int32_t y) const { return view_->BoardImage->Picture.pixel(PixelOf(x, y)); }
   QRgb AtPixel(int px, int py) const { return view_->BoardImage->Picture.pixel(px, py); }
   QImage Picture() const { return view_->BoardImage->Picture.copy(); }
 
@@ -124,7 +122,11 @@ TEST_F(BoardViewTest, BackgroundByOutline) {
     TColor inside, outside;
   } cases[] = {
       {"no outline", {}, false, clNoOutline, clNoOutline},
-      {"three points are not drawn", {{0, 0}, {0, 3000}, {4000, 0}}, false, clNoOutline, clNoOutline},
+      {"three points are not drawn",
+       {{0, 0}, {0, 3000}, {4000, 0}},
+       false,
+       clNoOutline,
+       clNoOutline},
       {"board", {{0, 0}, {0, 3000}, {4000, 3000}, {4000, 0}}, false, clBoardGreen, clAroundBoard},
       {"printed board", {{0, 0}, {0, 3000}, {4000, 3000}, {4000, 0}}, true, clBoardGreen, clWhite},
   };
@@ -217,7 +219,8 @@ TEST_F(BoardViewTest, ReferencePointsAndMaskHolesAreDrawn) {
 TEST_F(BoardViewTest, PartsShowPinsOutlinesAndFlagLetters) {
   AddPart({.Ref = "R1", .PartNum = "PN-1", .Package = "CHIP", .X = 1000, .Y = 1000});
   AddPart({.Ref = "R2", .PartNum = "PN-2", .Package = "CHIP", .Side = "B", .X = 3000, .Y = 2000});
-  AddPart({.Ref = "R3", .PartNum = "PN-3", .Package = "CHIP", .Stuffed = false, .X = 2000, .Y = 1000});
+  AddPart(
+      {.Ref = "R3", .PartNum = "PN-3", .Package = "CHIP", .Stuffed = false, .X = 2000, .Y = 1000});
   AddPart({.Ref = "R4", .PartNum = "PN-4", .Package = "NONE", .X = 3000, .Y = 1000});
   Show();
   const int32_t t = std::max(RoundToInt(10 / ViewScale), 4);
@@ -428,7 +431,8 @@ TEST_F(BoardViewTest, SpriteIsDrawnWithExclusiveOrAndNeverExceedsThePicture) {
   AddDecal("HUGE", -20000, 20000, -20000, 20000, ChipPins, ChipOutline);
   AddPart({.Ref = "R1", .Package = "CHIP", .X = 1000, .Y = 1000});
   AddPart({.Ref = "R2", .PartNum = "PN-2", .Package = "HUGE", .X = 2000, .Y = 1000});
-  AddPart({.Ref = "R3", .PartNum = "PN-3", .Package = "NONE", .Stuffed = false, .X = 3000, .Y = 1000});
+  AddPart(
+      {.Ref = "R3", .PartNum = "PN-3", .Package = "NONE", .Stuffed = false, .X = 3000, .Y = 1000});
   Show();
   LoadCursorPart("R1");
   ASSERT_EQ(CurRefStr, "R1");

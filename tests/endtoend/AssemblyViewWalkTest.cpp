@@ -100,9 +100,9 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
   const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
   {
     QProcess save;
-    save.start(BenchProgram, {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
-                              QStringLiteral("1500"), QStringLiteral("--shapes"),
-                              QStringLiteral("20000")});
+    save.start(BenchProgram,
+               {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
+                QStringLiteral("1500"), QStringLiteral("--shapes"), QStringLiteral("20000")});
     ASSERT_TRUE(save.waitForFinished(120000));
     ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
   }
@@ -172,7 +172,8 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
   ClickNode(bottomPart);
   EXPECT_FALSE(ShowTopSide);
   EXPECT_TRUE(BoardForm->BotBtn->isChecked());
-  EXPECT_EQ(BoardForm->CursorRefDes->text(), BOMArray[size_t(TMainTree::NodeData(bottomPart))].RefStr);
+  EXPECT_EQ(BoardForm->CursorRefDes->text(),
+            BOMArray[size_t(TMainTree::NodeData(bottomPart))].RefStr);
   EXPECT_GT(CountOf(Picture(), qRgb(0, 0, 255)), 0) << "its blue pins";
 
   // Side buttons.
@@ -190,8 +191,9 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
                          BoardForm->OutLineBox, BoardForm->NoStuffBox}) {
     SCOPED_TRACE(box->text().toStdString());
     QTest::mouseClick(box, Qt::LeftButton);
-    if (box != BoardForm->NoStuffBox) // every part of this job is stuffed
+    if (box != BoardForm->NoStuffBox) { // every part of this job is stuffed
       EXPECT_NE(Picture(), top);
+    }
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(Picture(), top);
   }

@@ -530,8 +530,8 @@ QImage ReferenceWideLine(int size, QPoint a, QPoint b, int w) {
 
 TEST(ViewPort, LevelAndUprightWideLinesAreTheirBodyAndCaps) {
   const int size = 60;
-  const QLine lines[] = {{10, 20, 50, 20}, {50, 30, 12, 30}, {25, 5, 25, 55}, {40, 50, 40, 8},
-                         {-20, 45, 30, 45}, {30, 70, 30, 40}, {5, 5, 6, 5},     {58, 2, 58, 90}};
+  const QLine lines[] = {{10, 20, 50, 20},  {50, 30, 12, 30}, {25, 5, 25, 55}, {40, 50, 40, 8},
+                         {-20, 45, 30, 45}, {30, 70, 30, 40}, {5, 5, 6, 5},    {58, 2, 58, 90}};
   for (const int w : {2, 3, 4, 5, 8, 13}) {
     for (const QLine &l : lines) {
       SCOPED_TRACE(::testing::Message() << "width " << w << " from " << l.x1() << "," << l.y1()
