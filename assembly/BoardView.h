@@ -1,18 +1,181 @@
 #pragma once
-// The assembly view: the board's layers and every part's package in place.
+// The assembly view: one side of the board at a time in its picture, with
+// the board outline, the side's Gerber layers, the mask holes, the reference
+// points, every part drawn from its package, the orientation marks, the
+// highlight of the tree's selection, a cross-hair and the carried part.
+//
+// The view's state is plain module state (one view per process). Other
+// windows call ComputeBoardExtents first, then RefreshBoardView or
+// PaintBoardView; every routine prepares the view port it draws with.
 
+#include "BoardGeometry.h"
+#include "BoardImage.h"
+#include "BoardPackages.h"
+#include "GlobalData.h"
 #include "StartUpWindows.h"
+#include "ui_BoardView.h"
 
+#include <QImage>
+#include <QString>
 #include <QWidget>
+#include <cstdint>
+
+class QTimer;
+
+// ---- View state ---------------------------------------------------------------
+
+extern TID_ViewPort BoardViewPort; // on the picture of BoardImage
+// Board extents relative to TopCompRef (mils) and their size.
+extern int32_t BoardMinX, BoardMaxX, BoardMinY, BoardMaxY;
+extern double BoardWidth, BoardHeight;
+extern bool BoardViewValid; // the extents are computed; nothing is drawn or converted before
+extern bool ShowTopSide;
+extern double ViewScale;   // pixels per mil
+extern double ViewZoom;    // 1.0 = fit; 0 = not painted since the extents were computed
+extern double ViewOffsetX; // mils
+extern double ViewOffsetY;
+extern int32_t ViewMinX, ViewMinY, ViewMaxX, ViewMaxY; // visible board rectangle
+extern int32_t MinDrawSize;                            // 6 pixels in mils
+extern int32_t MouseX, MouseY;
+extern bool ZoomAnchorSet;
+extern int32_t ZoomAnchorX, ZoomAnchorY;
+extern double AutoZoomFactor;
+extern bool FitToParts, HomePressedLast;
+extern bool PrintMode;      // rendering for the printed assembly drawing
+extern QImage BackBitmap;   // the picture before any part
+extern QImage ViewBitmap;   // the finished picture, without overlays
+extern QImage SpriteBitmap; // the carried part
+
+// Modes of the keys and the mouse.
+extern bool RefPointMode, OriMarkMode, RefPointMovePending;
+extern bool OutlineCapture;
+extern TPointArray CapturedOutline;
+extern bool MaskHoleMode;
+extern TID_Rect MaskHoleRect;
+extern bool MaskCornerPending;
+extern bool SelectionHold; // the view ignores tree selections
+extern bool RefreshRequested, MouseOverImage;
+
+// Parts.
+extern QString SmallPackage; // package of the last part too small to draw in detail
+extern bool DrawPartDetail;  // pins and the letters X, T and H are drawn
+
+// Selection. ShownNode is only compared, never followed: the node's level
+// and data are kept with it, so a tree rebuilt meanwhile cannot hurt.
+extern TTreeNode *ShownNode;
+extern int ShownNodeLevel;
+extern int32_t ShownNodeData;
+extern int32_t NodeBoxMinX, NodeBoxMinY, NodeBoxMaxX, NodeBoxMaxY;
+extern int32_t TopNodeCount, BotNodeCount;
+extern bool BothSidesNode, SideSwitchReselect;
+extern bool CrossHairValid;
+extern int32_t CrossHairX, CrossHairY;
+
+// Cursor part (loaded from the bill of materials).
+extern int32_t CurIndex;
+extern int32_t CurX, CurY, CurRotation, CurInX, CurInY, CurInRotation;
+extern int32_t LoadedX, LoadedY, LoadedRotation;
+extern QString CurSide, CurRefStr, CurPCBDecal, CurPartPackage, CurDesc, CurPartNum, CurPlaced;
+extern bool CurStuffed, CurSMT;
+
+// Carried part.
+extern bool PartCarried;
+extern TID_ViewPort SpriteViewPort;
+extern int32_t SpriteX, SpriteY;
+extern int32_t CarryOffsetX, CarryOffsetY;
+
+// The package the package picker previews on the parts of a line item.
+struct TShowDecalRec {
+  QString Name; // "" = no preview
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Rot = 0; // degrees, not reduced
+  QString RefDes;  // separated by blanks or commas
+};
+extern TShowDecalRec PreviewDecal;
+
+// The job's packages as drawn.
+TBoardPackages &BoardPackages();
+
+// ---- Operations ---------------------------------------------------------------
+
+void ComputeBoardExtents();
+void ResetBoardView();
+void RefreshBoardView();
+void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom);
+
+void PixelToBoard(int32_t &x, int32_t &y);
+bool RectInView(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void SetZoomAnchor();
+void DrawCrossHair();
+void DrawBoardOutline();
+void DrawGerberLayer(TID_DrawFileFormat &layer);
+void GrowBoardExtents(const TID_DrawFileFormat &drawing);
+
+void DrawPart(int32_t index);
+void UpdatePartCache(int32_t index);
+void RedrawBoardParts();
+int32_t FindNearestPart(int32_t x, int32_t y);
+int32_t FindNearestOriMark(int32_t x, int32_t y, bool top);
+void DrawOriMarks();
+void AddMaskHole();
+int32_t DeleteMaskHoleAt(TMaskHoleArray &holes, int32_t x, int32_t y);
+
+void ShowTreeNodeInView(TTreeNode *node);
+void SetPreviewRefDes(const QString &refDes);
+void SetPreviewPackage(const QString &name);
+void NudgePreviewPackage(int32_t dx, int32_t dy, int32_t dRot);
+void ClearPreviewPackage();
+void LoadCursorPart(const QString &refStr);
+void ShowCursorPartLabels();
+void HideCursorPartLabels();
+void LoadFirstSequencePart();
+void MakePartSprite();
+void DrawPartSprite();
+bool IsPartInSelectedNode(const QString &refStr);
+bool IsPreviewRefDes(const QString &refStr);
+void RedrawSelectedNode();
+
+// ---- The window ---------------------------------------------------------------
 
 class TBoardForm;
 extern TBoardForm *BoardForm;
 
-class TBoardForm : public QWidget {
+class TBoardForm : public QWidget, public Ui::TBoardForm {
   Q_OBJECT
 public:
   explicit TBoardForm(QWidget *parent = nullptr);
+  ~TBoardForm() override;
+
+  QTimer *RefreshTimer; // 100 ms, runs between showing and closing
+
+  void FormCreate();
+  void FormShow();
+  void FormResize();
+  void FormClose();
+  void FormDestroy();
+  void TopBtnClick();
+  void BotBtnClick();
+  void DM_DimClick(); // "Dim", "Paste" and "Silk"
+  void NoStuffBoxClick();
+  void OutLineBoxClick();
+
+  // The overlay of the 100 ms timer (cursor labels, hover label, carried
+  // part, rubber bands, cross-hair) comes with the view's keys and mouse.
+  void RefreshTimerTimer() {}
+  // The placement sequence window's text: emptied with the sequence.
+  void ClearSequenceStr() {}
+  // The placement control window's "Show Description" (checked at start).
+  bool ShowDescription() const { return true; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
 
 private:
+  void PictureResized();
+  void SideClick(bool top);
+  bool resizePending_ = false;
   TInstanceSlot<TBoardForm> instance_{BoardForm, this};
+  THookBinder hooks_;
 };

@@ -301,6 +301,21 @@ void DrawCommandString(TID_ViewPort &vp, const QString &text);
 inline void RunDrawCommands(TID_ViewPort &vp, const QString &text) {
   DrawCommandString(vp, text);
 }
+// A drawing-command text taken apart once (its commands and their numbers),
+// for a picture drawn many times. Drawn with DrawParsedCommands it gives the
+// same pixels as DrawCommandString of the text.
+struct TDrawCommands {
+  struct TEntry {
+    uint8_t Command = 0;
+    int32_t First = 0; // index of its first number in Numbers
+    int32_t Count = 0;
+  };
+  std::vector<TEntry> Entries;
+  std::vector<int32_t> Numbers;
+  bool IsEmpty() const { return Entries.empty(); }
+};
+TDrawCommands ParseDrawCommands(const QString &text);
+void DrawParsedCommands(TID_ViewPort &vp, const TDrawCommands &commands);
 // The drawing as a drawing-command text, one command per live shape in
 // absolute drawing units, every number followed by one blank.
 QString DrawFileToCommands(const TID_DrawFileFormat &drawing);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStringView>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -39,12 +40,16 @@ bool IsSeparator(char16_t c) {
   return c < u'0' && c != u'-' && c != u'.';
 }
 
-class TCommandReader {
+// Takes a text apart into its commands and their numbers; the words and
+// numbers are read exactly as the painter below needs them, so a text drawn
+// from its parsed form gives the same pixels as the text itself.
+class TCommandParser {
 public:
-  TCommandReader(TID_ViewPort &vp, const QString &text)
-      : vp_(vp), text_(text + QLatin1Char(' ')), last_(text_.size() - 1) {}
+  explicit TCommandParser(const QString &text)
+      : text_(text + QLatin1Char(' ')), last_(text_.size() - 1) {}
 
-  void Run() {
+  TDrawCommands Run() {
+    TDrawCommands out;
     while (pos_ < last_) {
       while (pos_ < last_ && text_[pos_].unicode() <= 64)
         ++pos_;
@@ -52,23 +57,24 @@ public:
       while (pos_ < last_ && text_[pos_].unicode() >= 65)
         ++pos_;
       if (pos_ == start)
-        return;
+        break;
       const TCommand command = MatchWord(QStringView(text_).mid(start, pos_ - start));
       if (command == TCommand::None)
         continue; // its numbers are skipped by the next word search
-      if (!Execute(command))
-        return;
+      const int32_t first = int32_t(out.Numbers.size());
+      ReadNumbers(out.Numbers);
+      const int32_t count = int32_t(out.Numbers.size()) - first;
+      out.Entries.push_back({uint8_t(command), first, count});
+      if (command == TCommand::PG && count / 2 < 3)
+        break; // drawing stops there
     }
+    return out;
   }
 
 private:
-  int32_t SX(int32_t v) const { return RoundToInt(v * vp_.CLI_Scale + vp_.CLI_XOffset); }
-  int32_t SY(int32_t v) const { return RoundToInt(v * vp_.CLI_Scale + vp_.CLI_YOffset); }
-  int32_t SW(int32_t v) const { return RoundToInt(v * vp_.CLI_Scale); }
-
-  void ReadNumbers() {
-    count_ = 0;
-    while (pos_ < last_ && count_ < kMaxNumbers && text_[pos_].unicode() <= u'9') {
+  void ReadNumbers(std::vector<int32_t> &numbers) {
+    int count = 0;
+    while (pos_ < last_ && count < kMaxNumbers && text_[pos_].unicode() <= u'9') {
       while (pos_ < last_ && IsSeparator(text_[pos_].unicode()))
         ++pos_;
       const qsizetype start = pos_;
@@ -78,10 +84,35 @@ private:
         continue;
       bool ok = false;
       const int value = QStringView(text_).mid(start, pos_ - start).toInt(&ok, 10);
-      if (ok)
-        numbers_[size_t(count_++)] = value;
+      if (ok) {
+        numbers.push_back(value);
+        ++count;
+      }
     }
   }
+
+  const QString text_;
+  const qsizetype last_;
+  qsizetype pos_ = 0;
+};
+
+class TCommandPainter {
+public:
+  explicit TCommandPainter(TID_ViewPort &vp) : vp_(vp) {}
+
+  void Run(const TDrawCommands &commands) {
+    for (const TDrawCommands::TEntry &e : commands.Entries) {
+      numbers_ = commands.Numbers.data() + e.First;
+      count_ = e.Count;
+      if (!Execute(TCommand(e.Command)))
+        return;
+    }
+  }
+
+private:
+  int32_t SX(int32_t v) const { return RoundToInt(v * vp_.CLI_Scale + vp_.CLI_XOffset); }
+  int32_t SY(int32_t v) const { return RoundToInt(v * vp_.CLI_Scale + vp_.CLI_YOffset); }
+  int32_t SW(int32_t v) const { return RoundToInt(v * vp_.CLI_Scale); }
 
   void SetCanvasPen(int32_t px) {
     QPainter &p = *vp_.VPCanvas;
@@ -92,7 +123,7 @@ private:
     p.setPen(pen);
   }
 
-  int32_t N(int i) const { return numbers_[size_t(i)]; }
+  int32_t N(int i) const { return numbers_[i]; }
 
   // Draws one command; false ends the whole text (a polygon of fewer than
   // three points).
@@ -101,7 +132,6 @@ private:
                            command == TCommand::AP || command == TCommand::C;
     if (!lineWidth)
       SetCanvasPen(1);
-    ReadNumbers();
     const int k = count_;
     if (lineWidth && k >= 1)
       SetCanvasPen(vp_.OR_Width != 0 ? vp_.OR_Width : ScaleWidth(vp_, SW(N(0))));
@@ -159,11 +189,8 @@ private:
   }
 
   TID_ViewPort &vp_;
-  const QString text_;
-  const qsizetype last_;
-  qsizetype pos_ = 0;
+  const int32_t *numbers_ = nullptr;
   int count_ = 0;
-  std::array<int32_t, kMaxNumbers> numbers_;
 };
 
 void Put(QString &out, int32_t value) {
@@ -174,7 +201,15 @@ void Put(QString &out, int32_t value) {
 } // namespace
 
 void DrawCommandString(TID_ViewPort &vp, const QString &text) {
-  TCommandReader(vp, text).Run();
+  DrawParsedCommands(vp, ParseDrawCommands(text));
+}
+
+TDrawCommands ParseDrawCommands(const QString &text) {
+  return TCommandParser(text).Run();
+}
+
+void DrawParsedCommands(TID_ViewPort &vp, const TDrawCommands &commands) {
+  TCommandPainter(vp).Run(commands);
 }
 
 QString DrawFileToCommands(const TID_DrawFileFormat &drawing) {

@@ -111,7 +111,9 @@ void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32
 } // namespace
 
 QColor ColorToQColor(TColor color) {
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  // From the packed value: the checked component constructor costs more
+  // than the primitives that ask for a colour on every shape.
+  return QColor(qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
 }
 
 TColor QColorToColor(const QColor &color) {

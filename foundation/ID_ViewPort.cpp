@@ -301,7 +301,18 @@ bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
   constexpr double kSample = 0.5 - 1.0 / 64;
   const int y0 = std::max(int(std::ceil(top - kSample)), 0);
   const int y1 = std::min(int(std::ceil(bottom - kSample)) - 1, image->height() - 1);
+  // A level or upright line crosses every row it covers between the same two
+  // edges: its body is one span repeated, found once.
+  const bool upright = a.x() == b.x() || a.y() == b.y();
+  int spanFrom = 0, spanTo = -1;
+  bool spanKnown = false;
   for (int y = y0; y <= y1; ++y) {
+    auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+    if (spanKnown) {
+      if (spanFrom <= spanTo)
+        std::fill(row + spanFrom, row + spanTo + 1, pixel);
+      continue;
+    }
     const double yc = y + kSample;
     double xl = 1e300, xr = -1e300;
     for (int e = 0; e < 4; ++e) {
@@ -316,10 +327,12 @@ bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
       continue;
     const int x0 = std::max(int(std::ceil(xl - kSample)), 0);
     const int x1 = std::min(int(std::ceil(xr - kSample)) - 1, image->width() - 1);
+    spanFrom = x0;
+    spanTo = x1;
+    spanKnown = upright;
     if (x0 > x1)
       continue;
-    auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-    std::fill(line + x0, line + x1 + 1, pixel);
+    std::fill(row + x0, row + x1 + 1, pixel);
   }
   return true;
 }

@@ -1,24 +1,9 @@
 #include "WaitingHooks.h"
 
 const std::vector<TWaitingHook> &WaitingHooks() {
-  static const std::vector<TWaitingHook> hooks{
-      {"FoundationHooks.ResetBoardView", "assembly view"},
-      {"FoundationHooks.ClearGroupPlacement", "assembly view"},
-      {"FoundationHooks.RefreshBoardView", "assembly view"},
-      {"ImportHooks.ComputeBoardExtents", "assembly view"},
-      {"MainFileHooks.ComputeBoardExtents", "assembly view"},
-      {"MainFileHooks.ShowTreeNodeInView", "assembly view"},
-      {"MainTreeHooks.ShowTreeNodeInView", "assembly view"},
-      {"MainTreeHooks.RedrawBoardParts", "assembly view"},
-      {"MainTreeHooks.RefreshBoardView", "assembly view"},
-      {"MainTreeHooks.ComputeBoardExtents", "assembly view"},
-      {"MainTreeHooks.ClearPreviewPackage", "assembly view"},
-      {"MainTreeHooks.SetPreviewPackage", "assembly view"},
-      {"MainTreeHooks.NudgePreviewPackage", "assembly view"},
-      {"MainTreeHooks.SetPreviewRefDes", "assembly view"},
-      {"MainTreeHooks.BoardViewVisible", "assembly view"},
-      {"MainTreeHooks.ShowAutoZoom", "assembly view"},
-  };
+  // Every hook is filled by its window now; a hook added for a window still
+  // to come is listed here until that window lands.
+  static const std::vector<TWaitingHook> hooks{};
   return hooks;
 }
 

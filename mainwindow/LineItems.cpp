@@ -154,11 +154,6 @@ public:
   ~TBulk() { TW_Data->Connection.EndBulk(); }
 };
 
-struct TDecalExtent {
-  int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
-  QString Pins, Outline;
-};
-
 } // namespace
 
 struct TLineItemLookups::TCache : TLookupCache {};
@@ -230,6 +225,41 @@ TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Place
   if (p == UpperCaseAscii(TrimBlanks(row->second)))
     return clStatusWhite;
   return clStatusYellow;
+}
+
+void SetPartCache(TBOM_Rec &part, const TDecalExtent *decal) {
+  const int64_t x = part.XLocation, y = part.YLocation;
+  if (!decal) {
+    part.PinStr.clear();
+    part.OutLineStr.clear();
+    part.PartRect.Left = Saturate(x - 250);
+    part.PartRect.Right = Saturate(x + 250);
+    part.PartRect.Bot = Saturate(y - 250);
+    part.PartRect.Top = Saturate(y + 250);
+    return;
+  }
+  part.PinStr = decal->Pins;
+  part.OutLineStr = decal->Outline;
+  TID_Rect box;
+  if (part.Side == QLatin1String("T")) {
+    box.Left = Saturate(x + decal->MinX);
+    box.Right = Saturate(x + decal->MaxX);
+  } else {
+    box.Left = Saturate(x - decal->MaxX);
+    box.Right = Saturate(x - decal->MinX);
+  }
+  box.Top = Saturate(y + decal->MaxY);
+  box.Bot = Saturate(y + decal->MinY);
+  box.Normalise();
+  part.PartRect = box;
+  // Whole turns do not change the extent; keep the angle in range. A box
+  // that a turn would carry beyond the coordinate range stays unturned.
+  const int32_t angle = (part.Rotation % 360) * 1000;
+  try {
+    RotatedRectExtent(angle, part.XLocation, part.YLocation, box, part.PartRect);
+  } catch (const std::exception &) {
+    part.PartRect = box;
+  }
 }
 
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
@@ -306,30 +336,8 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
                               : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
       r.ColorStatus = StatusOfColor(r.Color);
 
-      const int64_t x = r.XLocation, y = r.YLocation;
       auto decal = decals.constFind(r.Package);
-      if (decal != decals.constEnd()) {
-        r.PinStr = decal->Pins;
-        r.OutLineStr = decal->Outline;
-        TID_Rect box;
-        if (r.Side == QLatin1String("T")) {
-          box.Left = Saturate(x + decal->MinX);
-          box.Right = Saturate(x + decal->MaxX);
-        } else {
-          box.Left = Saturate(x - decal->MaxX);
-          box.Right = Saturate(x - decal->MinX);
-        }
-        box.Top = Saturate(y + decal->MaxY);
-        box.Bot = Saturate(y + decal->MinY);
-        // Whole turns do not change the extent; keep the angle in range.
-        const int32_t angle = (r.Rotation % 360) * 1000;
-        RotatedRectExtent(angle, r.XLocation, r.YLocation, box, r.PartRect);
-      } else {
-        r.PartRect.Left = Saturate(x - 250);
-        r.PartRect.Right = Saturate(x + 250);
-        r.PartRect.Bot = Saturate(y - 250);
-        r.PartRect.Top = Saturate(y + 250);
-      }
+      SetPartCache(r, decal != decals.constEnd() ? &*decal : nullptr);
       Parts.push_back(std::move(r));
     }
   }

@@ -98,6 +98,20 @@ TColor PartStatusColor(const QString &Decal, bool InPCB, bool InBOM, bool Stuffe
 TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Placed,
                       const QString &PartNum);
 
+// A package's box (mils about its origin) and its pin and outline drawings,
+// as a part's cache takes them.
+struct TDecalExtent {
+  int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+  QString Pins, Outline;
+};
+
+// The part's cache fields from its package: PinStr and OutLineStr, and
+// PartRect, the package box placed at the part (mirrored in X for a side
+// other than "T") and turned by its rotation. Without a package (nullptr)
+// the drawings are empty and the rectangle is the 500 by 500 mil square
+// about the part.
+void SetPartCache(TBOM_Rec &part, const TDecalExtent *decal);
+
 // The parts of BOMTable into Parts in the order of the index; answers the count.
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName);
 

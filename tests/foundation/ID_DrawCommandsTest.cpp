@@ -177,3 +177,48 @@ TEST(DrawCommands, WriterReaderRoundTrip) {
   });
   EXPECT_TRUE(turned == turnedRead);
 }
+
+TEST(DrawCommands, ParsedOnceDrawsTheSamePixelsAsTheText) {
+  const QString texts[] = {
+      "V 5 -20 -20 60 -20 60 40 -20 40 -20 -20 SR 0 0 20 10 SRR 30 30 50 45",
+      "SC 10 10 8 C 0 30 30 12 AP 3 40 40 60 40 50 40 A 0 0 20 20 15 0 270",
+      "PG 0 0 40 0 40 40 SR 50 50 60 60", // a short polygon ends the text
+      "PG 0 0 40 0 40 40 0 40 P 5 5 6 6 7 7",
+      "XYZ 1 2 3 V 2 0 0 30 30 Q 9 SC 5,5,4\t SC -- 1.2.3 20 20 3",
+      "V 2147483647 0 0 10 10 SR 99999999999 1 2 3 4 SC 0 0 -5",
+      "",
+  };
+  for (const QString &text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    for (const int32_t rotate : {0, 90000, 33000}) {
+      for (const bool mirror : {false, true}) {
+        const auto setUp = [&](TID_ViewPort &vp) {
+          SetRotate(vp, rotate);
+          SetMirrorX(vp, mirror);
+          if (mirror)
+            SetOrigin(vp, 100, 10);
+          SetOverrideWidth(vp, rotate == 33000 ? 3 : 0);
+        };
+        const TDrawCommands parsed = ParseDrawCommands(text);
+        const QImage fromText = Render([&](TID_ViewPort &vp) {
+          setUp(vp);
+          DrawCommandString(vp, text);
+        });
+        const QImage fromParsed = Render([&](TID_ViewPort &vp) {
+          setUp(vp);
+          DrawParsedCommands(vp, parsed);
+          DrawParsedCommands(vp, parsed); // drawn again from the same parse
+        });
+        const QImage twice = Render([&](TID_ViewPort &vp) {
+          setUp(vp);
+          DrawCommandString(vp, text);
+          DrawCommandString(vp, text);
+        });
+        EXPECT_EQ(fromParsed, twice) << rotate << " " << mirror;
+        EXPECT_TRUE(text.isEmpty() || LitCount(fromText) > 0 || text.startsWith("V 2147483647"));
+      }
+    }
+  }
+  EXPECT_TRUE(ParseDrawCommands("").IsEmpty());
+  EXPECT_TRUE(ParseDrawCommands("12 34 WHAT 5").IsEmpty());
+}

@@ -489,3 +489,58 @@ TEST(ViewPort, GeneralCanvasCallsGiveTheSamePicture) {
   EXPECT_GT(lit, 2000);
   EXPECT_LT(differ * 50, lit) << differ << " of " << lit;
 }
+
+// The body of a wide line as the raster fast path samples it, walked edge by
+// edge on every row, with the raster engine's round caps at both ends.
+QImage ReferenceWideLine(int size, QPoint a, QPoint b, int w) {
+  QImage image(size, size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+  const double len = std::hypot(bx - ax, by - ay);
+  const double nx = -(by - ay) / len * w / 2.0, ny = (bx - ax) / len * w / 2.0;
+  const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
+  const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
+  constexpr double kSample = 0.5 - 1.0 / 64;
+  for (int y = 0; y < size; ++y) {
+    const double yc = y + kSample;
+    double xl = 1e300, xr = -1e300;
+    for (int e = 0; e < 4; ++e) {
+      const double x1 = px[e], y1 = py[e], x2 = px[(e + 1) % 4], y2 = py[(e + 1) % 4];
+      if ((yc < y1) == (yc < y2))
+        continue;
+      const double x = x1 + (yc - y1) * (x2 - x1) / (y2 - y1);
+      xl = std::min(xl, x);
+      xr = std::max(xr, x);
+    }
+    if (xl > xr)
+      continue;
+    for (int x = std::max(int(std::ceil(xl - kSample)), 0);
+         x <= std::min(int(std::ceil(xr - kSample)) - 1, size - 1); ++x)
+      image.setPixel(x, y, qRgb(255, 0, 0));
+  }
+  QPainter p(&image);
+  QPen pen(QColor(255, 0, 0));
+  pen.setWidth(w);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.drawPoint(a);
+  p.drawPoint(b);
+  return image;
+}
+
+TEST(ViewPort, LevelAndUprightWideLinesAreTheirBodyAndCaps) {
+  const int size = 60;
+  const QLine lines[] = {{10, 20, 50, 20},  {50, 30, 12, 30}, {25, 5, 25, 55}, {40, 50, 40, 8},
+                         {-20, 45, 30, 45}, {30, 70, 30, 40}, {5, 5, 6, 5},    {58, 2, 58, 90}};
+  for (const int w : {2, 3, 4, 5, 8, 13}) {
+    for (const QLine &l : lines) {
+      SCOPED_TRACE(::testing::Message() << "width " << w << " from " << l.x1() << "," << l.y1()
+                                        << " to " << l.x2() << "," << l.y2());
+      TCanvas ours(size, size);
+      SetOverrideWidth(ours.vp, w);
+      // Drawing y points up: row r is y = size - r.
+      DrawLine(ours.vp, l.x1(), size - l.y1(), l.x2(), size - l.y2());
+      EXPECT_EQ(ours.Done(), ReferenceWideLine(size, l.p1(), l.p2(), w));
+    }
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the assembly view's source files share among themselves.
+
+#include "BoardView.h"
+
+#include <exception>
+
+// A drawing step whose coordinates leave the 32-bit range (a job file from
+// outside may hold such) is skipped; the rest of the picture is drawn.
+template <class F> void Safely(F &&step) {
+  try {
+    step();
+  } catch (const std::exception &) {
+  }
+}
+
+int32_t SaturateInt(int64_t value);
+
+TBoardBounds ViewExtents();
+TViewTransform ViewTransformNow();
+void StoreViewTransform(const TViewTransform &t);
+
+// The picture of BoardImage; nullptr without the window.
+QImage *BoardPicture();
+// The board view port paints on the picture.
+bool BoardCanvasReady();
+// Ends the painter on the picture (before the picture changes size).
+void ReleaseBoardCanvas();
+// Repaints BoardImage from its picture.
+void ShowPicture();
+// Fills the whole picture.
+void FillPictureWith(TColor color);
+
+// Bottom side: mirror on, origin (BoardMaxX + BoardMinX + dx, dy); top side:
+// mirror off, origin (dx, dy). Rotation 0.
+void SetSideOrigin(int64_t dx, int64_t dy);
+
+// Paints the node's parts (see ShowTreeNodeInView).
+void HighlightNodeParts(TTreeNode *node, int level, int32_t data);
+void SelectNodeParts(TTreeNode *node, int level, int32_t data);
+// ShowTreeNodeInView for a node whose level and data are known.
+void ShowNodeInView(TTreeNode *node, int level, int32_t data);
+
+// The preview package as read from the package library; nullptr when no
+// package is previewed or the library has none of that name.
+const TBoardPackage *PreviewPackageFound();
+
+// Controls of the window that the drawing reads.
+bool BoxChecked(QCheckBox *TBoardForm::*box);
