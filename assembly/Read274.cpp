@@ -4,14 +4,11 @@
 #include "Read274.h"
 
 #include "Checked.h"
+#include "LargePages.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -30,20 +27,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Asks for large pages under the untouched room of a big array: a large
-// drawing then fills a few dozen pages instead of thousands, each of which
-// costs a fault when first written.
-void AdviseLargePages(const void *data, size_t bytes) {
-#ifdef __linux__
-  constexpr uintptr_t LargePage = uintptr_t(2) << 20;
-  const uintptr_t first = (uintptr_t(data) + LargePage - 1) & ~(LargePage - 1);
-  const uintptr_t last = (uintptr_t(data) + bytes) & ~(LargePage - 1);
-  if (last > first)
-    madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // advice only
-#else
-  (void)data, (void)bytes;
-#endif
-}
 
 bool IsCoordText(std::string_view text) {
   size_t i = !text.empty() && text[0] == '-' ? 1 : 0;

@@ -313,6 +313,9 @@ void TDataConnection::OpenMemory() {
     // per statement, which SQLite checks against every constraint before it
     // writes; so the rollback journal only costs time (half of every insert).
     db_->exec("PRAGMA journal_mode = OFF");
+    // Larger pages make the index trees of a big job a level shallower: each
+    // insert and find visits fewer pages (set before the first table).
+    db_->exec("PRAGMA page_size = 16384");
   });
   fileName_.clear();
 }
