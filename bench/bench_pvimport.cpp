@@ -1,5 +1,13 @@
 // Parts-database import: copying 20,000 parts into the job's parts table.
 // Target: well under 2 s (the copy alone, and the copy with its index rebuild).
+//
+// The part lookup's activation: the same copy, the index rebuilt and one
+// search. Target: under 2 s in all, under 20 ms for the search.
+// Measured (RelWithDebInfo, 8 cores at a load of about 37): activation
+// 784 ms; "res 10k" 0.06 to 0.12 ms at each range; "res 1234 0603" 0.3 ms
+// (1%), 16 ms (5%), 8 ms (25%). "thick film", which every one of the 20,000
+// parts holds, takes 21 to 40 ms: the time goes into the 19,991 hits.
+#include "AVL_View.h"
 #include "GlobalData.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
@@ -95,6 +103,42 @@ void BM_CopyAndRebuildIndex(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_CopyAndRebuildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What each activation of the part lookup window runs: the import, then one
+// search of the part index with the text it holds.
+void BM_LookupActivation(benchmark::State &state) {
+  TSetup &s = Setup();
+  size_t hits = 0;
+  for (auto _ : state) {
+    CopyPartsToMRP(s.pv, *s.data.MRPTable, false,
+                   [](int, int) { QCoreApplication::processEvents(); });
+    RebuildPartIndex();
+    hits = SearchPartIndex(QStringLiteral("res 10k"), 5).size();
+  }
+  state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_LookupActivation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The search alone, as the typed text and the range buttons run it.
+void BM_LookupSearch(benchmark::State &state) {
+  TSetup &s = Setup();
+  if (s.data.MRPTable->RecordCount() < PartCount) {
+    CopyPartsToMRP(s.pv, *s.data.MRPTable, false);
+    RebuildPartIndex();
+  }
+  const QString texts[] = {QStringLiteral("res 10k"), QStringLiteral("res 1234 0603"),
+                           QStringLiteral("thick film")};
+  const QString &text = texts[state.range(0)];
+  const int32_t range = int32_t(state.range(1));
+  size_t hits = 0;
+  for (auto _ : state)
+    hits = SearchPartIndex(text, range).size();
+  state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_LookupSearch)
+    ->ArgsProduct({{0, 1, 2}, {1, 5, 25}})
+    ->ArgNames({"text", "range"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -172,14 +172,17 @@ void ForgetAOTFile() {
 }
 
 // SaveAOTFile; false when the file could not be written (the state is kept).
-bool WriteAOT(bool announce) {
+// mergeFile reads the target's rows in first (rows held win).
+bool WriteAOT(bool announce, bool mergeFile = true) {
   if (AOTModified) {
     bool derived = false;
     const QString target = SaveTarget(derived);
     if (derived && announce && !AutoAOT)
       ShowMessage(QStringLiteral("Saving AOT to: ") + target);
     try {
-      if (IsExistingFile(target))
+      // A file put in place of the loaded one (another kind of file is never
+      // overwritten) still keeps its own rows.
+      if (IsExistingFile(target) && (mergeFile || derived))
         LoadAOTFile(target);
       QDir().mkpath(QFileInfo(target).path());
       WriteTextLines(target, AOTLines());
@@ -275,6 +278,11 @@ bool LoadAOTFile(const QString &fileName) {
 
 void SaveAOTFile() {
   WriteAOT(true);
+}
+
+bool WriteAOTFileAsHeld() {
+  AOTModified = true;
+  return WriteAOT(true, false);
 }
 
 void ClearAOT() {

@@ -40,6 +40,13 @@ bool LoadAOTFile(const QString &fileName);
 // the file (the tables keep their rows).
 void SaveAOTFile();
 
+// Writes the tables, whether changed or not, to the file they were loaded
+// from, replacing its rows with exactly theirs (a caller that loaded the file
+// holds its rows already, and rows it deleted must stay deleted); then
+// forgets the file as SaveAOTFile does. False when it could not be written
+// (told).
+bool WriteAOTFileAsHeld();
+
 // Empties both tables and forgets the file.
 void ClearAOT();
 

@@ -44,6 +44,8 @@ constexpr THomeEntry HomeEntries[] = {
     {THomeFile::OutTempJob, "OutTempBom.QZV"},
     {THomeFile::LineItemErrors, "LineItem_Errors.txt"},
     {THomeFile::MRPData, "MRPData.txt"},
+    {THomeFile::SaveAOTLog, "SaveAOT_Log.txt"},
+    {THomeFile::PackReport, "PackReport.txt"},
     {THomeFile::PackSrchData, "Data/PackSrchData"},
     {THomeFile::ReadMe, "readme.txt"},
     {THomeFile::Manual, "Docs/TW_Manual.pdf"},

@@ -42,6 +42,8 @@ enum class THomeFile {
   OutTempJob,
   LineItemErrors,
   MRPData,
+  SaveAOTLog, // what Save Package Map to AOT changed
+  PackReport,
   PackSrchData,
   ReadMe,
   Manual,

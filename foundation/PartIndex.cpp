@@ -13,14 +13,12 @@ TPartIndexHooks PartIndexHooks;
 
 namespace {
 
-const QString Indexer = QStringLiteral("Sorlex");
-
 bool Rebuilding = false;
 
 void OpenPartIndex(const QString &base) {
   // A new file setting names an index that may not exist yet.
-  if (!Index_Open(Indexer, base))
-    Index_Create(Indexer, base);
+  if (!Index_Open(PartIndexer, base))
+    Index_Create(PartIndexer, base);
 }
 
 class TRebuildGuard {
@@ -63,7 +61,7 @@ void RebuildPartIndex() {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       const QString desc = table.FieldByName(QStringLiteral("Desc")).AsString();
       const QString partNum = table.FieldByName(QStringLiteral("PartNum")).AsString();
-      Index_Insert(Indexer, base, partNum, desc);
+      Index_Insert(PartIndexer, base, partNum, desc);
       table.Next();
       if (UpdateTick) {
         UpdateTick = false;
@@ -80,7 +78,7 @@ void RebuildPartIndex() {
     throw;
   }
   hold.Commit();
-  Index_Open(Indexer, base);
+  Index_Open(PartIndexer, base);
   Index_SyncFinish();
   if (remembered > 0)
     table.GotoRow(remembered - 1);

@@ -15,6 +15,9 @@ struct TPartIndexHooks {
 };
 extern TPartIndexHooks PartIndexHooks;
 
+// The indexer the part index is built and searched with.
+inline const QString PartIndexer = QStringLiteral("Sorlex");
+
 // Base name of the part index for a parts-database file given as a path
 // (either separator) or a bare name: its file name without extension.
 QString PartIndexName(const QString &partsDatabaseFile);

@@ -1,5 +1,6 @@
 #include "RunOnce.h"
 
+#include "GlobalData.h"
 #include "HomeFiles.h"
 #include "UtilFiles.h"
 
@@ -238,6 +239,12 @@ bool SendTextToWindow(const QString &className, int32_t identifier, const QStrin
   if (!ConnectTo(socket, className))
     return false;
   return SendFrame(socket, BuildFrame(identifier, FlagHasText, {text})) == 1;
+}
+
+bool NotifySibling(const QString &partNum) {
+  if (NoSiblingNotify)
+    return false;
+  return SendTextToWindow(SiblingClassName, HandOverId, partNum);
 }
 
 // ---- Receiving end ---------------------------------------------------------

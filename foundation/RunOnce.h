@@ -47,6 +47,11 @@ bool IsFirstInstance(const QString &className, int32_t identifier, bool sendComm
 // answered 1. False, with nothing sent, when nobody listens.
 bool SendTextToWindow(const QString &className, int32_t identifier, const QString &text);
 
+// Sends the part number the user selected to the sibling application, under
+// its class name with the hand-over identifier; nothing while
+// NoSiblingNotify is set. True when the sibling took it.
+bool NotifySibling(const QString &partNum);
+
 // The socket of a class name, in InstanceSocketFolder of the user's runtime
 // folder and the base folder.
 QString InstanceSocketPath(const QString &className);

@@ -21,7 +21,6 @@ const std::vector<TWaitingHook> &WaitingHooks() {
       {"MainTreeHooks.SetPickDesc", "package picker"},
       {"MainTreeHooks.SetPackTargetEdit", "package picker"},
       {"MainTreeHooks.ShowPackagePicker", "package picker"},
-      {"MainTreeHooks.ShowPartLookup", "part lookup"},
       {"JobFileHooks.PackRenameBOM", "package rename map"},
   };
   return hooks;

@@ -378,6 +378,9 @@ void TPVData::UpgradePVSchema() {
 
   if (!PV6Connection.IndexNames("LNK").contains(QStringLiteral("idxLNKVendorPN"), Qt::CaseInsensitive))
     s.Run({"CREATE INDEX idxLNKVendorPN ON LNK (LNKVendorPN)"});
+  // A link's price breaks are read and checked by their link.
+  if (s.Has("COST") && !PV6Connection.IndexNames("COST").contains(QStringLiteral("idxCOSTLNKID"), Qt::CaseInsensitive))
+    s.Run({"CREATE INDEX idxCOSTLNKID ON COST (COSTLNKID)"});
 
   if (!s.HasColumn("PL", "PLItemStatus"))
     s.Run({"ALTER TABLE PL ADD PLItemStatus INTEGER"});

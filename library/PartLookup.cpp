@@ -220,6 +220,8 @@ void LocateSources(TPVData &Data, uint32_t PNID, TPVSourceList &SrcList) {
     }
     src.VendorPNum = FieldText(lnk, "LNKVendorPN");
     src.VendorDesc = FieldText(lnk, "LNKVendorDesc");
+    // The order multiple, so that a part saved back keeps it.
+    src.MultiplesOf = std::max(1, lnk->FieldByName(QStringLiteral("LNKMinIncrement")).AsInteger());
     if (Data.MFRTable->Locate(QStringLiteral("MFRID"), {Key(mfrId)})) {
       src.ManufacID = mfrId;
       src.ManufacName = FieldText(Data.MFRTable, "MFRMfrName");

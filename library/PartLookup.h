@@ -35,7 +35,7 @@ struct TPVSourceRec {
   QString ManufacName;
   QString ManufacNum;
   uint32_t ManufacPNID = 0;
-  int32_t MultiplesOf = 1;
+  int32_t MultiplesOf = 1; // order multiple (LNKMinIncrement), at least 1
   TPVCosts Costs;
 
   void Clear();

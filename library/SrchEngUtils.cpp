@@ -49,7 +49,91 @@ bool OpenOrCreate(const QString &indexer, const QString &basePath, const QString
   return false;
 }
 
+// The value of a component-value word, or nothing. Digits with an optional
+// fraction, then optionally a multiplier letter (which may stand for the
+// decimal point when digits follow it), then letters of a unit.
+bool NumericWord(const QString &word, double &value) {
+  int i = 0;
+  const int n = int(word.size());
+  auto digits = [&] {
+    const int start = i;
+    while (i < n && word[i].isDigit() && word[i].unicode() < 128)
+      ++i;
+    return word.mid(start, i - start);
+  };
+  QString number = digits();
+  if (number.isEmpty())
+    return false;
+  bool fraction = false;
+  if (i < n && word[i] == u'.') {
+    ++i;
+    const QString after = digits();
+    if (after.isEmpty())
+      return false;
+    number += QLatin1Char('.') + after;
+    fraction = true;
+  }
+  double factor = 1;
+  int letters = 0;
+  if (i < n) {
+    const QChar c = word[i];
+    if (word.mid(i, 3).compare(QLatin1String("MEG"), Qt::CaseInsensitive) == 0) {
+      factor = 1e6;
+      letters = 3;
+    } else {
+      letters = 1;
+      switch (c.unicode()) {
+      case u'p': case u'P': factor = 1e-12; break;
+      case u'n': case u'N': factor = 1e-9; break;
+      case u'u': case u'U': case u'\u00B5': case u'\u03BC': factor = 1e-6; break;
+      case u'm': factor = 1e-3; break;
+      case u'k': case u'K': factor = 1e3; break;
+      case u'M': factor = 1e6; break;
+      case u'g': case u'G': factor = 1e9; break;
+      case u'r': case u'R': factor = 1; break; // 4R7: R marks the point
+      default: letters = 0; break;
+      }
+    }
+    i += letters;
+  }
+  // Digits behind the multiplier are the fraction: 4K7, 4R7, 2n2.
+  if (letters > 0 && !fraction && i < n && word[i].isDigit())
+    number += QLatin1Char('.') + digits();
+  for (; i < n; ++i)
+    if (!word[i].isLetter() && word[i] != u'\u03A9')
+      return false;
+  bool ok = false;
+  const double v = number.toDouble(&ok);
+  if (!ok)
+    return false;
+  value = v * factor;
+  return true;
+}
+
 } // namespace
+
+void SrchMakeFrags(const QString &text, std::vector<TFragRec> &frags) {
+  frags.clear();
+  QString word;
+  auto flush = [&] {
+    if (word.isEmpty())
+      return;
+    TFragRec frag;
+    frag.FStr = word;
+    frag.FNumeric = NumericWord(word, frag.FValueLow);
+    if (!frag.FNumeric)
+      frag.FValueLow = 0;
+    frags.push_back(frag);
+    word.clear();
+  };
+  for (const QChar c : text) {
+    if (c.isLetterOrNumber() || c == u'.' || c == u'\u00B5' || c == u'\u03A9')
+      word += c;
+    else
+      flush();
+  }
+  flush();
+}
 
 bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebuild, bool &rebuilt) {
   rebuilt = false;

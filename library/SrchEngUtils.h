@@ -6,6 +6,7 @@
 #include "TextIndex.h"
 
 #include <QString>
+#include <vector>
 
 // Opens (or creates) the parts, package, datasheet and component-type
 // indexes in `indexDir`. The parts index is named after the parts database
@@ -24,6 +25,18 @@ void SrchEngStop();
 
 // Searches the package index; an empty list before the first SrchEngOpen.
 void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results);
+
+// One word of a text. A numeric word is a number with an optional
+// multiplier (p n u µ m k K M G MEG, also in the decimal point's place:
+// "4K7" is 4700) and unit letters; "4R7" is 4.7.
+struct TFragRec {
+  QString FStr;          // the word as written
+  bool FNumeric = false;
+  double FValueLow = 0;  // the value of a numeric word
+};
+
+// The words of the text, in order; no index needs to be open.
+void SrchMakeFrags(const QString &text, std::vector<TFragRec> &frags);
 
 // Module state set by SrchEngOpen: the index folder (with a trailing "/",
 // empty before the first call) and the parts index's base name.

@@ -4,6 +4,7 @@
 #include "HomeFiles.h"
 #include "Messages.h"
 #include "OptionData.h"
+#include "PV_Batch.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
 #include "StartUpWindows.h"
@@ -29,45 +30,6 @@ bool GridRefreshDue = false;
 namespace {
 
 const QString Unassigned = QStringLiteral("UNASSIGNED");
-
-// One transaction on the parts database for the whole walk: a statement
-// outside one locks and checks the file anew each time. What was written is
-// committed, also when the walk stops on an error.
-class TPVBatch {
-public:
-  explicit TPVBatch(TDataConnection &connection) : connection_(connection) {
-    try {
-      connection_.Execute(QStringLiteral("BEGIN"));
-      open_ = true;
-    } catch (const EDataError &) {
-      // A transaction of someone else's is running: work inside it.
-    }
-  }
-  ~TPVBatch() {
-    try {
-      Commit();
-    } catch (const EDataError &) {
-    }
-  }
-  TPVBatch(const TPVBatch &) = delete;
-  TPVBatch &operator=(const TPVBatch &) = delete;
-
-  void Commit() {
-    if (!open_)
-      return;
-    open_ = false;
-    try {
-      connection_.Execute(QStringLiteral("COMMIT"));
-    } catch (const EDataError &) {
-      connection_.Execute(QStringLiteral("ROLLBACK"));
-      throw;
-    }
-  }
-
-private:
-  TDataConnection &connection_;
-  bool open_ = false;
-};
 
 QString Text(TDataTable &table, const char *field) {
   return table.FieldByName(QLatin1String(field)).AsString();
@@ -144,7 +106,10 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
       pn.SetIndexName(index); // resolved at the next open
     }
   } restore{pn, keptIndex};
-  TPVBatch batch(Data.PV6Connection);
+  // One savepoint for the whole walk: a statement outside one locks and
+  // checks the file anew each time. What was written is kept, also when the
+  // walk stops on an error.
+  TPVBatch batch(Data, TPVBatch::CommitOnError);
   pn.Open();
   pn.SetFilter({QStringLiteral("PNType")}, {QStringLiteral("QV")});
   pn.First();

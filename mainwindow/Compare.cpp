@@ -1,7 +1,182 @@
 #include "Compare.h"
 
+#include "GlobalData.h"
+#include "JobFile.h"
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "NetList.h"
+#include "OptionData.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QListWidget>
+
 TCompareForm *CompareForm = nullptr;
 
+namespace {
+
+const QString StartLine = QStringLiteral("Hit Compare to Start");
+
+// Netlists first, job files second; the dialog starts on the third entry.
+const QString InputFilter = QStringLiteral(
+    "Netlist Files (*.net *.NET *.asc *.ASC);;QZV Files (*.qzv *.QZV);;IPL Files (*.*)");
+const QString InputFilterStart = QStringLiteral("IPL Files (*.*)");
+
+void StartOver(QListWidget *list, const QStringList &lines) {
+  list->clear();
+  list->addItems(lines);
+}
+
+} // namespace
+
 TCompareForm::TCompareForm(QWidget *parent) : QDialog(parent) {
+  setupUi(this);
   SetUpStartUpWindow(this, "CompareForm", QStringLiteral("QZV Compare"), "Compare");
+  CompareNowFile->installEventFilter(this);
+  connect(CompareNowFileBtn, &QToolButton::clicked, this,
+          [this] { ShowingErrors([this] { CompareNowFileBtnClick(); }); });
+  connect(CompareButton, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { CompareButtonClick(); }); });
+  connect(ErrorList, &QListWidget::itemDoubleClicked, this,
+          [this] { ShowingErrors([this] { ErrorListDblClick(); }); });
+  connect(WarnList, &QListWidget::itemDoubleClicked, this,
+          [this] { ShowingErrors([this] { WarnListDblClick(); }); });
+}
+
+void TCompareForm::showEvent(QShowEvent *event) {
+  CompareNowFile->clear();
+  QDialog::showEvent(event);
+}
+
+bool TCompareForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == CompareNowFile && event->type() == QEvent::MouseButtonDblClick) {
+    ShowingErrors([this] { PrepareCompare(); });
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+QString TCompareForm::InputDialogFolder() const {
+  QString folder = JobFolder();
+  const QString netlist = MapStoredPath(JobOptions.InputNetlistFileName);
+  if (IsExistingFile(netlist))
+    folder = QFileInfo(netlist).absolutePath();
+  if (folder.isEmpty())
+    folder = RemoveBackslash(MapStoredPath(SystemOptions.DefaultDir));
+  return folder;
+}
+
+void TCompareForm::PrepareCompare() {
+  CompareWasFile->setText(QDir::toNativeSeparators(JobFileName));
+  StartOver(ErrorList, {StartLine});
+  StartOver(WarnList, {StartLine});
+  const TCompareInput kind = CompareInputOf(CompareNowFile->text());
+  ReadQZVBtn->setChecked(kind == TCompareInput::JobFile);
+  ReadASCBtn->setChecked(kind == TCompareInput::Netlist);
+  ReadIPLBtn->setChecked(kind == TCompareInput::PartsList);
+  for (QCheckBox *box : {IgnoreSCH, IgnoreXYRS, IgnorePackDecal, IgnoreMiscData, IgnoreDesc})
+    box->setChecked(false);
+  if (kind != TCompareInput::JobFile)
+    IgnoreXYRS->setChecked(true);
+}
+
+void TCompareForm::CompareNowFileBtnClick() {
+  const QString chosen = ChooseFile(
+      this,
+      {false, InputDialogFolder(), CompareNowFile->text(), InputFilter,
+       QStringLiteral("Input File for Compare")},
+      InputFilterStart);
+  if (!chosen.isEmpty())
+    CompareNowFile->setText(chosen);
+  PrepareCompare();
+}
+
+TCompareOptions TCompareForm::Options() const {
+  TCompareOptions o;
+  o.Merge = Merge->isChecked();
+  o.Verify = Verify->isChecked();
+  o.ForceUnassigned = ForceUnassigned->isChecked();
+  o.IgnoreSCH = IgnoreSCH->isChecked();
+  o.IgnoreXYRS = IgnoreXYRS->isChecked();
+  o.IgnorePackDecal = IgnorePackDecal->isChecked();
+  o.IgnoreMiscData = IgnoreMiscData->isChecked();
+  o.IgnoreDesc = IgnoreDesc->isChecked();
+  return o;
+}
+
+bool TCompareForm::ReadInput(const QString &fileName, bool &designInput) {
+  TDataTable &input = *TW_Data->TempTable;
+  input.EmptyTable();
+  designInput = !ReadQZVBtn->isChecked();
+  if (ReadASCBtn->isChecked()) {
+    if (!IsCompareNetlist(fileName)) {
+      ShowMessage(QStringLiteral("Not a PADS Netlist: ") + fileName +
+                  QStringLiteral("  Compare Aborted."));
+      return false;
+    }
+    ReadNetlist(fileName, input);
+  } else if (ReadQZVBtn->isChecked()) {
+    // Only the other job's parts: the open job keeps its file name, options,
+    // plug-ins, drawings and attachments, and Save still writes its file.
+    QStringList untouched;
+    if (!ReadJobFile(fileName, input, untouched, TJobReadScope::PartsOnly))
+      return false;
+  } else {
+    IPL_Load(fileName, input);
+  }
+  if (input.IsEmpty()) {
+    ShowMessage(QStringLiteral("Empty Input File. Aborting Compare."));
+    return false;
+  }
+  return true;
+}
+
+void TCompareForm::CompareButtonClick() {
+  ErrorList->clear();
+  WarnList->clear();
+  if (!TW_Data || !JobTablesReady())
+    return;
+  const QString fileName = CompareNowFile->text().trimmed();
+  if (!IsExistingFile(fileName)) {
+    ShowMessage(QStringLiteral("File not found: ") + fileName);
+    return;
+  }
+  bool designInput = false;
+  if (!ReadInput(fileName, designInput))
+    return;
+
+  const QString folder = QFileInfo(fileName).absolutePath();
+  const QString errorPath = QDir(folder).filePath(QStringLiteral("Compare_Error.txt"));
+  const QString warnPath = QDir(folder).filePath(QStringLiteral("Compare_Warn.txt"));
+  // Both reports exist (empty) before the job is touched: a folder that
+  // takes no file ends the compare here.
+  WriteTextLines(errorPath, {});
+  WriteTextLines(warnPath, {});
+  CompareErrorPath = errorPath;
+  CompareWarnPath = warnPath;
+
+  TCompareOptions options = Options();
+  options.DesignInput = designInput;
+  const TCompareResult r =
+      CompareParts(*TW_Data->BOMTable, *TW_Data->TempTable, TW_Data->MRPTable, options);
+  if (r.JobChanged)
+    JobModified = true;
+  WriteTextLines(errorPath, r.Errors);
+  WriteTextLines(warnPath, r.Warnings);
+  StartOver(ErrorList, r.Errors + QStringList{QString(), ErrorSummary(r.ErrorCount)});
+  StartOver(WarnList, r.Warnings + QStringList{QString(), WarningSummary(r.WarningCount)});
+  CallHook(FoundationHooks.RefreshTree);
+}
+
+void TCompareForm::ErrorListDblClick() {
+  if (!CompareErrorPath.isEmpty())
+    ShellOpen(this, QString(), CompareErrorPath);
+}
+
+void TCompareForm::WarnListDblClick() {
+  if (!CompareWarnPath.isEmpty())
+    ShellOpen(this, QString(), CompareWarnPath);
 }

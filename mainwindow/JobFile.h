@@ -85,11 +85,20 @@ int CompareJobVersion(const QString &a, const QString &b);
 // "" when there is neither.
 QString ReadJobVersion(const QStringList &lines);
 
+// What a job file read takes: the whole job, or only its parts (a job read
+// for comparison, which must leave the open job as it is).
+enum class TJobReadScope { WholeJob, PartsOnly };
+
 // Reads a job file into the table (emptied first) and the job state; sets
 // JobFileName. Shows its own messages. False when the file was refused (bad,
 // empty or newer than this program); the table is then empty. File errors
 // pass to the caller.
-bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList);
+// PartsOnly reads the parts alone, each with its part type: the job's file
+// name, options, plug-in paths, drawings, local decals, attachments (the
+// list is left as it is), marks, tray cells and designator map stay as the
+// open job has them.
+bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
+                 TJobReadScope scope = TJobReadScope::WholeJob);
 
 // The read log (InBomLog.txt in the base folder).
 QString InBomLogPath();

@@ -279,8 +279,8 @@ struct TPartTypeLine {
 class TJobReader {
 public:
   TJobReader(const QString &path, const TLineSource &lines, TDataTable &table,
-             QStringList &attached)
-      : path_(path), lines_(lines), table_(table), attached_(attached) {}
+             QStringList &attached, TJobReadScope scope = TJobReadScope::WholeJob)
+      : path_(path), lines_(lines), table_(table), attached_(attached), scope_(scope) {}
 
   bool Read();
 
@@ -322,6 +322,7 @@ private:
   const TLineSource &lines_;
   TDataTable &table_;
   QStringList &attached_;
+  TJobReadScope scope_;
   qsizetype pos_ = 0; // byte offset of the next line
   QString version_;
   QString cur_; // the current line from the board data on
@@ -1012,8 +1013,12 @@ bool TJobReader::Read() {
                 QStringLiteral("Tarnwick Update Required."));
     return false;
   }
-  JobFileName = path_;
   TakePartTypes();
+  if (scope_ == TJobReadScope::PartsOnly) {
+    ReadBomSection();
+    return true;
+  }
+  JobFileName = path_;
   ReadBomSection();
   ReadDecalsSection();
   ReadBoardSection();
@@ -1048,11 +1053,14 @@ QString ReadJobVersion(const QStringList &lines) {
   return FindVersion(TLineSource(lines.join(u'\n').toUtf8()), pos);
 }
 
-bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList) {
+bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
+                 TJobReadScope scope) {
+  const bool whole = scope == TJobReadScope::WholeJob;
   table.EmptyTable();
-  if (TW_Data && TW_Data->LocalDecals->Active())
+  if (whole && TW_Data && TW_Data->LocalDecals->Active())
     TW_Data->LocalDecals->EmptyTable();
-  attachedList.clear();
+  if (whole)
+    attachedList.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw EFOpenError(("Cannot open " + path + ": " + file.errorString()).toStdString());
@@ -1063,6 +1071,6 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   const TLineSource lines(mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
                                                            qsizetype(size))
                                  : file.readAll());
-  TJobReader reader(path, lines, table, attachedList);
+  TJobReader reader(path, lines, table, attachedList, scope);
   return reader.Read();
 }

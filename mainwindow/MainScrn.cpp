@@ -68,6 +68,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateAttachedFiles();
   CreateJobFileCommands();
   CreateReportCommands();
+  CreatePackageMapCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   // The splitter's place: the tree's height; 0 leaves the layout's share.
   RegisterSettingTarget(SettingTargets::MainSplit,

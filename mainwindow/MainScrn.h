@@ -247,6 +247,24 @@ public:
   void TrayCellMappingClick();
   void DeleteTrayCellsClick();
 
+  // ==== Package map =======================================================
+  // The Packages menu and the package-map items of the Edit menu
+  // (MainScrnPackMap.cpp; the work on the parts is in MainScrnPackMap.h).
+  QAction *UpdateCache1 = nullptr, *EditPackages1 = nullptr, *ReportPackages1 = nullptr;
+  QAction *UpdateAOT = nullptr, *ApplyAOT = nullptr;
+  QAction *ResetXYAOTData1 = nullptr, *ResetDecals = nullptr, *DecalMap1 = nullptr;
+  // Adds the Packages menu before the Board menu and the three items to the
+  // Edit menu.
+  void CreatePackageMapCommands();
+  void UpdateCache1Click();
+  void EditPackages1Click();
+  void ReportPackages1Click();
+  void UpdateAOTClick();
+  void ApplyAOTClick();
+  void ResetXYAOTData1Click();
+  void ResetDecalsClick();
+  void DecalMap1Click();
+
   // ==== Imports ===========================================================
 
 protected:

@@ -2,6 +2,7 @@
 // writing it back, the tree's keys, drops and deletions, the hot keys and
 // the Edit-menu commands that clear kinds of job data.
 
+#include "AVL_View.h"
 #include "AttachedFiles.h"
 #include "GlobalData.h"
 #include "LineItemEditor.h"
@@ -31,9 +32,6 @@ void BoardChanged() {
   CallHook(MainTreeHooks.ComputeBoardExtents);
   CallHook(MainTreeHooks.RefreshBoardView);
 }
-
-const QString SiblingWindowClass = QStringLiteral("Halvern.Quorvel.Main");
-constexpr int32_t SiblingMessageId = 6071955;
 
 // The save reminder comes after about 15 minutes (0.01042 of a day).
 constexpr double SaveReminderDays = 0.01042;
@@ -112,6 +110,22 @@ void TMainForm::CreateLineItemArea() {
         box->CompleteBar->setValue(0);
         box->TotalCnt->setText(totalCounterText);
       });
+
+  // The part lookup sits below the main window: it is opened, and writes its
+  // pick into the editor, through these. Nothing enters the job before UpDate.
+  hooks_.Bind(MainTreeHooks.ShowPartLookup, [](const QString &description) {
+    if (SearchForm)
+      SearchForm->ShowLookup(description);
+  });
+  hooks_.Bind(PartLookupHooks.SetLineItemEdits,
+              [box = QPointer<TLineItemEditor>(ed)](const TPartPick &pick) {
+                if (!box)
+                  return;
+                box->Kelt_PNum->setText(pick.PartNum);
+                box->Description->setText(pick.Description);
+                box->PCBDecal->setText(pick.PCBDecal);
+                box->Package->setText(pick.Package);
+              });
 
   auto *preview = new TMainKeyPreview(this);
   preview->Watch(MainTree);
@@ -224,8 +238,7 @@ void TMainForm::LoadEditorFromRow() {
   TLineItemEditor::SetRadio(ed->BotPart, side == QLatin1String("B"));
   SideChanged = false;
   PlacementChanged = false;
-  if (!NoSiblingNotify)
-    SendTextToWindow(SiblingWindowClass, SiblingMessageId, text("PartNum"));
+  NotifySibling(text("PartNum"));
 }
 
 // ---- Tree click, change and keys ------------------------------------------------

@@ -71,6 +71,10 @@ bool JobTablesReady() {
 }
 
 QString ChooseFile(QWidget *owner, const TFileChoice &c) {
+  return ChooseFile(owner, c, QString());
+}
+
+QString ChooseFile(QWidget *owner, const TFileChoice &c, const QString &selectedFilter) {
   if (fileChoiceHook)
     return fileChoiceHook(c);
   // A file pattern is the filter's business here; the dialog opens on the
@@ -78,8 +82,10 @@ QString ChooseFile(QWidget *owner, const TFileChoice &c) {
   QString start = c.Folder;
   if (c.Save && !c.FileName.isEmpty() && !c.FileName.contains(u'*') && !c.FileName.contains(u'?'))
     start = QFileInfo(c.FileName).isAbsolute() ? c.FileName : AddBackslash(c.Folder) + c.FileName;
-  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, start, c.Filter)
-                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter);
+  QString selected = selectedFilter;
+  QString *startFilter = selected.isEmpty() ? nullptr : &selected;
+  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, start, c.Filter, startFilter)
+                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter, startFilter);
 }
 
 void PartsList1Click(QWidget *owner) {

@@ -28,6 +28,8 @@ using TFileChoiceHook = std::function<QString(const TFileChoice &)>;
 TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
 // Asks a file question: through the hook when one is set, else in a dialog.
 QString ChooseFile(QWidget *owner, const TFileChoice &choice);
+// The same with the filter entry the dialog starts on.
+QString ChooseFile(QWidget *owner, const TFileChoice &choice, const QString &selectedFilter);
 // A default folder of the system options.
 QString DefaultFolder(QString TSystemOptions::*field);
 // The folder of the job file when that file exists, else "".

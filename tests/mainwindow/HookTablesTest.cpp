@@ -4,6 +4,7 @@
 // command do nothing without a word.
 
 #include "AOT.h"
+#include "AVL_View.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "JobFile.h"
@@ -44,6 +45,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
+  static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
       HOOK(FoundationHooks, ReloadRefDesMap),
@@ -110,6 +112,7 @@ THookSlots AllHooks() {
       HOOK(MainTreeHooks, FileSave),
       HOOK(NetListHooks, LoadJob),
       HOOK(NetListHooks, SaveJob),
+      HOOK(PartLookupHooks, SetLineItemEdits),
   };
 }
 

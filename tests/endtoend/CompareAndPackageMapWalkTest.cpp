@@ -1,0 +1,246 @@
+// A new user on the installed layout compares two revisions of a job and
+// keeps a package map: a netlist saved as a job, a copy changed and saved,
+// the two compared in the compare window (lists, report files opened by a
+// double click), merged and saved; then the package map saved to an AOT
+// file, its log read, and the file applied to the other job. Everything
+// through the menus and the windows.
+#include "Compare.h"
+#include "GlobalData.h"
+#include "HomeFiles.h"
+#include "JobFile.h"
+#include "LineItemEditor.h"
+#include "LineItems.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "OptionData.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
+#include "StartUp.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Field(const QString &ref, const char *name) {
+  if (!LocateRefStr(ref))
+    return QStringLiteral("<missing>");
+  return TW_Data->BOMTable->FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+QAction *Item(const char *name) {
+  auto *a = MainForm->findChild<QAction *>(QLatin1String(name));
+  EXPECT_TRUE(a) << name;
+  return a;
+}
+
+// Selects the part's node in the tree with the mouse.
+void ClickPart(const QString &ref) {
+  ASSERT_TRUE(LocateRefStr(ref)) << ref.toStdString();
+  QTreeWidgetItem *node =
+      MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName("NodePntr").AsInteger());
+  ASSERT_TRUE(node) << ref.toStdString();
+  QTreeWidget *tree = MainForm->MainTree;
+  tree->expandAll();
+  tree->scrollToItem(node);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tree->visualItemRect(node).center());
+}
+
+// Types into an editor field and presses UpDate.
+void EditPart(const QString &ref, QLineEdit *TLineItemEditor::*field, const QString &text) {
+  ClickPart(ref);
+  TLineItemEditor *ed = MainForm->LineItemEditBox;
+  ASSERT_EQ(ed->Memo1->toPlainText(), ref);
+  (ed->*field)->setText(text);
+  QTest::mouseClick(ed->UpDateButton, Qt::LeftButton);
+}
+
+QStringList Lines(QListWidget *list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i)
+    lines << list->item(i)->text();
+  return lines;
+}
+
+TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+
+  TMessageRecorder messages; // questions take their default button unless queued
+  QStringList fileAnswers, jobAnswers, opened;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &) {
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+  });
+  const TJobFileDialogHook previousDialog = SetJobFileDialogHook([&](const TJobFileDialog &) {
+    return jobAnswers.isEmpty() ? QString() : jobAnswers.takeFirst();
+  });
+  const TShellOpenHook previousShell =
+      SetShellOpenHook([&](const QString &, const QString &doc) { opened << doc; });
+
+  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+  ASSERT_TRUE(FreshInstall);
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  QCoreApplication::processEvents();
+
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  const QString netlist = boms + "board.net";
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("netlist/parts.net"), netlist));
+
+  // File > Open PADs Netlist, then Save (which asks for a name).
+  fileAnswers << netlist;
+  Item("LoadSch1")->trigger();
+  ASSERT_NE(Field("U1", "PCBDecal"), "<missing>");
+  const QString rev1 = boms + "board.QZV";
+  jobAnswers << rev1;
+  MainForm->SaveBtn->trigger();
+  ASSERT_EQ(JobFileName, rev1);
+  ASSERT_TRUE(IsExistingFile(rev1));
+
+  // A copy, changed: another part number for R5, C7 deleted.
+  const QString rev2 = boms + "board_rev2.QZV";
+  jobAnswers << rev2;
+  MainForm->SaveAsBtn->trigger();
+  ASSERT_EQ(JobFileName, rev2);
+  EditPart("R5", &TLineItemEditor::Kelt_PNum, "99-999");
+  ASSERT_EQ(Field("R5", "PartNum"), "99-999");
+  ClickPart("C7");
+  messages.QueueAnswer(mrYes);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_Delete);
+  ASSERT_EQ(Field("C7", "PartNum"), "<missing>");
+  MainForm->SaveBtn->trigger();
+  EXPECT_FALSE(JobModified);
+  const QByteArray rev2Bytes = TestSupport::ReadAll(rev2);
+
+  // Back to the first revision: File > Open QZV.
+  jobAnswers << rev1;
+  MainForm->OpenBOM->trigger();
+  ASSERT_EQ(JobFileName, rev1);
+  ASSERT_EQ(Field("R5", "PartNum"), "12-345");
+
+  // File > Compare File: the window is modal; the user works in it, then closes it.
+  QStringList errors, warnings, mergedErrors, errorReport;
+  bool compared = false;
+  opened.clear();
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(CompareForm && CompareForm->isVisible());
+    if (!CompareForm)
+      return;
+    EXPECT_EQ(CompareForm->CompareNowFile->text(), "");
+    fileAnswers << rev2;
+    QTest::mouseClick(CompareForm->CompareNowFileBtn, Qt::LeftButton);
+    EXPECT_TRUE(CompareForm->ReadQZVBtn->isChecked());
+    EXPECT_EQ(CompareForm->CompareWasFile->text(), QDir::toNativeSeparators(rev1));
+    EXPECT_EQ(Lines(CompareForm->ErrorList), QStringList{"Hit Compare to Start"});
+    QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
+    errors = Lines(CompareForm->ErrorList);
+    warnings = Lines(CompareForm->WarnList);
+    // Double clicks open the two report files.
+    for (QListWidget *list : {CompareForm->ErrorList, CompareForm->WarnList}) {
+      QListWidgetItem *first = list->item(0);
+      const QRect rect = list->visualItemRect(first);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    errorReport = ReadTextLines(boms + "Compare_Error.txt");
+    // Merge the second revision into the first.
+    QTest::mouseClick(CompareForm->Merge, Qt::LeftButton);
+    QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
+    mergedErrors = Lines(CompareForm->ErrorList);
+    compared = true;
+    CompareForm->accept();
+  });
+  Item("Compare1")->trigger();
+  ASSERT_TRUE(compared);
+  EXPECT_EQ(errors, QStringList({"R5    Bad Part Number     Was: 12-345  Now:99-999",
+                                 "C7    Deleted Part         was    C7  100NF  Capacitor 100NF",
+                                 "", "2  Error(s)"}))
+      << errors.join("|").toStdString();
+  EXPECT_EQ(warnings, QStringList({"", "No Warnings"}));
+  EXPECT_EQ(opened, QStringList({boms + "Compare_Error.txt", boms + "Compare_Warn.txt"}));
+  EXPECT_EQ(errorReport, errors.mid(0, 2));
+  EXPECT_EQ(mergedErrors, QStringList({"", "2  Error(s)"}));
+  EXPECT_EQ(JobFileName, rev1);
+  EXPECT_EQ(Field("R5", "PartNum"), "99-999");
+  EXPECT_EQ(Field("C7", "PartNum"), "<missing>");
+  EXPECT_TRUE(JobModified);
+
+  // File > Save writes the first revision; the second stays as it was.
+  MainForm->SaveBtn->trigger();
+  EXPECT_FALSE(JobModified);
+  EXPECT_EQ(TestSupport::ReadAll(rev2), rev2Bytes);
+  QStringList unused;
+  ASSERT_TRUE(ReadJobFile(rev1, *TW_Data->TempTable, unused, TJobReadScope::PartsOnly));
+  EXPECT_FALSE(TW_Data->TempTable->Locate("RefStr", {"C7"}));
+  ASSERT_TRUE(TW_Data->TempTable->Locate("RefStr", {"R5"}));
+  EXPECT_EQ(TW_Data->TempTable->FieldByName("PartNum").AsString(), "99-999");
+
+  // U1 gets its package in the editor; Packages > Save Package Map to AOT.
+  EditPart("U1", &TLineItemEditor::Package, "SOIC14");
+  ASSERT_EQ(Field("U1", "Package"), "SOIC14");
+  const QString aot = HomePath(THomeFile::AOTFilesDir) + "board";
+  opened.clear();
+  messages.Clear();
+  fileAnswers << aot;
+  Item("UpdateAOT")->trigger();
+  const QString log = HomePath(THomeFile::SaveAOTLog);
+  EXPECT_EQ(opened, QStringList{log});
+  const QStringList logLines = ReadTextLines(log);
+  ASSERT_EQ(logLines.size(), 4) << logLines.join("|").toStdString();
+  EXPECT_EQ(logLines[3], "Adding    Decal Map For: SO14@SOIC14");
+  EXPECT_TRUE(ReadTextLines(aot + ".aot").contains("\"SO14\"   \"SOIC14\""));
+  EXPECT_EQ(JobOptions.AlignFileName, aot + ".aot");
+  MainForm->SaveBtn->trigger();
+
+  // The package is in the library (made in the package editor); the other
+  // revision takes it from the map: Packages > Apply AOT File to QZV.
+  TPackageRec package;
+  package.Package = "SOIC14";
+  package.SMTPart = true;
+  package.Desc = "SOIC 14";
+  ASSERT_TRUE(PackRecWrite(*PVData, package));
+  jobAnswers << rev2;
+  Item("OpenBOM")->trigger();
+  ASSERT_EQ(JobFileName, rev2);
+  ASSERT_EQ(Field("U1", "Package"), "UNASSIGNED");
+  messages.Clear();
+  fileAnswers << aot + ".aot";
+  messages.QueueAnswer(mrYes); // the decal map
+  messages.QueueAnswer(mrNo);  // no positions
+  Item("ApplyAOT")->trigger();
+  EXPECT_EQ(messages.Texts(),
+            QStringList({"Apply Decal/Package Map from:  " + aot + ".aot ?",
+                         "Apply X/Y Rotations from:  " + aot + ".aot ?"}));
+  EXPECT_EQ(Field("U1", "Package"), "SOIC14");
+  EXPECT_EQ(Field("U1", "SMT_Part"), "True");
+  EXPECT_EQ(JobOptions.AlignFileName, aot + ".aot");
+  EXPECT_TRUE(JobModified);
+
+  // The library windows open from the menus as they stand.
+  Item("DecalMap1")->trigger();
+  Item("EditPackages1")->trigger();
+
+  messages.QueueAnswer(mrNo); // close without saving
+  MainForm->close();
+  SetShellOpenHook(previousShell);
+  SetJobFileDialogHook(previousDialog);
+  SetFileChoiceHook(previousChoice);
+  run.reset();
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+// The part lookup window on the sample parts database: its rows, the
+// search as the text is typed, activation with and without a database, the
+// range buttons, the pick into the line-item editor and the notice to the
+// sibling application.
+#include "AVL_View.h"
+
+#include "GlobalData.h"
+#include "Messages.h"
+#include "PV_DMod.h"
+#include "PartIndex.h"
+#include "RunOnce.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "TextIndex.h"
+#include "VA4_Import.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+using TStep = TSearchDebounce::TStep;
+
+TSrchResultRec Hit(int32_t weight, const QString &partNum, const QString &desc = "part") {
+  return TSrchResultRec{weight, partNum, desc};
+}
+
+QStringList Rows(const TSearchForm &form) {
+  QStringList rows;
+  for (int i = 0; i < form.SearchList->count(); ++i)
+    rows << form.SearchList->item(i)->text();
+  return rows;
+}
+
+// Part numbers of the rows, "" for a blank row.
+QStringList RowParts(const TSearchForm &form) {
+  QStringList parts;
+  for (int i = 0; i < form.SearchList->count(); ++i) {
+    TSrchResultRec hit;
+    parts << (form.HitOfRow(i, hit) ? hit.PartNum : QString());
+  }
+  return parts;
+}
+
+// The job's parts-database copy and part index from the sample database of
+// a fresh installation, the import window and the lookup window.
+class AVL_ViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pv_ = home_.File("Data/Sample.db");
+    ASSERT_TRUE(TestSupport::BuildSampleDatabase(pv_));
+    TW_Data = &tw_;
+    PVData = &data_;
+    CreateMRPTable(*tw_.MRPTable);
+    PartIndexHooks.PartsDatabaseFile = [] { return QStringLiteral("c:\\Tarnwick\\Data\\Sample.db"); };
+    data_.PV_FileNameSet(pv_);
+    va4_ = std::make_unique<TPV4_Form>();
+    form_ = std::make_unique<TSearchForm>();
+    PartLookupHooks.SetLineItemEdits = [this](const TPartPick &pick) { picks_.push_back(pick); };
+  }
+  void TearDown() override {
+    form_.reset();
+    va4_.reset();
+    Index_Close();
+    PartLookupHooks = {};
+    PartIndexHooks = {};
+    PVData = nullptr;
+    TW_Data = nullptr;
+  }
+
+  void Connect() { ASSERT_TRUE(data_.PV_Connect()); }
+  void Import() {
+    Connect();
+    va4_->SynctoPV();
+    ASSERT_GT(tw_.MRPTable->RecordCount(), 30);
+  }
+  void Activate() {
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form_.get(), &activate);
+  }
+  void Deactivate() {
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(form_.get(), &deactivate);
+  }
+  // A row of the copy that no import makes: gone after the next import.
+  void AddMarker() {
+    ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "ZZ-MARKER", "P", "D", "marker"), QString());
+  }
+  bool HasMarker() { return tw_.MRPTable->Locate("PartNum", {"ZZ-MARKER"}); }
+  // Sets the search text without the timer running the debounce by itself.
+  void Type(const QString &text) {
+    form_->SearchStr->setText(text);
+    form_->SrchTimer->stop();
+  }
+  void Select(int row) { form_->SearchList->setCurrentRow(row); }
+
+  TestSupport::TempHome home_;
+  QString pv_;
+  TTW_Data tw_;
+  TPVData data_;
+  std::unique_ptr<TPV4_Form> va4_;
+  std::unique_ptr<TSearchForm> form_;
+  std::vector<TPartPick> picks_;
+  TMessageRecorder messages_;
+};
+
+TEST(AVL_View, ShowSrchResultsPutsABlankRowBetweenWeights) {
+  struct Case {
+    std::vector<int32_t> weights;
+    QStringList parts; // "" a blank row
+  } cases[] = {
+      {{9, 9, 4, 0}, {"A", "B", "", "C", ""}},
+      {{7, 3, 3, 1}, {"A", "", "B", "C", "", "D"}},
+      {{5, 5, 5}, {"A", "B", "C"}},
+      {{0}, {}},
+      {{}, {}},
+  };
+  for (const Case &c : cases) {
+    TSearchForm form;
+    TSrchResultArray hits;
+    for (int32_t w : c.weights)
+      hits.push_back(Hit(w, QString(QChar('A' + int(hits.size())))));
+    form.ShowSrchResults(hits);
+    EXPECT_EQ(RowParts(form), c.parts) << c.weights.size();
+  }
+}
+
+TEST(AVL_View, ARowCutsItsNumberOnScreenOnlyAndKeepsItsHit) {
+  const QString longNumber = QString(35, 'X').replace(34, 1, 'Z');
+  TSearchForm form;
+  form.ShowSrchResults({Hit(9, "100-0001", "RES 10K"), Hit(9, longNumber, "LONG ONE")});
+  EXPECT_EQ(Rows(form), (QStringList{"100-0001" + QString(22, ' ') + "  RES 10K",
+                                     longNumber.left(30) + "  LONG ONE"}));
+  TSrchResultRec hit;
+  ASSERT_TRUE(form.HitOfRow(1, hit));
+  EXPECT_EQ(hit.PartNum, longNumber);
+  EXPECT_EQ(hit.Desc, "LONG ONE");
+}
+
+TEST_F(AVL_ViewTest, TypingSearchesOnTheThirdTickAfterTheChangeAndShowsOnTheFourth) {
+  Import();
+  Type("res 10k");
+  form_->SrchTimerTimer(); // notices the change
+  for (int tick = 1; tick <= 2; ++tick)
+    form_->SrchTimerTimer();
+  EXPECT_TRUE(form_->PartSrchResults.empty());
+  form_->SrchTimerTimer(); // third: searches
+  EXPECT_FALSE(form_->PartSrchResults.empty());
+  EXPECT_EQ(form_->SearchList->count(), 0);
+  form_->SrchTimerTimer(); // fourth: shows
+  EXPECT_TRUE(RowParts(*form_).contains("100-0001"));
+
+  // A change between search and show restarts: no stale rows.
+  form_->SearchList->clear();
+  Type("cap cer");
+  for (int tick = 0; tick < 4; ++tick)
+    form_->SrchTimerTimer();
+  Type("cap cer 0603");
+  form_->SrchTimerTimer();
+  EXPECT_EQ(form_->SearchList->count(), 0);
+  for (int tick = 0; tick < 4; ++tick)
+    form_->SrchTimerTimer();
+  EXPECT_EQ(form_->SearchList->count(), 0);
+  form_->SrchTimerTimer();
+  EXPECT_TRUE(RowParts(*form_).contains("110-0001"));
+}
+
+TEST_F(AVL_ViewTest, TheTextStartsTheTimer) {
+  EXPECT_FALSE(form_->SrchTimer->isActive());
+  EXPECT_EQ(form_->SrchTimer->interval(), 50);
+  form_->SearchStr->setText("res");
+  EXPECT_TRUE(form_->SrchTimer->isActive());
+  EXPECT_TRUE(form_->Debounce.Changed());
+  form_->close();
+  EXPECT_FALSE(form_->SrchTimer->isActive());
+}
+
+TEST_F(AVL_ViewTest, ActivationWithAnEmptyTextImportsAndLeavesTheListEmpty) {
+  Connect();
+  form_->SearchList->addItem("old row");
+  Activate();
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+  EXPECT_EQ(form_->SearchList->count(), 0);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  // The index was rebuilt from the copy.
+  EXPECT_FALSE(SearchPartIndex("res 10k", 5).empty());
+  EXPECT_FALSE(va4_->isVisible());
+
+  // With a text the same activation shows the hits.
+  AddMarker();
+  Type("res 10k");
+  Activate();
+  EXPECT_FALSE(HasMarker());
+  EXPECT_TRUE(RowParts(*form_).contains("100-0001"));
+}
+
+TEST_F(AVL_ViewTest, WithoutADatabaseActivationSaysSoOncePerShowing) {
+  // Not connected.
+  Type("res 10k");
+  for (int i = 0; i < 3; ++i)
+    Activate();
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_TRUE(messages_.Texts()[0].startsWith("P&V Database not Found: "));
+  EXPECT_EQ(form_->SearchList->count(), 0);
+
+  form_->show();
+  form_->hide();
+  Activate();
+  EXPECT_EQ(messages_.Texts().size(), 2);
+  // The button asks each time it is pressed.
+  form_->SrchDataBtn->click();
+  EXPECT_EQ(messages_.Texts().size(), 3);
+}
+
+TEST_F(AVL_ViewTest, TheActivationThatItsOwnBoxGivesBackDoesNotImportAgain) {
+  Connect();
+  // A box of the import takes the activation while the handler runs.
+  PartIndexHooks.ShowCount = [this](const QString &) { Deactivate(); };
+  Activate();
+  PartIndexHooks.ShowCount = nullptr;
+  AddMarker();
+  Activate(); // the box closed
+  EXPECT_TRUE(HasMarker());
+  Deactivate(); // the user goes elsewhere and comes back
+  Activate();
+  EXPECT_FALSE(HasMarker());
+}
+
+TEST_F(AVL_ViewTest, RangeButtonsSearchAgainWithoutImporting) {
+  Import();
+  AddMarker();
+  Type("res 10k");
+  struct Case {
+    QRadioButton *button;
+    int32_t range;
+  } cases[] = {{form_->P1Btn, 1}, {form_->P25Btn, 25}, {form_->P5Btn, 5}};
+  for (const Case &c : cases) {
+    form_->SearchList->addItem("old row");
+    c.button->click();
+    EXPECT_EQ(form_->SrchRange, c.range);
+    EXPECT_TRUE(RowParts(*form_).contains("100-0001")) << c.range;
+    EXPECT_FALSE(Rows(*form_).contains("old row"));
+  }
+  EXPECT_TRUE(HasMarker());
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+}
+
+TEST_F(AVL_ViewTest, AShowingSearchesWithFivePercentAndShowsIt) {
+  form_->show();
+  form_->P25Btn->click();
+  EXPECT_EQ(form_->SrchRange, 25);
+  form_->close();
+  form_->show();
+  EXPECT_EQ(form_->SrchRange, 5);
+  EXPECT_TRUE(form_->P5Btn->isChecked());
+  EXPECT_FALSE(form_->P25Btn->isChecked());
+}
+
+TEST_F(AVL_ViewTest, TakeSearchSelectionHandsTheWholePickToTheEditor) {
+  Import();
+  const QString longNumber = "LONG-" + QString(30, '9'); // 35 characters
+  TDataTable &mrp = *tw_.MRPTable;
+  for (const auto &[partNum, package, decal] :
+       {std::tuple{longNumber, "SOT23", "SOT23-3"}, std::tuple{QString("EMPTY-PKG"), "", "D1"}}) {
+    mrp.Append();
+    mrp.FieldByName("PartNum").SetAsString(partNum);
+    mrp.FieldByName("SortCode").SetAsString(" None");
+    mrp.FieldByName("Package").SetAsString(package);
+    mrp.FieldByName("PCBDecal").SetAsString(decal);
+    mrp.FieldByName("Desc").SetAsString("x");
+    mrp.Post();
+  }
+  struct Case {
+    const char *name;
+    QString partNum;
+    int row; // row 1 is the blank row between the two weights
+    std::optional<TPartPick> pick;
+  } cases[] = {
+      {"found", "100-0001", 0, TPartPick{"100-0001", "DESC", "R0603", "0603"}},
+      {"unknown", "NO-SUCH", 0, TPartPick{"NO-SUCH", "DESC", "UNASSIGNED", "UNASSIGNED"}},
+      {"empty package", "EMPTY-PKG", 0, TPartPick{"EMPTY-PKG", "DESC", "D1", "UNASSIGNED"}},
+      {"35 characters", longNumber, 0, TPartPick{longNumber, "DESC", "SOT23-3", "SOT23"}},
+      {"blank row", "100-0001", 1, std::nullopt},
+      {"no row", "100-0001", -1, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    form_->SearchList->clear();
+    form_->ShowSrchResults({Hit(9, c.partNum, "DESC"), Hit(4, "100-0002", "OTHER")});
+    Select(c.row);
+    if (c.row < 0)
+      form_->SearchList->clearSelection();
+    picks_.clear();
+    TakeSearchSelection();
+    ASSERT_EQ(picks_.size(), c.pick ? 1u : 0u);
+    if (!c.pick)
+      continue;
+    EXPECT_EQ(picks_[0].PartNum, c.pick->PartNum);
+    EXPECT_EQ(picks_[0].Description, c.pick->Description);
+    EXPECT_EQ(picks_[0].PCBDecal, c.pick->PCBDecal);
+    EXPECT_EQ(picks_[0].Package, c.pick->Package);
+    EXPECT_EQ(form_->Selection->text(), form_->SearchList->item(c.row)->text());
+  }
+
+  // Enter in the list and a double click pick too.
+  form_->SearchList->clear();
+  form_->ShowSrchResults({Hit(9, "100-0001", "DESC")});
+  Select(0);
+  picks_.clear();
+  QTest::keyClick(form_->SearchList, Qt::Key_Return);
+  emit form_->SearchList->itemDoubleClicked(form_->SearchList->item(0));
+  ASSERT_EQ(picks_.size(), 2u);
+  EXPECT_EQ(picks_[1].PartNum, "100-0001");
+}
+
+TEST_F(AVL_ViewTest, SearchTextWithQueryCharactersSearchesAsText) {
+  Import();
+  ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "CAB-1", "P", "D", "CABLE 12\" NEAR(5) OR-GATE*"), QString());
+  RebuildPartIndex();
+  const auto keys = [](const QString &text) {
+    QStringList k;
+    for (const auto &h : SearchPartIndex(text, 1))
+      k << h.PartNum;
+    return k;
+  };
+  struct Case {
+    QString text;
+    QStringList found;
+  } cases[] = {
+      {"12\"", {"CAB-1"}},
+      {"NEAR(5)", {"CAB-1"}},
+      {"gate*", {"CAB-1"}},
+      {"\"RES 10K\"", {}}, // a quote is a character to find, not a phrase
+      {"RES\" OR \"CAP", {}},
+      {"'; DROP TABLE items; --", {}},
+      {"RES*", {}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(keys(c.text), c.found) << c.text.toStdString();
+  for (const char *text : {"(", "\"", "*", "^RES", "RES:10K", "{} [] %", "-RES", "AND"}) {
+    Type(text);
+    form_->SrchDataBtn->click();
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  // The index is whole afterwards.
+  EXPECT_TRUE(keys("res 10k").contains("100-0001"));
+}
+
+TEST_F(AVL_ViewTest, AnIndexThatCannotBeOpenedLeavesTheListEmpty) {
+  Import();
+  // Another index is current: it must not answer for the part index.
+  const QString packages = home_.File("Data/PackSrchData");
+  ASSERT_TRUE(Index_Create("Sorlex_P1", packages));
+  ASSERT_TRUE(Index_Insert("Sorlex_P1", packages, "PKG-1", "RES 10K PACKAGE"));
+  ASSERT_TRUE(Index_Open("Sorlex_P1", packages));
+  TestSupport::WriteAll(home_.File("Data/Broken.JFD"), "not an index");
+  for (const char *file : {"Missing.db", "Broken.db"}) {
+    SCOPED_TRACE(file);
+    PartIndexHooks.PartsDatabaseFile = [file] { return QString::fromLatin1(file); };
+    EXPECT_TRUE(SearchPartIndex("res 10k", 5).empty());
+    Type("res 10k");
+    form_->P5Btn->click();
+    EXPECT_EQ(form_->SearchList->count(), 0);
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+// The sibling application: a listener on a thread of its own, since the
+// sender waits for its answer.
+class TSibling : public QThread {
+public:
+  TSibling() {
+    start();
+    ready_.acquire();
+  }
+  ~TSibling() override {
+    quit();
+    wait();
+  }
+  bool Listening() const { return listening_; }
+  QStringList Received() {
+    QMutexLocker lock(&mutex_);
+    return received_;
+  }
+
+protected:
+  void run() override {
+    TInstanceServer server(SiblingClassName, HandOverId, [this](const TInstanceMessage &m) {
+      QMutexLocker lock(&mutex_);
+      received_ << m.Texts;
+    });
+    listening_ = server.Listen();
+    ready_.release();
+    exec();
+  }
+
+private:
+  QSemaphore ready_;
+  bool listening_ = false;
+  QMutex mutex_;
+  QStringList received_;
+};
+
+TEST_F(AVL_ViewTest, AClickTellsTheSiblingTheWholePartNumber) {
+  // A runtime folder of this test's own: no other test's sibling meets it.
+  QTemporaryDir runtime;
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+  const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  struct TRestore {
+    QByteArray value;
+    ~TRestore() { qputenv("XDG_RUNTIME_DIR", value); }
+  } restore{previous};
+  ASSERT_TRUE(InstanceSocketPath(SiblingClassName).startsWith(runtime.path()));
+
+  TSibling sibling;
+  ASSERT_TRUE(sibling.Listening());
+  const QString longNumber = "LONG-" + QString(30, '9');
+  form_->resize(600, 300);
+  form_->show();
+  form_->ShowSrchResults({Hit(9, longNumber, "LONG"), Hit(4, "100-0002", "OTHER")});
+  const auto click = [this](int row) {
+    QListWidget *list = form_->SearchList;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(row)).center());
+  };
+  click(0);
+  EXPECT_EQ(form_->Selection->text(), form_->SearchList->item(0)->text());
+  click(1); // the blank row
+  EXPECT_EQ(form_->Selection->text(), "");
+  NoSiblingNotify = true;
+  click(2);
+  NoSiblingNotify = false;
+  click(2);
+  EXPECT_EQ(sibling.Received(), (QStringList{longNumber, "100-0002"}));
+}
+
+} // namespace

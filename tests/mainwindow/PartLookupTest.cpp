@@ -1,0 +1,74 @@
+// The main window and the part lookup window: Alt+click on the editor's
+// Description opens the lookup on the description; a pick fills the editor
+// and nothing of the job changes before UpDate.
+#include "AVL_View.h"
+#include "LineItemEditor.h"
+#include "LineItemFixture.h"
+#include "MainScrn.h"
+
+#include <QTest>
+
+namespace {
+
+class PartLookupTest : public LineItemJobTest {
+protected:
+  void SetUp() override {
+    LineItemJobTest::SetUp();
+    form_ = std::make_unique<TMainForm>();
+    lookup_ = std::make_unique<TSearchForm>();
+    AddPart({.Ref = "R1", .PartNum = "OLD-1", .Package = "0805", .Decal = "R0805",
+             .Desc = "res 10k 0603"});
+    AddMrp("100-0001", "0603", "R0603");
+    form_->RefreshTree();
+    QTreeWidgetItem *item = form_->MainTree->topLevelItem(0)->child(0)->child(0);
+    form_->MainTree->setCurrentItem(item);
+    form_->MainTreeClick();
+  }
+  void TearDown() override {
+    lookup_.reset();
+    form_.reset();
+    LineItemJobTest::TearDown();
+  }
+
+  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TSearchForm> lookup_;
+};
+
+TEST_F(PartLookupTest, AltClickOnDescriptionOpensTheLookupOnTheText) {
+  TLineItemEditor *ed = form_->LineItemEditBox;
+  ASSERT_EQ(ed->Description->text(), "res 10k 0603");
+  lookup_->SearchList->addItem("old row");
+  QTest::mouseClick(ed->Description, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_TRUE(lookup_->isVisible());
+  EXPECT_EQ(lookup_->SearchStr->text(), "RES 10K 0603");
+  EXPECT_EQ(lookup_->Selection->text(), "res 10k 0603");
+  EXPECT_EQ(lookup_->SearchList->count(), 0);
+  EXPECT_EQ(lookup_->windowTitle(), "AVL Search Screen");
+
+  // A plain click only edits.
+  lookup_->hide();
+  QTest::mouseClick(ed->Description, Qt::LeftButton);
+  EXPECT_FALSE(lookup_->isVisible());
+}
+
+TEST_F(PartLookupTest, APickFillsTheEditorAndTheJobWaitsForUpDate) {
+  TLineItemEditor *ed = form_->LineItemEditBox;
+  lookup_->ShowSrchResults({{9, "100-0001", "RES 10K 1% 0603 THICK FILM"}});
+  lookup_->SearchList->setCurrentRow(0);
+  TakeSearchSelection();
+  EXPECT_EQ(ed->Kelt_PNum->text(), "100-0001");
+  EXPECT_EQ(ed->Description->text(), "RES 10K 1% 0603 THICK FILM");
+  EXPECT_EQ(ed->Package->text(), "0603");
+  EXPECT_EQ(ed->PCBDecal->text(), "R0603");
+  EXPECT_EQ(Field("R1", "PartNum"), "OLD-1");
+  EXPECT_EQ(Field("R1", "Package"), "0805");
+  EXPECT_FALSE(JobModified);
+
+  QTest::mouseClick(ed->UpDateButton, Qt::LeftButton);
+  EXPECT_EQ(Field("R1", "PartNum"), "100-0001");
+  EXPECT_EQ(Field("R1", "Package"), "0603");
+  EXPECT_EQ(Field("R1", "PCBDecal"), "R0603");
+  EXPECT_TRUE(JobModified);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// Job comparison on an installed base folder: comparing with another job
+// file takes only that file's parts, whatever else it carries; a parts list
+// is read through the installed parts-list plug-in.
+#include "Compare.h"
+#include "HomeFiles.h"
+#include "InstalledMainWindow.h"
+#include "Messages.h"
+#include "UtilRefDes.h"
+
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+class InstalledCompareTest : public TInstalledMainWindowTest {
+protected:
+  QStringList TestPlugins() const override { return {QStringLiteral("IPL_Test.so")}; }
+
+  void SetUp() override {
+    TInstalledMainWindowTest::SetUp();
+    compare_ = std::make_unique<TCompareForm>();
+  }
+  void TearDown() override {
+    compare_.reset();
+    TInstalledMainWindowTest::TearDown();
+  }
+
+  void AddPart(const QString &ref, const QString &partNum, const QString &desc) {
+    TDataTable &t = *TW_Data->BOMTable;
+    t.Append();
+    const auto set = [&t](const char *name, const QVariant &v) {
+      t.FieldByName(QString::fromLatin1(name)).SetValue(v);
+    };
+    set("RefStr", ref);
+    set("RefType", RefDesPrefix(ref));
+    set("SortNum", RefDesSequence(ref));
+    set("PartNum", partNum);
+    set("SCH_Value", "10K");
+    set("BOM_Value", "10K");
+    set("BOM_Part", true);
+    set("SCH_Part", false);
+    set("SMT_Part", true);
+    for (const char *f : {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation",
+                          "InRotation", "PageNum", "PageColor"})
+      set(f, 0);
+    set("Side", "T");
+    for (const char *f : {"Stuffed", "InBOM", "InPCB", "InSCH"})
+      set(f, true);
+    set("Placed", "U");
+    set("Desc", desc);
+    set("Package", "R0603");
+    set("PCBDecal", "R0603");
+    t.Post();
+  }
+
+  // A job of its own options, plug-in, attachment, tray cell and mark,
+  // saved under name.
+  QString SaveJob(const QString &name, const QString &tag, const QString &plugin) {
+    TW_Data->BOMTable->EmptyTable();
+    AddPart("R1", "PN-1", "RES " + tag);
+    AddPart(tag == "A" ? "R2" : "R3", "PN-" + tag, "RES " + tag);
+    EditJobOptions([&](TJobOptions &o) {
+      o.UserJobName = "Job " + tag;
+      o.AlignFileName = home_.File(tag + ".aot");
+    });
+    jobOptions_->InputProc->setText(plugin);
+    jobOptions_->ProcExit(jobOptions_->InputProc);
+    form_->AttachedList = QStringList{"\"notes" + tag + ".txt\"  \"notes of " + tag + "\""};
+    WriteTextLines(AttachedFileTextPath(0), {"bm90ZXM" + tag});
+    TrayLabelList = {{tag + "1", "PN-" + tag}};
+    OriMarks = {{tag == "A" ? 10 : 20, 5, true}};
+    const QString path = HomePath(THomeFile::BOMsDir) + name;
+    jobAnswers_ << path;
+    form_->SaveAsBtn->trigger();
+    EXPECT_EQ(JobFileName, path);
+    return path;
+  }
+
+  QStringList Lines(QListWidget *list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+      lines << list->item(i)->text();
+    return lines;
+  }
+
+  std::unique_ptr<TCompareForm> compare_;
+};
+
+} // namespace
+
+TEST_F(InstalledCompareTest, ComparingWithAnotherJobLeavesTheOpenJobItsOwn) {
+  TMessageRecorder messages;
+  const QString jobA = SaveJob("a.QZV", "A", "IPL_Fenwold");
+  const QString jobB = SaveJob("b.QZV", "B", "IPL_Test");
+  const QByteArray bBytes = TestSupport::ReadAll(jobB);
+  JobModified = false;
+  form_->LoadJob(jobA);
+  ASSERT_EQ(JobFileName, jobA);
+  const TJobOptions options = JobOptions;
+  const QStringList attached = form_->AttachedList;
+  const QString plugin = IPL_FileName;
+  const QStringList attachment = ReadTextLines(AttachedFileTextPath(0));
+  const QString caption = form_->windowTitle();
+  ASSERT_EQ(TrayLabelList.size(), 1u);
+  ASSERT_EQ(OriMarks.size(), 1u);
+  ASSERT_EQ(plugin, "IPL_Fenwold");
+
+  compare_->CompareNowFile->setText(jobB);
+  compare_->PrepareCompare();
+  compare_->Merge->setChecked(true);
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  // R3 new and R2 gone; R1's description changed.
+  EXPECT_EQ(Lines(compare_->ErrorList), QStringList({"", "2  Error(s)"}));
+  EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "1  Warning(s)"}));
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+
+  // The job is still the open one, with everything but its parts.
+  EXPECT_EQ(JobFileName, jobA);
+  EXPECT_EQ(form_->windowTitle(), caption);
+  EXPECT_TRUE(JobOptions == options);
+  EXPECT_EQ(JobOptions.UserJobName, "Job A");
+  EXPECT_EQ(IPL_FileName, plugin);
+  EXPECT_EQ(form_->AttachedList, attached);
+  EXPECT_EQ(ReadTextLines(AttachedFileTextPath(0)), attachment);
+  ASSERT_EQ(TrayLabelList.size(), 1u);
+  EXPECT_EQ(TrayLabelList[0].CellCode, "A1");
+  ASSERT_EQ(OriMarks.size(), 1u);
+  EXPECT_EQ(OriMarks[0].X, 10);
+  EXPECT_TRUE(JobModified);
+
+  // Save writes the open job's file, with the merged parts; the input stays.
+  form_->SaveBtn->trigger();
+  EXPECT_FALSE(JobModified);
+  EXPECT_EQ(TestSupport::ReadAll(jobB), bBytes);
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(jobA, *TW_Data->TempTable, list, TJobReadScope::PartsOnly));
+  QStringList refs;
+  TDataTable &t = *TW_Data->TempTable;
+  for (t.First(); !t.Eof(); t.Next())
+    refs << t.FieldByName("RefStr").AsString() + "=" + t.FieldByName("Desc").AsString();
+  EXPECT_EQ(refs, QStringList({"R1=RES B", "R3=RES B"}));
+}
+
+TEST_F(InstalledCompareTest, APartsListIsReadThroughTheInstalledPlugin) {
+  jobOptions_->InputProc->setText("IPL_Fenwold");
+  jobOptions_->ProcExit(jobOptions_->InputProc);
+  AddPart("R12", "UNASSIGNED", "RES");
+  AddPart("C1", "UNASSIGNED", "CAP");
+  AddPart("C2", "UNASSIGNED", "CAP");
+  const QString list = HomePath(THomeFile::BOMsDir) + "board.txt";
+  TestSupport::WriteAll(list, "R12        22K              0805_R12\r\n"
+                              "C1         10K              0603\r\n"
+                              "C5         1nF              0603\r\n");
+  TMessageRecorder messages;
+  compare_->CompareNowFile->setText(list);
+  compare_->PrepareCompare();
+  EXPECT_TRUE(compare_->ReadIPLBtn->isChecked());
+  EXPECT_TRUE(compare_->IgnoreXYRS->isChecked());
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  const QStringList errors = Lines(compare_->ErrorList);
+  ASSERT_EQ(errors.size(), 5) << errors.join("|").toStdString();
+  // The input's lines in the order the list read them, then the open job's.
+  EXPECT_EQ(QStringList(errors.mid(0, 2)).join("|").count("C5    New Part            1nF"), 1)
+      << errors.join("|").toStdString();
+  EXPECT_EQ(QStringList(errors.mid(0, 2)).join("|").count("R12   Changed SCH Value   Was: 10K   Now: 22K"), 1)
+      << errors.join("|").toStdString();
+  EXPECT_TRUE(errors[2].startsWith("C2    Deleted Part         was    C2")) << errors[2].toStdString();
+  EXPECT_EQ(errors[4], "3  Error(s)");
+  EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "No Warnings"}));
+  EXPECT_TRUE(IsExistingFile(HomePath(THomeFile::BOMsDir) + "Compare_Error.txt"));
+}
