@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 constexpr int MaxIPCLeadTypes = 50;
 constexpr int IPCRuleColumns = 21;
@@ -16,6 +17,26 @@ constexpr int IPCRuleColumns = 21;
 // One row per IPC lead type (columns as in the rule file: toe, heel, side
 // goal and round-off per density, then the courtyard excess per density).
 using TIPCRuleRow = std::array<int32_t, IPCRuleColumns>;
+
+// One origin move kept on a lead group's stack (µm).
+struct TOrigXY {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TOrigXY &, const TOrigXY &) = default;
+};
+using TOrigStack = std::vector<TOrigXY>;
+
+// What clicks in the view act on.
+enum TEditMode : int {
+  emPins = 0,
+  emOutline = 1,
+  emPads = 2,
+  emInsertArc = 3,
+  emInsertCircle = 4,
+  emInsertOutline = 5,
+  emPaste = 6,
+  emRenumber = 7,
+};
 
 struct TPackEditState {
   TID_Package CurPackage;
@@ -30,6 +51,15 @@ struct TPackEditState {
   bool PackageValid = true;
   bool PackageChanged = false;
   bool EventsEnabled = true;
+  bool RefitView = false;    // the next regeneration fits the package into the view
+  bool ClosePending = false; // unreadable input: the editor closes itself
+  int EditMode = emPins;
+
+  // Group offsets are shown in millimetres (1000) or mils (25.4); a value
+  // below 10 counts as millimetres.
+  double OffsetUnitFactor = 1000.0;
+  // Origin moves per lead group, only for groups up to the highest one used.
+  std::vector<TOrigStack> OriginStacks;
 
   TPackEditSettings Form;
 

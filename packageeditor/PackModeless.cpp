@@ -6,3 +6,5 @@ TPackModelessForm::TPackModelessForm(QWidget *parent) : QWidget(parent, Qt::Wind
   SetUpStartUpWindow(this, "PackModelessForm",
                      QStringLiteral("User Commands:  Grid, Origin, Search, Pin"), nullptr);
 }
+
+void TPackModelessForm::RunCommand(const QString &) {}

@@ -1,11 +1,641 @@
 #include "PackageEditor.h"
 
+#include "Checked.h"
+#include "Messages.h"
+#include "PackModeless.h"
+#include "PadRules.h"
+#include "PinPad.h"
+#include "Settings.h"
 #include "StartUpWindows.h"
+#include "UtilFiles.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTimer>
+#include <QWheelEvent>
 
 TPackageEditForm *PackageEditForm = nullptr;
 bool PinWizardRunning = false;
 
+// The view's icons live in this static library; linking alone does not pull them in.
+static void LoadEditorResources() {
+  Q_INIT_RESOURCE(PackageEditor);
+}
+
+void SetRadioChecked(QRadioButton *button, bool checked) {
+  if (button->isChecked() == checked)
+    return;
+  if (checked) {
+    button->setChecked(true);
+    return;
+  }
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(true);
+}
+
 TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+  LoadEditorResources();
+  setupUi(this);
   SetUpStartUpWindow(this, "PackageEditForm", QStringLiteral("Package Editor"), "Package");
   setMinimumSize(480, 360); // the settings' default size is 0 by 0
+  setFocusPolicy(Qt::StrongFocus);
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  NameEdit->setFont(fixed);
+  Desc->setFont(fixed);
+  LeadGroupBox->lineEdit()->setPlaceholderText(QStringLiteral("Add Group Description"));
+  RefreshTimer = new QTimer(this);
+  RefreshTimer->setInterval(100);
+  connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
+  RegisterSettingTarget(SettingTargets::PinPadDetailsShow,
+                        {[this] { return QVariant(PinPadDetailsShow); },
+                         [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
+  BindControls();
+}
+
+TPackageEditForm::~TPackageEditForm() {
+  UnregisterSettingTarget(SettingTargets::PinPadDetailsShow);
+}
+
+void TPackageEditForm::BindControls() {
+  auto onChecked = [this](QAbstractButton *button, void (TPackageEditForm::*handler)()) {
+    connect(button, &QAbstractButton::toggled, this, [this, handler](bool on) {
+      if (on)
+        ShowingErrors([&] { (this->*handler)(); });
+    });
+  };
+  onChecked(GullWingBtn, &TPackageEditForm::GullWingBtnClick);
+  onChecked(QuadBtn, &TPackageEditForm::QuadBtnClick);
+  onChecked(BGABtn, &TPackageEditForm::BGABtnClick);
+  onChecked(InDiscreteBtn, &TPackageEditForm::InDiscreteBtnClick);
+  onChecked(OtherBtn, &TPackageEditForm::OtherBtnClick);
+  for (QRadioButton *b : {lsSMTGWBtn, lsSMTFlatBtn, lsEndCapBtn, lsBallBtn, lsJLBtn})
+    onChecked(b, &TPackageEditForm::lsSMTGWBtnClick);
+  for (QRadioButton *b : {lsTHTStrBtn, lsTHT90Btn})
+    onChecked(b, &TPackageEditForm::lsTHTStrBtnClick);
+  for (QRadioButton *b : {IPCMax, IPCMed, IPCMin})
+    onChecked(b, &TPackageEditForm::IPCMaxClick);
+
+  // Every value control regenerates through PinDataChange.
+  for (QLineEdit *e :
+       {Desc,        NameEdit,     PinPitch,    RowPitch,      XSize,       YSize,
+        TopLenEdit,  BotLenEdit,   PartHeight,  ConTopSideX,   ConTopSideY, ConBotSideX,
+        ConBotSideY, CenterWidth,  CenterHeight, OLWidth,      OLHeight,    LineWidth,
+        P1DotDia,    OutlineRound, ToeSize,     HeelSize,      SideSize,    CourtX,
+        CourtY,      BigHole,      BigHoleRing, MedHole,       MedHoleRing, SmallHoleRing,
+        PADRound,    PasteGasket,  PasteMinApp, PasteMinSpace})
+    connect(e, &QLineEdit::textChanged, this,
+            [this, e] { ShowingErrors([&] { PinDataChange(e); }); });
+  for (QRadioButton *b :
+       {LeadShapeRnd,     LeadShapeRect,     LeadShapeRRect,  DefThTAsPin,    DefThTRound,
+        DefThTRect,       DefThtRRect,       PinSpaceOutBtn,  PinSpaceCenterBtn, PinSpaceInBtn,
+        RowSpaceOutBtn,   RowSpaceCenterBtn, RowSpaceInBtn,   OLWidOutBtn,    OLWidCntrBtn,
+        OLWidInBtn,       OLWidOrgBtn,       OLHgtOutBtn,     OLHgtCntrBtn,   OLHgtInBtn,
+        OLHgtOrgBtn,      P1DotTop,          P1DotBottom,     P1DotCenter,    P1DotNone,
+        PinAlphaRowBtn,   PinAlphaColBtn,    PinNumericRowBtn, PinNumericColBtn, PinLeftRightBtn,
+        PinCCWBtn,        PinRightLeftBtn,   PinTopBotBtn,    PinBotTopBtn,   AppRnd,
+        AppRect,          AppRRect,          AppHP,           AppAuto,        AppNone,
+        DefLTSignalBtn,   DefLTMountBtn,     DefLTShieldBtn,  ToeAuto,        ToeNone,
+        ToeTop,           ToeBot,            ToeRight,        ToeLeft,        AllTop,
+        AllBot,           OddTop,            OddBot,          NTop,           NBot,
+        BodyShapeRect,    BodyShapeRnd,      Pin1PosABtn,     Pin1PosBBtn,    Pin1PosCBtn})
+    connect(b, &QAbstractButton::toggled, this, [this, b](bool on) {
+      if (on)
+        ShowingErrors([&] { PinDataChange(b); });
+    });
+  for (QCheckBox *c : {LeadShapeSlot, OLShowBox, P1Notch, CourtOutline, Pin1Square, PlateThruBox,
+                       ShowPinNums, ShowPaste, ShowPADs, ShowOutline, PinOnTop})
+    connect(c, &QAbstractButton::toggled, this,
+            [this, c] { ShowingErrors([&] { PinDataChange(c); }); });
+  // A check box set by the program runs its handler as a click would.
+  auto onToggled = [this](QAbstractButton *box, void (TPackageEditForm::*handler)()) {
+    connect(box, &QAbstractButton::toggled, this,
+            [this, handler] { ShowingErrors([&] { (this->*handler)(); }); });
+  };
+  onToggled(PinShapeDetails, &TPackageEditForm::PinShapeDetailsClick);
+  onToggled(ShowTopPinsBox, &TPackageEditForm::ShowTopPinsBoxClick);
+  onToggled(ShowBotPinsBox, &TPackageEditForm::ShowBotPinsBoxClick);
+  for (QLineEdit *e : {PinCount, RowCount})
+    connect(e, &QLineEdit::textChanged, this, [this] { ShowingErrors([&] { PinCountChange(); }); });
+
+  // The key filter and the click into a field.
+  for (QLineEdit *e : {Desc, NameEdit, PinCount, PinPitch, RowCount, RowPitch, XSize, YSize})
+    e->installEventFilter(this);
+  for (QLineEdit *e : findChildren<QLineEdit *>())
+    if (e != TopLenEdit && e != LeadGroupBox->lineEdit())
+      e->installEventFilter(this);
+  IPCLeadType->installEventFilter(this);
+  EditorTabCtrl->tabBar()->installEventFilter(this);
+  EditorTabCtrl->installEventFilter(this);
+  OffsetLbl->installEventFilter(this);
+
+  connect(LeadGroupBox, &QComboBox::activated, this,
+          [this](int index) { ShowingErrors([&] { LeadGroupBoxSelect(index); }); });
+  connect(LeadGroupBox->lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString &text) { ShowingErrors([&] { LeadGroupBoxChange(text); }); });
+  auto onClick = [this](QAbstractButton *button, void (TPackageEditForm::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { ShowingErrors([&] { (this->*handler)(); }); });
+  };
+  onClick(LeadGroupNewBtn, &TPackageEditForm::LeadGroupNewBtnClick);
+  onClick(LeadGroupDelBtn, &TPackageEditForm::LeadGroupDelBtnClick);
+  onClick(ClearLockPins, &TPackageEditForm::ClearLockPinsClick);
+  onClick(ClearLockNames, &TPackageEditForm::ClearLockNamesClick);
+  onClick(ClearlockOutline, &TPackageEditForm::ClearlockOutlineClick);
+  onClick(CleaLockDecal, &TPackageEditForm::CleaLockDecalClick);
+  onClick(ClearLockPaste, &TPackageEditForm::ClearLockPasteClick);
+  onClick(ExportPkgBtn, &TPackageEditForm::ExportPkgBtnClick);
+  onClick(ImportPkgBtn, &TPackageEditForm::ImportPkgBtnClick);
+  onClick(WizardRefBtn, &TPackageEditForm::WizardRefBtnClick);
+  onClick(CloseBtn, &TPackageEditForm::CloseBtnClick);
+  onClick(CancelBtn, &TPackageEditForm::CancelBtnClick);
+
+  connect(ToeBar, &QSlider::valueChanged, this, [this] { ShowingErrors([&] { ToeBarChange(); }); });
+  connect(HeelBar, &QSlider::valueChanged, this,
+          [this] { ShowingErrors([&] { HeelBarChange(); }); });
+  connect(SideBar, &QSlider::valueChanged, this,
+          [this] { ShowingErrors([&] { SideBarChange(); }); });
+  // Only a choice of the user changes the lead type; the program selects it quietly.
+  connect(IPCLeadType, &QComboBox::activated, this,
+          [this] { ShowingErrors([&] { IPCLeadTypeChange(); }); });
+  connect(EditorTabCtrl, &QTabWidget::currentChanged, this,
+          [this] { ShowingErrors([&] { EditorTabCtrlChange(); }); });
+
+  connect(PackageImage, &TPackageImage::Resized, this, [this] { ShowingErrors([&] { FormResize(); }); });
+  connect(PackageImage, &TPackageImage::MouseMoved, this, [this](QPoint pixel) {
+    PackageMouseX = pixel.x();
+    PackageMouseY = pixel.y();
+  });
+  connect(PackageImage, &TPackageImage::MousePressed, this,
+          [this](QMouseEvent *e) { ShowingErrors([&] { PackageImageMouseDown(e); }); });
+  connect(PackageImage, &TPackageImage::MouseReleased, this,
+          [this] { ShowingErrors([&] { PackageImageClick(); }); });
+  connect(PackageImage, &TPackageImage::MouseDoubleClicked, this,
+          [this] { ShowingErrors([&] { PackageImageDblClick(); }); });
+  connect(PackageImage, &TPackageImage::WheelTurned, this, [this](QWheelEvent *e) {
+    MouseWheel(e, e->position().toPoint());
+  });
+  connect(PackageImage, &TPackageImage::MouseEntered, this,
+          [this] { ShowingErrors([&] { PackageImageMouseEnter(); }); });
+}
+
+// ---- Showing and closing -------------------------------------------------------
+
+void TPackageEditForm::ShowModal() {
+  if (modalLoop_)
+    return;
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+  if (isVisible())
+    loop.exec(QEventLoop::DialogExec);
+  modalLoop_ = nullptr;
+  setWindowModality(Qt::NonModal);
+}
+
+void TPackageEditForm::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  if (modalLoop_ && !event->spontaneous())
+    modalLoop_->quit();
+}
+
+void TPackageEditForm::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous())
+    ShowingErrors([&] { StartNewPackage(); });
+}
+
+void TPackageEditForm::closeEvent(QCloseEvent *event) {
+  RefreshTimer->stop();
+  if (PinPadForm)
+    PinPadForm->hide();
+  QWidget::closeEvent(event);
+}
+
+void TPackageEditForm::StartNewPackage() {
+  Ed.EventsEnabled = false;
+  if (PinShapeDetails->isChecked() != PinPadDetailsShow)
+    PinShapeDetails->setChecked(PinPadDetailsShow);
+  OrigResetAll();
+  PackageViewScale = 1.0;
+  PackageZoomLevel = 4;
+  DragReference = drCenter;
+  PackageBackValid = false;
+  PackageDrawErrorShown = false;
+  PickActive = false;
+  CursorFrozen = false;
+  LoadingPackage = false;
+  SettingDefaults = false;
+  PinWizardRunning = false;
+  Ed.PackageValid = false;
+  Ed.ClosePending = false;
+  Ed.EditMode = emPins;
+  Ed.PackDataDir = AddBackslash(PackDataDir);
+  CourtyardXLab->clear();
+  CourtyardYLab->clear();
+
+  InitPackage(Ed.CurPackage);
+  Ed.CurPackage.Leads.clear();
+  InitDrawFile(Ed.CurPackage.Pins);
+  InitDrawFile(Ed.CurPackage.Outline);
+  InitDrawFile(Ed.CurPackage.Paste);
+  InitDrawFile(Ed.CurPackage.Pads);
+  {
+    const QSignalBlocker quiet(LeadGroupBox);
+    LeadGroupBox->clear();
+    LeadGroupBox->setEditText(QString());
+  }
+  ShowTopPinsBox->setChecked(true);
+  ShowBotPinsBox->setChecked(true);
+  EditorTabCtrl->setCurrentWidget(PackagePage);
+
+  ReadIPCRules(Ed);
+  ReadDrillRules(Ed);
+  SettingsToControls();
+  Ed.PackageChanged = false;
+
+  SetupLeadGroup();
+  // A new package: the defaults are not an edit yet.
+  Ed.PackageChanged = false;
+  FormToPackage();
+  if (Ed.PackageValid && !Ed.ClosePending)
+    RefreshTimer->start();
+  Ed.EventsEnabled = true;
+  CommandKeysActive = true;
+  setFocus();
+}
+
+// ---- Regeneration ----------------------------------------------------------------
+
+void TPackageEditForm::ReGenPackage() {
+  RefreshTimer->stop();
+  FormToPackage();
+  if (!Ed.PackageValid)
+    return;
+  RegeneratePackage(Ed);
+  TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
+  SettingsToControls();
+  if (Ed.RefitView) {
+    Ed.RefitView = false;
+    FitView();
+  } else {
+    DrawPackage(-1, 0, 0);
+  }
+  if (PinPadForm)
+    PinPadForm->Update();
+  ViewRefreshPending = true;
+  if (Ed.PackageValid && !Ed.ClosePending)
+    RefreshTimer->start();
+}
+
+void TPackageEditForm::PackageBuildDraw() {
+  RebuildPackage(Ed);
+  TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
+  SettingsToControls();
+  DrawPackage(-1, 0, 0);
+  if (PinPadForm)
+    PinPadForm->Update();
+  ViewRefreshPending = true;
+}
+
+void TPackageEditForm::SetPackageChanged() {
+  Ed.PackageChanged = true;
+}
+
+// ---- Group offsets and origin stacks ---------------------------------------------------
+
+void TPackageEditForm::OffsetLeadGroup(int32_t lg, int32_t x, int32_t y) {
+  ::OffsetLeadGroup(Ed, lg, x, y);
+}
+void TPackageEditForm::OffSetApply(int32_t x, int32_t y) {
+  ::OffSetApply(Ed, x, y);
+}
+void TPackageEditForm::OffsetRemove() {
+  ::OffsetRemove(Ed);
+}
+void TPackageEditForm::OffsetRestore() {
+  ::OffsetRestore(Ed);
+}
+
+void TPackageEditForm::OffsetDisplay() {
+  const QString text = OffsetText(Ed);
+  if (!text.isEmpty())
+    OffsetLbl->setText(text);
+}
+
+void TPackageEditForm::OffsetLblClick() {
+  ToggleOffsetUnit(Ed);
+  OffsetDisplay();
+}
+
+void TPackageEditForm::OrigMakeLG(int32_t lg) {
+  ::OrigMakeLG(Ed, lg);
+}
+void TPackageEditForm::OrigPush(int32_t x, int32_t y) {
+  ::OrigPush(Ed, x, y);
+}
+void TPackageEditForm::OrigPop(int32_t &x, int32_t &y) {
+  ::OrigPop(Ed, x, y);
+}
+bool TPackageEditForm::OrigHasXY() const {
+  return ::OrigHasXY(Ed);
+}
+void TPackageEditForm::OrigResetLG(int32_t lg) {
+  ::OrigResetLG(Ed, lg);
+}
+void TPackageEditForm::OrigResetAll() {
+  ::OrigResetAll(Ed);
+}
+void TPackageEditForm::OrigDeleteLG(int32_t lg) {
+  ::OrigDeleteLG(Ed, lg);
+}
+
+// ---- Commands ----------------------------------------------------------------------
+
+void TPackageEditForm::PackageGetPinInfo(const QString &pinName, int32_t &pinID, int32_t &lg,
+                                         int32_t &x, int32_t &y) const {
+  const TPinInfo pin = ::PackageGetPinInfo(Ed, pinName);
+  pinID = pin.PinID;
+  lg = pin.LG;
+  x = pin.X;
+  y = pin.Y;
+}
+
+void TPackageEditForm::PackageMovePin(const QString &pinName, int32_t x, int32_t y) {
+  const TPinInfo pin = ::PackageGetPinInfo(Ed, pinName);
+  if (pin.PinID < 0)
+    return;
+  TLeadRec &lead = Ed.CurPackage.Leads[size_t(pin.PinID)];
+  lead.XPosition = x;
+  lead.YPosition = y;
+  lead.LockedPos = true;
+  ReGenPackage();
+}
+
+void TPackageEditForm::PackageAlignPin(const QString &pinName, int32_t lg, int32_t x, int32_t y) {
+  const TPinInfo pin = ::PackageGetPinInfo(Ed, pinName);
+  if (pin.PinID < 0 || pin.LG != lg || lg < 1 || lg != Ed.CurLG)
+    return;
+  OffSetApply(x, y);
+  ReGenPackage();
+}
+
+void TPackageEditForm::PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit) {
+  const bool wasEnabled = Ed.EventsEnabled;
+  Ed.EventsEnabled = false;
+  OffSetApply(x, y);
+  Ed.OffsetUnitFactor = myUnit == QLatin1Char('I') ? 25.4 : 1000.0;
+  Ed.PackageChanged = true;
+  Ed.RefitView = false;
+  ReGenPackage();
+  Ed.EventsEnabled = wasEnabled;
+}
+
+void TPackageEditForm::PackageSetOriginPin(const QString &pinName, QChar pinEdge, int32_t &x,
+                                           int32_t &y, QChar &myUnit) {
+  PinEdgePoint(Ed, pinName, pinEdge, x, y, myUnit);
+  OffSetApply(CheckedSub(0, x), CheckedSub(0, y));
+  ReGenPackage();
+}
+
+void TPackageEditForm::OffsetOfPinEdge(int32_t pinID, QChar edge, int32_t &x, int32_t &y) const {
+  ::OffsetOfPinEdge(Ed, pinID, edge, x, y);
+}
+
+// ---- Lock-clearing buttons --------------------------------------------------------------
+
+void TPackageEditForm::ClearLockPinsClick() {
+  Ed.PackageChanged = true;
+  for (TLeadRec &l : Ed.CurPackage.Leads)
+    if (l.GroupNumber == Ed.CurLG) {
+      l.LockedPos = l.LockedSize = l.LockedPinType = l.LockedHole = l.Deleted = false;
+      l.PinType = ptAuto;
+    }
+  ReGenPackage();
+}
+
+void TPackageEditForm::ClearLockNamesClick() {
+  Ed.PackageChanged = true;
+  for (TLeadRec &l : Ed.CurPackage.Leads)
+    if (l.GroupNumber == Ed.CurLG)
+      l.LockedName = false;
+  PackageBuildDraw();
+}
+
+void TPackageEditForm::ClearlockOutlineClick() {
+  Ed.PackageChanged = true;
+  Ed.CurPackage.OutlineLock = false;
+  PackageBuildDraw();
+}
+
+void TPackageEditForm::CleaLockDecalClick() {
+  Ed.PackageChanged = true;
+  for (TLeadRec &l : Ed.CurPackage.Leads)
+    l.LockedPAD = l.LockedHole = l.LockedAnnuRing = l.LockedPADPos = l.LockedPADToe = false;
+  PackageBuildDraw();
+}
+
+void TPackageEditForm::ClearLockPasteClick() {
+  Ed.PackageChanged = true;
+  for (TLeadRec &l : Ed.CurPackage.Leads)
+    l.LockedPaste = l.LockedPastePos = false;
+  PackageBuildDraw();
+}
+
+// ---- IPC rule handlers ------------------------------------------------------------------
+
+void TPackageEditForm::ApplyIPCAndShow(unsigned which) {
+  ControlsToSettings();
+  ApplyIPCLeadType(Ed, which);
+  SettingsToControls();
+}
+
+void TPackageEditForm::SelectIPCAndShow(const QString &name) {
+  ControlsToSettings();
+  SelectIPCLeadType(Ed, name);
+  SettingsToControls();
+}
+
+void TPackageEditForm::ResetBarsTo30() {
+  for (QSlider *bar : {ToeBar, HeelBar, SideBar})
+    bar->setValue(30);
+}
+
+void TPackageEditForm::ToeBarChange() {
+  if (!Ed.EventsEnabled)
+    return;
+  ApplyIPCAndShow(ipcToe);
+  ReGenPackage();
+}
+
+void TPackageEditForm::HeelBarChange() {
+  if (!Ed.EventsEnabled)
+    return;
+  ApplyIPCAndShow(ipcHeel);
+  ReGenPackage();
+}
+
+void TPackageEditForm::SideBarChange() {
+  if (!Ed.EventsEnabled)
+    return;
+  ApplyIPCAndShow(ipcSide);
+  ReGenPackage();
+}
+
+void TPackageEditForm::IPCLeadTypeChange() {
+  ResetBarsTo30();
+  ApplyIPCAndShow(ipcAll);
+  if (Ed.EventsEnabled)
+    PackageBuildDraw();
+}
+
+void TPackageEditForm::IPCMaxClick() {
+  if (!Ed.EventsEnabled)
+    return;
+  ResetBarsTo30();
+  ApplyIPCAndShow(ipcAll);
+  ReGenPackage();
+}
+
+// ---- Window events ---------------------------------------------------------------------
+
+void TPackageEditForm::FormResize() {
+  const QSize size = PackageImage->size();
+  if (PackageImage->Picture.size() != size) {
+    PackageImage->Picture = QImage(size, QImage::Format_RGB32);
+    PackageImage->Picture.fill(QColor(128, 128, 128));
+  }
+  FitView();
+}
+
+void TPackageEditForm::wheelEvent(QWheelEvent *event) {
+  MouseWheel(event, PackageImage->mapFrom(this, event->position().toPoint()));
+}
+
+void TPackageEditForm::MouseWheel(QWheelEvent *event, QPoint overImage) {
+  if (PackageImage->rect().contains(overImage)) {
+    PackageMouseX = overImage.x();
+    PackageMouseY = overImage.y();
+  }
+  const int delta = event->angleDelta().y();
+  if (delta > 0)
+    ShowingErrors([&] { FormMouseWheelUp(); });
+  else if (delta < 0)
+    ShowingErrors([&] { FormMouseWheelDown(); });
+  event->accept();
+}
+
+void TPackageEditForm::FormMouseWheelUp() {
+  ZoomStep(false);
+}
+
+void TPackageEditForm::FormMouseWheelDown() {
+  ZoomStep(true);
+}
+
+void TPackageEditForm::keyPressEvent(QKeyEvent *event) {
+  bool handled = false;
+  ShowingErrors([&] { handled = FormKeyDown(event); });
+  if (!handled)
+    QWidget::keyPressEvent(event);
+}
+
+bool TPackageEditForm::FormKeyDown(QKeyEvent *key) {
+  ViewRefreshPending = true;
+  switch (key->key()) {
+  case Qt::Key_PageUp:
+    ZoomStep(true);
+    return true;
+  case Qt::Key_PageDown:
+    ZoomStep(false);
+    return true;
+  case Qt::Key_Home:
+    FitView();
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TPackageEditForm::eventFilter(QObject *watched, QEvent *event) {
+  switch (event->type()) {
+  case QEvent::KeyPress: {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == EditorTabCtrl || watched == EditorTabCtrl->tabBar()) {
+      const bool switching =
+          (key->modifiers() & Qt::ControlModifier &&
+           (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+            key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) ||
+          (watched == EditorTabCtrl->tabBar() &&
+           (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+            key->key() == Qt::Key_Home || key->key() == Qt::Key_End));
+      return switching && !EditorTabCtrlChanging();
+    }
+    if (auto *field = qobject_cast<QLineEdit *>(watched)) {
+      for (QLineEdit *e : {Desc, NameEdit, PinCount, PinPitch, RowCount, RowPitch, XSize, YSize})
+        if (e == field) {
+          bool consumed = false;
+          ShowingErrors([&] { consumed = DescKeyPress(field, key); });
+          return consumed;
+        }
+    }
+    break;
+  }
+  case QEvent::MouseButtonPress:
+    if (watched == EditorTabCtrl->tabBar()) {
+      const auto *mouse = static_cast<QMouseEvent *>(event);
+      const int tab = EditorTabCtrl->tabBar()->tabAt(mouse->position().toPoint());
+      if (tab >= 0 && tab != EditorTabCtrl->currentIndex() && !EditorTabCtrlChanging())
+        return true;
+    } else if (watched == OffsetLbl) {
+      ShowingErrors([&] { OffsetLblClick(); });
+      return true;
+    } else if (qobject_cast<QLineEdit *>(watched) || watched == IPCLeadType) {
+      ShowingErrors([&] { DescClick(); });
+    }
+    break;
+  case QEvent::Wheel:
+    if (watched == EditorTabCtrl->tabBar() && !EditorTabCtrlChanging())
+      return true;
+    break;
+  default:
+    break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- Members the interaction builds on --------------------------------------------------
+
+void TPackageEditForm::RefreshTimerTimer() {}
+void TPackageEditForm::EditorTabCtrlChange() {}
+void TPackageEditForm::PackageImageMouseDown(QMouseEvent *) {}
+void TPackageEditForm::PackageImageClick() {}
+void TPackageEditForm::PackageImageDblClick() {}
+void TPackageEditForm::PackageImageMouseEnter() {}
+
+void TPackageEditForm::OpenCommandWindow(const QString &letter) {
+  if (PackModelessForm)
+    PackModelessForm->RunCommand(letter);
+}
+
+void TPackageEditForm::ExportPkgBtnClick() {}
+void TPackageEditForm::ImportPkgBtnClick() {}
+void TPackageEditForm::WizardRefBtnClick() {}
+
+void TPackageEditForm::CloseBtnClick() {
+  close();
+}
+
+void TPackageEditForm::CancelBtnClick() {
+  close();
 }

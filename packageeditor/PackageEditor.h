@@ -1,27 +1,240 @@
 #pragma once
 // The package editor: edits one package, exchanged with the package picker
 // through files in its data folder.
+//
+// The window's controls are the working store of the package's settings and
+// of the current lead group's parameters: FormToPackage reads them into the
+// records before every regeneration, PackageToForm and LeadGroupSelect write
+// them back. The geometry itself is made by plain routines on the editor
+// state (PackPipeline.h and the modules it calls); this class keeps the
+// handlers, the binding and the view.
+//
+// A control written by the program fires its handler as a click or an edit
+// by the user would; EventsEnabled is the only guard against a regeneration
+// halfway through such writes.
 
+#include "ID_Draw.h"
+#include "PackEditState.h"
+#include "PackPipeline.h"
 #include "StartUpWindows.h"
+#include "ui_PackageEditor.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
+
+class QEventLoop;
+class QTimer;
 
 class TPackageEditForm;
 extern TPackageEditForm *PackageEditForm;
 
-class TPackageEditForm : public QWidget {
+// Where a carried shape is held: its top, bottom, left or right edge, or its centre.
+enum TDragReference : int { drTop = 0, drBottom = 1, drLeft = 2, drRight = 3, drCenter = 4 };
+
+class TPackageEditForm : public QWidget, public Ui::TPackageEditForm {
   Q_OBJECT
 public:
   explicit TPackageEditForm(QWidget *parent = nullptr);
+  ~TPackageEditForm() override;
 
   // The folder of the rule and exchange files, with a trailing "/"; the
   // main window sets it at every showing.
   QString PackDataDir;
+  // The name under which the picker opened the package.
+  QString PackageName;
+
+  // The package being edited, its current lead group and the editor's flags.
+  TPackEditState Ed;
+
+  // Shows the editor modal to the whole program and returns when it closes.
+  void ShowModal();
+
+  // ---- Regeneration (reads the form, rebuilds, redraws) ------------------------
+  void ReGenPackage();
+  // From the current records, without reading the form or touching the timer.
+  void PackageBuildDraw();
+  void SetPackageChanged();
+
+  // ---- Group offsets and origin stacks -------------------------------------------
+  void OffsetLeadGroup(int32_t lg, int32_t x, int32_t y);
+  void OffSetApply(int32_t x, int32_t y);
+  void OffsetRemove();
+  void OffsetRestore();
+  void OffsetDisplay();
+  void OffsetLblClick();
+  void OrigMakeLG(int32_t lg);
+  void OrigPush(int32_t x, int32_t y);
+  void OrigPop(int32_t &x, int32_t &y);
+  bool OrigHasXY() const;
+  void OrigResetLG(int32_t lg);
+  void OrigResetAll();
+  void OrigDeleteLG(int32_t lg);
+
+  // ---- Commands of the command and pin windows -------------------------------------
+  void PackageGetPinInfo(const QString &pinName, int32_t &pinID, int32_t &lg, int32_t &x,
+                         int32_t &y) const;
+  void PackageMovePin(const QString &pinName, int32_t x, int32_t y);
+  void PackageAlignPin(const QString &pinName, int32_t lg, int32_t x, int32_t y);
+  void PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit);
+  void PackageSetOriginPin(const QString &pinName, QChar pinEdge, int32_t &x, int32_t &y,
+                           QChar &myUnit);
+  void OffsetOfPinEdge(int32_t pinID, QChar edge, int32_t &x, int32_t &y) const;
+
+  // ---- Form binding --------------------------------------------------------------
+  void FormToPackage();
+  void PackageToForm(const QString &version);
+  void LeadGroupSelect(int32_t lg);
+  void NameDescColor();
+
+  // ---- Style defaults and lead groups -------------------------------------------------
+  void SetupLeadGroup();
+  void SetupDefaultPackage();
+  void SetupDefaultLeadSize();
+  void SetupDefaultOutline();
+  void SetupDefaultPaste();
+  void LeadsClear(int32_t lg);
+
+  // ---- View ----------------------------------------------------------------
+  // Zoom below 0 keeps the transform, 1 centres at the base scale, above 1
+  // sets that level with the package point under the pixel in the centre.
+  void DrawPackage(int zoom, int xClick, int yClick);
+  // The fitted view: zoom 1, then 4.
+  void FitView();
+  bool LeadVisible(int lead) const;
+  void DrawPitchGuides();
+  // One zoom step about the last mouse position (in: wheel down, Page Up).
+  void ZoomStep(bool zoomIn);
+
+  // View state.
+  TID_ViewPort PackageViewPort;
+  int PackageZoomLevel = 4;
+  double PackageViewScale = 1.0;
+  double PackagePanX = 0.0;
+  double PackagePanY = 0.0;
+  QImage PackageBackBitmap;
+  bool PackageBackValid = false;
+  bool PackageDrawErrorShown = false;
+  int DragReference = drCenter;
+  int PackageMouseX = 0;
+  int PackageMouseY = 0;
+
+  // Interaction state (picking and the command window build on it).
+  bool PickActive = false;
+  bool CursorFrozen = false;
+  bool CommandKeysActive = false;
+  bool ViewRefreshPending = false;
+
+  // Form binding state.
+  bool SettingDefaults = false;
+  bool LoadingPackage = false;
+  QString LoadedPackageName;
+  QString LoadedPackageDesc;
+  // Whether the pin and pad window is kept open beside the editor (settings).
+  bool PinPadDetailsShow = true;
+
+  QTimer *RefreshTimer = nullptr;
+
+  // ---- Handlers ------------------------------------------------------------
+  void GullWingBtnClick();
+  void QuadBtnClick();
+  void BGABtnClick();
+  void InDiscreteBtnClick();
+  void OtherBtnClick();
+  void lsSMTGWBtnClick();
+  void lsTHTStrBtnClick();
+  void LeadGroupNewBtnClick();
+  void LeadGroupDelBtnClick();
+  void LeadGroupBoxSelect(int index);
+  void LeadGroupBoxChange(const QString &text);
+  void PinDataChange(QObject *sender);
+  void PinCountChange();
+  void DescClick();
+  // The key filter of the name, description and numeric fields: true when
+  // the key was consumed.
+  bool DescKeyPress(QWidget *field, QKeyEvent *key);
+  // False refuses the change of tab (with a beep).
+  bool EditorTabCtrlChanging();
+  void PinShapeDetailsClick();
+  void ShowTopPinsBoxClick();
+  void ShowBotPinsBoxClick();
+  void ClearLockPinsClick();
+  void ClearLockNamesClick();
+  void ClearlockOutlineClick();
+  void CleaLockDecalClick();
+  void ClearLockPasteClick();
+  void ToeBarChange();
+  void HeelBarChange();
+  void SideBarChange();
+  void IPCLeadTypeChange();
+  void IPCMaxClick();
+  void FormResize();
+  void FormMouseWheelUp();
+  void FormMouseWheelDown();
+  // The view's own keys: Page Up and Page Down zoom, Home fits.
+  bool FormKeyDown(QKeyEvent *key);
+
+  // Picking, moving and pin editing in the view, the command window and the
+  // refresh tick build on these; they do nothing yet.
+  void RefreshTimerTimer();
+  void EditorTabCtrlChange();
+  void PackageImageMouseDown(QMouseEvent *event);
+  void PackageImageClick();
+  void PackageImageDblClick();
+  void PackageImageMouseEnter();
+  // Opens the command window with the letter typed.
+  void OpenCommandWindow(const QString &letter);
+
+  // Export, import, wizard and the close are part of the editor's life
+  // cycle; until then Save and Cancel just close the window.
+  void ExportPkgBtnClick();
+  void ImportPkgBtnClick();
+  void WizardRefBtnClick();
+  void CloseBtnClick();
+  void CancelBtnClick();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  void BindControls();
+  // Copies the controls the geometry routines read into Ed.Form, and the
+  // values they write (rule edits, extensions, captions) back.
+  void ControlsToSettings();
+  void SettingsToControls();
+  // A style button: reset the group's leads (not for Discrete), set its style.
+  void StyleClick(TLeadArrayStype style);
+  void ApplyIPCAndShow(unsigned which);
+  void SelectIPCAndShow(const QString &name);
+  void ShowFailure(const QString &tab, const QString &control);
+  void ResetBarsTo30();
+  // The wheel over the window or the view: a zoom step about the mouse.
+  void MouseWheel(QWheelEvent *event, QPoint overImage);
+  // Until the editor's life cycle is in place: a fresh package at each showing.
+  void StartNewPackage();
+  void DrawLayers(bool editLayerOnly);
+  void DrawLeadPads(bool hollow);
+  void DrawLeadPaste(bool hollow);
+  void DrawLeadPins(bool hollow);
+  void DrawDrillHoles();
+  void DrawToeMarks(int lead);
+  void DrawQuadSideGuide(int32_t x, int32_t y, int32_t pitch, int32_t pins, bool horizontal);
+  void DrawGridDotsAndStatus(int w, int h);
+  void DrawDragIcon(int w, int h);
+
+  QEventLoop *modalLoop_ = nullptr; // while ShowModal waits
   TInstanceSlot<TPackageEditForm> instance_{PackageEditForm, this};
 };
 
 // Set while an outside pin-wizard program started by the editor runs.
 extern bool PinWizardRunning;
+
+// Sets a radio button as the program does: checking one runs its handlers;
+// unchecking lets every button of its group be clear.
+void SetRadioChecked(QRadioButton *button, bool checked);

@@ -13,6 +13,10 @@ class TPinPadForm : public QWidget {
 public:
   explicit TPinPadForm(QWidget *parent = nullptr);
 
+  // Shows the current lead's pin and pad values again after a regeneration;
+  // the window's fields come with the pin and pad editing.
+  void Update();
+
 private:
   TInstanceSlot<TPinPadForm> instance_{PinPadForm, this};
 };

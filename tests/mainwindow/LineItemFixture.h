@@ -32,6 +32,8 @@ struct TPartRow {
   QString Desc = QStringLiteral("RES 10K");
   int32_t X = 0, Y = 0, Rot = 0;
   QString PartType; // empty: the build assigns it
+  bool InBOM = true;
+  bool InPCB = true;
 };
 
 class LineItemJobTest : public ::testing::Test {
@@ -90,8 +92,8 @@ protected:
     set("InRotation", p.Rot);
     set("Side", p.Side);
     set("Stuffed", p.Stuffed);
-    set("InBOM", true);
-    set("InPCB", true);
+    set("InBOM", p.InBOM);
+    set("InPCB", p.InPCB);
     set("InSCH", true);
     set("Placed", p.Placed);
     set("Desc", p.Desc);

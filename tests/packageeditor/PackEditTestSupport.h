@@ -4,7 +4,7 @@
 
 #include "LeadGen.h"
 #include "PackEditState.h"
-#include "PackRegenerate.h"
+#include "PackPipeline.h"
 #include "PackOutline.h"
 #include "PackShapes.h"
 #include "PadRules.h"

@@ -1,0 +1,154 @@
+#include "PdfFormButtons.h"
+
+#include <QSaveFile>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int PushButtonFlag = 1 << 16; // field flag bit 17
+constexpr int PrintFlag = 1 << 2;       // annotation flag bit 3
+// 50 pixels at 1000 per inch, in points.
+const char *const RedFont = "/Helv 3.6 Tf 1 0 0 rg";
+
+double Points(int32_t canvasUnits) {
+  return canvasUnits * 72.0 / 1000.0;
+}
+
+QPDFObjectHandle Name(const char *name) {
+  return QPDFObjectHandle::newName(name);
+}
+
+// The form's default resources: the font the fields' appearance string names.
+void EnsureFormResources(QPDF &pdf) {
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle form = root.getKey("/AcroForm");
+  if (!form.isDictionary()) {
+    form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    root.replaceKey("/AcroForm", form);
+  }
+  if (!form.getKey("/Fields").isArray())
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray());
+  if (!form.getKey("/DA").isString())
+    form.replaceKey("/DA", QPDFObjectHandle::newString(RedFont));
+  QPDFObjectHandle dr = form.getKey("/DR");
+  if (!dr.isDictionary()) {
+    dr = QPDFObjectHandle::newDictionary();
+    form.replaceKey("/DR", dr);
+  }
+  QPDFObjectHandle fonts = dr.getKey("/Font");
+  if (!fonts.isDictionary()) {
+    fonts = QPDFObjectHandle::newDictionary();
+    dr.replaceKey("/Font", fonts);
+  }
+  if (!fonts.hasKey("/Helv")) {
+    QPDFObjectHandle helv = QPDFObjectHandle::newDictionary();
+    helv.replaceKey("/Type", Name("/Font"));
+    helv.replaceKey("/Subtype", Name("/Type1"));
+    helv.replaceKey("/BaseFont", Name("/Helvetica"));
+    helv.replaceKey("/Encoding", Name("/WinAnsiEncoding"));
+    fonts.replaceKey("/Helv", pdf.makeIndirectObject(helv));
+  }
+}
+
+QPDFObjectHandle MakeButton(QPDF &pdf, QPDFObjectHandle page, const QPDFObjectHandle::Rectangle &box,
+                            const TPdfFormButton &b, int number) {
+  const double l = box.llx + Points(std::min(b.Left, b.Right));
+  const double r = box.llx + Points(std::max(b.Left, b.Right));
+  const double t = box.ury - Points(std::min(b.Top, b.Bottom));
+  const double bot = box.ury - Points(std::max(b.Top, b.Bottom));
+
+  QPDFObjectHandle mk = QPDFObjectHandle::newDictionary();
+  mk.replaceKey("/CA", QPDFObjectHandle::newString("Btn"));
+
+  QPDFObjectHandle field = QPDFObjectHandle::newDictionary();
+  field.replaceKey("/Type", Name("/Annot"));
+  field.replaceKey("/Subtype", Name("/Widget"));
+  field.replaceKey("/FT", Name("/Btn"));
+  field.replaceKey("/Ff", QPDFObjectHandle::newInteger(PushButtonFlag));
+  field.replaceKey("/F", QPDFObjectHandle::newInteger(PrintFlag));
+  field.replaceKey("/T", QPDFObjectHandle::newString("Btn" + std::to_string(number)));
+  // qpdf writes the text as a PDF text string (PDFDocEncoding or UTF-16),
+  // escaping whatever it holds.
+  field.replaceKey("/TU", QPDFObjectHandle::newUnicodeString(b.ToolTip.toStdString()));
+  field.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(
+                                QPDFObjectHandle::Rectangle(l, bot, r, t)));
+  field.replaceKey("/MK", mk);
+  field.replaceKey("/DA", QPDFObjectHandle::newString(RedFont));
+  field.replaceKey("/P", page);
+  return pdf.makeIndirectObject(field);
+}
+
+QByteArray Run(const QByteArray &input, const std::vector<TPdfPageButtons> &pages) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processMemoryFile("PDF", input.constData(), size_t(input.size()));
+  QPDFPageDocumentHelper pageHelper(pdf);
+  std::vector<QPDFPageObjectHelper> all = pageHelper.getAllPages();
+  if (pages.size() > all.size())
+    throw EPdfFormError("The PDF has " + std::to_string(all.size()) + " pages, buttons are for " +
+                        std::to_string(pages.size()));
+
+  bool any = false;
+  for (const TPdfPageButtons &p : pages)
+    any = any || !p.empty();
+  if (any)
+    EnsureFormResources(pdf);
+
+  QPDFAcroFormDocumentHelper form(pdf);
+  int number = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].empty())
+      continue;
+    QPDFObjectHandle page = all[i].getObjectHandle();
+    const QPDFObjectHandle::Rectangle box = all[i].getMediaBox(false).getArrayAsRectangle();
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) {
+      annots = QPDFObjectHandle::newArray();
+      page.replaceKey("/Annots", annots);
+    }
+    for (const TPdfFormButton &b : pages[i]) {
+      QPDFObjectHandle field = MakeButton(pdf, page, box, b, ++number);
+      annots.appendItem(field);
+      form.addFormField(QPDFFormFieldObjectHelper(field));
+    }
+  }
+
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.write();
+  std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+  return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+}
+
+} // namespace
+
+QByteArray AddPdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages) {
+  try {
+    return Run(pdf, pages);
+  } catch (const EPdfFormError &) {
+    throw;
+  } catch (const std::exception &e) {
+    throw EPdfFormError(std::string("Cannot add the buttons to the PDF: ") + e.what());
+  }
+}
+
+void WritePdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages,
+                         const QString &fileName) {
+  const QByteArray bytes = AddPdfFormButtons(pdf, pages);
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw EPdfFormError("Cannot write " + fileName.toStdString() + ": " +
+                        file.errorString().toStdString());
+}

@@ -1,0 +1,118 @@
+#include "PdfFormButtons.h"
+
+#include "PdfJson.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A PDF of pageCount Letter pages (portrait) at 1000 units per inch.
+QByteArray PlainPdf(int pageCount) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1000);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+    QPainter painter(&writer);
+    for (int i = 0; i < pageCount; ++i) {
+      if (i > 0)
+        writer.newPage();
+      painter.drawRect(1000, 1000, 2000, 2000);
+    }
+  }
+  return buffer.data();
+}
+
+class PdfFormButtonsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!QpdfToolPresent())
+      GTEST_SKIP() << "the qpdf tool is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(dir_.isValid());
+  }
+  TPdfJson Written(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages) {
+    const QString file = dir_.filePath(QStringLiteral("out.pdf"));
+    WritePdfFormButtons(pdf, pages, file);
+    TPdfJson json = ReadPdfJson(file);
+    EXPECT_TRUE(json.Ok) << json.Error.toStdString();
+    return json;
+  }
+  QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(PdfFormButtonsTest, ButtonsArePushButtonFieldsWithTheirToolTipsOnTheirPages) {
+  // Tool tips from the job may hold anything: PDF delimiters, backslashes,
+  // line ends, text outside Latin-1.
+  const QString tips[] = {
+      QStringLiteral("R1  10K\r\nRES 10K 0603"),
+      QStringLiteral("C2  (P/N) ) ( \\ \"q\"\r\n>> /Evil [ ] endobj %"),
+      QStringLiteral("U3  µΩ\r\n中文 Überlast"),
+  };
+  std::vector<TPdfPageButtons> pages(2);
+  pages[0].push_back({1000, 2000, 3000, 2500, tips[0]});
+  pages[0].push_back({4000, 4000, 4100, 4100, tips[1]});
+  pages[1].push_back({500, 500, 600, 600, tips[2]});
+
+  const TPdfJson pdf = Written(PlainPdf(2), pages);
+  ASSERT_EQ(pdf.PageSizes.size(), 2u);
+  ASSERT_EQ(pdf.Fields.size(), 3u);
+  const int expectedPage[] = {1, 1, 2};
+  QStringList names;
+  for (size_t i = 0; i < pdf.Fields.size(); ++i) {
+    const TPdfJsonField &f = pdf.Fields[i];
+    SCOPED_TRACE(f.FullName.toStdString());
+    EXPECT_EQ(f.FieldType, QStringLiteral("/Btn"));
+    EXPECT_TRUE(f.FieldFlags & 65536) << "push button";
+    EXPECT_EQ(f.AnnotationFlags & (2 | 32), 0) << "neither Hidden nor NoView";
+    EXPECT_EQ(f.Page, expectedPage[i]);
+    EXPECT_EQ(f.AlternativeName, tips[i]);
+    names << f.FullName;
+  }
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Btn1"), QStringLiteral("Btn2"),
+                                QStringLiteral("Btn3")}));
+}
+
+TEST_F(PdfFormButtonsTest, RectangleIsInPointsFromThePageBottom) {
+  // Canvas (1000, 2000)-(3000, 2500) on an 11-inch page: x 72 .. 216 pt,
+  // y from the bottom 792 - 180 = 612 .. 792 - 144 = 648 pt. Corners given
+  // in any order come out the same.
+  std::vector<TPdfPageButtons> pages(1);
+  pages[0].push_back({3000, 2500, 1000, 2000, QStringLiteral("R1")});
+  const TPdfJson pdf = Written(PlainPdf(1), pages);
+  ASSERT_EQ(pdf.Fields.size(), 1u);
+  const QJsonArray rect = PdfJsonRect(pdf, pdf.Fields[0].Object);
+  ASSERT_EQ(rect.size(), 4);
+  const double expected[] = {72, 612, 216, 648};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(rect.at(i).toDouble(), expected[i], 0.01) << i;
+  EXPECT_NEAR(pdf.PageSizes[0].width(), 612, 0.5);
+  EXPECT_NEAR(pdf.PageSizes[0].height(), 792, 0.5);
+}
+
+TEST_F(PdfFormButtonsTest, PagesWithoutButtonsAreKeptAsTheyAre) {
+  const TPdfJson pdf = Written(PlainPdf(2), {});
+  EXPECT_EQ(pdf.PageSizes.size(), 2u);
+  EXPECT_TRUE(pdf.Fields.empty());
+}
+
+TEST_F(PdfFormButtonsTest, BadInputIsRefusedAndLeavesNoFile) {
+  const QString file = dir_.filePath(QStringLiteral("bad.pdf"));
+  std::vector<TPdfPageButtons> threePages(3);
+  threePages[2].push_back({0, 0, 10, 10, QStringLiteral("X")});
+  EXPECT_THROW(WritePdfFormButtons(PlainPdf(2), threePages, file), EPdfFormError);
+  EXPECT_THROW(WritePdfFormButtons(QByteArray("not a PDF at all"), {}, file), EPdfFormError);
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_THROW(WritePdfFormButtons(PlainPdf(1), {},
+                                   dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))),
+               EPdfFormError);
+}
