@@ -65,7 +65,7 @@ bool UpdateTick = false;
 TTrayLabelArray TrayLabelList;
 QString IniPartNumberFormat;
 QString PendingSelectPN;
-QString FTPUser, FTPPassword;
+QString FTPServer, FTPUser, FTPPassword;
 bool FTPLogging = false;
 QString UpdateInfoURL;
 bool NoSiblingNotify = false;

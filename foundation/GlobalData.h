@@ -228,7 +228,7 @@ extern bool UpdateTick;                          // kept; raised by TW_Data's ti
 extern TTrayLabelArray TrayLabelList;            // empty
 extern QString IniPartNumberFormat;              // kept
 extern QString PendingSelectPN;                  // kept
-extern QString FTPUser, FTPPassword;             // kept
+extern QString FTPServer, FTPUser, FTPPassword;  // kept; the package-data server and its account
 extern bool FTPLogging;                          // kept
 extern QString UpdateInfoURL;                    // kept
 extern bool NoSiblingNotify;                     // kept

@@ -106,7 +106,9 @@ const std::map<QString, TSettingTarget> &GlobalTargets() {
         {QStringLiteral("AutoAOT"), GlobalTarget(AutoAOT)},
         {QStringLiteral("AOTEnabled"), GlobalTarget(AOTEnabled)},
         {QStringLiteral("CurrentUserName"), GlobalTarget(CurrentUserName)},
+        {QStringLiteral("FTPServer"), GlobalTarget(FTPServer)},
         {QStringLiteral("FTPUser"), GlobalTarget(FTPUser)},
+        {QStringLiteral("FTPPassword"), GlobalTarget(FTPPassword)},
         {QStringLiteral("FTPLogging"), GlobalTarget(FTPLogging)},
         {QStringLiteral("PCBDecalPath"), GlobalTarget(PCBDecalPath)},
         {QStringLiteral("IPL_FileName"), GlobalTarget(IPL_FileName)},
@@ -141,8 +143,9 @@ struct TKeyDef {
 
 // "Defaults" in reading order. "AutoUpdateDir", "StartUpCount",
 // "DefPackPDFDir" and "ShowPDFDialog" take part with extra steps below.
-// "FTPPassword" is neither read nor kept: it is unused, and no password is
-// held in the clear.
+// "FTPServer", "FTPUser" and "FTPPassword" are the package-data server and
+// its read-only account; they are read but never written back, so the
+// password stays where whoever set it put it.
 const TKeyDef DefaultKeys[] = {
     {"DisplayCoPNTree", TKind::Bool, "SystemOptions.DispCoPN"},
     {"PartNumberFormat", TKind::Str, "IniPartNumberFormat"},
@@ -164,7 +167,9 @@ const TKeyDef DefaultKeys[] = {
     {"AutoAOT", TKind::Bool, "AutoAOT"},
     {"AOTEnabled", TKind::Bool, "AOTEnabled"},
     {"UserName", TKind::Str, "CurrentUserName"},
+    {"FTPServer", TKind::Str, "FTPServer"},
     {"FTPUser", TKind::Str, "FTPUser"},
+    {"FTPPassword", TKind::Str, "FTPPassword"},
     {"FTPLogging", TKind::Bool, "FTPLogging"},
     {"PV_File", TKind::Path, "SystemOptions.PVFile"},
     {"PackData_File", TKind::Path, "SystemOptions.PackDataFile"},

@@ -249,7 +249,13 @@ bool IsNewerFileDate(double candidate, double reference) {
 }
 
 bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference) {
-  return IsNewerFileDate(DateTimeToDays(candidate), DateTimeToDays(reference));
+  // Instants, not clock readings: a file written in the hour that repeats
+  // when summer time ends is not older than one written just before it.
+  if (!candidate.isValid())
+    return false;
+  if (!reference.isValid())
+    return true;
+  return reference.toUTC().msecsTo(candidate.toUTC()) > 3000;
 }
 
 bool IsExistingFile(const QString &path) {

@@ -101,8 +101,9 @@ QString NextRevisionFileName(const QString &path);
 double DateTimeToDays(const QDateTime &dateTime);
 QDateTime DaysToDateTime(double days);
 
-// True when the candidate is set (above 0) and later than the reference by
-// more than 3 seconds.
+// True when the candidate is set (above 0, or valid) and later than the
+// reference by more than 3 seconds; a time without a date (invalid) counts
+// as 0. Date-times are compared as instants (UTC), whatever their zones.
 bool IsNewerFileDate(double candidate, double reference);
 bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference);
 

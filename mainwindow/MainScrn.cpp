@@ -69,6 +69,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateJobFileCommands();
   CreateReportCommands();
   CreatePackageMapCommands();
+  CreateUpdateCommands();
   RegisterFormSettings(QStringLiteral("Main"), this);
   // The splitter's place: the tree's height; 0 leaves the layout's share.
   RegisterSettingTarget(SettingTargets::MainSplit,

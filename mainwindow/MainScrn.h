@@ -13,12 +13,14 @@
 #include "GlobalData.h"
 #include "MainScrnFile.h" // job file dialogs
 #include "MainScrnTree.h" // line-item tree and editor
+#include "WebUpdate.h"     // the program's own update
 
 class QAction;
 class QPushButton;
 class QSplitter;
 class QTimer;
 class TInstanceServer;
+struct TPdfSyncRec;
 
 // Calls into the modules that provide them; an empty entry is skipped (and
 // the user told where something was asked for).
@@ -266,6 +268,32 @@ public:
   void DecalMap1Click();
 
   // ==== Imports ===========================================================
+
+  // ==== Package data and program update ===================================
+  // "Check for Updates" and "Rebuild Srch Engines" (MainScrnUpdate.cpp).
+  QPushButton *UpdateCheckBtn = nullptr;
+  QAction *RebuildSrch = nullptr;
+  TWebUpdate WebUpdate1;
+  // Set by every press of the update button, read by the click that follows.
+  Qt::KeyboardModifiers MouseShiftState;
+  bool UpdateDeepSync = false;
+  // The button, the menu item (Edit menu) and the update's settings.
+  void CreateUpdateCommands();
+  void UpdateCheckBtnMouseDown(Qt::KeyboardModifiers Shift);
+  void UpdateCheckBtnClick();
+  // Package PDFs, the package-data archive, the package library, the
+  // package index, then the program's own code.
+  void WebUpdateFTP(bool DeepSync);
+  // Whether the server folder holds a file of exactly that name.
+  bool FindServerFile(const QString &folder, std::vector<TPdfSyncRec> &list,
+                      const QString &fileName);
+  void RebuildSrchClick();
+  void WebUpdate1Status(const QString &text);
+  // The folders an update may install into.
+  TUpdateFolders UpdateFolders() const;
+  // Offers the program update when one is there; false when nothing was
+  // installed.
+  bool CheckForNewCode();
 
 protected:
   void showEvent(QShowEvent *event) override;

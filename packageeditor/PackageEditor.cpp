@@ -58,6 +58,7 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
                         {[this] { return QVariant(PinPadDetailsShow); },
                          [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
   BindControls();
+  BindLifeCycle();
 }
 
 TPackageEditForm::~TPackageEditForm() {
@@ -154,6 +155,8 @@ void TPackageEditForm::BindControls() {
   onClick(ExportPkgBtn, &TPackageEditForm::ExportPkgBtnClick);
   onClick(ImportPkgBtn, &TPackageEditForm::ImportPkgBtnClick);
   onClick(WizardRefBtn, &TPackageEditForm::WizardRefBtnClick);
+  connect(PinWizBox, &QComboBox::textActivated, this,
+          [this](const QString &name) { ShowingErrors([&] { PinWizBoxSelect(name); }); });
   onClick(CloseBtn, &TPackageEditForm::CloseBtnClick);
   onClick(CancelBtn, &TPackageEditForm::CancelBtnClick);
 
@@ -212,67 +215,17 @@ void TPackageEditForm::hideEvent(QHideEvent *event) {
 void TPackageEditForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   if (!event->spontaneous())
-    ShowingErrors([&] { StartNewPackage(); });
+    ShowingErrors([&] { FormShow(); });
 }
 
 void TPackageEditForm::closeEvent(QCloseEvent *event) {
-  RefreshTimer->stop();
-  if (PinPadForm)
-    PinPadForm->hide();
-  QWidget::closeEvent(event);
-}
-
-void TPackageEditForm::StartNewPackage() {
-  Ed.EventsEnabled = false;
-  if (PinShapeDetails->isChecked() != PinPadDetailsShow)
-    PinShapeDetails->setChecked(PinPadDetailsShow);
-  OrigResetAll();
-  PackageViewScale = 1.0;
-  PackageZoomLevel = 4;
-  DragReference = drCenter;
-  PackageBackValid = false;
-  PackageDrawErrorShown = false;
-  PickActive = false;
-  CursorFrozen = false;
-  LoadingPackage = false;
-  SettingDefaults = false;
-  PinWizardRunning = false;
-  Ed.PackageValid = false;
-  Ed.ClosePending = false;
-  Ed.EditMode = emPins;
-  Ed.PackDataDir = AddBackslash(PackDataDir);
-  CourtyardXLab->clear();
-  CourtyardYLab->clear();
-
-  InitPackage(Ed.CurPackage);
-  Ed.CurPackage.Leads.clear();
-  InitDrawFile(Ed.CurPackage.Pins);
-  InitDrawFile(Ed.CurPackage.Outline);
-  InitDrawFile(Ed.CurPackage.Paste);
-  InitDrawFile(Ed.CurPackage.Pads);
-  {
-    const QSignalBlocker quiet(LeadGroupBox);
-    LeadGroupBox->clear();
-    LeadGroupBox->setEditText(QString());
+  bool closes = false;
+  ShowingErrors([&] { closes = FormCloseQuery() && FormClose(); });
+  if (!closes) {
+    event->ignore();
+    return;
   }
-  ShowTopPinsBox->setChecked(true);
-  ShowBotPinsBox->setChecked(true);
-  EditorTabCtrl->setCurrentWidget(PackagePage);
-
-  ReadIPCRules(Ed);
-  ReadDrillRules(Ed);
-  SettingsToControls();
-  Ed.PackageChanged = false;
-
-  SetupLeadGroup();
-  // A new package: the defaults are not an edit yet.
-  Ed.PackageChanged = false;
-  FormToPackage();
-  if (Ed.PackageValid && !Ed.ClosePending)
-    RefreshTimer->start();
-  Ed.EventsEnabled = true;
-  CommandKeysActive = true;
-  setFocus();
+  QWidget::closeEvent(event);
 }
 
 // ---- Regeneration ----------------------------------------------------------------
@@ -628,14 +581,3 @@ void TPackageEditForm::OpenCommandWindow(const QString &letter) {
     PackModelessForm->RunCommand(letter);
 }
 
-void TPackageEditForm::ExportPkgBtnClick() {}
-void TPackageEditForm::ImportPkgBtnClick() {}
-void TPackageEditForm::WizardRefBtnClick() {}
-
-void TPackageEditForm::CloseBtnClick() {
-  close();
-}
-
-void TPackageEditForm::CancelBtnClick() {
-  close();
-}

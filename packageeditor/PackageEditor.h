@@ -44,6 +44,8 @@ public:
   QString PackDataDir;
   // The name under which the picker opened the package.
   QString PackageName;
+  // The folder the ".pkg" import and export start in; set by the picker.
+  QString PackIODir;
 
   // The package being edited, its current lead group and the editor's flags.
   TPackEditState Ed;
@@ -186,13 +188,26 @@ public:
   // Opens the command window with the letter typed.
   void OpenCommandWindow(const QString &letter);
 
-  // Export, import, wizard and the close are part of the editor's life
-  // cycle; until then Save and Cancel just close the window.
+  // ---- Life cycle: showing, closing, exchange files, wizards ---------------------
+  void FormShow();
+  void ResetPackageForm();
+  void LoadPackageEditorIn();
+  void ClearPackageData();
+  void ResetPackage();
+  // True when the close may proceed.
+  bool FormCloseQuery();
+  // False when the output could not be written: the window stays open.
+  bool FormClose();
   void ExportPkgBtnClick();
   void ImportPkgBtnClick();
+  void PinWizBoxSelect(const QString &name);
+  // Reads the wizard's pins into the current group and names the group after it.
+  void ReadWizardPins();
   void WizardRefBtnClick();
   void CloseBtnClick();
   void CancelBtnClick();
+  // The "Pins" box when the window was shown; restored at a close in the pad or paste mode.
+  bool SavedPinsShown = true;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -216,8 +231,8 @@ private:
   void ResetBarsTo30();
   // The wheel over the window or the view: a zoom step about the mouse.
   void MouseWheel(QWheelEvent *event, QPoint overImage);
-  // Until the editor's life cycle is in place: a fresh package at each showing.
-  void StartNewPackage();
+  // The life cycle's own connections (the close of unreadable input, the wizard list).
+  void BindLifeCycle();
   void DrawLayers(bool editLayerOnly);
   void DrawLeadPads(bool hollow);
   void DrawLeadPaste(bool hollow);

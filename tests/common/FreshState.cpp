@@ -59,6 +59,7 @@ void ResetJobState() {
   TrayLabelList.clear();
   IniPartNumberFormat.clear();
   PendingSelectPN.clear();
+  FTPServer.clear();
   FTPUser.clear();
   FTPPassword.clear();
   FTPLogging = false;

@@ -121,7 +121,7 @@ TEST_F(SettingsTest, WrittenSettingsReadBackAndMissingKeysGiveTheirDefaults) {
 TEST_F(SettingsTest, SaveWritesItsKeysInOrderAndKeepsOthers) {
   WriteIni(Ini(), "[Defaults]\r\nFTPPassword=secret\r\nHandSet=keep me\r\n");
   LoadSettings(Ini());
-  EXPECT_TRUE(FTPPassword.isEmpty()); // never held
+  EXPECT_EQ(FTPPassword, "secret"); // read for the package-data server, never written
 
   // Reading already stored the address.
   EXPECT_TRUE(TIniFile(Ini()).ValueExists("Defaults", "UserEmail"));

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -266,6 +267,26 @@ TEST(UtilFiles, DayCountsKeepTheClockTimeAcrossSummerTime) {
     EXPECT_EQ(back, when) << when.toString(Qt::ISODate).toStdString();
   }
   EXPECT_EQ(DaysToDateTime(45382.5), QDateTime(QDate(2024, 3, 31), QTime(12, 0)));
+  if (hadTz)
+    qputenv("TZ", oldTz);
+  else
+    qunsetenv("TZ");
+  tzset();
+}
+
+// Where summer time ends the clock repeats an hour: a file written at
+// 02:10 after the change is 40 minutes newer than one written at 02:30
+// before it, though its clock reading is earlier.
+TEST(UtilFiles, IsNewerFileDateComparesInstantsAcrossTheRepeatedHour) {
+  const QByteArray oldTz = qgetenv("TZ");
+  const bool hadTz = qEnvironmentVariableIsSet("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  const QDateTime before = QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC); // 02:30 CEST
+  const QDateTime after = QDateTime(QDate(2024, 10, 27), QTime(1, 10), Qt::UTC);  // 02:10 CET
+  EXPECT_TRUE(IsNewerFileDate(after.toLocalTime(), before.toLocalTime()));
+  EXPECT_FALSE(IsNewerFileDate(before.toLocalTime(), after.toLocalTime()));
+  EXPECT_TRUE(IsNewerFileDate(after, before.toLocalTime()));
   if (hadTz)
     qputenv("TZ", oldTz);
   else

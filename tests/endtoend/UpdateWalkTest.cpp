@@ -1,0 +1,165 @@
+// A new user's first "Check for Updates" on the installed layout, with the
+// distributed settings pointed at a package-data server on 127.0.0.1: the
+// new packages and their log, then a package's datasheet opened in the
+// package PDF window, pages picked with the mouse and saved.
+#include "GlobalData.h"
+#include "LoopbackServers.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "PDFViewer.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
+#include "Settings.h"
+#include "StartUp.h"
+#include "TestArchives.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+#include "Wait.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A datasheet of three pages, 110, 120 and 130 points wide.
+void MakeDatasheet(const QString &path) {
+  QPdfWriter writer(path);
+  writer.setPageSize(QPageSize(QSizeF(110, 300), QPageSize::Point));
+  QPainter painter(&writer);
+  for (int i = 1; i <= 3; ++i) {
+    if (i > 1) {
+      writer.setPageSize(QPageSize(QSizeF(100 + 10 * i, 300), QPageSize::Point));
+      writer.newPage();
+    }
+    painter.drawText(QPointF(20, 40), QStringLiteral("SOT-23 sheet, page %1").arg(i));
+  }
+}
+
+QList<int> PageWidths(const QString &path) {
+  QPdfDocument doc;
+  if (doc.load(path) != QPdfDocument::Error::None)
+    return {-1};
+  QList<int> widths;
+  for (int i = 0; i < doc.pageCount(); ++i)
+    widths << qRound(doc.pagePointSize(i).width());
+  return widths;
+}
+
+// The distributed settings as the site's administrator sets them before
+// handing the installation over.
+void PointSettingsAt(const QString &ini, const TestSupport::TLoopbackFtp &ftp) {
+  QString text = QString::fromUtf8(TestSupport::ReadAll(ini));
+  QStringList lines = text.split("\r\n");
+  for (QString &line : lines) {
+    if (line.startsWith("FTPServer="))
+      line = "FTPServer=" + ftp.Url();
+    else if (line.startsWith("FTPUser="))
+      line = "FTPUser=" + ftp.User;
+    else if (line.startsWith("FTPPassword="))
+      line = "FTPPassword=" + ftp.Password;
+    else if (line.startsWith("AutoUpdateDir="))
+      line = "AutoUpdateDir=" + TestSupport::ClosedLoopbackUrl("http");
+  }
+  TestSupport::WriteAll(ini, lines.join("\r\n").toUtf8());
+}
+
+TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+
+  // The maker's server: two new packages and the datasheet of one.
+  QTemporaryDir server;
+  ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
+  ASSERT_TRUE(TestSupport::WriteZip(
+      server.filePath("WebPackData.zip"),
+      {{"WebPackData.txt", TestSupport::PackDataText({"SOT-23", "SOD-123"})}}));
+  MakeDatasheet(server.filePath("PackPDFs/SOT-23.pdf"));
+  TestSupport::TLoopbackFtp ftp;
+  ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
+  PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
+
+  TMessageRecorder messages;
+  QStringList opened;
+  const TShellOpenHook previousShell =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+  ResetSettingTargets();
+  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+  ASSERT_TRUE(FreshInstall);
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  // The first start's reminder to read the manual comes first.
+  QDeadlineTimer deadline(3000);
+  while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
+    QTest::qWait(20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FTPServer, ftp.Url());
+
+  // The button on the main window, with a look at the log.
+  ASSERT_TRUE(MainForm->UpdateCheckBtn->isVisible());
+  EXPECT_EQ(MainForm->UpdateCheckBtn->text(), "Check for Updates");
+  messages.Clear();
+  messages.QueueAnswer(mrYes);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), (QStringList{"2 New Packages. 0 Deleted. Show Log File?",
+                                           "2 New Packages Found.  \r\n0 Packages Deleted"}));
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(TestSupport::ReadAll(opened[0]).contains("Input Packages Read"));
+  EXPECT_FALSE(WaitForm->isVisible());
+  const QString sheet = HomeDir + "PackPDFs/SOT-23.pdf";
+  ASSERT_TRUE(QFileInfo(sheet).isFile());
+
+  // The package's datasheet in the package PDF window, as the package
+  // picker opens it.
+  PDFViewForm->PackPDFLoad(sheet, "SOT-23");
+  PDFViewForm->resize(500, 700);
+  PDFViewForm->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(PDFViewForm->windowTitle(), "Package PDF Editor");
+  QWidget *page = PDFViewForm->PackPDFView->viewport();
+  // Page 3 by scrolling to the end and clicking on it, then page 1.
+  QScrollBar *bar = PDFViewForm->PackPDFView->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(page->width() / 2, page->height() - 30));
+  bar->setValue(0);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(page->width() / 2, 30));
+  QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(page->width() / 2, 40));
+  EXPECT_EQ(PDFViewForm->PageSelectedEdit->text(), "3, 1");
+
+  messages.Clear();
+  messages.QueueAnswer(mrYes); // over the downloaded sheet
+  QTest::mouseClick(PDFViewForm->SavePDFBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), QStringList{"Overwrite Existing File: SOT-23.pdf"});
+  EXPECT_EQ(PageWidths(sheet), (QList<int>{130, 110}));
+  TPackageRec rec;
+  PackFind(*PVData, "SOT-23", rec);
+  EXPECT_EQ(rec.PackPDF, "SOT-23.pdf");
+  QTest::mouseClick(PDFViewForm->CloseBtn, Qt::LeftButton);
+  EXPECT_FALSE(PDFViewForm->isVisible());
+
+  MainForm->close();
+  SetShellOpenHook(previousShell);
+  run.reset();
+}
+
+} // namespace
