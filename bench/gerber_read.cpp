@@ -146,6 +146,32 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  // The whole-process runs go first: a child reports at least the peak of
+  // the process it was started from, so this one must still be small.
+  QString comparison = QStringLiteral("gerbv not installed: no comparison\n");
+  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+  if (!gerbv.isEmpty()) {
+    QTemporaryDir dir;
+    const std::string path = QFile::encodeName(file).toStdString();
+    const TProcessRun ours =
+        BestRun({QFile::encodeName(app.applicationFilePath()).toStdString(), "--once", path,
+                 "--rs274d", rs274d.toLocal8Bit().toStdString()},
+                repeat);
+    // gerbv's read plus a cheap RS-274-X write-back, the lightest export it has.
+    const TProcessRun theirs =
+        BestRun({QFile::encodeName(gerbv).toStdString(), "-x", "rs274x", "-o",
+                 QFile::encodeName(dir.filePath(QStringLiteral("out.gbr"))).toStdString(), path},
+                repeat);
+    if (ours.Ms > 0 && theirs.Ms > 0)
+      comparison = QString::asprintf("whole process, ours: %.2f ms, peak %.1f MB\n"
+                                     "whole process, gerbv: %.2f ms, peak %.1f MB\n"
+                                     "ratio gerbv / ours (whole processes): %.1f\n",
+                                     ours.Ms, ours.PeakMB, theirs.Ms, theirs.PeakMB,
+                                     theirs.Ms / ours.Ms);
+    else
+      comparison = QStringLiteral("gerbv comparison failed: no comparison\n");
+  }
+
   TID_DrawFileFormat drawing;
   double ms = 0;
   try {
@@ -165,30 +191,8 @@ int main(int argc, char **argv) {
   getrusage(RUSAGE_SELF, &self);
   std::printf("read time: %.2f ms (in this process, best of %d)\n", ms, repeat);
   std::printf("peak memory: %.1f MB (this process)\n", PeakMegabytes(self));
+  std::fputs(qPrintable(comparison), stdout);
 
-  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (!gerbv.isEmpty()) {
-    QTemporaryDir dir;
-    const std::string path = QFile::encodeName(file).toStdString();
-    const TProcessRun ours =
-        BestRun({QFile::encodeName(app.applicationFilePath()).toStdString(), "--once", path,
-                 "--rs274d", rs274d.toLocal8Bit().toStdString()},
-                repeat);
-    // gerbv's read plus a cheap RS-274-X write-back, the lightest export it has.
-    const TProcessRun theirs =
-        BestRun({QFile::encodeName(gerbv).toStdString(), "-x", "rs274x", "-o",
-                 QFile::encodeName(dir.filePath(QStringLiteral("out.gbr"))).toStdString(), path},
-                repeat);
-    if (ours.Ms > 0 && theirs.Ms > 0) {
-      std::printf("whole process, ours: %.2f ms, peak %.1f MB\n", ours.Ms, ours.PeakMB);
-      std::printf("whole process, gerbv: %.2f ms, peak %.1f MB\n", theirs.Ms, theirs.PeakMB);
-      std::printf("ratio gerbv / ours (whole processes): %.1f\n", theirs.Ms / ours.Ms);
-    } else {
-      std::printf("gerbv comparison failed: no comparison\n");
-    }
-  } else {
-    std::printf("gerbv not installed: no comparison\n");
-  }
   if (!png.isEmpty() && empty) {
     std::printf("image: none, the drawing is empty\n");
   } else if (!png.isEmpty()) {

@@ -737,8 +737,16 @@ int64_t TotalChanges(TDataConnection *connection) {
 
 } // namespace
 
+// Empties the row cache and gives its memory back. clear() would keep the
+// bucket array and cost its whole length at every later clear, also of an
+// empty cache: a loop of posts after a walk would pay it at every post.
+static void ForgetRows(std::unordered_map<int64_t, QVariantList> &rows) noexcept {
+  if (!rows.empty() || rows.bucket_count() > 1)
+    std::unordered_map<int64_t, QVariantList>().swap(rows);
+}
+
 void TDataTable::DropRowCache() noexcept {
-  rowCache_.clear();
+  ForgetRows(rowCache_);
   cacheChanges_ = -1;
   lastAheadPos_ = -1;
 }
@@ -751,7 +759,7 @@ const QVariantList *TDataTable::CachedRow(int64_t rowId) {
     return nullptr;
   const int64_t changes = TotalChanges(connection_);
   if (changes != cacheChanges_ || connection_->rollbacks_ != cacheRollbacks_) {
-    rowCache_.clear();
+    ForgetRows(rowCache_);
     cacheChanges_ = changes;
     cacheRollbacks_ = connection_->rollbacks_;
     lastAheadPos_ = -1;
@@ -790,7 +798,7 @@ void TDataTable::ReadAhead(int pos) {
   if (ids.size() < 2)
     return; // one row is read as it is asked for
   if (rowCache_.size() + ids.size() > MaxCachedRows)
-    rowCache_.clear();
+    ForgetRows(rowCache_);
   TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("ahead", [&] {
       QStringList marks;
@@ -1076,7 +1084,7 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
     stmt.tryReset(); // a statement left on a row blocks schema changes
     if (caching && !values.isEmpty()) {
       if (rowCache_.size() >= MaxCachedRows)
-        rowCache_.clear();
+        ForgetRows(rowCache_);
       rowCache_.insert_or_assign(rowId, values);
     }
     return values;
