@@ -59,6 +59,7 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
                          [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
   BindControls();
   BindLifeCycle();
+  SetupInteraction();
 }
 
 TPackageEditForm::~TPackageEditForm() {
@@ -172,16 +173,27 @@ void TPackageEditForm::BindControls() {
           [this] { ShowingErrors([&] { EditorTabCtrlChange(); }); });
 
   connect(PackageImage, &TPackageImage::Resized, this, [this] { ShowingErrors([&] { FormResize(); }); });
-  connect(PackageImage, &TPackageImage::MouseMoved, this, [this](QPoint pixel) {
-    PackageMouseX = pixel.x();
-    PackageMouseY = pixel.y();
-  });
+  connect(PackageImage, &TPackageImage::MouseMoved, this,
+          [this](QPoint pixel) { ShowingErrors([&] { PackageImageMouseMove(pixel); }); });
   connect(PackageImage, &TPackageImage::MousePressed, this,
           [this](QMouseEvent *e) { ShowingErrors([&] { PackageImageMouseDown(e); }); });
-  connect(PackageImage, &TPackageImage::MouseReleased, this,
-          [this] { ShowingErrors([&] { PackageImageClick(); }); });
-  connect(PackageImage, &TPackageImage::MouseDoubleClicked, this,
-          [this] { ShowingErrors([&] { PackageImageDblClick(); }); });
+  // Press, release, double-click, release: the first release is the click,
+  // the double-click takes the place of the second.
+  connect(PackageImage, &TPackageImage::MouseReleased, this, [this](QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton)
+      return;
+    if (ReleaseIsDoubleClick_) {
+      ReleaseIsDoubleClick_ = false;
+      return;
+    }
+    ShowingErrors([&] { PackageImageClick(); });
+  });
+  connect(PackageImage, &TPackageImage::MouseDoubleClicked, this, [this](QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton)
+      return;
+    ReleaseIsDoubleClick_ = true;
+    ShowingErrors([&] { PackageImageDblClick(); });
+  });
   connect(PackageImage, &TPackageImage::WheelTurned, this, [this](QWheelEvent *e) {
     MouseWheel(e, e->position().toPoint());
   });
@@ -503,27 +515,19 @@ void TPackageEditForm::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-bool TPackageEditForm::FormKeyDown(QKeyEvent *key) {
-  ViewRefreshPending = true;
-  switch (key->key()) {
-  case Qt::Key_PageUp:
-    ZoomStep(true);
-    return true;
-  case Qt::Key_PageDown:
-    ZoomStep(false);
-    return true;
-  case Qt::Key_Home:
-    FitView();
-    return true;
-  default:
-    return false;
-  }
-}
-
 bool TPackageEditForm::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress: {
     auto *key = static_cast<QKeyEvent *>(event);
+    {
+      bool consumed = false;
+      const bool field = qobject_cast<QLineEdit *>(watched) != nullptr;
+      ShowingErrors([&] { consumed = field ? PickActive && FormKeyDown(key) : FormKeyPress(key); });
+      if (consumed)
+        return true;
+      if (watched == this)
+        return false;
+    }
     if (watched == EditorTabCtrl || watched == EditorTabCtrl->tabBar()) {
       const bool switching =
           (key->modifiers() & Qt::ControlModifier &&
@@ -569,12 +573,6 @@ bool TPackageEditForm::eventFilter(QObject *watched, QEvent *event) {
 
 // ---- Members the interaction builds on --------------------------------------------------
 
-void TPackageEditForm::RefreshTimerTimer() {}
-void TPackageEditForm::EditorTabCtrlChange() {}
-void TPackageEditForm::PackageImageMouseDown(QMouseEvent *) {}
-void TPackageEditForm::PackageImageClick() {}
-void TPackageEditForm::PackageImageDblClick() {}
-void TPackageEditForm::PackageImageMouseEnter() {}
 
 void TPackageEditForm::OpenCommandWindow(const QString &letter) {
   if (PackModelessForm)

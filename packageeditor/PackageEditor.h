@@ -15,6 +15,7 @@
 
 #include "ID_Draw.h"
 #include "PackEditState.h"
+#include "PackPicking.h"
 #include "PackPipeline.h"
 #include "StartUpWindows.h"
 #include "ui_PackageEditor.h"
@@ -25,6 +26,8 @@
 #include <initializer_list>
 
 class QEventLoop;
+class QLabel;
+class QMenu;
 class QTimer;
 
 class TPackageEditForm;
@@ -188,6 +191,47 @@ public:
   // Opens the command window with the letter typed.
   void OpenCommandWindow(const QString &letter);
 
+  // ---- Picking, moving and pin editing (PackageEditorPicking.cpp) -------------
+  // What is carried, the cursor and the re-number text.
+  TPackPick Pk;
+  QMenu *PackagePopUp = nullptr;
+  QAction *InsertPinPU = nullptr;
+  QAction *DeletePinPU = nullptr;
+  QAction *RenamePin = nullptr;
+  QAction *InsertPolygonPU = nullptr;
+  QAction *InsertPolyLinePU = nullptr;
+  QAction *InsertCornerPU = nullptr;
+  QAction *InsertArcPU = nullptr;
+  QAction *InsertCirclePU = nullptr;
+  QLabel *RenameLbl = nullptr;
+  QLabel *XLabel = nullptr;
+  QLabel *YLabel = nullptr;
+  QLabel *XYUnitLabel = nullptr;
+
+  // Operations of the command window.
+  void PackageSelectPin(const QString &pinName, QChar pinEdge);
+  void PackageSetGrid(int32_t x, int32_t y, QChar myUnit);
+  void PackageSetGridDot(int32_t x, QChar myUnit);
+  void PackageSetPosition(int32_t myXValue, int32_t myYValue);
+  void PackageDragTop();
+  void PackageDragBottom();
+  void PackageDragLeft();
+  void PackageDragRight();
+  void PackageDragCenter();
+
+  void EndPick();
+  void PackageImageMouseMove(QPoint pixel);
+  // Keys seen before any control: true when consumed.
+  bool FormKeyPress(QKeyEvent *key);
+  void InsertPinPUClick();
+  void DeletePinPUClick();
+  void RenamePinClick();
+  void InsertPolygonPUClick();
+  void InsertPolyLinePUClick();
+  void InsertCornerPUClick();
+  void InsertArcPUClick();
+  void InsertCirclePUClick();
+
   // ---- Life cycle: showing, closing, exchange files, wizards ---------------------
   void FormShow();
   void ResetPackageForm();
@@ -218,6 +262,14 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // Pop-up menu, labels and the key filter of every control.
+  void SetupInteraction();
+  void SetPickCursor();
+  void DropOrStep();
+  // Escape and Enter: the carry ends and the package is rebuilt.
+  void CancelCarry();
+  void DeleteCarried();
+  bool ReleaseIsDoubleClick_ = false;
   void BindControls();
   // Copies the controls the geometry routines read into Ed.Form, and the
   // values they write (rule edits, extensions, captions) back.
