@@ -4,6 +4,7 @@
 #include "Read274.h"
 
 #include "Checked.h"
+#include "LargePages.h"
 
 #include <QFile>
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace {
 constexpr size_t MaxPathPoints = 80000;
 // Coordinate words longer than this cannot be a position on any board.
 constexpr size_t MaxCoordDigits = 18;
+// Longer than any number a data word may hold ("-" and MaxCoordDigits).
+constexpr size_t MaxWordChars = MaxCoordDigits + 2;
 constexpr size_t ReadBufferSize = 1 << 18;
 // Typical file bytes per shape, and the most shapes reserved ahead of a read.
 constexpr qint64 ShapeBytes = 24;
@@ -23,6 +26,7 @@ constexpr qint64 MaxReservedShapes = 1000000;
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
+
 
 bool IsCoordText(std::string_view text) {
   size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -34,7 +38,14 @@ bool IsCoordText(std::string_view text) {
   return true;
 }
 
+// The exact powers of ten a double holds, as std::pow gives them.
+constexpr std::array<double, 23> PowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double PowerOfTen(int exponent) {
+  if (exponent >= 0 && size_t(exponent) < PowersOfTen.size())
+    return PowersOfTen[size_t(exponent)];
   return std::pow(10.0, exponent);
 }
 
@@ -109,12 +120,16 @@ void TGerberReader::SplitDataWords(std::string_view block, TWords &words) const 
     if (letter != 'D' && letter != 'G' && letter != 'I' && letter != 'J' && letter != 'X' &&
         letter != 'Y')
       continue;
-    std::string number;
+    // The word's number without its "+" signs; one too long for any use is
+    // kept as a text that no test below accepts.
+    std::array<char, MaxWordChars> digits;
+    size_t length = 0;
     while (i < end && (IsDigit(block[i]) || block[i] == '+' || block[i] == '-')) {
-      if (block[i] != '+')
-        number.push_back(block[i]);
+      if (block[i] != '+' && length < digits.size())
+        digits[length++] = block[i];
       ++i;
     }
+    const std::string_view number(digits.data(), length);
     if (letter == 'G' || letter == 'D') {
       int32_t value = 0;
       if (!GerberIntText(number, value))
@@ -191,22 +206,28 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   // does not grow step by step; capped so a huge file claims no memory up front.
   result.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) +
                         1000);
+  AdviseLargePages(result.Shapes.data(), result.Shapes.capacity() * sizeof(TID_DrawRecord));
   BeginRead(result);
 
-  std::string block;
+  // One pass over the bytes: a block that lies whole in the buffer is read
+  // where it lies; only a block broken by line ends or by the end of the
+  // buffer is gathered into pending.
+  std::vector<char> buffer(ReadBufferSize);
+  std::string pending;
+  std::string_view block; // the block being interpreted, for the error text
   bool inParameter = false;
-  auto endBlock = [&]() {
-    if (block.size() > 1 && !IsCommentBlock(block)) {
-      if (block.find('%') != std::string::npos)
-        ParseParameterBlock(block);
+  auto endBlock = [&](std::string_view text) {
+    block = text;
+    if (text.size() > 1 && !IsCommentBlock(text)) {
+      if (text.find('%') != std::string_view::npos)
+        ParseParameterBlock(text);
       else
-        DoDataBlock(block);
+        DoDataBlock(text);
     }
-    block.clear();
+    block = {};
   };
 
   try {
-    std::vector<char> buffer(ReadBufferSize);
     while (true) {
       const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
       if (got < 0)
@@ -215,25 +236,42 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
                                .toStdString());
       if (got == 0)
         break;
-      for (qint64 k = 0; k < got; ++k) {
-        const char c = buffer[size_t(k)];
-        if (static_cast<unsigned char>(c) < 32)
+      const char *bytes = buffer.data();
+      const size_t count = size_t(got);
+      size_t start = 0; // first byte of the block's part in the buffer
+      for (size_t k = 0; k < count; ++k) {
+        const unsigned char c = static_cast<unsigned char>(bytes[k]);
+        if (c > '*') // neither a control byte nor a delimiter
           continue;
-        block.push_back(c);
-        if (inParameter) {
-          if (c == '%') {
-            inParameter = false;
-            endBlock();
-          }
-        } else if (c == '*') {
-          endBlock();
-        } else if (c == '%' && !IsCommentBlock(block)) {
+        if (c < 32) {
+          pending.append(bytes + start, k - start);
+          start = k + 1;
+          continue;
+        }
+        if (c != '*' && c != '%')
+          continue;
+        // The block so far, this byte included.
+        const bool gathered = !pending.empty();
+        if (gathered) {
+          pending.append(bytes + start, k + 1 - start);
+          start = k + 1;
+        }
+        const std::string_view text =
+            gathered ? std::string_view(pending) : std::string_view(bytes + start, k + 1 - start);
+        if (inParameter ? c == '%' : c == '*') {
+          inParameter = false;
+          endBlock(text);
+          pending.clear();
+          start = k + 1;
+        } else if (!inParameter && !IsCommentBlock(text)) {
           // A "%" inside a comment is part of the comment.
           inParameter = true;
         }
       }
+      pending.append(bytes + start, count - start);
     }
-    endBlock();
+    endBlock(pending);
+    pending.clear();
     EndRead();
   } catch (const ETooManyShapes &) {
     Target = nullptr;
@@ -465,7 +503,8 @@ void TGerberReader::FinishPath() {
   NeedRoom(1);
   const int32_t cx = CheckedToInt((PathXMin + PathXMax) / 2);
   const int32_t cy = CheckedToInt((PathYMin + PathYMax) / 2);
-  TPointArray points(Path.size());
+  TPointArray &points = PathPoints; // reused: its room outlives the path
+  points.resize(Path.size());
   for (size_t i = 0; i < Path.size(); ++i)
     points[i] = {CheckedSub(Path[i].X, cx), CheckedSub(Path[i].Y, cy)};
 
@@ -586,8 +625,9 @@ void TGerberReader::CopyShapes(const TID_DrawFileFormat &source, int32_t first, 
     return;
   const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + count, source.ShapeCount));
   NeedRoom(last - first);
+  TID_DrawRecord &shape = FlashShape; // reused: its list keeps its room
   for (int32_t i = first; i < last; ++i) {
-    TID_DrawRecord shape = source.Shapes[i];
+    shape = source.Shapes[i];
     shape.X = CheckedAdd(shape.X, x);
     shape.Y = CheckedAdd(shape.Y, y);
     AddShape(*Target, shape);
@@ -604,8 +644,8 @@ void TGerberReader::Flash(int32_t x, int32_t y) {
     AddSolidRect(*Target, x, y, entry.X1, entry.Y1, entry.X2, entry.Y2);
     break;
   case 'O': {
-    const TPointArray ends{{entry.X1, entry.Y1}, {entry.X2, entry.Y2}};
-    AddPolyLine(*Target, entry.Size, x, y, ends);
+    PathPoints.assign({{entry.X1, entry.Y1}, {entry.X2, entry.Y2}});
+    AddPolyLine(*Target, entry.Size, x, y, PathPoints);
     break;
   }
   case 'P':

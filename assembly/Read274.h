@@ -190,6 +190,10 @@ private:
   int64_t CurX100 = 0, CurY100 = 0;
   TStroke Stroke;
   std::vector<TPoint> Path;
+  // Scratch of FinishPath, Flash and CopyShapes, kept so that their room is
+  // allocated once per read rather than once per shape.
+  TPointArray PathPoints;
+  TID_DrawRecord FlashShape;
   int64_t PathXMin = 0, PathXMax = 0, PathYMin = 0, PathYMax = 0; // with the stroke's half width
 };
 

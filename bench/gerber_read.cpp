@@ -1,32 +1,46 @@
-// Reads a Gerber file, reports the shape count and the read time, and
-// optionally renders the drawing to a PNG. When gerbv is installed its own
-// read of the same file is timed for comparison.
+// Reads a Gerber file, reports the shape count, the read time and the peak
+// memory, and optionally renders the drawing to a PNG. The comparison with
+// gerbv (when installed) times whole processes on both sides: this tool
+// started again to read the file once, and gerbv reading the same file.
 //
 //   gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]
+//   gerber_read --once FILE [--rs274d TEXT]   (one read, nothing printed)
 
 #include "GerberRender.h"
 #include "Read274.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
 const char Usage[] =
     "usage: gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]\n"
-    "Reads a Gerber file and reports its shape count, extent and read time;\n"
-    "--png renders the drawing (dpi a divisor of 1000), --rs274d gives the\n"
-    "format of an RS-274-D file, --repeat the number of timed reads.\n";
+    "Reads a Gerber file and reports its shape count, extent, read time and\n"
+    "peak memory; --png renders the drawing (dpi a divisor of 1000), --rs274d\n"
+    "gives the format of an RS-274-D file, --repeat the number of timed reads.\n"
+    "With gerbv installed, both programs are also timed as whole processes.\n";
 
 double BestReadMs(const QString &file, const QString &rs274d, int repeat, TID_DrawFileFormat &d) {
   double best = 1e300;
   for (int i = 0; i < repeat; ++i) {
+    // The drawing of the previous read goes first, so the peak is one read's.
+    ClearDrawFile(d);
     ResetGerberTables();
     QElapsedTimer t;
     t.start();
@@ -36,20 +50,53 @@ double BestReadMs(const QString &file, const QString &rs274d, int repeat, TID_Dr
   return best;
 }
 
-// gerbv's read (plus a cheap RS-274-X write-back, the lightest export it has).
-double GerbvReadMs(const QString &gerbv, const QString &file, int repeat) {
-  QTemporaryDir dir;
-  double best = -1;
+double PeakMegabytes(const rusage &usage) {
+  return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+struct TProcessRun {
+  double Ms = -1;
+  double PeakMB = -1;
+};
+
+// Runs the program to its end, output discarded; wall time from start to
+// end and the child's own peak resident memory.
+TProcessRun RunProcess(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  TProcessRun run;
+  if (failed)
+    return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  run.Ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+  run.PeakMB = PeakMegabytes(usage);
+  return run;
+}
+
+// The best time of the runs, with the peak memory of that run.
+TProcessRun BestRun(const std::vector<std::string> &args, int repeat) {
+  TProcessRun best;
   for (int i = 0; i < repeat; ++i) {
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(gerbv, {QStringLiteral("-x"), QStringLiteral("rs274x"), QStringLiteral("-o"),
-                    dir.filePath(QStringLiteral("out.gbr")), file});
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
-      return -1;
-    const double ms = t.nsecsElapsed() / 1e6;
-    best = best < 0 ? ms : std::min(best, ms);
+    const TProcessRun run = RunProcess(args);
+    if (run.Ms < 0)
+      return TProcessRun{};
+    if (best.Ms < 0 || run.Ms < best.Ms)
+      best = run;
   }
   return best;
 }
@@ -57,6 +104,20 @@ double GerbvReadMs(const QString &gerbv, const QString &file, int repeat) {
 } // namespace
 
 int main(int argc, char **argv) {
+  // The whole-process run of the comparison: one read, no application.
+  if (argc >= 3 && std::strcmp(argv[1], "--once") == 0) {
+    const QString rs274d = argc >= 5 && std::strcmp(argv[3], "--rs274d") == 0
+                               ? QString::fromLocal8Bit(argv[4])
+                               : QStringLiteral("%FSLAX35Y35*MOIN*%");
+    TID_DrawFileFormat drawing;
+    try {
+      ReadGerberFile(QString::fromLocal8Bit(argv[2]), drawing, rs274d);
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "error: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -85,6 +146,32 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  // The whole-process runs go first: a child reports at least the peak of
+  // the process it was started from, so this one must still be small.
+  QString comparison = QStringLiteral("gerbv not installed: no comparison\n");
+  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+  if (!gerbv.isEmpty()) {
+    QTemporaryDir dir;
+    const std::string path = QFile::encodeName(file).toStdString();
+    const TProcessRun ours =
+        BestRun({QFile::encodeName(app.applicationFilePath()).toStdString(), "--once", path,
+                 "--rs274d", rs274d.toLocal8Bit().toStdString()},
+                repeat);
+    // gerbv's read plus a cheap RS-274-X write-back, the lightest export it has.
+    const TProcessRun theirs =
+        BestRun({QFile::encodeName(gerbv).toStdString(), "-x", "rs274x", "-o",
+                 QFile::encodeName(dir.filePath(QStringLiteral("out.gbr"))).toStdString(), path},
+                repeat);
+    if (ours.Ms > 0 && theirs.Ms > 0)
+      comparison = QString::asprintf("whole process, ours: %.2f ms, peak %.1f MB\n"
+                                     "whole process, gerbv: %.2f ms, peak %.1f MB\n"
+                                     "ratio gerbv / ours (whole processes): %.1f\n",
+                                     ours.Ms, ours.PeakMB, theirs.Ms, theirs.PeakMB,
+                                     theirs.Ms / ours.Ms);
+    else
+      comparison = QStringLiteral("gerbv comparison failed: no comparison\n");
+  }
+
   TID_DrawFileFormat drawing;
   double ms = 0;
   try {
@@ -100,16 +187,12 @@ int main(int argc, char **argv) {
   else
     std::printf("extent (mils): %d %d .. %d %d\n", drawing.XMin, drawing.YMin, drawing.XMax,
                 drawing.YMax);
-  std::printf("read time: %.2f ms\n", ms);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  std::printf("read time: %.2f ms (in this process, best of %d)\n", ms, repeat);
+  std::printf("peak memory: %.1f MB (this process)\n", PeakMegabytes(self));
+  std::fputs(qPrintable(comparison), stdout);
 
-  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (!gerbv.isEmpty()) {
-    const double g = GerbvReadMs(gerbv, file, repeat);
-    if (g > 0)
-      std::printf("gerbv read time: %.2f ms\nratio gerbv / ours: %.1f\n", g, g / ms);
-  } else {
-    std::printf("gerbv not installed: no comparison\n");
-  }
   if (!png.isEmpty() && empty) {
     std::printf("image: none, the drawing is empty\n");
   } else if (!png.isEmpty()) {

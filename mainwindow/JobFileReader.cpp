@@ -8,6 +8,7 @@
 #include "DataLayer.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
+#include "LargePages.h"
 #include "Messages.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -821,6 +822,8 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
     const int32_t room = int32_t(std::min<qsizetype>(std::max(count, 0), fits));
     if (room + 100 > drawing.AllocatedCount) {
       drawing.AllocatedCount = room + 100;
+      drawing.Shapes.reserve(size_t(drawing.AllocatedCount));
+      AdviseLargePages(drawing.Shapes.data(), drawing.Shapes.capacity() * sizeof(TID_DrawRecord));
       drawing.Shapes.resize(size_t(drawing.AllocatedCount));
     }
     int32_t kept = 0;
@@ -1061,8 +1064,13 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw EFOpenError(("Cannot open " + path + ": " + file.errorString()).toStdString());
-  const TLineSource lines(file.readAll());
-  file.close();
+  // Read where the file lies in the page cache when it can be mapped (the
+  // mapping lasts as long as the file stays open, past the read), else copied.
+  const qint64 size = file.size();
+  const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+  const TLineSource lines(mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
+                                                           qsizetype(size))
+                                 : file.readAll());
   TJobReader reader(path, lines, table, attachedList, scope);
   return reader.Read();
 }

@@ -287,7 +287,12 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
   }
 
   // Every row once, then in the order the index walks them.
+  const int count = t->RecordCount();
+  std::vector<int64_t> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    order[size_t(i)] = t->RowIdAt(i);
   std::unordered_map<int64_t, TBOM_Rec> rows;
+  rows.reserve(size_t(count));
   {
     SQLite::Statement q(
         JobDb(), Sql(t, S("SELECT rowid, PartNum, RefType, RefStr, BOM_Value, Package, PCBDecal, "
@@ -316,10 +321,6 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
       rows.emplace(q.getColumn(0).getInt64(), std::move(r));
     }
   }
-  const int count = t->RecordCount();
-  std::vector<int64_t> order(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    order[size_t(i)] = t->RowIdAt(i);
 
   Parts.reserve(size_t(count));
   const bool onePass = IndexName.compare(S("TreeIndx"), Qt::CaseInsensitive) == 0;
@@ -330,7 +331,8 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
         continue;
       if (!onePass && found->second.Stuffed != (pass == 0))
         continue;
-      TBOM_Rec r = found->second;
+      // Each row is taken once (a pass skips the rows of the other).
+      TBOM_Rec r = std::move(found->second);
       r.TreeHandle = 0;
       r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
                               : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);

@@ -313,7 +313,14 @@ void TDataConnection::OpenMemory() {
     // per statement, which SQLite checks against every constraint before it
     // writes; so the rollback journal only costs time (half of every insert).
     db_->exec("PRAGMA journal_mode = OFF");
+    // Larger pages make the index trees of a big job a level shallower: each
+    // insert and find visits fewer pages (set before the first table).
+    db_->exec("PRAGMA page_size = 16384");
   });
+  // The tables' row caches learn of every rollback, also SQLite's own.
+  sqlite3_rollback_hook(
+      db_->getHandle(), [](void *self) { ++static_cast<TDataConnection *>(self)->rollbacks_; },
+      this);
   fileName_.clear();
 }
 
@@ -712,6 +719,106 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
 void TDataTable::ResetStatements() {
   for (auto &entry : statements_)
     entry.second->tryReset();
+  DropRowCache(); // a statement of the connection may change anything
+}
+
+namespace {
+
+// Rows read ahead of a walk in one statement, and the most rows kept.
+constexpr int RowsAhead = 64;
+constexpr size_t MaxCachedRows = size_t(1) << 15;
+
+// Rows the connection has changed so far; -1 without a database.
+int64_t TotalChanges(TDataConnection *connection) {
+  if (!connection || !connection->Connected())
+    return -1;
+  return sqlite3_total_changes64(connection->Db().getHandle());
+}
+
+} // namespace
+
+// Empties the row cache and gives its memory back. clear() would keep the
+// bucket array and cost its whole length at every later clear, also of an
+// empty cache: a loop of posts after a walk would pay it at every post.
+static void ForgetRows(std::unordered_map<int64_t, QVariantList> &rows) noexcept {
+  if (!rows.empty() || rows.bucket_count() > 1)
+    std::unordered_map<int64_t, QVariantList>().swap(rows);
+}
+
+void TDataTable::DropRowCache() noexcept {
+  ForgetRows(rowCache_);
+  cacheChanges_ = -1;
+  lastAheadPos_ = -1;
+}
+
+// The cached values of the row, or nullptr; drops the cache when the
+// connection has changed a row or rolled back since it was filled. Only
+// memory databases are cached: another connection can change a file.
+const QVariantList *TDataTable::CachedRow(int64_t rowId) {
+  if (!connection_ || !connection_->Connected() || !connection_->FileName().isEmpty())
+    return nullptr;
+  const int64_t changes = TotalChanges(connection_);
+  if (changes != cacheChanges_ || connection_->rollbacks_ != cacheRollbacks_) {
+    ForgetRows(rowCache_);
+    cacheChanges_ = changes;
+    cacheRollbacks_ = connection_->rollbacks_;
+    lastAheadPos_ = -1;
+  }
+  const auto it = rowCache_.find(rowId);
+  return it == rowCache_.end() ? nullptr : &it->second;
+}
+
+// After a write of this cursor to one row: the other rows stay cached when
+// that write was the only change since (no trigger changed more).
+void TDataTable::KeepRowCacheAfter(int64_t changesBefore, int64_t rowId) noexcept {
+  rowCache_.erase(rowId);
+  if (cacheChanges_ < 0 || cacheChanges_ != changesBefore || !connection_ ||
+      !connection_->Connected()) {
+    DropRowCache();
+    return;
+  }
+  sqlite3 *db = connection_->Db().getHandle();
+  const int64_t now = sqlite3_total_changes64(db);
+  if (now - changesBefore == sqlite3_changes64(db))
+    cacheChanges_ = now;
+  else
+    DropRowCache();
+}
+
+// Reads the uncached rows from position pos on in the walk's direction (the
+// order of rows_) into the cache, in one statement.
+void TDataTable::ReadAhead(int pos) {
+  const int step = lastAheadPos_ >= 0 && pos < lastAheadPos_ ? -1 : 1;
+  lastAheadPos_ = pos;
+  std::vector<int64_t> ids;
+  ids.reserve(RowsAhead);
+  for (int i = pos; i >= 0 && size_t(i) < rows_.size() && int(ids.size()) < RowsAhead; i += step)
+    if (rows_[size_t(i)] != 0 && !rowCache_.contains(rows_[size_t(i)]))
+      ids.push_back(rows_[size_t(i)]);
+  if (ids.size() < 2)
+    return; // one row is read as it is asked for
+  if (rowCache_.size() + ids.size() > MaxCachedRows)
+    ForgetRows(rowCache_);
+  TranslatingSqliteErrors([&] {
+    SQLite::Statement &stmt = Stmt("ahead", [&] {
+      QStringList marks;
+      for (int i = 0; i < RowsAhead; ++i)
+        marks << QStringLiteral("?");
+      return QStringLiteral("SELECT rowid, ") + ColumnList() + QStringLiteral(" FROM ") +
+             Quoted(tableName_) + QStringLiteral(" WHERE rowid IN (") +
+             marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    });
+    for (int i = 0; i < RowsAhead; ++i) // a short batch repeats its last row
+      stmt.bind(i + 1, ids[std::min(size_t(i), ids.size() - 1)]);
+    while (stmt.executeStep()) {
+      QVariantList values;
+      values.reserve(qsizetype(columns_.size()));
+      for (int i = 0; i < int(columns_.size()); ++i)
+        values << Read(stmt, i + 1);
+      rowCache_.insert_or_assign(stmt.getColumn(0).getInt64(), std::move(values));
+    }
+    stmt.tryReset();
+  });
 }
 
 void TDataTable::CreateTable() {
@@ -801,6 +908,7 @@ void TDataTable::Close() {
   modified_.clear();
   eof_ = bof_ = true;
   index_.reset();
+  DropRowCache();
   Changed();
 }
 
@@ -957,6 +1065,10 @@ void TDataTable::IndexRows() {
 
 QVariantList TDataTable::ReadRow(int64_t rowId) {
   CheckActive();
+  const QVariantList *cached = CachedRow(rowId);
+  if (cached)
+    return *cached;
+  const bool caching = connection_ && connection_->FileName().isEmpty();
   return TranslatingSqliteErrors([&] {
     QVariantList values;
     SQLite::Statement &stmt = Stmt("row", [&] {
@@ -970,11 +1082,21 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
         values << Read(stmt, i);
     }
     stmt.tryReset(); // a statement left on a row blocks schema changes
+    if (caching && !values.isEmpty()) {
+      if (rowCache_.size() >= MaxCachedRows)
+        ForgetRows(rowCache_);
+      rowCache_.insert_or_assign(rowId, values);
+    }
     return values;
   });
 }
 
 void TDataTable::MoveTo(int64_t rowId) {
+  // A walk reads ahead of itself.
+  if (rowsFresh_ && !CachedRow(rowId) && connection_ && connection_->Connected() &&
+      connection_->FileName().isEmpty())
+    if (const auto it = rowPos_.find(rowId); it != rowPos_.end())
+      ReadAhead(it->second);
   QVariantList values = ReadRow(rowId);
   if (values.isEmpty()) {
     SetNoRecord();
@@ -1114,6 +1236,7 @@ void TDataTable::Prior() {
 
 void TDataTable::Refresh() {
   CheckBrowseMode();
+  DropRowCache();
   rowsFresh_ = false;
   const int64_t current = current_;
   if (current != 0)
@@ -1244,6 +1367,7 @@ void TDataTable::Post() {
   if (state_ == TDataState::Browse)
     return;
   postRefused_ = true; // until the write below has gone through
+  const int64_t changesBefore = TotalChanges(connection_);
   if (state_ == TDataState::Insert) {
     const int64_t rowId = TranslatingSqliteErrors([&] {
       // The statement names the columns that hold a value.
@@ -1269,6 +1393,7 @@ void TDataTable::Post() {
       stmt.exec();
       return ConnectionOf(connection_).Db().getLastInsertRowid();
     });
+    KeepRowCacheAfter(changesBefore, rowId);
     state_ = TDataState::Browse;
     postRefused_ = false;
     current_ = rowId;
@@ -1310,6 +1435,7 @@ void TDataTable::Post() {
       stmt.bind(n + 1, current_);
       stmt.exec();
     });
+    KeepRowCacheAfter(changesBefore, current_);
   }
   state_ = TDataState::Browse;
   postRefused_ = false;
@@ -1350,6 +1476,7 @@ void TDataTable::Delete() {
   if (current_ == 0)
     throw EDataError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(tableName_));
   EnsureRows();
+  const int64_t changesBefore = TotalChanges(connection_);
   TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("delete", [&] {
       return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
@@ -1357,6 +1484,7 @@ void TDataTable::Delete() {
     stmt.bind(1, current_);
     stmt.exec();
   });
+  KeepRowCacheAfter(changesBefore, current_);
   const int at = pos_;
   rowPos_.erase(current_);
   if (at >= 0) {

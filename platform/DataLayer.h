@@ -174,6 +174,7 @@ private:
   TDataIndexRegistry registry_;
   std::vector<TDataTable *> tables_;
   int bulkDepth_ = 0;
+  uint64_t rollbacks_ = 0; // rollbacks seen, explicit or automatic
   bool bulkAbandoned_ = false;
 };
 
@@ -345,6 +346,10 @@ private:
   void IndexRows();
   int LiveRow(int from, int step) const;
   void MoveTo(int64_t rowId);
+  const QVariantList *CachedRow(int64_t rowId);
+  void ReadAhead(int pos);
+  void DropRowCache() noexcept;
+  void KeepRowCacheAfter(int64_t changesBefore, int64_t rowId) noexcept;
   void ClearBuffer();
   void SetNoRecord();
   void RolledBack() noexcept;
@@ -388,6 +393,16 @@ private:
   bool changePending_ = false;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
   std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
+
+  // Rows read lately, by row id, for tables of memory databases: a walk
+  // reads the rows ahead of it in one statement, and a row read again comes
+  // from here. Valid while the connection has changed no row and rolled
+  // nothing back since they were read (this cursor's own writes drop just
+  // their row).
+  std::unordered_map<int64_t, QVariantList> rowCache_;
+  int64_t cacheChanges_ = -1;
+  uint64_t cacheRollbacks_ = 0;
+  int lastAheadPos_ = -1;
 };
 
 // Keeps a table's bound controls disabled while a long loop fills a memory

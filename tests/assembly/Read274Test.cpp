@@ -592,3 +592,69 @@ TEST(Read274Data, LongPathKeepsItsLatestPoint) {
   const TID_IntArray pts = r.Points(0);
   EXPECT_EQ(pts.back(), 80005);
 }
+
+// The same blocks give the same drawing however the file breaks its lines,
+// also where a block is split across the reader's buffer or a line break
+// falls inside a word or a parameter block.
+TEST(Read274Data, LineBreaksAndBufferEdgesDoNotChangeTheDrawing) {
+  const std::vector<std::string> blocks = {
+      "%FSLAX24Y24*%", "%MOIN*%", "%AMBOX*21,1,$1,$2,0,0,0*1,1,$3,0,0*%",
+      "%ADD10C,0.01*%", "%ADD11BOX,0.05X0.03X0.02*%", "%ADD12R,0.02X0.01*%",
+      "G04 a comment with % inside*", "D10*", "X1000Y1000D02*", "G01X2000Y1000D01*",
+      "Y2000D01*", "D11*", "X3000Y3000D03*", "D12*", "X100Y200D03*", "X100Y900D02*",
+      "Y1900D01*", "G75*", "D10*", "X5000Y0D02*", "G03X5000Y0I-500J0D01*",
+      "G36*", "X0Y0D02*", "G01X1000Y0D01*", "G03X1000Y1000I0J500D01*",
+      "G01X0Y0D01*", "G37*"};
+  // Enough copies that blocks lie across the edges of the read buffer.
+  const auto text = [&](const std::string &between, bool splitWords) {
+    std::string out;
+    for (int copy = 0; copy < 12000; ++copy)
+      for (const std::string &b : blocks) {
+        if (splitWords && b.size() > 4)
+          out += b.substr(0, 3) + between + b.substr(3);
+        else
+          out += b;
+        out += between;
+      }
+    return out + "M02*";
+  };
+  TRead plain;
+  ASSERT_TRUE(plain.Run(text("", false)));
+  ASSERT_EQ(plain.Count(), 12000 * 7);
+
+  struct TCase {
+    const char *Name;
+    std::string Between;
+    bool SplitWords;
+  };
+  const TCase cases[] = {{"LF", "\n", false},
+                         {"CR LF", "\r\n", false},
+                         {"line break inside words", "\n", true},
+                         {"tabs and CR LF inside words", "\t\r\n", true}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRead r;
+    ASSERT_TRUE(r.Run(text(c.Between, c.SplitWords)));
+    ASSERT_EQ(r.Count(), plain.Count());
+    for (int i = 0; i < r.Count(); ++i) {
+      const TID_DrawRecord &a = r.Shape(i), &b = plain.Shape(i);
+      ASSERT_TRUE(a.X == b.X && a.Y == b.Y && a.Width == b.Width &&
+                  a.GraphicType == b.GraphicType && a.XYList == b.XYList)
+          << "shape " << i;
+    }
+    EXPECT_EQ(r.Drawing.XMin, plain.Drawing.XMin);
+    EXPECT_EQ(r.Drawing.YMax, plain.Drawing.YMax);
+  }
+}
+
+// The error names the block as the program read it: line breaks left out.
+TEST(Read274Data, OutOfRangeErrorQuotesTheBlockWithoutItsLineBreaks) {
+  TRead r;
+  try {
+    r.Run(Inch24 + "%ADD10C,0.01*%D10*X0Y0D03*X999\r\n99999999Y0D03*M02*");
+    FAIL() << "no error";
+  } catch (const EGerberError &e) {
+    EXPECT_NE(std::string(e.what()).find("near \"X99999999999Y0D03*\""), std::string::npos)
+        << e.what();
+  }
+}

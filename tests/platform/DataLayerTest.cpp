@@ -528,6 +528,101 @@ TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   EXPECT_EQ(model.index(0, 1).data().toString(), "A");
 }
 
+// A cursor that has walked its rows once reads them again from memory; every
+// way the rows can change since shows in what it reads next.
+TEST_F(DataLayerTest, RowsReadAgainShowEveryChangeMadeSince) {
+  struct TCase {
+    const char *Name;
+    std::function<void(TDataTable &other, TDataConnection &conn)> Change;
+    QStringList Parts; // PartNum in RefDesIndx order afterwards
+  };
+  const auto editR2 = [](TDataTable &other, const QString &part) {
+    ASSERT_TRUE(other.FindKey({"R2"}));
+    other.Edit();
+    other.FieldByName("PartNum").SetAsString(part);
+    other.Post();
+  };
+  const TCase cases[] = {
+      {"another cursor edits a row", [&](TDataTable &o, TDataConnection &) { editR2(o, "NEW"); },
+       {"P1", "NEW", "P3"}},
+      {"another cursor deletes a row",
+       [](TDataTable &o, TDataConnection &) {
+         ASSERT_TRUE(o.FindKey({"R2"}));
+         o.Delete();
+       },
+       {"P1", "P3"}},
+      {"a statement of the connection",
+       [](TDataTable &, TDataConnection &c) {
+         c.Execute("UPDATE Parts SET PartNum = ? WHERE RefStr = ?", {"SQL", "R3"});
+       },
+       {"P1", "P2", "SQL"}},
+      {"a statement straight on the database",
+       [](TDataTable &, TDataConnection &c) {
+         c.Db().exec("UPDATE Parts SET PartNum = 'RAW' WHERE RefStr = 'R1'");
+       },
+       {"RAW", "P2", "P3"}},
+      {"a loop rolled back after the rows were read inside it",
+       [&](TDataTable &o, TDataConnection &) {
+         TDataTable reader(o.Connection(), "Parts");
+         reader.Open();
+         reader.SetIndexName("RefDesIndx");
+         TControlsHold hold(o);
+         editR2(o, "GONE");
+         EXPECT_EQ(Walk(reader, "PartNum"), QStringList({"P1", "GONE", "P3"}));
+       }, // the hold ends without Commit
+       {"P1", "P2", "P3"}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDataConnection db;
+    db.OpenMemory();
+    TDataTable t(&db, "Parts");
+    DefineParts(t);
+    Add(t, "R1", "P1", 1);
+    Add(t, "R2", "P2", 2);
+    Add(t, "R3", "P3", 3);
+    t.SetIndexName("RefDesIndx");
+    ASSERT_EQ(Walk(t, "PartNum"), QStringList({"P1", "P2", "P3"}));
+    ASSERT_TRUE(t.FindKey({"R2"}));
+    const int64_t bookmark = t.Bookmark();
+    TDataTable other(&db, "Parts");
+    other.Open();
+    other.SetIndexName("RefDesIndx");
+    c.Change(other, db);
+    EXPECT_EQ(t.GotoBookmark(bookmark), c.Parts.size() == 3);
+    QStringList parts;
+    for (const char *ref : {"R1", "R2", "R3"})
+      if (t.FindKey({QString::fromLatin1(ref)}))
+        parts << t.FieldByName("PartNum").AsString();
+    EXPECT_EQ(parts, c.Parts);
+  }
+}
+
+// The cursor's own writes during a walk: edited rows read back as posted,
+// the rest of the walk as before.
+TEST_F(DataLayerTest, AWalkThatEditsEveryRowReadsItsOwnChanges) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  for (int i = 0; i < 300; ++i)
+    Add(t, QStringLiteral("R%1").arg(i), QStringLiteral("P%1").arg(i), i);
+  t.SetIndexName("PositionIndx");
+  Walk(t);
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName("PartNum").SetAsString(t.FieldByName("PartNum").AsString() + "x");
+    t.Post();
+  }
+  const QStringList parts = Walk(t, "PartNum");
+  ASSERT_EQ(parts.size(), 300);
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(parts[i], QStringLiteral("P%1x").arg(i));
+  // Backwards too.
+  QStringList back;
+  for (t.Last(); !t.Bof(); t.Prior())
+    back.prepend(t.FieldByName("PartNum").AsString());
+  EXPECT_EQ(back, parts);
+}
+
 TEST_F(DataLayerTest, DateTimesKeepDayCount) {
   const QDateTime when(QDate(2024, 2, 29), QTime(18, 0));
   const double days = DateTimeToDataTime(when);
