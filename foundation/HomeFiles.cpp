@@ -24,6 +24,7 @@ constexpr THomeEntry HomeEntries[] = {
     {THomeFile::BOMsDir, "BOMs/"},
     {THomeFile::AttachedFilesDir, "AttachedFiles/"},
     {THomeFile::DocsDir, "Docs/"},
+    {THomeFile::PackagesDir, "Packages/"},
     {THomeFile::SocketDir, "Run/"},
     {THomeFile::SingleCopyLock, "Tarnwick.lock"},
     {THomeFile::SettingsIni, "Data/Tarnwick.ini"},

@@ -17,6 +17,7 @@ enum class THomeFile {
   BOMsDir,
   AttachedFilesDir,
   DocsDir,
+  PackagesDir, // ".pkg" files of the package editor; made when first needed
   SocketDir, // hand-over sockets when the runtime folder is not private
   // Single copy.
   SingleCopyLock,

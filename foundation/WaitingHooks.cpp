@@ -1,12 +1,7 @@
 #include "WaitingHooks.h"
 
 const std::vector<TWaitingHook> &WaitingHooks() {
-  static const std::vector<TWaitingHook> hooks{
-      {"MainTreeHooks.SetPickDesc", "package picker"},
-      {"MainTreeHooks.SetPackTargetEdit", "package picker"},
-      {"MainTreeHooks.ShowPackagePicker", "package picker"},
-      {"JobFileHooks.PackRenameBOM", "package rename map"},
-  };
+  static const std::vector<TWaitingHook> hooks{};
   return hooks;
 }
 

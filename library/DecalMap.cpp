@@ -1,19 +1,53 @@
 #include "DecalMap.h"
 
 #include "DataLayer.h"
+#include "DataTableModel.h"
+#include "FileChoice.h"
+#include "Messages.h"
+#include "OptionData.h"
 #include "Settings.h"
+#include "TW_Data.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
 
-#include <QLineEdit>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QHeaderView>
 
 TDecalMapForm *DecalMapForm = nullptr;
+
+namespace {
+
+constexpr int DecalMapNameColumn = 35;
+
+// The grid's column titles in place of the field names.
+class TDecalMapModel : public TDataTableModel {
+public:
+  using TDataTableModel::TDataTableModel;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && Table() &&
+        section < Table()->FieldCount()) {
+      const QString field = Table()->Column(section).Name;
+      if (field == QLatin1String("MyDecalName"))
+        return QStringLiteral("Local Decal / RefDes");
+      if (field == QLatin1String("UsrDecalName"))
+        return QStringLiteral("Target Decal Name");
+    }
+    return TDataTableModel::headerData(section, orientation, role);
+  }
+};
+
+QString FileField(const QString &name) {
+  return SpacesToTilde(TrimBlanks(name));
+}
+
+} // namespace
 
 void CreateDecalNameMapTable(TDataTable &table) {
   using F = TDataFieldType;
   table.Close();
   table.FieldDefs = {{QStringLiteral("KeyField"), F::AutoInc, 0, true},
-                     {QStringLiteral("MyDecalName"), F::String, 80, false},
-                     {QStringLiteral("UsrDecalName"), F::String, 80, false}};
+                     {QStringLiteral("MyDecalName"), F::String, DecalMapFieldLength, false},
+                     {QStringLiteral("UsrDecalName"), F::String, DecalMapFieldLength, false}};
   table.IndexDefs = {
       {QStringLiteral("Primary"), QStringLiteral("KeyField"), true, false, false},
       {QStringLiteral("MyDecalNameIndex"), QStringLiteral("MyDecalName"), false, false, true}};
@@ -22,14 +56,204 @@ void CreateDecalNameMapTable(TDataTable &table) {
   table.SetIndexName(QStringLiteral("MyDecalNameIndex"));
 }
 
+QString DecalMapLine(const TDecalMapRow &row) {
+  return FileField(row.MyDecalName).leftJustified(DecalMapNameColumn, QLatin1Char(' ')) +
+         QLatin1Char(' ') + FileField(row.UsrDecalName);
+}
+
+std::vector<TDecalMapRow> ParseDecalMapLines(const QStringList &lines, int &longLines) {
+  std::vector<TDecalMapRow> rows;
+  longLines = 0;
+  for (QString line : lines) {
+    const QString mine = TildesToSpaces(NextField(line));
+    const QString theirs = TildesToSpaces(NextField(line));
+    if (mine.isEmpty() || theirs.isEmpty())
+      continue;
+    if (mine.size() > DecalMapFieldLength || theirs.size() > DecalMapFieldLength) {
+      ++longLines;
+      continue;
+    }
+    rows.push_back({mine, theirs});
+  }
+  return rows;
+}
+
+std::vector<TDecalMapRow> DecalMapRows(TDataTable &table) {
+  std::vector<TDecalMapRow> rows;
+  const int fMine = table.FieldIndex(QStringLiteral("MyDecalName"));
+  const int fTheirs = table.FieldIndex(QStringLiteral("UsrDecalName"));
+  for (table.First(); !table.Eof(); table.Next())
+    rows.push_back({table.Field(fMine).AsString(), table.Field(fTheirs).AsString()});
+  return rows;
+}
+
+void ReadDecalMapFile(const QString &fileName, TDataTable &table) {
+  int longLines = 0;
+  const std::vector<TDecalMapRow> rows = ParseDecalMapLines(ReadTextLines(fileName), longLines);
+  {
+    TControlsHold hold(table);
+    table.EmptyTable();
+    for (const TDecalMapRow &row : rows) {
+      table.Append();
+      table.FieldByName(QStringLiteral("MyDecalName")).SetAsString(row.MyDecalName);
+      table.FieldByName(QStringLiteral("UsrDecalName")).SetAsString(row.UsrDecalName);
+      table.Post();
+    }
+    hold.Commit();
+  }
+  table.First();
+  if (longLines > 0)
+    ShowMessage(QStringLiteral("Decal Map Lines Skipped (Name Longer Than %1 Characters): %2")
+                    .arg(DecalMapFieldLength)
+                    .arg(longLines));
+}
+
+void WriteDecalMapFile(const QString &fileName, TDataTable &table) {
+  QStringList lines;
+  for (const TDecalMapRow &row : DecalMapRows(table))
+    lines << DecalMapLine(row);
+  WriteTextLines(fileName, lines);
+}
+
+// ---- The window -------------------------------------------------------------
+
 TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+  setupUi(this);
   SetUpStartUpWindow(this, "DecalMapForm", QStringLiteral("Decal Map Table"), "DecalMap");
-  DecalMapFileName = new QLineEdit(this);
-  DecalMapFileName->setObjectName(QStringLiteral("DecalMapFileName"));
-  (new QVBoxLayout(this))->addWidget(DecalMapFileName);
   RegisterSettingControl(SettingTargets::DecalMapFileName, DecalMapFileName);
+  DecalMapGrid->horizontalHeader()->setStretchLastSection(true);
+  DecalMapGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DecalMapGrid->installEventFilter(this);
+  Bind();
+  connect(ReadDecalMap, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { ReadDecalMapClick(); }); });
+  connect(WriteDecalMap, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { WriteDecalMapClick(); }); });
+  connect(ResetMap, &QPushButton::clicked, this,
+          [this] { ShowingErrors([this] { ResetMapClick(); }); });
+  // The navigator walks the decal map.
+  connect(NavFirst, &QToolButton::clicked, this, [this] { Navigate(0); });
+  connect(NavPrior, &QToolButton::clicked, this,
+          [this] { Navigate(DecalMapGrid->currentIndex().row() - 1); });
+  connect(NavNext, &QToolButton::clicked, this,
+          [this] { Navigate(DecalMapGrid->currentIndex().row() + 1); });
+  connect(NavLast, &QToolButton::clicked, this,
+          [this] { Navigate(model_ ? model_->rowCount() - 1 : -1); });
+  connect(NavInsert, &QToolButton::clicked, this, [this] {
+    ShowingErrors([this] {
+      TDataTable *t = Table();
+      if (!t || !t->Active())
+        return;
+      PostEdit();
+      t->Append();
+      t->Post();
+      const int row = t->RowOf(t->Bookmark());
+      Navigate(row);
+      DecalMapGrid->edit(model_->index(row, t->FieldIndex(QStringLiteral("MyDecalName"))));
+    });
+  });
+  connect(NavDelete, &QToolButton::clicked, this, [this] {
+    ShowingErrors([this] {
+      TDataTable *t = Table();
+      const int row = DecalMapGrid->currentIndex().row();
+      if (!t || !t->Active() || row < 0 || row >= model_->rowCount())
+        return;
+      t->GotoRow(row);
+      t->Delete();
+      Navigate(std::min(row, model_->rowCount() - 1));
+    });
+  });
 }
 
 TDecalMapForm::~TDecalMapForm() {
   UnregisterSettingTarget(SettingTargets::DecalMapFileName);
+}
+
+TDataTable *TDecalMapForm::Table() const {
+  return TW_Data ? TW_Data->DecalMapTable : nullptr;
+}
+
+void TDecalMapForm::Bind() {
+  TDataTable *t = Table();
+  if (!t || (model_ && model_->Table() == t))
+    return;
+  model_ = new TDecalMapModel(t, this);
+  model_->SetReadOnly(false);
+  connect(model_, &TDataTableModel::EditFailed, this,
+          [](const QString &message) { ShowMessage(message); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (TDataTable *table = Table())
+      DecalMapGrid->setColumnHidden(table->FieldIndex(QStringLiteral("KeyField")), true);
+  });
+  DecalMapGrid->setModel(model_);
+  if (t->Active())
+    DecalMapGrid->setColumnHidden(t->FieldIndex(QStringLiteral("KeyField")), true);
+}
+
+void TDecalMapForm::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  Bind();
+}
+
+bool TDecalMapForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == DecalMapGrid && event->type() == QEvent::FocusOut)
+    ShowingErrors([this] { DecalMapGridExit(); });
+  return QWidget::eventFilter(watched, event);
+}
+
+void TDecalMapForm::Navigate(int row) {
+  TDataTable *t = Table();
+  if (!t || !t->Active() || !model_ || row < 0 || row >= model_->rowCount())
+    return;
+  ShowingErrors([&] {
+    PostEdit();
+    t->GotoRow(row);
+    DecalMapGrid->setCurrentIndex(model_->index(row, t->FieldIndex(QStringLiteral("MyDecalName"))));
+  });
+}
+
+// An existing row being edited is posted; a new row is not.
+void TDecalMapForm::PostEdit() {
+  TDataTable *t = Table();
+  if (t && t->Active() && t->State() == TDataState::Edit)
+    t->Post();
+}
+
+QString TDecalMapForm::MapFolder() const {
+  const QString folder = ExtractFilePath(MapStoredPath(DecalMapFileName->text()));
+  if (!folder.isEmpty())
+    return RemoveBackslash(folder);
+  return RemoveBackslash(MapStoredPath(SystemOptions.DefaultDir));
+}
+
+void TDecalMapForm::ReadDecalMapClick() {
+  PostEdit();
+  const QString file = ChooseFile(
+      this, {false, MapFolder(), ExtractFileName(DecalMapFileName->text()),
+             QStringLiteral("Decal Map File (*.dmf)"), QStringLiteral("Read Decal Map File")});
+  if (file.isEmpty() || !Table())
+    return;
+  DecalMapFileName->setText(file);
+  ReadDecalMapFile(file, *Table());
+}
+
+void TDecalMapForm::WriteDecalMapClick() {
+  PostEdit();
+  const QString file =
+      ChooseFile(this, {true, MapFolder(), ExtractFileName(DecalMapFileName->text()),
+                        QStringLiteral("Decal Map Files (*.dmf)"),
+                        QStringLiteral("Select .dmf File for Decal Map Write")});
+  if (file.isEmpty() || !Table())
+    return;
+  DecalMapFileName->setText(file);
+  WriteDecalMapFile(file, *Table());
+}
+
+void TDecalMapForm::ResetMapClick() {
+  if (TDataTable *t = Table())
+    t->EmptyTable();
+}
+
+void TDecalMapForm::DecalMapGridExit() {
+  PostEdit();
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The decal map window: edits the job's decal map table, kept in a decal
-// map file.
+// map file (".dmf").
 
 #include "StartUpWindows.h"
+#include "ui_DecalMap.h"
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <vector>
 
-class QLineEdit;
 class TDataTable;
+class TDataTableModel;
 class TDecalMapForm;
 extern TDecalMapForm *DecalMapForm;
 
@@ -17,14 +21,60 @@ extern TDecalMapForm *DecalMapForm;
 // and UsrDecalName (the decal to use instead).
 void CreateDecalNameMapTable(TDataTable &table);
 
-class TDecalMapForm : public QWidget {
+// One row of the map.
+struct TDecalMapRow {
+  QString MyDecalName;
+  QString UsrDecalName;
+  friend bool operator==(const TDecalMapRow &, const TDecalMapRow &) = default;
+};
+
+// The longest name a field of the table holds.
+constexpr int DecalMapFieldLength = 80;
+
+// A ".dmf" line: the local name trimmed, blanks as "~", padded to 35
+// characters (a longer name is kept whole), one blank, the target name the
+// same way.
+QString DecalMapLine(const TDecalMapRow &row);
+
+// The rows of ".dmf" lines: two fields each ("~" reads as a blank). Lines
+// with fewer than two fields are skipped; so are lines with a field longer
+// than the table holds, which longLines counts.
+std::vector<TDecalMapRow> ParseDecalMapLines(const QStringList &lines, int &longLines);
+
+// The table's rows in its order.
+std::vector<TDecalMapRow> DecalMapRows(TDataTable &table);
+
+// Reads the file into the table, which is replaced only once the whole file
+// has been read (a file that cannot be read leaves it as it was). Skipped
+// over-long lines are reported in one message.
+void ReadDecalMapFile(const QString &fileName, TDataTable &table);
+// Writes every row of the table, in its order, to the file (made anew).
+void WriteDecalMapFile(const QString &fileName, TDataTable &table);
+
+class TDecalMapForm : public QWidget, public Ui::TDecalMapForm {
   Q_OBJECT
 public:
   explicit TDecalMapForm(QWidget *parent = nullptr);
   ~TDecalMapForm() override;
 
-  QLineEdit *DecalMapFileName; // kept in the settings
+  void ReadDecalMapClick();
+  void WriteDecalMapClick();
+  void ResetMapClick();
+  void DecalMapGridExit();
+
+  // The folder both file dialogs open in.
+  QString MapFolder() const;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  TDataTable *Table() const;
+  void Bind();
+  void PostEdit();
+  void Navigate(int row);
+
+  TDataTableModel *model_ = nullptr;
   TInstanceSlot<TDecalMapForm> instance_{DecalMapForm, this};
 };

@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartLookup.h"
+#include "SrchEngUtils.h"
 #include "StartUpLog.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
@@ -248,8 +249,8 @@ void ReportPackagesByDate(TPVData &Data, const QString &FileName) {
 }
 
 void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
-  const QString indexer = QStringLiteral("Sorlex_P1");
-  const QString basePath = HomePath(THomeFile::PackSrchData);
+  const QString indexer = PackageIndexer();
+  const QString basePath = PackageIndexPath();
   StartUpLog(QStringLiteral("Start PackageData ReSync"));
   Data.RequirePK();
   TDataTable *t = Data.PackTable;
@@ -268,8 +269,7 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
   for (t->First(); !t->Eof(); t->Next()) {
     const QString name = t->FieldByName(QStringLiteral("PackageName")).AsString();
     const QString desc = t->FieldByName(QStringLiteral("Description")).AsString();
-    Index_Insert(indexer, basePath, name,
-                 desc.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0 ? name : desc);
+    Index_Insert(indexer, basePath, name, PackageIndexText(name, desc));
     if (++done % 10 == 0)
       Show(done);
     // Keeps the window painted; user input waits until the batch is done.

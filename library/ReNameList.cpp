@@ -5,3 +5,5 @@ TPackRename *PackRename = nullptr;
 TPackRename::TPackRename(QObject *parent) : QObject(parent) {
   setObjectName(QStringLiteral("PackRename"));
 }
+
+void TPackRename::BOM(QString &) const {}

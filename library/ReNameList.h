@@ -1,10 +1,11 @@
 #pragma once
-// The package rename map: old package names to new ones, read from a
-// "*RENAMEBOM*" list when a file is named.
+// The package rename map: old package names to new ones. No command gives
+// it a rename list, so every package keeps its name.
 
 #include "StartUpWindows.h"
 
 #include <QObject>
+#include <QString>
 
 class TPackRename;
 extern TPackRename *PackRename;
@@ -13,6 +14,9 @@ class TPackRename : public QObject {
   Q_OBJECT
 public:
   explicit TPackRename(QObject *parent = nullptr);
+
+  // The job reader asks for every package name; the name stays as it is.
+  void BOM(QString &packageName) const;
 
 private:
   TInstanceSlot<TPackRename> instance_{PackRename, this};

@@ -1,5 +1,6 @@
 #include "SrchEngUtils.h"
 
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "PartIndex.h"
 #include "UtilFiles.h"
@@ -189,8 +190,20 @@ void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results)
   results.clear();
   if (IndexDir.isEmpty())
     return;
-  if (Index_Open(QStringLiteral("Sorlex_P1"), IndexDir + QStringLiteral("PackSrchData")))
+  if (Index_Open(PackageIndexer(), PackageIndexPath()))
     Index_SearchData(text, range, results);
+}
+
+QString PackageIndexer() {
+  return QStringLiteral("Sorlex_P1");
+}
+
+QString PackageIndexPath() {
+  return HomePath(THomeFile::PackSrchData);
+}
+
+QString PackageIndexText(const QString &name, const QString &description) {
+  return description.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0 ? name : description;
 }
 
 QString SrchEngIndexDir() { return IndexDir; }

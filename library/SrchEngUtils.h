@@ -26,6 +26,13 @@ void SrchEngStop();
 // Searches the package index; an empty list before the first SrchEngOpen.
 void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results);
 
+// The package index: its indexer, its base path (Data/PackSrchData of the
+// base folder), and the text a package is found by: its description, or its
+// name when the description is "NONE" in any case.
+QString PackageIndexer();
+QString PackageIndexPath();
+QString PackageIndexText(const QString &name, const QString &description);
+
 // One word of a text. A numeric word is a number with an optional
 // multiplier (p n u µ m k K M G MEG, also in the decimal point's place:
 // "4K7" is 4700) and unit letters; "4R7" is 4.7.

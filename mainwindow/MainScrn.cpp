@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 
 TMainForm *MainForm = nullptr;
@@ -317,7 +318,10 @@ void TMainForm::closeEvent(QCloseEvent *event) {
   if (instanceServer_)
     instanceServer_->Close();
   ShowingErrors([this] { FormClose(); });
-  QCoreApplication::exit(ExitStatus());
+  // Only a running loop is there to end; asked outside one, Qt would keep
+  // the request and end the next modal dialog at once instead.
+  if (QThread::currentThread()->loopLevel() > 0)
+    QCoreApplication::exit(ExitStatus());
 }
 
 void TMainForm::FormCloseQuery(bool &CanClose) {

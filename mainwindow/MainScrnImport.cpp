@@ -13,12 +13,10 @@
 #include "XYRSImport.h"
 
 #include <QAction>
-#include <QFileDialog>
+#include <QWidget>
 #include <QFileInfo>
 
 namespace {
-
-TFileChoiceHook fileChoiceHook;
 
 // Every command ends with the views rebuilt from the tables.
 void RefreshAfterImport() {
@@ -48,11 +46,6 @@ void TakeBack(const TPartsListJob &job, const TPartsListResult &r) {
 
 } // namespace
 
-TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook) {
-  std::swap(hook, fileChoiceHook);
-  return hook;
-}
-
 QString DefaultFolder(QString TSystemOptions::*field) {
   return SystemOptions.*field;
 }
@@ -68,24 +61,6 @@ bool JobTablesReady() {
     return true;
   ShowMessage(QStringLiteral("No job is open."));
   return false;
-}
-
-QString ChooseFile(QWidget *owner, const TFileChoice &c) {
-  return ChooseFile(owner, c, QString());
-}
-
-QString ChooseFile(QWidget *owner, const TFileChoice &c, const QString &selectedFilter) {
-  if (fileChoiceHook)
-    return fileChoiceHook(c);
-  // A file pattern is the filter's business here; the dialog opens on the
-  // folder. A save offers a plain name as the file to write.
-  QString start = c.Folder;
-  if (c.Save && !c.FileName.isEmpty() && !c.FileName.contains(u'*') && !c.FileName.contains(u'?'))
-    start = QFileInfo(c.FileName).isAbsolute() ? c.FileName : AddBackslash(c.Folder) + c.FileName;
-  QString selected = selectedFilter;
-  QString *startFilter = selected.isEmpty() ? nullptr : &selected;
-  return c.Save ? QFileDialog::getSaveFileName(owner, c.Title, start, c.Filter, startFilter)
-                : QFileDialog::getOpenFileName(owner, c.Title, c.Folder, c.Filter, startFilter);
 }
 
 void PartsList1Click(QWidget *owner) {

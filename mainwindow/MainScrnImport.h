@@ -4,6 +4,7 @@
 // read the job comparison uses. They bind the imports to the job state, ask
 // for the files and rebuild the views afterwards.
 
+#include "FileChoice.h"
 #include "OptionData.h"
 
 #include <QList>
@@ -14,22 +15,6 @@ class QAction;
 class QWidget;
 class TDataTable;
 
-// A file question of a command.
-struct TFileChoice {
-  bool Save = false;
-  QString Folder;
-  QString FileName; // the pattern offered ("*.*", "*.asc"), or the name a save suggests
-  QString Filter;
-  QString Title;
-};
-// Answers file questions instead of a dialog (tests); returns the previous
-// hook. "" means the user cancelled.
-using TFileChoiceHook = std::function<QString(const TFileChoice &)>;
-TFileChoiceHook SetFileChoiceHook(TFileChoiceHook hook);
-// Asks a file question: through the hook when one is set, else in a dialog.
-QString ChooseFile(QWidget *owner, const TFileChoice &choice);
-// The same with the filter entry the dialog starts on.
-QString ChooseFile(QWidget *owner, const TFileChoice &choice, const QString &selectedFilter);
 // A default folder of the system options.
 QString DefaultFolder(QString TSystemOptions::*field);
 // The folder of the job file when that file exists, else "".

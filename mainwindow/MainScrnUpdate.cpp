@@ -4,6 +4,7 @@
 
 #include "MainScrn.h"
 
+#include "AVL_View.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -302,6 +304,9 @@ void TMainForm::RebuildSrchClick() {
                  TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes)
     return;
   SrchEngStop();
+  // A tick of the lookup window's debounce would search an index being rebuilt.
+  if (SearchForm)
+    SearchForm->SrchTimer->stop();
   SrchEngClose();
   const QString dataDir = HomePath(HomeDir, THomeFile::DataDir);
   bool rebuilt = false;

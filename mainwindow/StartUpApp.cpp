@@ -26,10 +26,12 @@
 #include "PackEditShape.h"
 #include "PackModeless.h"
 #include "PackRec.h"
+#include "PackageEditEntry.h"
 #include "PackageEditor.h"
 #include "PartIndex.h"
 #include "PartSearch.h"
 #include "PickAPackage.h"
+#include "PickerLinks.h"
 #include "PinPad.h"
 #include "PlaceControl.h"
 #include "PlaceSequence.h"
@@ -106,6 +108,7 @@ void CreateWindows(TStartUpWindows &objects) {
   objects.Make<TPackRename>();
   objects.Make<TLabelEngPB>();
   objects.Make<TPackageEditForm>();
+  objects.Make<TPackageEditEntry>();
   objects.Make<TPinPadForm>();
   objects.Make<TWaitForm>();
   objects.Make<TKiCADForm>();
@@ -143,6 +146,7 @@ void CreateWindows(TStartUpWindows &objects) {
   StartUpLog(QStringLiteral("Init AboutForm"));
   StartUpLog(QStringLiteral("Init PickPackForm"));
   objects.Make<TPickPackageForm>();
+  objects.Make<TPickerLinks>();
   StartUpLog(QStringLiteral("Init PackNameForm"));
   objects.Make<TPackNameForm>();
   StartUpLog(QStringLiteral("Init BuildInfoForm"));
@@ -277,7 +281,7 @@ void PrepareRunSteps() {
   PickPackageForm->show();
   try {
     ResyncPackageIndex(*PVData, [](const QString &count) {
-      PickPackageForm->CountLabel->setText(count);
+      PickPackageForm->PackCntrSet(count);
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
   } catch (const std::exception &e) {

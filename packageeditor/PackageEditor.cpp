@@ -58,6 +58,8 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
                         {[this] { return QVariant(PinPadDetailsShow); },
                          [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
   BindControls();
+  BindLifeCycle();
+  SetupInteraction();
 }
 
 TPackageEditForm::~TPackageEditForm() {
@@ -154,6 +156,8 @@ void TPackageEditForm::BindControls() {
   onClick(ExportPkgBtn, &TPackageEditForm::ExportPkgBtnClick);
   onClick(ImportPkgBtn, &TPackageEditForm::ImportPkgBtnClick);
   onClick(WizardRefBtn, &TPackageEditForm::WizardRefBtnClick);
+  connect(PinWizBox, &QComboBox::textActivated, this,
+          [this](const QString &name) { ShowingErrors([&] { PinWizBoxSelect(name); }); });
   onClick(CloseBtn, &TPackageEditForm::CloseBtnClick);
   onClick(CancelBtn, &TPackageEditForm::CancelBtnClick);
 
@@ -169,16 +173,27 @@ void TPackageEditForm::BindControls() {
           [this] { ShowingErrors([&] { EditorTabCtrlChange(); }); });
 
   connect(PackageImage, &TPackageImage::Resized, this, [this] { ShowingErrors([&] { FormResize(); }); });
-  connect(PackageImage, &TPackageImage::MouseMoved, this, [this](QPoint pixel) {
-    PackageMouseX = pixel.x();
-    PackageMouseY = pixel.y();
-  });
+  connect(PackageImage, &TPackageImage::MouseMoved, this,
+          [this](QPoint pixel) { ShowingErrors([&] { PackageImageMouseMove(pixel); }); });
   connect(PackageImage, &TPackageImage::MousePressed, this,
           [this](QMouseEvent *e) { ShowingErrors([&] { PackageImageMouseDown(e); }); });
-  connect(PackageImage, &TPackageImage::MouseReleased, this,
-          [this] { ShowingErrors([&] { PackageImageClick(); }); });
-  connect(PackageImage, &TPackageImage::MouseDoubleClicked, this,
-          [this] { ShowingErrors([&] { PackageImageDblClick(); }); });
+  // Press, release, double-click, release: the first release is the click,
+  // the double-click takes the place of the second.
+  connect(PackageImage, &TPackageImage::MouseReleased, this, [this](QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton)
+      return;
+    if (ReleaseIsDoubleClick_) {
+      ReleaseIsDoubleClick_ = false;
+      return;
+    }
+    ShowingErrors([&] { PackageImageClick(); });
+  });
+  connect(PackageImage, &TPackageImage::MouseDoubleClicked, this, [this](QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton)
+      return;
+    ReleaseIsDoubleClick_ = true;
+    ShowingErrors([&] { PackageImageDblClick(); });
+  });
   connect(PackageImage, &TPackageImage::WheelTurned, this, [this](QWheelEvent *e) {
     MouseWheel(e, e->position().toPoint());
   });
@@ -212,67 +227,17 @@ void TPackageEditForm::hideEvent(QHideEvent *event) {
 void TPackageEditForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   if (!event->spontaneous())
-    ShowingErrors([&] { StartNewPackage(); });
+    ShowingErrors([&] { FormShow(); });
 }
 
 void TPackageEditForm::closeEvent(QCloseEvent *event) {
-  RefreshTimer->stop();
-  if (PinPadForm)
-    PinPadForm->hide();
-  QWidget::closeEvent(event);
-}
-
-void TPackageEditForm::StartNewPackage() {
-  Ed.EventsEnabled = false;
-  if (PinShapeDetails->isChecked() != PinPadDetailsShow)
-    PinShapeDetails->setChecked(PinPadDetailsShow);
-  OrigResetAll();
-  PackageViewScale = 1.0;
-  PackageZoomLevel = 4;
-  DragReference = drCenter;
-  PackageBackValid = false;
-  PackageDrawErrorShown = false;
-  PickActive = false;
-  CursorFrozen = false;
-  LoadingPackage = false;
-  SettingDefaults = false;
-  PinWizardRunning = false;
-  Ed.PackageValid = false;
-  Ed.ClosePending = false;
-  Ed.EditMode = emPins;
-  Ed.PackDataDir = AddBackslash(PackDataDir);
-  CourtyardXLab->clear();
-  CourtyardYLab->clear();
-
-  InitPackage(Ed.CurPackage);
-  Ed.CurPackage.Leads.clear();
-  InitDrawFile(Ed.CurPackage.Pins);
-  InitDrawFile(Ed.CurPackage.Outline);
-  InitDrawFile(Ed.CurPackage.Paste);
-  InitDrawFile(Ed.CurPackage.Pads);
-  {
-    const QSignalBlocker quiet(LeadGroupBox);
-    LeadGroupBox->clear();
-    LeadGroupBox->setEditText(QString());
+  bool closes = false;
+  ShowingErrors([&] { closes = FormCloseQuery() && FormClose(); });
+  if (!closes) {
+    event->ignore();
+    return;
   }
-  ShowTopPinsBox->setChecked(true);
-  ShowBotPinsBox->setChecked(true);
-  EditorTabCtrl->setCurrentWidget(PackagePage);
-
-  ReadIPCRules(Ed);
-  ReadDrillRules(Ed);
-  SettingsToControls();
-  Ed.PackageChanged = false;
-
-  SetupLeadGroup();
-  // A new package: the defaults are not an edit yet.
-  Ed.PackageChanged = false;
-  FormToPackage();
-  if (Ed.PackageValid && !Ed.ClosePending)
-    RefreshTimer->start();
-  Ed.EventsEnabled = true;
-  CommandKeysActive = true;
-  setFocus();
+  QWidget::closeEvent(event);
 }
 
 // ---- Regeneration ----------------------------------------------------------------
@@ -550,27 +515,19 @@ void TPackageEditForm::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-bool TPackageEditForm::FormKeyDown(QKeyEvent *key) {
-  ViewRefreshPending = true;
-  switch (key->key()) {
-  case Qt::Key_PageUp:
-    ZoomStep(true);
-    return true;
-  case Qt::Key_PageDown:
-    ZoomStep(false);
-    return true;
-  case Qt::Key_Home:
-    FitView();
-    return true;
-  default:
-    return false;
-  }
-}
-
 bool TPackageEditForm::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress: {
     auto *key = static_cast<QKeyEvent *>(event);
+    {
+      bool consumed = false;
+      const bool field = qobject_cast<QLineEdit *>(watched) != nullptr;
+      ShowingErrors([&] { consumed = field ? PickActive && FormKeyDown(key) : FormKeyPress(key); });
+      if (consumed)
+        return true;
+      if (watched == this)
+        return false;
+    }
     if (watched == EditorTabCtrl || watched == EditorTabCtrl->tabBar()) {
       const bool switching =
           (key->modifiers() & Qt::ControlModifier &&
@@ -616,26 +573,9 @@ bool TPackageEditForm::eventFilter(QObject *watched, QEvent *event) {
 
 // ---- Members the interaction builds on --------------------------------------------------
 
-void TPackageEditForm::RefreshTimerTimer() {}
-void TPackageEditForm::EditorTabCtrlChange() {}
-void TPackageEditForm::PackageImageMouseDown(QMouseEvent *) {}
-void TPackageEditForm::PackageImageClick() {}
-void TPackageEditForm::PackageImageDblClick() {}
-void TPackageEditForm::PackageImageMouseEnter() {}
 
 void TPackageEditForm::OpenCommandWindow(const QString &letter) {
   if (PackModelessForm)
     PackModelessForm->RunCommand(letter);
 }
 
-void TPackageEditForm::ExportPkgBtnClick() {}
-void TPackageEditForm::ImportPkgBtnClick() {}
-void TPackageEditForm::WizardRefBtnClick() {}
-
-void TPackageEditForm::CloseBtnClick() {
-  close();
-}
-
-void TPackageEditForm::CancelBtnClick() {
-  close();
-}

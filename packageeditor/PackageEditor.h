@@ -15,6 +15,7 @@
 
 #include "ID_Draw.h"
 #include "PackEditState.h"
+#include "PackPicking.h"
 #include "PackPipeline.h"
 #include "StartUpWindows.h"
 #include "ui_PackageEditor.h"
@@ -25,6 +26,8 @@
 #include <initializer_list>
 
 class QEventLoop;
+class QLabel;
+class QMenu;
 class QTimer;
 
 class TPackageEditForm;
@@ -44,6 +47,8 @@ public:
   QString PackDataDir;
   // The name under which the picker opened the package.
   QString PackageName;
+  // The folder the ".pkg" import and export start in; set by the picker.
+  QString PackIODir;
 
   // The package being edited, its current lead group and the editor's flags.
   TPackEditState Ed;
@@ -186,13 +191,67 @@ public:
   // Opens the command window with the letter typed.
   void OpenCommandWindow(const QString &letter);
 
-  // Export, import, wizard and the close are part of the editor's life
-  // cycle; until then Save and Cancel just close the window.
+  // ---- Picking, moving and pin editing (PackageEditorPicking.cpp) -------------
+  // What is carried, the cursor and the re-number text.
+  TPackPick Pk;
+  QMenu *PackagePopUp = nullptr;
+  QAction *InsertPinPU = nullptr;
+  QAction *DeletePinPU = nullptr;
+  QAction *RenamePin = nullptr;
+  QAction *InsertPolygonPU = nullptr;
+  QAction *InsertPolyLinePU = nullptr;
+  QAction *InsertCornerPU = nullptr;
+  QAction *InsertArcPU = nullptr;
+  QAction *InsertCirclePU = nullptr;
+  QLabel *RenameLbl = nullptr;
+  QLabel *XLabel = nullptr;
+  QLabel *YLabel = nullptr;
+  QLabel *XYUnitLabel = nullptr;
+
+  // Operations of the command window.
+  void PackageSelectPin(const QString &pinName, QChar pinEdge);
+  void PackageSetGrid(int32_t x, int32_t y, QChar myUnit);
+  void PackageSetGridDot(int32_t x, QChar myUnit);
+  void PackageSetPosition(int32_t myXValue, int32_t myYValue);
+  void PackageDragTop();
+  void PackageDragBottom();
+  void PackageDragLeft();
+  void PackageDragRight();
+  void PackageDragCenter();
+
+  void EndPick();
+  void PackageImageMouseMove(QPoint pixel);
+  // Keys seen before any control: true when consumed.
+  bool FormKeyPress(QKeyEvent *key);
+  void InsertPinPUClick();
+  void DeletePinPUClick();
+  void RenamePinClick();
+  void InsertPolygonPUClick();
+  void InsertPolyLinePUClick();
+  void InsertCornerPUClick();
+  void InsertArcPUClick();
+  void InsertCirclePUClick();
+
+  // ---- Life cycle: showing, closing, exchange files, wizards ---------------------
+  void FormShow();
+  void ResetPackageForm();
+  void LoadPackageEditorIn();
+  void ClearPackageData();
+  void ResetPackage();
+  // True when the close may proceed.
+  bool FormCloseQuery();
+  // False when the output could not be written: the window stays open.
+  bool FormClose();
   void ExportPkgBtnClick();
   void ImportPkgBtnClick();
+  void PinWizBoxSelect(const QString &name);
+  // Reads the wizard's pins into the current group and names the group after it.
+  void ReadWizardPins();
   void WizardRefBtnClick();
   void CloseBtnClick();
   void CancelBtnClick();
+  // The "Pins" box when the window was shown; restored at a close in the pad or paste mode.
+  bool SavedPinsShown = true;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -203,6 +262,14 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // Pop-up menu, labels and the key filter of every control.
+  void SetupInteraction();
+  void SetPickCursor();
+  void DropOrStep();
+  // Escape and Enter: the carry ends and the package is rebuilt.
+  void CancelCarry();
+  void DeleteCarried();
+  bool ReleaseIsDoubleClick_ = false;
   void BindControls();
   // Copies the controls the geometry routines read into Ed.Form, and the
   // values they write (rule edits, extensions, captions) back.
@@ -216,8 +283,8 @@ private:
   void ResetBarsTo30();
   // The wheel over the window or the view: a zoom step about the mouse.
   void MouseWheel(QWheelEvent *event, QPoint overImage);
-  // Until the editor's life cycle is in place: a fresh package at each showing.
-  void StartNewPackage();
+  // The life cycle's own connections (the close of unreadable input, the wizard list).
+  void BindLifeCycle();
   void DrawLayers(bool editLayerOnly);
   void DrawLeadPads(bool hollow);
   void DrawLeadPaste(bool hollow);

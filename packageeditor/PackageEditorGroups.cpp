@@ -158,6 +158,8 @@ void TPackageEditForm::SetupDefaultPackage() {
   OrigResetLG(Ed.CurLG);
 
   const bool generated = style != ptOther;
+  if (!generated)
+    ReadWizardPins(); // its pin count goes into the form below
   for (QWidget *w : std::initializer_list<QWidget *>{
            PinCount,          PinPitch,         PinSpaceOutBtn,  PinSpaceCenterBtn, PinSpaceInBtn,
            LeadShapeRnd,      LeadShapeRect,    LeadShapeRRect,  ToeAuto,           ToeNone,

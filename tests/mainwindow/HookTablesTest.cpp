@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "NetList.h"
 #include "PartIndex.h"
+#include "PickAPackage.h"
 #include "Settings.h"
 #include "StartUp.h"
 #include "TestSupport.h"
@@ -45,6 +46,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
+  static_assert(sizeof(TPickerHooks) == 4 * HookSize);
   static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
@@ -112,6 +114,10 @@ THookSlots AllHooks() {
       HOOK(MainTreeHooks, FileSave),
       HOOK(NetListHooks, LoadJob),
       HOOK(NetListHooks, SaveJob),
+      HOOK(PickerHooks, SetPreviewPackage),
+      HOOK(PickerHooks, NudgePreviewPackage),
+      HOOK(PickerHooks, MainKeyDown),
+      HOOK(PickerHooks, RunPackageEditor),
       HOOK(PartLookupHooks, SetLineItemEdits),
   };
 }

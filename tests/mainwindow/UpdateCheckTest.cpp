@@ -1,5 +1,6 @@
 // "Check for Updates" and "Rebuild Srch Engines" on the installed program,
 // against an FTP and an HTTP server on 127.0.0.1.
+#include "AVL_View.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "LoopbackServers.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -268,7 +270,10 @@ TEST_F(UpdateCheck, RebuildSrchEnginesAsksThenRebuilds) {
   EXPECT_FALSE(ReadAll(Data("Log_StartUp.txt")).contains("Indexers OkToRun"));
   messages.Clear();
   messages.QueueAnswer(mrYes);
+  ASSERT_TRUE(SearchForm);
+  SearchForm->SrchTimer->start();
   item->trigger();
+  EXPECT_FALSE(SearchForm->SrchTimer->isActive()) << "the lookup's debounce stopped";
   const QByteArray log = ReadAll(Data("Log_StartUp.txt"));
   EXPECT_TRUE(log.contains("Deleting all previous Indexing")) << log.toStdString();
   EXPECT_TRUE(log.contains("Indexers OkToRun"));

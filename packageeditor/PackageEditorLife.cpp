@@ -1,0 +1,331 @@
+// The editor's life cycle: each showing is one editing run that starts from
+// an empty form, loads the picker's package and ends in the close, which
+// hands a valid, changed package back through the exchange files. Also the
+// ".pkg" import and export and the outside pin wizards.
+
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "PackExchange.h"
+#include "PackageEditor.h"
+#include "PadRules.h"
+#include "PinPad.h"
+#include "PinWizard.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+const QString PkgFilter = QStringLiteral("Package File (*.pkg)");
+
+} // namespace
+
+void TPackageEditForm::BindLifeCycle() {
+  // Input that cannot be read closes the window at the first tick.
+  connect(RefreshTimer, &QTimer::timeout, this, [this] {
+    if (Ed.ClosePending && isVisible())
+      close();
+  });
+}
+
+// ---- Showing -----------------------------------------------------------------------------
+
+void TPackageEditForm::FormShow() {
+  Ed.EventsEnabled = false;
+  if (PinShapeDetails->isChecked() != PinPadDetailsShow)
+    PinShapeDetails->setChecked(PinPadDetailsShow);
+  PackDataDir = AddBackslash(PackDataDir);
+  Ed.PackDataDir = PackDataDir; // the rule files are read from here
+  OrigResetAll();
+  PackageViewScale = 1.0;
+  ResetPackageForm();
+  PickActive = false;
+  CursorFrozen = false;
+  Ed.EditMode = emPins;
+
+  SavedPinsShown = PinOnTop->isChecked();
+  SettingDefaults = false;
+  PinWizardRunning = false;
+  Ed.PackageChanged = false;
+  Ed.ClosePending = false;
+
+  TID_Package &p = Ed.CurPackage;
+  for (TID_DrawFileFormat *d : {&p.Pins, &p.Outline, &p.Paste, &p.Pads})
+    InitDrawFile(*d);
+  p.Leads.clear();
+  {
+    const QSignalBlocker quiet(LeadGroupBox);
+    LeadGroupBox->clear();
+    LeadGroupBox->setEditText(QString());
+  }
+  ShowTopPinsBox->setChecked(true);
+  ShowBotPinsBox->setChecked(true);
+  EditorTabCtrl->setCurrentWidget(PackagePage);
+
+  SetupLeadGroup();
+  LoadPackageEditorIn();
+  Ed.ClosePending = PackageReadFailed;
+
+  FormToPackage();
+  // Unreadable input has been reported by the reader; the window closes.
+  if (!Ed.PackageValid && !Ed.ClosePending)
+    ShowMessage(QStringLiteral("Bad Input Package"));
+  RefreshTimer->start();
+  Ed.EventsEnabled = true;
+  CommandKeysActive = true;
+  setFocus();
+}
+
+void TPackageEditForm::ResetPackageForm() {
+  Ed.EventsEnabled = false;
+  Ed.CurLG = 0;
+  CourtyardXLab->clear();
+  CourtyardYLab->clear();
+  if (!PackageImage->Picture.isNull())
+    PackageImage->Picture.fill(QColor(128, 128, 128));
+  ResetPackage();
+  PinWizardRunning = false;
+
+  {
+    const QSignalBlocker quiet(PinWizBox);
+    PinWizBox->clear();
+    PinWizBox->addItems(ListPinWizards(PackDataDir + QStringLiteral("PinWizards")));
+    PinWizBox->setCurrentIndex(-1);
+  }
+
+  TID_Package &p = Ed.CurPackage;
+  for (TID_DrawFileFormat *d : {&p.Pins, &p.Outline, &p.Paste, &p.Pads})
+    InitDrawFile(*d);
+  p.Leads.clear();
+  // Nothing of the last run's package stays in the name fields.
+  NameEdit->clear();
+  Desc->setText(QStringLiteral("None"));
+  LoadedPackageName.clear();
+  LoadedPackageDesc = QStringLiteral("None");
+
+  PackageZoomLevel = 4;
+  DragReference = drCenter;
+  PackageBackValid = false;
+  PackageDrawErrorShown = false;
+  CursorFrozen = false;
+  LoadingPackage = false;
+  Ed.PackageValid = false;
+  p.OutlineLock = false;
+  Ed.EventsEnabled = false;
+  EditorTabCtrl->setCurrentIndex(0);
+
+  ReadIPCRules(Ed);
+  ReadDrillRules(Ed);
+  SettingsToControls();
+}
+
+void TPackageEditForm::ClearPackageData() {
+  TID_Package &p = Ed.CurPackage;
+  p.Leads.clear();
+  p.LeadGroups.clear();
+  for (TID_DrawFileFormat *d : {&p.Pins, &p.Outline, &p.Paste, &p.Pads})
+    ClearDrawFile(*d);
+}
+
+void TPackageEditForm::ResetPackage() {
+  ClearPackageData();
+  InitPackage(Ed.CurPackage);
+  OrigResetAll();
+}
+
+void TPackageEditForm::LoadPackageEditorIn() {
+  PackageReadFailed = false;
+  const QString path = PackDataDir + QLatin1String(PackageEditorInFile);
+  if (!QFileInfo::exists(path)) {
+    // A new package: the gull-wing defaults just set up, not an edit until
+    // the user makes one.
+    GullWingBtn->setChecked(true);
+    Ed.PackageChanged = false;
+    return;
+  }
+  ResetPackage();
+  QString version;
+  bool read = false;
+  try {
+    read = ReadPackageTextFile(path, Ed.CurPackage, version);
+  } catch (const std::exception &e) {
+    ShowMessage(QString::fromStdString(e.what()));
+    PackageReadFailed = true;
+  }
+  if (read) {
+    PackageToForm(version);
+    return;
+  }
+  // Nothing was loaded, so nothing was edited.
+  PackageReadFailed = true;
+  Ed.PackageChanged = false;
+}
+
+// ---- Closing -----------------------------------------------------------------------------
+
+bool TPackageEditForm::FormCloseQuery() {
+  if (Ed.ClosePending || PackageReadFailed)
+    return true;
+  FormToPackage();
+  if (!Ed.PackageChanged || Ed.PackageValid)
+    return true;
+  return MessageDlg(QStringLiteral("Incomplete Package - Delete Package?"), TMsgDlgType::mtWarning,
+                    mbYesNo) == mrYes;
+}
+
+bool TPackageEditForm::FormClose() {
+  if (PinPadForm)
+    PinPadForm->hide();
+  RefreshTimer->stop();
+  PinWizardRunning = false;
+  FormToPackage();
+
+  if (PackageReadFailed) {
+    setFocus();
+    ClearPackageData();
+    return true;
+  }
+  TID_Package &p = Ed.CurPackage;
+  if (!Ed.PackageValid) {
+    const QString text = QStringLiteral("Bad Package on Close: ") + p.PackageName;
+    ShowMessage(text);
+    AppendToLog(PackDataDir + QLatin1String(AutoPackErrorFile), text, false);
+    return true;
+  }
+  if (!PackageName.isEmpty() && p.PackageName.isEmpty())
+    p.PackageName = PackageName;
+  PackageName = p.PackageName;
+
+  if (Ed.PackageChanged) {
+    try {
+      WriteExchangeFiles(PackDataDir, p);
+    } catch (...) {
+      // Reported by the caller; the edit stays and so does the window.
+      RefreshTimer->start();
+      throw;
+    }
+    Ed.PackageChanged = false;
+  }
+  if (Ed.EditMode == emPads || Ed.EditMode == emPaste)
+    PinOnTop->setChecked(SavedPinsShown);
+  for (QRadioButton *b : {GullWingBtn, QuadBtn, BGABtn, InDiscreteBtn, OtherBtn})
+    SetRadioChecked(b, false);
+  setFocus();
+  ClearPackageData();
+  return true;
+}
+
+void TPackageEditForm::CloseBtnClick() {
+  close();
+}
+
+void TPackageEditForm::CancelBtnClick() {
+  Ed.PackageChanged = false;
+  close();
+}
+
+// ---- ".pkg" files ----------------------------------------------------------------------
+
+void TPackageEditForm::ImportPkgBtnClick() {
+  const QString path =
+      ChooseFile(this, {false, PackIODir, QStringLiteral("*.pkg"), PkgFilter,
+                        QStringLiteral("Select Package File for Import")});
+  if (path.isEmpty())
+    return; // a cancelled import changes nothing
+  QString version;
+  if (!ReadPackageTextFile(path, Ed.CurPackage, version)) {
+    // Refused: package and form stay as they were, and so does a later Save.
+    PackageReadFailed = false;
+    return;
+  }
+  Ed.CurLG = 0;
+  OrigResetAll();
+  PackageToForm(version);
+  Ed.PackageChanged = true;
+  CloseBtn->setEnabled(true);
+}
+
+void TPackageEditForm::ExportPkgBtnClick() {
+  FormToPackage();
+  if (!Ed.PackageValid) {
+    ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
+    return;
+  }
+  if (PackIODir.isEmpty() || !QFileInfo(PackIODir).isDir()) {
+    ShowMessage(QStringLiteral("Invalid Dir: ") + PackIODir);
+    return;
+  }
+  QString path = ChooseFile(
+      this, {true, PackIODir, MakeSafeFileName(Ed.CurPackage.PackageName) + QStringLiteral(".pkg"),
+             PkgFilter, QStringLiteral("Select Package File for Output")});
+  if (path.isEmpty())
+    return;
+  if (QFileInfo(path).suffix().isEmpty())
+    path += QStringLiteral(".pkg");
+  WritePackageFile(path, Ed.CurPackage);
+}
+
+// ---- Pin wizards -------------------------------------------------------------------------
+
+void TPackageEditForm::PinWizBoxSelect(const QString &name) {
+  const QString path = PinWizardPath(PackDataDir + QStringLiteral("PinWizards"), name);
+  if (path.isEmpty())
+    return;
+  PinWizardRunning = true;
+  TWizardResult result = TWizardResult::Failed;
+  setEnabled(false);
+  try {
+    result = RunPinWizard(path, PinWizardTimeoutMs);
+  } catch (...) {
+    setEnabled(true);
+    PinWizardRunning = false;
+    throw;
+  }
+  setEnabled(true);
+  setFocus();
+  if (result == TWizardResult::TimedOut || result == TWizardResult::Crashed)
+    PinWizardRunning = false;
+  if (result != TWizardResult::Success || !Ed.HasGroup(Ed.CurLG))
+    return;
+  Ed.Group().PinWizAppName = name;
+  if (!OtherBtn->isChecked())
+    OtherBtn->setChecked(true);
+  Ed.CurPackage.Leads.clear();
+  Ed.Group().Shape = ptOther;
+  SetupLeadGroup();
+}
+
+void TPackageEditForm::WizardRefBtnClick() {
+  Ed.EventsEnabled = false;
+  SetRadioChecked(OtherBtn, true);
+  setFocus();
+  {
+    const QSignalBlocker quiet(LeadGroupBox);
+    LeadGroupBox->clear();
+    LeadGroupBox->setEditText(QString());
+  }
+  PinWizardRunning = true;
+  TID_Package &p = Ed.CurPackage;
+  p.Leads.clear();
+  for (TID_DrawFileFormat *d : {&p.Outline, &Ed.OldPins, &Ed.OldPads, &Ed.OldPaste})
+    InitDrawFile(*d);
+  p.LeadGroups.assign(1, TLeadGroupRec());
+  p.LeadGroups[0].Clear();
+  Ed.CurLG = 0;
+  p.LeadGroups[0].Shape = ptOther;
+  Ed.EventsEnabled = true;
+  SetupLeadGroup();
+}
+
+void TPackageEditForm::ReadWizardPins() {
+  ReadPinWizardData(Ed);
+  if (!Ed.HasGroup(Ed.CurLG) || Ed.Group().PinCount == 0)
+    return;
+  const QSignalBlocker quiet(LeadGroupBox);
+  if (Ed.CurLG < LeadGroupBox->count())
+    LeadGroupBox->setItemText(Ed.CurLG, Ed.Group().Desc);
+  LeadGroupBox->setEditText(Ed.Group().Desc);
+}

@@ -1,0 +1,213 @@
+// A new user edits packages on the installed layout, with the editor opened
+// as the package picker opens it: the package written into the data folder,
+// the import folder and the name set, the editor shown modally. Saved and
+// cancelled edits, a package exported to Packages/ and imported again, and a
+// pin wizard dropped into Data/PinWizards/ and picked from the list.
+#include "GlobalData.h"
+#include "HomeFiles.h"
+#include "MainScrn.h"
+#include "MainScrnImport.h"
+#include "Messages.h"
+#include "PackExchange.h"
+#include "PackageEditor.h"
+#include "PackageIO.h"
+#include "StartUp.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PackageEditorLifeWalk : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QString output;
+    ASSERT_TRUE(TestSupport::InstallIntoHome(home_.Path(), &output)) << output.toStdString();
+    HomeDir = BaseFolder();
+    FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+    run_ = std::make_unique<TStartUpWindows>();
+    run_->Create();
+    run_->PrepareRun();
+    MainForm->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(PackageEditForm);
+    data_ = QDir(HomePath(HomeDir, THomeFile::DataDir));
+    packages_ = QDir(HomeDir).filePath("Packages");
+    ASSERT_TRUE(QDir().mkpath(packages_));
+    hook_ = SetFileChoiceHook([this](const TFileChoice &c) {
+      asked_ << c.Title;
+      return answer_;
+    });
+  }
+  void TearDown() override {
+    SetFileChoiceHook(hook_);
+    MainForm->close();
+    run_.reset();
+  }
+
+  // The picker's side of one editing run: it clears the exchange files,
+  // hands over the package (or none for a new one) and shows the editor.
+  void Edit(const QString &fixture, const QString &name, std::function<void()> walk) {
+    for (const char *f : {PackageEditorInFile, PackageEditorOutFile, PackageViewFile})
+      QFile::remove(data_.filePath(f));
+    if (!fixture.isEmpty()) {
+      ASSERT_TRUE(QFile::copy(TestSupport::DataPath("package/" + fixture),
+                              data_.filePath(PackageEditorInFile)));
+    }
+    PackageEditForm->PackIODir = packages_;
+    PackageEditForm->PackageName = name;
+    bool walked = false;
+    QTimer::singleShot(0, PackageEditForm, [&] {
+      walk();
+      walked = true;
+    });
+    QTimer stop; // a walk that fails halfway still ends
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, PackageEditForm, [] {
+      PackageEditForm->Ed.PackageChanged = false;
+      PackageEditForm->close();
+    });
+    stop.start(120000);
+    PackageEditForm->ShowModal();
+    EXPECT_TRUE(walked);
+    EXPECT_FALSE(PackageEditForm->isVisible());
+  }
+  // What the picker takes back: the package, when the editor wrote one.
+  bool Returned(TID_Package &p) {
+    if (!QFile::exists(data_.filePath(PackageEditorOutFile)))
+      return false;
+    EXPECT_TRUE(QFile::exists(data_.filePath(PackageViewFile)));
+    QString version;
+    return ReadPackageTextFile(data_.filePath(PackageEditorOutFile), p, version);
+  }
+  void TypeInto(QLineEdit *field, const QString &text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
+
+  TestSupport::TempHome home_;
+  std::unique_ptr<TStartUpWindows> run_;
+  QDir data_;
+  QString packages_;
+  TFileChoiceHook hook_;
+  QStringList asked_;
+  QString answer_;
+};
+
+TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
+  TMessageRecorder messages;
+  TPackageEditForm &f = *PackageEditForm;
+
+  // Edit a package, rename it and widen its pitch, Save.
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    EXPECT_EQ(f.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(f.NameEdit->text(), "SOIC-8 Test");
+    EXPECT_FALSE(f.CloseBtn->isEnabled()); // nothing to save yet
+    TypeInto(f.NameEdit, "SOIC-8 Wide");
+    TypeInto(f.PinPitch, "1.5");
+    EXPECT_TRUE(f.CloseBtn->isEnabled());
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+  });
+  TID_Package saved;
+  ASSERT_TRUE(Returned(saved));
+  EXPECT_EQ(saved.PackageName, "SOIC-8 Wide");
+  EXPECT_EQ(saved.LeadGroups[0].PinPitch, 1500);
+  EXPECT_EQ(f.PackageName, "SOIC-8 Wide"); // the name the picker confirms
+
+  // Another edit, cancelled: nothing comes back.
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    TypeInto(f.NameEdit, "Throw Away");
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+  TID_Package none;
+  EXPECT_FALSE(Returned(none));
+
+  // Export to Packages/, then import it into a new package and save that.
+  const QString pkg = QDir(packages_).filePath("SOIC-8 Test.pkg");
+  QString exported;
+  TLeadArray exportedLeads;
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    answer_ = pkg;
+    QTest::mouseClick(f.ExportPkgBtn, Qt::LeftButton);
+    f.FormToPackage();
+    QString view;
+    PackageToText(f.Ed.CurPackage, exported, view);
+    exportedLeads = f.Ed.CurPackage.Leads;
+    f.close(); // nothing edited: closing writes nothing
+  });
+  ASSERT_TRUE(QFile::exists(pkg));
+  EXPECT_FALSE(Returned(none));
+  Edit(QString(), "NEW-1", [&] {
+    EXPECT_TRUE(f.GullWingBtn->isChecked());
+    EXPECT_EQ(f.Ed.CurPackage.Leads.size(), 16u);
+    answer_ = pkg;
+    QTest::mouseClick(f.ImportPkgBtn, Qt::LeftButton);
+    EXPECT_EQ(f.NameEdit->text(), "SOIC-8 Test");
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+  });
+  TID_Package imported;
+  ASSERT_TRUE(Returned(imported));
+  // The same package: its name and every pin where it was.
+  EXPECT_EQ(imported.PackageName, "SOIC-8 Test");
+  ASSERT_EQ(imported.Leads.size(), exportedLeads.size());
+  for (size_t i = 0; i < exportedLeads.size(); ++i) {
+    EXPECT_EQ(imported.Leads[i].Name, exportedLeads[i].Name);
+    EXPECT_EQ(imported.Leads[i].XPosition, exportedLeads[i].XPosition);
+    EXPECT_EQ(imported.Leads[i].YPosition, exportedLeads[i].YPosition);
+    EXPECT_EQ(imported.Leads[i].XSize, exportedLeads[i].XSize);
+    EXPECT_EQ(imported.Leads[i].YSize, exportedLeads[i].YSize);
+  }
+  EXPECT_TRUE(ReadTextFile(pkg).startsWith(exported.left(exported.indexOf("Main Body"))));
+  EXPECT_EQ(asked_, (QStringList{"Select Package File for Output", "Select Package File for Import"}));
+
+  // A small wizard script in Data/PinWizards/, picked from the list.
+  const QString wizard = data_.filePath("PinWizards/FourPads.sh");
+  TestSupport::WriteAll(wizard, QByteArray("#!/bin/sh\nprintf 'UNIT M\\r\\n") +
+                                    "1 0 0 RECT 0.6 1.0 NONE SMT TOP 0 0 0 F P\\r\\n"
+                                    "2 1.27 0 RECT 0.6 1.0 NONE SMT TOP 0 0 0 F P\\r\\n"
+                                    "3 1.27 3 RECT 0.6 1.0 NONE SMT TOP 0 0 0 F P\\r\\n"
+                                    "4 0 3 RECT 0.6 1.0 NONE SMT TOP 0 0 0 F P\\r\\n' > PinWizards/PINDATA.TXT\n");
+  QFile::setPermissions(wizard, QFile::permissions(wizard) | QFileDevice::ExeOwner);
+  // The wizard writes beside itself: it runs in the editor's current folder.
+  const QString oldCurrent = QDir::currentPath();
+  QDir::setCurrent(data_.path());
+  Edit(QString(), "QFN-4", [&] {
+    ASSERT_EQ(f.PinWizBox->findText("FourPads.sh"), 0);
+    f.PinWizBox->setFocus();
+    QTest::keyClick(f.PinWizBox, Qt::Key_Down); // choose the first entry
+    if (f.PinWizBox->currentIndex() != 0) {
+      f.PinWizBox->setCurrentIndex(0);
+      emit f.PinWizBox->textActivated(f.PinWizBox->currentText());
+    }
+    EXPECT_TRUE(f.OtherBtn->isChecked());
+    EXPECT_EQ(f.Ed.CurPackage.Leads.size(), 4u);
+    EXPECT_EQ(f.LeadGroupBox->currentText(), "LG 1 Pin Wizard");
+    EXPECT_TRUE(f.PackageBackValid);
+    TypeInto(f.NameEdit, "QFN-4");
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+  });
+  QDir::setCurrent(oldCurrent);
+  TID_Package wizardPins;
+  ASSERT_TRUE(Returned(wizardPins));
+  ASSERT_EQ(wizardPins.Leads.size(), 4u);
+  EXPECT_EQ(wizardPins.LeadGroups[0].Shape, ptOther);
+  EXPECT_EQ(wizardPins.LeadGroups[0].PinWizAppName, "FourPads.sh");
+  EXPECT_EQ(wizardPins.LeadGroups[0].PinPitch, 1270);
+  EXPECT_FALSE(PinWizardRunning);
+
+  for (const QString &m : messages.Texts())
+    EXPECT_FALSE(m.startsWith("Bad") || m.startsWith("Failed") || m.startsWith("Invalid"))
+        << m.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// A new user finds a package for a part: the program installed with a few
+// packages in its library, a netlist opened, F4 on a line item, part of a
+// package name typed into the picker, a hit picked (its drawing shows and
+// the line item's package edit takes the name), "Write PCB Decal" at
+// version 90, and the written decal read back as a text editor shows it.
+#include "FileChoice.h"
+#include "GlobalData.h"
+#include "LineItemEditor.h"
+#include "LineItems.h"
+#include "MainScrn.h"
+#include "NewPackName.h"
+#include "PackageEditor.h"
+#include "Messages.h"
+#include "OptionData.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
+#include "PackageIO.h"
+#include "PickAPackage.h"
+#include "Settings.h"
+#include "StartUp.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A library package made the way the editor makes one: the fixture package
+// under another name and description, with its view text's fields.
+TPackageRec LibraryPackage(const QString &name, const QString &description) {
+  TID_Package package;
+  InitPackage(package);
+  QString version;
+  TextToPackage(ReadTextFile(TestSupport::DataPath("package/package_0.52.txt")), package, version);
+  package.PackageName = name;
+  package.Desc = description;
+  QString text, view;
+  PackageToText(package, text, view);
+  TPackageRec rec;
+  EXPECT_TRUE(ReadPackageViewText(view, rec));
+  rec.Package = name;
+  rec.PackData = text;
+  rec.UserName = "Maker";
+  rec.CreateDate = 45000;
+  return rec;
+}
+
+QStringList Items(const QListWidget *list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i)
+    texts << list->item(i)->text();
+  return texts;
+}
+
+// The first part node of the tree (a line item's first part).
+QTreeWidgetItem *FirstPart() {
+  QTreeWidgetItem *type = MainForm->MainTree->topLevelItem(0);
+  for (int i = 0; type && i < type->childCount(); ++i)
+    if (type->child(i)->childCount() > 0)
+      return type->child(i)->child(0);
+  return nullptr;
+}
+
+TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+  ResetSettingTargets();
+  {
+    TPVData library;
+    library.PK_FileNameSet(home.File("Data/PackData.db"));
+    ASSERT_TRUE(library.PK_Connect());
+    // The index finds packages by their descriptions, which name them.
+    for (const auto &[name, desc] : {std::pair{"SOIC-8", "SOIC-8 small outline, 8 pins"},
+                                     std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
+                                     std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
+      ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
+    library.Close();
+  }
+
+  TMessageRecorder messages;
+  QStringList answers;
+  std::vector<TFileChoice> asked;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &c) {
+    asked.push_back(c);
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  });
+  QStringList opened;
+  const TShellOpenHook previousShell =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+
+  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
+  FreshInstall = true;
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(PickPackageForm->isVisible()); // shown only while the index was synchronised
+  EXPECT_EQ(PickPackageForm->PackCntrLbl->text(), "Avail Packs: 3 of 3");
+
+  // File > Open PADs Netlist.
+  answers = {TestSupport::DataPath("netlist/parts.net")};
+  MainForm->findChild<QAction *>("LoadSch1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_GT(TW_Data->BOMTable->RecordCount(), 0);
+  MainForm->MainTree->expandAll();
+
+  // F4 on a part of a line item opens the picker.
+  QTreeWidgetItem *part = FirstPart();
+  ASSERT_NE(part, nullptr);
+  MainForm->MainTree->setCurrentItem(part);
+  MainForm->MainTreeClick();
+  const QString refDes = SelectedRefDes;
+  ASSERT_FALSE(refDes.isEmpty());
+  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "UNASSIGNED");
+
+  // Part of a package name, typed; the search starts when the typing stops.
+  QLineEdit *search = PickPackageForm->PickDesc;
+  search->selectAll();
+  QTest::keyClicks(search, "soic");
+  QDeadlineTimer deadline(5000);
+  while (Items(PickPackageForm->PackNameList) != QStringList({"SOIC-14", "SOIC-8"}) &&
+         !deadline.hasExpired())
+    QTest::qWait(50);
+  ASSERT_EQ(Items(PickPackageForm->PackNameList), QStringList({"SOIC-14", "SOIC-8"}));
+
+  // A click on the hit: its drawing, its data, and the line item's package.
+  QListWidget *rows = PickPackageForm->PackDescList;
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    rows->visualItemRect(rows->item(1)).center());
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8");
+  EXPECT_TRUE(PickPackageForm->DrawnTexts.contains("SOIC-8"));
+  EXPECT_TRUE(PickPackageForm->DrawnTexts.last().endsWith(" Mil Grid"));
+  EXPECT_EQ(PickPackageForm->desc->text(), "SOIC-8 small outline, 8 pins");
+  EXPECT_FALSE(PickPackageForm->CompScreen->pixmap().isNull());
+  EXPECT_EQ(MainForm->LineItemEditBox->Package->text(), "SOIC-8");
+  QTest::mouseClick(MainForm->LineItemEditBox->UpDateButton, Qt::LeftButton);
+  ASSERT_TRUE(LocateRefStr(refDes));
+  EXPECT_EQ(TW_Data->BOMTable->FieldByName("Package").AsString(), "SOIC-8");
+
+  // "Write PCB Decal" at version 90, saved where the user says.
+  EXPECT_EQ(SystemOptions.DecalVersion, "90");
+  const QString decal = home.File("BOMs/SOIC-8.d");
+  answers = {decal};
+  messages.Clear();
+  QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().FileName, "SOIC-8.d");
+  EXPECT_EQ(asked.back().Title, "Select .d File for Output: ");
+  ASSERT_TRUE(QFileInfo(decal).isFile());
+  EXPECT_FALSE(QFileInfo::exists(home.File("BOMs/SOIC-8.p")));
+
+  // Opened in a text editor: a V9 library holding the one decal.
+  const QStringList lines = ReadTextLines(decal);
+  ASSERT_GE(lines.size(), 8);
+  EXPECT_EQ(lines[0], "*PADS-LIBRARY-PCB-DECALS-V9*");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_TRUE(lines[2].startsWith("SOIC-8   M 0 0  0 2 ")) << lines[2].toStdString();
+  EXPECT_TRUE(lines[3].startsWith("TIMESTAMP 2023.03.15."));
+  EXPECT_EQ(lines.filter(QRegularExpression("^T-?[0-9]")).size(), 1);
+  EXPECT_TRUE(lines.filter(QRegularExpression("^PAD 0 3 ")).size() == 1);
+  EXPECT_EQ(lines.last(), "*END*");
+
+  // Edit: the package editor shows the picked package; a wider pitch, Save,
+  // and the name dialog stores it under a new name.
+  bool edited = false;
+  QTimer::singleShot(0, PackageEditForm, [&] {
+    TPackageEditForm &f = *PackageEditForm;
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.NameEdit->text(), "SOIC-8");
+    f.PinPitch->selectAll();
+    QTest::keyClicks(f.PinPitch, "1.5");
+    QTest::keyClick(f.PinPitch, Qt::Key_Return);
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    edited = true;
+  });
+  QTimer answerName; // the name dialog comes once the editor has closed
+  QObject::connect(&answerName, &QTimer::timeout, [&] {
+    if (!PackNameForm->isVisible())
+      return;
+    answerName.stop();
+    PackNameForm->PackName->setText("soic-8-wide");
+    QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
+  });
+  answerName.start(20);
+  messages.Clear();
+  QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  TPackageRec wide;
+  PackFind(*PVData, "SOIC-8-WIDE", wide);
+  EXPECT_EQ(wide.Package, "SOIC-8-WIDE");
+  EXPECT_EQ(wide.PinPitch, 1500);
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8-WIDE");
+  EXPECT_FALSE(QFileInfo::exists(home.File("Data/PackageEditorOut.txt")));
+
+  PickPackageForm->hide();
+  messages.QueueAnswer(mrNo); // closing: the job is not saved
+  MainForm->close();
+  // Closed outside the program's own loop, the main window leaves no request
+  // to quit behind that would end the next dialog at once.
+  QDialog later;
+  bool shown = false;
+  QTimer::singleShot(0, &later, [&] {
+    shown = true;
+    later.accept();
+  });
+  EXPECT_EQ(later.exec(), QDialog::Accepted);
+  EXPECT_TRUE(shown);
+  run.reset();
+  SetShellOpenHook(previousShell);
+  SetFileChoiceHook(previousChoice);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "DecalMap.h"
+
+#include "FileChoice.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class DecalMapTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    data_ = std::make_unique<TTW_Data>();
+    TW_Data = data_.get();
+    CreateDecalNameMapTable(*TW_Data->DecalMapTable);
+    CreateUserDecalMapTable(*TW_Data->UDMTable);
+    form_ = std::make_unique<TDecalMapForm>();
+    SetFileChoiceHook([this](const TFileChoice &c) {
+      asked_.push_back(c);
+      return answer_;
+    });
+  }
+  void TearDown() override {
+    SetFileChoiceHook(nullptr);
+    form_.reset();
+    TW_Data = nullptr;
+    data_.reset();
+  }
+
+  TDataTable &Map() { return *TW_Data->DecalMapTable; }
+  void Add(const QString &mine, const QString &theirs) {
+    Map().Append();
+    Map().FieldByName("MyDecalName").SetAsString(mine);
+    Map().FieldByName("UsrDecalName").SetAsString(theirs);
+    Map().Post();
+  }
+  QString File(const QString &name) const { return home_.File(name); }
+
+  TestSupport::TempHome home_;
+  TMessageRecorder messages_;
+  std::unique_ptr<TTW_Data> data_;
+  std::unique_ptr<TDecalMapForm> form_;
+  std::vector<TFileChoice> asked_;
+  QString answer_;
+};
+
+} // namespace
+
+TEST(DecalMapFile, LinesPadNamesWithoutCuttingThemAndReadTildesAsBlanks) {
+  const QString forty = QString(40, 'D');
+  EXPECT_EQ(DecalMapLine({" R 12 ", "MY DECAL"}), QString("R~12").leftJustified(35) + " MY~DECAL");
+  EXPECT_EQ(DecalMapLine({forty, "X"}), forty + " X");
+
+  int longLines = 0;
+  const std::vector<TDecalMapRow> rows =
+      ParseDecalMapLines({forty + " X", "R~12                                MY~DECAL", "ONEFIELD",
+                          "", QString(81, 'L') + " X", "Y " + QString(81, 'L')},
+                         longLines);
+  EXPECT_EQ(rows, std::vector<TDecalMapRow>({{forty, "X"}, {"R 12", "MY DECAL"}}));
+  EXPECT_EQ(longLines, 2);
+}
+
+TEST_F(DecalMapTest, FileRoundTripInNameOrderWithoutRegardToCase) {
+  Add("b-decal", "THEIRS B");
+  Add("A-DECAL", "THEIRS A");
+  Add(QString(40, 'c'), "THEIRS C");
+  answer_ = File("map.dmf");
+  form_->WriteDecalMap->click();
+  const QStringList lines = ReadTextLines(File("map.dmf"));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], QString("A-DECAL").leftJustified(35) + " THEIRS~A");
+  EXPECT_TRUE(lines[1].startsWith("b-decal"));
+  EXPECT_EQ(lines[2], QString(40, 'c') + " THEIRS~C");
+  EXPECT_TRUE(TestSupport::ReadAll(File("map.dmf")).endsWith("THEIRS~C\r\n"));
+  EXPECT_EQ(form_->DecalMapFileName->text(), File("map.dmf"));
+
+  form_->ResetMap->click();
+  EXPECT_EQ(Map().RecordCount(), 0);
+  form_->ReadDecalMap->click();
+  EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"A-DECAL", "THEIRS A"},
+                                                            {"b-decal", "THEIRS B"},
+                                                            {QString(40, 'c'), "THEIRS C"}}));
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+
+  // An empty table gives an empty file.
+  form_->ResetMap->click();
+  form_->WriteDecalMap->click();
+  EXPECT_TRUE(TestSupport::ReadAll(File("map.dmf")).isEmpty());
+}
+
+TEST_F(DecalMapTest, ReadReplacesTheTableOnlyWhenTheWholeFileIsRead) {
+  Add("KEEP", "ME");
+  answer_ = File("missing.dmf");
+  form_->ReadDecalMap->click();
+  EXPECT_EQ(messages_.Texts().size(), 1); // the file error
+  EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"KEEP", "ME"}}));
+  messages_.Clear();
+
+  // Windows-1252 bytes, an over-long name and a one-field line.
+  TestSupport::WriteAll(File("old.dmf"), "R\xe9sistance   DECAL\r\nSOLO\r\n" + QByteArray(90, 'L') +
+                                             " X\r\nC1 CAP\r\n");
+  answer_ = File("old.dmf");
+  form_->ReadDecalMap->click();
+  EXPECT_EQ(DecalMapRows(Map()),
+            std::vector<TDecalMapRow>({{"C1", "CAP"}, {"Résistance", "DECAL"}}));
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Decal Map Lines Skipped (Name Longer Than 80 Characters): 1"});
+}
+
+TEST_F(DecalMapTest, DialogsOpenWhereTheSettingsFileLies) {
+  QDir().mkpath(File("Data"));
+  const QString ini = File("Data/Tarnwick.ini");
+  TestSupport::WriteAll(ini, "[Defaults]\r\nDecalMapFile=C:\\Tarnwick\\Maps\\board.dmf\r\n");
+  LoadSettings(ini);
+  EXPECT_EQ(form_->DecalMapFileName->text(), home_.Path() + "/Maps/board.dmf");
+  form_->ReadDecalMap->click();
+  form_->WriteDecalMap->click();
+  ASSERT_EQ(asked_.size(), 2u);
+  for (const TFileChoice &c : asked_) {
+    EXPECT_EQ(c.Folder, home_.Path() + "/Maps");
+    EXPECT_EQ(c.FileName, "board.dmf");
+  }
+  EXPECT_FALSE(asked_[0].Save);
+  EXPECT_EQ(asked_[0].Title, "Read Decal Map File");
+  EXPECT_TRUE(asked_[1].Save);
+  EXPECT_EQ(asked_[1].Title, "Select .dmf File for Decal Map Write");
+}
+
+TEST_F(DecalMapTest, GridShowsTheMapAndTheNavigatorWalksIt) {
+  Add("U1", "SO8");
+  Add("U2", "SO14");
+  for (const char *decal : {"OTHER1", "OTHER2"}) {
+    TW_Data->UDMTable->Append();
+    TW_Data->UDMTable->FieldByName("DecalName").SetAsString(decal);
+    TW_Data->UDMTable->FieldByName("Package").SetAsString("P");
+    TW_Data->UDMTable->Post();
+  }
+  TW_Data->UDMTable->First();
+  form_->show();
+  QTableView *grid = form_->DecalMapGrid;
+  ASSERT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Local Decal / RefDes");
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "Target Decal Name");
+  EXPECT_TRUE(grid->isColumnHidden(0));
+
+  form_->NavLast->click();
+  EXPECT_EQ(grid->currentIndex().row(), 1);
+  EXPECT_EQ(Map().FieldByName("MyDecalName").AsString(), "U2");
+  EXPECT_EQ(TW_Data->UDMTable->RecNo(), 1); // the job's own decal map stays where it was
+  form_->NavFirst->click();
+  EXPECT_EQ(Map().FieldByName("MyDecalName").AsString(), "U1");
+  EXPECT_EQ(TW_Data->UDMTable->RecNo(), 1);
+
+  // A grid edit reaches the table.
+  grid->model()->setData(grid->model()->index(0, 2), "SOIC8");
+  EXPECT_EQ(DecalMapRows(Map())[0].UsrDecalName, "SOIC8");
+  form_->NavDelete->click();
+  EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"U2", "SO14"}}));
+}

@@ -1,0 +1,747 @@
+#include "PickAPackage.h"
+
+#include "FileChoice.h"
+#include "GlobalData.h"
+#include "HomeFiles.h"
+#include "Messages.h"
+#include "NewPackName.h"
+#include "OptionData.h"
+#include "PDFViewer.h"
+#include "PV_DMod.h"
+#include "PackageIO.h"
+#include "SrchEngUtils.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+#include "UtilText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QString FixtureText(const QString &name) {
+  return ReadTextFile(TestSupport::DataPath("package/" + name));
+}
+
+QStringList Items(const QListWidget *list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i)
+    texts << list->item(i)->text();
+  return texts;
+}
+
+// A package of pins in a row, its extent around them; pin 2 is "A1".
+TPackageRec Package(const QString &name, const QString &desc, int pins = 8) {
+  TPackageRec r;
+  r.Package = name;
+  r.Desc = desc;
+  r.PinCount = pins;
+  r.PinPitch = 1270;
+  r.PitchType = "Centers";
+  r.MinX = -10;
+  r.MaxX = 50 * pins + 10;
+  r.MinY = -40;
+  r.MaxY = 40;
+  for (int k = 0; k < pins; ++k) {
+    r.PinXY += QString("%1 0 ").arg(50 * k);
+    r.PinNameStr += (k ? " " : "") + (k == 1 ? QString("A1") : QString::number(k + 1));
+    r.Pins += QString("SR %1 -20 %2 20 ").arg(50 * k - 10).arg(50 * k + 10);
+  }
+  r.Pads = r.Pins;
+  r.OutLine = QString("V 5 -10 -40 %1 -40 %1 40 -10 40 -10 -40 ").arg(50 * pins + 10);
+  r.BodyLine = r.OutLine;
+  r.SMTPart = true;
+  r.CreateDate = 45000;
+  r.UserName = "Maker";
+  r.PackData = FixtureText("package_0.52.txt");
+  return r;
+}
+
+class PickerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QDir().mkpath(home_.File("Data"));
+    HomeDir = home_.Path() + "/";
+    CurrentUserName = "tester";
+    const QString pk = home_.File("Data/PackData.db");
+    TestSupport::ExecSql(pk, "VACUUM");
+    data_.PK_FileNameSet(pk);
+    ASSERT_TRUE(data_.PK_Connect());
+    PVData = &data_;
+    bool rebuilt = false;
+    ASSERT_TRUE(SrchEngOpen(home_.File("Data"), QString(), false, rebuilt));
+    names_ = std::make_unique<TPackNameForm>();
+    picker_ = std::make_unique<TPickPackageForm>();
+    picker_->SrchTimer->stop();
+    picker_->resize(800, 600);
+    PickerHooks.SetPreviewPackage = [this](const QString &name) { previews_ << name; };
+    PickerHooks.NudgePreviewPackage = [this](int dx, int dy, int turn) {
+      nudges_.push_back({dx, dy, turn});
+    };
+    PickerHooks.MainKeyDown = [this](int key, Qt::KeyboardModifiers) { keys_ << key; };
+  }
+
+  void TearDown() override {
+    picker_.reset();
+    names_.reset();
+    PickerHooks = TPickerHooks();
+    SetFileChoiceHook(nullptr);
+    SrchEngClose();
+    PVData = nullptr;
+  }
+
+  void Put(const TPackageRec &r) {
+    ASSERT_TRUE(PackRecWrite(data_, r));
+    ASSERT_TRUE(Index_Insert(PackageIndexer(), PackageIndexPath(), r.Package,
+                             PackageIndexText(r.Package, r.Desc)));
+  }
+
+  void Show() {
+    picker_->show();
+    QCoreApplication::processEvents();
+    picker_->SrchTimer->stop();
+  }
+
+  // Clicks the row as the user does: a new row becomes current.
+  void Pick(const QString &name) {
+    const int row = int(Items(picker_->PackNameList).indexOf(name));
+    ASSERT_GE(row, 0) << name.toStdString();
+    if (picker_->PackDescList->currentRow() == row)
+      picker_->PackDescListClick();
+    else
+      picker_->PackDescList->setCurrentRow(row);
+  }
+
+  // Answers the name dialog when it shows: with the name and Save, or Cancel.
+  void AnswerName(const QString &name, bool save = true) {
+    QTimer::singleShot(0, [this, name, save] {
+      shownName_ = names_->PackName->text();
+      shownDesc_ = names_->NewDescLabel->text();
+      names_->PackName->setText(name);
+      (save ? names_->SaveBtn : names_->CancelBtn)->click();
+    });
+  }
+
+  // The package editor as the picker sees it: reads what it was given,
+  // writes the package of the fixture with a new description.
+  void StubEditor(const QString &description, const QString &viewText = QString()) {
+    PickerHooks.RunPackageEditor = [this, description, viewText](const QString &dir,
+                                                                 const QString &name) {
+      editorDir_ = dir;
+      editorIn_ = QFileInfo::exists(HomePath(THomeFile::PackageEditorIn))
+                      ? ReadTextFile(HomePath(THomeFile::PackageEditorIn))
+                      : QString("<none>");
+      TID_Package p;
+      InitPackage(p);
+      QString version;
+      TextToPackage(FixtureText("package_0.52.txt"), p, version);
+      p.Desc = description;
+      QString text, view;
+      PackageToText(p, text, view);
+      outText_ = text;
+      WriteTextFile(HomePath(THomeFile::PackageEditorOut), text);
+      WriteTextFile(HomePath(THomeFile::PackageView), viewText.isEmpty() ? view : viewText);
+      return name;
+    };
+  }
+
+  QStringList Search(const QString &text) {
+    TSrchResultArray hits;
+    SrchPackages(text, 1, hits);
+    QStringList keys;
+    for (const TSrchResultRec &h : hits)
+      keys << h.PartNum;
+    return keys;
+  }
+
+  struct TNudge {
+    int Dx, Dy, Turn;
+    friend bool operator==(const TNudge &, const TNudge &) = default;
+  };
+
+  TestSupport::TempHome home_;
+  TMessageRecorder messages_;
+  TPVData data_;
+  std::unique_ptr<TPackNameForm> names_;
+  std::unique_ptr<TPickPackageForm> picker_;
+  QStringList previews_;
+  std::vector<TNudge> nudges_;
+  QList<int> keys_;
+  QString editorDir_, editorIn_, outText_, shownName_, shownDesc_;
+};
+
+} // namespace
+
+// ---- Lists and search ---------------------------------------------------------
+
+TEST(PickerRows, HitsGroupByWeightInNameOrderWithBlankRowsBetween) {
+  TSrchResultArray hits{{7, "soic-8", "Small outline"},
+                        {7, "QFN-16", "Quad"},
+                        {3, "SOT-23", "Three"},
+                        {0, "ZERO", "none"}};
+  SortPackResults(hits);
+  QStringList names, rows;
+  PackResultRows(hits, names, rows);
+  EXPECT_EQ(names, QStringList({"QFN-16", "soic-8", "", "SOT-23", ""}));
+  EXPECT_EQ(rows[0], "QFN-16                     Quad");
+  EXPECT_EQ(rows[2], "");
+  EXPECT_EQ(rows[3], PadTo("SOT-23", 25) + "  Three");
+  EXPECT_EQ(PackListRow(QString(30, 'X'), "d"), QString(25, 'X') + "  d");
+}
+
+TEST_F(PickerTest, SearchRowsNothingFoundAndSlashBetweenWords) {
+  Put(Package("SOIC-8", "small outline eight"));
+  Put(Package("SOIC-14", "small outline fourteen"));
+  Put(Package("QFN-16", "quad flat sixteen"));
+  picker_->FillPackListsBySearch("zzzqqq");
+  EXPECT_EQ(Items(picker_->PackDescList), QStringList{"Nothing Found"});
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList{""});
+
+  picker_->FillPackListsBySearch("outline eight");
+  const QStringList blank = Items(picker_->PackNameList);
+  picker_->FillPackListsBySearch("outline/eight");
+  EXPECT_EQ(Items(picker_->PackNameList), blank);
+  EXPECT_EQ(blank.value(0), "SOIC-8");
+}
+
+TEST_F(PickerTest, OpeningSearchesOnlyForTwoCharactersOrMore) {
+  Put(Package("SOIC-8", "small outline eight"));
+  Put(Package("QFN-16", "quad flat sixteen"));
+  picker_->PickDesc->setText("q");
+  Show();
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList({"QFN-16", "SOIC-8"}));
+  EXPECT_EQ(picker_->PackCntrLbl->text(), "Avail Packs: 2");
+  EXPECT_EQ(picker_->TargetPack->text(), "UNASSIGNED");
+  EXPECT_EQ(previews_.value(0), "");
+  picker_->hide();
+  picker_->PickDesc->setText("quad");
+  Show();
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList{"QFN-16"});
+}
+
+TEST_F(PickerTest, DebouncedSearchRunsOnTheFourthTickAndRefillsOnTheFifth) {
+  Put(Package("SOIC-8", "small outline eight"));
+  Put(Package("QFN-16", "quad flat sixteen"));
+  picker_->FillPackLists();
+  const struct {
+    const char *Text;
+    QStringList AfterSearch, AfterRefill;
+  } cases[] = {{"quad", {"QFN-16"}, {"QFN-16"}}, {"zzzqqq", {""}, {}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Text);
+    picker_->FillPackLists();
+    picker_->PickDesc->setText(c.Text);
+    picker_->SrchTimer->stop();
+    for (int tick = 1; tick <= 3; ++tick) {
+      picker_->SrchTimerTimer();
+      EXPECT_EQ(picker_->PackNameList->count(), 2) << tick;
+    }
+    picker_->SrchTimerTimer();
+    EXPECT_EQ(Items(picker_->PackNameList), c.AfterSearch);
+    picker_->SrchTimerTimer();
+    EXPECT_EQ(Items(picker_->PackNameList), c.AfterRefill);
+  }
+}
+
+TEST_F(PickerTest, ShowAllByAgeListsNewestFirst) {
+  for (auto [name, date] :
+       {std::pair{"OLD", 40000.0}, std::pair{"NEW", 46000.0}, std::pair{"MID", 43000.0}}) {
+    TPackageRec r = Package(name, "d");
+    r.CreateDate = date;
+    Put(r);
+  }
+  picker_->AgeSortBox->setChecked(true);
+  picker_->ShowAllBtn->click();
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList({"NEW", "MID", "OLD"}));
+  EXPECT_EQ(Items(picker_->PackDescList).value(0), PadTo("NEW", 25) + " d");
+  picker_->AgeSortBox->setChecked(false);
+  picker_->ShowAllBtn->click();
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList({"MID", "NEW", "OLD"}));
+}
+
+TEST_F(PickerTest, WithoutLibraryTheListsStayEmptyAndCounterUntouched) {
+  data_.Close();
+  picker_->PackCntrSet("7 of 9");
+  picker_->FillPackLists();
+  picker_->FillPackListsByDate();
+  EXPECT_EQ(picker_->PackNameList->count(), 0);
+  EXPECT_EQ(picker_->PackCntrLbl->text(), "Avail Packs: 7 of 9");
+}
+
+// ---- Picking and drawing ---------------------------------------------------------
+
+TEST_F(PickerTest, PickHandsTheNameOverAndBlankRowResetsThePreview) {
+  Put(Package("SOIC-8", "small outline eight"));
+  Put(Package("SOT-23", "small outline transistor"));
+  QLineEdit target;
+  SetPackTargetEdit(&target);
+  Show();
+  picker_->ShowPackResults({{9, "SOIC-8", "small outline eight"}, {4, "SOT-23", "x"}});
+  Pick("SOIC-8");
+  EXPECT_EQ(target.text(), "SOIC-8");
+  EXPECT_EQ(picker_->TargetPack->text(), "SOIC-8");
+  EXPECT_EQ(previews_.last(), "SOIC-8");
+  EXPECT_EQ(picker_->desc->text(), "small outline eight");
+  EXPECT_EQ(picker_->Pitch->text(), "1.27mm  Centers");
+  EXPECT_TRUE(picker_->EditBtn->isEnabled());
+
+  picker_->PackDescList->setCurrentRow(1); // the blank row between the weights
+  EXPECT_EQ(picker_->TargetPack->text(), "UNASSIGNED");
+  EXPECT_EQ(picker_->PickedPackName, "UNASSIGNED");
+  EXPECT_EQ(previews_.last(), "");
+  EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+  EXPECT_EQ(target.text(), "SOIC-8");
+  SetPackTargetEdit(nullptr);
+}
+
+TEST_F(PickerTest, SamePackageTwiceSwitchesMillimetresAndMils) {
+  Put(Package("SOIC-8", "a")); // 420 x 80 mils
+  Put(Package("SOT-23", "b", 3));
+  Show();
+  Pick("SOIC-8");
+  EXPECT_EQ(picker_->PartWidth->text(), "10.4mm x 1.8mm");
+  Pick("SOIC-8");
+  EXPECT_EQ(picker_->PartWidth->text(), "411mil x 71mil");
+  Pick("SOT-23");
+  EXPECT_EQ(picker_->PartWidth->text(), "4.1mm x 1.8mm");
+}
+
+TEST_F(PickerTest, SixtyPinsAreLabelledOnlyAtPinOneUntilZoomedIn) {
+  TPackageRec r = Package("QFP-60", "sixty pins", 60);
+  std::vector<QString> unzoomed;
+  for (const TPinLabel &l : PickPinLabels(r, false))
+    unzoomed.push_back(l.Name);
+  EXPECT_EQ(unzoomed, std::vector<QString>({"1", "A1"}));
+  EXPECT_EQ(PickPinLabels(r, true).size(), 60u);
+  EXPECT_EQ(PickPinLabels(Package("SO-8", "", 8), false).size(), 8u);
+
+  Put(r);
+  Show();
+  Pick("QFP-60");
+  EXPECT_EQ(picker_->DrawnTexts.mid(0, 3), QStringList({"1", "A1", "QFP-60"}));
+  const QPoint middle = picker_->CompScreen->rect().center();
+  QTest::mousePress(picker_->CompScreen, Qt::LeftButton, Qt::NoModifier, middle);
+  EXPECT_TRUE(picker_->PickZoomed);
+  EXPECT_EQ(picker_->DrawnTexts.size(), 62);
+  QTest::mousePress(picker_->CompScreen, Qt::LeftButton, Qt::NoModifier, middle);
+  EXPECT_FALSE(picker_->PickZoomed);
+  EXPECT_EQ(picker_->DrawnTexts.size(), 4);
+}
+
+TEST_F(PickerTest, PictureStaysWithThePickedPackageWhenOthersWalkTheTable) {
+  Put(Package("PICKED", "a"));
+  Put(Package("OTHER", "b"));
+  Show();
+  Pick("PICKED");
+  TPackageRec other;
+  PackFind(data_, "OTHER", other); // the main window's lookups use the same table
+  picker_->ShowPackage(1, 0, 0);
+  EXPECT_TRUE(picker_->DrawnTexts.contains("PICKED"));
+  EXPECT_EQ(picker_->desc->text(), "a");
+}
+
+TEST(PickerDrawing, GridStepFollowsTheScale) {
+  const struct {
+    double Scale;
+    int32_t Step;
+  } cases[] = {{2.0, 10},  {0.7, 10},   {0.69, 50}, {0.5, 50},   {0.35, 50},
+               {0.2, 100}, {0.16, 100}, {0.1, 200}, {0.03, 200}, {0.029, 1000}};
+  for (const auto &c : cases)
+    EXPECT_EQ(PickGridStep(c.Scale), c.Step) << c.Scale;
+
+  TPackageRec r = Package("SQ", "square", 2);
+  r.MinX = -400, r.MaxX = 400, r.MinY = -400, r.MaxY = 400;
+  QImage image(500, 500, QImage::Format_RGB32);
+  const TPickView view = PickViewGeometry(500, 500, r.MinX, r.MaxX, r.MinY, r.MaxY, 1, 0, 0, false);
+  EXPECT_DOUBLE_EQ(view.Scale, 0.5);
+  EXPECT_DOUBLE_EQ(view.OffX, 500.0);
+  TID_ViewPort vp;
+  EXPECT_EQ(DrawPickedPackage(image, vp, r, view).last(), "50 Mil Grid");
+  // The package's centre lands in the middle; the origin cross is blue there.
+  EXPECT_EQ(image.pixelColor(250, 250 - 5), QColor(Qt::blue));
+}
+
+TEST(PickerDrawing, ZoomCentresThePressedPoint) {
+  const TPickView whole = PickViewGeometry(400, 300, 0, 1000, 0, 500, 1, 0, 0, false);
+  const TPickView zoomed = PickViewGeometry(400, 300, 0, 1000, 0, 500, 6, 100, 150, false);
+  EXPECT_TRUE(zoomed.Zoomed);
+  EXPECT_DOUBLE_EQ(zoomed.Scale, whole.Scale * 6);
+  // The point under the press is now the picture's centre.
+  const double wx = 100 / whole.Scale - whole.OffX;
+  EXPECT_NEAR(200 / zoomed.Scale - zoomed.OffX, wx, 1e-9);
+  EXPECT_FALSE(PickViewGeometry(400, 300, 0, 1000, 0, 500, 6, 100, 150, true).Zoomed);
+}
+
+TEST_F(PickerTest, PackageWithoutWidthShowsNoDecal) {
+  TPackageRec flat = Package("FLAT", "no width");
+  flat.MaxX = flat.MinX;
+  Put(flat);
+  TPackageRec none = Package("NONE", "no extent");
+  none.MaxX = -100000;
+  Put(none);
+  Show();
+  for (const char *name : {"FLAT", "NONE"}) {
+    Pick(name);
+    EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Decal"}) << name;
+  }
+  EXPECT_EQ(PickPitchText(500, "OTHER"), "0.50mm  ");
+  EXPECT_EQ(PickSizeText(409, 89, true), "400mil x 80mil");
+}
+
+TEST_F(PickerTest, KeysReachTheMainWindowAndThePreview) {
+  Put(Package("SOIC-8", "a"));
+  Show();
+  for (int key : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8})
+    QTest::keyClick(picker_->PackDescList, Qt::Key(key));
+  EXPECT_EQ(keys_, QList<int>({Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8}));
+
+  QTest::keyClick(picker_->PackDescList, Qt::Key_Left, Qt::AltModifier);
+  QTest::keyClick(picker_->PickDesc, Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::keyClick(picker_->PackDescList, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(picker_->PackDescList, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::mousePress(picker_->PackDescList->viewport(), Qt::RightButton);
+  EXPECT_EQ(nudges_,
+            std::vector<TNudge>({{-1, 0, 0}, {0, 5, 0}, {0, -1, 0}, {5, 0, 0}, {0, 0, 90}}));
+
+  previews_.clear();
+  QTest::keyClick(picker_->PackDescList, Qt::Key_Escape);
+  EXPECT_EQ(previews_, QStringList{""});
+  EXPECT_TRUE(picker_->isVisible());
+
+  QTest::keyClicks(picker_->TargetPack, "ab1");
+  EXPECT_TRUE(picker_->TargetPack->text().endsWith("AB1"));
+}
+
+// ---- Editing and saving ---------------------------------------------------------
+
+TEST(PickerViewText, LinesBecomeRecordFieldsByVersion) {
+  const QString good = FixtureText("view_0.52.txt");
+  TPackageRec r;
+  ASSERT_TRUE(ReadPackageViewText(good, r));
+  EXPECT_EQ(r.PinCount, 2);
+  EXPECT_EQ(r.PinPitch, 1270);
+  EXPECT_EQ(r.PitchType, "Centers");
+  EXPECT_EQ(r.Desc, "Small outline, 8 pins");
+  EXPECT_EQ(r.MaxX, 118);
+  EXPECT_EQ(r.MinY, -157);
+  EXPECT_EQ(r.PinXY, "-75 -100 ");
+  EXPECT_EQ(r.Pin1X, -75);
+  EXPECT_EQ(r.PinNameStr, "1");
+  EXPECT_TRUE(r.SMTPart);
+  EXPECT_EQ(r.OutLine, r.BodyLine);
+  EXPECT_TRUE(r.Pads.startsWith("SRR"));
+
+  const QStringList lines = good.split("\r\n");
+  auto with = [&lines](int at, const QString &line) {
+    QStringList l = lines;
+    l[at] = line;
+    return l.join("\r\n");
+  };
+  const QStringList older{"VER 0.15", "3",   "old", "SR 0 0 1 1 ", "V 1 0 0 1 1 ",
+                          "10",       "-10", "10",  "-10",         "0 0 ",
+                          "0",        "0",   "1",   "THT",         "SC 0 0 5 "};
+  const struct {
+    const char *What;
+    QString Text;
+    bool Good;
+  } cases[] = {
+      {"18 lines", good + "\r\nextra", false},
+      {"a number that is none", with(2, "12x"), false},
+      {"SMT or THT", with(15, "SMD"), false},
+      {"not VER", with(0, "VIEW 0.3"), false},
+      {"short", lines.mid(0, 16).join("\r\n"), false},
+      {"empty pads at the end", lines.mid(0, 16).join("\r\n") + "\r\n", true},
+      {"0.15", older.join("\r\n"), true},
+      {"0.05", (QStringList{"VER 0.05"} + older.mid(1, 12) + QStringList{"SC 0 0 5 "}).join("\r\n"),
+       true},
+      {"0.05 ending early", (QStringList{"VER 0.05"} + older.mid(1, 6)).join("\r\n"), true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ReadPackageViewText(c.Text, r), c.Good) << c.What;
+
+  TPackageRec o;
+  ASSERT_TRUE(ReadPackageViewText(older.join("\r\n"), o));
+  EXPECT_EQ(o.PinPitch, 0);
+  EXPECT_EQ(o.PitchType, "Other");
+  EXPECT_EQ(o.Desc, "old");
+  EXPECT_FALSE(o.SMTPart);
+  EXPECT_EQ(o.Pads, "SC 0 0 5 ");
+  TPackageRec v;
+  ASSERT_TRUE(ReadPackageViewText(cases[7].Text, v));
+  EXPECT_TRUE(v.SMTPart);
+  EXPECT_EQ(v.Pads, "SC 0 0 5 ");
+}
+
+TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
+  TPackageRec src = Package("SOIC-8", "small outline eight");
+  Put(src);
+  Show();
+  Pick("SOIC-8");
+  StubEditor("Edited outline");
+  AnswerName("SOIC-8-EDIT");
+  picker_->EditBtn->click();
+
+  EXPECT_EQ(editorDir_, home_.File("Packages/"));
+  EXPECT_TRUE(QFileInfo(home_.File("Packages")).isDir());
+  EXPECT_EQ(editorIn_, src.PackData);
+  EXPECT_EQ(shownName_, "SOIC-8");
+  EXPECT_EQ(shownDesc_, "Edited outline");
+  for (THomeFile f :
+       {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
+    EXPECT_FALSE(QFileInfo::exists(HomePath(f)));
+
+  TPackageRec saved;
+  PackFind(data_, "SOIC-8-EDIT", saved);
+  ASSERT_EQ(saved.Package, "SOIC-8-EDIT");
+  EXPECT_EQ(saved.Desc, "Edited outline");
+  EXPECT_EQ(saved.PinCount, 2);
+  EXPECT_EQ(saved.PinPitch, 1270);
+  EXPECT_EQ(saved.UserName, "tester");
+  EXPECT_EQ(saved.Status, 0);
+  EXPECT_TRUE(saved.PackPDF.isEmpty());
+  EXPECT_GT(saved.CreateDate, 45000);
+  EXPECT_EQ(saved.PackData, outText_ + "\r\n");
+  EXPECT_EQ(Search("Edited"), QStringList{"SOIC-8-EDIT"});
+  EXPECT_EQ(picker_->TargetPack->text(), "SOIC-8-EDIT");
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList({"SOIC-8", "SOIC-8-EDIT"}));
+  EXPECT_EQ(picker_->PackDescList->currentRow(), 1);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+}
+
+TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
+  TPackageRec exist = Package("EXIST", "existing");
+  exist.PackPDF = "exist.pdf";
+  const struct {
+    const char *What;
+    QString Answer;
+    TModalResult Replace;
+    QString SavedAs;
+    QStringList Messages;
+  } cases[] = {
+      {"empty", "", mrNone, "$$_NEW", {"Bad Package Name. Saving as \"$$_NEW\""}},
+      {"existing, No",
+       "EXIST",
+       mrNo,
+       "$$_NEW",
+       {"Existing Package Name Found. Replace Existing?",
+        "Duplicate Package Name. Saving as \"$$_NEW\""}},
+      {"existing, Yes",
+       "exist",
+       mrYes,
+       "EXIST",
+       {"Existing Package Name Found. Replace Existing?"}},
+      {"80 characters",
+       QString(80, 'L'),
+       mrNone,
+       "",
+       {"Package Name Too Long (79 characters at most), Not Saved: " + QString(80, 'L')}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    data_.PKDataConnection.Execute("DELETE FROM Pack");
+    ASSERT_TRUE(Index_Open(PackageIndexer(), PackageIndexPath()));
+    Index_SyncStart(); // an empty batch empties the index
+    Index_SyncFinish();
+    Put(exist);
+    Put(Package("SRC", "source"));
+    picker_->hide();
+    Show();
+    Pick("SRC");
+    messages_.Clear();
+    if (c.Replace != mrNone)
+      messages_.QueueAnswer(c.Replace);
+    StubEditor("from the editor");
+    AnswerName(c.Answer);
+    picker_->EditBtn->click();
+    EXPECT_EQ(messages_.Texts(), c.Messages);
+    if (c.SavedAs.isEmpty()) {
+      EXPECT_EQ(data_.PackTable->RecordCount(), 2);
+      EXPECT_TRUE(Search("editor").isEmpty());
+      EXPECT_EQ(picker_->TargetPack->text(), "SRC");
+      continue;
+    }
+    TPackageRec saved;
+    PackFind(data_, c.SavedAs, saved);
+    EXPECT_EQ(saved.Desc, "from the editor");
+    EXPECT_EQ(picker_->TargetPack->text(), c.SavedAs);
+    if (c.SavedAs == "EXIST") {
+      EXPECT_EQ(data_.PackTable->RecordCount(), 2);
+      EXPECT_EQ(saved.PackPDF, "exist.pdf");
+      EXPECT_GT(saved.CreateDate, exist.CreateDate);
+    }
+  }
+}
+
+TEST_F(PickerTest, BadViewFileOrCancelSavesNothing) {
+  Put(Package("SRC", "source"));
+  Show();
+  Pick("SRC");
+  StubEditor("x", "VER 0.3\r\nnot a number");
+  picker_->EditBtn->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Bad Package File."});
+  messages_.Clear();
+  StubEditor("y");
+  AnswerName("OTHER", false);
+  picker_->EditBtn->click();
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+  EXPECT_EQ(names_->PackName->text(), "SRC"); // Cancel gives the shown name back
+  EXPECT_EQ(data_.PackTable->RecordCount(), 1);
+
+  // The editor wrote nothing: nothing is saved, nothing is said.
+  PickerHooks.RunPackageEditor = [](const QString &, const QString &name) { return name; };
+  picker_->EditBtn->click();
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+}
+
+TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
+  Show();
+  picker_->TargetPack->setText("NOWHERE");
+  picker_->EditBtn->setEnabled(true);
+  picker_->EditBtn->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Select an Existing Package as a Starting Point."});
+
+  TPackageRec locked = Package("LOCKED", "locked");
+  locked.PackData = QString(100, 'x');
+  Put(locked);
+  picker_->FillPackLists();
+  Pick("LOCKED");
+  EXPECT_FALSE(picker_->EditBtn->isEnabled()); // exactly 100 characters
+  messages_.Clear();
+  PickerHooks.RunPackageEditor = [this](const QString &, const QString &name) {
+    editorIn_ = QFileInfo::exists(HomePath(THomeFile::PackageEditorIn)) ? "there" : "none";
+    return name;
+  };
+  picker_->EditPackage();
+  EXPECT_EQ(editorIn_, "there");
+  locked.PackData = QString(99, 'x');
+  Put(locked);
+  picker_->EditPackage();
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Locked Package. Starting Editor without Initial Package Data."});
+  EXPECT_EQ(editorIn_, "none");
+}
+
+// ---- Deleting --------------------------------------------------------------------
+
+TEST_F(PickerTest, DeleteSelectsTheNextRowAndRecordsTheDeletion) {
+  for (const char *name : {"AAA", "BBB", "CCC"})
+    Put(Package(name, QString("pack ") + name));
+  Show();
+  const struct {
+    const char *Delete;
+    QStringList Left;
+    const char *Then;
+  } cases[] = {{"AAA", {"BBB", "CCC"}, "BBB"}, {"CCC", {"BBB"}, "BBB"}, {"BBB", {}, "UNASSIGNED"}};
+  int deleted = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Delete);
+    Pick(c.Delete);
+    picker_->DeleteBtn->click();
+    ++deleted;
+    EXPECT_EQ(Items(picker_->PackNameList), c.Left);
+    EXPECT_EQ(picker_->TargetPack->text(), c.Then);
+    TPackageRec gone;
+    PackFind(data_, c.Delete, gone);
+    EXPECT_TRUE(gone.Package.isEmpty());
+    EXPECT_TRUE(Search(QString("pack ") + c.Delete).isEmpty());
+    const QStringList deltas = ReadTextLines(home_.File("Data/PackageDeltas.txt"));
+    ASSERT_EQ(deltas.size(), 3 * deleted);
+    EXPECT_EQ(deltas[3 * deleted - 3], "*PACKAGEINFO*");
+    EXPECT_TRUE(deltas[3 * deleted - 1].contains("  Delete  ")) << deltas.last().toStdString();
+  }
+  EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+}
+
+// ---- The datasheet -----------------------------------------------------------------
+
+TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) {
+  QDir().mkpath(home_.File("PackPDFs"));
+  TPDFViewForm pdf;
+  pdf.StorePackPdfDir(home_.File("PackPDFs"));
+  {
+    QPdfWriter writer(home_.File("PackPDFs/SO_8.pdf"));
+    QPainter painter(&writer);
+    painter.drawText(100, 100, "datasheet");
+  }
+  TPackageRec withPdf = Package("SO/8", "with datasheet");
+  withPdf.PackPDF = "SO_8.pdf";
+  Put(withPdf);
+  Put(Package("NOPDF", "without"));
+  QStringList opened;
+  const TShellOpenHook previous =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+  Show();
+  Pick("NOPDF");
+  EXPECT_FALSE(picker_->ViewPackPDFBtn->isEnabled());
+  EXPECT_EQ(pdf.PackNameLbl->text(), "NOPDF");
+  Pick("SO/8");
+  ASSERT_TRUE(picker_->ViewPackPDFBtn->isEnabled());
+  EXPECT_EQ(pdf.PackNameLbl->text(), "SO/8");
+
+  QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{home_.File("PackPDFs/SO_8.pdf")});
+  QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(pdf.isVisible());
+  EXPECT_EQ(pdf.PackPDFDoc->pageCount(), 1);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  pdf.hide();
+  SetShellOpenHook(previous);
+}
+
+// ---- Writing a decal -------------------------------------------------------------
+
+TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
+  Put(Package("SO/8", "slash in the name"));
+  PCBDecalPath = home_.Path();
+  std::vector<TFileChoice> asked;
+  SetFileChoiceHook([&](const TFileChoice &c) {
+    asked.push_back(c);
+    return home_.File("out.d");
+  });
+  Show();
+  Pick("SO/8");
+  const struct {
+    const char *Version;
+    QStringList Messages;
+    bool Decal, PartType;
+  } cases[] = {
+      {"50", {}, true, true},
+      {"90", {}, true, false},
+      {"kicad", {"KiCAD Footprint Output Not Available. Nothing Written."}, false, false},
+      {"9", {"Bad Decal Version: 9"}, false, false},
+      {"abc", {"Bad Decal Version: abc"}, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Version);
+    QFile::remove(home_.File("out.d"));
+    QFile::remove(home_.File("out.p"));
+    messages_.Clear();
+    asked.clear();
+    SystemOptions.DecalVersion = c.Version;
+    picker_->WriteDecal->click();
+    EXPECT_EQ(messages_.Texts(), c.Messages);
+    EXPECT_EQ(QFileInfo::exists(home_.File("out.d")), c.Decal);
+    EXPECT_EQ(QFileInfo::exists(home_.File("out.p")), c.PartType);
+    ASSERT_EQ(asked.size(), c.Decal ? 1u : 0u);
+    if (c.Decal) {
+      EXPECT_EQ(asked[0].FileName, "SO_8.d");
+      EXPECT_EQ(asked[0].Folder, home_.Path());
+      EXPECT_EQ(asked[0].Title, "Select .d File for Output: ");
+      EXPECT_TRUE(asked[0].Save);
+    }
+  }
+  messages_.Clear();
+  SystemOptions.DecalVersion = "50";
+  picker_->TargetPack->setText("MISSING");
+  picker_->WriteDecal->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Package Not Found: MISSING"});
+  SystemOptions = TSystemOptions();
+}
