@@ -111,9 +111,17 @@ void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32
 } // namespace
 
 QColor ColorToQColor(TColor color) {
-  // From the packed value: the checked component constructor costs more
-  // than the primitives that ask for a colour on every shape.
-  return QColor(qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+  // The primitives ask for a colour on every shape, and a drawing uses a
+  // few: the last one is kept (user-interface thread only, as all drawing).
+  static bool known = false;
+  static TColor last = 0;
+  static QColor lastColor;
+  if (!known || color != last) {
+    lastColor = QColor(qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    last = color;
+    known = true;
+  }
+  return lastColor;
 }
 
 TColor QColorToColor(const QColor &color) {
