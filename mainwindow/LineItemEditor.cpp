@@ -1,5 +1,7 @@
 #include "LineItemEditor.h"
 
+#include "RadioButtons.h"
+
 TLineItemEditor::TLineItemEditor(QWidget *parent) : QGroupBox(parent) {
   setupUi(this);
   setObjectName(QStringLiteral("LineItemEditBox"));
@@ -16,13 +18,5 @@ void TLineItemEditor::EnablePartFields(bool on, bool presenceAllowed) {
 }
 
 void TLineItemEditor::SetRadio(QRadioButton *button, bool checked) {
-  if (button->isChecked() == checked)
-    return;
-  if (checked) {
-    button->setChecked(true);
-    return;
-  }
-  button->setAutoExclusive(false);
-  button->setChecked(false);
-  button->setAutoExclusive(true);
+  SetRadioChecked(button, checked);
 }

@@ -6,6 +6,7 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
+#include "TableSql.h"
 #include "UtilGeometry.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
@@ -122,25 +123,9 @@ SQLite::Database &JobDb() {
   return TW_Data->Connection.Db();
 }
 
-std::string Sql(const TDataTable *t, const QString &text) {
-  if (!IsValidDataIdentifier(t->TableName()))
-    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(t->TableName()));
-  return QString(text)
-      .replace(QLatin1String("$T"), QLatin1Char('"') + t->TableName() + QLatin1Char('"'))
-      .toStdString();
-}
-
-QString Text(const SQLite::Column &c) {
-  return QString::fromUtf8(c.getText());
-}
-
-bool Flag(const SQLite::Column &c) {
-  if (c.isText()) {
-    const QString v = Text(c);
-    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-  }
-  return c.getInt() != 0;
-}
+using TableSql::Flag;
+using TableSql::Sql;
+using TableSql::Text;
 
 // After statements behind its back: the cursor rereads its order and row.
 void Resync(TDataTable *t) {

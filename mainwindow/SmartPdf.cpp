@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "GlobalData.h"
 #include "TW_Data.h"
+#include "TableSql.h"
 #include "UtilFiles.h"
 #include "UtilGeometry.h"
 #include "UtilText.h"
@@ -35,25 +36,9 @@ bool Usable(const TDataTable *t) {
   return TW_Data && t && t->Active();
 }
 
-std::string Sql(const TDataTable *t, const QString &text) {
-  if (!IsValidDataIdentifier(t->TableName()))
-    throw EDataError(QStringLiteral("Invalid name: '%1'").arg(t->TableName()));
-  return QString(text)
-      .replace(QLatin1String("$T"), QLatin1Char('"') + t->TableName() + QLatin1Char('"'))
-      .toStdString();
-}
-
-QString Text(const SQLite::Column &c) {
-  return QString::fromUtf8(c.getText());
-}
-
-bool Flag(const SQLite::Column &c) {
-  if (c.isText()) {
-    const QString v = Text(c);
-    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-  }
-  return c.getInt() != 0;
-}
+using TableSql::Flag;
+using TableSql::Sql;
+using TableSql::Text;
 
 bool IsTop(const QString &side) {
   return side.startsWith(QLatin1Char('T'));

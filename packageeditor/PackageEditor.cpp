@@ -29,18 +29,6 @@ static void LoadEditorResources() {
   Q_INIT_RESOURCE(PackageEditor);
 }
 
-void SetRadioChecked(QRadioButton *button, bool checked) {
-  if (button->isChecked() == checked)
-    return;
-  if (checked) {
-    button->setChecked(true);
-    return;
-  }
-  button->setAutoExclusive(false);
-  button->setChecked(false);
-  button->setAutoExclusive(true);
-}
-
 TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   LoadEditorResources();
   setupUi(this);

@@ -17,6 +17,7 @@
 #include "PackEditState.h"
 #include "PackPicking.h"
 #include "PackPipeline.h"
+#include "RadioButtons.h"
 #include "StartUpWindows.h"
 #include "ui_PackageEditor.h"
 
@@ -301,7 +302,3 @@ private:
 
 // Set while an outside pin-wizard program started by the editor runs.
 extern bool PinWizardRunning;
-
-// Sets a radio button as the program does: checking one runs its handlers;
-// unchecking lets every button of its group be clear.
-void SetRadioChecked(QRadioButton *button, bool checked);
