@@ -271,7 +271,7 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
       const int64_t dx = int64_t(s.X) - c.X;
       SetOrigin(vp, SaturateInt(ShowTopSide ? dx : mirrorSum - dx),
                 SaturateInt(int64_t(s.Y) - c.Y));
-      const TID_IntArray &l = s.XYList;
+      const TID_XYList &l = s.XYList;
       const size_t n = s.UsedValues();
       switch (s.GraphicType) {
       case TID_GraphicType::SolidCircle: {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,138 @@ struct TPoint {
 
 using TID_IntArray = std::vector<int32_t>;
 using TPointArray = std::vector<TPoint>;
+
+// The coordinate list of a shape: a vector of integers held through one
+// pointer (size and room live in front of the values), so that a drawing of
+// half a million shapes keeps its records small. Behaves as TID_IntArray
+// does for what shapes need, and converts to one.
+class TID_XYList {
+public:
+  using value_type = int32_t;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = int32_t &;
+  using const_reference = const int32_t &;
+  using pointer = int32_t *;
+  using const_pointer = const int32_t *;
+  using iterator = int32_t *;
+  using const_iterator = const int32_t *;
+
+  TID_XYList() noexcept = default;
+  TID_XYList(std::initializer_list<int32_t> values) { assign(values.begin(), values.end()); }
+  TID_XYList(const TID_IntArray &values) { assign(values.begin(), values.end()); }
+  template <typename TIt> TID_XYList(TIt first, TIt last) { assign(first, last); }
+  TID_XYList(const TID_XYList &other) { assign(other.begin(), other.end()); }
+  TID_XYList(TID_XYList &&other) noexcept : Block(other.Block) { other.Block = nullptr; }
+  ~TID_XYList() { Release(); }
+
+  TID_XYList &operator=(const TID_XYList &other) {
+    if (this != &other)
+      assign(other.begin(), other.end());
+    return *this;
+  }
+  TID_XYList &operator=(TID_XYList &&other) noexcept {
+    if (this != &other) {
+      Release();
+      Block = other.Block;
+      other.Block = nullptr;
+    }
+    return *this;
+  }
+  TID_XYList &operator=(std::initializer_list<int32_t> values) {
+    assign(values.begin(), values.end());
+    return *this;
+  }
+  TID_XYList &operator=(const TID_IntArray &values) {
+    assign(values.begin(), values.end());
+    return *this;
+  }
+  operator TID_IntArray() const { return TID_IntArray(begin(), end()); }
+
+  size_t size() const noexcept { return Block ? Block->Size : 0; }
+  size_t capacity() const noexcept { return Block ? Block->Capacity : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  static constexpr size_t max_size() noexcept { return size_t(1) << 30; }
+  int32_t *data() noexcept { return Block ? Block->Values() : nullptr; }
+  const int32_t *data() const noexcept { return Block ? Block->Values() : nullptr; }
+  iterator begin() noexcept { return data(); }
+  iterator end() noexcept { return data() + size(); }
+  const_iterator begin() const noexcept { return data(); }
+  const_iterator end() const noexcept { return data() + size(); }
+  const_iterator cbegin() const noexcept { return begin(); }
+  const_iterator cend() const noexcept { return end(); }
+  int32_t &operator[](size_t i) noexcept { return Block->Values()[i]; }
+  const int32_t &operator[](size_t i) const noexcept { return Block->Values()[i]; }
+  int32_t &at(size_t i);
+  const int32_t &at(size_t i) const;
+  int32_t &front() noexcept { return (*this)[0]; }
+  const int32_t &front() const noexcept { return (*this)[0]; }
+  int32_t &back() noexcept { return (*this)[size() - 1]; }
+  const int32_t &back() const noexcept { return (*this)[size() - 1]; }
+
+  void clear() noexcept {
+    if (Block)
+      Block->Size = 0;
+  }
+  void reserve(size_t n) {
+    if (n > capacity())
+      Regrow(n);
+  }
+  void shrink_to_fit();
+  void resize(size_t n, int32_t value = 0);
+  void push_back(int32_t value) {
+    if (size() == capacity())
+      Regrow(std::max<size_t>(2 * size(), 4));
+    Block->Values()[Block->Size++] = value;
+  }
+  void pop_back() noexcept { --Block->Size; }
+  template <typename TIt> void assign(TIt first, TIt last) {
+    const size_t n = size_t(std::distance(first, last));
+    clear();
+    reserve(n);
+    if (n)
+      std::copy(first, last, Block->Values());
+    if (Block)
+      Block->Size = uint32_t(n);
+  }
+  void assign(std::initializer_list<int32_t> values) { assign(values.begin(), values.end()); }
+  void assign(size_t n, int32_t value) {
+    clear();
+    resize(n, value);
+  }
+  iterator erase(const_iterator first, const_iterator last);
+  iterator erase(const_iterator position) { return erase(position, position + 1); }
+  template <typename TIt> iterator insert(const_iterator position, TIt first, TIt last) {
+    const TID_IntArray values(first, last); // may come from this list itself
+    return InsertValues(position, values.data(), values.size());
+  }
+  iterator insert(const_iterator position, std::initializer_list<int32_t> values) {
+    return insert(position, values.begin(), values.end());
+  }
+  iterator insert(const_iterator position, int32_t value) {
+    return InsertValues(position, &value, 1);
+  }
+  void swap(TID_XYList &other) noexcept { std::swap(Block, other.Block); }
+
+  friend bool operator==(const TID_XYList &a, const TID_XYList &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const TID_XYList &a, const TID_IntArray &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+private:
+  struct THeader {
+    uint32_t Size;
+    uint32_t Capacity;
+    int32_t *Values() { return reinterpret_cast<int32_t *>(this + 1); }
+  };
+  void Regrow(size_t capacity);
+  void Release() noexcept;
+  iterator InsertValues(const_iterator position, const int32_t *values, size_t count);
+
+  THeader *Block = nullptr;
+};
 
 // Five integers; Left/Bot/Right/Top are also BotLeft/TopRight and X1/Y1/X2/Y2.
 struct TID_Rect {
@@ -95,12 +229,14 @@ struct TID_DrawRecord {
   TID_GraphicType GraphicType = TID_GraphicType::SolidCircle;
   int32_t XYCount = 0;
   int32_t RefID = -1;
-  TID_IntArray XYList;
+  TID_XYList XYList;
 
   void Clear();
   // Values of XYList in use: XYCount, but never beyond the list.
   size_t UsedValues() const { return std::min(size_t(std::max(XYCount, 0)), XYList.size()); }
 };
+// Large Gerber layers hold hundreds of thousands of records.
+static_assert(sizeof(TID_DrawRecord) <= 48);
 
 // ---- Spatial grid ---------------------------------------------------------
 

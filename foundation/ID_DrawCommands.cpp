@@ -219,7 +219,7 @@ QString DrawFileToCommands(const TID_DrawFileFormat &drawing) {
     const TID_DrawRecord &s = drawing.Shapes[size_t(i)];
     if (s.Deleted) // not part of the picture
       continue;
-    const TID_IntArray &L = s.XYList;
+    const TID_XYList &L = s.XYList;
     const size_t n = s.UsedValues();
     auto points = [&](size_t values) {
       for (size_t k = 0; k + 1 < values; k += 2) {

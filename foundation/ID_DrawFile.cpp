@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -109,6 +113,82 @@ void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32
 }
 
 } // namespace
+
+// ---- Coordinate lists -----------------------------------------------------
+
+int32_t &TID_XYList::at(size_t i) {
+  if (i >= size())
+    throw std::out_of_range("TID_XYList::at");
+  return (*this)[i];
+}
+
+const int32_t &TID_XYList::at(size_t i) const {
+  if (i >= size())
+    throw std::out_of_range("TID_XYList::at");
+  return (*this)[i];
+}
+
+void TID_XYList::Regrow(size_t capacity) {
+  if (capacity > max_size())
+    throw std::length_error("TID_XYList: too many values");
+  const size_t used = size();
+  auto *block = static_cast<THeader *>(std::malloc(sizeof(THeader) + capacity * sizeof(int32_t)));
+  if (!block)
+    throw std::bad_alloc();
+  block->Size = uint32_t(used);
+  block->Capacity = uint32_t(capacity);
+  if (used)
+    std::memcpy(block->Values(), Block->Values(), used * sizeof(int32_t));
+  std::free(Block);
+  Block = block;
+}
+
+void TID_XYList::Release() noexcept {
+  std::free(Block);
+  Block = nullptr;
+}
+
+void TID_XYList::shrink_to_fit() {
+  if (empty())
+    Release();
+  else if (size() < capacity())
+    Regrow(size());
+}
+
+void TID_XYList::resize(size_t n, int32_t value) {
+  const size_t used = size();
+  if (n > used) {
+    if (n > capacity())
+      Regrow(std::max(n, 2 * used));
+    std::fill(Block->Values() + used, Block->Values() + n, value);
+  }
+  if (Block)
+    Block->Size = uint32_t(n);
+}
+
+TID_XYList::iterator TID_XYList::erase(const_iterator first, const_iterator last) {
+  int32_t *const values = data();
+  const size_t from = size_t(first - values), to = size_t(last - values);
+  if (from < to) {
+    std::copy(values + to, values + size(), values + from);
+    Block->Size -= uint32_t(to - from);
+  }
+  return values + from;
+}
+
+TID_XYList::iterator TID_XYList::InsertValues(const_iterator position, const int32_t *values,
+                                              size_t count) {
+  const size_t at = size_t(position - data()), used = size();
+  if (used + count > capacity())
+    Regrow(std::max(used + count, 2 * used));
+  int32_t *const list = Block ? Block->Values() : nullptr;
+  if (count) {
+    std::copy_backward(list + at, list + used, list + used + count);
+    std::copy(values, values + count, list + at);
+    Block->Size = uint32_t(used + count);
+  }
+  return list + at;
+}
 
 QColor ColorToQColor(TColor color) {
   // The primitives ask for a colour on every shape, and a drawing uses a

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -86,21 +88,21 @@ QRect ClipRect(const QPainter &p) {
   return QRect();
 }
 
-int32_t Col(const TID_ViewPort &vp, int32_t x) {
+[[gnu::always_inline]] inline int32_t Col(const TID_ViewPort &vp, int32_t x) {
   const int32_t shifted = vp.MirrorX ? CheckedSub(vp.XOffset, x) : CheckedAdd(x, vp.XOffset);
   return RoundToInt(double(shifted) / vp.FS_X * vp.XMax);
 }
 
-int32_t Row(const TID_ViewPort &vp, int32_t y) {
+[[gnu::always_inline]] inline int32_t Row(const TID_ViewPort &vp, int32_t y) {
   return RoundToInt(vp.YMax - double(CheckedAdd(y, vp.YOffset)) / vp.FS_Y * vp.YMax);
 }
 
-void Turn(const TID_ViewPort &vp, int32_t &x, int32_t &y) {
+[[gnu::always_inline]] inline void Turn(const TID_ViewPort &vp, int32_t &x, int32_t &y) {
   if (vp.Rotate != 0)
     RotatePoint(vp.Rotate, 0, 0, x, y, x, y);
 }
 
-QPoint Map(const TID_ViewPort &vp, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline QPoint Map(const TID_ViewPort &vp, int32_t x, int32_t y) {
   Turn(vp, x, y);
   return QPoint(Col(vp, x), Row(vp, y));
 }
@@ -135,12 +137,14 @@ int PixelAngle16(const QRect &box, QPoint p) {
 
 // The canvas arc: counter-clockwise on the screen from the start pixel's
 // direction to the end pixel's; the same direction gives the full circle.
+void StampedArc(QPainter &p, const QRect &box, int a, int span);
+
 void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
   const int a = PixelAngle16(box, start);
   int span = PixelAngle16(box, end) - a;
   while (span <= 0)
     span += 360 * 16;
-  p.drawArc(box, a, span);
+  StampedArc(p, box, a, span);
 }
 
 // ---- Raster fast paths -----------------------------------------------------
@@ -155,25 +159,73 @@ void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
 // between the painter and its pixels. Other canvases (printer, PDF) get the
 // general path.
 
+// What a painter cannot change while it paints on one device: the engine
+// and the image under it. Asked for on every small shape, so the answer for
+// the last painter and device is kept; the state that can change (render
+// hints, transform, clipping, opacity, composition) is asked each time.
+struct TCanvasKind {
+  const QPainter *Painter = nullptr;
+  const QPaintDevice *Device = nullptr;
+  bool Raster = false;
+  QImage *Image = nullptr; // an image the rows may be written into, or null
+};
+
+const TCanvasKind &CanvasKind(const QPainter &p) {
+  static TCanvasKind kind;
+  const QPaintDevice *device = p.device();
+  if (kind.Painter == &p && kind.Device == device && device)
+    return kind;
+  kind = TCanvasKind{&p, device, false, nullptr};
+  kind.Raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+  if (kind.Raster && device && device->devType() == QInternal::Image) {
+    auto *image = static_cast<QImage *>(const_cast<QPaintDevice *>(device));
+    const QImage::Format f = image->format();
+    if ((f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+         f == QImage::Format_ARGB32_Premultiplied) &&
+        image->devicePixelRatio() == 1.0)
+      kind.Image = image;
+  }
+  return kind;
+}
+
 bool IsRaster(const QPainter &p) {
-  return !p.testRenderHint(QPainter::Antialiasing) && p.paintEngine() &&
-         p.paintEngine()->type() == QPaintEngine::Raster && p.worldTransform().isIdentity();
+  return !p.testRenderHint(QPainter::Antialiasing) && CanvasKind(p).Raster &&
+         p.worldTransform().isIdentity();
 }
 
 QImage *DirectImage(QPainter &p) {
-  if (!IsRaster(p) || p.hasClipping() || p.opacity() != 1.0 ||
+  QImage *image = CanvasKind(p).Image;
+  if (!image || p.testRenderHint(QPainter::Antialiasing) || !p.worldTransform().isIdentity() ||
+      p.hasClipping() || p.opacity() != 1.0 ||
       p.compositionMode() != QPainter::CompositionMode_SourceOver)
     return nullptr;
-  QPaintDevice *device = p.device();
-  if (!device || device->devType() != QInternal::Image)
-    return nullptr;
-  auto *image = static_cast<QImage *>(device);
+  // The same address may hold another image since the answer was kept.
   const QImage::Format f = image->format();
   if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
        f != QImage::Format_ARGB32_Premultiplied) ||
       image->devicePixelRatio() != 1.0)
     return nullptr;
   return image;
+}
+
+// Solid rectangles (offset by `at`) written straight into the image.
+void FillImageRects(QImage &image, const QRect *rects, size_t count, QPoint at, QRgb pixel) {
+  const int width = image.width(), height = image.height();
+  // The painter writes into this same buffer; no detach.
+  uchar *bits = const_cast<uchar *>(image.constBits());
+  const qsizetype stride = image.bytesPerLine();
+  for (const QRect &r : std::span(rects, count)) {
+    const int left = std::max(r.left() + at.x(), 0);
+    const int right = std::min(r.right() + at.x(), width - 1);
+    const int top = std::max(r.top() + at.y(), 0);
+    const int bottom = std::min(r.bottom() + at.y(), height - 1);
+    if (left > right)
+      continue;
+    for (int y = top; y <= bottom; ++y) {
+      auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+      std::fill(line + left, line + right + 1, pixel);
+    }
+  }
 }
 
 // Solid rectangles (offset by `at`) in an opaque colour.
@@ -184,18 +236,7 @@ void FillRects(QPainter &p, const QRect *rects, size_t count, QPoint at, const Q
       p.fillRect(r.translated(at), color);
     return;
   }
-  const QRgb pixel = color.rgba();
-  const QRect bounds = image->rect();
-  // The painter writes into this same buffer; no detach.
-  uchar *bits = const_cast<uchar *>(image->constBits());
-  const qsizetype stride = image->bytesPerLine();
-  for (const QRect &r : std::span(rects, count)) {
-    const QRect c = r.translated(at) & bounds;
-    for (int y = c.top(); y <= c.bottom(); ++y) {
-      auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-      std::fill(line + c.left(), line + c.right() + 1, pixel);
-    }
-  }
+  FillImageRects(*image, rects, count, at, color.rgba());
 }
 
 void FillRects(QPainter &p, const std::vector<QRect> &rects, QPoint at, const QColor &color) {
@@ -280,12 +321,9 @@ bool SolidThin(const QPainter &p) {
 // The body of a line `w` pixels wide from a to b without its caps (the
 // rectangle along it), row by row straight into the image; false when the
 // canvas is not such an image.
-bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
+void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, const QColor &color) {
   if (a == b)
-    return true; // no body
-  QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr;
-  if (!image)
-    return false;
+    return; // no body
   const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
   const double len = std::hypot(bx - ax, by - ay);
   const double nx = -(by - ay) / len * w / 2.0, ny = (bx - ax) / len * w / 2.0;
@@ -334,7 +372,6 @@ bool LineBodyRows(QPainter &p, QPoint a, QPoint b, int w, const QColor &color) {
       continue;
     std::fill(row + x0, row + x1 + 1, pixel);
   }
-  return true;
 }
 
 void CanvasLine(QPainter &p, QPoint a, QPoint b) {
@@ -346,15 +383,23 @@ void CanvasLine(QPainter &p, QPoint a, QPoint b) {
     return;
   }
   const QColor color = pen.color();
-  if (!LineBodyRows(p, a, b, w, color)) {
-    SetCanvasPen(p, w, Qt::FlatCap);
-    p.drawLine(a, b);
-    SetCanvasPen(p, w, Qt::RoundCap);
-  }
+  QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr;
   const std::vector<QRect> &cap = CapRows(w);
-  FillRects(p, cap, a, color);
+  if (!image) {
+    if (a != b) {
+      SetCanvasPen(p, w, Qt::FlatCap);
+      p.drawLine(a, b);
+      SetCanvasPen(p, w, Qt::RoundCap);
+    }
+    FillRects(p, cap, a, color);
+    if (b != a)
+      FillRects(p, cap, b, color);
+    return;
+  }
+  LineBodyRows(image, a, b, w, color);
+  FillImageRects(*image, cap.data(), cap.size(), a, color.rgba());
   if (b != a)
-    FillRects(p, cap, b, color);
+    FillImageRects(*image, cap.data(), cap.size(), b, color.rgba());
 }
 
 void CanvasEllipse(QPainter &p, const QRect &box) {
@@ -364,14 +409,10 @@ void CanvasEllipse(QPainter &p, const QRect &box) {
     p.drawEllipse(box);
 }
 
-// The canvas's rounded rectangle over the pixels l..r-1, t..b-1 with corner
-// ellipses `corner` pixels wide; for the drawings' pads as runs of equal rows.
-void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, int32_t corner) {
-  if (!SolidThin(p)) {
-    p.drawRoundedRect(CanvasBox(l, t, r, b), corner / 2.0, corner / 2.0);
-    return;
-  }
-  const int32_t w = r - l, h = b - t;
+// Rows of the canvas's rounded rectangle over the pixels 0..w-1, 0..h-1 with
+// corner ellipses `corner` pixels wide, as runs of equal rows.
+void RoundRectRows(int32_t w, int32_t h, int32_t corner, std::vector<QRect> &rows) {
+  rows.clear();
   const double rad = corner / 2.0;
   auto inset = [&](int32_t row) {
     const double yc = row + 0.5;
@@ -381,7 +422,6 @@ void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, in
     const double in = rad - std::sqrt(std::max(rad * rad - dy * dy, 0.0));
     return int(std::ceil(in - 0.5));
   };
-  std::vector<QRect> rows;
   int32_t runStart = 0;
   int runInset = inset(0);
   for (int32_t row = 1; row <= h; ++row) {
@@ -389,18 +429,215 @@ void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, in
     if (rowInset == runInset)
       continue;
     if (w - 2 * runInset > 0)
-      rows.emplace_back(l + runInset, t + runStart, w - 2 * runInset, row - runStart);
+      rows.emplace_back(runInset, runStart, w - 2 * runInset, row - runStart);
     runStart = row;
     runInset = rowInset;
   }
-  FillRects(p, rows, QPoint(0, 0), p.brush().color());
+}
+
+// The canvas's rounded rectangle over the pixels l..r-1, t..b-1 with corner
+// ellipses `corner` pixels wide; for the drawings' pads as runs of equal rows,
+// kept per size for the small ones.
+void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, int32_t corner) {
+  if (!SolidThin(p)) {
+    p.drawRoundedRect(CanvasBox(l, t, r, b), corner / 2.0, corner / 2.0);
+    return;
+  }
+  const int32_t w = r - l, h = b - t;
+  if (w > 0 && h > 0 && w <= kMaxSpanSize && h <= kMaxSpanSize) {
+    struct TRoundRows {
+      int32_t Corner = -1;
+      std::vector<QRect> Rows;
+    };
+    static std::vector<TRoundRows> cache((kMaxSpanSize + 1) * (kMaxSpanSize + 1));
+    TRoundRows &entry = cache[size_t(w * (kMaxSpanSize + 1) + h)];
+    if (entry.Corner != corner) {
+      RoundRectRows(w, h, corner, entry.Rows);
+      entry.Corner = corner;
+    }
+    FillRects(p, entry.Rows, QPoint(l, t), p.brush().color());
+    return;
+  }
+  static std::vector<QRect> rows; // room kept between calls
+  RoundRectRows(w, h, corner, rows);
+  FillRects(p, rows, QPoint(l, t), p.brush().color());
+}
+
+// ---- Stamps: shapes drawn again and again ----------------------------------
+//
+// A board repeats its shapes: the same pad outline, the same arc at every pad
+// of a kind. The raster engine's pixels of such a shape are taken once, the
+// second time it is seen, as runs relative to an anchor pixel, and written
+// straight into the image from then on; a shape seen once costs one look-up.
+// Only where the pixels cannot depend on the position: an opaque solid pen
+// and a solid or no brush of the same colour, whole inside the image, drawn
+// straight into it (integer corners; the engine's shapes move with them).
+
+enum class TStampKind : int32_t { Arc = 1, EllipseOutline = 2, Polygon = 3 };
+
+struct TStamp {
+  bool Made = false;
+  std::vector<QRect> Runs; // relative to the anchor
+};
+
+constexpr size_t kMaxStamps = 8192;
+constexpr int kMaxStampSide = 256;
+constexpr size_t kMaxStampPoints = 64;
+
+// Every run of painted pixels of a mask, relative to `origin`.
+void MaskRuns(const QImage &mask, QPoint origin, std::vector<QRect> &runs) {
+  runs.clear();
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+    int x = 0;
+    while (x < mask.width()) {
+      if (qAlpha(line[x]) == 0) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < mask.width() && qAlpha(line[x]) != 0)
+        ++x;
+      runs.emplace_back(from - origin.x(), y - origin.y(), x - from, 1);
+    }
+  }
+}
+
+// The image a stamp may go into and the stamp's colour, or null.
+QImage *StampCanvas(QPainter &p, QRgb &pixel) {
+  const QPen &pen = p.pen();
+  const QBrush &brush = p.brush();
+  const bool penOn = pen.style() == Qt::SolidLine, brushOn = brush.style() == Qt::SolidPattern;
+  if ((!penOn && pen.style() != Qt::NoPen) || (!brushOn && brush.style() != Qt::NoBrush))
+    return nullptr;
+  if (!penOn && !brushOn)
+    return nullptr;
+  const QColor color = penOn ? pen.color() : brush.color();
+  if (color.alpha() != 255 || (penOn && brushOn && brush.color() != color))
+    return nullptr;
+  if (pen.brush().style() != Qt::SolidPattern && penOn)
+    return nullptr;
+  QImage *image = DirectImage(p);
+  if (image)
+    pixel = color.rgba();
+  return image;
+}
+
+// The key's start: the kind and everything of the pen and brush that shapes
+// the pixels.
+void BeginStampKey(std::string &key, const QPainter &p, TStampKind kind) {
+  const QPen &pen = p.pen();
+  const int32_t head[] = {int32_t(kind),
+                          int32_t(pen.style()),
+                          int32_t(std::lround(pen.widthF() * 256)),
+                          int32_t(pen.capStyle()),
+                          int32_t(pen.joinStyle()),
+                          int32_t(std::lround(pen.miterLimit() * 256)),
+                          int32_t(pen.isCosmetic()),
+                          int32_t(p.brush().style())};
+  key.assign(reinterpret_cast<const char *>(head), sizeof(head));
+}
+
+void AddStampKey(std::string &key, std::initializer_list<int32_t> values) {
+  for (const int32_t v : values)
+    key.append(reinterpret_cast<const char *>(&v), sizeof(v));
+}
+
+// Draws the stamp of `key` at `anchor` and returns true, or false when the
+// caller must draw the shape itself. `box` is the shape's pixel box relative
+// to the anchor, pen included; `draw` paints the shape with the anchor at
+// the given point.
+template <typename TDraw>
+bool DrawStamp(QPainter &p, const std::string &key, QPoint anchor, QRect box, TDraw draw) {
+  if (box.width() > kMaxStampSide || box.height() > kMaxStampSide)
+    return false;
+  QRgb pixel = 0;
+  QImage *image = StampCanvas(p, pixel);
+  if (!image || !image->rect().adjusted(1, 1, -1, -1).contains(box.translated(anchor)))
+    return false;
+  static std::unordered_map<std::string, TStamp> stamps;
+  auto found = stamps.find(key);
+  if (found == stamps.end()) {
+    if (stamps.size() >= kMaxStamps)
+      stamps.clear();
+    stamps.emplace(key, TStamp{});
+    return false; // seen once: drawn by the engine
+  }
+  TStamp &stamp = found->second;
+  if (!stamp.Made) {
+    QImage mask(box.width() + 4, box.height() + 4, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    const QPoint origin(2 - box.left(), 2 - box.top());
+    {
+      QPainter m(&mask);
+      QPen pen(p.pen());
+      pen.setColor(Qt::black);
+      m.setPen(pen);
+      m.setBrush(p.brush().style() == Qt::NoBrush ? QBrush() : QBrush(Qt::black));
+      draw(m, origin);
+    }
+    MaskRuns(mask, origin, stamp.Runs);
+    stamp.Made = true;
+  }
+  FillImageRects(*image, stamp.Runs.data(), stamp.Runs.size(), anchor, pixel);
+  return true;
+}
+
+// Room around a shape for its pen.
+int PenMargin(const QPainter &p) {
+  return p.pen().style() == Qt::NoPen ? 1 : int(std::ceil(p.pen().widthF())) + 2;
+}
+
+void StampedArc(QPainter &p, const QRect &box, int a, int span) {
+  static std::string key;
+  BeginStampKey(key, p, TStampKind::Arc);
+  AddStampKey(key, {box.width(), box.height(), a, span});
+  const int m = PenMargin(p);
+  const QRect around(-m, -m, box.width() + 2 * m, box.height() + 2 * m);
+  if (!DrawStamp(p, key, box.topLeft(), around, [&](QPainter &m, QPoint at) {
+        m.drawArc(QRect(at, box.size()), a, span);
+      }))
+    p.drawArc(box, a, span);
+}
+
+// An ellipse drawn with the canvas's pen and no brush.
+void CanvasEllipseOutline(QPainter &p, const QRect &box) {
+  static std::string key;
+  BeginStampKey(key, p, TStampKind::EllipseOutline);
+  AddStampKey(key, {box.width(), box.height()});
+  const int m = PenMargin(p);
+  const QRect around(-m, -m, box.width() + 2 * m, box.height() + 2 * m);
+  if (!DrawStamp(p, key, box.topLeft(), around,
+                 [&](QPainter &m, QPoint at) { m.drawEllipse(QRect(at, box.size())); }))
+    p.drawEllipse(box);
+}
+
+void StampedPolygon(QPainter &p, const QPolygon &poly) {
+  if (poly.size() < 1 || size_t(poly.size()) > kMaxStampPoints) {
+    p.drawPolygon(poly);
+    return;
+  }
+  static std::string key;
+  BeginStampKey(key, p, TStampKind::Polygon);
+  const QPoint first = poly[0];
+  QRect bounds(0, 0, 1, 1);
+  for (const QPoint &pt : poly) {
+    const QPoint d = pt - first;
+    AddStampKey(key, {d.x(), d.y()});
+    bounds |= QRect(d, QSize(1, 1));
+  }
+  const int m = PenMargin(p);
+  const QRect around = bounds.adjusted(-m, -m, m, m);
+  if (!DrawStamp(p, key, first, around,
+                 [&](QPainter &m, QPoint at) { m.drawPolygon(poly.translated(at - first)); }))
+    p.drawPolygon(poly);
 }
 
 void CanvasPolygon(TID_ViewPort &vp, const QPolygon &poly) {
   QPainter &p = *vp.VPCanvas;
   SetCanvasPenWidth(p, 1);
   SetBrushStyle(p, vp.PolyBrushStyle);
-  p.drawPolygon(poly);
+  StampedPolygon(p, poly);
 }
 
 // Override width set for the length of a scope through the field only (the
@@ -706,7 +943,7 @@ void DrawCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r) {
   Turn(vp, X, Y);
   QPainter &p = *vp.VPCanvas;
   SetBrushStyle(p, Qt::NoBrush);
-  p.drawEllipse(CircleBox(vp, X, Y, r));
+  CanvasEllipseOutline(p, CircleBox(vp, X, Y, r));
 }
 
 void DrawSolidCircle(TID_ViewPort &vp, int32_t X, int32_t Y, int32_t r) {
@@ -742,7 +979,7 @@ void DrawArcPoints(TID_ViewPort &vp, int32_t SX, int32_t SY, int32_t EX, int32_t
   QPainter &p = *vp.VPCanvas;
   SetBrushStyle(p, Qt::NoBrush);
   if (full)
-    p.drawEllipse(box);
+    CanvasEllipseOutline(p, box);
   else
     CanvasArc(p, box, start, end);
   vp.LastX = EX;
@@ -760,7 +997,7 @@ void DrawArcAngles(TID_ViewPort &vp, int32_t CX, int32_t CY, int32_t r, int32_t 
   if (A1 == 0 && A2 == 360) {
     Turn(vp, CX, CY);
     SetBrushStyle(p, Qt::NoBrush);
-    p.drawEllipse(CircleBox(vp, CX, CY, r));
+    CanvasEllipseOutline(p, CircleBox(vp, CX, CY, r));
     return;
   }
   const double rad = std::numbers::pi / 180.0;
@@ -825,7 +1062,7 @@ void DrawStrokeText(TID_ViewPort &vp, const QString &text, int32_t X, int32_t Y,
 void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S) {
   if (S.Deleted)
     return;
-  const TID_IntArray &L = S.XYList;
+  const TID_XYList &L = S.XYList;
   const int32_t X = S.X, Y = S.Y;
   const size_t n = S.UsedValues();
   auto px = [&](size_t i) { return CheckedAdd(X, L[i]); };

@@ -3,6 +3,7 @@
 #include "Messages.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -281,4 +282,72 @@ TEST(DrawFile, ClearRecord) {
   EXPECT_FALSE(s.Deleted);
   EXPECT_TRUE(s.XYList.empty());
   EXPECT_EQ(s.RefID, -1);
+}
+
+// The shapes' coordinate list does what the vector it stands for does.
+TEST(DrawRecord, CoordinateListActsAsAVector) {
+  struct TCase {
+    const char *Name;
+    std::function<void(TID_XYList &)> OnList;
+    std::function<void(TID_IntArray &)> OnVector;
+  };
+  const TCase cases[] = {
+      {"push", [](auto &l) { for (int i = 0; i < 9; ++i) l.push_back(i * 3); },
+       [](auto &v) { for (int i = 0; i < 9; ++i) v.push_back(i * 3); }},
+      {"assign list", [](auto &l) { l = {4, 5, 6, 7}; }, [](auto &v) { v = {4, 5, 6, 7}; }},
+      {"resize up and down",
+       [](auto &l) { l = {1, 2}; l.resize(5); l.resize(3); l.resize(4, 9); },
+       [](auto &v) { v = {1, 2}; v.resize(5); v.resize(3); v.resize(4, 9); }},
+      {"erase middle", [](auto &l) { l = {1, 2, 3, 4, 5, 6}; l.erase(l.begin() + 2, l.begin() + 4); },
+       [](auto &v) { v = {1, 2, 3, 4, 5, 6}; v.erase(v.begin() + 2, v.begin() + 4); }},
+      {"insert from itself",
+       [](auto &l) { l = {1, 2, 3}; l.insert(l.end(), l.begin(), l.end()); },
+       [](auto &v) { v = {1, 2, 3}; const TID_IntArray c = v; v.insert(v.end(), c.begin(), c.end()); }},
+      {"insert one", [](auto &l) { l = {1, 3}; l.insert(l.begin() + 1, 2); },
+       [](auto &v) { v = {1, 3}; v.insert(v.begin() + 1, 2); }},
+      {"clear keeps nothing", [](auto &l) { l = {1, 2, 3}; l.clear(); l.push_back(8); },
+       [](auto &v) { v = {1, 2, 3}; v.clear(); v.push_back(8); }},
+      {"from a vector", [](auto &l) { l = TID_IntArray{-5, 0, 5}; }, [](auto &v) { v = {-5, 0, 5}; }},
+  };
+  for (const TCase &c : cases) {
+    TID_XYList list;
+    TID_IntArray vector;
+    c.OnList(list);
+    c.OnVector(vector);
+    EXPECT_EQ(list, vector) << c.Name;
+    EXPECT_EQ(TID_IntArray(list), vector) << c.Name;
+    // Copies are independent; moves leave the source empty.
+    TID_XYList copy = list;
+    if (!copy.empty())
+      copy[0] += 1;
+    EXPECT_EQ(list, vector) << c.Name;
+    TID_XYList moved = std::move(copy);
+    EXPECT_TRUE(copy.empty()) << c.Name;
+    EXPECT_EQ(moved.size(), vector.size()) << c.Name;
+  }
+  TID_XYList list{1, 2};
+  EXPECT_THROW(list.at(2), std::out_of_range);
+  EXPECT_THROW(list.resize(size_t(-1)), std::length_error);
+  EXPECT_EQ(list, (TID_IntArray{1, 2})); // a failed resize keeps the list
+}
+
+// Records copied into a drawing own their lists.
+TEST(DrawRecord, ShapesOwnTheirLists) {
+  TID_DrawFileFormat d;
+  InitDrawFile(d);
+  TID_DrawRecord s;
+  s.GraphicType = TID_GraphicType::PolyLine;
+  s.XYList = {0, 0, 10, 10};
+  s.XYCount = 4;
+  for (int i = 0; i < 2500; ++i) { // the slots grow under the records
+    s.X = i;
+    AddShape(d, s);
+  }
+  s.XYList[0] = 99;
+  EXPECT_EQ(d.Shapes[0].XYList, (TID_IntArray{0, 0, 10, 10}));
+  EXPECT_EQ(d.Shapes[2499].XYList, (TID_IntArray{0, 0, 10, 10}));
+  DeleteShape(d, 0);
+  EXPECT_EQ(d.ShapeCount, 2499);
+  EXPECT_EQ(d.Shapes[0].X, 1);
+  EXPECT_EQ(d.Shapes[0].XYList, (TID_IntArray{0, 0, 10, 10}));
 }

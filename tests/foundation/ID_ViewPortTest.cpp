@@ -544,3 +544,65 @@ TEST(ViewPort, LevelAndUprightWideLinesAreTheirBodyAndCaps) {
     }
   }
 }
+
+// Shapes repeated across a drawing are written from the pixels the raster
+// engine gave them once; the same drawing through a clipped painter (always
+// the engine) must give the same picture, for every kind and pen width,
+// turned and mirrored, and with shapes running off the image.
+TEST(ViewPort, RepeatedShapesGiveTheEnginesPixels) {
+  struct TCase {
+    const char *Name;
+    int32_t Rotate;
+    bool Mirror;
+    bool Outline;
+  };
+  const TCase cases[] = {{"plain", 0, false, false},
+                         {"turned", 30000, false, false},
+                         {"mirrored", 0, true, false},
+                         {"outline", 0, false, true}};
+  TID_DrawFileFormat d;
+  InitDrawFile(d);
+  d.Color = kRed;
+  // Each size of shape at several places, some of them off the image.
+  for (int copy = 0; copy < 4; ++copy)
+    for (int k = 0; k < 24; ++k) {
+      const int x = -40 + (k * 131 + copy * 977) % 700, y = -30 + (k * 71 + copy * 389) % 520;
+      const int s = 3 + k * 3;
+      AddArc(d, 1 + k % 9, x, y, s, 0, 0, s);
+      AddArc(d, 2 + k % 5, x + 15, y, -s, s / 2, s / 3, -s);
+      AddArc(d, 3, x, y + 20, s, 0, s, 0); // full circle
+      AddPolygon(d, 1, x + 30, y, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}});
+      AddPolygon(d, 1, x, y - 30, TPointArray{{0, 0}, {2 * s, s / 3}, {s / 2, s}});
+      AddPolygon(d, 1, x - 30, y,
+                 TPointArray{{0, 0}, {s, 0}, {s / 2, s / 2}, {s, s}, {0, s}, {s / 3, s / 2}});
+    }
+  for (const TCase &c : cases) {
+    auto draw = [&](QImage &image, bool clipped) {
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      if (clipped)
+        painter.setClipRect(image.rect());
+      TID_ViewPort vp;
+      InitViewPort(vp, &painter, image.width(), image.height(), image.width(), image.height(),
+                   0, 0);
+      SetRotate(vp, c.Rotate);
+      SetMirrorX(vp, c.Mirror);
+      if (c.Mirror)
+        SetOrigin(vp, image.width(), 0);
+      SetOutLineMode(vp, c.Outline);
+      for (int pass = 0; pass < 2; ++pass) // the second pass: every shape seen before
+        DrawFile(vp, d);
+    };
+    QImage stamped(640, 480, QImage::Format_RGB32), engine(640, 480, QImage::Format_RGB32);
+    draw(stamped, false);
+    draw(engine, true);
+    int lit = 0, differ = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        lit += engine.pixel(x, y) != qRgb(255, 255, 255);
+        differ += stamped.pixel(x, y) != engine.pixel(x, y);
+      }
+    EXPECT_GT(lit, 5000) << c.Name;
+    EXPECT_EQ(differ, 0) << c.Name;
+  }
+}
