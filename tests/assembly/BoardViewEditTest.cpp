@@ -73,6 +73,7 @@ protected:
     InitLayerFiles();
     SetOutline({{0, 0}, {0, 3000}, {4000, 3000}, {4000, 0}});
     AddDecal("CHIP");
+    AddDecal("OFFS", -50, 250);
     BoardBeepCount = 0;
   }
   void TearDown() override {
@@ -93,13 +94,14 @@ protected:
     CalcOutlineExtent();
   }
 
-  void AddDecal(const QString &name) {
+  // A package whose box lies off its origin gives a carry offset.
+  void AddDecal(const QString &name, int32_t minX = -110, int32_t maxX = 110) {
     TDataTable &t = *data_.LocalDecals;
     t.Append();
     const auto set = [&t](const char *f, const QVariant &v) { t.FieldByName(f).SetValue(v); };
     set("PackageName", name);
-    set("MinX", -110);
-    set("MaxX", 110);
+    set("MinX", minX);
+    set("MaxX", maxX);
     set("MinY", -60);
     set("MaxY", 60);
     for (const char *f : {"PinCount", "PinPitch", "Pin1X", "Pin1Y"})
@@ -597,12 +599,13 @@ TEST_F(BoardEditTest, FirstClickActivatesThenPlainClickSelectsInTheTree) {
 }
 
 TEST_F(BoardEditTest, DropStoresThePlacementAndTurnsTheSide) {
-  AddPart({.Ref = "R1", .Package = "CHIP", .Placed = "P", .X = 500, .Y = 500, .Rot = 0});
+  AddPart({.Ref = "R1", .Package = "OFFS", .Placed = "P", .X = 500, .Y = 500, .Rot = 0});
   Show();
   Click(500, 500, Qt::ControlModifier);
   ASSERT_TRUE(PartCarried);
   Click(505, 505, Qt::ControlModifier, Qt::RightButton); // turned while carried
   EXPECT_EQ(CurRotation, 90);
+  ASSERT_NE(CarryOffsetY, 0); // turned: the box lies off the origin in Y
   const QPoint to = PixelOf(1200, 800);
   const int32_t carryX = CarryOffsetX, carryY = CarryOffsetY;
   QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, to);
@@ -619,11 +622,13 @@ TEST_F(BoardEditTest, DropStoresThePlacementAndTurnsTheSide) {
   // Carried to the bottom side: dropped there, X carried mirrored.
   Click(at.X + carryX, at.Y + carryY, Qt::ControlModifier);
   ASSERT_TRUE(PartCarried);
+  Click(at.X, at.Y, Qt::ControlModifier, Qt::RightButton); // 180: the box off in X
   QTest::mouseClick(view_->BotBtn, Qt::LeftButton);
   ASSERT_FALSE(ShowTopSide);
   view_->activateWindow();
   const QPoint bottom = PixelOf(2000, 2000);
   const int32_t carryX2 = CarryOffsetX;
+  ASSERT_NE(carryX2, 0);
   QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, bottom);
   EXPECT_EQ(Field("R1", "Side"), "B");
   EXPECT_EQ(BOMArray[0].Side, "B");
@@ -704,7 +709,7 @@ TEST_F(BoardEditTest, ReferencePointMoveOnEachSide) {
     data_.BOMTable->First();
     while (!data_.BOMTable->Eof())
       data_.BOMTable->Delete();
-    AddPart({.Ref = "R1", .Package = "CHIP", .Side = c.top ? "T" : "B", .X = 500, .Y = 500});
+    AddPart({.Ref = "R1", .Package = "OFFS", .Side = c.top ? "T" : "B", .X = 500, .Y = 500});
     TopCompRef = BotCompRef = TPoint{0, 0};
     TopCompRefSet = BotCompRefSet = false;
     SetOutline({{0, 0}, {0, 3000}, {4000, 3000}, {4000, 0}});
@@ -717,6 +722,7 @@ TEST_F(BoardEditTest, ReferencePointMoveOnEachSide) {
     Click(500, 500, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(PartCarried);
     ASSERT_TRUE(RefPointMovePending);
+    ASSERT_EQ(CarryOffsetX, -100);
     const int32_t carryX = c.top ? CarryOffsetX : -CarryOffsetX, carryY = CarryOffsetY;
     const QPoint to = PixelOf(800, 700);
     messages_.Clear();
