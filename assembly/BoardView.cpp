@@ -220,8 +220,11 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetUpStartUpWindow(this, "BoardForm", QStringLiteral("Assembly View"), "BoardForm");
   RefreshTimer = new QTimer(this);
   RefreshTimer->setInterval(100);
-  connect(RefreshTimer, &QTimer::timeout, this,
-          [this] { ShowingErrors([this] { RefreshTimerTimer(); }); });
+  // The overlay follows the cursor while the view is the active window.
+  connect(RefreshTimer, &QTimer::timeout, this, [this] {
+    if (isActiveWindow())
+      ShowingErrors([this] { RefreshTimerTimer(); });
+  });
 
   connect(TopBtn, &QRadioButton::clicked, this,
           [this] { ShowingErrors([this] { TopBtnClick(); }); });
