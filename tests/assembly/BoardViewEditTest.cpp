@@ -828,3 +828,38 @@ TEST_F(BoardEditTest, MaskHolesOverALineItemAndOnTheSideShownOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BoardEditTest, OverlayIsDrawnByTheTickOverTheFinishedView) {
+  AddPart({.Ref = "R1", .Package = "CHIP", .Desc = "RES 10K", .X = 2000, .Y = 1500});
+  Show();
+  CrossHairValid = false;
+  const QPoint at = PixelOf(2000, 1500);
+  QTest::mouseMove(view_->BoardImage, at);
+  view_->BoardImageMouseMove(at.x(), at.y());
+  ASSERT_TRUE(RefreshRequested);
+  const QImage finished = ViewBitmap.copy(0, 0, view_->BoardImage->width(),
+                                          view_->BoardImage->height());
+  view_->RefreshTimerTimer();
+  EXPECT_FALSE(RefreshRequested);
+  // The hover label below the cursor, in the window's colour.
+  const QImage withLabel = view_->BoardImage->Picture.copy();
+  EXPECT_NE(withLabel, finished);
+  EXPECT_EQ(withLabel.pixel(at.x(), at.y() + 21), view_->palette().color(QPalette::Window).rgb());
+  EXPECT_EQ(view_->XLable->text().toInt(), BoardAt(at).X);
+  // Leaving the window takes the label away: the finished view again.
+  view_->FormDeactivate();
+  EXPECT_EQ(view_->BoardImage->Picture, finished);
+
+  // Outline capture: the captured points joined in magenta.
+  Ctrl('B');
+  Click(1000, 1000, Qt::AltModifier);
+  Click(3000, 1000, Qt::AltModifier);
+  MouseOverImage = true;
+  RefreshRequested = true;
+  view_->RefreshTimerTimer();
+  EXPECT_EQ(view_->BoardImage->Picture.pixelColor(PixelOf(2000, 1000)), QColor(255, 0, 255));
+}
+
+} // namespace
