@@ -827,10 +827,6 @@ TEST_F(BoardEditTest, MaskHolesOverALineItemAndOnTheSideShownOnly) {
   EXPECT_EQ(BotMaskHoles.size(), 1u);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(BoardEditTest, OverlayIsDrawnByTheTickOverTheFinishedView) {
   AddPart({.Ref = "R1", .Package = "CHIP", .Desc = "RES 10K", .X = 2000, .Y = 1500});
   Show();
