@@ -422,12 +422,19 @@ bool TRead274Form::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
   auto *key = static_cast<QKeyEvent *>(event);
   ShowingErrors([&] { FormKeyDown(key->key(), key->modifiers()); });
+  // The window's own keys end here: a control that ignores them would pass
+  // them on to the window, which would act on them twice.
+  const bool windowKey = key->key() == Qt::Key_Delete || key->key() == Qt::Key_PageUp ||
+                         key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Insert ||
+                         key->key() == Qt::Key_Home;
   if (watched == AssignLayer) {
     // The layer list takes no keys; Enter chooses the layer shown.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
       ShowingErrors([this] { AssignLayerExit(); });
     return true;
   }
+  if (windowKey)
+    return true;
   // Only digits and Backspace reach the controls as text.
   const QString text = key->text();
   if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&

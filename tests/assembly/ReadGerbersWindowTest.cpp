@@ -110,17 +110,8 @@ TEST_F(ReadGerbersWindow, MirrorTwiceAndRotateFourTimesGiveTheImageBack) {
 TEST_F(ReadGerbersWindow, ZoomKeysGoFromFitTo16AndActOnlyOnAnImage) {
   Choose(0);
   EXPECT_EQ(asked_, QStringList{"Read Gerber File"}); // empty layer: the dialog at once
-  const struct {
-    Qt::Key key;
-    Qt::KeyboardModifiers shift;
-    int zoom;
-  } steps[] = {
-      {Qt::Key_PageUp, Qt::NoModifier, 1}, // nothing read yet
-  };
-  for (const auto &s : steps) {
-    QTest::keyClick(form_.get(), s.key, s.shift);
-    EXPECT_EQ(GerberZoomLevel, s.zoom);
-  }
+  QTest::keyClick(form_.get(), Qt::Key_PageUp); // nothing read yet
+  EXPECT_EQ(GerberZoomLevel, 1);
   EXPECT_EQ(form_->HelpComment->text(),
             "Help Comment: Read in a Gerber File using the Browse Button");
 
@@ -144,6 +135,9 @@ TEST_F(ReadGerbersWindow, ZoomKeysGoFromFitTo16AndActOnlyOnAnImage) {
     QTest::keyClick(form_.get(), k.key, k.shift);
     EXPECT_EQ(GerberZoomLevel, k.zoom) << k.key;
   }
+  // A key on a control that does not take it acts once, for the window.
+  QTest::keyClick(form_->GerberMirror, Qt::Key_PageUp);
+  EXPECT_EQ(GerberZoomLevel, 2);
   EXPECT_TRUE(form_->HelpComment->text().startsWith(
       "Help Comment: Select items and Right Click for Options"));
 }

@@ -71,7 +71,7 @@ TEST(ReadGerbersWalk, CopperUnderThePartsAndAnRS274DLayerWithItsDefaults) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
-  QCoreApplication::processEvents();
+  QTest::qWait(300); // the first start's reminder to read the manual comes and goes
 
   // The netlist of the board, as from File > Open.
   MainFormHooks.LoadJob(QDir(TestSupport::SharedTestData("pads-netlist"))
