@@ -136,7 +136,14 @@ bool ReadApertureFile(const QString &fileName) {
     Tell(QStringLiteral("File Gerb_Apertures.txt not found. Must Have."));
     return false;
   }
-  const QString library = FindApertureLibrary(control, fileName);
+  QString library;
+  try {
+    library = FindApertureLibrary(control, fileName);
+  } catch (const EFOpenError &e) {
+    // The Gerber file is still read, with the tables as they were.
+    Tell(QString::fromLocal8Bit(e.what()));
+    return false;
+  }
   if (!IsPlainLibraryName(library) || PluginLoadPath(library).isEmpty() ||
       !QFileInfo(PluginLoadPath(library)).isFile()) {
     Tell(QStringLiteral("Aperture File is Unknown. Aborting."));

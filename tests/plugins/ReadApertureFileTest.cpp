@@ -165,6 +165,13 @@ TEST_F(ReadApertureFileTest, MessagesWhenTheListCannotBeRead) {
     EXPECT_EQ(messages_.Texts(), QStringList{QString::fromLatin1(c.message)}) << c.name;
     EXPECT_EQ(GerberTables().ApertureCount, 2) << c.name;
   }
+  // A list that cannot be opened is said so; the caller goes on.
+  WriteControl("\"Test Aperture List\" IPL_Test.so\r\n");
+  messages_.Clear();
+  EXPECT_FALSE(ReadApertureFile(home_.File(QStringLiteral("no-such.apt"))));
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_TRUE(messages_.Texts()[0].startsWith(QStringLiteral("Cannot open aperture list")))
+      << messages_.Texts()[0].toStdString();
 }
 
 TEST_F(ReadApertureFileTest, StoresTheLinesThePluginGivesAndDumpsTheTables) {
