@@ -228,7 +228,7 @@ bool GerberPickPoint(int32_t &x, int32_t &y) {
   if (f.ShapeID < 0)
     return false;
   x = f.Shape.X, y = f.Shape.Y;
-  const TID_IntArray &list = f.Shape.XYList;
+  const TID_XYList &list = f.Shape.XYList;
   const size_t i = size_t(std::max(f.FindXY, 0));
   if (f.FindType == TID_FindItemType::Vertex && i + 1 < list.size()) {
     x = CheckedAdd(x, list[i]), y = CheckedAdd(y, list[i + 1]);
@@ -326,7 +326,7 @@ void MirrorGerberImage() {
     TID_DrawRecord &s = g.Shapes[size_t(n)];
     s.X = CheckedToInt(c - s.X);
     SwapExtentX(s);
-    TID_IntArray &list = s.XYList;
+    TID_XYList &list = s.XYList;
     const size_t used = s.UsedValues();
     switch (s.GraphicType) {
     case TID_GraphicType::SolidRect:
