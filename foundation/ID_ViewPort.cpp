@@ -374,10 +374,18 @@ void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, const QColor &color)
   }
 }
 
-void CanvasLine(QPainter &p, QPoint a, QPoint b) {
+void StampedLine(QPainter &p, QPoint a, QPoint b);
+
+// startCap false: the line goes on from where the last one ended, whose cap
+// covers its start already.
+void CanvasLine(QPainter &p, QPoint a, QPoint b, bool startCap = true) {
   const QPen &pen = p.pen();
   const int w = pen.width();
-  if (w < 2 || w > kMaxSpanSize || pen.capStyle() != Qt::RoundCap || pen.style() != Qt::SolidLine ||
+  if (w < 2) {
+    StampedLine(p, a, b);
+    return;
+  }
+  if (w > kMaxSpanSize || pen.capStyle() != Qt::RoundCap || pen.style() != Qt::SolidLine ||
       !IsRaster(p)) {
     p.drawLine(a, b);
     return;
@@ -397,7 +405,8 @@ void CanvasLine(QPainter &p, QPoint a, QPoint b) {
     return;
   }
   LineBodyRows(image, a, b, w, color);
-  FillImageRects(*image, cap.data(), cap.size(), a, color.rgba());
+  if (startCap)
+    FillImageRects(*image, cap.data(), cap.size(), a, color.rgba());
   if (b != a)
     FillImageRects(*image, cap.data(), cap.size(), b, color.rgba());
 }
@@ -473,7 +482,7 @@ void CanvasRoundRect(QPainter &p, int32_t l, int32_t t, int32_t r, int32_t b, in
 // and a solid or no brush of the same colour, whole inside the image, drawn
 // straight into it (integer corners; the engine's shapes move with them).
 
-enum class TStampKind : int32_t { Arc = 1, EllipseOutline = 2, Polygon = 3 };
+enum class TStampKind : int32_t { Arc = 1, EllipseOutline = 2, Polygon = 3, Line = 4 };
 
 struct TStamp {
   bool Made = false;
@@ -610,6 +619,20 @@ void CanvasEllipseOutline(QPainter &p, const QRect &box) {
   if (!DrawStamp(p, key, box.topLeft(), around,
                  [&](QPainter &m, QPoint at) { m.drawEllipse(QRect(at, box.size())); }))
     p.drawEllipse(box);
+}
+
+// A thin line: the engine's pixels of a line move with its ends.
+void StampedLine(QPainter &p, QPoint a, QPoint b) {
+  static std::string key;
+  BeginStampKey(key, p, TStampKind::Line);
+  const QPoint d = b - a;
+  AddStampKey(key, {d.x(), d.y()});
+  const int m = PenMargin(p);
+  const QRect around = QRect(QPoint(std::min(d.x(), 0), std::min(d.y(), 0)),
+                             QPoint(std::max(d.x(), 0), std::max(d.y(), 0)))
+                           .adjusted(-m, -m, m, m);
+  if (!DrawStamp(p, key, a, around, [&](QPainter &m, QPoint at) { m.drawLine(at, at + d); }))
+    p.drawLine(a, b);
 }
 
 void StampedPolygon(QPainter &p, const QPolygon &poly) {
@@ -1079,8 +1102,21 @@ void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S) {
     break;
   case TID_GraphicType::PolyLine:
     SetPenWidth(vp, S.Width);
-    for (size_t k = 1; k < n / 2; ++k)
-      DrawLine(vp, px(2 * k - 2), py(2 * k - 1), px(2 * k), py(2 * k + 1));
+    if (vp.OutLineMode && vp.OR_Width == 0) {
+      for (size_t k = 1; k < n / 2; ++k)
+        DrawLine(vp, px(2 * k - 2), py(2 * k - 1), px(2 * k), py(2 * k + 1));
+    } else if (n >= 4) {
+      // DrawLine for each part, with each point mapped once.
+      QPoint from = Map(vp, px(0), py(1));
+      for (size_t k = 1; k < n / 2; ++k) {
+        const int32_t x = px(2 * k), y = py(2 * k + 1);
+        const QPoint to = Map(vp, x, y);
+        CanvasLine(*vp.VPCanvas, from, to, k == 1);
+        vp.LastX = x;
+        vp.LastY = y;
+        from = to;
+      }
+    }
     break;
   case TID_GraphicType::ArcPoints:
     SetPenWidth(vp, S.Width);

@@ -575,6 +575,9 @@ TEST(ViewPort, RepeatedShapesGiveTheEnginesPixels) {
       AddPolygon(d, 1, x, y - 30, TPointArray{{0, 0}, {2 * s, s / 3}, {s / 2, s}});
       AddPolygon(d, 1, x - 30, y,
                  TPointArray{{0, 0}, {s, 0}, {s / 2, s / 2}, {s, s}, {0, s}, {s / 3, s / 2}});
+      // Thin and wide level and upright runs: each joint's cap is drawn once.
+      AddPolyLine(d, k % 2, x, y + 40, TPointArray{{0, 0}, {s, 0}, {s, s}, {2 * s, s}});
+      AddPolyLine(d, 2 + k % 7, x + 40, y + 40, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}});
     }
   for (const TCase &c : cases) {
     auto draw = [&](QImage &image, bool clipped) {
