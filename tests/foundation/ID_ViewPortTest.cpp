@@ -560,9 +560,10 @@ TEST(ViewPort, RepeatedShapesGiveTheEnginesPixels) {
                          {"turned", 30000, false, false},
                          {"mirrored", 0, true, false},
                          {"outline", 0, false, true}};
-  TID_DrawFileFormat d;
+  TID_DrawFileFormat d, runs;
   InitDrawFile(d);
-  d.Color = kRed;
+  InitDrawFile(runs);
+  d.Color = runs.Color = kRed;
   // Each size of shape at several places, some of them off the image.
   for (int copy = 0; copy < 4; ++copy)
     for (int k = 0; k < 24; ++k) {
@@ -576,8 +577,8 @@ TEST(ViewPort, RepeatedShapesGiveTheEnginesPixels) {
       AddPolygon(d, 1, x - 30, y,
                  TPointArray{{0, 0}, {s, 0}, {s / 2, s / 2}, {s, s}, {0, s}, {s / 3, s / 2}});
       // Thin and wide level and upright runs: each joint's cap is drawn once.
-      AddPolyLine(d, k % 2, x, y + 40, TPointArray{{0, 0}, {s, 0}, {s, s}, {2 * s, s}});
-      AddPolyLine(d, 2 + k % 7, x + 40, y + 40, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}});
+      AddPolyLine(runs, k % 2, x, y + 40, TPointArray{{0, 0}, {s, 0}, {s, s}, {2 * s, s}});
+      AddPolyLine(runs, 2 + k % 7, x + 40, y + 40, TPointArray{{0, 0}, {s, 0}, {s, s}, {0, s}});
     }
   for (const TCase &c : cases) {
     auto draw = [&](QImage &image, bool clipped) {
@@ -593,8 +594,13 @@ TEST(ViewPort, RepeatedShapesGiveTheEnginesPixels) {
       if (c.Mirror)
         SetOrigin(vp, image.width(), 0);
       SetOutLineMode(vp, c.Outline);
-      for (int pass = 0; pass < 2; ++pass) // the second pass: every shape seen before
+      for (int pass = 0; pass < 2; ++pass) { // the second pass: every shape seen before
         DrawFile(vp, d);
+        // Turned, a wide line's body is the fast path's own sampling (see
+        // LevelAndUprightWideLinesAreTheirBodyAndCaps), not the engine's.
+        if (c.Rotate == 0)
+          DrawFile(vp, runs);
+      }
     };
     QImage stamped(640, 480, QImage::Format_RGB32), engine(640, 480, QImage::Format_RGB32);
     draw(stamped, false);
