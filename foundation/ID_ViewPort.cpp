@@ -411,6 +411,28 @@ void CanvasLine(QPainter &p, QPoint a, QPoint b, bool startCap = true) {
     FillImageRects(*image, cap.data(), cap.size(), b, color.rgba());
 }
 
+// Joined lines through the points, as CanvasLine gives them one by one.
+void CanvasLines(QPainter &p, const QPoint *points, size_t count) {
+  const QPen &pen = p.pen();
+  const int w = pen.width();
+  if (count >= 2 && w >= 2 && w <= kMaxSpanSize && pen.capStyle() == Qt::RoundCap &&
+      pen.style() == Qt::SolidLine && IsRaster(p)) {
+    const QColor color = pen.color();
+    if (QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr) {
+      const std::vector<QRect> &cap = CapRows(w);
+      FillImageRects(*image, cap.data(), cap.size(), points[0], color.rgba());
+      for (size_t k = 1; k < count; ++k) {
+        LineBodyRows(image, points[k - 1], points[k], w, color);
+        if (points[k] != points[k - 1])
+          FillImageRects(*image, cap.data(), cap.size(), points[k], color.rgba());
+      }
+      return;
+    }
+  }
+  for (size_t k = 1; k < count; ++k)
+    CanvasLine(p, points[k - 1], points[k], k == 1);
+}
+
 void CanvasEllipse(QPainter &p, const QRect &box) {
   if (box.width() <= kMaxSpanSize && box.height() <= kMaxSpanSize && SolidThin(p))
     FillRects(p, EllipseRows(box.width(), box.height()), box.topLeft(), p.brush().color());
@@ -510,6 +532,20 @@ void MaskRuns(const QImage &mask, QPoint origin, std::vector<QRect> &runs) {
       runs.emplace_back(from - origin.x(), y - origin.y(), x - from, 1);
     }
   }
+  // Equal runs on consecutive rows become one rectangle.
+  std::vector<QRect> merged;
+  for (const QRect &run : runs) {
+    bool joined = false;
+    for (auto it = merged.rbegin(); it != merged.rend() && it->bottom() + 1 >= run.top(); ++it)
+      if (it->bottom() + 1 == run.top() && it->left() == run.left() && it->width() == run.width()) {
+        it->setBottom(run.top());
+        joined = true;
+        break;
+      }
+    if (!joined)
+      merged.push_back(run);
+  }
+  runs.swap(merged);
 }
 
 // The image a stamp may go into and the stamp's colour, or null.
@@ -1107,15 +1143,24 @@ void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S) {
         DrawLine(vp, px(2 * k - 2), py(2 * k - 1), px(2 * k), py(2 * k + 1));
     } else if (n >= 4) {
       // DrawLine for each part, with each point mapped once.
-      QPoint from = Map(vp, px(0), py(1));
-      for (size_t k = 1; k < n / 2; ++k) {
-        const int32_t x = px(2 * k), y = py(2 * k + 1);
-        const QPoint to = Map(vp, x, y);
-        CanvasLine(*vp.VPCanvas, from, to, k == 1);
-        vp.LastX = x;
-        vp.LastY = y;
-        from = to;
+      static std::vector<QPoint> points; // room kept between shapes
+      points.resize(n / 2);
+      size_t mapped = 0;
+      try {
+        for (; mapped < n / 2; ++mapped)
+          points[mapped] = Map(vp, px(2 * mapped), py(2 * mapped + 1));
+      } catch (...) {
+        // The parts before a point out of range are drawn, as line by line.
+        if (mapped >= 2) {
+          CanvasLines(*vp.VPCanvas, points.data(), mapped);
+          vp.LastX = X + L[2 * (mapped - 1)];
+          vp.LastY = Y + L[2 * (mapped - 1) + 1];
+        }
+        throw;
       }
+      CanvasLines(*vp.VPCanvas, points.data(), mapped);
+      vp.LastX = px(2 * (mapped - 1));
+      vp.LastY = py(2 * (mapped - 1) + 1);
     }
     break;
   case TID_GraphicType::ArcPoints:
@@ -1125,7 +1170,8 @@ void DrawShape(TID_ViewPort &vp, const TID_DrawRecord &S) {
     break;
   case TID_GraphicType::Polygon:
     if (S.XYCount >= 3) {
-      QPolygon poly(int(n / 2));
+      static QPolygon poly; // room kept between shapes
+      poly.resize(qsizetype(n / 2));
       for (size_t k = 0; k < n / 2; ++k)
         poly[int(k)] = Map(vp, px(2 * k), py(2 * k + 1));
       CanvasPolygon(vp, poly);
