@@ -1730,9 +1730,28 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   const TDataColumn &col = columns_.at(size_t(column));
   if (col.DataType == TDataFieldType::AutoInc)
     throw EDataError(QStringLiteral("%1: Field '%2' cannot be modified").arg(tableName_, col.Name));
+  // The common cases without a converted copy: a text that fits its text
+  // field, a whole number for a number field, a flag for a Boolean.
+  const int type = value.typeId();
+  const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
+  const bool fits = textField && type == QMetaType::QString &&
+                    (col.DataType == TDataFieldType::Memo || col.Size <= 0 ||
+                     static_cast<const QString *>(value.constData())->size() <= col.Size);
+  const bool whole = col.DataType == TDataFieldType::Integer &&
+                     (type == QMetaType::LongLong || type == QMetaType::Int);
+  if (fits || whole || (col.DataType == TDataFieldType::Boolean && type == QMetaType::Bool)) {
+    if (fits || type == QMetaType::LongLong)
+      buffer_[column] = value;
+    else if (whole)
+      buffer_[column] = QVariant::fromValue<qlonglong>(value.toLongLong());
+    else
+      buffer_[column] = QVariant::fromValue<qlonglong>(value.toBool() ? 1 : 0);
+    modified_[size_t(column)] = true;
+    postRefused_ = false;
+    return;
+  }
   QVariant stored;
   const bool text = IsTextValue(value);
-  const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
   // A text for a number, trimmed once; blank, it is no number. Text fields
   // keep their texts as they are and skip the copy.
   const QString numberText = text && !textField ? value.toString().trimmed() : QString();
