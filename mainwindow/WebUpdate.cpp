@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <filesystem>
 
 #ifndef TARNWICK_UPDATE_PUBKEY
 #define TARNWICK_UPDATE_PUBKEY ""
@@ -203,15 +204,46 @@ bool TWebUpdate::Install(const TUpdateOffer &offer) {
       throw EUpdateError(("File check failed: " + LastPart(file.Target)).toStdString());
     }
   }
+  // Every file is first copied beside its target; only when all copies are
+  // in place are they swapped in, so a copy failing half-way (disk full, a
+  // folder not writable) leaves the installed files as they were.
+  std::vector<QString> targets, staged;
+  auto dropStaged = [&staged] {
+    for (const QString &path : staged)
+      QFile::remove(path);
+  };
+  try {
+    for (size_t i = 0; i < offer.Info.Files.size(); ++i) {
+      const QString target = ConvertUpdateTarget(offer.Info.Files[i].Target, Folders);
+      QDir().mkpath(QFileInfo(target).absolutePath());
+      const QString stage = target + QStringLiteral(".update");
+      CopyFileStream(fetched[i], stage);
+      staged.push_back(stage);
+      // A replaced program or tool keeps its permissions (the run bit).
+      if (QFileInfo::exists(target))
+        QFile::setPermissions(stage, QFile::permissions(target));
+      targets.push_back(target);
+    }
+  } catch (const std::exception &e) {
+    dropStaged();
+    dropFetched();
+    throw EUpdateError(e.what());
+  }
+  dropFetched();
   bool programReplaced = false;
-  for (size_t i = 0; i < offer.Info.Files.size(); ++i) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    std::error_code failed;
+    std::filesystem::rename(staged[i].toStdString(), targets[i].toStdString(), failed);
+    if (failed) {
+      for (size_t j = i; j < staged.size(); ++j)
+        QFile::remove(staged[j]);
+      throw EUpdateError(("Cannot replace " + targets[i] + ": " +
+                          QString::fromStdString(failed.message()))
+                             .toStdString());
+    }
+    Status(QStringLiteral("Installed ") + targets[i]);
     const TUpdateFile &file = offer.Info.Files[i];
-    const QString target = ConvertUpdateTarget(file.Target, Folders);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    CopyFileStream(fetched[i], target);
-    QFile::remove(fetched[i]);
-    Status(QStringLiteral("Installed ") + target);
-    if (!Folders.Program.isEmpty() && target.startsWith(Folders.Program) &&
+    if (!Folders.Program.isEmpty() && targets[i].startsWith(Folders.Program) &&
         !file.Target.trimmed().startsWith(QLatin1Char('{')))
       programReplaced = true;
   }

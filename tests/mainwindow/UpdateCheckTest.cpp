@@ -313,6 +313,10 @@ TEST_F(CodeUpdate, ASignedUpdateInstallsIntoIntfTools) {
   ServeArchive({});
   Serve();
   Offer("{INTF}IPL_New.so", "new plug-in", &maker);
+  // The replaced file keeps its run bit.
+  WriteAll(HomeDir + "IntfTools/IPL_New.so", "old plug-in");
+  QFile::setPermissions(HomeDir + "IntfTools/IPL_New.so",
+                        QFile::permissions(HomeDir + "IntfTools/IPL_New.so") | QFile::ExeOwner);
   messages.QueueAnswer(mrOk); // "No New Packages Found."
   messages.QueueAnswer(mrYes);
   Click();
@@ -320,9 +324,34 @@ TEST_F(CodeUpdate, ASignedUpdateInstallsIntoIntfTools) {
                                            "New Code Detected. Download and Execute?",
                                            "Tarnwick Code Version 99.1.0.0 Installed."}));
   EXPECT_EQ(ReadAll(HomeDir + "IntfTools/IPL_New.so"), "new plug-in");
+  EXPECT_TRUE(QFile::permissions(HomeDir + "IntfTools/IPL_New.so") & QFile::ExeOwner);
+  EXPECT_TRUE(QDir(HomeDir + "IntfTools").entryList({"*.update"}).isEmpty());
   EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*"}).isEmpty());
   EXPECT_TRUE(ReadAll(Data("Log_UpdateCode.txt")).contains("Installed"));
   EXPECT_TRUE(ReadAll(Data("Log_StartUp.txt")).contains("Newer Version Offered: 99.1.0.0"));
+}
+
+// A copy failing half-way installs nothing: the file copied before the
+// failure is not swapped in either.
+TEST_F(CodeUpdate, AFailedCopyLeavesEveryInstalledFileAsItWas) {
+  WriteAll(HomeDir + "IntfTools/IPL_Old.so", "old plug-in");
+  WriteAll(HomeDir + "IntfTools/blocked", "a file where a folder is needed");
+  const QByteArray first = "new plug-in", second = "other plug-in";
+  WriteAll(web.filePath("{INTF}IPL_Old.so"), first);
+  WriteAll(web.filePath("IPL_X.so"), second);
+  const QByteArray control =
+      "VERSION=99.1.0.0\r\nFILE {INTF}IPL_Old.so " + QByteArray::number(first.size()) + " " +
+      Sha256Hex(first).toLatin1() + "\r\nFILE {INTF}blocked/IPL_X.so " +
+      QByteArray::number(second.size()) + " " + Sha256Hex(second).toLatin1() + "\r\n";
+  WriteAll(web.filePath("Tarnwick.INF"), control);
+  WriteAll(web.filePath("Tarnwick.INF.sig"), maker.Sign(control));
+  messages.QueueAnswer(mrYes);
+  EXPECT_FALSE(MainForm->CheckForNewCode());
+  ASSERT_FALSE(messages.Texts().isEmpty());
+  EXPECT_TRUE(messages.Texts().last().contains("Not Installed")) << messages.Texts().last().toStdString();
+  EXPECT_EQ(ReadAll(HomeDir + "IntfTools/IPL_Old.so"), "old plug-in");
+  EXPECT_TRUE(QDir(HomeDir + "IntfTools").entryList({"*.update"}).isEmpty());
+  EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*"}).isEmpty());
 }
 
 // What cannot be trusted is never installed; the user only hears that a
