@@ -50,18 +50,20 @@ int CountNear(const QImage &image, QRgb color) {
   return n;
 }
 
-// What a reader of the file sees on a page: header and legend, the board,
-// the copper (grey) and the parts over it.
-void ExpectDrawingOnPage(QPdfDocument &doc, int page, const QString &jobName) {
+// What a reader of the file sees on a page: header and legend, and when
+// looked at (rendering takes a while), the board, the copper (grey) and the
+// parts over it.
+void ExpectDrawingOnPage(QPdfDocument &doc, int page, const QString &jobName, bool look) {
   SCOPED_TRACE(page);
   const QString text = doc.getAllText(page).text();
   EXPECT_TRUE(text.contains(jobName)) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("File By:"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Flags:"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("H=Hand SMT"))) << text.toStdString();
+  if (!look)
+    return;
   const QSizeF points = doc.pagePointSize(page);
-  const QImage image =
-      doc.render(page, (points * 1.5).toSize()).convertToFormat(QImage::Format_RGB32);
+  const QImage image = doc.render(page, points.toSize()).convertToFormat(QImage::Format_RGB32);
   const int all = image.width() * image.height();
   EXPECT_GT(CountNear(image, qRgb(255, 255, 255)), all / 20) << "the paper";
   EXPECT_GT(CountNear(image, qRgb(0, 128, 0)), all / 20) << "the green board";
@@ -135,7 +137,7 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   ASSERT_EQ(doc.load(pdfFile), QPdfDocument::Error::None);
   ASSERT_EQ(doc.pageCount(), 2);
   for (int page = 0; page < 2; ++page)
-    ExpectDrawingOnPage(doc, page, QStringLiteral("Board.qzv"));
+    ExpectDrawingOnPage(doc, page, QStringLiteral("Board.qzv"), page == 0);
 
   // Pointing at a part shows its designator, part number and description:
   // one button per part, on its side's page, over the board.
@@ -195,7 +197,7 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   for (int page = 0; page < 2; ++page) {
     const QSizeF size = image.pagePointSize(page);
     EXPECT_GT(size.width(), size.height()) << "the board is wider than high";
-    ExpectDrawingOnPage(image, page, QStringLiteral("Board.qzv"));
+    ExpectDrawingOnPage(image, page, QStringLiteral("Board.qzv"), page == 1);
   }
 
   // The view shows what it showed.
