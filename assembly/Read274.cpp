@@ -67,6 +67,8 @@ double FullAngle(double dx, double dy) {
   return a;
 }
 
+constexpr const char *LeftOutClear = "clear-polarity objects (LPC)";
+
 // Thrown when a read reaches the reader's shape limit.
 struct ETooManyShapes {};
 
@@ -79,6 +81,39 @@ bool IsCommentBlock(std::string_view block) {
 } // namespace
 
 TGerberReader::TGerberReader(TGerberTables &tables) : Tables(tables) {}
+
+// ---- what a read leaves out ------------------------------------------------
+
+void TGerberLeftOut::Count(const char *command) {
+  for (auto &entry : Commands)
+    if (entry.first == command) {
+      ++entry.second;
+      return;
+    }
+  Commands.emplace_back(command, 1);
+}
+
+void TGerberLeftOut::UsedDefault(int32_t dCode) {
+  if (std::find(DefaultDCodes.begin(), DefaultDCodes.end(), dCode) == DefaultDCodes.end())
+    DefaultDCodes.push_back(dCode);
+}
+
+QString TGerberLeftOut::CommandsText() const {
+  QStringList parts;
+  for (const auto &entry : Commands)
+    parts << QString::fromUtf8(entry.first) + QStringLiteral(": ") + QString::number(entry.second);
+  return parts.join(QStringLiteral(", "));
+}
+
+QString TGerberLeftOut::DefaultDCodesText() const {
+  constexpr size_t Shown = 10;
+  QStringList parts;
+  for (size_t i = 0; i < DefaultDCodes.size() && i < Shown; ++i)
+    parts << QStringLiteral("D") + QString::number(DefaultDCodes[i]);
+  if (DefaultDCodes.size() > Shown)
+    parts << QStringLiteral("...");
+  return parts.join(QStringLiteral(", "));
+}
 
 // ---- words and coordinates -------------------------------------------------
 
@@ -188,6 +223,7 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   Target = nullptr;
   InitDrawFile(Tables.ApertureShapes);
   Params = TGerberParams{};
+  LeftOut = TGerberLeftOut{};
   ParseParameterBlock(rs274dMode.toStdString());
   // Only the file itself counts as having a format and apertures.
   Params.FormatFound = false;
@@ -295,9 +331,12 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
 }
 
 bool ReadGerberFile(const QString &fileName, TID_DrawFileFormat &drawing,
-                    const QString &rs274dMode) {
+                    const QString &rs274dMode, TGerberLeftOut *leftOut) {
   TGerberReader reader(GerberTables());
-  return reader.ReadFile(fileName, drawing, rs274dMode);
+  const bool complete = reader.ReadFile(fileName, drawing, rs274dMode);
+  if (leftOut)
+    *leftOut = std::move(reader.LeftOut);
+  return complete;
 }
 
 // ---- data blocks -----------------------------------------------------------
@@ -372,6 +411,8 @@ void TGerberReader::DoDataBlock(std::string_view block) {
   }
 
   if (w.HasD && w.D >= 10 && w.D <= 3999) {
+    if (Tables.ApertureOfDCode(w.D).Type == 'E')
+      LeftOut.UsedDefault(w.D);
     FinishPath();
     Region = false;
     Drawing = false;
@@ -497,6 +538,8 @@ void TGerberReader::FinishPath() {
     return;
   // Clear polarity is not copper: such objects are left out.
   if (!Params.DarkPolarity || !Target) {
+    if (Target && (Path.size() >= 2 || Region))
+      LeftOut.Count(LeftOutClear);
     Path.clear();
     return;
   }
@@ -569,8 +612,10 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
   }
 
   if (!Region) {
-    if (!Params.DarkPolarity)
+    if (!Params.DarkPolarity) {
+      LeftOut.Count(LeftOutClear);
       return;
+    }
     const int32_t c32x = CheckedToInt(cx), c32y = CheckedToInt(cy);
     const int32_t svx = CheckedToInt(sx - cx), svy = CheckedToInt(sy - cy);
     const int32_t evx = CheckedToInt(ex - cx), evy = CheckedToInt(ey - cy);
@@ -635,8 +680,10 @@ void TGerberReader::CopyShapes(const TID_DrawFileFormat &source, int32_t first, 
 }
 
 void TGerberReader::Flash(int32_t x, int32_t y) {
-  if (!Params.DarkPolarity)
+  if (!Params.DarkPolarity) {
+    LeftOut.Count(LeftOutClear);
     return;
+  }
   const TApertureEntry &entry = Tables.ApertureOfDCode(CurrentDCode);
   NeedRoom(1);
   switch (entry.Type) {

@@ -9,11 +9,13 @@
 #include "ID_Draw.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A Gerber file that cannot be read: not opened, or a coordinate that does not
@@ -87,6 +89,24 @@ struct TCoordFormat {
   int TotalDigits = 0;
 };
 
+// What a read met but does not draw, and the D-codes it drew with the
+// undefined (40-mil) aperture: a drawing read with any of these is not the
+// whole layer, and the windows that read it say so.
+struct TGerberLeftOut {
+  // Command and how often it was left out, in the order first met.
+  std::vector<std::pair<std::string, int32_t>> Commands;
+  // Distinct D-codes selected without a definition, in the order first used.
+  std::vector<int32_t> DefaultDCodes;
+
+  void Count(const char *command);
+  void UsedDefault(int32_t dCode);
+  bool NothingLeftOut() const { return Commands.empty(); }
+  // "step and repeat (SR): 1, clear-polarity objects (LPC): 12"; "" when none.
+  QString CommandsText() const;
+  // "D12, D370" (the first ten, then "..."); "" when none.
+  QString DefaultDCodesText() const;
+};
+
 // What the parameter blocks set.
 struct TGerberParams {
   double Scale = 1000.0; // mils per file unit
@@ -141,6 +161,8 @@ public:
   TGerberCoord CoordToMils(std::string_view digits, const TCoordFormat &format) const;
 
   TGerberParams Params;
+  // What this read left out (emptied by ReadFile).
+  TGerberLeftOut LeftOut;
   // A read that would put more shapes into the drawing ends with an error.
   int32_t ShapeLimit = 10000000;
 
@@ -197,9 +219,27 @@ private:
   int64_t PathXMin = 0, PathXMax = 0, PathYMin = 0, PathYMax = 0; // with the stroke's half width
 };
 
-// Reads one Gerber file with the program's tables (see TGerberReader::ReadFile).
+// Reads one Gerber file with the program's tables (see TGerberReader::ReadFile);
+// leftOut, when given, receives what the read left out.
 bool ReadGerberFile(const QString &fileName, TID_DrawFileFormat &drawing,
-                    const QString &rs274dMode);
+                    const QString &rs274dMode, TGerberLeftOut *leftOut = nullptr);
+
+// Reads an aperture list (an RS-274-D file's apertures, kept apart from it)
+// into the program's tables through the plug-in that the control file
+// IntfTools/Gerb_Apertures.txt names for its kind. True when at least one
+// aperture was stored; the tables are not reset first. Tells the user why
+// when the list is not read.
+bool ReadApertureFile(const QString &fileName);
+
+// The steps of ReadApertureFile, for the tests.
+// The library named by the first control line whose signature stands in one
+// of the list's first 20 lines; "" when none.
+QString FindApertureLibrary(const QString &controlFile, const QString &listFile);
+// Stores one converted aperture line ("D10 RND 254 254": D-code, shape,
+// X and Y in micrometres); false when the line is not a valid aperture.
+bool StoreApertureLine(TGerberTables &tables, const QString &line);
+// The dump of every defined D-code: "   10 C  10" per code.
+QStringList ApertureDumpLines(const TGerberTables &tables);
 
 // A regular polygon of the given diameter (mils), vertex count and rotation
 // (thousandths of a degree) at (0, 0) as one filled shape; returns the

@@ -24,6 +24,59 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// True when a number after one of the letters (after the command itself when
+// letters is empty) differs from neutral: the command changes the image.
+bool ChangesImage(std::string_view rest, std::string_view letters, double neutral) {
+  auto differs = [&](size_t at) {
+    std::string number;
+    while (at < rest.size() && (IsDigit(rest[at]) || rest[at] == '.' || rest[at] == '-' ||
+                                rest[at] == '+'))
+      number.push_back(rest[at++]);
+    return !number.empty() && std::strtod(number.c_str(), nullptr) != neutral;
+  };
+  if (letters.empty())
+    return differs(0);
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (letters.find(rest[i]) != std::string_view::npos && differs(i + 1))
+      return true;
+  return false;
+}
+
+// Commands the reader does not carry out, when they would change the image.
+bool LeftOutCommand(std::string_view code, std::string_view rest) {
+  if (code == "SR")
+    return ChangesImage(rest, "XY", 1.0);
+  if (code == "AB")
+    return rest != "*"; // the opening of a block; "AB*" closes it
+  if (code == "IR" || code == "LR")
+    return ChangesImage(rest, "", 0.0);
+  if (code == "MI" || code == "OF")
+    return ChangesImage(rest, "AB", 0.0);
+  if (code == "SF")
+    return ChangesImage(rest, "AB", 1.0);
+  if (code == "LS")
+    return ChangesImage(rest, "", 1.0);
+  if (code == "IP")
+    return rest.starts_with("NEG");
+  if (code == "LM")
+    return !rest.starts_with("N*") && rest != "*";
+  return false;
+}
+
+const char *LeftOutName(std::string_view code) {
+  static const std::pair<const char *, const char *> names[] = {
+      {"SR", "step and repeat (SR)"},   {"AB", "block apertures (AB)"},
+      {"IR", "image rotation (IR)"},    {"MI", "image mirroring (MI)"},
+      {"IP", "negative image (IP)"},    {"SF", "scale factor (SF)"},
+      {"OF", "image offset (OF)"},      {"LM", "load mirroring (LM)"},
+      {"LR", "load rotation (LR)"},     {"LS", "load scaling (LS)"},
+  };
+  for (const auto &n : names)
+    if (code == n.first)
+      return n.second;
+  return "unknown command";
+}
+
 // A plain decimal number: digits, at most one ".", a "-" only in front.
 bool ParseFloatText(std::string_view text, double &value) {
   bool digit = false, point = false;
@@ -282,6 +335,8 @@ void TGerberReader::DoParameter(std::string_view command) {
     DefineAperture(rest);
   } else if (code == "AM") {
     StoreApertureMacro(rest);
+  } else if (LeftOutCommand(code, rest)) {
+    LeftOut.Count(LeftOutName(code));
   } else if (code == "LP") {
     const char p = rest.empty() ? '\0' : rest[0];
     if (p == 'D' || p == 'd' || p == 'C' || p == 'c') {
@@ -540,6 +595,11 @@ double TGerberReader::EvaluateMacroExpression(std::string_view expression) const
 }
 
 int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
+  // Moiré and thermal primitives carry no exposure: they are never drawn.
+  if (code == 6 || code == 7) {
+    LeftOut.Count(code == 6 ? "moire primitives (AM 6)" : "thermal primitives (AM 7)");
+    return 0;
+  }
   const std::vector<double> &p = Tables.MacroParams;
   const int32_t count = int32_t(p.size());
   if (count < 1 || p[0] != 1.0)

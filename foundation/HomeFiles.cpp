@@ -39,6 +39,8 @@ constexpr THomeEntry HomeEntries[] = {
     {THomeFile::PackageView, "Data/PackageView.txt"},
     {THomeFile::PluginErrorLog, TARNWICK_PLUGIN_ERROR_LOG},
     {THomeFile::CsvFieldCols, "IntfTools/CSV_Filed_Cols.txt"},
+    {THomeFile::GerberApertures, "IntfTools/Gerb_Apertures.txt"},
+    {THomeFile::ApertureDump, "Aptdump.txt"},
     {THomeFile::ReNumberErrors, "BOMs/ErrFile.TXT"},
     {THomeFile::NetInLog, "NetIn_Log.txt"},
     {THomeFile::InBomLog, "InBomLog.txt"},

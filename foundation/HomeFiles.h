@@ -36,6 +36,9 @@ enum class THomeFile {
   // Plug-in hand-over.
   PluginErrorLog,
   CsvFieldCols,
+  // Aperture lists: which plug-in converts which kind, and the dump of a read.
+  GerberApertures,
+  ApertureDump,
   // Logs, error files and temporary files of commands.
   ReNumberErrors,
   NetInLog,

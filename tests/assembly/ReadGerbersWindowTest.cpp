@@ -1,0 +1,341 @@
+// The Read Gerbers and XY assignment windows as real widgets: the image's
+// edits, zoom, colours and layer binding, Read All on sample files, and the
+// points the XY window turns into job data.
+#include "ReadGerbers.h"
+#include "XYProcess.h"
+
+#include "GlobalData.h"
+#include "Messages.h"
+#include "OptionData.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr TColor Grey192 = 0xC0C0C0;
+constexpr TColor Yellow = 0x00FFFF; // 0x00BBGGRR
+
+const QString Layer274X = QStringLiteral(TARNWICK_TEST_DATA "/gerber/layer_274x.gbr");
+const QString Layer274D = QStringLiteral(TARNWICK_TEST_DATA "/gerber274d/layer_274d.pho");
+
+// The numbers that make up a drawing, for comparing two of them.
+std::vector<int32_t> Numbers(const TID_DrawFileFormat &d) {
+  std::vector<int32_t> out{d.XMin, d.YMin, d.XMax, d.YMax, d.ShapeCount};
+  for (int32_t i = 0; i < d.ShapeCount; ++i) {
+    const TID_DrawRecord &s = d.Shapes[size_t(i)];
+    out.insert(out.end(), {s.X, s.Y, s.XMin, s.XMax, s.YMin, s.YMax, s.Width});
+    out.insert(out.end(), s.XYList.begin(), s.XYList.begin() + long(s.UsedValues()));
+  }
+  return out;
+}
+
+class ReadGerbersWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetOptionRecords();
+    ResetGerberTables();
+    xy_ = std::make_unique<TXYEditForm>();
+    form_ = std::make_unique<TRead274Form>();
+    form_->RunFileDialog = [this](const TFileChoice &c) {
+      asked_ << c.Title;
+      return answers_.isEmpty() ? QString() : answers_.takeFirst();
+    };
+  }
+  void TearDown() override {
+    form_.reset();
+    xy_.reset();
+    ResetOptionRecords();
+    ResetGerberTables();
+  }
+  void Choose(int index) {
+    form_->AssignLayer->setCurrentIndex(index);
+    form_->AssignLayerExit();
+  }
+  // A small image of every kind of shape.
+  static void MakeImage() {
+    InitDrawFile(GerberImage);
+    AddSolidCircle(GerberImage, 100, 50, 20);
+    AddSolidRect(GerberImage, 300, 80, -10, -5, 30, 15);
+    AddPolyLine(GerberImage, 8, 200, 200, {{-50, 0}, {0, 40}, {60, -10}});
+    AddPolygon(GerberImage, 1, 400, 300, {{0, 0}, {50, 0}, {50, 70}});
+    AddArc(GerberImage, 6, 150, 350, 40, 0, 0, 40);
+    CalcFileExtent(GerberImage);
+  }
+
+  TestSupport::TempHome home_;
+  TMessageRecorder messages_;
+  std::unique_ptr<TXYEditForm> xy_;
+  std::unique_ptr<TRead274Form> form_;
+  QStringList asked_, answers_;
+};
+
+} // namespace
+
+TEST_F(ReadGerbersWindow, MirrorTwiceAndRotateFourTimesGiveTheImageBack) {
+  MakeImage();
+  const std::vector<int32_t> before = Numbers(GerberImage);
+  form_->GerberMirrorClick();
+  // One mirror: about the vertical centre line, arcs keep their sense.
+  const int32_t c = GerberImage.XMin + GerberImage.XMax;
+  EXPECT_EQ(GerberImage.Shapes[0].X, c - 100);
+  const TID_DrawRecord &arc = GerberImage.Shapes[4];
+  EXPECT_EQ((std::vector<int32_t>(arc.XYList.begin(), arc.XYList.begin() + 4)),
+            (std::vector<int32_t>{0, 40, -40, 0}));
+  form_->GerberMirrorClick();
+  EXPECT_EQ(Numbers(GerberImage), before);
+
+  form_->GerberRotateClick();
+  // One turn: (x, y) becomes (y, -x), points and extents alike.
+  const TID_DrawRecord &line = GerberImage.Shapes[2];
+  EXPECT_EQ(line.X, 200);
+  EXPECT_EQ(line.Y, -200);
+  EXPECT_EQ((std::vector<int32_t>(line.XYList.begin(), line.XYList.begin() + 6)),
+            (std::vector<int32_t>{0, 50, 40, 0, -10, -60}));
+  TID_DrawFileFormat turned;
+  CopyDrawFile(GerberImage, turned);
+  CalcFileExtent(turned);
+  EXPECT_EQ((std::array{GerberImage.XMin, GerberImage.YMin, GerberImage.XMax, GerberImage.YMax}),
+            (std::array{turned.XMin, turned.YMin, turned.XMax, turned.YMax}));
+  for (int i = 0; i < 3; ++i)
+    form_->GerberRotateClick();
+  EXPECT_EQ(Numbers(GerberImage), before);
+}
+
+TEST_F(ReadGerbersWindow, ZoomKeysGoFromFitTo16AndActOnlyOnAnImage) {
+  Choose(0);
+  EXPECT_EQ(asked_, QStringList{"Read Gerber File"}); // empty layer: the dialog at once
+  QTest::keyClick(form_.get(), Qt::Key_PageUp); // nothing read yet
+  EXPECT_EQ(GerberZoomLevel, 1);
+  EXPECT_EQ(form_->HelpComment->text(),
+            "Help Comment: Read in a Gerber File using the Browse Button");
+
+  answers_ << Layer274X;
+  form_->BrowseGerberBtnClick();
+  ASSERT_GT(GerberImage.ShapeCount, 0);
+  EXPECT_EQ(GerberZoomLevel, 1);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers shift;
+    int zoom;
+  } keys[] = {
+      {Qt::Key_PageUp, Qt::NoModifier, 2},    {Qt::Key_PageUp, Qt::NoModifier, 4},
+      {Qt::Key_PageUp, Qt::NoModifier, 8},    {Qt::Key_PageUp, Qt::NoModifier, 16},
+      {Qt::Key_PageUp, Qt::NoModifier, 16},   {Qt::Key_PageDown, Qt::NoModifier, 8},
+      {Qt::Key_PageDown, Qt::NoModifier, 4},  {Qt::Key_PageDown, Qt::NoModifier, 2},
+      {Qt::Key_PageDown, Qt::NoModifier, 1},  {Qt::Key_PageUp, Qt::ShiftModifier, 16},
+      {Qt::Key_Home, Qt::NoModifier, 1},
+  };
+  for (const auto &k : keys) {
+    QTest::keyClick(form_.get(), k.key, k.shift);
+    EXPECT_EQ(GerberZoomLevel, k.zoom) << k.key;
+  }
+  // A key on a control that does not take it acts once, for the window.
+  QTest::keyClick(form_->GerberMirror, Qt::Key_PageUp);
+  EXPECT_EQ(GerberZoomLevel, 2);
+  EXPECT_TRUE(form_->HelpComment->text().startsWith(
+      "Help Comment: Select items and Right Click for Options"));
+}
+
+TEST_F(ReadGerbersWindow, LayerBindingAndColoursFromReadToSave) {
+  answers_ << Layer274X;
+  Choose(5); // Bottom Silkscreen, no file yet: the dialog opens at once
+  EXPECT_EQ(asked_, QStringList{"Read Gerber File"});
+  EXPECT_EQ(form_->BoundFileName, &TJobOptions::BotSilkscreenFileName);
+  EXPECT_EQ(JobOptions.BotSilkscreenFileName, Layer274X);
+  EXPECT_EQ(form_->GerberFileName->text(), Layer274X);
+  EXPECT_TRUE(form_->GerberFileName->isReadOnly());
+  ASSERT_GT(GerberImage.ShapeCount, 0);
+  EXPECT_EQ(GerberImage.Color, Grey192); // freshly read
+
+  // A pick on the image reaches the XY window.
+  QTest::mouseClick(form_->RS274Image, Qt::LeftButton, Qt::NoModifier,
+                    form_->RS274Image->rect().center());
+  EXPECT_GE(GerberSelection.ShapeID, 0);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(GerberPickPoint(x, y));
+  EXPECT_EQ(xy_->SelectedX->text(), QString::number(x));
+  EXPECT_EQ(xy_->SelectedY->text(), QString::number(y));
+  // Delete takes the picked shape out.
+  const int32_t shapes = GerberImage.ShapeCount;
+  QTest::keyClick(form_.get(), Qt::Key_Delete);
+  EXPECT_EQ(GerberImage.ShapeCount, shapes - 1);
+  EXPECT_EQ(GerberSelection.ShapeID, -1);
+
+  form_->SaveLayerBtnClick();
+  EXPECT_EQ(GerberImage.Color, Yellow);
+  EXPECT_EQ(BotSilkLayer.Color, Yellow);
+  EXPECT_EQ(BotSilkLayer.ShapeCount, shapes - 1);
+  EXPECT_TRUE(JobModified);
+
+  asked_.clear();
+  Choose(5); // the stored layer, drawn in white; its file is named, no dialog
+  EXPECT_TRUE(asked_.isEmpty());
+  EXPECT_EQ(GerberImage.Color, clWhite);
+  EXPECT_EQ(GerberImage.ShapeCount, shapes - 1);
+  Choose(6);
+  EXPECT_EQ(form_->HelpComment->text(), "Help Comment: Select a layer to Start");
+  EXPECT_FALSE(form_->BrowseGerberBtn->isEnabled());
+}
+
+TEST_F(ReadGerbersWindow, AnRS274DFileWithAnUnknownListNotesTheDefaultApertures) {
+  QDir().mkpath(home_.File("IntfTools"));
+  TestSupport::WriteAll(home_.File("IntfTools/Gerb_Apertures.txt"),
+                        "\"Aperture Table\" Marlune.so\r\n");
+  const QString list = home_.File("board.gap");
+  TestSupport::WriteAll(list, "GAPFile Version 1.0\r\nD10 ROUND 4.00\r\n");
+  JobOptions.RS274D_Mode = QStringLiteral("%FSLAX23Y23*MOIN*%");
+  answers_ << Layer274D << list;
+  Choose(0);
+  EXPECT_EQ(asked_, (QStringList{"Read Gerber File", "Read Aperture File"}));
+  EXPECT_EQ(messages_.Texts(), QStringList{"Aperture File is Unknown. Aborting."});
+  EXPECT_GT(GerberImage.ShapeCount, 0);
+  EXPECT_TRUE(form_->HelpComment->text().contains("Default 40-mil apertures used for D10, D11"))
+      << form_->HelpComment->text().toStdString();
+
+  // Cancelling the list dialog keeps the image as read with the defaults.
+  messages_.Clear();
+  asked_.clear();
+  answers_ << Layer274D << QString();
+  form_->GerberFileName->clear();
+  form_->BrowseGerberBtnClick();
+  EXPECT_EQ(asked_.size(), 2);
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+  EXPECT_GT(GerberImage.ShapeCount, 0);
+}
+
+TEST_F(ReadGerbersWindow, ReadAllNamesWhatItCouldNotReadInFull) {
+  SKIP_WITHOUT_SHARED("gerber");
+  SKIP_WITHOUT_SHARED("gerber-d");
+  const QDir gerber(TestSupport::SharedTestData("gerber"));
+  const QDir gerberD(TestSupport::SharedTestData("gerber-d"));
+  const QString bad = home_.File("bad.gbr"); // a coordinate beyond any board
+  TestSupport::WriteAll(bad, "%FSLAX99Y99*%%MOIN*%%ADD10C,0.01*%D10*X999999999000000000Y0D03*M02*");
+  JobOptions.TopCopperFileName = gerber.filePath("freepcb_Driver-01.TOP.gbr");
+  JobOptions.TopSolderPasteFileName = home_.File("gone.gbr");
+  JobOptions.TopSilkScreenFileName = gerberD.filePath("ekf_l1.off");
+  JobOptions.BotCopperFileName = gerber.filePath("gerbv_dan_top_sr.gbx");
+  JobOptions.BotSolderpasteFileName.clear();
+  JobOptions.BotSilkscreenFileName = bad;
+  JobOptions.RS274D_Mode = QStringLiteral("%FSLAX23Y23*MOIN*%");
+  JobOptions.GerberOffsetsValid = true;
+  JobOptions.GerberXOffset = QStringLiteral("100");
+  JobOptions.GerberYOffset = QStringLiteral("200");
+  InitDrawFile(BotPasteLayer);
+  AddSolidCircle(BotPasteLayer, 0, 0, 10); // emptied by Read All
+
+  Choose(7);
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  const QString text = messages_.Texts()[0];
+  EXPECT_TRUE(text.contains("3 layer(s) read: Top Copper, Top Silkscreen, Bottom Copper")) << text.toStdString();
+  EXPECT_TRUE(text.contains("(40-mil default apertures): Top Silkscreen")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Bottom Copper (step and repeat (SR)")) << text.toStdString();
+  EXPECT_TRUE(text.contains("File missing, layer emptied: Top Solder Paste")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Failed, layer left empty: Bottom Silkscreen")) << text.toStdString();
+
+  EXPECT_GT(TopCopperLayer.ShapeCount, 0);
+  EXPECT_EQ(TopCopperLayer.Color, Grey192);
+  EXPECT_EQ(TopPasteLayer.ShapeCount, 0);
+  EXPECT_GT(TopSilkLayer.ShapeCount, 0);
+  EXPECT_EQ(TopSilkLayer.Color, Yellow);
+  EXPECT_GT(BotCopperLayer.ShapeCount, 0);
+  EXPECT_EQ(BotPasteLayer.ShapeCount, 0);
+  EXPECT_EQ(BotSilkLayer.ShapeCount, 0);
+  EXPECT_TRUE(JobModified);
+  EXPECT_EQ(form_->LayerIndex(), -1);
+  EXPECT_EQ(GerberImage.ShapeCount, 0);
+
+  // The layer read with the default apertures lies where the offsets put it.
+  ResetGerberTables();
+  TID_DrawFileFormat raw;
+  ReadGerberFile(JobOptions.TopSilkScreenFileName, raw, JobOptions.RS274D_Mode);
+  CalcFileExtent(raw);
+  EXPECT_EQ(TopSilkLayer.XMin, raw.XMin - 100);
+  EXPECT_EQ(TopSilkLayer.YMin, raw.YMin - 200);
+}
+
+// ---- XY assignment ------------------------------------------------------------
+
+TEST_F(ReadGerbersWindow, ExecuteTurnsThePickedPointIntoJobData) {
+  struct TCase {
+    const char *name;
+    QString x, y;
+    bool enabled; // the job's offsets on
+    QCheckBox *TXYEditForm::*box1;
+    QCheckBox *TXYEditForm::*box2;
+  };
+  const TCase cases[] = {
+      {"not a number", "abc", "200", true, &TXYEditForm::AlignGerberCB, nullptr},
+      {"align with offsets on", "100", "200", true, &TXYEditForm::AlignGerberCB, nullptr},
+      {"align with offsets off", "100", "200", false, &TXYEditForm::AlignGerberCB, nullptr},
+      {"top reference", "50", "50", true, &TXYEditForm::TopCompRefCB, nullptr},
+      {"fiducial and test position", "-7", "9", true, &TXYEditForm::BotFid2CB,
+       &TXYEditForm::TopBadMarkCB},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeImage();
+    const std::vector<int32_t> image = Numbers(GerberImage);
+    JobModified = false;
+    JobOptions.GerberOffsetsValid = c.enabled;
+    JobOptions.GerberXOffset = "10";
+    JobOptions.GerberYOffset = "20";
+    TopCompRef = {};
+    TopCompRefSet = false;
+    OutlineCount = 2;
+    OutlineX[1] = 0, OutlineY[1] = 0, OutlineX[2] = 1000, OutlineY[2] = 500;
+    CalcOutlineExtent();
+    BotFid2Set = TopBadMarkSet = false;
+    xy_->SelectedX->setText(c.x);
+    xy_->SelectedY->setText(c.y);
+    (xy_.get()->*c.box1)->setChecked(true);
+    if (c.box2)
+      (xy_.get()->*c.box2)->setChecked(true);
+    xy_->ExecuteButClick();
+
+    if (c.x == "abc") {
+      EXPECT_FALSE(JobModified);
+      EXPECT_EQ(Numbers(GerberImage), image);
+      EXPECT_TRUE(xy_->AlignGerberCB->isChecked());
+      xy_->AlignGerberCB->setChecked(false);
+      continue;
+    }
+    EXPECT_TRUE(JobModified);
+    EXPECT_FALSE((xy_.get()->*c.box1)->isChecked());
+    if (c.box1 == &TXYEditForm::AlignGerberCB) {
+      EXPECT_EQ(JobOptions.GerberXOffset, c.enabled ? "110" : "100");
+      EXPECT_EQ(JobOptions.GerberYOffset, c.enabled ? "220" : "200");
+      EXPECT_TRUE(JobOptions.GerberOffsetsValid);
+      EXPECT_EQ(GerberImage.XMin, image[0] - 100);
+      EXPECT_EQ(GerberImage.YMin, image[1] - 200);
+      EXPECT_EQ(GerberImage.Shapes[0].X, 0);
+      EXPECT_EQ(GerberImage.Shapes[0].Y, -150);
+      EXPECT_EQ(xy_->SelectedX->text(), "0");
+      EXPECT_EQ(xy_->SelectedY->text(), "0");
+    } else if (c.box1 == &TXYEditForm::TopCompRefCB) {
+      EXPECT_EQ(TopCompRef, (TPoint{50, 50}));
+      EXPECT_TRUE(TopCompRefSet);
+      EXPECT_EQ(OutlineX[2], 950);
+      EXPECT_EQ(OutlineY[1], -50);
+      EXPECT_EQ(xy_->TCRXLoc->text(), "50");
+      EXPECT_TRUE(xy_->TCRLValid->isChecked());
+    } else {
+      EXPECT_EQ(BotFid2, (TPoint{-7, 9}));
+      EXPECT_EQ(TopBadMark, (TPoint{-7, 9}));
+      EXPECT_TRUE(BotFid2Set && TopBadMarkSet);
+      EXPECT_FALSE(xy_->TopBadMarkCB->isChecked());
+      EXPECT_EQ(OutlineX[2], 1000); // only the top reference moves the outline
+    }
+  }
+}
+
+TEST_F(ReadGerbersWindow, SelectedFieldsTakeOnlyDigitsAndMinus) {
+  xy_->SelectedX->clear();
+  QTest::keyClicks(xy_->SelectedX, "-1a2.3");
+  EXPECT_EQ(xy_->SelectedX->text(), "-123");
+}
