@@ -15,6 +15,7 @@
 #include "Settings.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
@@ -242,8 +243,11 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetUpStartUpWindow(this, "BoardForm", QStringLiteral("Assembly View"), "BoardForm");
   RefreshTimer = new QTimer(this);
   RefreshTimer->setInterval(100);
-  connect(RefreshTimer, &QTimer::timeout, this,
-          [this] { ShowingErrors([this] { RefreshTimerTimer(); }); });
+  // The overlay follows the cursor while the view is the active window.
+  connect(RefreshTimer, &QTimer::timeout, this, [this] {
+    if (isActiveWindow())
+      ShowingErrors([this] { RefreshTimerTimer(); });
+  });
 
   connect(TopBtn, &QRadioButton::clicked, this,
           [this] { ShowingErrors([this] { TopBtnClick(); }); });
@@ -256,6 +260,28 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(OutLineBox, &QCheckBox::clicked, this,
           [this] { ShowingErrors([this] { OutLineBoxClick(); }); });
   BoardImage->OnResize = [this] { PictureResized(); };
+  BoardImage->setMouseTracking(true);
+  BoardImage->OnMouseDown = [this](QMouseEvent *e) {
+    const QPoint at = e->position().toPoint();
+    ShowingErrors([&] { BoardImageMouseDown(e->buttons(), e->modifiers(), at.x(), at.y()); });
+  };
+  BoardImage->OnMouseMove = [this](QMouseEvent *e) {
+    const QPoint at = e->position().toPoint();
+    ShowingErrors([&] { BoardImageMouseMove(at.x(), at.y()); });
+  };
+  BoardImage->OnMouseUp = [](QMouseEvent *) {};
+  InstallKeyPreview();
+  // Labels that come and go keep their room: the picture keeps its size
+  // (and the user's zoom) when a mode or a cursor part is shown.
+  for (QWidget *label : {static_cast<QWidget *>(SequenceList), static_cast<QWidget *>(CursorRefDes),
+                         static_cast<QWidget *>(CursorPartNum), static_cast<QWidget *>(CursorDecal),
+                         static_cast<QWidget *>(CursorXLocation),
+                         static_cast<QWidget *>(CursorYLocation),
+                         static_cast<QWidget *>(CursorRotate)}) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+  }
 
   RegisterSettingTarget(SettingTargets::BoardImageWidth,
                         {[this] { return QVariant(BoardImage->width()); },

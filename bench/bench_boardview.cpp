@@ -2,7 +2,9 @@
 // shapes, packages from a 2-pad chip to a 100-pin QFP) in a 1600 x 1000
 // picture. Targets: a full redraw at fit and at 4x under 100 ms; a sprite
 // move under 16 ms; selecting a line item or nudging the preview under
-// 16 ms at the auto zoom and under 50 ms at fit.
+// 16 ms at the auto zoom and under 50 ms at fit; one tick of the overlay
+// timer after the mouse moved (erase, sprite of the carried part or the
+// nearest part's hover label, cursor position, cross-hair) under 16 ms.
 //
 // "bench_boardview --save-job FILE [--parts N] [--shapes M]" writes this
 // job (N parts, 20,000 by default; M shapes a layer, 50,000 by default) as a
@@ -159,6 +161,49 @@ void BM_SpriteMove(benchmark::State &state) {
   HideCursorPartLabels();
 }
 BENCHMARK(BM_SpriteMove)->Unit(benchmark::kMillisecond);
+
+// The overlay timer's tick after a mouse move over the board at 4x, with the
+// largest package carried (erase, sprite, cross-hair) or with nothing
+// carried (erase, the nearest of all parts, its hover label, cross-hair).
+void OverlayTick(benchmark::State &state, bool carried) {
+  TViewBench &b = Bench();
+  b.Fit();
+  PaintBoardView(ViewWidth / 2, ViewHeight / 2, 4.0);
+  if (carried) {
+    for (size_t i = 0; i < BOMArray.size(); ++i)
+      if (BOMArray[i].Package == QLatin1String("QFP100")) {
+        LoadCursorPart(BOMArray[i].RefStr);
+        break;
+      }
+    MakePartSprite();
+  }
+  CrossHairValid = true;
+  CrossHairX = BenchJob::BoardWidth / 2;
+  CrossHairY = BenchJob::BoardHeight / 2;
+  MouseOverImage = true;
+  int step = 0;
+  for (auto _ : state) {
+    b.view->BoardImageMouseMove(100 + (step * 7) % (ViewWidth - 200),
+                                100 + (step * 3) % (ViewHeight - 200));
+    b.view->RefreshTimerTimer();
+    b.view->BoardImage->repaint();
+    ++step;
+  }
+  state.counters["parts"] = double(BOMArray.size());
+  MouseOverImage = false;
+  CrossHairValid = false;
+  HideCursorPartLabels();
+}
+
+void BM_OverlayTickCarried(benchmark::State &state) {
+  OverlayTick(state, true);
+}
+BENCHMARK(BM_OverlayTickCarried)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayTickHover(benchmark::State &state) {
+  OverlayTick(state, false);
+}
+BENCHMARK(BM_OverlayTickHover)->Unit(benchmark::kMillisecond);
 
 // Line items picked in turn, as a click in the tree shows them. At the fit
 // the parts are redrawn from the board's picture; a line item on the other
