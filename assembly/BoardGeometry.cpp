@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "TW_Data.h"
 #include "UtilGeometry.h"
+#include "UtilText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,4 +342,26 @@ int32_t DeleteMaskHolesAt(TMaskHoleArray &holes, int32_t x, int32_t y) {
     }
   }
   return count;
+}
+
+// ---- Editing ----------------------------------------------------------------
+
+QString PlacedAfterMove(const QString &placed) {
+  QString result = placed;
+  qsizetype at = result.indexOf(QLatin1Char('P'));
+  if (at < 0)
+    at = result.indexOf(QLatin1Char('U'));
+  if (at >= 0)
+    result[at] = QLatin1Char('T');
+  else if (!result.contains(QLatin1Char('T')))
+    result += QLatin1Char('T');
+  return result;
+}
+
+QString StepSequence(const QString &sequence, const QString &refDes) {
+  QString rest = sequence;
+  const QString first = NextField(rest);
+  if (refDes.isEmpty() || first != refDes)
+    return QString();
+  return TrimBlanks(rest);
 }

@@ -158,3 +158,19 @@ int32_t NearestOriMark(const std::vector<TOriMark> &marks, int32_t x, int32_t y,
 // Deletes every hole that holds the point (borders included); answers how
 // many. Sets JobModified for each.
 int32_t DeleteMaskHolesAt(TMaskHoleArray &holes, int32_t x, int32_t y);
+
+// ---- Editing ----------------------------------------------------------------
+
+// The Placed flags after the view stores a placement: the first "P", or else
+// the first "U", becomes "T"; without either a "T" is appended unless one
+// is there.
+QString PlacedAfterMove(const QString &placed);
+
+// The placement sequence after a part of it was placed: the designator is
+// taken off the front when it is the first blank-separated field, else the
+// sequence ends (empty).
+QString StepSequence(const QString &sequence, const QString &refDes);
+
+// The outline capture holds room for its closing point in the stored
+// outline: a point is taken only while fewer than this many are captured.
+constexpr size_t CaptureMaxPoints = OutlineMaxPoints - 1;

@@ -6,6 +6,7 @@
 #include "BoardView.h"
 
 #include "BoardViewInternal.h"
+#include "BoardViewPrint.h"
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "MainScrnFile.h"
@@ -14,11 +15,13 @@
 #include "Settings.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 TBoardForm *BoardForm = nullptr;
@@ -75,11 +78,32 @@ QImage *BoardPicture() {
   return BoardForm ? &BoardForm->BoardImage->Picture : nullptr;
 }
 
-bool BoardCanvasReady() {
-  QImage *picture = BoardPicture();
+namespace {
+
+bool BoundToPicture(const QImage *picture) {
   return picture && BoardViewPort.VPCanvas && BoardViewPort.ViewPortActive &&
          BoardViewPort.BitmapCanvas.get() == BoardViewPort.VPCanvas &&
          BoardViewPort.VPCanvas->device() == picture;
+}
+
+} // namespace
+
+bool BoardCanvasReady() {
+  if (PrintCanvas)
+    return BoardViewPort.VPCanvas == PrintCanvas && BoardViewPort.ViewPortActive;
+  QImage *picture = BoardPicture();
+  if (BoundToPicture(picture))
+    return true;
+  // A print left the view port on its page: the same mapping as the last
+  // paint, on the picture again.
+  if (picture && !BoardViewPort.VPCanvas && BoardViewValid && ViewZoom != 0 &&
+      ViewScale > 0 && std::isfinite(ViewScale) && !picture->isNull())
+    InitViewPortBitmap(BoardViewPort, *picture,
+                       std::max(TruncToInt(picture->width() / ViewScale), 1),
+                       std::max(TruncToInt(picture->height() / ViewScale), 1),
+                       SaturateInt(-int64_t(TruncToInt(ViewOffsetX))),
+                       SaturateInt(-int64_t(TruncToInt(ViewOffsetY))));
+  return BoundToPicture(picture);
 }
 
 void ReleaseBoardCanvas() {
@@ -219,8 +243,11 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetUpStartUpWindow(this, "BoardForm", QStringLiteral("Assembly View"), "BoardForm");
   RefreshTimer = new QTimer(this);
   RefreshTimer->setInterval(100);
-  connect(RefreshTimer, &QTimer::timeout, this,
-          [this] { ShowingErrors([this] { RefreshTimerTimer(); }); });
+  // The overlay follows the cursor while the view is the active window.
+  connect(RefreshTimer, &QTimer::timeout, this, [this] {
+    if (isActiveWindow())
+      ShowingErrors([this] { RefreshTimerTimer(); });
+  });
 
   connect(TopBtn, &QRadioButton::clicked, this,
           [this] { ShowingErrors([this] { TopBtnClick(); }); });
@@ -233,6 +260,28 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(OutLineBox, &QCheckBox::clicked, this,
           [this] { ShowingErrors([this] { OutLineBoxClick(); }); });
   BoardImage->OnResize = [this] { PictureResized(); };
+  BoardImage->setMouseTracking(true);
+  BoardImage->OnMouseDown = [this](QMouseEvent *e) {
+    const QPoint at = e->position().toPoint();
+    ShowingErrors([&] { BoardImageMouseDown(e->buttons(), e->modifiers(), at.x(), at.y()); });
+  };
+  BoardImage->OnMouseMove = [this](QMouseEvent *e) {
+    const QPoint at = e->position().toPoint();
+    ShowingErrors([&] { BoardImageMouseMove(at.x(), at.y()); });
+  };
+  BoardImage->OnMouseUp = [](QMouseEvent *) {};
+  InstallKeyPreview();
+  // Labels that come and go keep their room: the picture keeps its size
+  // (and the user's zoom) when a mode or a cursor part is shown.
+  for (QWidget *label : {static_cast<QWidget *>(SequenceList), static_cast<QWidget *>(CursorRefDes),
+                         static_cast<QWidget *>(CursorPartNum), static_cast<QWidget *>(CursorDecal),
+                         static_cast<QWidget *>(CursorXLocation),
+                         static_cast<QWidget *>(CursorYLocation),
+                         static_cast<QWidget *>(CursorRotate)}) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+  }
 
   RegisterSettingTarget(SettingTargets::BoardImageWidth,
                         {[this] { return QVariant(BoardImage->width()); },
@@ -260,6 +309,7 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   hooks_.Bind(MainTreeHooks.SetPreviewRefDes,
               [](const QString &refDes) { SetPreviewRefDes(refDes); });
   hooks_.Bind(MainTreeHooks.BoardViewVisible, [this] { return isVisible(); });
+  BindBoardPrintHooks(hooks_);
   hooks_.Bind(MainTreeHooks.ShowAutoZoom,
               [this](bool on) { AZoomLabel->setText(on ? QStringLiteral("AZoom") : QString()); });
 

@@ -136,6 +136,23 @@ bool IsPartInSelectedNode(const QString &refStr);
 bool IsPreviewRefDes(const QString &refStr);
 void RedrawSelectedNode();
 
+// Writes a placement into the current record of the bill of materials
+// (flags of Placed as PlacedAfterMove) and into its part cache.
+void StorePartPlacement(int32_t X, int32_t Y, int32_t Rotation);
+// Places the part RefDes at the cursor point (X, Y) plus the carry offset
+// with CurRotation; with "Grp Move" and a part with an imported position,
+// re-places every part of the decal key from the stored alignment instead.
+void MovePart(const QString &decalKey, const QString &RefDes, int32_t X, int32_t Y,
+              const QString &Side);
+// The point of the side's Gerber layers (copper, paste, silk) nearest to
+// (x, y), snapped to a vertex or a segment's middle; false when no layer has
+// a shape.
+bool SnapToGerber(int32_t x, int32_t y, TPoint &snapped);
+
+// The sound of a refused key or click; counted for the tests.
+extern int BoardBeepCount;
+void BoardBeep();
+
 // ---- The window ---------------------------------------------------------------
 
 class TBoardForm;
@@ -160,21 +177,55 @@ public:
   void NoStuffBoxClick();
   void OutLineBoxClick();
 
-  // The overlay of the 100 ms timer (cursor labels, hover label, carried
-  // part, rubber bands, cross-hair) comes with the view's keys and mouse.
-  void RefreshTimerTimer() {}
+  // The overlay of the 100 ms timer: the view without overlay copied back,
+  // then the carried part or the hover label, the cursor position, the
+  // captured outline, the mask-hole rubber band and the cross-hair.
+  void RefreshTimerTimer();
   // The placement sequence window's text: emptied with the sequence.
-  void ClearSequenceStr() {}
+  void ClearSequenceStr();
   // The placement control window's "Show Description" (checked at start).
-  bool ShowDescription() const { return true; }
+  bool ShowDescription() const;
+
+  // Keys, seen by the window before any of its controls: the control
+  // characters and typed text (^B ^C ^O ^P ^R ^W ^Z, Backspace; any typed
+  // key ends mask-hole mode) ...
+  void FormKeyPress(QChar key);
+  // ... and the function and navigation keys (F4 to F8, Alt+arrows, Esc,
+  // Page Up, Page Down, Insert, Home). Key becomes 0 when consumed.
+  void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+  // A press (or double click) on the picture, at pixel (X, Y).
+  void BoardImageMouseDown(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void BoardImageMouseMove(int X, int Y);
+  void FormDeactivate();
 
 protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void PictureResized();
   void SideClick(bool top);
+  void InstallKeyPreview();
+  void StartOutline();
+  void FinishOutline();
+  void EnterSequence();
+  void NudgeCursorPart(int key, int32_t step);
+  void NudgeRefPoint(int key, int32_t step);
+  void EscapeKey();
+  void ZoomKey(bool in);
+  void HomeKey();
+  void LeftClick(int32_t x, int32_t y, Qt::KeyboardModifiers shift);
+  void RightClick(int32_t x, int32_t y, int px, int py, Qt::KeyboardModifiers shift);
+  void DropPart(int32_t x, int32_t y);
+  void MoveRefPoint(int32_t x, int32_t y);
+  void SecondMaskCorner(int32_t x, int32_t y);
+  void CaptureOutlinePoint(int32_t x, int32_t y, Qt::KeyboardModifiers shift);
+  void PickPart(int32_t x, int32_t y, Qt::KeyboardModifiers shift);
+  void TurnPart(int32_t x, int32_t y, bool fine);
+  void SelectPartNode(int32_t index);
+  void ShowMode(const QString &text);
   bool resizePending_ = false;
   TInstanceSlot<TBoardForm> instance_{BoardForm, this};
   THookBinder hooks_;

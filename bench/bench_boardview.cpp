@@ -2,13 +2,20 @@
 // shapes, packages from a 2-pad chip to a 100-pin QFP) in a 1600 x 1000
 // picture. Targets: a full redraw at fit and at 4x under 100 ms; a sprite
 // move under 16 ms; selecting a line item or nudging the preview under
-// 16 ms at the auto zoom and under 50 ms at fit.
+// 16 ms at the auto zoom and under 50 ms at fit; one tick of the overlay
+// timer after the mouse moved (erase, sprite of the carried part or the
+// nearest part's hover label, cursor position, cross-hair) under 16 ms.
 //
 // "bench_boardview --save-job FILE [--parts N] [--shapes M]" writes this
 // job (N parts, 20,000 by default; M shapes a layer, 50,000 by default) as a
 // job file and exits.
+//
+// The assembly drawing print of both sides to a PDF (QPdfWriter, 1000 units
+// per inch, landscape Letter) should stay under 5 s; its counter gives the
+// PDF's size.
 
 #include "BoardView.h"
+#include "BoardViewPrint.h"
 #include "JobFile.h"
 #include "LineItems.h"
 #include "MainScrn.h"
@@ -18,6 +25,9 @@
 #include "BenchJob.h"
 #include "BenchMain.h"
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
 
@@ -152,6 +162,49 @@ void BM_SpriteMove(benchmark::State &state) {
 }
 BENCHMARK(BM_SpriteMove)->Unit(benchmark::kMillisecond);
 
+// The overlay timer's tick after a mouse move over the board at 4x, with the
+// largest package carried (erase, sprite, cross-hair) or with nothing
+// carried (erase, the nearest of all parts, its hover label, cross-hair).
+void OverlayTick(benchmark::State &state, bool carried) {
+  TViewBench &b = Bench();
+  b.Fit();
+  PaintBoardView(ViewWidth / 2, ViewHeight / 2, 4.0);
+  if (carried) {
+    for (size_t i = 0; i < BOMArray.size(); ++i)
+      if (BOMArray[i].Package == QLatin1String("QFP100")) {
+        LoadCursorPart(BOMArray[i].RefStr);
+        break;
+      }
+    MakePartSprite();
+  }
+  CrossHairValid = true;
+  CrossHairX = BenchJob::BoardWidth / 2;
+  CrossHairY = BenchJob::BoardHeight / 2;
+  MouseOverImage = true;
+  int step = 0;
+  for (auto _ : state) {
+    b.view->BoardImageMouseMove(100 + (step * 7) % (ViewWidth - 200),
+                                100 + (step * 3) % (ViewHeight - 200));
+    b.view->RefreshTimerTimer();
+    b.view->BoardImage->repaint();
+    ++step;
+  }
+  state.counters["parts"] = double(BOMArray.size());
+  MouseOverImage = false;
+  CrossHairValid = false;
+  HideCursorPartLabels();
+}
+
+void BM_OverlayTickCarried(benchmark::State &state) {
+  OverlayTick(state, true);
+}
+BENCHMARK(BM_OverlayTickCarried)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayTickHover(benchmark::State &state) {
+  OverlayTick(state, false);
+}
+BENCHMARK(BM_OverlayTickHover)->Unit(benchmark::kMillisecond);
+
 // Line items picked in turn, as a click in the tree shows them. At the fit
 // the parts are redrawn from the board's picture; a line item on the other
 // side turns the view over, which repaints the whole board.
@@ -207,6 +260,30 @@ void BM_NudgePreviewAutoZoom(benchmark::State &state) {
   NudgePreview(state, true);
 }
 BENCHMARK(BM_NudgePreviewAutoZoom)->Unit(benchmark::kMillisecond);
+
+void BM_PrintBothSidesToPdf(benchmark::State &state) {
+  TViewBench &b = Bench();
+  b.Fit();
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+      QPdfWriter writer(&buffer);
+      writer.setResolution(1000);
+      writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                       QMarginsF(0, 0, 0, 0)));
+      QPainter painter(&writer);
+      DrawAssemblyPrint(&painter, 11000, 8500, true);
+      writer.newPage();
+      DrawAssemblyPrint(&painter, 11000, 8500, false);
+      painter.end();
+    }
+    bytes = buffer.size();
+  }
+  state.counters["pdf_bytes"] = double(bytes);
+}
+BENCHMARK(BM_PrintBothSidesToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // "--save-job FILE [--parts N] [--shapes M]": the job as a job file; false
 // without it.

@@ -1,0 +1,255 @@
+// A new user edits a large saved job (written by bench_boardview
+// --save-job) in the assembly view on the installed layout: carries a part
+// with Ctrl+click and drops it, turns it with Ctrl+right, draws and deletes
+// mask holes, sets an orientation mark, captures a board outline snapped to
+// the Gerber drawing, places a sequence of parts, saves, and opens the job
+// again: every edit is still there.
+
+#include "../../bench/BenchJob.h"
+
+#include "BoardView.h"
+#include "GlobalData.h"
+#include "LineItems.h"
+#include "MainScrn.h"
+#include "MainScrnFile.h"
+#include "Messages.h"
+#include "PlaceSequence.h"
+#include "Settings.h"
+#include "StartUp.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString BenchProgram = QStringLiteral(TARNWICK_BUILD_DIR "/bench/bench_boardview");
+
+TPoint BoardAt(const QPoint &pixel) {
+  int32_t x = pixel.x(), y = pixel.y();
+  PixelToBoard(x, y);
+  return {x, y};
+}
+
+void Activate() {
+  BoardForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(BoardForm));
+}
+
+void Click(const QPoint &pixel, Qt::KeyboardModifiers mods = Qt::NoModifier,
+           Qt::MouseButton button = Qt::LeftButton) {
+  QTest::mouseClick(BoardForm->BoardImage, button, mods, pixel);
+  QCoreApplication::processEvents();
+}
+
+void Ctrl(Qt::Key key) {
+  QTest::keyClick(BoardForm, key, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+}
+
+struct TPlaced {
+  int32_t X = 0, Y = 0, Rot = 0;
+  QString Side, Placed;
+};
+
+TPlaced PlacedOf(const QString &ref) {
+  TPlaced p;
+  if (!LocateRefStr(ref))
+    return p;
+  TDataTable &t = *TW_Data->BOMTable;
+  p.X = t.FieldByName("XLocation").AsInteger();
+  p.Y = t.FieldByName("YLocation").AsInteger();
+  p.Rot = t.FieldByName("Rotation").AsInteger();
+  p.Side = t.FieldByName("Side").AsString();
+  p.Placed = t.FieldByName("Placed").AsString();
+  return p;
+}
+
+TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
+  if (!QFileInfo(BenchProgram).isExecutable())
+    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+  ResetSettingTargets();
+
+  const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
+  {
+    QProcess save;
+    save.start(BenchProgram,
+               {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
+                QStringLiteral("1500"), QStringLiteral("--shapes"), QStringLiteral("20000")});
+    ASSERT_TRUE(save.waitForFinished(120000));
+    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+  }
+
+  TMessageRecorder messages;
+  const TJobFileDialogHook previousDialog =
+      SetJobFileDialogHook([&job](const TJobFileDialog &) { return job; });
+  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
+  FreshInstall = true;
+  auto windows = std::make_unique<TStartUpWindows>();
+  windows->Create();
+  windows->PrepareRun();
+  MainForm->show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PVData && PVData->PKDataConnection.Connected());
+  BenchJob::WritePackages(*PVData);
+
+  auto item = [](const char *name) { return MainForm->findChild<QAction *>(QLatin1String(name)); };
+  item("ShowBoard")->trigger(); // Board > Assembly View
+  item("OpenBOM")->trigger();   // File > Open QZV
+  QCoreApplication::processEvents();
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 1500);
+  ASSERT_TRUE(BoardViewValid);
+  ASSERT_TRUE(ShowTopSide);
+  Activate();
+  const QSize picture = BoardForm->BoardImage->size();
+
+  // Carry a part: Ctrl+click picks the part nearest to the click.
+  Click(QPoint(picture.width() / 3, picture.height() / 3), Qt::ControlModifier);
+  ASSERT_TRUE(PartCarried);
+  const QString moved = CurRefStr;
+  ASSERT_FALSE(moved.isEmpty());
+  EXPECT_EQ(BoardForm->CursorRefDes->text(), moved);
+  const int32_t carryX = CarryOffsetX, carryY = CarryOffsetY;
+  const TPlaced before = PlacedOf(moved);
+  // Drop it elsewhere: its middle lands under the cursor.
+  const QPoint dropAt(picture.width() / 2, picture.height() / 2);
+  Click(dropAt);
+  ASSERT_FALSE(PartCarried);
+  const TPoint dropped = BoardAt(dropAt);
+  TPlaced after = PlacedOf(moved);
+  EXPECT_EQ(after.X, dropped.X + carryX);
+  EXPECT_EQ(after.Y, dropped.Y + carryY);
+  EXPECT_TRUE(after.Placed.contains(QLatin1Char('T')));
+  // Ctrl+right on it turns it a quarter.
+  Click(dropAt, Qt::ControlModifier, Qt::RightButton);
+  after = PlacedOf(moved);
+  EXPECT_EQ(after.Rot, (before.Rot + 90) % 360);
+
+  // Mask holes: two drawn, the second deleted again by a click inside it.
+  // Nothing selected in the tree: the holes are drawn as they are.
+  MainForm->MainTree->clearSelection();
+  Activate();
+  const size_t holes = TopMaskHoles.size();
+  Ctrl(Qt::Key_W);
+  ASSERT_TRUE(MaskHoleMode);
+  Click(QPoint(40, 40));
+  Click(QPoint(70, 60));
+  Click(QPoint(100, 40));
+  Click(QPoint(130, 60));
+  ASSERT_EQ(TopMaskHoles.size(), holes + 2);
+  Click(QPoint(115, 50));
+  EXPECT_EQ(TopMaskHoles.size(), holes + 1);
+  EXPECT_FALSE(MaskCornerPending);
+  Ctrl(Qt::Key_W);
+  EXPECT_FALSE(MaskHoleMode);
+  const TID_Rect hole = TopMaskHoles.back();
+
+  // An orientation mark.
+  Ctrl(Qt::Key_O);
+  ASSERT_TRUE(OriMarkMode);
+  const QPoint markAt(picture.width() - 60, 60);
+  Click(markAt);
+  ASSERT_EQ(OriMarks.size(), 1u);
+  const TOriMark mark = OriMarks[0];
+  Ctrl(Qt::Key_O);
+
+  // An outline captured click by click, each point snapped to the drawing.
+  Ctrl(Qt::Key_B);
+  ASSERT_TRUE(OutlineCapture);
+  const int w = picture.width(), h = picture.height();
+  for (const QPoint &p : {QPoint(w / 10, h / 10), QPoint(w / 10, h * 9 / 10),
+                          QPoint(w * 9 / 10, h * 9 / 10), QPoint(w * 9 / 10, h / 10)})
+    Click(p);
+  ASSERT_EQ(CapturedOutline.size(), 4u);
+  for (const TPoint &p : CapturedOutline) {
+    TPoint snapped;
+    ASSERT_TRUE(SnapToGerber(p.X, p.Y, snapped));
+    EXPECT_EQ(snapped.X, p.X);
+    EXPECT_EQ(snapped.Y, p.Y);
+  }
+  const TPointArray captured = CapturedOutline;
+  Ctrl(Qt::Key_B);
+  EXPECT_FALSE(OutlineCapture);
+  ASSERT_EQ(OutlineCount, 5);
+  EXPECT_EQ(OutlineX[5], OutlineX[1]);
+
+  // A placement sequence of two top parts: Esc picks each up, a click drops it.
+  QStringList sequence;
+  for (const TBOM_Rec &p : BOMArray)
+    if (p.Side == QLatin1String("T") && p.RefStr != moved && sequence.size() < 2)
+      sequence << p.RefStr;
+  ASSERT_EQ(sequence.size(), 2);
+  QTimer::singleShot(0, [&sequence] {
+    QTest::keyClicks(PlaceSequenceForm->SequenceStr, sequence.join(QLatin1Char(',')).toLower());
+    QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
+  });
+  Ctrl(Qt::Key_P);
+  Activate();
+  EXPECT_EQ(BoardForm->SequenceList->text(), sequence.join(QLatin1Char(' ')));
+  std::vector<TPlaced> placed;
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(BoardForm, Qt::Key_Escape);
+    ASSERT_TRUE(PartCarried) << i;
+    EXPECT_EQ(BoardForm->CursorRefDes->text(), sequence[i]);
+    Click(QPoint(w / 4 + 40 * i, h * 3 / 4));
+    EXPECT_FALSE(PartCarried);
+    placed.push_back(PlacedOf(sequence[i]));
+    EXPECT_TRUE(placed.back().Placed.contains(QLatin1Char('T')));
+  }
+  EXPECT_TRUE(BoardForm->SequenceList->text().isEmpty());
+  EXPECT_TRUE(JobModified);
+
+  // Save, and open the job again.
+  item("SaveBtn")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(JobModified);
+  OriMarks.clear();
+  TopMaskHoles.clear();
+  OutlineCount = 0;
+  item("OpenBOM")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 1500);
+
+  const TPlaced reread = PlacedOf(moved);
+  EXPECT_EQ(reread.X, after.X);
+  EXPECT_EQ(reread.Y, after.Y);
+  EXPECT_EQ(reread.Rot, after.Rot);
+  EXPECT_EQ(reread.Placed, after.Placed);
+  for (int i = 0; i < 2; ++i) {
+    const TPlaced p = PlacedOf(sequence[i]);
+    EXPECT_EQ(p.X, placed[size_t(i)].X) << i;
+    EXPECT_EQ(p.Y, placed[size_t(i)].Y) << i;
+  }
+  ASSERT_EQ(TopMaskHoles.size(), holes + 1);
+  EXPECT_EQ(TopMaskHoles.back().Left, hole.Left);
+  EXPECT_EQ(TopMaskHoles.back().Top, hole.Top);
+  ASSERT_EQ(OriMarks.size(), 1u);
+  EXPECT_EQ(OriMarks[0].X, mark.X);
+  EXPECT_EQ(OriMarks[0].Y, mark.Y);
+  EXPECT_TRUE(OriMarks[0].Top);
+  ASSERT_EQ(OutlineCount, 5);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(OutlineX[i + 1], captured[size_t(i)].X) << i;
+    EXPECT_EQ(OutlineY[i + 1], captured[size_t(i)].Y) << i;
+  }
+
+  EXPECT_TRUE(messages.Texts().filter(QStringLiteral("rror")).isEmpty())
+      << messages.Texts().join("; ").toStdString();
+  windows.reset();
+  SetJobFileDialogHook(previousDialog);
+}
+
+} // namespace
