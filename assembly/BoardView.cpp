@@ -6,6 +6,7 @@
 #include "BoardView.h"
 
 #include "BoardViewInternal.h"
+#include "BoardViewPrint.h"
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "MainScrnFile.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 TBoardForm *BoardForm = nullptr;
@@ -76,11 +78,32 @@ QImage *BoardPicture() {
   return BoardForm ? &BoardForm->BoardImage->Picture : nullptr;
 }
 
-bool BoardCanvasReady() {
-  QImage *picture = BoardPicture();
+namespace {
+
+bool BoundToPicture(const QImage *picture) {
   return picture && BoardViewPort.VPCanvas && BoardViewPort.ViewPortActive &&
          BoardViewPort.BitmapCanvas.get() == BoardViewPort.VPCanvas &&
          BoardViewPort.VPCanvas->device() == picture;
+}
+
+} // namespace
+
+bool BoardCanvasReady() {
+  if (PrintCanvas)
+    return BoardViewPort.VPCanvas == PrintCanvas && BoardViewPort.ViewPortActive;
+  QImage *picture = BoardPicture();
+  if (BoundToPicture(picture))
+    return true;
+  // A print left the view port on its page: the same mapping as the last
+  // paint, on the picture again.
+  if (picture && !BoardViewPort.VPCanvas && BoardViewValid && ViewZoom != 0 &&
+      ViewScale > 0 && std::isfinite(ViewScale) && !picture->isNull())
+    InitViewPortBitmap(BoardViewPort, *picture,
+                       std::max(TruncToInt(picture->width() / ViewScale), 1),
+                       std::max(TruncToInt(picture->height() / ViewScale), 1),
+                       SaturateInt(-int64_t(TruncToInt(ViewOffsetX))),
+                       SaturateInt(-int64_t(TruncToInt(ViewOffsetY))));
+  return BoundToPicture(picture);
 }
 
 void ReleaseBoardCanvas() {
@@ -286,6 +309,7 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   hooks_.Bind(MainTreeHooks.SetPreviewRefDes,
               [](const QString &refDes) { SetPreviewRefDes(refDes); });
   hooks_.Bind(MainTreeHooks.BoardViewVisible, [this] { return isVisible(); });
+  BindBoardPrintHooks(hooks_);
   hooks_.Bind(MainTreeHooks.ShowAutoZoom,
               [this](bool on) { AZoomLabel->setText(on ? QStringLiteral("AZoom") : QString()); });
 

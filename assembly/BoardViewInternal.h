@@ -22,7 +22,11 @@ void StoreViewTransform(const TViewTransform &t);
 
 // The picture of BoardImage; nullptr without the window.
 QImage *BoardPicture();
-// The board view port paints on the picture.
+// The page canvas while the assembly drawing is printed, else nullptr.
+extern QPainter *PrintCanvas;
+// The board view port paints on the page while printing, else on the
+// picture; after a print took it away it is bound to the picture again
+// with the view's transform.
 bool BoardCanvasReady();
 // Ends the painter on the picture (before the picture changes size).
 void ReleaseBoardCanvas();
@@ -44,6 +48,10 @@ void ShowNodeInView(TTreeNode *node, int level, int32_t data);
 // The preview package as read from the package library; nullptr when no
 // package is previewed or the library has none of that name.
 const TBoardPackage *PreviewPackageFound();
+
+// The side's reference points: fiducials, bad marks and the component
+// reference point, marks of size r mils.
+void DrawReferencePoints(int32_t r);
 
 // Controls of the window that the drawing reads.
 bool BoxChecked(QCheckBox *TBoardForm::*box);

@@ -58,11 +58,12 @@ void DrawRefFigures(const TRefFigures &f, int32_t r) {
     });
 }
 
-void DrawReferencePoints() {
+} // namespace
+
+void DrawReferencePoints(int32_t r) {
   SetColors(BoardViewPort, clMagenta, clMagenta);
   SetPenWidth(BoardViewPort, 1);
   SetRotate(BoardViewPort, 0);
-  const int32_t r = TenPixels(0.5);
   if (ShowTopSide) {
     SetMirrorX(BoardViewPort, false);
     Safely([&] {
@@ -83,6 +84,8 @@ void DrawReferencePoints() {
     });
   }
 }
+
+namespace {
 
 void DrawMaskHoles() {
   SetColors(BoardViewPort, clBlack, clBlack);
@@ -193,7 +196,7 @@ void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom) {
 
   DrawMaskHoles();
   SetOverrideWidth(vp, 0);
-  DrawReferencePoints();
+  DrawReferencePoints(TenPixels(0.5));
   SetMirrorX(vp, false);
 
   GrowPicture(ViewBitmap, picture.size());
@@ -251,7 +254,8 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
     return;
   TID_ViewPort &vp = BoardViewPort;
   const TPoint c = ShowTopSide ? TopCompRef : BotCompRef;
-  const TColor color = BoxChecked(&TBoardForm::DM_Dim) ? DimColor(layer.Color) : layer.Color;
+  const bool dim = !PrintMode && BoxChecked(&TBoardForm::DM_Dim);
+  const TColor color = dim ? DimColor(layer.Color) : layer.Color;
   SetColors(vp, color, color);
   const TID_Rect region{0, SaturateInt(int64_t(ViewMinX) + c.X),
                         SaturateInt(int64_t(ViewMinY) + c.Y), SaturateInt(int64_t(ViewMaxX) + c.X),
@@ -429,7 +433,8 @@ void DrawPart(int32_t index) {
     });
     return turned;
   };
-  const TBoardPackage *preview = PreviewPackageFound();
+  // The printed drawing shows the job as it is, without a preview.
+  const TBoardPackage *preview = PrintMode ? nullptr : PreviewPackageFound();
   if (preview && IsPreviewRefDes(*refStr)) {
     package = &PreviewDecal.Name;
     x += PreviewDecal.X;
@@ -511,7 +516,8 @@ void DrawPart(int32_t index) {
     else
       DrawParsedCommands(vp, *parsed);
   };
-  const bool showUnstuffed = stuffed || BoxChecked(&TBoardForm::NoStuffBox);
+  // The print has chosen its parts by the print options already.
+  const bool showUnstuffed = stuffed || PrintMode || BoxChecked(&TBoardForm::NoStuffBox);
   if (hasPackage && showUnstuffed && outline) {
     SetColors(vp, look.OutlineColor, look.OutlineColor);
     SetOverrideWidth(vp, 3);
@@ -525,7 +531,7 @@ void DrawPart(int32_t index) {
 
   // The flag letter (with "Dim" only for the parts of the node shown).
   if (look.Letter == TFlagLetter::None ||
-      (BoxChecked(&TBoardForm::DM_Dim) && !IsPartInSelectedNode(*refStr)))
+      (!PrintMode && BoxChecked(&TBoardForm::DM_Dim) && !IsPartInSelectedNode(*refStr)))
     return;
   SetRotate(vp, 0);
   SetColors(vp, clMagenta, clMagenta);

@@ -9,8 +9,13 @@
 // "bench_boardview --save-job FILE [--parts N] [--shapes M]" writes this
 // job (N parts, 20,000 by default; M shapes a layer, 50,000 by default) as a
 // job file and exits.
+//
+// The assembly drawing print of both sides to a PDF (QPdfWriter, 1000 units
+// per inch, landscape Letter) should stay under 5 s; its counter gives the
+// PDF's size.
 
 #include "BoardView.h"
+#include "BoardViewPrint.h"
 #include "JobFile.h"
 #include "LineItems.h"
 #include "MainScrn.h"
@@ -20,6 +25,9 @@
 #include "BenchJob.h"
 #include "BenchMain.h"
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
 
@@ -252,6 +260,30 @@ void BM_NudgePreviewAutoZoom(benchmark::State &state) {
   NudgePreview(state, true);
 }
 BENCHMARK(BM_NudgePreviewAutoZoom)->Unit(benchmark::kMillisecond);
+
+void BM_PrintBothSidesToPdf(benchmark::State &state) {
+  TViewBench &b = Bench();
+  b.Fit();
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+      QPdfWriter writer(&buffer);
+      writer.setResolution(1000);
+      writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                       QMarginsF(0, 0, 0, 0)));
+      QPainter painter(&writer);
+      DrawAssemblyPrint(&painter, 11000, 8500, true);
+      writer.newPage();
+      DrawAssemblyPrint(&painter, 11000, 8500, false);
+      painter.end();
+    }
+    bytes = buffer.size();
+  }
+  state.counters["pdf_bytes"] = double(bytes);
+}
+BENCHMARK(BM_PrintBothSidesToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // "--save-job FILE [--parts N] [--shapes M]": the job as a job file; false
 // without it.

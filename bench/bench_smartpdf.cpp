@@ -1,10 +1,14 @@
 // The smart PDF on a large job: 10,000 placed parts, half on each side.
 // The button step (parts read, boxes mapped on both pages, the fields added
-// to the PDF) should stay under 1 s, the whole file under 5 s. The board
-// drawing here is a stand-in that outlines every part; TW_BENCH_PDF names a
-// file to keep the result in.
+// to the PDF) should stay under 1 s, the whole file under 5 s. The first
+// two benchmarks draw the board with a stand-in that outlines every part;
+// the last one with the assembly view's own drawing (six Gerber layers,
+// the parts from their packages, as Report > Smart .PDF does).
+// TW_BENCH_PDF names a file to keep the result in.
 
+#include "BoardView.h"
 #include "GlobalData.h"
+#include "MainScrn.h"
 #include "Messages.h"
 #include "SmartPdf.h"
 #include "TW_Data.h"
@@ -12,9 +16,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include "BenchJob.h"
 #include "BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <tuple>
@@ -147,6 +153,32 @@ void BM_SmartPdfWhole(benchmark::State &state) {
   state.counters["buttons"] = double(SmartPdfButtons.size());
 }
 BENCHMARK(BM_SmartPdfWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SmartPdfWholeRealDrawing(benchmark::State &state) {
+  TMessageRecorder messages;
+  BenchJob::TBigJob job(Parts, BenchJob::ShapesPerLayer);
+  const int32_t xs[] = {0, 0, BenchJob::BoardWidth, BenchJob::BoardWidth};
+  const int32_t ys[] = {0, BenchJob::BoardHeight, BenchJob::BoardHeight, 0};
+  OutlineCount = 4;
+  for (int i = 0; i < 4; ++i) {
+    OutlineX[i + 1] = xs[i];
+    OutlineY[i + 1] = ys[i];
+  }
+  CalcOutlineExtent();
+  TMainForm main;
+  TBoardForm view; // fills the drawing's hooks
+  const TBoardDrawing drawing = BoardPrintHooks.Drawing();
+  QTemporaryDir dir;
+  const QString keep = qEnvironmentVariable("TW_BENCH_PDF");
+  const QString file = keep.isEmpty() ? dir.filePath(QStringLiteral("board_SMT.pdf")) : keep;
+  for (auto _ : state) {
+    const TPrintSides sides = ChoosePrintSides(JobSideEvidence(), false);
+    WriteSmartPdf(file, sides, drawing);
+  }
+  state.counters["buttons"] = double(SmartPdfButtons.size());
+  state.counters["pdf_bytes"] = double(QFileInfo(file).size());
+}
+BENCHMARK(BM_SmartPdfWholeRealDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

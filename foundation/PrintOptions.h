@@ -1,10 +1,21 @@
 #pragma once
-// Which kinds of parts a print includes; shown modally by the print commands,
-// which read the four boxes after "Print". Nothing here is stored.
+// Which kinds of parts a print includes; shown modally by the print commands.
+// The four boxes are mirrored into PrintParts, which the drawing reads.
+// Nothing here is stored.
 
 #include "ui_PrintOptions.h"
 
 #include <QDialog>
+
+// The kinds of parts the assembly drawing prints, as the boxes are checked.
+struct TPrintParts {
+  bool MachSMT = true;  // "MachSMT"
+  bool HandSMT = true;  // "Hand SMT"
+  bool AllTHT = true;   // "All THT"
+  bool NoStuffs = true; // "No Stuff Parts"
+  friend bool operator==(const TPrintParts &, const TPrintParts &) = default;
+};
+extern TPrintParts PrintParts;
 
 class TPrintOptionForm : public QDialog, public Ui::TPrintOptionForm {
   Q_OBJECT
@@ -14,6 +25,9 @@ public:
 
   // Checks all four boxes.
   void SetAll();
+
+private:
+  void BoxesChanged();
 };
 
 extern TPrintOptionForm *PrintOptionForm;

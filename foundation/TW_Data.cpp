@@ -136,7 +136,7 @@ void TTW_Data::UpdateTimerTimer() { UpdateTick = true; }
 
 QPrintDialog *TTW_Data::PrinterDialog() {
   if (!printerDialog_) {
-    printer_ = std::make_unique<QPrinter>();
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printerDialog_ = new QPrintDialog(printer_.get());
   }
   return printerDialog_;

@@ -41,6 +41,23 @@ int CompareJobVersion(const QString &a, const QString &b) {
 
 namespace {
 
+// Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a
+// job file is nearly all ASCII, and the general check looks at every byte.
+bool IsUtf8Text(const QByteArray &bytes) {
+  const char *d = bytes.constData();
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  for (uint64_t word = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, d + i, 8);
+    if (word & 0x8080808080808080ULL)
+      break;
+  }
+  while (i < n && uchar(d[i]) < 0x80)
+    ++i;
+  // All before i is ASCII, so i starts a character.
+  return i >= n || QByteArrayView(d + i, n - i).isValidUtf8();
+}
+
 // The file's text as UTF-8 bytes, read line by line where it lies: a large
 // job is neither widened to UTF-16 nor cut into one string per line.
 class TLineSource {
@@ -48,7 +65,7 @@ public:
   // Text files are UTF-8 (a leading byte-order mark is skipped), or
   // Windows-1252 when they are not.
   explicit TLineSource(QByteArray bytes) : bytes_(std::move(bytes)) {
-    if (!bytes_.isValidUtf8())
+    if (!IsUtf8Text(bytes_))
       bytes_ = DecodeWindows1252(bytes_).toUtf8();
     else if (bytes_.startsWith("\xEF\xBB\xBF"))
       begin_ = 3;

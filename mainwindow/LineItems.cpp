@@ -17,7 +17,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
+#include <sqlite3.h>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -139,6 +142,69 @@ public:
   ~TBulk() { TW_Data->Connection.EndBulk(); }
 };
 
+// What the last BuildBomArray read of every row, beside BOMArray: the tree
+// writes its node handles and checks the line items right after a rebuild,
+// and while the job's database has changed no row since, these answer
+// without reading the whole table again.
+struct TModelSnapshot {
+  sqlite3 *db = nullptr;
+  int64_t changes = -1; // the connection's change count when read
+  struct TRow {
+    int64_t RowId = 0;
+    QString RefStr, BOM_Value, PartNum, Desc;
+    int64_t NodePntr = 0, BOMPntr = 0;
+    bool NodeNull = true, BOMNull = true;
+  };
+  std::vector<TRow> rows; // as BOMArray, every row of the table
+  bool anyAbsent = false; // a row not in the BOM, schematic or PCB
+};
+TModelSnapshot modelSnapshot;
+
+int64_t JobChanges(sqlite3 *db) {
+  return sqlite3_total_changes64(db);
+}
+
+// The snapshot while it still shows the table: same database, no row
+// changed, and no transaction open that could still be rolled back.
+const TModelSnapshot *CurrentSnapshot() {
+  if (!TW_Data || !TW_Data->Connection.Connected())
+    return nullptr;
+  sqlite3 *db = JobDb().getHandle();
+  if (modelSnapshot.db != db || modelSnapshot.changes < 0 || !sqlite3_get_autocommit(db) ||
+      JobChanges(db) != modelSnapshot.changes || modelSnapshot.rows.size() != BOMArray.size())
+    return nullptr;
+  return &modelSnapshot;
+}
+
+void ForgetSnapshot() {
+  modelSnapshot.db = nullptr;
+  modelSnapshot.changes = -1;
+  modelSnapshot.rows.clear();
+}
+
+// Texts that many rows share (part numbers, packages, descriptions) are
+// made once and shared; each column keeps its own small table.
+class TTextPool {
+public:
+  QString Take(const SQLite::Column &c) {
+    const char *text = c.getText();
+    const std::string_view bytes(text); // to the first NUL, as Text reads it
+    if (const auto it = texts_.find(bytes); it != texts_.end())
+      return it->second;
+    QString value = QString::fromUtf8(text, qsizetype(bytes.size()));
+    if (texts_.size() < MaxTexts) {
+      keys_.emplace_back(bytes);
+      texts_.emplace(keys_.back(), value);
+    }
+    return value;
+  }
+
+private:
+  static constexpr size_t MaxTexts = 8192; // a column of all-different texts stops here
+  std::deque<std::string> keys_;
+  std::unordered_map<std::string_view, QString> texts_;
+};
+
 } // namespace
 
 struct TLineItemLookups::TCache : TLookupCache {};
@@ -249,6 +315,8 @@ void SetPartCache(TBOM_Rec &part, const TDecalExtent *decal) {
 
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
   TLineItemLookups cache;
+  if (&Parts == &BOMArray)
+    ForgetSnapshot();
   Parts.clear();
   TDataTable *t = Bom();
   if (!Usable(t))
@@ -271,69 +339,110 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
     }
   }
 
-  // Every row once, then in the order the index walks them.
+  // Every row once, straight into its place in the order the index walks
+  // them.
   const int count = t->RecordCount();
-  std::vector<int64_t> order(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    order[size_t(i)] = t->RowIdAt(i);
-  std::unordered_map<int64_t, TBOM_Rec> rows;
-  rows.reserve(size_t(count));
+  std::vector<TBOM_Rec> byPos(size_t(std::max(count, 0)));
+  std::vector<TModelSnapshot::TRow> keptByPos(byPos.size());
+  std::vector<char> present(byPos.size(), 0);
+  size_t read = 0, placed = 0;
+  bool anyAbsent = false;
+  sqlite3 *db = JobDb().getHandle();
   {
+    TTextPool partNums, refTypes, values, packages, decals, descs, placed_, types, sides;
     SQLite::Statement q(
         JobDb(), Sql(t, S("SELECT rowid, PartNum, RefType, RefStr, BOM_Value, Package, PCBDecal, "
                           "Desc, Stuffed, SMT_Part, Status, Placed, PartType, InPCB, InBOM, Side, "
-                          "XLocation, YLocation, Rotation FROM $T")));
+                          "XLocation, YLocation, Rotation, InSCH, NodePntr, BOMPntr FROM $T")));
     while (q.executeStep()) {
-      TBOM_Rec r;
-      r.PartNum = Text(q.getColumn(1));
-      r.RefType = Text(q.getColumn(2));
+      ++read;
+      const bool inPCB = Flag(q.getColumn(13)), inBOM = Flag(q.getColumn(14));
+      if (!inBOM || !Flag(q.getColumn(19)) || !inPCB)
+        anyAbsent = true;
+      const int64_t rowId = q.getColumn(0).getInt64();
+      const int pos = t->RowOf(rowId);
+      if (pos < 0 || pos >= count || present[size_t(pos)])
+        continue;
+      present[size_t(pos)] = 1;
+      ++placed;
+      TBOM_Rec &r = byPos[size_t(pos)];
+      r.PartNum = partNums.Take(q.getColumn(1));
+      r.RefType = refTypes.Take(q.getColumn(2));
       r.RefStr = Text(q.getColumn(3));
-      r.BOM_Value = Text(q.getColumn(4));
-      r.Package = Text(q.getColumn(5));
-      r.PCBDecal = Text(q.getColumn(6));
-      r.Desc = Text(q.getColumn(7));
+      r.BOM_Value = values.Take(q.getColumn(4));
+      r.Package = packages.Take(q.getColumn(5));
+      r.PCBDecal = decals.Take(q.getColumn(6));
+      r.Desc = descs.Take(q.getColumn(7));
       r.Stuffed = Flag(q.getColumn(8));
       r.SMT_Part = Flag(q.getColumn(9));
       r.Status = q.getColumn(10).getInt();
-      r.Placed = Text(q.getColumn(11));
-      r.PartType = Text(q.getColumn(12));
-      r.InPCB = Flag(q.getColumn(13));
-      r.InBOM = Flag(q.getColumn(14));
-      r.Side = Text(q.getColumn(15));
+      r.Placed = placed_.Take(q.getColumn(11));
+      r.PartType = types.Take(q.getColumn(12));
+      r.InPCB = inPCB;
+      r.InBOM = inBOM;
+      r.Side = sides.Take(q.getColumn(15));
       r.XLocation = q.getColumn(16).getInt();
       r.YLocation = q.getColumn(17).getInt();
       r.Rotation = q.getColumn(18).getInt();
-      rows.emplace(q.getColumn(0).getInt64(), std::move(r));
+      TModelSnapshot::TRow &kept = keptByPos[size_t(pos)];
+      kept.RowId = rowId;
+      kept.RefStr = r.RefStr;
+      kept.BOM_Value = r.BOM_Value;
+      kept.PartNum = r.PartNum;
+      kept.Desc = r.Desc;
+      kept.NodeNull = q.getColumn(20).isNull();
+      kept.NodePntr = q.getColumn(20).getInt();
+      kept.BOMNull = q.getColumn(21).isNull();
+      kept.BOMPntr = q.getColumn(21).getInt();
     }
   }
+  // Every row is walked (no filter hides one): the snapshot is the table.
+  const bool whole = &Parts == &BOMArray && placed == read && placed == byPos.size();
 
-  Parts.reserve(size_t(count));
+  const auto finish = [&decals](TBOM_Rec &r) {
+    r.TreeHandle = 0;
+    r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
+                            : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
+    r.ColorStatus = StatusOfColor(r.Color);
+    auto decal = decals.constFind(r.Package);
+    SetPartCache(r, decal != decals.constEnd() ? &*decal : nullptr);
+  };
   const bool onePass = IndexName.compare(S("TreeIndx"), Qt::CaseInsensitive) == 0;
-  for (int pass = 0; pass < (onePass ? 1 : 2); ++pass) {
-    for (const int64_t rowId : order) {
-      auto found = rows.find(rowId);
-      if (found == rows.end())
-        continue;
-      if (!onePass && found->second.Stuffed != (pass == 0))
-        continue;
-      // Each row is taken once (a pass skips the rows of the other).
-      TBOM_Rec r = std::move(found->second);
-      r.TreeHandle = 0;
-      r.Color = PCBDesignMode ? PartStatusColor(r.PCBDecal, r.InPCB, r.InBOM, r.Stuffed, r.PartNum)
-                              : PnPStatusColor(r.Package, r.Stuffed, r.Placed, r.PartNum);
-      r.ColorStatus = StatusOfColor(r.Color);
-
-      auto decal = decals.constFind(r.Package);
-      SetPartCache(r, decal != decals.constEnd() ? &*decal : nullptr);
-      Parts.push_back(std::move(r));
+  std::vector<TModelSnapshot::TRow> kept;
+  if (onePass && placed == byPos.size()) {
+    for (TBOM_Rec &r : byPos)
+      finish(r);
+    Parts.swap(byPos);
+    kept.swap(keptByPos);
+  } else {
+    Parts.reserve(placed);
+    if (whole)
+      kept.reserve(placed);
+    // Designator and part-number order: the stuffed parts first.
+    for (int pass = 0; pass < (onePass ? 1 : 2); ++pass) {
+      for (size_t p = 0; p < byPos.size(); ++p) {
+        if (!present[p] || (!onePass && byPos[p].Stuffed != (pass == 0)))
+          continue;
+        finish(byPos[p]);
+        Parts.push_back(std::move(byPos[p]));
+        if (whole)
+          kept.push_back(std::move(keptByPos[p]));
+      }
     }
   }
   Parts.shrink_to_fit();
+  if (whole && kept.size() == Parts.size() && sqlite3_get_autocommit(db)) {
+    modelSnapshot.rows = std::move(kept);
+    modelSnapshot.db = db;
+    modelSnapshot.changes = JobChanges(db);
+    modelSnapshot.anyAbsent = anyAbsent;
+  }
   return int32_t(Parts.size());
 }
 
 void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
   TLineItemLookups cache;
+  ForgetSnapshot();
   BOMArray.clear();
   LineItems.clear();
   TDataTable *t = Bom();
@@ -378,7 +487,9 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
         }
       }
       // Status is indexed: rows that already hold the values are left alone.
-      JobDb().exec(Sql(t, S("UPDATE $T SET Status = 0 WHERE Status IS NOT 0")));
+      // The same rows as "Status IS NOT 0", in a form the index on Status
+      // finds: a rebuild of a clean job then visits no row.
+      JobDb().exec(Sql(t, S("UPDATE $T SET Status = 0 WHERE Status < 0 OR Status > 0 OR Status IS NULL")));
       if (!keepNodes)
         JobDb().exec(Sql(t, S("UPDATE $T SET NodePntr = 0 WHERE NodePntr IS NOT 0")));
       if (Mode != 0) {
@@ -539,9 +650,29 @@ QString TrayCellColumn(const TBOM_Rec &part) {
   return label->CellCode + S("  ") + type + QLatin1Char('-') + value;
 }
 
-QString PlainColumns(const TBOM_Rec &part) {
-  return TildesToSpaces(PadTo(part.BOM_Value, 12)) + QLatin1Char(' ') + PadTo(part.PartNum, 24) +
-         QLatin1Char(' ') + part.Desc;
+// The text cut or filled with blanks to the width, as PadTo gives it,
+// appended to out.
+void AppendPadded(QString &out, const QString &text, int width) {
+  if (text.size() >= width) {
+    out += QStringView(text).left(width);
+  } else {
+    out += text;
+    out.resize(out.size() + width - text.size(), QLatin1Char(' '));
+  }
+}
+
+// Value, part number and description in their columns; one string is
+// built instead of one per piece, as every node of a large tree asks.
+void AppendPlainColumns(QString &out, const TBOM_Rec &part) {
+  const qsizetype value = out.size();
+  AppendPadded(out, part.BOM_Value, 12);
+  for (qsizetype i = value; i < out.size(); ++i)
+    if (out.at(i) == QLatin1Char('~'))
+      out[i] = QLatin1Char(' ');
+  out += QLatin1Char(' ');
+  AppendPadded(out, part.PartNum, 24);
+  out += QLatin1Char(' ');
+  out += part.Desc;
 }
 
 } // namespace
@@ -557,16 +688,25 @@ QString LineItemNodeText(int32_t lineItem) {
   if (!cell.isEmpty())
     return prefix + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 28)) + QLatin1Char(' ') +
            lead.Desc;
-  return prefix + QLatin1Char(' ') + PlainColumns(lead);
+  QString text;
+  text.reserve(prefix.size() + 40 + lead.Desc.size());
+  text += prefix;
+  text += QLatin1Char(' ');
+  AppendPlainColumns(text, lead);
+  return text;
 }
 
 QString PartNodeText(int32_t partIndex) {
   const TBOM_Rec &part = BOMArray.at(size_t(partIndex));
-  const QString r = PadTo(part.RefStr, 6);
   const QString cell = TrayCellColumn(part);
   if (!cell.isEmpty())
-    return r + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 36));
-  return r + QLatin1Char(' ') + PlainColumns(part);
+    return PadTo(part.RefStr, 6) + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 36));
+  QString text;
+  text.reserve(6 + 40 + part.Desc.size());
+  AppendPadded(text, part.RefStr, 6);
+  text += QLatin1Char(' ');
+  AppendPlainColumns(text, part);
+  return text;
 }
 
 bool LocateRefStr(const QString &RefDes) {
@@ -593,7 +733,14 @@ int32_t FindLineItemErrors(QStringList &lines) {
     QString Value, PartNum, Desc;
   };
   QHash<QString, TFields> byRef;
-  {
+  if (const TModelSnapshot *snapshot = CurrentSnapshot()) {
+    // Read right after the rebuild and unchanged since.
+    byRef.reserve(qsizetype(snapshot->rows.size()));
+    for (const TModelSnapshot::TRow &row : snapshot->rows)
+      byRef.insert(row.RefStr, {row.BOM_Value.toUpper(), row.PartNum.toUpper(), row.Desc.toUpper()});
+    if (!ignoreStatus && snapshot->anyAbsent)
+      AbsentPartsFound = true;
+  } else {
     SQLite::Statement q(
         JobDb(), Sql(t, S("SELECT RefStr, BOM_Value, PartNum, Desc, InBOM, InSCH, InPCB FROM $T")));
     while (q.executeStep()) {
@@ -930,32 +1077,64 @@ void WriteTreeHandles(const std::vector<int32_t> &handles) {
   TDataTable *t = Bom();
   if (!Usable(t))
     return;
-  QHash<QString, std::pair<int32_t, int32_t>> wanted; // RefStr -> (node, index)
-  wanted.reserve(qsizetype(BOMArray.size()));
-  for (size_t i = 0; i < BOMArray.size(); ++i)
-    wanted.insert(BOMArray[i].RefStr, {i < handles.size() ? handles[i] : 0, int32_t(i)});
   std::vector<std::tuple<int64_t, int32_t, int32_t>> changes;
-  {
-    SQLite::Statement q(JobDb(), Sql(t, S("SELECT rowid, RefStr, NodePntr, BOMPntr FROM $T")));
-    while (q.executeStep()) {
-      const auto it = wanted.constFind(Text(q.getColumn(1)));
-      if (it == wanted.constEnd())
-        continue;
-      if (q.getColumn(2).isNull() || q.getColumn(3).isNull() ||
-          q.getColumn(2).getInt() != it->first || q.getColumn(3).getInt() != it->second)
-        changes.emplace_back(q.getColumn(0).getInt64(), it->first, it->second);
+  TModelSnapshot *snapshot = const_cast<TModelSnapshot *>(CurrentSnapshot());
+  if (snapshot) {
+    // The rows as the rebuild read them, in BOMArray's order.
+    for (size_t i = 0; i < BOMArray.size(); ++i) {
+      const TModelSnapshot::TRow &row = snapshot->rows[i];
+      const int32_t node = i < handles.size() ? handles[i] : 0;
+      if (row.NodeNull || row.BOMNull || row.NodePntr != node || row.BOMPntr != int64_t(i))
+        changes.emplace_back(row.RowId, node, int32_t(i));
+    }
+  } else {
+    QHash<QString, std::pair<int32_t, int32_t>> wanted; // RefStr -> (node, index)
+    wanted.reserve(qsizetype(BOMArray.size()));
+    for (size_t i = 0; i < BOMArray.size(); ++i)
+      wanted.insert(BOMArray[i].RefStr, {i < handles.size() ? handles[i] : 0, int32_t(i)});
+    {
+      SQLite::Statement q(JobDb(), Sql(t, S("SELECT rowid, RefStr, NodePntr, BOMPntr FROM $T")));
+      while (q.executeStep()) {
+        const auto it = wanted.constFind(Text(q.getColumn(1)));
+        if (it == wanted.constEnd())
+          continue;
+        if (q.getColumn(2).isNull() || q.getColumn(3).isNull() ||
+            q.getColumn(2).getInt() != it->first || q.getColumn(3).getInt() != it->second)
+          changes.emplace_back(q.getColumn(0).getInt64(), it->first, it->second);
+      }
     }
   }
   if (!changes.empty()) {
-    TBulk bulk;
-    SQLite::Statement u(JobDb(),
-                        Sql(t, S("UPDATE $T SET NodePntr = ?, BOMPntr = ? WHERE rowid = ?")));
-    for (const auto &[rowId, node, index] : changes) {
-      u.bind(1, node);
-      u.bind(2, index);
-      u.bind(3, rowId);
-      u.exec();
-      u.reset();
+    {
+      TBulk bulk;
+      SQLite::Statement u(JobDb(),
+                          Sql(t, S("UPDATE $T SET NodePntr = ?, BOMPntr = ? WHERE rowid = ?")));
+      for (const auto &[rowId, node, index] : changes) {
+        u.bind(1, node);
+        u.bind(2, index);
+        u.bind(3, rowId);
+        u.exec();
+        u.reset();
+      }
+    }
+    // Its own writes leave the snapshot as the table now is.
+    if (snapshot) {
+      sqlite3 *db = JobDb().getHandle();
+      if (sqlite3_get_autocommit(db) &&
+          JobChanges(db) == snapshot->changes + int64_t(changes.size())) {
+        for (size_t i = 0, c = 0; i < snapshot->rows.size() && c < changes.size(); ++i) {
+          TModelSnapshot::TRow &row = snapshot->rows[i];
+          if (row.RowId != std::get<0>(changes[c]))
+            continue;
+          row.NodePntr = std::get<1>(changes[c]);
+          row.BOMPntr = std::get<2>(changes[c]);
+          row.NodeNull = row.BOMNull = false;
+          ++c;
+        }
+        snapshot->changes = JobChanges(db);
+      } else {
+        ForgetSnapshot();
+      }
     }
   }
   t->SetIndexName(S("RefDesIndx"));

@@ -237,6 +237,7 @@ public:
   // (MainScrnReports.cpp).
   QAction *PrintBOM = nullptr, *PrintProdBOM = nullptr, *PrintBarCode = nullptr;
   QAction *TrayLabels1 = nullptr, *SelectPrinter = nullptr;
+  QAction *PringPartPages1 = nullptr, *eDocPrint = nullptr;
   QAction *TrayCellMapping1 = nullptr, *DeleteTrayCells1 = nullptr;
   // Adds the Report menu before the About menu and the tray-cell items to
   // the Edit menu.
@@ -246,6 +247,11 @@ public:
   void PrintBarCodeClick();
   void SelectPrinterClick();
   void TrayLabelsClick();
+  // "Board Image": the assembly drawing on a printer, a page per side.
+  void PringPartPages1Click();
+  // "Smart .PDF": the drawing of all parts in a PDF with a button per part
+  // whose tool tip gives its designator, part number and description.
+  void eDocPrintClick();
   void TrayCellMappingClick();
   void DeleteTrayCellsClick();
 

@@ -1,14 +1,19 @@
 // The Report menu: the two bills of materials, the kitting and tray labels,
-// the default printer; and the tray-cell items of the Edit menu.
+// the board image and smart PDF, the default printer; and the tray-cell
+// items of the Edit menu.
 
 #include "MainScrn.h"
 
 #include "BuildInfo.h"
 #include "GlobalData.h"
 #include "LineItems.h"
+#include "MainScrnFile.h"
 #include "Messages.h"
+#include "OptionData.h"
+#include "PrintOptions.h"
 #include "Reports.h"
 #include "Settings.h"
+#include "SmartPdf.h"
 #include "TW_Data.h"
 #include "TrayLabels.h"
 #include "UtilRefDes.h"
@@ -102,6 +107,18 @@ void TMainForm::CreateReportCommands() {
   report->addAction(item(TrayLabels1, "TrayLabels1", QStringLiteral("Tray Labels"),
                          &TMainForm::TrayLabelsClick));
   report->addSeparator();
+  const auto hinted = [](QAction *action, const QString &hint) {
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+    return action;
+  };
+  report->addAction(hinted(item(PringPartPages1, "PringPartPages1", QStringLiteral("Board Image"),
+                                &TMainForm::PringPartPages1Click),
+                           QStringLiteral("Print Image of Board")));
+  report->addAction(hinted(item(eDocPrint, "eDocPrint", QStringLiteral("Smart .PDF"),
+                                &TMainForm::eDocPrintClick),
+                           QStringLiteral("Generate .PDF Image of Board with BOM Data")));
+  report->addSeparator();
   report->addAction(item(SelectPrinter, "SelectPrinter", QStringLiteral("Set Default Printer"),
                          &TMainForm::SelectPrinterClick));
   QMenu *edit = FindMenu(bar, QStringLiteral("Edit"));
@@ -151,6 +168,57 @@ void TMainForm::TrayLabelsClick() {
     TrayLabelForm->exec();
   }
   RefreshTree();
+}
+
+void TMainForm::PringPartPages1Click() {
+  if (!TW_Data)
+    return;
+  QPrintDialog *dialog = TW_Data->PrinterDialog();
+  if (dialog->exec() != QDialog::Accepted)
+    return;
+  if (!PrintOptionForm || PrintOptionForm->exec() != QDialog::Accepted)
+    return;
+  const TBoardDrawing drawing = BoardPrintHooks.Drawing ? BoardPrintHooks.Drawing() : TBoardDrawing();
+  if (!drawing.DrawAssemblyPrint)
+    return;
+  TAssemblyViewFreeze freeze(BoardPrintHooks.ViewControl ? BoardPrintHooks.ViewControl()
+                                                         : TAssemblyViewControl());
+  freeze.HideView();
+  PrintBoardImage(*dialog->printer(), ChoosePrintSides(JobSideEvidence(), false), drawing);
+}
+
+void TMainForm::eDocPrintClick() {
+  const TBoardDrawing drawing = BoardPrintHooks.Drawing ? BoardPrintHooks.Drawing() : TBoardDrawing();
+  if (!drawing.DrawAssemblyPrint)
+    return;
+  // The view stays still while its view port is on the page, and comes
+  // back on every way out, a cancelled dialog included.
+  TAssemblyViewFreeze freeze(BoardPrintHooks.ViewControl ? BoardPrintHooks.ViewControl()
+                                                         : TAssemblyViewControl());
+  if (PrintOptionForm)
+    PrintOptionForm->SetAll();
+  SmartPdfButtons.clear();
+  const TPrintSides sides =
+      ChoosePrintSides(JobSideEvidence(), SystemOptions.PrintEmptyPages);
+  if (!sides.Any()) {
+    ShowMessage(NoSmartPdfSideMessage);
+    return;
+  }
+  const TSmartPdfSaveName name = SmartPdfSaveName(JobFileName, SystemOptions.DefaultDir);
+  TJobFileDialog dialog;
+  dialog.Save = true;
+  dialog.Folder = name.Folder;
+  dialog.FileName = name.FileName;
+  dialog.Filter = QStringLiteral("Acrobat Files (*.pdf)");
+  dialog.Title = QStringLiteral("Output .PDF File");
+  dialog.DefaultSuffix = QStringLiteral("pdf");
+  const QString file = RunJobFileDialog(this, dialog);
+  if (file.isEmpty())
+    return;
+  freeze.HideView();
+  // Written beside the name and renamed over it: a file of that name is
+  // replaced only by a whole new one.
+  WriteSmartPdf(file, sides, drawing);
 }
 
 void TMainForm::TrayCellMappingClick() {

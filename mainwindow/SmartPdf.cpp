@@ -19,6 +19,7 @@
 #include <algorithm>
 
 std::vector<TSmartPdfButton> SmartPdfButtons;
+TBoardPrintHooks BoardPrintHooks;
 
 const QString NoSmartPdfSideMessage = QStringLiteral(
     "Nothing to output: no part and no layer drawing on either side of the board. No file written.");
@@ -214,6 +215,19 @@ std::vector<TPdfPageButtons> SmartPdfPageButtons(int32_t pageCount) {
   return pages;
 }
 
+TSmartPdfPage BeginSmartPdfPage(QPdfWriter &writer, QPainter &painter, const TBoardExtents &extents,
+                                bool firstPage) {
+  const TSmartPdfPage setup = SmartPdfPageSetup(extents.BoardWidth, extents.BoardHeight);
+  writer.setPageLayout(
+      QPageLayout(QPageSize(setup.PaperSize), setup.Orientation, QMarginsF(0, 0, 0, 0)));
+  if (firstPage) {
+    if (!painter.begin(&writer))
+      throw EInOutError("Cannot begin the PDF page");
+  } else
+    writer.newPage();
+  return setup;
+}
+
 bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawing &drawing) {
   SmartPdfButtons.clear();
   if (!sides.Any())
@@ -234,14 +248,7 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
       if (!(top ? sides.Top : sides.Bottom))
         continue;
       const TBoardExtents extents = drawing.ComputeBoardExtents();
-      const TSmartPdfPage setup = SmartPdfPageSetup(extents.BoardWidth, extents.BoardHeight);
-      writer.setPageLayout(QPageLayout(QPageSize(setup.PaperSize), setup.Orientation,
-                                       QMarginsF(0, 0, 0, 0)));
-      if (pageCount == 0) {
-        if (!painter.begin(&writer))
-          throw EInOutError("Cannot begin the PDF page");
-      } else
-        writer.newPage();
+      const TSmartPdfPage setup = BeginSmartPdfPage(writer, painter, extents, pageCount == 0);
       drawing.DrawAssemblyPrint(painter, setup.Width, setup.Height, top);
       AddSmartPdfPartButtons(drawing.BoardViewPort(), top, pageCount, extents, parts, boxes);
       ++pageCount;

@@ -141,6 +141,8 @@ std::vector<TPdfPageButtons> SmartPdfPageButtons(int32_t pageCount);
 
 // ---- Output ----------------------------------------------------------------
 
+class QPdfWriter;
+
 // The assembly view's part of the output.
 struct TBoardDrawing {
   std::function<TBoardExtents()> ComputeBoardExtents;
@@ -150,6 +152,13 @@ struct TBoardDrawing {
   // The view port the last drawing went through.
   std::function<TID_ViewPort()> BoardViewPort;
 };
+
+// Sets the next page of the smart PDF up for a board of these extents and
+// begins it: the painter on the writer for the first page, a new page
+// after that. Gives the page's size in canvas units. Throws EInOutError
+// when the PDF cannot be begun.
+TSmartPdfPage BeginSmartPdfPage(QPdfWriter &writer, QPainter &painter, const TBoardExtents &extents,
+                                bool firstPage);
 
 // Writes the smart PDF of the sides to fileName: each page drawn at 1000
 // units per inch on its own page set-up, the buttons added, the file
@@ -205,3 +214,11 @@ private:
 
 // Shown when neither side has anything to output.
 extern const QString NoSmartPdfSideMessage;
+
+// ---- The assembly view's part, filled by the view when it is made -----------
+
+struct TBoardPrintHooks {
+  std::function<TBoardDrawing()> Drawing;
+  std::function<TAssemblyViewControl()> ViewControl;
+};
+extern TBoardPrintHooks BoardPrintHooks;

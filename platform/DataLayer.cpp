@@ -60,10 +60,26 @@ template <class F> auto TranslatingSqliteErrors(F &&f) -> decltype(f()) {
   }
 }
 
+// The text as UTF-8 into out; plain ASCII is copied as it stands, without
+// a converted copy in between.
+void ToUtf8(const QString &text, std::string &out) {
+  const qsizetype n = text.size();
+  out.resize(size_t(n));
+  const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (in[i] >= 0x80) {
+      const QByteArray bytes = text.toUtf8();
+      out.assign(bytes.constData(), size_t(bytes.size()));
+      return;
+    }
+    out[size_t(i)] = char(in[i]);
+  }
+}
+
 // Texts are copied by SQLite unless a keeper is given: then the UTF-8 text
 // lives in the keeper, which must outlive every step of the statement.
 void Bind(SQLite::Statement &stmt, int index, const QVariant &value,
-          std::deque<std::string> *keeper = nullptr) {
+          TBoundTexts *keeper = nullptr) {
   if (!value.isValid() || value.isNull()) {
     stmt.bind(index);
     return;
@@ -98,8 +114,12 @@ void Bind(SQLite::Statement &stmt, int index, const QVariant &value,
   }
   default:
     if (keeper) {
-      keeper->push_back(value.toString().toStdString());
-      stmt.bindNoCopy(index, keeper->back());
+      std::string &text = keeper->Next();
+      if (value.typeId() == QMetaType::QString)
+        ToUtf8(*static_cast<const QString *>(value.constData()), text);
+      else
+        ToUtf8(value.toString(), text);
+      stmt.bindNoCopy(index, text);
     } else {
       stmt.bind(index, value.toString().toStdString());
     }
@@ -206,6 +226,22 @@ QString EqualsCondition(const QString &quotedColumn, const QVariant &value, bool
 
 // ---------------------------------------------------------------------------
 
+std::string &TBoundTexts::Next() {
+  if (used_ == texts_.size())
+    texts_.emplace_back();
+  return texts_[used_++];
+}
+
+void TBoundTexts::Reset() noexcept {
+  used_ = 0;
+  // A long text once bound does not keep its memory for good.
+  for (std::string &text : texts_)
+    if (text.capacity() > 4096)
+      std::string().swap(text);
+}
+
+// ---------------------------------------------------------------------------
+
 bool EDataError::IsKeyViolation() const {
   return Code == SQLITE_CONSTRAINT_UNIQUE || Code == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
@@ -308,7 +344,10 @@ void TDataConnection::Open(const QString &fileName, bool create) {
 void TDataConnection::OpenMemory() {
   Close();
   TranslatingSqliteErrors([&] {
-    db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // A memory database belongs to its connection, which the program uses
+    // from one thread only: SQLite need not lock it at every call.
+    db_ = std::make_unique<SQLite::Database>(
+        ":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     // Nothing in memory outlives the program, and the layer changes one row
     // per statement, which SQLite checks against every constraint before it
     // writes; so the rollback journal only costs time (half of every insert).
@@ -356,6 +395,7 @@ void TDataConnection::EndBulk() {
     return;
   if (--bulkDepth_ > 0)
     return;
+  bulkLoaded_.clear();
   const bool abandoned = std::exchange(bulkAbandoned_, false);
   const bool open = !sqlite3_get_autocommit(db_->getHandle());
   if (abandoned) {
@@ -363,9 +403,12 @@ void TDataConnection::EndBulk() {
       RollBackBulk();
     throw EDataError(QStringLiteral("Changes not kept: a loop inside this one failed and was rolled back"));
   }
-  if (!open)
+  if (!open) {
+    deferred_.clear(); // rolled back already, the indexes with it
     return;
+  }
   try {
+    RebuildDeferredIndexes();
     Execute(QStringLiteral("COMMIT"));
   } catch (...) {
     RollBackBulk();
@@ -381,11 +424,15 @@ void TDataConnection::AbandonBulk() noexcept {
   if (--bulkDepth_ > 0)
     return; // the outermost loop rolls back
   bulkAbandoned_ = false;
+  bulkLoaded_.clear();
+  deferred_.clear(); // the rollback below brings them back
   if (!sqlite3_get_autocommit(db_->getHandle()))
     RollBackBulk();
 }
 
 void TDataConnection::RollBackBulk() noexcept {
+  deferred_.clear(); // dropped inside the transaction: back with the rollback
+  bulkLoaded_.clear();
   try {
     Execute(QStringLiteral("ROLLBACK"));
   } catch (...) {
@@ -401,6 +448,8 @@ void TDataConnection::Close() {
     table->Close();
   bulkDepth_ = 0;
   bulkAbandoned_ = false;
+  deferred_.clear();
+  bulkLoaded_.clear();
   db_.reset();
   registry_.Clear();
   ReleaseLock();
@@ -465,6 +514,7 @@ QStringList TDataConnection::IndexNames(const QString &table) {
 
 void TDataConnection::DropTable(const QString &table) {
   const QString quoted = Quoted(table);
+  ForgetDeferred(table);
   for (TDataTable *t : tables_)
     if (t->TableName().compare(table, Qt::CaseInsensitive) == 0)
       t->Close();
@@ -527,6 +577,7 @@ void TDataConnection::CreateIndex(const QString &table, const TDataIndexDef &ind
     rowIdKey = pk.toInt() == 1 && pkCount.toInt() == 1;
   }
   if (!rowIdKey) {
+    ForgetDeferred(table, physical);
     Execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(physical));
     Execute(QStringLiteral("CREATE %1INDEX \"%2\" ON %3 (%4)")
                 .arg(info.Unique ? QStringLiteral("UNIQUE ") : QString(), physical, Quoted(table),
@@ -565,6 +616,103 @@ void TDataConnection::DiscoverIndexes(const QString &table) {
         registry_.Register(info);
     }
   });
+}
+
+namespace {
+
+// A unique index whose fields include all of a kept unique index's fields
+// refuses no row that the kept one lets through: equal keys of the wider one
+// mean equal keys of the narrower (and a missing value in either lets the
+// row through both). A case-insensitive wider index needs a
+// case-insensitive narrower one.
+bool ImpliedBy(const TDataIndexInfo &wide, const TDataIndexInfo &narrow) {
+  if (wide.CaseInsensitive && !narrow.CaseInsensitive)
+    return false;
+  for (const QString &field : narrow.Fields)
+    if (!wide.Fields.contains(field, Qt::CaseInsensitive))
+      return false;
+  return true;
+}
+
+QString IndexStatement(const TDataIndexInfo &info) {
+  QStringList parts;
+  for (const QString &field : info.Fields)
+    parts << Quoted(field) + (info.CaseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+  return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+      .arg(info.Unique ? QStringLiteral("UNIQUE ") : QString(),
+           QLatin1Char('"') + info.Physical + QLatin1Char('"'),
+           Quoted(info.Table), parts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+void TDataConnection::DeferIndexesOf(const QString &table) {
+  if (bulkDepth_ == 0 || !db_ || !fileName_.isEmpty() || sqlite3_get_autocommit(db_->getHandle()))
+    return;
+  for (const QString &seen : bulkLoaded_)
+    if (seen == table)
+      return;
+  bulkLoaded_.push_back(table);
+  // Only a load into an empty table: rebuilding the index of a big table
+  // for a few rows would cost more than it saves.
+  if (QueryValue(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(Quoted(table))).isValid())
+    return;
+  QList<TDataIndexInfo> indexes;
+  for (const TDataIndexInfo &info : registry_.IndexesOf(table))
+    if (!info.Physical.isEmpty() && // made by this layer
+        info.Physical.compare(table + QLatin1Char('$') + info.Name, Qt::CaseInsensitive) == 0)
+      indexes << info;
+  // The unique indexes with the fewest fields first: they check the keys.
+  std::stable_sort(indexes.begin(), indexes.end(), [](const TDataIndexInfo &a, const TDataIndexInfo &b) {
+    return a.Unique != b.Unique ? a.Unique : a.Fields.size() < b.Fields.size();
+  });
+  QList<TDataIndexInfo> kept, dropped;
+  for (const TDataIndexInfo &info : indexes) {
+    const bool implied = std::any_of(kept.begin(), kept.end(), [&](const TDataIndexInfo &k) {
+      return ImpliedBy(info, k);
+    });
+    if (info.Unique && !implied)
+      kept << info;
+    else
+      dropped << info;
+  }
+  for (const TDataIndexInfo &info : dropped) {
+    Execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(info.Physical));
+    deferred_.push_back(info);
+  }
+}
+
+void TDataConnection::RebuildDeferredIndexes() {
+  std::vector<TDataIndexInfo> pending;
+  pending.swap(deferred_);
+  for (const TDataIndexInfo &info : pending)
+    if (QueryValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                   {info.Table})
+            .isValid())
+      Execute(IndexStatement(info));
+}
+
+void TDataConnection::ForgetDeferred(const QString &table, const QString &physical) noexcept {
+  deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
+                                 [&](const TDataIndexInfo &info) {
+                                   return info.Table.compare(table, Qt::CaseInsensitive) == 0 &&
+                                          (physical.isEmpty() || info.Physical == physical);
+                                 }),
+                  deferred_.end());
+  bulkLoaded_.erase(std::remove_if(bulkLoaded_.begin(), bulkLoaded_.end(),
+                                   [&](const QString &t) {
+                                     return physical.isEmpty() &&
+                                            t.compare(table, Qt::CaseInsensitive) == 0;
+                                   }),
+                    bulkLoaded_.end());
+}
+
+bool TDataConnection::IsDeferredUnique(const QString &table, const QString &column) const {
+  for (const TDataIndexInfo &info : deferred_)
+    if (info.Unique && info.Table.compare(table, Qt::CaseInsensitive) == 0 &&
+        info.Fields.contains(column, Qt::CaseInsensitive))
+      return true;
+  return false;
 }
 
 const TDataIndexInfo *TDataConnection::FindIndex(const QString &table, const QString &name) {
@@ -712,7 +860,7 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
   // tryReset: a statement whose last run failed (a refused post) reports
   // that old error on reset; it must not fail the next, unrelated run.
   stmt.tryReset();
-  boundTexts_.clear();
+  boundTexts_.Reset();
   return stmt;
 }
 
@@ -836,6 +984,7 @@ void TDataTable::LoadColumns() {
   TranslatingSqliteErrors([&] {
     columns_.clear();
     fieldIndex_.clear();
+    namedFields_.clear();
     rowIdColumn_ = -1;
     SQLite::Database &db = ConnectionOf(connection_).Db();
     SQLite::Statement pkCount(db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0");
@@ -869,6 +1018,10 @@ void TDataTable::LoadColumns() {
         if (col.Name.compare(name, Qt::CaseInsensitive) == 0)
           col.UniqueKey = true;
     }
+    // A unique index left out for a bulk load still makes its fields keys.
+    for (TDataColumn &col : columns_)
+      if (connection_->IsDeferredUnique(tableName_, col.Name))
+        col.UniqueKey = true;
   });
   if (columns_.empty())
     throw EDataError(QStringLiteral("Table '%1' not found").arg(tableName_));
@@ -1115,8 +1268,12 @@ void TDataTable::MoveTo(int64_t rowId) {
 }
 
 void TDataTable::ClearBuffer() {
-  if (buffer_.size() == int(columns_.size())) {
-    buffer_.fill(QVariant());
+  if (buffer_.size() == int(columns_.size()) && buffer_.isDetached()) {
+    for (QVariant &v : buffer_)
+      if (v.isValid())
+        v = QVariant();
+  } else if (buffer_.size() == int(columns_.size())) {
+    buffer_ = QVariantList(buffer_.size()); // the row read is shared with the cache
   } else {
     buffer_.clear();
     for (size_t i = 0; i < columns_.size(); ++i)
@@ -1371,10 +1528,12 @@ void TDataTable::Post() {
   if (state_ == TDataState::Insert) {
     const int64_t rowId = TranslatingSqliteErrors([&] {
       // The statement names the columns that hold a value.
-      std::string present;
+      keyText_.assign("insert:");
       for (const QVariant &v : buffer_)
-        present += v.isNull() ? '0' : '1';
-      SQLite::Statement &stmt = Stmt("insert:" + present, [&] {
+        keyText_ += v.isNull() ? '0' : '1';
+      const char *present = keyText_.c_str() + 7;
+      ConnectionOf(connection_).DeferIndexesOf(tableName_);
+      SQLite::Statement &stmt = Stmt(keyText_, [&] {
         QStringList names, marks;
         for (size_t i = 0; i < columns_.size(); ++i)
           if (present[i] == '1') {
@@ -1531,6 +1690,27 @@ TDataField TDataTable::FieldByName(const QString &name) {
   return TDataField(this, col);
 }
 
+TDataField TDataTable::FieldByName(const char *name) {
+  CheckActive();
+  if (!name)
+    throw EDataError(QStringLiteral("%1: Field '' not found").arg(tableName_));
+  for (const TNamedField &f : namedFields_)
+    if (f.Name == name && f.Text == name)
+      return TDataField(this, f.Column);
+  const int col = FieldIndex(QString::fromUtf8(name));
+  if (col < 0)
+    throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, QString::fromUtf8(name)));
+  // A pointer seen again with other text (a buffer reused) takes the new
+  // entry; the list stays as short as the names the code asks for.
+  const auto same = std::find_if(namedFields_.begin(), namedFields_.end(),
+                                 [name](const TNamedField &f) { return f.Name == name; });
+  if (same != namedFields_.end())
+    *same = {name, name, col};
+  else if (namedFields_.size() < 256)
+    namedFields_.push_back({name, name, col});
+  return TDataField(this, col);
+}
+
 TDataField TDataTable::Field(int index) {
   CheckActive();
   if (index < 0 || index >= FieldCount())
@@ -1550,9 +1730,28 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   const TDataColumn &col = columns_.at(size_t(column));
   if (col.DataType == TDataFieldType::AutoInc)
     throw EDataError(QStringLiteral("%1: Field '%2' cannot be modified").arg(tableName_, col.Name));
+  // The common cases without a converted copy: a text that fits its text
+  // field, a whole number for a number field, a flag for a Boolean.
+  const int type = value.typeId();
+  const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
+  const bool fits = textField && type == QMetaType::QString &&
+                    (col.DataType == TDataFieldType::Memo || col.Size <= 0 ||
+                     static_cast<const QString *>(value.constData())->size() <= col.Size);
+  const bool whole = col.DataType == TDataFieldType::Integer &&
+                     (type == QMetaType::LongLong || type == QMetaType::Int);
+  if (fits || whole || (col.DataType == TDataFieldType::Boolean && type == QMetaType::Bool)) {
+    if (fits || type == QMetaType::LongLong)
+      buffer_[column] = value;
+    else if (whole)
+      buffer_[column] = QVariant::fromValue<qlonglong>(value.toLongLong());
+    else
+      buffer_[column] = QVariant::fromValue<qlonglong>(value.toBool() ? 1 : 0);
+    modified_[size_t(column)] = true;
+    postRefused_ = false;
+    return;
+  }
   QVariant stored;
   const bool text = IsTextValue(value);
-  const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
   // A text for a number, trimmed once; blank, it is no number. Text fields
   // keep their texts as they are and skip the copy.
   const QString numberText = text && !textField ? value.toString().trimmed() : QString();
@@ -1623,7 +1822,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
     }
     break;
   }
-  buffer_[column] = stored;
+  buffer_[column] = std::move(stored);
   modified_[size_t(column)] = true;
   postRefused_ = false; // a corrected record is posted again
 }

@@ -39,6 +39,20 @@ class Statement;
 
 class TDataTable;
 
+// UTF-8 texts bound to statements without a copy, kept until the next
+// statement is prepared for binding. The strings are reused from one row to
+// the next, so a loop of posts allocates nothing for its texts.
+class TBoundTexts {
+public:
+  // A string to fill and bind; valid until Reset.
+  std::string &Next();
+  void Reset() noexcept;
+
+private:
+  std::deque<std::string> texts_;
+  size_t used_ = 0;
+};
+
 // Any failure of the data layer: SQLite errors, unknown fields or indexes,
 // a key violation on post, a value that does not fit its field.
 class EDataError : public std::runtime_error {
@@ -167,6 +181,15 @@ private:
   void ReleaseLock();
   void RollBackBulk() noexcept;
   void EndBulkJournal() noexcept;
+  // Bulk loads into an empty table of a memory database build the table's
+  // secondary indexes once at the end instead of row by row: indexes that
+  // check no key of their own are dropped for the load (the ones kept
+  // still refuse every duplicate) and made again before the commit. A
+  // rollback brings them back by itself.
+  void DeferIndexesOf(const QString &table);
+  void RebuildDeferredIndexes();
+  void ForgetDeferred(const QString &table, const QString &physical = QString()) noexcept;
+  bool IsDeferredUnique(const QString &table, const QString &column) const;
 
   std::unique_ptr<SQLite::Database> db_;
   QString fileName_;
@@ -176,6 +199,8 @@ private:
   int bulkDepth_ = 0;
   uint64_t rollbacks_ = 0; // rollbacks seen, explicit or automatic
   bool bulkAbandoned_ = false;
+  std::vector<TDataIndexInfo> deferred_; // indexes to make again at the commit
+  std::vector<QString> bulkLoaded_;      // tables looked at for deferral in this bulk
 };
 
 enum class TDataState { Inactive, Browse, Edit, Insert };
@@ -305,6 +330,9 @@ public:
   const TDataColumn &Column(int index) const { return columns_.at(index); }
   int FieldIndex(const QString &name) const; // -1 when absent (any case)
   TDataField FieldByName(const QString &name);
+  // The same for a name written in the code: the text is looked at once per
+  // place that asks, not turned into a string at every call.
+  TDataField FieldByName(const char *name);
   TDataField Field(int index);
   QVariant Value(const QString &name) { return FieldByName(name).Value(); }
 
@@ -392,7 +420,15 @@ private:
   int disableCount_ = 0;
   bool changePending_ = false;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
-  std::deque<std::string> boundTexts_; // texts bound without copy, see Stmt()
+  TBoundTexts boundTexts_; // texts bound without copy, see Stmt()
+  std::string keyText_;    // statement key of a post, reused
+  // Field names asked for by pointer, with the text they had then.
+  struct TNamedField {
+    const char *Name;
+    std::string Text;
+    int Column;
+  };
+  std::vector<TNamedField> namedFields_;
 
   // Rows read lately, by row id, for tables of memory databases: a walk
   // reads the rows ahead of it in one statement, and a row read again comes

@@ -3,6 +3,7 @@
 // order the tests run in (ctest runs one at a time, a whole program may run
 // shuffled).
 #include "GlobalData.h"
+#include "PrintOptions.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ void ResetJobState() {
   FTPLogging = false;
   UpdateInfoURL.clear();
   NoSiblingNotify = IndexersRebuilt = ForceResync = UpdateRunning = false;
+  PrintParts = TPrintParts();
 }
 
 class TFreshState : public ::testing::EmptyTestEventListener {

@@ -16,6 +16,7 @@
 #include "PartIndex.h"
 #include "PickAPackage.h"
 #include "Settings.h"
+#include "SmartPdf.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "WaitingHooks.h"
@@ -48,6 +49,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TNetListHooks) == 2 * HookSize);
   static_assert(sizeof(TPickerHooks) == 4 * HookSize);
   static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
+  static_assert(sizeof(TBoardPrintHooks) == 2 * HookSize);
   return {
       HOOK(FoundationHooks, SaveRefDesMap),
       HOOK(FoundationHooks, ReloadRefDesMap),
@@ -119,6 +121,8 @@ THookSlots AllHooks() {
       HOOK(PickerHooks, MainKeyDown),
       HOOK(PickerHooks, RunPackageEditor),
       HOOK(PartLookupHooks, SetLineItemEdits),
+      HOOK(BoardPrintHooks, Drawing),
+      HOOK(BoardPrintHooks, ViewControl),
   };
 }
 

@@ -1,5 +1,7 @@
 #include "LineItemFixture.h"
 
+#include <functional>
+
 #include "UtilText.h"
 
 namespace {
@@ -196,6 +198,57 @@ TEST_F(LineItemModelTest, ErrorCheckReportsDifferencesWithinLineItems) {
   data_.BOMTable->Post();
   FindLineItemErrors(lines);
   EXPECT_TRUE(AbsentPartsFound);
+}
+
+// The check and the node handles right after a build answer from what the
+// build read; a row changed, added or deleted since is seen all the same.
+TEST_F(LineItemModelTest, ErrorCheckAndNodeHandlesFollowChangesMadeAfterTheBuild) {
+  TDataTable &t = *data_.BOMTable;
+  const auto handlesOf = [&t](const QString &ref) {
+    EXPECT_TRUE(LocateRefStr(ref)) << ref.toStdString();
+    return std::make_pair(t.FieldByName("NodePntr").AsInteger(), t.FieldByName("BOMPntr").AsInteger());
+  };
+  const struct {
+    const char *change;
+    std::function<void()> apply;
+    int errors;
+  } cases[] = {
+      {"none", [] {}, 0},
+      {"value edited",
+       [&t] {
+         ASSERT_TRUE(LocateRefStr("R2"));
+         t.Edit();
+         t.FieldByName("BOM_Value").SetAsString("22K");
+         t.Post();
+       },
+       1},
+      {"row added",
+       [this] { AddPart({.Ref = "R9", .PartNum = "PN-1", .Value = "47K"}); }, 0},
+      {"row deleted", [] { DeleteRefDesRows("R3"); }, 0},
+  };
+  for (const auto &c : cases) {
+    t.EmptyTable();
+    for (const char *ref : {"R1", "R2", "R3"})
+      AddPart({.Ref = ref, .PartNum = "PN-1", .Value = "10K"});
+    BuildLineItemModel(0);
+    ASSERT_EQ(BOMArray.size(), 3u);
+    c.apply();
+    QStringList lines;
+    EXPECT_EQ(FindLineItemErrors(lines), c.errors) << c.change;
+    WriteTreeHandles({7, 8, 9});
+    for (int i = 0; i < 3; ++i) {
+      const QString ref = BOMArray[size_t(i)].RefStr;
+      if (ref == "R3" && QString(c.change) == "row deleted")
+        continue;
+      EXPECT_EQ(handlesOf(ref), std::make_pair(7 + i, i)) << c.change << " " << ref.toStdString();
+    }
+    if (QString(c.change) == "row added") {
+      EXPECT_EQ(handlesOf("R9").first, 0) << "not in the build, not written";
+    }
+    // A second write after the first one's own changes: the same handles.
+    WriteTreeHandles({4, 5, 6});
+    EXPECT_EQ(handlesOf("R1"), std::make_pair(4, 0)) << c.change;
+  }
 }
 
 TEST(PlacedCode, ByPlacementChosen) {

@@ -270,6 +270,12 @@ TEST(StartUp, SecondStartHandsOverPathWithBlanks) {
 
   TMainForm form;
   ASSERT_TRUE(form.StartInstanceServer(className));
+  // The hand-over starts the message timer, which may fire while events are
+  // processed below: the job is caught from the start.
+  QStringList opened;
+  const TMainFormHooks saved = MainFormHooks;
+  MainFormHooks.LoadJob = [&](const QString &file) { opened << file; };
+  JobModified = false;
   std::atomic<int> first{-1};
   std::thread second([&] {
     first = IsFirstInstance(className, HandOverId, true, {job, "/SPN", "PN-7"}) ? 1 : 0;
@@ -279,13 +285,10 @@ TEST(StartUp, SecondStartHandsOverPathWithBlanks) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   second.join();
   EXPECT_EQ(first, 0); // handed over: the second start ends
-  EXPECT_TRUE(form.MsgTimer->isActive());
-
-  QStringList opened;
-  const TMainFormHooks saved = MainFormHooks;
-  MainFormHooks.LoadJob = [&](const QString &file) { opened << file; };
-  JobModified = false;
-  form.MsgTimerTimer();
+  if (opened.isEmpty()) {
+    EXPECT_TRUE(form.MsgTimer->isActive());
+    form.MsgTimerTimer();
+  }
   MainFormHooks = saved;
   EXPECT_EQ(opened, QStringList{job});
   EXPECT_EQ(PendingSelectPN, "PN-7");

@@ -497,6 +497,105 @@ TEST_F(DataLayerTest, ControlsHoldCommitsOnlyWhenToldAndRollsBackOtherwise) {
   EXPECT_EQ(Walk(t), QStringList({"A", "B"}));
 }
 
+// A loop that fills an empty memory table leaves out the indexes that check
+// no key of their own and makes them again at its end: while it runs every
+// duplicate is still refused, and afterwards each index is back, sound, and
+// walks as before. A loop that fails gets them back with its rollback.
+TEST_F(DataLayerTest, BulkLoadRefusesEveryDuplicateAndEndsWithEveryIndex) {
+  TDataTable t(&conn, "Load");
+  t.FieldDefs = {{"RefStr", TDataFieldType::String, 12, true},
+                 {"PartNum", TDataFieldType::String, 10, true},
+                 {"XLocation", TDataFieldType::Integer, 0, true},
+                 {"Side", TDataFieldType::String, 4, true}};
+  t.IndexDefs = {{"RefDesIndx", "RefStr", false, true, false},
+                 {"TreeIndx", "PartNum;RefStr", false, true, false}, // follows from RefDesIndx
+                 {"NoCaseIndx", "Side;RefStr", false, true, true},   // does not: other case
+                 {"PositionIndx", "XLocation", false, false, false}};
+  t.CreateTable();
+  t.Open();
+  const auto indexes = [this] {
+    return conn.QueryValue("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                           "WHERE type = 'index' AND tbl_name = 'Load' ORDER BY name)")
+        .toString();
+  };
+  const QString all = indexes();
+  ASSERT_EQ(all.split(' ').size(), 4);
+  const auto add = [&t](const QString &ref, const QString &part, int x, const QString &side) {
+    t.Append();
+    t.FieldByName("RefStr").SetAsString(ref);
+    t.FieldByName("PartNum").SetAsString(part);
+    t.FieldByName("XLocation").SetAsInteger(x);
+    t.FieldByName("Side").SetAsString(side);
+    t.Post();
+  };
+  struct Refused {
+    const char *why, *ref, *side;
+  } refused[] = {{"same designator", "R2", "X"}, {"same keys in other case", "r1", "t"}};
+
+  for (const bool commit : {true, false}) {
+    t.EmptyTable();
+    t.DisableControls();
+    add("R1", "PN-1", 30, "T");
+    add("R2", "PN-1", 10, "B");
+    EXPECT_NE(indexes(), all) << "left out while the loop runs";
+    for (const Refused &r : refused) {
+      t.Append();
+      t.FieldByName("RefStr").SetAsString(r.ref);
+      t.FieldByName("PartNum").SetAsString("PN-9");
+      t.FieldByName("XLocation").SetAsInteger(0);
+      t.FieldByName("Side").SetAsString(r.side);
+      try {
+        t.Post();
+        ADD_FAILURE() << r.why << " taken";
+      } catch (const EDataError &e) {
+        EXPECT_TRUE(e.IsKeyViolation()) << r.why << ": " << e.what();
+      }
+      t.Cancel();
+    }
+    {
+      // Another cursor opened meanwhile still knows the key fields: an
+      // over-long part number is refused, not cut.
+      TDataTable other(&conn, "Load");
+      other.Open();
+      other.Append();
+      EXPECT_THROW(other.FieldByName("PartNum").SetAsString("PN-TOO-LONG-1"), EDataError);
+      other.Cancel();
+    }
+    add("R3", "PN-0", 20, "T");
+    if (commit)
+      t.EnableControls();
+    else
+      t.AbandonControls();
+    EXPECT_EQ(indexes(), all) << (commit ? "after commit" : "after rollback");
+    EXPECT_EQ(conn.QueryValue("PRAGMA integrity_check").toString(), "ok");
+    if (!commit) {
+      EXPECT_EQ(t.RecordCount(), 0);
+      continue;
+    }
+    const struct {
+      const char *index;
+      QStringList order;
+    } walks[] = {{"RefDesIndx", {"R1", "R2", "R3"}},
+                 {"TreeIndx", {"R3", "R1", "R2"}},
+                 {"NoCaseIndx", {"R2", "R1", "R3"}},
+                 {"PositionIndx", {"R2", "R3", "R1"}}};
+    for (const auto &w : walks) {
+      t.SetIndexName(w.index);
+      EXPECT_EQ(Walk(t), w.order) << w.index;
+    }
+    t.SetIndexName("TreeIndx");
+    EXPECT_TRUE(t.FindKey({"PN-1", "R2"}));
+    // And the indexes check their keys again after the loop.
+    t.Append();
+    t.FieldByName("RefStr").SetAsString("r1");
+    t.FieldByName("PartNum").SetAsString("PN-9");
+    t.FieldByName("XLocation").SetAsInteger(0);
+    t.FieldByName("Side").SetAsString("t");
+    EXPECT_THROW(t.Post(), EDataError);
+    t.Cancel();
+  }
+}
+
 TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   TDataTable t(&conn, "Parts");
   DefineParts(t);
