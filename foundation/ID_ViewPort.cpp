@@ -560,7 +560,7 @@ QImage *StampCanvas(QPainter &p, QRgb &pixel) {
   const QColor color = penOn ? pen.color() : brush.color();
   if (color.alpha() != 255 || (penOn && brushOn && brush.color() != color))
     return nullptr;
-  if (pen.brush().style() != Qt::SolidPattern && penOn)
+  if (penOn && !pen.isSolid()) // a pen filled with a pattern or gradient
     return nullptr;
   QImage *image = DirectImage(p);
   if (image)
