@@ -10,7 +10,10 @@
 #include "PackRec.h"
 #include "TW_Data.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -21,6 +24,37 @@ constexpr int PartCount = 20000;
 constexpr int ShapesPerLayer = 50000;
 constexpr int BoardWidth = 8000; // mils
 constexpr int BoardHeight = 6000;
+
+// The board outline of the job: the rectangle the parts are spread over.
+inline void SetBoardOutline() {
+  const int32_t xs[] = {0, 0, BoardWidth, BoardWidth};
+  const int32_t ys[] = {0, BoardHeight, BoardHeight, 0};
+  OutlineCount = 4;
+  for (int i = 0; i < 4; ++i) {
+    OutlineX[i + 1] = xs[i];
+    OutlineY[i + 1] = ys[i];
+  }
+  CalcOutlineExtent();
+}
+
+// Both sides of the board, drawn by draw(painter, topSide) on an 11 x 8.5
+// inch page each, as a PDF at 1000 dots per inch.
+template <class Draw> QByteArray TwoPagePdf(Draw &&draw) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1000);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                     QMarginsF(0, 0, 0, 0)));
+    QPainter painter(&writer);
+    draw(painter, true);
+    writer.newPage();
+    draw(painter, false);
+    painter.end();
+  }
+  return buffer.data();
+}
 
 inline QString Num(int v) {
   return QString::number(v) + QLatin1Char(' ');

@@ -41,23 +41,11 @@ using BenchJob::TBigJob;
 constexpr int ViewWidth = 1600;
 constexpr int ViewHeight = 1000;
 
-// The board outline of the job.
-void SetBoardOutline() {
-  const int32_t xs[] = {0, 0, BenchJob::BoardWidth, BenchJob::BoardWidth};
-  const int32_t ys[] = {0, BenchJob::BoardHeight, BenchJob::BoardHeight, 0};
-  OutlineCount = 4;
-  for (int i = 0; i < 4; ++i) {
-    OutlineX[i + 1] = xs[i];
-    OutlineY[i + 1] = ys[i];
-  }
-  CalcOutlineExtent();
-}
-
 // The job, the main window with its tree, and the view shown at fit with a
 // 1600 x 1000 picture.
 struct TViewBench {
   TViewBench() {
-    SetBoardOutline();
+    BenchJob::SetBoardOutline();
     job.OpenPackageLibrary();
     main = std::make_unique<TMainForm>();
     view = std::make_unique<TBoardForm>();
@@ -265,22 +253,10 @@ void BM_PrintBothSidesToPdf(benchmark::State &state) {
   TViewBench &b = Bench();
   b.Fit();
   qint64 bytes = 0;
-  for (auto _ : state) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-      QPdfWriter writer(&buffer);
-      writer.setResolution(1000);
-      writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
-                                       QMarginsF(0, 0, 0, 0)));
-      QPainter painter(&writer);
-      DrawAssemblyPrint(&painter, 11000, 8500, true);
-      writer.newPage();
-      DrawAssemblyPrint(&painter, 11000, 8500, false);
-      painter.end();
-    }
-    bytes = buffer.size();
-  }
+  for (auto _ : state)
+    bytes = BenchJob::TwoPagePdf([](QPainter &painter, bool topSide) {
+              DrawAssemblyPrint(&painter, 11000, 8500, topSide);
+            }).size();
   state.counters["pdf_bytes"] = double(bytes);
 }
 BENCHMARK(BM_PrintBothSidesToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -301,7 +277,7 @@ bool SaveJobOnly(int argc, char **argv, int &exitCode) {
   if (file.isEmpty())
     return false;
   TBigJob job(parts, shapes);
-  SetBoardOutline();
+  BenchJob::SetBoardOutline();
   try {
     WriteJobFile(file, *job.data.BOMTable, {});
     exitCode = 0;

@@ -109,18 +109,9 @@ struct TJob {
 
 // A two-page PDF as the drawing leaves it, and the view port bound to it.
 QByteArray TwoPages(TJob &job) {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(1000);
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
-                                   QMarginsF(0, 0, 0, 0)));
-  QPainter painter(&writer);
-  job.drawing.DrawAssemblyPrint(painter, 11000, 8500, true);
-  writer.newPage();
-  job.drawing.DrawAssemblyPrint(painter, 11000, 8500, false);
-  painter.end();
-  return buffer.data();
+  return BenchJob::TwoPagePdf([&job](QPainter &painter, bool topSide) {
+    job.drawing.DrawAssemblyPrint(painter, 11000, 8500, topSide);
+  });
 }
 
 void BM_SmartPdfButtonStep(benchmark::State &state) {
@@ -157,14 +148,7 @@ BENCHMARK(BM_SmartPdfWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_SmartPdfWholeRealDrawing(benchmark::State &state) {
   TMessageRecorder messages;
   BenchJob::TBigJob job(Parts, BenchJob::ShapesPerLayer);
-  const int32_t xs[] = {0, 0, BenchJob::BoardWidth, BenchJob::BoardWidth};
-  const int32_t ys[] = {0, BenchJob::BoardHeight, BenchJob::BoardHeight, 0};
-  OutlineCount = 4;
-  for (int i = 0; i < 4; ++i) {
-    OutlineX[i + 1] = xs[i];
-    OutlineY[i + 1] = ys[i];
-  }
-  CalcOutlineExtent();
+  BenchJob::SetBoardOutline();
   TMainForm main;
   TBoardForm view; // fills the drawing's hooks
   const TBoardDrawing drawing = BoardPrintHooks.Drawing();
