@@ -166,16 +166,24 @@ void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
 struct TCanvasKind {
   const QPainter *Painter = nullptr;
   const QPaintDevice *Device = nullptr;
+  const QPaintEngine *Engine = nullptr;
+  int DevType = 0;
   bool Raster = false;
   QImage *Image = nullptr; // an image the rows may be written into, or null
 };
 
 const TCanvasKind &CanvasKind(const QPainter &p) {
   static TCanvasKind kind;
+  // Painters, devices and engines live on the stack or are freed and made
+  // again, so one address may stand for another object since the answer was
+  // kept: the device's kind and the engine are compared too.
   const QPaintDevice *device = p.device();
-  if (kind.Painter == &p && kind.Device == device && device)
+  const QPaintEngine *engine = p.paintEngine();
+  const int devType = device ? device->devType() : 0;
+  if (kind.Painter == &p && kind.Device == device && device && kind.Engine == engine &&
+      kind.DevType == devType)
     return kind;
-  kind = TCanvasKind{&p, device, false, nullptr};
+  kind = TCanvasKind{&p, device, engine, devType, false, nullptr};
   kind.Raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
   if (kind.Raster && device && device->devType() == QInternal::Image) {
     auto *image = static_cast<QImage *>(const_cast<QPaintDevice *>(device));

@@ -311,8 +311,6 @@ const QString NewerVersionMessage =
 const QString CutOffMessage = QStringLiteral("Package Data Incomplete. Can Not Read");
 const QString DamagedMessage = QStringLiteral("Package Data Damaged. Can Not Read");
 
-bool NewerVersionShown = false;
-
 // The text ended before the package did.
 struct ECutOff {};
 // A value no writer produces (a shape type the drawing engine does not know).
@@ -894,6 +892,8 @@ void TPackageTextReader::ReadOldPackageText() {
 }
 
 } // namespace
+
+bool NewerVersionShown = false;
 
 void TextToPackage(const QString &text, TID_Package &package, QString &version) {
   PackageReadFailed = false;

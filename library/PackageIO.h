@@ -29,3 +29,5 @@ void DrawFileToViewText(const TID_DrawFileFormat &drawing, QString &text, bool f
 // package does, leaves the package as it was, sets PackageReadFailed and says
 // why in a message box.
 void TextToPackage(const QString &text, TID_Package &package, QString &version);
+// The message about a text newer than this program is shown once a session.
+extern bool NewerVersionShown;

@@ -140,7 +140,7 @@ class BoardPrintTest : public LineItemJobTest {
 protected:
   void SetUp() override {
     LineItemJobTest::SetUp();
-    FitToParts = PrintMode = false;
+    FitToParts = PrintMode = CrossHairValid = false; // left by other tests
     main_ = std::make_unique<TMainForm>();
     view_ = std::make_unique<TBoardForm>();
     view_->resize(800, 600);

@@ -37,6 +37,7 @@ protected:
       ASSERT_TRUE(QFile::copy(dist.filePath(QLatin1String(from)), Data(QLatin1String(to))));
     ASSERT_TRUE(QDir(data_.path()).mkpath(QStringLiteral("PinWizards")));
     ASSERT_TRUE(QDir(data_.path()).mkpath(QStringLiteral("Packages")));
+    NewerVersionShown = false; // once a session: each test is a session here
     form_ = std::make_unique<TPackageEditForm>();
     form_->PackDataDir = data_.path(); // without the trailing "/" on purpose
     form_->PackIODir = Data(QStringLiteral("Packages"));
