@@ -7,9 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QSizeF>
 #include <QStandardPaths>
 #include <QString>
+#include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 struct TPdfJsonField {
@@ -94,4 +97,38 @@ inline QJsonArray PdfJsonRect(const TPdfJson &pdf, const QString &object) {
       .toObject()
       .value(QStringLiteral("/Rect"))
       .toArray();
+}
+
+// A part's push button as the smart PDF must hold it.
+struct TExpectedButton {
+  QString Tip; // the tool tip, the field's alternative name
+  int Page;    // from 1
+};
+
+// The fields are exactly the expected buttons: each tip once, on its page, a
+// push button neither hidden nor unprintable, every name its own. Gives the
+// names back.
+inline QSet<QString> ExpectPartButtons(const TPdfJson &pdf,
+                                       const std::vector<TExpectedButton> &expected) {
+  QSet<QString> names;
+  if (pdf.Fields.size() != expected.size()) {
+    ADD_FAILURE() << pdf.Fields.size() << " fields, expected " << expected.size();
+    return names;
+  }
+  for (const TExpectedButton &e : expected) {
+    SCOPED_TRACE(e.Tip.toStdString());
+    const auto f = std::find_if(pdf.Fields.begin(), pdf.Fields.end(),
+                                [&](const TPdfJsonField &x) { return x.AlternativeName == e.Tip; });
+    if (f == pdf.Fields.end()) {
+      ADD_FAILURE() << "no field with this tool tip";
+      continue;
+    }
+    EXPECT_EQ(f->Page, e.Page);
+    EXPECT_EQ(f->FieldType, QStringLiteral("/Btn"));
+    EXPECT_TRUE(f->FieldFlags & 65536);
+    EXPECT_EQ(f->AnnotationFlags & (2 | 32), 0);
+    names.insert(f->FullName);
+  }
+  EXPECT_EQ(names.size(), qsizetype(expected.size()));
+  return names;
 }

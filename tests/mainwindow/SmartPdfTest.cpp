@@ -345,30 +345,14 @@ TEST_F(SmartPdfJobTest, SampleJobGivesOneFieldPerEligiblePartOnItsSidesPage) {
     EXPECT_NEAR(s.width(), 792, 0.5);
     EXPECT_NEAR(s.height(), 612, 0.5);
   }
-  struct Expected {
-    QString Tip;
-    int Page;
-  };
-  const std::vector<Expected> expected = {
+  const std::vector<TExpectedButton> expected = {
       {QStringLiteral("R1  PN-(1)\r\nRES 10K"), 1},
       {QStringLiteral("R2  PN-1\r\nRES 10K"), 1},
       {QStringLiteral("R3  10K\r\n10K"), 1},
       {QStringLiteral("C1  PN-1\r\nKondensator µF \"X7R\""), 2},
   };
   ASSERT_EQ(pdf.Fields.size(), expected.size());
-  QSet<QString> names;
-  for (const Expected &e : expected) {
-    SCOPED_TRACE(e.Tip.toStdString());
-    const auto f = std::find_if(pdf.Fields.begin(), pdf.Fields.end(),
-                                [&](const TPdfJsonField &x) { return x.AlternativeName == e.Tip; });
-    ASSERT_NE(f, pdf.Fields.end());
-    EXPECT_EQ(f->Page, e.Page);
-    EXPECT_EQ(f->FieldType, QStringLiteral("/Btn"));
-    EXPECT_TRUE(f->FieldFlags & 65536);
-    EXPECT_EQ(f->AnnotationFlags & (2 | 32), 0);
-    names.insert(f->FullName);
-  }
-  EXPECT_EQ(names.size(), qsizetype(expected.size()));
+  const QSet<QString> names = ExpectPartButtons(pdf, expected);
   EXPECT_FALSE(names.contains(QStringLiteral("R1")));
 
   // At one mil per canvas unit R1 (1000, 1000) with its box X+-30/Y+-15
