@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "StartUp.h"
 #include "TW_Data.h"
+#include "BenchJobStart.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -96,19 +97,11 @@ TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
   TMessageRecorder messages;
   const TJobFileDialogHook previousDialog =
       SetJobFileDialogHook([&job](const TJobFileDialog &) { return job; });
-  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-  FreshInstall = true;
-  auto windows = std::make_unique<TStartUpWindows>();
-  windows->Create();
-  windows->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(PVData && PVData->PKDataConnection.Connected());
-  BenchJob::WritePackages(*PVData);
+  std::unique_ptr<TStartUpWindows> windows;
+  ASSERT_NO_FATAL_FAILURE(StartWithBenchPackages(windows));
 
-  auto item = [](const char *name) { return MainForm->findChild<QAction *>(QLatin1String(name)); };
-  item("ShowBoard")->trigger(); // Board > Assembly View
-  item("OpenBOM")->trigger();   // File > Open QZV
+  MenuItem("ShowBoard")->trigger(); // Board > Assembly View
+  MenuItem("OpenBOM")->trigger();   // File > Open QZV
   QCoreApplication::processEvents();
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 1500);
   ASSERT_TRUE(BoardViewValid);
@@ -213,13 +206,13 @@ TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
   EXPECT_TRUE(JobModified);
 
   // Save, and open the job again.
-  item("SaveBtn")->trigger();
+  MenuItem("SaveBtn")->trigger();
   QCoreApplication::processEvents();
   EXPECT_FALSE(JobModified);
   OriMarks.clear();
   TopMaskHoles.clear();
   OutlineCount = 0;
-  item("OpenBOM")->trigger();
+  MenuItem("OpenBOM")->trigger();
   QCoreApplication::processEvents();
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 1500);
 

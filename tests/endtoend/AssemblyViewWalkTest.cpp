@@ -15,6 +15,7 @@
 #include "Settings.h"
 #include "StartUp.h"
 #include "TW_Data.h"
+#include "BenchJobStart.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -113,25 +114,15 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
   const TJobFileDialogHook previousDialog = SetJobFileDialogHook([&job](const TJobFileDialog &) {
     return job; // File > Open QZV: the user picks the job
   });
-  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-  FreshInstall = true;
-  auto windows = std::make_unique<TStartUpWindows>();
-  windows->Create();
-  windows->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
+  std::unique_ptr<TStartUpWindows> windows;
+  ASSERT_NO_FATAL_FAILURE(StartWithBenchPackages(windows));
 
-  // The shop's package library holds the job's packages.
-  ASSERT_TRUE(PVData && PVData->PKDataConnection.Connected());
-  BenchJob::WritePackages(*PVData);
-
-  auto item = [](const char *name) { return MainForm->findChild<QAction *>(QLatin1String(name)); };
-  ASSERT_TRUE(item("ShowBoard"));
-  item("ShowBoard")->trigger(); // Board > Assembly View
+  ASSERT_TRUE(MenuItem("ShowBoard"));
+  MenuItem("ShowBoard")->trigger(); // Board > Assembly View
   QCoreApplication::processEvents();
   ASSERT_TRUE(BoardForm->isVisible());
-  ASSERT_TRUE(item("OpenBOM"));
-  item("OpenBOM")->trigger(); // File > Open QZV
+  ASSERT_TRUE(MenuItem("OpenBOM"));
+  MenuItem("OpenBOM")->trigger(); // File > Open QZV
   QCoreApplication::processEvents();
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 1500);
   ASSERT_TRUE(BoardViewValid);

@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "StartUp.h"
 #include "TW_Data.h"
+#include "BenchJobStart.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -102,19 +103,11 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
         asked.push_back(d);
         return answers.isEmpty() ? QString() : answers.takeFirst();
       });
-  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-  FreshInstall = true;
-  auto windows = std::make_unique<TStartUpWindows>();
-  windows->Create();
-  windows->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(PVData && PVData->PKDataConnection.Connected());
-  BenchJob::WritePackages(*PVData);
+  std::unique_ptr<TStartUpWindows> windows;
+  ASSERT_NO_FATAL_FAILURE(StartWithBenchPackages(windows));
 
-  auto item = [](const char *name) { return MainForm->findChild<QAction *>(QLatin1String(name)); };
-  item("ShowBoard")->trigger(); // Board > Assembly View
-  item("OpenBOM")->trigger();   // File > Open QZV
+  MenuItem("ShowBoard")->trigger(); // Board > Assembly View
+  MenuItem("OpenBOM")->trigger();   // File > Open QZV
   QCoreApplication::processEvents();
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 300);
   ASSERT_TRUE(BoardForm->isVisible());
@@ -124,8 +117,8 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   // Report > Smart .PDF, saved under the name offered beside the job.
   const QString pdfFile = HomeDir + QStringLiteral("BOMs/Board_SMT.pdf");
   answers << pdfFile;
-  ASSERT_TRUE(item("eDocPrint"));
-  item("eDocPrint")->trigger();
+  ASSERT_TRUE(MenuItem("eDocPrint"));
+  MenuItem("eDocPrint")->trigger();
   QCoreApplication::processEvents();
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[1].FileName, QStringLiteral("Board_SMT.pdf"));
@@ -188,7 +181,7 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
     }
   });
   modals.start();
-  item("PringPartPages1")->trigger();
+  MenuItem("PringPartPages1")->trigger();
   QCoreApplication::processEvents();
   modals.stop();
   EXPECT_EQ(answered, 2);
