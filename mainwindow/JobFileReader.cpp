@@ -234,11 +234,12 @@ void CleanBomDesc(TBomPart &part) {
     part.Desc = QStringLiteral("Repair on Read Error");
 }
 
-// The fields of the parts table by name once, not once per part.
+// The parts table's columns, looked up once, and its records added with
+// values of known types straight into its insert statement.
 struct TBomFields {
   explicit TBomFields(TDataTable &t)
-#define TW_FIELD(name) name(t.FieldByName(QStringLiteral(#name)))
-      : TW_FIELD(RefStr), TW_FIELD(RefType), TW_FIELD(SortNum), TW_FIELD(PartNum),
+#define TW_FIELD(name) name(rows.Column(#name))
+      : rows(t), TW_FIELD(RefStr), TW_FIELD(RefType), TW_FIELD(SortNum), TW_FIELD(PartNum),
         TW_FIELD(SCH_Value), TW_FIELD(BOM_Value), TW_FIELD(BOM_Part), TW_FIELD(SCH_Part),
         TW_FIELD(SMT_Part), TW_FIELD(XLocation), TW_FIELD(YLocation), TW_FIELD(Rotation),
         TW_FIELD(InXLocation), TW_FIELD(InYLocation), TW_FIELD(InRotation), TW_FIELD(Side),
@@ -247,45 +248,47 @@ struct TBomFields {
         TW_FIELD(BOMPntr), TW_FIELD(PageNum), TW_FIELD(PageColor) {
   }
 #undef TW_FIELD
-  TDataField RefStr, RefType, SortNum, PartNum, SCH_Value, BOM_Value, BOM_Part, SCH_Part, SMT_Part,
+  TDataRowAppender rows;
+  int RefStr, RefType, SortNum, PartNum, SCH_Value, BOM_Value, BOM_Part, SCH_Part, SMT_Part,
       XLocation, YLocation, Rotation, InXLocation, InYLocation, InRotation, Side, Stuffed, InBOM,
       InPCB, InSCH, Placed, Desc, Package, PCBDecal, PartType, Status, BOMPntr, PageNum, PageColor;
 };
 
-// Appends and posts the part's row.
-void InsertBomRow(TDataTable &table, TBomFields &f, const TBomPart &part, const QString &refType,
+// Adds the part's row.
+void InsertBomRow(TBomFields &f, const TBomPart &part, const QString &refType,
                   const QString &partType) {
-  table.Append();
-  f.RefStr.SetValue(part.RefStr);
-  f.RefType.SetValue(refType);
-  f.SortNum.SetValue(RefDesSequence(part.RefStr));
-  f.PartNum.SetValue(part.PartNum);
-  f.SCH_Value.SetValue(part.SCHValue);
-  f.BOM_Value.SetValue(part.BOMValue);
-  f.BOM_Part.SetValue(true);
-  f.SCH_Part.SetValue(false);
-  f.SMT_Part.SetValue(part.SMT);
-  f.XLocation.SetValue(part.X);
-  f.YLocation.SetValue(part.Y);
-  f.Rotation.SetValue(part.Rot);
-  f.InXLocation.SetValue(part.InX);
-  f.InYLocation.SetValue(part.InY);
-  f.InRotation.SetValue(part.InRot);
-  f.Side.SetValue(part.Side);
-  f.Stuffed.SetValue(part.Stuffed);
-  f.InBOM.SetValue(part.InBOM);
-  f.InPCB.SetValue(part.InPCB);
-  f.InSCH.SetValue(part.InSCH);
-  f.Placed.SetValue(part.Placed);
-  f.Desc.SetValue(part.Desc);
-  f.Package.SetValue(part.Package);
-  f.PCBDecal.SetValue(part.Decal);
-  f.PartType.SetValue(partType);
-  f.Status.SetValue(0);
-  f.BOMPntr.SetValue(-1);
-  f.PageNum.SetValue(0);
-  f.PageColor.SetValue(0);
-  table.Post();
+  TDataRowAppender &r = f.rows;
+  r.Clear();
+  r.SetText(f.RefStr, part.RefStr);
+  r.SetText(f.RefType, refType);
+  r.SetInteger(f.SortNum, RefDesSequence(part.RefStr));
+  r.SetText(f.PartNum, part.PartNum);
+  r.SetText(f.SCH_Value, part.SCHValue);
+  r.SetText(f.BOM_Value, part.BOMValue);
+  r.SetBoolean(f.BOM_Part, true);
+  r.SetBoolean(f.SCH_Part, false);
+  r.SetBoolean(f.SMT_Part, part.SMT);
+  r.SetInteger(f.XLocation, part.X);
+  r.SetInteger(f.YLocation, part.Y);
+  r.SetInteger(f.Rotation, part.Rot);
+  r.SetInteger(f.InXLocation, part.InX);
+  r.SetInteger(f.InYLocation, part.InY);
+  r.SetInteger(f.InRotation, part.InRot);
+  r.SetText(f.Side, part.Side);
+  r.SetBoolean(f.Stuffed, part.Stuffed);
+  r.SetBoolean(f.InBOM, part.InBOM);
+  r.SetBoolean(f.InPCB, part.InPCB);
+  r.SetBoolean(f.InSCH, part.InSCH);
+  r.SetText(f.Placed, part.Placed);
+  r.SetText(f.Desc, part.Desc);
+  r.SetText(f.Package, part.Package);
+  r.SetText(f.PCBDecal, part.Decal);
+  r.SetText(f.PartType, partType);
+  r.SetInteger(f.Status, 0);
+  r.SetInteger(f.BOMPntr, -1);
+  r.SetInteger(f.PageNum, 0);
+  r.SetInteger(f.PageColor, 0);
+  r.Post();
 }
 
 // A part type of the *PARTTYPES* section and the line that gave it.
@@ -452,9 +455,9 @@ void TJobReader::ReadBomSection() {
   TBomCarry carry;
   bool changedPN = false;
   TBomFields f(table_);
-  const int partNumWidth = f.PartNum.Size();
-  const int partTypeWidth = f.PartType.Size();
-  const int refStrWidth = f.RefStr.Size();
+  const int partNumWidth = table_.Column(f.PartNum).Size;
+  const int partTypeWidth = table_.Column(f.PartType).Size;
+  const int refStrWidth = table_.Column(f.RefStr).Size;
 
   TControlsHold hold(table_);
   QString plain;
@@ -489,7 +492,7 @@ void TJobReader::ReadBomSection() {
     const TPartTypeLine typeLine = partTypes_.value(part.RefStr);
     QString partType = typeLine.PartType;
     CutToField(partType, partTypeWidth, "PartType", typeLine.Line);
-    InsertBomRow(table_, f, part, refType, partType);
+    InsertBomRow(f, part, refType, partType);
   }
   hold.Commit();
 

@@ -1058,6 +1058,7 @@ void TDataTable::Close() {
   pos_ = -1;
   current_ = 0;
   buffer_.clear();
+  bufferStale_ = false;
   modified_.clear();
   eof_ = bof_ = true;
   index_.reset();
@@ -1257,6 +1258,7 @@ void TDataTable::MoveTo(int64_t rowId) {
   }
   current_ = rowId;
   buffer_ = values;
+  bufferStale_ = false;
   modified_.assign(columns_.size(), false);
   eof_ = bof_ = false;
   if (rowsFresh_) {
@@ -1268,6 +1270,7 @@ void TDataTable::MoveTo(int64_t rowId) {
 }
 
 void TDataTable::ClearBuffer() {
+  bufferStale_ = false;
   if (buffer_.size() == int(columns_.size()) && buffer_.isDetached()) {
     for (QVariant &v : buffer_)
       if (v.isValid())
@@ -1514,6 +1517,7 @@ void TDataTable::Edit() {
     return;
   if (current_ == 0)
     throw EDataError(QStringLiteral("%1: Cannot edit without a current record").arg(tableName_));
+  EnsureBuffer();
   modified_.assign(columns_.size(), false);
   postRefused_ = false;
   state_ = TDataState::Edit;
@@ -1526,43 +1530,16 @@ void TDataTable::Post() {
   postRefused_ = true; // until the write below has gone through
   const int64_t changesBefore = TotalChanges(connection_);
   if (state_ == TDataState::Insert) {
-    const int64_t rowId = TranslatingSqliteErrors([&] {
-      // The statement names the columns that hold a value.
-      keyText_.assign("insert:");
-      for (const QVariant &v : buffer_)
-        keyText_ += v.isNull() ? '0' : '1';
-      const char *present = keyText_.c_str() + 7;
-      ConnectionOf(connection_).DeferIndexesOf(tableName_);
-      SQLite::Statement &stmt = Stmt(keyText_, [&] {
-        QStringList names, marks;
-        for (size_t i = 0; i < columns_.size(); ++i)
-          if (present[i] == '1') {
-            names << Quoted(columns_[i].Name);
-            marks << QStringLiteral("?");
-          }
-        return names.isEmpty()
-                   ? QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" DEFAULT VALUES")
-                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(Quoted(tableName_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-      });
-      int n = 0;
-      for (size_t i = 0; i < columns_.size(); ++i)
-        if (present[i] == '1')
-          Bind(stmt, ++n, buffer_.at(int(i)), &boundTexts_);
-      stmt.exec();
-      return ConnectionOf(connection_).Db().getLastInsertRowid();
+    // The statement names the columns that hold a value.
+    keyText_.assign("insert:");
+    for (const QVariant &v : buffer_)
+      keyText_ += v.isNull() ? '0' : '1';
+    const int64_t rowId = InsertRecord(keyText_, [this](SQLite::Statement &stmt, int n, size_t i) {
+      Bind(stmt, n, buffer_.at(int(i)), &boundTexts_);
     });
-    KeepRowCacheAfter(changesBefore, rowId);
-    state_ = TDataState::Browse;
-    postRefused_ = false;
-    current_ = rowId;
     if (rowIdColumn_ >= 0)
       buffer_[rowIdColumn_] = QVariant::fromValue<qlonglong>(rowId);
-    modified_.assign(columns_.size(), false);
-    rowsFresh_ = false;
-    pos_ = -1;
-    eof_ = bof_ = false;
-    Changed();
+    AfterInsert(changesBefore, rowId);
     return;
   }
   // Edit: write back the changed fields only.
@@ -1607,6 +1584,45 @@ void TDataTable::Post() {
     Changed();
   else if (changed > 0)
     ChangedRow(current_);
+}
+
+template <class BindValue>
+int64_t TDataTable::InsertRecord(const std::string &key, BindValue &&bind) {
+  return TranslatingSqliteErrors([&] {
+    const char *present = key.c_str() + 7;
+    ConnectionOf(connection_).DeferIndexesOf(tableName_);
+    SQLite::Statement &stmt = Stmt(key, [&] {
+      QStringList names, marks;
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (present[i] == '1') {
+          names << Quoted(columns_[i].Name);
+          marks << QStringLiteral("?");
+        }
+      return names.isEmpty()
+                 ? QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" DEFAULT VALUES")
+                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(Quoted(tableName_), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    });
+    int n = 0;
+    for (size_t i = 0; i < columns_.size(); ++i)
+      if (present[i] == '1')
+        bind(stmt, ++n, i);
+    stmt.exec();
+    return ConnectionOf(connection_).Db().getLastInsertRowid();
+  });
+}
+
+// The record just inserted becomes the current one.
+void TDataTable::AfterInsert(int64_t changesBefore, int64_t rowId) {
+  KeepRowCacheAfter(changesBefore, rowId);
+  state_ = TDataState::Browse;
+  postRefused_ = false;
+  current_ = rowId;
+  modified_.assign(columns_.size(), false);
+  rowsFresh_ = false;
+  pos_ = -1;
+  eof_ = bof_ = false;
+  Changed();
 }
 
 void TDataTable::Cancel() {
@@ -1718,7 +1734,8 @@ TDataField TDataTable::Field(int index) {
   return TDataField(this, index);
 }
 
-QVariant TDataTable::FieldValue(int column) const {
+QVariant TDataTable::FieldValue(int column) {
+  EnsureBuffer();
   if (column < 0 || column >= buffer_.size())
     return QVariant();
   return buffer_.at(column);
@@ -1727,6 +1744,12 @@ QVariant TDataTable::FieldValue(int column) const {
 void TDataTable::SetFieldValue(int column, const QVariant &value) {
   if (state_ != TDataState::Edit && state_ != TDataState::Insert)
     throw EDataError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(tableName_));
+  buffer_[column] = StoredValue(column, value);
+  modified_[size_t(column)] = true;
+  postRefused_ = false; // a corrected record is posted again
+}
+
+QVariant TDataTable::StoredValue(int column, const QVariant &value) const {
   const TDataColumn &col = columns_.at(size_t(column));
   if (col.DataType == TDataFieldType::AutoInc)
     throw EDataError(QStringLiteral("%1: Field '%2' cannot be modified").arg(tableName_, col.Name));
@@ -1741,14 +1764,10 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
                      (type == QMetaType::LongLong || type == QMetaType::Int);
   if (fits || whole || (col.DataType == TDataFieldType::Boolean && type == QMetaType::Bool)) {
     if (fits || type == QMetaType::LongLong)
-      buffer_[column] = value;
-    else if (whole)
-      buffer_[column] = QVariant::fromValue<qlonglong>(value.toLongLong());
-    else
-      buffer_[column] = QVariant::fromValue<qlonglong>(value.toBool() ? 1 : 0);
-    modified_[size_t(column)] = true;
-    postRefused_ = false;
-    return;
+      return value;
+    if (whole)
+      return QVariant::fromValue<qlonglong>(value.toLongLong());
+    return QVariant::fromValue<qlonglong>(value.toBool() ? 1 : 0);
   }
   QVariant stored;
   const bool text = IsTextValue(value);
@@ -1822,9 +1841,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
     }
     break;
   }
-  buffer_[column] = std::move(stored);
-  modified_[size_t(column)] = true;
-  postRefused_ = false; // a corrected record is posted again
+  return stored;
 }
 
 void TDataTable::DisableControls() {
@@ -1905,4 +1922,156 @@ void TDataTable::GotoRow(int row) {
   if (rowId == 0)
     throw EDataError(QStringLiteral("%1: Row %2 out of range").arg(tableName_).arg(row));
   MoveTo(rowId);
+}
+
+void TDataTable::EnsureBuffer() {
+  if (!bufferStale_)
+    return;
+  bufferStale_ = false;
+  const QVariantList values = current_ != 0 ? ReadRow(current_) : QVariantList();
+  if (values.size() == qsizetype(columns_.size()))
+    buffer_ = values;
+  else
+    ClearBuffer();
+}
+
+// ---------------------------------------------------------------------------
+
+TDataRowAppender::TDataRowAppender(TDataTable &table) : table_(table) {
+  table_.CheckActive();
+  slots_.resize(table_.columns_.size());
+}
+
+int TDataRowAppender::Column(const char *name) const {
+  const int column = table_.FieldIndex(QString::fromUtf8(name));
+  if (column < 0)
+    throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(table_.tableName_, QString::fromUtf8(name)));
+  return column;
+}
+
+void TDataRowAppender::CheckColumn(int column) const {
+  if (column < 0 || size_t(column) >= slots_.size())
+    throw EDataError(QStringLiteral("%1: Field index %2 out of range").arg(table_.tableName_).arg(column));
+}
+
+void TDataRowAppender::Clear() {
+  for (TSlot &slot : slots_)
+    slot.Kind = TKind::Empty;
+}
+
+void TDataRowAppender::SetText(int column, const QString &text) {
+  CheckColumn(column);
+  const TDataColumn &col = table_.columns_[size_t(column)];
+  const bool fits = col.DataType == TDataFieldType::Memo ||
+                    (col.DataType == TDataFieldType::String && (col.Size <= 0 || text.size() <= col.Size));
+  if (!fits) {
+    SetValue(column, text); // cut to the width, or refused, as the table does
+    return;
+  }
+  TSlot &slot = slots_[size_t(column)];
+  slot.Kind = TKind::Text;
+  slot.Text = text;
+}
+
+void TDataRowAppender::SetInteger(int column, int64_t value) {
+  CheckColumn(column);
+  if (table_.columns_[size_t(column)].DataType != TDataFieldType::Integer) {
+    SetValue(column, QVariant::fromValue<qlonglong>(value));
+    return;
+  }
+  TSlot &slot = slots_[size_t(column)];
+  slot.Kind = TKind::Integer;
+  slot.Integer = value;
+}
+
+void TDataRowAppender::SetBoolean(int column, bool value) {
+  CheckColumn(column);
+  if (table_.columns_[size_t(column)].DataType != TDataFieldType::Boolean) {
+    SetValue(column, value);
+    return;
+  }
+  TSlot &slot = slots_[size_t(column)];
+  slot.Kind = TKind::Integer; // stored as 1 or 0
+  slot.Integer = value ? 1 : 0;
+}
+
+void TDataRowAppender::SetValue(int column, const QVariant &value) {
+  CheckColumn(column);
+  TSlot &slot = slots_[size_t(column)];
+  QVariant stored = table_.StoredValue(column, value);
+  if (stored.isNull()) {
+    slot.Kind = TKind::Empty;
+  } else if (stored.typeId() == QMetaType::QString) {
+    slot.Kind = TKind::Text;
+    slot.Text = stored.toString();
+  } else if (stored.typeId() == QMetaType::LongLong) {
+    slot.Kind = TKind::Integer;
+    slot.Integer = stored.toLongLong();
+  } else {
+    slot.Kind = TKind::Variant;
+    slot.Variant = std::move(stored);
+  }
+}
+
+QVariant TDataRowAppender::SlotValue(const TSlot &slot) const {
+  switch (slot.Kind) {
+  case TKind::Integer:
+    return QVariant::fromValue<qlonglong>(slot.Integer);
+  case TKind::Text:
+    return slot.Text;
+  case TKind::Variant:
+    return slot.Variant;
+  case TKind::Empty:
+    break;
+  }
+  return QVariant();
+}
+
+void TDataRowAppender::Post() {
+  TDataTable &t = table_;
+  // As Append: a record being edited is posted first.
+  t.CheckBrowseMode();
+  const int64_t before = t.current_;
+  const int64_t changesBefore = TotalChanges(t.connection_);
+  key_.assign("insert:");
+  for (const TSlot &slot : slots_)
+    key_ += slot.Kind == TKind::Empty ? '0' : '1';
+  int64_t rowId = 0;
+  try {
+    rowId = t.InsertRecord(key_, [&](SQLite::Statement &stmt, int n, size_t i) {
+      const TSlot &slot = slots_[i];
+      switch (slot.Kind) {
+      case TKind::Integer:
+        stmt.bind(n, slot.Integer);
+        break;
+      case TKind::Text: {
+        std::string &text = t.boundTexts_.Next();
+        ToUtf8(slot.Text, text);
+        stmt.bindNoCopy(n, text);
+        break;
+      }
+      case TKind::Variant:
+        Bind(stmt, n, slot.Variant, &t.boundTexts_);
+        break;
+      case TKind::Empty:
+        stmt.bind(n);
+        break;
+      }
+    });
+  } catch (...) {
+    // Refused: the table holds the record as a refused Post leaves it.
+    t.beforeInsert_ = before;
+    t.ClearBuffer();
+    for (size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].Kind != TKind::Empty) {
+        t.buffer_[qsizetype(i)] = SlotValue(slots_[i]);
+        t.modified_[i] = true;
+      }
+    t.state_ = TDataState::Insert;
+    t.eof_ = t.bof_ = false;
+    t.postRefused_ = true;
+    throw;
+  }
+  t.AfterInsert(changesBefore, rowId);
+  t.bufferStale_ = true; // read when asked for
 }

@@ -363,8 +363,19 @@ signals:
 private:
   friend class TDataField;
   friend class TDataConnection;
-  QVariant FieldValue(int column) const;
+  friend class TDataRowAppender;
+  QVariant FieldValue(int column);
   void SetFieldValue(int column, const QVariant &value);
+  // The value as the column stores it (texts cut to the width, numbers
+  // from texts); raises for a value the column cannot hold.
+  QVariant StoredValue(int column, const QVariant &value) const;
+  // Inserts a record whose present columns are marked '1' in key (after
+  // "insert:"), bind(stmt, paramNo, column) binding each; the row id.
+  template <class BindValue> int64_t InsertRecord(const std::string &key, BindValue &&bind);
+  void AfterInsert(int64_t changesBefore, int64_t rowId);
+  // The current record's values, read when the record was added without
+  // them (TDataRowAppender).
+  void EnsureBuffer();
 
   void CheckActive() const;
   void CheckBrowseMode();
@@ -407,6 +418,7 @@ private:
   int64_t beforeInsert_ = 0;
   bool postRefused_ = false; // the pending record's last Post failed
   QVariantList buffer_;
+  bool bufferStale_ = false; // buffer_ not yet read for current_
   std::vector<bool> modified_;
   bool eof_ = true;
   bool bof_ = true;
@@ -439,6 +451,43 @@ private:
   int64_t cacheChanges_ = -1;
   uint64_t cacheRollbacks_ = 0;
   int lastAheadPos_ = -1;
+};
+
+// Adds records to a table with values of known types, bound straight into
+// the table's insert statement: no variant per field and no row read back,
+// for loads of many rows. Each Post does exactly what Append, SetValue of
+// the same values and Post do: the same stored values (texts cut to their
+// field's width, a key text too long refused with the same error), the
+// same key violations, the same current record afterwards. The record is
+// held here until Post; the table's fields show it only once posted, or,
+// when Post is refused, in Insert state as a refused Post leaves it.
+class TDataRowAppender {
+public:
+  explicit TDataRowAppender(TDataTable &table);
+  // The column of the field; raises when the table has no such field.
+  int Column(const char *name) const;
+  // Starts a record with every field empty.
+  void Clear();
+  void SetText(int column, const QString &text);
+  void SetInteger(int column, int64_t value);
+  void SetBoolean(int column, bool value);
+  void SetValue(int column, const QVariant &value);
+  void Post();
+
+private:
+  enum class TKind : uint8_t { Empty, Integer, Text, Variant };
+  struct TSlot {
+    TKind Kind = TKind::Empty;
+    int64_t Integer = 0;
+    QString Text;
+    QVariant Variant;
+  };
+  void CheckColumn(int column) const;
+  QVariant SlotValue(const TSlot &slot) const;
+
+  TDataTable &table_;
+  std::vector<TSlot> slots_;
+  std::string key_;
 };
 
 // Keeps a table's bound controls disabled while a long loop fills a memory
