@@ -311,6 +311,46 @@ TEST_F(JobFileTest, FullJobReadsBackEqual) {
   EXPECT_TRUE(first.startsWith("*VERSION=0.56\r\n*BOM\r\n"));
 }
 
+// The parts read are stored with the types a field-by-field post gives,
+// fields the file does not carry stay empty, and the last part read is the
+// current record.
+TEST_F(JobFileTest, PartsReadAreStoredAsFieldByFieldPostsStoreThem) {
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  TDataTable &read = *data->TempTable;
+  WriteAndReadBack(QStringLiteral("types.qzv"), read);
+  const QString types =
+      data->Connection
+          .QueryValue("SELECT group_concat(t, ' | ') FROM (SELECT RefStr || ': ' || typeof(KeyField) "
+                      "|| typeof(RefStr) || typeof(RefType) || typeof(SortNum) || typeof(PartNum) || "
+                      "typeof(SCH_Value) || typeof(BOM_Value) || typeof(BOM_Part) || typeof(SCH_Part) || "
+                      "typeof(SMT_Part) || typeof(XLocation) || typeof(InXLocation) || "
+                      "typeof(YLocation) || typeof(InYLocation) || typeof(Rotation) || "
+                      "typeof(InRotation) || typeof(Side) || typeof(Stuffed) || typeof(InBOM) || "
+                      "typeof(InPCB) || typeof(InSCH) || typeof(Placed) || typeof(Desc) || "
+                      "typeof(Package) || typeof(PCBDecal) || typeof(PartType) || typeof(Status) || "
+                      "typeof(NodePntr) || typeof(BOMPntr) || typeof(PageNum) || typeof(PageColor) "
+                      "|| ' ' || BOM_Part || SCH_Part || SMT_Part || Stuffed || Status || BOMPntr AS t "
+                      "FROM TempTable ORDER BY KeyField)")
+          .toString();
+  const QString row = "integer" + QString("text").repeated(2) + "integer" +
+                      QString("text").repeated(3) + QString("integer").repeated(9) + "text" +
+                      QString("integer").repeated(4) + QString("text").repeated(5) + "integer" +
+                      "null" + QString("integer").repeated(3);
+  EXPECT_EQ(types, "C1: " + row + " 1011" + "0-1 | R10: " + row + " 1000" + "0-1 | U7: " + row +
+                       " 1011" + "0-1");
+  EXPECT_EQ(read.State(), TDataState::Browse);
+  EXPECT_EQ(read.FieldByName("RefStr").AsString(), "U7");
+  EXPECT_EQ(read.FieldByName("KeyField").AsInteger(), 3);
+  EXPECT_TRUE(read.FieldByName("NodePntr").IsNull());
+  EXPECT_EQ(read.FieldByName("BOMPntr").AsInteger(), -1);
+  read.Edit();
+  read.FieldByName("Desc").SetAsString("EDITED");
+  read.Post();
+  EXPECT_TRUE(read.Locate("Desc", {QStringLiteral("EDITED")}));
+  EXPECT_EQ(read.FieldByName("RefStr").AsString(), "U7");
+}
+
 TEST_F(JobFileTest, PartTypesLandWhateverTheTableOrder) {
   for (const TPart &p : SampleParts())
     AddPart(Bom(), p);

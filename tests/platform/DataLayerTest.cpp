@@ -596,6 +596,147 @@ TEST_F(DataLayerTest, BulkLoadRefusesEveryDuplicateAndEndsWithEveryIndex) {
   }
 }
 
+// Records added through the row appender are the records Append, SetValue
+// and Post give: the same stored values and types, empty fields, cut texts,
+// index orders, refusals and current record, in a bulk load or not.
+TEST_F(DataLayerTest, AppenderAddsWhatFieldByFieldPostsAdd) {
+  TDataConnection other;
+  other.OpenMemory();
+  TDataTable slow(&conn, "Parts"), fast(&other, "Parts");
+  for (TDataTable *t : {&slow, &fast}) {
+    DefineParts(*t);
+    t->FieldDefs << TDataFieldDef{"Seen", TDataFieldType::DateTime, 0, false};
+    t->Close();
+    t->CreateTable();
+    t->Open();
+  }
+  using V = QVariant;
+  const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+  // Values per field (an invalid variant: not set); through the appender a
+  // text goes by SetText, a whole number by SetInteger, a flag by
+  // SetBoolean, the rest by SetValue.
+  const struct {
+    const char *what;
+    QList<V> values; // RefStr, PartNum, XLocation, Stuffed, Weight, Notes, Seen
+    bool refused;
+  } rows[] = {
+      {"plain", {"R1", "PN-1", 10, true, 2.5, "note", when}, false},
+      {"empty fields", {"R2", V(), V(), V(), V(), V(), V()}, false},
+      {"empty texts", {"R3", QString(""), 0, false, 0.0, QString(), V()}, false},
+      {"cut text", {"R4", QString(45, 'p'), -7, false, V(), QString(600, 'n'), V()}, false},
+      {"texts for numbers", {"R5", "PN-5", " 12 ", "T", "1.25", V(), 45000.5}, false},
+      {"number for text", {"R6", 42, qlonglong(1) << 40, 0, 3, V(), V()}, false},
+      {"same designator", {"R1", "PN-9", 1, true, V(), V(), V()}, true},
+      {"after the refusal", {"R7", "pn-7", 5, true, V(), "x", V()}, false},
+  };
+  const char *fields[] = {"RefStr", "PartNum", "XLocation", "Stuffed", "Weight", "Notes", "Seen"};
+  TDataRowAppender appender(fast);
+  const auto record = [&](TDataTable &t) {
+    QStringList seen;
+    for (int i = 0; i < t.FieldCount(); ++i) {
+      const V v = t.Field(i).Value();
+      seen << QString("%1:%2:%3").arg(t.Field(i).FieldName(), v.isValid() ? v.typeName() : "-",
+                                     v.toString());
+    }
+    return seen.join(' ') + QString(" state %1").arg(int(t.State()));
+  };
+  for (const bool bulk : {false, true}) {
+    SCOPED_TRACE(bulk ? "bulk load" : "one by one");
+    for (TDataTable *t : {&slow, &fast}) {
+      t->EmptyTable();
+      if (bulk)
+        t->DisableControls();
+    }
+    for (const auto &r : rows) {
+      SCOPED_TRACE(r.what);
+      QString slowError, fastError;
+      slow.Append();
+      for (int i = 0; i < 7; ++i)
+        if (r.values[i].isValid())
+          slow.FieldByName(fields[i]).SetValue(r.values[i]);
+      try {
+        slow.Post();
+      } catch (const EDataError &e) {
+        slowError = e.Message();
+      }
+      appender.Clear();
+      for (int i = 0; i < 7; ++i) {
+        const V &v = r.values[i];
+        const int column = appender.Column(fields[i]);
+        if (!v.isValid())
+          continue;
+        if (v.typeId() == QMetaType::QString)
+          appender.SetText(column, v.toString());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+          appender.SetInteger(column, v.toLongLong());
+        else if (v.typeId() == QMetaType::Bool)
+          appender.SetBoolean(column, v.toBool());
+        else
+          appender.SetValue(column, v);
+      }
+      try {
+        appender.Post();
+      } catch (const EDataError &e) {
+        fastError = e.Message();
+      }
+      EXPECT_EQ(fastError, slowError);
+      EXPECT_EQ(!slowError.isEmpty(), r.refused) << slowError.toStdString();
+      EXPECT_EQ(record(fast), record(slow));
+      // A record refused is held the same way; the next record goes on.
+    }
+    for (TDataTable *t : {&slow, &fast})
+      if (bulk)
+        t->EnableControls();
+    const auto stored = [](TDataConnection &c) {
+      return c.QueryValue("SELECT group_concat(row, ' | ') FROM (SELECT KeyField || ':' || "
+                          "quote(RefStr) || typeof(RefStr) || quote(PartNum) || typeof(PartNum) || "
+                          "quote(XLocation) || typeof(XLocation) || quote(Stuffed) || "
+                          "typeof(Stuffed) || quote(Weight) || typeof(Weight) || "
+                          "quote(Notes) || typeof(Notes) || quote(Seen) || typeof(Seen) AS row "
+                          "FROM Parts ORDER BY KeyField)")
+          .toString();
+    };
+    EXPECT_EQ(stored(other), stored(conn));
+    EXPECT_TRUE(stored(conn).contains("'" + QString(40, 'p') + "'"));
+    for (const char *index : {"RefDesIndx", "PartNumIndx", "PositionIndx", ""}) {
+      slow.SetIndexName(index);
+      fast.SetIndexName(index);
+      EXPECT_EQ(Walk(fast), Walk(slow)) << index;
+      EXPECT_EQ(fast.RecordCount(), 7);
+    }
+    // An over-long key is refused before anything is added, as SetValue
+    // refuses it.
+    slow.Append();
+    QString slowError, fastError;
+    try {
+      slow.FieldByName("RefStr").SetAsString("R123456789012");
+    } catch (const EDataError &e) {
+      slowError = e.Message();
+    }
+    slow.Cancel();
+    appender.Clear();
+    try {
+      appender.SetText(appender.Column("RefStr"), "R123456789012");
+    } catch (const EDataError &e) {
+      fastError = e.Message();
+    }
+    EXPECT_FALSE(slowError.isEmpty());
+    EXPECT_EQ(fastError, slowError);
+    EXPECT_THROW(appender.Column("Nothing"), EDataError);
+    EXPECT_THROW(appender.SetInteger(appender.Column("KeyField"), 3), EDataError);
+  }
+  // The current record after a post through the appender can be edited.
+  appender.Clear();
+  appender.SetText(appender.Column("RefStr"), "R8");
+  appender.Post();
+  fast.Edit();
+  EXPECT_EQ(fast.FieldByName("RefStr").AsString(), "R8");
+  fast.FieldByName("XLocation").SetAsInteger(99);
+  fast.Post();
+  EXPECT_TRUE(fast.Locate("XLocation", {99}));
+  EXPECT_EQ(fast.FieldByName("RefStr").AsString(), "R8");
+}
+
 TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   TDataTable t(&conn, "Parts");
   DefineParts(t);
