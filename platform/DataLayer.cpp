@@ -985,6 +985,7 @@ void TDataTable::LoadColumns() {
     columns_.clear();
     fieldIndex_.clear();
     namedFields_.clear();
+    namedNext_ = 0;
     rowIdColumn_ = -1;
     SQLite::Database &db = ConnectionOf(connection_).Db();
     SQLite::Statement pkCount(db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0");
@@ -1531,9 +1532,10 @@ void TDataTable::Post() {
   const int64_t changesBefore = TotalChanges(connection_);
   if (state_ == TDataState::Insert) {
     // The statement names the columns that hold a value.
+    // Fields not set since Append are empty.
     keyText_.assign("insert:");
-    for (const QVariant &v : buffer_)
-      keyText_ += v.isNull() ? '0' : '1';
+    for (size_t i = 0; i < columns_.size(); ++i)
+      keyText_ += modified_[i] && !buffer_.at(qsizetype(i)).isNull() ? '1' : '0';
     const int64_t rowId = InsertRecord(keyText_, [this](SQLite::Statement &stmt, int n, size_t i) {
       Bind(stmt, n, buffer_.at(int(i)), &boundTexts_);
     });
@@ -1710,9 +1712,16 @@ TDataField TDataTable::FieldByName(const char *name) {
   CheckActive();
   if (!name)
     throw EDataError(QStringLiteral("%1: Field '' not found").arg(tableName_));
-  for (const TNamedField &f : namedFields_)
-    if (f.Name == name && f.Text == name)
+  // A loop asks for its fields in the same order at every row: the entry
+  // after the last one found is looked at first.
+  const size_t count = namedFields_.size();
+  for (size_t k = 0, i = namedNext_; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
+    const TNamedField &f = namedFields_[i];
+    if (f.Name == name && f.Text == name) {
+      namedNext_ = i + 1 == count ? 0 : i + 1;
       return TDataField(this, f.Column);
+    }
+  }
   const int col = FieldIndex(QString::fromUtf8(name));
   if (col < 0)
     throw EDataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, QString::fromUtf8(name)));

@@ -441,6 +441,7 @@ private:
     int Column;
   };
   std::vector<TNamedField> namedFields_;
+  size_t namedNext_ = 0; // where the next name is looked for first
 
   // Rows read lately, by row id, for tables of memory databases: a walk
   // reads the rows ahead of it in one statement, and a row read again comes
