@@ -161,48 +161,104 @@ struct TBomCarry {
   QString Placed = QStringLiteral("U");
 };
 
+// The fields of a line one after the other, each as NextField takes it,
+// without cutting the line at every field.
+class TFieldReader {
+public:
+  explicit TFieldReader(const QString &line) : line_(line) {}
+
+  QString Next() {
+    const qsizetype n = line_.size();
+    const QChar *d = line_.constData();
+    pos_ = Skip(pos_);
+    QString field;
+    if (pos_ < n - 1 && d[pos_] == u'"') {
+      bool closed = false;
+      ++pos_;
+      while (pos_ < n) {
+        if (d[pos_] == u'"') {
+          if (pos_ + 1 < n && d[pos_ + 1] == u'"') {
+            field += QChar(u'"');
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          closed = true;
+          break;
+        }
+        field += d[pos_++];
+      }
+      if (!closed)
+        field.clear();
+    } else {
+      const qsizetype start = pos_;
+      while (pos_ < n && d[pos_] != u' ')
+        ++pos_;
+      field = line_.mid(start, pos_ - start);
+    }
+    pos_ = Skip(pos_);
+    return field;
+  }
+  // As NextIntField: the value when the field is a whole number, else left.
+  void NextInt(int32_t &value) {
+    const QString field = Next();
+    if (IsIntStr(field))
+      value = TrimBlanks(field).toInt();
+  }
+  // What follows the fields taken.
+  QString Rest() const { return line_.mid(Skip(pos_)); }
+
+private:
+  qsizetype Skip(qsizetype pos) const {
+    while (pos < line_.size() && (line_[pos] == u' ' || line_[pos] == u','))
+      ++pos;
+    return pos;
+  }
+  const QString &line_;
+  qsizetype pos_ = 0;
+};
+
 // The fields of a plain line, by the version's layout or, when its second
 // field is a lone "T" or "F", by the older layout.
 TBomPart TakeBomFields(const QString &plain, const TBomLayout &layout, const TBomCarry &carry) {
   TBomPart part;
-  QString rest = plain;
-  bool bad = false;
-  part.RefStr = NextField(rest).toUpper();
-  QString second = rest;
-  second = NextField(second).toUpper();
+  TFieldReader rest(plain);
+  part.RefStr = rest.Next().toUpper();
+  TFieldReader peek = rest;
+  const QString second = peek.Next().toUpper();
   if (second == QStringLiteral("T") || second == QStringLiteral("F")) {
-    part.Stuffed = NextField(rest).toUpper().startsWith(u'T');
+    part.Stuffed = rest.Next().toUpper().startsWith(u'T');
     part.SMT = carry.SMT;
     part.Placed = carry.Placed;
   } else {
-    NextIntField(rest, part.X, bad);
-    NextIntField(rest, part.Y, bad);
-    NextIntField(rest, part.Rot, bad);
+    rest.NextInt(part.X);
+    rest.NextInt(part.Y);
+    rest.NextInt(part.Rot);
     if (layout.HasInXY) {
-      NextIntField(rest, part.InX, bad);
-      NextIntField(rest, part.InY, bad);
-      NextIntField(rest, part.InRot, bad);
+      rest.NextInt(part.InX);
+      rest.NextInt(part.InY);
+      rest.NextInt(part.InRot);
     } else {
       part.InX = part.X, part.InY = part.Y, part.InRot = part.Rot;
     }
-    part.Side = NextField(rest).toUpper();
-    part.Stuffed = NextField(rest).toUpper().startsWith(u'T');
+    part.Side = rest.Next().toUpper();
+    part.Stuffed = rest.Next().toUpper().startsWith(u'T');
     if (layout.HasSMT)
-      part.SMT = NextField(rest).toUpper() == QStringLiteral("S");
+      part.SMT = rest.Next().toUpper() == QStringLiteral("S");
     if (layout.HasInBOM)
-      part.InBOM = NextField(rest).toUpper() == QStringLiteral("T");
-    part.InPCB = NextField(rest).toUpper().startsWith(u'T');
-    part.InSCH = NextField(rest).toUpper().startsWith(u'T');
-    part.Placed = NextField(rest).toUpper();
+      part.InBOM = rest.Next().toUpper() == QStringLiteral("T");
+    part.InPCB = rest.Next().toUpper().startsWith(u'T');
+    part.InSCH = rest.Next().toUpper().startsWith(u'T');
+    part.Placed = rest.Next().toUpper();
     if (layout.PlacedIsFlag)
       part.Placed = part.Placed == QStringLiteral("T") ? QStringLiteral("P") : QStringLiteral("U");
   }
-  part.PartNum = NextField(rest).toUpper();
-  part.SCHValue = NextField(rest).toUpper();
-  part.BOMValue = NextField(rest);
-  part.Package = NextField(rest).toUpper();
-  part.Decal = layout.HasDecal ? NextField(rest).toUpper() : QString();
-  part.Desc = rest;
+  part.PartNum = rest.Next().toUpper();
+  part.SCHValue = rest.Next().toUpper();
+  part.BOMValue = rest.Next();
+  part.Package = rest.Next().toUpper();
+  part.Decal = layout.HasDecal ? rest.Next().toUpper() : QString();
+  part.Desc = rest.Rest();
   return part;
 }
 

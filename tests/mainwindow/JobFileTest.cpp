@@ -5,6 +5,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
 
 #include <QDir>
 #include <QFile>
@@ -349,6 +350,58 @@ TEST_F(JobFileTest, PartsReadAreStoredAsFieldByFieldPostsStoreThem) {
   read.Post();
   EXPECT_TRUE(read.Locate("Desc", {QStringLiteral("EDITED")}));
   EXPECT_EQ(read.FieldByName("RefStr").AsString(), "U7");
+}
+
+// The part lines are split into fields as NextField splits them: quotes,
+// doubled quotes, commas, runs of blanks, an unclosed quote, a bad number.
+TEST_F(JobFileTest, PartLinesSplitAsNextFieldSplitsThem) {
+  const QStringList lines = {
+      R"("r1",,  100,200 , 90 T T T T P "pn ""a"" 1" "10k" "1,5" "r0603" "d1"  some  desc)",
+      R"(R2 1 2 3 T T T T T P "pn-2" "v" "b" "pk" "dec desc never closed)",
+      R"(R3 1x 2 -3 B F F F F U pn-3 v b pk dec  desc, with "quotes")",
+      R"(  ,R4 ,5 ,6,7 B T T T T P ,pn-4 ,, v,, b "pk" """" tail)",
+      R"(R5 9 8 7 T T T T T P "" "" "" "" "" "")",
+  };
+  QString text = "*VERSION=0.4\r\n*BOM\r\n";
+  for (const QString &line : lines)
+    text += line + "\r\n";
+  text += "*DECALS\r\n";
+  const QString path = home.File("fields.qzv");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+  }
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list, TJobReadScope::PartsOnly));
+  for (const QString &line : lines) {
+    SCOPED_TRACE(line.toStdString());
+    QString rest = line;
+    bool bad = false;
+    const QString ref = NextField(rest).toUpper();
+    int32_t x = 0, y = 0, rot = 0;
+    NextIntField(rest, x, bad);
+    NextIntField(rest, y, bad);
+    NextIntField(rest, rot, bad);
+    for (int i = 0; i < 6; ++i) // side, stuffed, in BOM, in PCB, in schematic, placed
+      NextField(rest);
+    const QString partNum = NextField(rest).toUpper();
+    NextField(rest);
+    const QString bomValue = TrimBlanks(NextField(rest));
+    const QString package = TrimBlanks(NextField(rest).toUpper());
+    const QString decal = TrimBlanks(NextField(rest).toUpper());
+    const QString desc = SanitizeText(TrimBlanks(rest), u' ');
+    ASSERT_TRUE(Bom().Locate("RefStr", {ref}));
+    EXPECT_EQ(Bom().FieldByName("XLocation").AsInteger(), x);
+    EXPECT_EQ(Bom().FieldByName("YLocation").AsInteger(), y);
+    EXPECT_EQ(Bom().FieldByName("Rotation").AsInteger(), rot);
+    EXPECT_EQ(Bom().FieldByName("PartNum").AsString(), partNum.isEmpty() ? "UNASSIGNED" : partNum);
+    EXPECT_EQ(Bom().FieldByName("BOM_Value").AsString(), bomValue.isEmpty() ? "NONE" : bomValue);
+    EXPECT_EQ(Bom().FieldByName("Package").AsString(), package.isEmpty() ? "UNASSIGNED" : package);
+    EXPECT_EQ(Bom().FieldByName("PCBDecal").AsString(), decal.isEmpty() ? "UNASSIGNED" : decal);
+    EXPECT_EQ(Bom().FieldByName("Desc").AsString(), desc.isEmpty() ? "Repair on Read Error" : desc);
+  }
+  EXPECT_EQ(Bom().RecordCount(), lines.size());
 }
 
 TEST_F(JobFileTest, PartTypesLandWhateverTheTableOrder) {
