@@ -1753,7 +1753,18 @@ QVariant TDataTable::FieldValue(int column) {
 void TDataTable::SetFieldValue(int column, const QVariant &value) {
   if (state_ != TDataState::Edit && state_ != TDataState::Insert)
     throw EDataError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(tableName_));
-  buffer_[column] = StoredValue(column, value);
+  // A text that fits its text field and a whole number for a number field
+  // are stored as they come, without a copy.
+  const TDataColumn &col = columns_.at(size_t(column));
+  const int type = value.typeId();
+  if ((type == QMetaType::QString &&
+       (col.DataType == TDataFieldType::Memo ||
+        (col.DataType == TDataFieldType::String &&
+         (col.Size <= 0 || static_cast<const QString *>(value.constData())->size() <= col.Size)))) ||
+      (type == QMetaType::LongLong && col.DataType == TDataFieldType::Integer))
+    buffer_[column] = value;
+  else
+    buffer_[column] = StoredValue(column, value);
   modified_[size_t(column)] = true;
   postRefused_ = false; // a corrected record is posted again
 }
