@@ -361,6 +361,8 @@ TEST_F(JobFileTest, PartLinesSplitAsNextFieldSplitsThem) {
       R"(R3 1x 2 -3 B F F F F U pn-3 v b pk dec  desc, with "quotes")",
       R"(  ,R4 ,5 ,6,7 B T T T T P ,pn-4 ,, v,, b "pk" """" tail)",
       R"(R5 9 8 7 T T T T T P "" "" "" "" "" "")",
+      QString("R6 \"12\" \t7 -0 b ") + QChar(0x1E97) + " " + QChar(0x17F) + " true tRUE P pn-6 v b",
+      QString(R"(R7 +5 1234567890 12345678 B %1 t "T" f u pn-7 v b pk dc d)").arg(QChar(0x1E97)),
   };
   QString text = "*VERSION=0.4\r\n*BOM\r\n";
   for (const QString &line : lines)
@@ -383,8 +385,12 @@ TEST_F(JobFileTest, PartLinesSplitAsNextFieldSplitsThem) {
     NextIntField(rest, x, bad);
     NextIntField(rest, y, bad);
     NextIntField(rest, rot, bad);
-    for (int i = 0; i < 6; ++i) // side, stuffed, in BOM, in PCB, in schematic, placed
-      NextField(rest);
+    NextField(rest); // side
+    const bool stuffed = NextField(rest).toUpper().startsWith(u'T');
+    const bool inBom = NextField(rest).toUpper() == "T";
+    const bool inPcb = NextField(rest).toUpper().startsWith(u'T');
+    const bool inSch = NextField(rest).toUpper().startsWith(u'T');
+    NextField(rest); // placed
     const QString partNum = NextField(rest).toUpper();
     NextField(rest);
     const QString bomValue = TrimBlanks(NextField(rest));
@@ -395,6 +401,10 @@ TEST_F(JobFileTest, PartLinesSplitAsNextFieldSplitsThem) {
     EXPECT_EQ(Bom().FieldByName("XLocation").AsInteger(), x);
     EXPECT_EQ(Bom().FieldByName("YLocation").AsInteger(), y);
     EXPECT_EQ(Bom().FieldByName("Rotation").AsInteger(), rot);
+    EXPECT_EQ(Bom().FieldByName("Stuffed").AsBoolean(), stuffed);
+    EXPECT_EQ(Bom().FieldByName("InBOM").AsBoolean(), inBom);
+    EXPECT_EQ(Bom().FieldByName("InPCB").AsBoolean(), inPcb);
+    EXPECT_EQ(Bom().FieldByName("InSCH").AsBoolean(), inSch);
     EXPECT_EQ(Bom().FieldByName("PartNum").AsString(), partNum.isEmpty() ? "UNASSIGNED" : partNum);
     EXPECT_EQ(Bom().FieldByName("BOM_Value").AsString(), bomValue.isEmpty() ? "NONE" : bomValue);
     EXPECT_EQ(Bom().FieldByName("Package").AsString(), package.isEmpty() ? "UNASSIGNED" : package);
