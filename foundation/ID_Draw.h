@@ -310,6 +310,11 @@ struct TID_FindRec {
 };
 
 void InitDrawFile(TID_DrawFileFormat &drawing);
+// The slot the next shape of the drawing goes into (throws when it has
+// none), and the step that counts it and keeps the free slots; for the
+// draw-file routines.
+TID_DrawRecord &NextDrawSlot(TID_DrawFileFormat &drawing);
+void CommitDrawSlot(TID_DrawFileFormat &drawing);
 void ClearDrawFile(TID_DrawFileFormat &drawing);
 void AddSolidCircle(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t D);
 void AddSolidRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,

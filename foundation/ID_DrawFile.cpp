@@ -1,10 +1,11 @@
-// Draw files: creating, filling, copying, measuring and searching drawings.
+// Draw files: creating, filling, measuring and comparing drawings. Only Qt
+// Core is needed here, so that a program that reads drawings without
+// showing them loads no more of Qt (copying and finding, which may tell the
+// user about a bad record, are in ID_DrawFileCopy.cpp).
 
 #include "Checked.h"
 #include "ID_Draw.h"
-#include "Messages.h"
 
-#include <QColor>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,26 @@ constexpr int32_t kInitialSlots = 1000;
 constexpr int32_t kGrowSlots = 1000;
 constexpr int32_t kReserve = 100;
 
+} // namespace
+
+// The slot the next shape goes into; a freed drawing has none.
+TID_DrawRecord &NextDrawSlot(TID_DrawFileFormat &d) {
+  if (d.ShapeCount < 0 || size_t(d.ShapeCount) >= d.Shapes.size())
+    throw ERangeError("Range check error");
+  return d.Shapes[size_t(d.ShapeCount)];
+}
+
+// Counts the filled slot and keeps the reserve of free slots.
+void CommitDrawSlot(TID_DrawFileFormat &d) {
+  ++d.ShapeCount;
+  if (d.AllocatedCount <= d.ShapeCount + kReserve) {
+    d.AllocatedCount += kGrowSlots;
+    d.Shapes.resize(size_t(d.AllocatedCount));
+  }
+}
+
+namespace {
+
 // Rounded length of a vector; squares in 64 bits so long vectors do not wrap.
 int32_t VectorLength(int32_t x, int32_t y) {
   const double sq = double(int64_t(x) * x + int64_t(y) * y);
@@ -31,26 +52,10 @@ void GrowExtent(TID_DrawFileFormat &d, const TID_DrawRecord &s) {
   GrowMax(CheckedAdd(s.X, s.XMax), CheckedAdd(s.Y, s.YMax), d.XMax, d.YMax);
 }
 
-// The slot the next shape goes into; a freed drawing has none.
-TID_DrawRecord &NextSlot(TID_DrawFileFormat &d) {
-  if (d.ShapeCount < 0 || size_t(d.ShapeCount) >= d.Shapes.size())
-    throw ERangeError("Range check error");
-  return d.Shapes[size_t(d.ShapeCount)];
-}
-
-// Counts the filled slot and keeps the reserve of free slots.
-void CommitSlot(TID_DrawFileFormat &d) {
-  ++d.ShapeCount;
-  if (d.AllocatedCount <= d.ShapeCount + kReserve) {
-    d.AllocatedCount += kGrowSlots;
-    d.Shapes.resize(size_t(d.AllocatedCount));
-  }
-}
-
 // A fresh shape of the add routines in the slot: live, RefID -1, no list.
 TID_DrawRecord &NewShape(TID_DrawFileFormat &d, TID_GraphicType type, int32_t X, int32_t Y,
                          int32_t width) {
-  TID_DrawRecord &s = NextSlot(d);
+  TID_DrawRecord &s = NextDrawSlot(d);
   s.X = X;
   s.Y = Y;
   s.Width = width;
@@ -94,7 +99,7 @@ void AddRect(TID_DrawFileFormat &d, TID_GraphicType type, int32_t X, int32_t Y, 
   s.XYCount = 4;
   SetExtent(s, s.XYList[0], s.XYList[1], s.XYList[2], s.XYList[3]);
   GrowExtent(d, s);
-  CommitSlot(d);
+  CommitDrawSlot(d);
 }
 
 void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32_t X, int32_t Y,
@@ -109,7 +114,7 @@ void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32
   SetExtent(s, 0, 0, 0, 0); // a line without points sits on its origin
   PointBox(s, int32_t(points.size()), width / 2);
   GrowExtent(d, s);
-  CommitSlot(d);
+  CommitDrawSlot(d);
 }
 
 } // namespace
@@ -190,24 +195,6 @@ TID_XYList::iterator TID_XYList::InsertValues(const_iterator position, const int
   return list + at;
 }
 
-QColor ColorToQColor(TColor color) {
-  // The primitives ask for a colour on every shape, and a drawing uses a
-  // few: the last one is kept (user-interface thread only, as all drawing).
-  static bool known = false;
-  static TColor last = 0;
-  static QColor lastColor;
-  if (!known || color != last) {
-    lastColor = QColor(qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-    last = color;
-    known = true;
-  }
-  return lastColor;
-}
-
-TColor QColorToColor(const QColor &color) {
-  return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
 void TID_Rect::Normalise() {
   if (Left > Right)
     std::swap(Left, Right);
@@ -251,7 +238,7 @@ void AddSolidCircle(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t D
   const int32_t r = D / 2;
   SetExtent(s, -r, -r, r, r);
   GrowExtent(drawing, s);
-  CommitSlot(drawing);
+  CommitDrawSlot(drawing);
 }
 
 void AddSolidRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,
@@ -272,7 +259,7 @@ void AddArc(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y, in
   s.XYList = {SX, SY, EX, EY};
   s.XYCount = 4;
   GrowExtent(drawing, s);
-  CommitSlot(drawing);
+  CommitDrawSlot(drawing);
 }
 
 void AddPolyLine(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y,
@@ -288,11 +275,11 @@ void AddPolygon(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y
 }
 
 void AddShape(TID_DrawFileFormat &drawing, const TID_DrawRecord &shape) {
-  TID_DrawRecord &s = NextSlot(drawing);
+  TID_DrawRecord &s = NextDrawSlot(drawing);
   if (&s != &shape)
     s = shape;
   GrowExtent(drawing, s);
-  CommitSlot(drawing);
+  CommitDrawSlot(drawing);
 }
 
 void DeleteShape(TID_DrawFileFormat &drawing, int32_t index) {
@@ -359,31 +346,6 @@ void CalcFileExtent(TID_DrawFileFormat &drawing) {
   }
 }
 
-void CopyRec(const TID_DrawRecord &source, TID_DrawRecord &target) {
-  if (&source == &target)
-    return;
-  const bool selected = target.Selected;
-  target = source;
-  target.Selected = selected;
-  if (size_t(source.XYCount) != source.XYList.size() || source.XYCount < 0)
-    ShowMessage(QStringLiteral("Bad Rec in CopyRec"));
-}
-
-void CopyDrawFile(const TID_DrawFileFormat &source, TID_DrawFileFormat &target) {
-  if (&source == &target)
-    return;
-  InitDrawFile(target);
-  target.XMin = source.XMin;
-  target.YMin = source.YMin;
-  target.XMax = source.XMax;
-  target.YMax = source.YMax;
-  target.Color = source.Color;
-  for (int32_t i = 0; i < source.ShapeCount; ++i) {
-    CopyRec(source.Shapes.at(size_t(i)), NextSlot(target));
-    CommitSlot(target);
-  }
-}
-
 bool SameDrawRecord(const TID_DrawRecord &a, const TID_DrawRecord &b) {
   if (a.GraphicType != b.GraphicType || a.XYCount != b.XYCount)
     return false;
@@ -391,45 +353,6 @@ bool SameDrawRecord(const TID_DrawRecord &a, const TID_DrawRecord &b) {
   if (a.XYList.size() < n || b.XYList.size() < n)
     return false;
   return std::equal(a.XYList.begin(), a.XYList.begin() + n, b.XYList.begin());
-}
-
-void FindNearestShape(const TID_DrawFileFormat &drawing, int32_t X, int32_t Y, TID_FindRec &F) {
-  F.ShapeID = -1;
-  F.FindXY = -1;
-  F.FindType = TID_FindItemType::None;
-  auto consider = [&](int32_t i, int64_t px, int64_t py, TID_FindItemType type, int32_t xy) {
-    // Squares of far-off points would not fit 64 bits; they are simply far.
-    const __int128 dx = px - X, dy = py - Y;
-    const __int128 square = dx * dx + dy * dy;
-    const int64_t dist = square > INT64_MAX ? INT64_MAX : int64_t(square);
-    if (F.Distance >= 0 && dist >= F.Distance)
-      return;
-    F.Distance = dist;
-    F.ShapeID = i;
-    F.ItemPnt = {CheckedToInt(px), CheckedToInt(py)};
-    F.FindType = type;
-    F.FindXY = xy;
-  };
-  for (int32_t i = 0; i < drawing.ShapeCount; ++i) {
-    const TID_DrawRecord &s = drawing.Shapes.at(size_t(i));
-    if (s.Hidden)
-      continue;
-    const bool arc = s.GraphicType == TID_GraphicType::ArcPoints;
-    consider(i, s.X, s.Y, arc ? TID_FindItemType::ArcCenter : TID_FindItemType::None, -1);
-    if (s.GraphicType != TID_GraphicType::PolyLine)
-      continue;
-    const int32_t points = int32_t(s.UsedValues() / 2);
-    for (int32_t j = 0; j < points; ++j) {
-      const int64_t x = s.XYList[size_t(2 * j)], y = s.XYList[size_t(2 * j + 1)];
-      consider(i, s.X + x, s.Y + y, TID_FindItemType::Vertex, 2 * j);
-      if (j >= 1) {
-        const int64_t px = s.XYList[size_t(2 * j - 2)], py = s.XYList[size_t(2 * j - 1)];
-        consider(i, s.X + (px + x) / 2, s.Y + (py + y) / 2, TID_FindItemType::MidPoint, 2 * j - 2);
-      }
-    }
-  }
-  if (F.ShapeID >= 0)
-    CopyRec(drawing.Shapes[size_t(F.ShapeID)], F.Shape);
 }
 
 bool CompareArcPoints(int32_t CX, int32_t CY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
