@@ -7,11 +7,14 @@
 #include "ID_Draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <stdexcept>
 
 namespace {
@@ -133,24 +136,137 @@ const int32_t &TID_XYList::at(size_t i) const {
   return (*this)[i];
 }
 
+namespace {
+
+// Shared blocks of pooled lists: aligned to their size, so a list finds its
+// block from its own address; the block's first word counts the lists in it
+// and the scope filling it. Blocks are mapped directly (a block left in the
+// heap would break it up for the large arrays around it), and the last few
+// freed are kept for the next drawing: its first writes then find their
+// pages present, which on a virtual machine saves a fault per page.
+constexpr size_t PoolBlockBytes = size_t(1) << 20;
+constexpr size_t PoolBlockHead = 8;
+constexpr size_t MaxPooledValues = 0x7FFF;
+constexpr int KeptPoolBlocks = 16;
+
+thread_local TID_XYPoolScope *OpenPoolScope = nullptr;
+
+// Under AddressSanitizer every list keeps an allocation of its own, so that
+// a write past a list's end is caught rather than landing in its neighbour.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PoolingLists = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PoolingLists = false;
+#else
+constexpr bool PoolingLists = true;
+#endif
+#else
+constexpr bool PoolingLists = true;
+#endif
+
+std::mutex KeptBlocksLock;
+char *KeptBlocks[KeptPoolBlocks];
+int KeptBlockCount = 0;
+
+std::atomic<uint32_t> &BlockReferences(char *block) {
+  return *reinterpret_cast<std::atomic<uint32_t> *>(block);
+}
+
+char *NewBlock() {
+  {
+    const std::lock_guard<std::mutex> lock(KeptBlocksLock);
+    if (KeptBlockCount > 0)
+      return KeptBlocks[--KeptBlockCount];
+  }
+  // Twice the size mapped, the aligned block kept, the rest given back.
+  void *area = mmap(nullptr, 2 * PoolBlockBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED)
+    throw std::bad_alloc();
+  const uintptr_t start = uintptr_t(area);
+  const uintptr_t block = (start + PoolBlockBytes - 1) & ~uintptr_t(PoolBlockBytes - 1);
+  if (block > start)
+    munmap(area, block - start);
+  if (start + 2 * PoolBlockBytes > block + PoolBlockBytes)
+    munmap(reinterpret_cast<void *>(block + PoolBlockBytes),
+           start + 2 * PoolBlockBytes - (block + PoolBlockBytes));
+  return reinterpret_cast<char *>(block);
+}
+
+void ReleaseBlock(char *block) noexcept {
+  if (BlockReferences(block).fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return;
+  {
+    const std::lock_guard<std::mutex> lock(KeptBlocksLock);
+    if (KeptBlockCount < KeptPoolBlocks) {
+      KeptBlocks[KeptBlockCount++] = block;
+      return;
+    }
+  }
+  munmap(block, PoolBlockBytes);
+}
+
+} // namespace
+
+TID_XYPoolScope::TID_XYPoolScope() noexcept : Outer(OpenPoolScope) {
+  OpenPoolScope = this;
+}
+
+TID_XYPoolScope::~TID_XYPoolScope() {
+  OpenPoolScope = Outer;
+  if (Block)
+    ReleaseBlock(Block);
+}
+
+int32_t *TID_XYPoolScope::Allocate(size_t capacity) {
+  TID_XYPoolScope *scope = OpenPoolScope;
+  if (!PoolingLists || !scope || capacity == 0 || capacity > MaxPooledValues)
+    return nullptr;
+  const size_t bytes = (capacity + 1) * sizeof(int32_t); // the head word and the values
+  if (!scope->Block || scope->Used + bytes > PoolBlockBytes) {
+    char *block = NewBlock();
+    new (block) std::atomic<uint32_t>(1);
+    if (scope->Block)
+      ReleaseBlock(scope->Block);
+    scope->Block = block;
+    scope->Used = PoolBlockHead;
+  }
+  auto *head = reinterpret_cast<uint32_t *>(scope->Block + scope->Used);
+  scope->Used += bytes;
+  BlockReferences(scope->Block).fetch_add(1, std::memory_order_relaxed);
+  *head = TID_XYList::PooledBit | uint32_t(capacity << TID_XYList::PooledRoomShift);
+  return reinterpret_cast<int32_t *>(head + 1);
+}
+
+void TID_XYList::Free(int32_t *values) noexcept {
+  auto *words = reinterpret_cast<uint32_t *>(values);
+  if (words[-1] & PooledBit)
+    ReleaseBlock(reinterpret_cast<char *>(uintptr_t(values) & ~uintptr_t(PoolBlockBytes - 1)));
+  else
+    std::free(words - 2);
+}
+
 void TID_XYList::Regrow(size_t capacity) {
   if (capacity > max_size())
     throw std::length_error("TID_XYList: too many values");
   const size_t used = size();
-  auto *block = static_cast<THeader *>(std::malloc(sizeof(THeader) + capacity * sizeof(int32_t)));
-  if (!block)
-    throw std::bad_alloc();
-  block->Size = uint32_t(used);
-  block->Capacity = uint32_t(capacity);
+  int32_t *values = TID_XYPoolScope::Allocate(capacity);
+  if (values) {
+    *reinterpret_cast<uint32_t *>(values - 1) |= uint32_t(used);
+  } else {
+    auto *block =
+        static_cast<uint32_t *>(std::malloc(2 * sizeof(uint32_t) + capacity * sizeof(int32_t)));
+    if (!block)
+      throw std::bad_alloc();
+    block[0] = uint32_t(capacity);
+    block[1] = uint32_t(used);
+    values = reinterpret_cast<int32_t *>(block + 2);
+  }
   if (used)
-    std::memcpy(block->Values(), Block->Values(), used * sizeof(int32_t));
-  std::free(Block);
-  Block = block;
-}
-
-void TID_XYList::Release() noexcept {
-  std::free(Block);
-  Block = nullptr;
+    std::memcpy(values, Values, used * sizeof(int32_t));
+  Release();
+  Values = values;
 }
 
 void TID_XYList::shrink_to_fit() {
@@ -165,18 +281,19 @@ void TID_XYList::resize(size_t n, int32_t value) {
   if (n > used) {
     if (n > capacity())
       Regrow(std::max(n, 2 * used));
-    std::fill(Block->Values() + used, Block->Values() + n, value);
+    std::fill(Values + used, Values + n, value);
   }
-  if (Block)
-    Block->Size = uint32_t(n);
+  if (Values)
+    SetSize(n);
 }
 
 TID_XYList::iterator TID_XYList::erase(const_iterator first, const_iterator last) {
   int32_t *const values = data();
   const size_t from = size_t(first - values), to = size_t(last - values);
   if (from < to) {
-    std::copy(values + to, values + size(), values + from);
-    Block->Size -= uint32_t(to - from);
+    const size_t used = size();
+    std::copy(values + to, values + used, values + from);
+    SetSize(used - (to - from));
   }
   return values + from;
 }
@@ -186,11 +303,11 @@ TID_XYList::iterator TID_XYList::InsertValues(const_iterator position, const int
   const size_t at = size_t(position - data()), used = size();
   if (used + count > capacity())
     Regrow(std::max(used + count, 2 * used));
-  int32_t *const list = Block ? Block->Values() : nullptr;
+  int32_t *const list = Values;
   if (count) {
     std::copy_backward(list + at, list + used, list + used + count);
     std::copy(values, values + count, list + at);
-    Block->Size = uint32_t(used + count);
+    SetSize(used + count);
   }
   return list + at;
 }
