@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-bool GerberDrawingEmpty(const TID_DrawFileFormat &drawing) {
-  return drawing.ShapeCount <= 0 || drawing.XMax < drawing.XMin || drawing.YMax < drawing.YMin;
-}
-
 TGerberWindow GerberWindowOfExtent(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, int dpi,
                                    int32_t margin) {
   const int32_t milsPerPixel = 1000 / dpi;

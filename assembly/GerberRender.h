@@ -3,6 +3,7 @@
 // comparing the reader's output with another renderer's image of the file.
 
 #include "ID_Draw.h"
+#include "Read274.h" // GerberDrawingEmpty
 
 #include <QImage>
 #include <QRect>
@@ -16,10 +17,6 @@ struct TGerberWindow {
   int Height = 1;
   int Dpi = 200;
 };
-
-// True when the drawing holds nothing to render (its extent is still the
-// empty one).
-bool GerberDrawingEmpty(const TID_DrawFileFormat &drawing);
 
 // The extent (mils) with a margin, at dpi (a divisor of 1000, so that a
 // pixel is a whole number of mils). An empty drawing gives the margin

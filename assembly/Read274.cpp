@@ -18,7 +18,7 @@ constexpr size_t MaxPathPoints = 80000;
 constexpr size_t MaxCoordDigits = 18;
 // Longer than any number a data word may hold ("-" and MaxCoordDigits).
 constexpr size_t MaxWordChars = MaxCoordDigits + 2;
-constexpr size_t ReadBufferSize = 1 << 18;
+constexpr size_t ReadBufferSize = 1 << 16;
 // Typical file bytes per shape, and the most shapes reserved ahead of a read.
 constexpr qint64 ShapeBytes = 24;
 constexpr qint64 MaxReservedShapes = 1000000;
@@ -220,6 +220,9 @@ void TGerberReader::EndRead() {
 
 bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawing,
                              const QString &rs274dMode) {
+  // The shapes' short coordinate lists share blocks: a large layer holds
+  // hundreds of thousands of them.
+  TID_XYPoolScope pool;
   Target = nullptr;
   InitDrawFile(Tables.ApertureShapes);
   Params = TGerberParams{};

@@ -253,3 +253,7 @@ bool GerberIntText(std::string_view text, int32_t &value);
 
 // Turns (x, y) by whole degrees about (cx, cy).
 void RotatePointDeg(int32_t angle, int32_t cx, int32_t cy, int32_t &x, int32_t &y);
+
+// True when the drawing holds nothing to render (its extent is still the
+// empty one).
+bool GerberDrawingEmpty(const TID_DrawFileFormat &drawing);

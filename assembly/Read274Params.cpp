@@ -689,3 +689,7 @@ int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
     CalcShapeExtent(shapes.Shapes[i]);
   return shapes.ShapeCount - before;
 }
+
+bool GerberDrawingEmpty(const TID_DrawFileFormat &drawing) {
+  return drawing.ShapeCount <= 0 || drawing.XMax < drawing.XMin || drawing.YMax < drawing.YMin;
+}

@@ -2,22 +2,24 @@
 // memory, and optionally renders the drawing to a PNG. The comparison with
 // gerbv (when installed) times whole processes on both sides: this tool
 // started again to read the file once, and gerbv reading the same file.
+// The tool loads Qt Core only; the PNG rendering (Qt Gui) is a module it
+// loads when asked for an image.
 //
 //   gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]
 //   gerber_read --once FILE [--rs274d TEXT]   (one read, nothing printed)
 
-#include "GerberRender.h"
 #include "Read274.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -101,6 +103,35 @@ TProcessRun BestRun(const std::vector<std::string> &args, int repeat) {
   return best;
 }
 
+// This program's own file, for starting it again and finding its module.
+QString ProgramFile(const char *argv0) {
+  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  return self.isEmpty() ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath() : self;
+}
+
+using TRenderPng = int (*)(int &, char **, const TID_DrawFileFormat &, int, const char *);
+
+// Renders through the module beside the program; its exit code.
+int RenderPng(int &argc, char **argv, const TID_DrawFileFormat &drawing, int dpi,
+              const QString &png) {
+  const QString module =
+      QFileInfo(ProgramFile(argv[0])).absolutePath() + QStringLiteral("/" GERBER_RENDER_MODULE);
+  void *handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::fprintf(stderr, "error: cannot load the renderer: %s\n", dlerror());
+    return 1;
+  }
+  auto render = reinterpret_cast<TRenderPng>(dlsym(handle, "GerberReadRenderPng"));
+  if (!render) {
+    std::fprintf(stderr, "error: the renderer %s is not usable\n", qPrintable(module));
+    return 1;
+  }
+  std::fflush(stdout);
+  const int code = render(argc, argv, drawing, dpi, QFile::encodeName(png).constData());
+  std::fflush(stdout);
+  return code; // the module stays loaded: its Qt objects may outlive the call
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -118,10 +149,9 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
+  QStringList args;
+  for (int i = 1; i < argc; ++i)
+    args << QString::fromLocal8Bit(argv[i]);
   QString file, png, rs274d = QStringLiteral("%FSLAX35Y35*MOIN*%");
   int dpi = 200, repeat = 3;
   for (int i = 0; i < args.size(); ++i) {
@@ -154,7 +184,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const std::string path = QFile::encodeName(file).toStdString();
     const TProcessRun ours =
-        BestRun({QFile::encodeName(app.applicationFilePath()).toStdString(), "--once", path,
+        BestRun({QFile::encodeName(ProgramFile(argv[0])).toStdString(), "--once", path,
                  "--rs274d", rs274d.toLocal8Bit().toStdString()},
                 repeat);
     // gerbv's read plus a cheap RS-274-X write-back, the lightest export it has.
@@ -200,20 +230,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "error: the resolution must divide 1000 (100, 200, 250, 500, 1000)\n");
       return 2;
     }
-    const TGerberWindow w = GerberWindowOf(drawing, dpi, 20);
-    if (int64_t(w.Width) * w.Height > 400000000) {
-      std::fprintf(stderr, "error: image of %d x %d pixels is too large\n", w.Width, w.Height);
-      return 1;
-    }
-    if (!RenderGerberDrawing(drawing, w).save(png)) {
-      std::fprintf(stderr, "error: cannot write %s\n", qPrintable(png));
-      return 1;
-    }
-    std::printf("image: %s, %d x %d pixels at %d dpi, lower left at (%d, %d) mils\n",
-                qPrintable(png), w.Width, w.Height, dpi, w.XMin, w.YMin);
-    std::printf("gerbv equivalent: gerbv -x png -D %d -B 0 -O %.3fx%.3f -w %dx%d -b '#FFFFFF' "
-                "-f '#000000FF' -o OUT.png FILE\n",
-                dpi, w.XMin / 1000.0, w.YMin / 1000.0, w.Width, w.Height);
+    return RenderPng(argc, argv, drawing, dpi, png);
   }
   return 0;
 }

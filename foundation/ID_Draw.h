@@ -44,6 +44,13 @@ using TPointArray = std::vector<TPoint>;
 // pointer (size and room live in front of the values), so that a drawing of
 // half a million shapes keeps its records small. Behaves as TID_IntArray
 // does for what shapes need, and converts to one.
+//
+// While a TID_XYPoolScope is open on the thread, short lists take their
+// room from shared blocks of memory instead of one allocation each, with a
+// four-byte head instead of eight (a large drawing's lists then need about
+// a third less memory). Such a list holds a reference on its block, which
+// is freed with the last list in it: copied, moved, swapped or destroyed,
+// pooled lists behave as the others do, wherever their records go.
 class TID_XYList {
 public:
   using value_type = int32_t;
@@ -61,7 +68,7 @@ public:
   TID_XYList(const TID_IntArray &values) { assign(values.begin(), values.end()); }
   template <typename TIt> TID_XYList(TIt first, TIt last) { assign(first, last); }
   TID_XYList(const TID_XYList &other) { assign(other.begin(), other.end()); }
-  TID_XYList(TID_XYList &&other) noexcept : Block(other.Block) { other.Block = nullptr; }
+  TID_XYList(TID_XYList &&other) noexcept : Values(other.Values) { other.Values = nullptr; }
   ~TID_XYList() { Release(); }
 
   TID_XYList &operator=(const TID_XYList &other) {
@@ -72,8 +79,8 @@ public:
   TID_XYList &operator=(TID_XYList &&other) noexcept {
     if (this != &other) {
       Release();
-      Block = other.Block;
-      other.Block = nullptr;
+      Values = other.Values;
+      other.Values = nullptr;
     }
     return *this;
   }
@@ -87,20 +94,31 @@ public:
   }
   operator TID_IntArray() const { return TID_IntArray(begin(), end()); }
 
-  size_t size() const noexcept { return Block ? Block->Size : 0; }
-  size_t capacity() const noexcept { return Block ? Block->Capacity : 0; }
+  size_t size() const noexcept {
+    if (!Values)
+      return 0;
+    const uint32_t head = Head();
+    return (head & PooledBit) ? head & PooledSizeMask : head;
+  }
+  size_t capacity() const noexcept {
+    if (!Values)
+      return 0;
+    const uint32_t head = Head();
+    return (head & PooledBit) ? (head >> PooledRoomShift) & PooledSizeMask
+                              : reinterpret_cast<const uint32_t *>(Values)[-2];
+  }
   bool empty() const noexcept { return size() == 0; }
   static constexpr size_t max_size() noexcept { return size_t(1) << 30; }
-  int32_t *data() noexcept { return Block ? Block->Values() : nullptr; }
-  const int32_t *data() const noexcept { return Block ? Block->Values() : nullptr; }
+  int32_t *data() noexcept { return Values; }
+  const int32_t *data() const noexcept { return Values; }
   iterator begin() noexcept { return data(); }
   iterator end() noexcept { return data() + size(); }
   const_iterator begin() const noexcept { return data(); }
   const_iterator end() const noexcept { return data() + size(); }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  int32_t &operator[](size_t i) noexcept { return Block->Values()[i]; }
-  const int32_t &operator[](size_t i) const noexcept { return Block->Values()[i]; }
+  int32_t &operator[](size_t i) noexcept { return Values[i]; }
+  const int32_t &operator[](size_t i) const noexcept { return Values[i]; }
   int32_t &at(size_t i);
   const int32_t &at(size_t i) const;
   int32_t &front() noexcept { return (*this)[0]; }
@@ -109,8 +127,8 @@ public:
   const int32_t &back() const noexcept { return (*this)[size() - 1]; }
 
   void clear() noexcept {
-    if (Block)
-      Block->Size = 0;
+    if (Values)
+      SetSize(0);
   }
   void reserve(size_t n) {
     if (n > capacity())
@@ -119,19 +137,21 @@ public:
   void shrink_to_fit();
   void resize(size_t n, int32_t value = 0);
   void push_back(int32_t value) {
-    if (size() == capacity())
-      Regrow(std::max<size_t>(2 * size(), 4));
-    Block->Values()[Block->Size++] = value;
+    const size_t used = size();
+    if (used == capacity())
+      Regrow(std::max<size_t>(2 * used, 4));
+    Values[used] = value;
+    SetSize(used + 1);
   }
-  void pop_back() noexcept { --Block->Size; }
+  void pop_back() noexcept { SetSize(size() - 1); }
   template <typename TIt> void assign(TIt first, TIt last) {
     const size_t n = size_t(std::distance(first, last));
     clear();
     reserve(n);
     if (n)
-      std::copy(first, last, Block->Values());
-    if (Block)
-      Block->Size = uint32_t(n);
+      std::copy(first, last, Values);
+    if (Values)
+      SetSize(n);
   }
   void assign(std::initializer_list<int32_t> values) { assign(values.begin(), values.end()); }
   void assign(size_t n, int32_t value) {
@@ -150,7 +170,10 @@ public:
   iterator insert(const_iterator position, int32_t value) {
     return InsertValues(position, &value, 1);
   }
-  void swap(TID_XYList &other) noexcept { std::swap(Block, other.Block); }
+  void swap(TID_XYList &other) noexcept { std::swap(Values, other.Values); }
+
+  // True when the list's room lies in a shared block (see TID_XYPoolScope).
+  bool pooled() const noexcept { return Values && (Head() & PooledBit); }
 
   friend bool operator==(const TID_XYList &a, const TID_XYList &b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -160,16 +183,50 @@ public:
   }
 
 private:
-  struct THeader {
-    uint32_t Size;
-    uint32_t Capacity;
-    int32_t *Values() { return reinterpret_cast<int32_t *>(this + 1); }
-  };
+  // The word in front of the values. A list of its own allocation: the size
+  // (below 2^30), with the room in the word before it. A pooled list: the
+  // pooled bit, the room in bits 16..30 and the size in bits 0..15.
+  static constexpr uint32_t PooledBit = 0x80000000u;
+  static constexpr uint32_t PooledSizeMask = 0x7FFFu;
+  static constexpr int PooledRoomShift = 16;
+  uint32_t Head() const noexcept { return reinterpret_cast<const uint32_t *>(Values)[-1]; }
+  void SetSize(size_t n) noexcept {
+    uint32_t &head = reinterpret_cast<uint32_t *>(Values)[-1];
+    head = (head & PooledBit) ? (head & ~PooledSizeMask) | uint32_t(n) : uint32_t(n);
+  }
   void Regrow(size_t capacity);
-  void Release() noexcept;
+  void Release() noexcept {
+    if (Values)
+      Free(Values);
+    Values = nullptr;
+  }
+  static void Free(int32_t *values) noexcept;
   iterator InsertValues(const_iterator position, const int32_t *values, size_t count);
 
-  THeader *Block = nullptr;
+  int32_t *Values = nullptr;
+
+  friend class TID_XYPoolScope;
+};
+
+// While one is open, the short coordinate lists made on this thread take
+// their room from shared blocks (see TID_XYList). Readers of large drawings
+// open one for the read; scopes nest.
+class TID_XYPoolScope {
+public:
+  TID_XYPoolScope() noexcept;
+  ~TID_XYPoolScope();
+  TID_XYPoolScope(const TID_XYPoolScope &) = delete;
+  TID_XYPoolScope &operator=(const TID_XYPoolScope &) = delete;
+
+  // Room for a list of capacity values (at most 2^15 - 1) with its head set
+  // for size 0; nullptr when no scope is open on this thread or the list is
+  // too long for a shared block.
+  static int32_t *Allocate(size_t capacity);
+
+private:
+  TID_XYPoolScope *Outer;
+  char *Block = nullptr; // the block being filled (this scope holds a reference)
+  size_t Used = 0;
 };
 
 // Five integers; Left/Bot/Right/Top are also BotLeft/TopRight and X1/Y1/X2/Y2.
@@ -310,6 +367,11 @@ struct TID_FindRec {
 };
 
 void InitDrawFile(TID_DrawFileFormat &drawing);
+// The slot the next shape of the drawing goes into (throws when it has
+// none), and the step that counts it and keeps the free slots; for the
+// draw-file routines.
+TID_DrawRecord &NextDrawSlot(TID_DrawFileFormat &drawing);
+void CommitDrawSlot(TID_DrawFileFormat &drawing);
 void ClearDrawFile(TID_DrawFileFormat &drawing);
 void AddSolidCircle(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t D);
 void AddSolidRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,

@@ -1,16 +1,20 @@
-// Draw files: creating, filling, copying, measuring and searching drawings.
+// Draw files: creating, filling, measuring and comparing drawings. Only Qt
+// Core is needed here, so that a program that reads drawings without
+// showing them loads no more of Qt (copying and finding, which may tell the
+// user about a bad record, are in ID_DrawFileCopy.cpp).
 
 #include "Checked.h"
 #include "ID_Draw.h"
-#include "Messages.h"
 
-#include <QColor>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <stdexcept>
 
 namespace {
@@ -18,6 +22,26 @@ namespace {
 constexpr int32_t kInitialSlots = 1000;
 constexpr int32_t kGrowSlots = 1000;
 constexpr int32_t kReserve = 100;
+
+} // namespace
+
+// The slot the next shape goes into; a freed drawing has none.
+TID_DrawRecord &NextDrawSlot(TID_DrawFileFormat &d) {
+  if (d.ShapeCount < 0 || size_t(d.ShapeCount) >= d.Shapes.size())
+    throw ERangeError("Range check error");
+  return d.Shapes[size_t(d.ShapeCount)];
+}
+
+// Counts the filled slot and keeps the reserve of free slots.
+void CommitDrawSlot(TID_DrawFileFormat &d) {
+  ++d.ShapeCount;
+  if (d.AllocatedCount <= d.ShapeCount + kReserve) {
+    d.AllocatedCount += kGrowSlots;
+    d.Shapes.resize(size_t(d.AllocatedCount));
+  }
+}
+
+namespace {
 
 // Rounded length of a vector; squares in 64 bits so long vectors do not wrap.
 int32_t VectorLength(int32_t x, int32_t y) {
@@ -31,26 +55,10 @@ void GrowExtent(TID_DrawFileFormat &d, const TID_DrawRecord &s) {
   GrowMax(CheckedAdd(s.X, s.XMax), CheckedAdd(s.Y, s.YMax), d.XMax, d.YMax);
 }
 
-// The slot the next shape goes into; a freed drawing has none.
-TID_DrawRecord &NextSlot(TID_DrawFileFormat &d) {
-  if (d.ShapeCount < 0 || size_t(d.ShapeCount) >= d.Shapes.size())
-    throw ERangeError("Range check error");
-  return d.Shapes[size_t(d.ShapeCount)];
-}
-
-// Counts the filled slot and keeps the reserve of free slots.
-void CommitSlot(TID_DrawFileFormat &d) {
-  ++d.ShapeCount;
-  if (d.AllocatedCount <= d.ShapeCount + kReserve) {
-    d.AllocatedCount += kGrowSlots;
-    d.Shapes.resize(size_t(d.AllocatedCount));
-  }
-}
-
 // A fresh shape of the add routines in the slot: live, RefID -1, no list.
 TID_DrawRecord &NewShape(TID_DrawFileFormat &d, TID_GraphicType type, int32_t X, int32_t Y,
                          int32_t width) {
-  TID_DrawRecord &s = NextSlot(d);
+  TID_DrawRecord &s = NextDrawSlot(d);
   s.X = X;
   s.Y = Y;
   s.Width = width;
@@ -94,7 +102,7 @@ void AddRect(TID_DrawFileFormat &d, TID_GraphicType type, int32_t X, int32_t Y, 
   s.XYCount = 4;
   SetExtent(s, s.XYList[0], s.XYList[1], s.XYList[2], s.XYList[3]);
   GrowExtent(d, s);
-  CommitSlot(d);
+  CommitDrawSlot(d);
 }
 
 void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32_t X, int32_t Y,
@@ -109,7 +117,7 @@ void AddPoints(TID_DrawFileFormat &d, TID_GraphicType type, int32_t width, int32
   SetExtent(s, 0, 0, 0, 0); // a line without points sits on its origin
   PointBox(s, int32_t(points.size()), width / 2);
   GrowExtent(d, s);
-  CommitSlot(d);
+  CommitDrawSlot(d);
 }
 
 } // namespace
@@ -128,24 +136,137 @@ const int32_t &TID_XYList::at(size_t i) const {
   return (*this)[i];
 }
 
+namespace {
+
+// Shared blocks of pooled lists: aligned to their size, so a list finds its
+// block from its own address; the block's first word counts the lists in it
+// and the scope filling it. Blocks are mapped directly (a block left in the
+// heap would break it up for the large arrays around it), and the last few
+// freed are kept for the next drawing: its first writes then find their
+// pages present, which on a virtual machine saves a fault per page.
+constexpr size_t PoolBlockBytes = size_t(1) << 20;
+constexpr size_t PoolBlockHead = 8;
+constexpr size_t MaxPooledValues = 0x7FFF;
+constexpr int KeptPoolBlocks = 16;
+
+thread_local TID_XYPoolScope *OpenPoolScope = nullptr;
+
+// Under AddressSanitizer every list keeps an allocation of its own, so that
+// a write past a list's end is caught rather than landing in its neighbour.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PoolingLists = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PoolingLists = false;
+#else
+constexpr bool PoolingLists = true;
+#endif
+#else
+constexpr bool PoolingLists = true;
+#endif
+
+std::mutex KeptBlocksLock;
+char *KeptBlocks[KeptPoolBlocks];
+int KeptBlockCount = 0;
+
+std::atomic<uint32_t> &BlockReferences(char *block) {
+  return *reinterpret_cast<std::atomic<uint32_t> *>(block);
+}
+
+char *NewBlock() {
+  {
+    const std::lock_guard<std::mutex> lock(KeptBlocksLock);
+    if (KeptBlockCount > 0)
+      return KeptBlocks[--KeptBlockCount];
+  }
+  // Twice the size mapped, the aligned block kept, the rest given back.
+  void *area = mmap(nullptr, 2 * PoolBlockBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED)
+    throw std::bad_alloc();
+  const uintptr_t start = uintptr_t(area);
+  const uintptr_t block = (start + PoolBlockBytes - 1) & ~uintptr_t(PoolBlockBytes - 1);
+  if (block > start)
+    munmap(area, block - start);
+  if (start + 2 * PoolBlockBytes > block + PoolBlockBytes)
+    munmap(reinterpret_cast<void *>(block + PoolBlockBytes),
+           start + 2 * PoolBlockBytes - (block + PoolBlockBytes));
+  return reinterpret_cast<char *>(block);
+}
+
+void ReleaseBlock(char *block) noexcept {
+  if (BlockReferences(block).fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return;
+  {
+    const std::lock_guard<std::mutex> lock(KeptBlocksLock);
+    if (KeptBlockCount < KeptPoolBlocks) {
+      KeptBlocks[KeptBlockCount++] = block;
+      return;
+    }
+  }
+  munmap(block, PoolBlockBytes);
+}
+
+} // namespace
+
+TID_XYPoolScope::TID_XYPoolScope() noexcept : Outer(OpenPoolScope) {
+  OpenPoolScope = this;
+}
+
+TID_XYPoolScope::~TID_XYPoolScope() {
+  OpenPoolScope = Outer;
+  if (Block)
+    ReleaseBlock(Block);
+}
+
+int32_t *TID_XYPoolScope::Allocate(size_t capacity) {
+  TID_XYPoolScope *scope = OpenPoolScope;
+  if (!PoolingLists || !scope || capacity == 0 || capacity > MaxPooledValues)
+    return nullptr;
+  const size_t bytes = (capacity + 1) * sizeof(int32_t); // the head word and the values
+  if (!scope->Block || scope->Used + bytes > PoolBlockBytes) {
+    char *block = NewBlock();
+    new (block) std::atomic<uint32_t>(1);
+    if (scope->Block)
+      ReleaseBlock(scope->Block);
+    scope->Block = block;
+    scope->Used = PoolBlockHead;
+  }
+  auto *head = reinterpret_cast<uint32_t *>(scope->Block + scope->Used);
+  scope->Used += bytes;
+  BlockReferences(scope->Block).fetch_add(1, std::memory_order_relaxed);
+  *head = TID_XYList::PooledBit | uint32_t(capacity << TID_XYList::PooledRoomShift);
+  return reinterpret_cast<int32_t *>(head + 1);
+}
+
+void TID_XYList::Free(int32_t *values) noexcept {
+  auto *words = reinterpret_cast<uint32_t *>(values);
+  if (words[-1] & PooledBit)
+    ReleaseBlock(reinterpret_cast<char *>(uintptr_t(values) & ~uintptr_t(PoolBlockBytes - 1)));
+  else
+    std::free(words - 2);
+}
+
 void TID_XYList::Regrow(size_t capacity) {
   if (capacity > max_size())
     throw std::length_error("TID_XYList: too many values");
   const size_t used = size();
-  auto *block = static_cast<THeader *>(std::malloc(sizeof(THeader) + capacity * sizeof(int32_t)));
-  if (!block)
-    throw std::bad_alloc();
-  block->Size = uint32_t(used);
-  block->Capacity = uint32_t(capacity);
+  int32_t *values = TID_XYPoolScope::Allocate(capacity);
+  if (values) {
+    *reinterpret_cast<uint32_t *>(values - 1) |= uint32_t(used);
+  } else {
+    auto *block =
+        static_cast<uint32_t *>(std::malloc(2 * sizeof(uint32_t) + capacity * sizeof(int32_t)));
+    if (!block)
+      throw std::bad_alloc();
+    block[0] = uint32_t(capacity);
+    block[1] = uint32_t(used);
+    values = reinterpret_cast<int32_t *>(block + 2);
+  }
   if (used)
-    std::memcpy(block->Values(), Block->Values(), used * sizeof(int32_t));
-  std::free(Block);
-  Block = block;
-}
-
-void TID_XYList::Release() noexcept {
-  std::free(Block);
-  Block = nullptr;
+    std::memcpy(values, Values, used * sizeof(int32_t));
+  Release();
+  Values = values;
 }
 
 void TID_XYList::shrink_to_fit() {
@@ -160,18 +281,19 @@ void TID_XYList::resize(size_t n, int32_t value) {
   if (n > used) {
     if (n > capacity())
       Regrow(std::max(n, 2 * used));
-    std::fill(Block->Values() + used, Block->Values() + n, value);
+    std::fill(Values + used, Values + n, value);
   }
-  if (Block)
-    Block->Size = uint32_t(n);
+  if (Values)
+    SetSize(n);
 }
 
 TID_XYList::iterator TID_XYList::erase(const_iterator first, const_iterator last) {
   int32_t *const values = data();
   const size_t from = size_t(first - values), to = size_t(last - values);
   if (from < to) {
-    std::copy(values + to, values + size(), values + from);
-    Block->Size -= uint32_t(to - from);
+    const size_t used = size();
+    std::copy(values + to, values + used, values + from);
+    SetSize(used - (to - from));
   }
   return values + from;
 }
@@ -181,31 +303,13 @@ TID_XYList::iterator TID_XYList::InsertValues(const_iterator position, const int
   const size_t at = size_t(position - data()), used = size();
   if (used + count > capacity())
     Regrow(std::max(used + count, 2 * used));
-  int32_t *const list = Block ? Block->Values() : nullptr;
+  int32_t *const list = Values;
   if (count) {
     std::copy_backward(list + at, list + used, list + used + count);
     std::copy(values, values + count, list + at);
-    Block->Size = uint32_t(used + count);
+    SetSize(used + count);
   }
   return list + at;
-}
-
-QColor ColorToQColor(TColor color) {
-  // The primitives ask for a colour on every shape, and a drawing uses a
-  // few: the last one is kept (user-interface thread only, as all drawing).
-  static bool known = false;
-  static TColor last = 0;
-  static QColor lastColor;
-  if (!known || color != last) {
-    lastColor = QColor(qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-    last = color;
-    known = true;
-  }
-  return lastColor;
-}
-
-TColor QColorToColor(const QColor &color) {
-  return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
 void TID_Rect::Normalise() {
@@ -251,7 +355,7 @@ void AddSolidCircle(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t D
   const int32_t r = D / 2;
   SetExtent(s, -r, -r, r, r);
   GrowExtent(drawing, s);
-  CommitSlot(drawing);
+  CommitDrawSlot(drawing);
 }
 
 void AddSolidRect(TID_DrawFileFormat &drawing, int32_t X, int32_t Y, int32_t X1, int32_t Y1,
@@ -272,7 +376,7 @@ void AddArc(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y, in
   s.XYList = {SX, SY, EX, EY};
   s.XYCount = 4;
   GrowExtent(drawing, s);
-  CommitSlot(drawing);
+  CommitDrawSlot(drawing);
 }
 
 void AddPolyLine(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y,
@@ -288,11 +392,11 @@ void AddPolygon(TID_DrawFileFormat &drawing, int32_t width, int32_t X, int32_t Y
 }
 
 void AddShape(TID_DrawFileFormat &drawing, const TID_DrawRecord &shape) {
-  TID_DrawRecord &s = NextSlot(drawing);
+  TID_DrawRecord &s = NextDrawSlot(drawing);
   if (&s != &shape)
     s = shape;
   GrowExtent(drawing, s);
-  CommitSlot(drawing);
+  CommitDrawSlot(drawing);
 }
 
 void DeleteShape(TID_DrawFileFormat &drawing, int32_t index) {
@@ -359,31 +463,6 @@ void CalcFileExtent(TID_DrawFileFormat &drawing) {
   }
 }
 
-void CopyRec(const TID_DrawRecord &source, TID_DrawRecord &target) {
-  if (&source == &target)
-    return;
-  const bool selected = target.Selected;
-  target = source;
-  target.Selected = selected;
-  if (size_t(source.XYCount) != source.XYList.size() || source.XYCount < 0)
-    ShowMessage(QStringLiteral("Bad Rec in CopyRec"));
-}
-
-void CopyDrawFile(const TID_DrawFileFormat &source, TID_DrawFileFormat &target) {
-  if (&source == &target)
-    return;
-  InitDrawFile(target);
-  target.XMin = source.XMin;
-  target.YMin = source.YMin;
-  target.XMax = source.XMax;
-  target.YMax = source.YMax;
-  target.Color = source.Color;
-  for (int32_t i = 0; i < source.ShapeCount; ++i) {
-    CopyRec(source.Shapes.at(size_t(i)), NextSlot(target));
-    CommitSlot(target);
-  }
-}
-
 bool SameDrawRecord(const TID_DrawRecord &a, const TID_DrawRecord &b) {
   if (a.GraphicType != b.GraphicType || a.XYCount != b.XYCount)
     return false;
@@ -391,45 +470,6 @@ bool SameDrawRecord(const TID_DrawRecord &a, const TID_DrawRecord &b) {
   if (a.XYList.size() < n || b.XYList.size() < n)
     return false;
   return std::equal(a.XYList.begin(), a.XYList.begin() + n, b.XYList.begin());
-}
-
-void FindNearestShape(const TID_DrawFileFormat &drawing, int32_t X, int32_t Y, TID_FindRec &F) {
-  F.ShapeID = -1;
-  F.FindXY = -1;
-  F.FindType = TID_FindItemType::None;
-  auto consider = [&](int32_t i, int64_t px, int64_t py, TID_FindItemType type, int32_t xy) {
-    // Squares of far-off points would not fit 64 bits; they are simply far.
-    const __int128 dx = px - X, dy = py - Y;
-    const __int128 square = dx * dx + dy * dy;
-    const int64_t dist = square > INT64_MAX ? INT64_MAX : int64_t(square);
-    if (F.Distance >= 0 && dist >= F.Distance)
-      return;
-    F.Distance = dist;
-    F.ShapeID = i;
-    F.ItemPnt = {CheckedToInt(px), CheckedToInt(py)};
-    F.FindType = type;
-    F.FindXY = xy;
-  };
-  for (int32_t i = 0; i < drawing.ShapeCount; ++i) {
-    const TID_DrawRecord &s = drawing.Shapes.at(size_t(i));
-    if (s.Hidden)
-      continue;
-    const bool arc = s.GraphicType == TID_GraphicType::ArcPoints;
-    consider(i, s.X, s.Y, arc ? TID_FindItemType::ArcCenter : TID_FindItemType::None, -1);
-    if (s.GraphicType != TID_GraphicType::PolyLine)
-      continue;
-    const int32_t points = int32_t(s.UsedValues() / 2);
-    for (int32_t j = 0; j < points; ++j) {
-      const int64_t x = s.XYList[size_t(2 * j)], y = s.XYList[size_t(2 * j + 1)];
-      consider(i, s.X + x, s.Y + y, TID_FindItemType::Vertex, 2 * j);
-      if (j >= 1) {
-        const int64_t px = s.XYList[size_t(2 * j - 2)], py = s.XYList[size_t(2 * j - 1)];
-        consider(i, s.X + (px + x) / 2, s.Y + (py + y) / 2, TID_FindItemType::MidPoint, 2 * j - 2);
-      }
-    }
-  }
-  if (F.ShapeID >= 0)
-    CopyRec(drawing.Shapes[size_t(F.ShapeID)], F.Shape);
 }
 
 bool CompareArcPoints(int32_t CX, int32_t CY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {

@@ -8,6 +8,7 @@
 #include "ID_Draw.h"
 #include "ID_StrokeFont.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -754,6 +755,24 @@ void InitFields(TID_ViewPort &vp, QPainter *canvas, int32_t XMax, int32_t YMax, 
 }
 
 } // namespace
+
+QColor ColorToQColor(TColor color) {
+  // The primitives ask for a colour on every shape, and a drawing uses a
+  // few: the last one is kept (user-interface thread only, as all drawing).
+  static bool known = false;
+  static TColor last = 0;
+  static QColor lastColor;
+  if (!known || color != last) {
+    lastColor = QColor(qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    last = color;
+    known = true;
+  }
+  return lastColor;
+}
+
+TColor QColorToColor(const QColor &color) {
+  return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
 
 // ---- Set-up ---------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +14,14 @@ std::array<int32_t, 4> Extent(const TID_DrawFileFormat &d) {
 }
 std::array<int32_t, 4> ShapeExtent(const TID_DrawRecord &s) {
   return {s.XMin, s.YMin, s.XMax, s.YMax};
+}
+
+// Whether lists take shared room at all in this build (not under
+// AddressSanitizer).
+bool ListsPool() {
+  TID_XYPoolScope scope;
+  const TID_XYList list{1};
+  return list.pooled();
 }
 
 } // namespace
@@ -309,21 +318,29 @@ TEST(DrawRecord, CoordinateListActsAsAVector) {
        [](auto &v) { v = {1, 2, 3}; v.clear(); v.push_back(8); }},
       {"from a vector", [](auto &l) { l = TID_IntArray{-5, 0, 5}; }, [](auto &v) { v = {-5, 0, 5}; }},
   };
-  for (const TCase &c : cases) {
-    TID_XYList list;
-    TID_IntArray vector;
-    c.OnList(list);
-    c.OnVector(vector);
-    EXPECT_EQ(list, vector) << c.Name;
-    EXPECT_EQ(TID_IntArray(list), vector) << c.Name;
-    // Copies are independent; moves leave the source empty.
-    TID_XYList copy = list;
-    if (!copy.empty())
-      copy[0] += 1;
-    EXPECT_EQ(list, vector) << c.Name;
-    TID_XYList moved = std::move(copy);
-    EXPECT_TRUE(copy.empty()) << c.Name;
-    EXPECT_EQ(moved.size(), vector.size()) << c.Name;
+  // The same with the lists' room taken from shared blocks.
+  for (const bool pooled : {false, true}) {
+    std::optional<TID_XYPoolScope> scope;
+    if (pooled)
+      scope.emplace();
+    for (const TCase &c : cases) {
+      TID_XYList list;
+      TID_IntArray vector;
+      c.OnList(list);
+      c.OnVector(vector);
+      EXPECT_EQ(list, vector) << c.Name << " pooled " << pooled;
+      EXPECT_EQ(TID_IntArray(list), vector) << c.Name << " pooled " << pooled;
+      EXPECT_EQ(list.pooled(), pooled && ListsPool()) << c.Name;
+      EXPECT_GE(list.capacity(), list.size()) << c.Name << " pooled " << pooled;
+      // Copies are independent; moves leave the source empty.
+      TID_XYList copy = list;
+      if (!copy.empty())
+        copy[0] += 1;
+      EXPECT_EQ(list, vector) << c.Name << " pooled " << pooled;
+      TID_XYList moved = std::move(copy);
+      EXPECT_TRUE(copy.empty()) << c.Name << " pooled " << pooled;
+      EXPECT_EQ(moved.size(), vector.size()) << c.Name << " pooled " << pooled;
+    }
   }
   TID_XYList list{1, 2};
   EXPECT_THROW(list.at(2), std::out_of_range);
@@ -350,4 +367,70 @@ TEST(DrawRecord, ShapesOwnTheirLists) {
   EXPECT_EQ(d.ShapeCount, 2499);
   EXPECT_EQ(d.Shapes[0].X, 1);
   EXPECT_EQ(d.Shapes[0].XYList, (TID_IntArray{0, 0, 10, 10}));
+}
+
+// Lists whose room lies in shared blocks stay valid wherever their records
+// go: copied, moved or swapped out of a drawing that is then cleared,
+// destroyed or moved, and after the scope that pooled them has closed.
+TEST(DrawRecord, PooledListsOutliveDrawingAndScope) {
+  const TID_IntArray points{0, 0, 10, 0, 10, 10, 0, 10, 5, 5, 1, 2};
+  auto fill = [&](TID_DrawFileFormat &d, int32_t count) {
+    InitDrawFile(d);
+    TPointArray p;
+    for (size_t k = 0; k < points.size(); k += 2)
+      p.push_back({points[k], points[k + 1]});
+    for (int32_t i = 0; i < count; ++i)
+      AddPolyLine(d, 5, i, 0, p);
+  };
+  TID_DrawFileFormat a, b;
+  TID_DrawRecord copied, moved;
+  TID_XYList grown, cleared, longest, tooLong;
+  {
+    TID_XYPoolScope scope;
+    // More lists than one shared block holds, in slots that grow under them.
+    fill(a, 30000);
+    fill(b, 10);
+    EXPECT_EQ(a.Shapes[0].XYList.pooled(), ListsPool());
+    EXPECT_EQ(a.Shapes[29999].XYList.pooled(), ListsPool());
+    copied = a.Shapes[1];
+    moved = std::move(a.Shapes[2]);
+    std::swap(a.Shapes[3], b.Shapes[0]);
+    grown = a.Shapes[4].XYList;
+    for (int i = 0; i < 40; ++i)
+      grown.push_back(i);
+    cleared = a.Shapes[5].XYList;
+    cleared.clear();
+    cleared.push_back(7);
+    longest.resize(0x7FFF, 3);
+    tooLong.resize(0x8000, 4);
+    EXPECT_EQ(longest.pooled(), ListsPool());
+    EXPECT_FALSE(tooLong.pooled());
+  }
+  EXPECT_EQ(moved.XYList.pooled(), ListsPool());
+  const TID_DrawRecord copiedLater = moved; // outside a scope: room of its own
+  EXPECT_FALSE(copiedLater.XYList.pooled());
+  EXPECT_EQ(copiedLater.XYList, points);
+  ClearDrawFile(a);
+  a = std::move(b); // b's records, one of them swapped in from a
+  EXPECT_EQ(a.Shapes[0].XYList, points);
+  EXPECT_EQ(a.Shapes[9].XYList, points);
+  ClearDrawFile(a);
+  EXPECT_EQ(copied.XYList, points);
+  EXPECT_EQ(moved.XYList, points);
+  EXPECT_EQ(grown.size(), points.size() + 40);
+  EXPECT_TRUE(std::equal(points.begin(), points.end(), grown.begin()));
+  EXPECT_EQ(grown.back(), 39);
+  EXPECT_EQ(cleared, (TID_IntArray{7}));
+  EXPECT_EQ(longest.size(), 0x7FFFu);
+  EXPECT_EQ(longest.back(), 3);
+  EXPECT_EQ(tooLong.size(), 0x8000u);
+  moved.XYList[0] = 42; // still writable after its drawing is gone
+  EXPECT_EQ(moved.XYList[0], 42);
+  // A record copied into a drawing inside a scope gets pooled room.
+  TID_XYPoolScope scope;
+  TID_DrawFileFormat c;
+  InitDrawFile(c);
+  AddShape(c, copied);
+  EXPECT_EQ(c.Shapes[0].XYList.pooled(), ListsPool());
+  EXPECT_EQ(c.Shapes[0].XYList, points);
 }
