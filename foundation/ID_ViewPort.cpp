@@ -328,9 +328,8 @@ bool SolidThin(const QPainter &p) {
 }
 
 // The body of a line `w` pixels wide from a to b without its caps (the
-// rectangle along it), row by row straight into the image; false when the
-// canvas is not such an image.
-void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, const QColor &color) {
+// rectangle along it), row by row straight into the image.
+void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, QRgb pixel) {
   if (a == b)
     return; // no body
   const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
@@ -340,9 +339,9 @@ void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, const QColor &color)
   const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
   const double top = std::min({py[0], py[1], py[2], py[3]});
   const double bottom = std::max({py[0], py[1], py[2], py[3]});
-  const QRgb pixel = color.rgba();
   uchar *bits = const_cast<uchar *>(image->constBits());
   const qsizetype stride = image->bytesPerLine();
+  const int width = image->width();
   // Pixels are sampled a little above and left of their centres, as the
   // raster engine's aliased fills do.
   constexpr double kSample = 0.5 - 1.0 / 64;
@@ -373,7 +372,7 @@ void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, const QColor &color)
     if (xl > xr)
       continue;
     const int x0 = std::max(int(std::ceil(xl - kSample)), 0);
-    const int x1 = std::min(int(std::ceil(xr - kSample)) - 1, image->width() - 1);
+    const int x1 = std::min(int(std::ceil(xr - kSample)) - 1, width - 1);
     spanFrom = x0;
     spanTo = x1;
     spanKnown = upright;
@@ -413,7 +412,7 @@ void CanvasLine(QPainter &p, QPoint a, QPoint b, bool startCap = true) {
       FillRects(p, cap, b, color);
     return;
   }
-  LineBodyRows(image, a, b, w, color);
+  LineBodyRows(image, a, b, w, color.rgba());
   if (startCap)
     FillImageRects(*image, cap.data(), cap.size(), a, color.rgba());
   if (b != a)
@@ -429,11 +428,12 @@ void CanvasLines(QPainter &p, const QPoint *points, size_t count) {
     const QColor color = pen.color();
     if (QImage *image = color.alpha() == 255 ? DirectImage(p) : nullptr) {
       const std::vector<QRect> &cap = CapRows(w);
-      FillImageRects(*image, cap.data(), cap.size(), points[0], color.rgba());
+      const QRgb pixel = color.rgba();
+      FillImageRects(*image, cap.data(), cap.size(), points[0], pixel);
       for (size_t k = 1; k < count; ++k) {
-        LineBodyRows(image, points[k - 1], points[k], w, color);
+        LineBodyRows(image, points[k - 1], points[k], w, pixel);
         if (points[k] != points[k - 1])
-          FillImageRects(*image, cap.data(), cap.size(), points[k], color.rgba());
+          FillImageRects(*image, cap.data(), cap.size(), points[k], pixel);
       }
       return;
     }
