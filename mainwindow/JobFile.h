@@ -99,6 +99,10 @@ enum class TJobReadScope { WholeJob, PartsOnly };
 // open job has them.
 bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
                  TJobReadScope scope = TJobReadScope::WholeJob);
+// A whole job's layers are read on a second thread while its parts go into
+// the tables; false reads them in order after the other sections (tests
+// compare the two).
+extern bool JobLayersReadAhead;
 
 // The read log (InBomLog.txt in the base folder).
 QString InBomLogPath();

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace JobFileLayout;
 
@@ -429,7 +431,9 @@ private:
   bool ReadBoardTextLine(QString &text);
   bool ReadBoardEditLine(QString &text);
   void ReadBoardPointLine(bool &set, TPoint &p);
-  void ReadLayerSection(const QString &header, TID_DrawFileFormat &drawing);
+  bool ReadLayerSection(const QString &header, TID_DrawFileFormat &drawing);
+  void StartLayersAhead();
+  bool TakeLayersAhead();
   static int32_t ReadIntTokens(QByteArrayView &line, bool &failed);
   void ReadAttachedFileSection();
   void ReadOriMarksSection();
@@ -451,6 +455,18 @@ private:
   bool logged_ = false;
   QSet<QString> refsRead_;            // designators put into the table (emptied first)
   QHash<QString, TPartTypeLine> partTypes_; // designator -> part type, from the file's end
+
+  // The layers read on a second thread while the parts go into the tables.
+  struct TLayersAhead {
+    qsizetype AfterHeader = 0; // just past the first layer's header line
+    std::array<TID_DrawFileFormat, 6> Drawings;
+    std::array<bool, 6> Filled{};
+    qsizetype EndPos = 0;
+    QString EndLine;
+    bool Failed = false;
+  };
+  std::unique_ptr<TLayersAhead> ahead_;
+  std::jthread aheadThread_; // last: joined before the lines and the rest go
 };
 
 void TJobReader::Log(const QString &text) {
@@ -891,7 +907,9 @@ int32_t TJobReader::ReadIntTokens(QByteArrayView &line, bool &failed) {
   return digits ? -value : value;
 }
 
-void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &drawing) {
+// True when the section gave the drawing new contents (it was started anew).
+bool TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &drawing) {
+  bool filled = false;
   bool inSection = false;
   bool failed = false;
   // The current line as a view; cur_ takes it back at the end.
@@ -925,6 +943,7 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
       continue;
     }
     InitDrawFile(drawing);
+    filled = true;
     drawing.XMin = ReadIntTokens(cur, failed);
     drawing.YMin = ReadIntTokens(cur, failed);
     drawing.XMax = ReadIntTokens(cur, failed);
@@ -997,6 +1016,63 @@ void TJobReader::ReadLayerSection(const QString &header, TID_DrawFileFormat &dra
   cur_ = QString::fromUtf8(cur);
   CalcFileExtent(drawing);
   BuildClipArray(drawing);
+  return filled;
+}
+
+// The layers are most of a large job file after its parts, and reading them
+// needs nothing the parts, decals and board sections set. So they are read
+// on a second thread into drawings of their own, from the line where the
+// first layer's header first stands, while this thread fills the tables.
+// When the sections before end past that line, the guess was wrong: it is
+// dropped and the layers are read in order as before.
+void TJobReader::StartLayersAhead() {
+  if (!JobLayersReadAhead || version_ == QStringLiteral("0.0")) // such files end their layers at once
+    return;
+  const qsizetype header = lines_.FindLine(JobLayers()[0].Header.toUtf8(), lines_.Begin());
+  if (header < 0)
+    return;
+  ahead_ = std::make_unique<TLayersAhead>();
+  ahead_->AfterHeader = header;
+  lines_.Next(ahead_->AfterHeader);
+  aheadThread_ = std::jthread([this, header] {
+    TLayersAhead &a = *ahead_;
+    try {
+      TJobReader reader(path_, lines_, table_, attached_, scope_);
+      reader.version_ = version_;
+      reader.pos_ = header;
+      reader.cur_ = reader.ReadLine();
+      for (size_t k = 0; k < a.Drawings.size(); ++k)
+        a.Filled[k] = reader.ReadLayerSection(JobLayers()[k].Header, a.Drawings[k]);
+      a.EndPos = reader.pos_;
+      a.EndLine = reader.cur_;
+    } catch (...) {
+      a.Failed = true; // read again in order, which meets the same fault
+    }
+  });
+}
+
+// Takes the layers read ahead when they start where reading in order would
+// find them; false leaves the layers to be read in order.
+bool TJobReader::TakeLayersAhead() {
+  if (!ahead_)
+    return false;
+  aheadThread_.join();
+  const std::unique_ptr<TLayersAhead> a = std::move(ahead_);
+  // The current line ends at pos_; the header's line must not lie before it.
+  if (a->Failed || pos_ > a->AfterHeader)
+    return false;
+  for (size_t k = 0; k < a->Drawings.size(); ++k) {
+    TID_DrawFileFormat &drawing = JobLayers()[k].Drawing;
+    if (a->Filled[k]) {
+      std::swap(drawing, a->Drawings[k]);
+    } else {
+      CalcFileExtent(drawing); // as a section without shapes leaves it
+      BuildClipArray(drawing);
+    }
+  }
+  pos_ = a->EndPos;
+  cur_ = a->EndLine;
+  return true;
 }
 
 void TJobReader::ReadAttachedFileSection() {
@@ -1141,14 +1217,16 @@ bool TJobReader::Read() {
     return true;
   }
   JobFileName = path_;
+  StartLayersAhead();
   ReadBomSection();
   ReadDecalsSection();
   ReadBoardSection();
 
   while (!(cur_.size() >= 3 && cur_.startsWith(u'*')) && !Eof())
     cur_ = ReadLine();
-  for (const TJobLayer &layer : JobLayers())
-    ReadLayerSection(layer.Header, layer.Drawing);
+  if (!TakeLayersAhead())
+    for (const TJobLayer &layer : JobLayers())
+      ReadLayerSection(layer.Header, layer.Drawing);
 
   while (!Eof()) {
     if (cur_.startsWith(QStringLiteral("*PARTTYPELIST*")))
@@ -1169,6 +1247,8 @@ bool TJobReader::Read() {
 }
 
 } // namespace
+
+bool JobLayersReadAhead = true;
 
 QString ReadJobVersion(const QStringList &lines) {
   qsizetype pos = 0;

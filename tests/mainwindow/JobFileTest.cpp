@@ -1,4 +1,5 @@
 #include "JobFile.h"
+#include "JobFileLayout.h"
 
 #include "GlobalData.h"
 #include "Messages.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -668,6 +670,104 @@ TEST_F(JobFileTest, DamagedNumbersEndTheLayerOrDropTheOutline) {
   // The layers after it are still found.
   EXPECT_EQ(BotCopperLayer.ShapeCount, 0);
   EXPECT_TRUE(BotCopperLayer.ClipArray.Active || BotCopperLayer.ShapeCount == 0);
+}
+
+// What a read leaves in the layers and in the sections after them, as text.
+std::string LayersAndLaterSections() {
+  using JobFileLayout::JobLayers;
+  using JobFileLayout::TJobLayer;
+  std::ostringstream out;
+  for (const TJobLayer &layer : JobLayers()) {
+    const TID_DrawFileFormat &d = layer.Drawing;
+    out << layer.Header.toStdString() << ' ' << d.XMin << ' ' << d.YMin << ' ' << d.XMax << ' '
+        << d.YMax << ' ' << d.Color << ' ' << d.ShapeCount << '\n';
+    for (int32_t i = 0; i < d.UsedShapes(); ++i) {
+      const TID_DrawRecord &s = d.Shapes[size_t(i)];
+      out << s.X << ' ' << s.Y << ' ' << s.Width << ' ' << int(s.GraphicType) << ' ' << s.XYCount
+          << ' ' << s.Deleted << ' ' << s.XMin << ' ' << s.YMin << ' ' << s.XMax << ' ' << s.YMax
+          << ':';
+      for (int32_t v : s.XYList)
+        out << ' ' << v;
+      out << '\n';
+    }
+    const TID_ClipArray &grid = d.ClipArray;
+    out << "grid " << grid.Active << ' ' << grid.XYSpan.Left << ' ' << grid.XYSpan.Top;
+    for (const auto &column : grid.Cells)
+      for (const TID_RGCell &cell : column) {
+        out << " |";
+        for (int32_t k = 0; k < cell.Alloc; ++k)
+          out << ' ' << cell.RGList[size_t(k)].Item;
+      }
+    out << '\n';
+  }
+  for (const TOriMark &m : OriMarks)
+    out << "mark " << m.X << ' ' << m.Y << ' ' << m.Top << '\n';
+  for (const TID_Rect &r : BotMaskHoles)
+    out << "hole " << r.Left << ' ' << r.Bot << ' ' << r.Right << ' ' << r.Top << '\n';
+  for (const auto &cell : TrayLabelList)
+    out << "tray " << cell.PartNum.toStdString() << '\n';
+  return out.str();
+}
+
+// The layers read on a second thread give what reading them in order
+// gives: also when the first layer's header stands early in the file (the
+// guess is dropped), a layer is damaged, a section is missing, the file ends
+// inside a layer, and the drawings still hold an earlier job's shapes.
+TEST_F(JobFileTest, LayersReadAheadGiveWhatReadingInOrderGives) {
+  using JobFileLayout::JobLayers;
+  using JobFileLayout::TJobLayer;
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  AddSolidCircle(TopSilkLayer, 10, 20, 30);
+  AddPolyLine(TopSilkLayer, 5, 100, 100, {{0, 0}, {50, 0}, {50, 50}});
+  AddSolidRect(TopCopperLayer, -40, -40, 0, 0, 20, 10);
+  AddArc(BotSilkLayer, 6, 7, 7, 40, 0, 0, 40);
+  OriMarks = {{10, 20, true}};
+  BotMaskHoles = {TID_Rect{0, 1, 2, 3, 4}};
+  TrayLabelList = {{QStringLiteral("A1"), QStringLiteral("PN-100")}};
+  const QString path = home.File(QStringLiteral("ahead.qzv"));
+  WriteJobFile(path, Bom(), {});
+  const QStringList written = ReadTextLines(path);
+
+  auto at = [](const QStringList &lines, const char *line) {
+    return lines.indexOf(QString::fromLatin1(line));
+  };
+  const std::vector<std::pair<const char *, std::function<void(QStringList &)>>> variants{
+      {"as written", [](QStringList &) {}},
+      {"header early", [&](QStringList &l) { l.insert(at(l, "*BOARD"), QStringLiteral("*TOPSILK")); }},
+      {"damaged layer",
+       [&](QStringList &l) {
+         const qsizetype copper = at(l, "*TOPCOPPER");
+         l.insert(copper + 3, QStringLiteral("0 0 Q 10"));
+       }},
+      {"section missing", [&](QStringList &l) { l.removeAt(at(l, "*TOPPASTE")); }},
+      {"ends in a layer", [&](QStringList &l) { l = l.mid(0, at(l, "*TOPCOPPER") + 3); }},
+  };
+  for (const auto &[name, change] : variants) {
+    SCOPED_TRACE(name);
+    QStringList lines = written;
+    change(lines);
+    WriteTextLines(path, lines);
+    std::string result[2];
+    for (const bool ahead : {false, true}) {
+      // An earlier job's drawings, kept where the file has no section.
+      for (const TJobLayer &layer : JobLayers()) {
+        InitDrawFile(layer.Drawing);
+        AddSolidCircle(layer.Drawing, 1, 2, 3);
+      }
+      OriMarks.clear();
+      BotMaskHoles.clear();
+      TrayLabelList.clear();
+      JobLayersReadAhead = ahead;
+      QStringList list;
+      const bool read = ReadJobFile(path, Bom(), list);
+      JobLayersReadAhead = true;
+      ASSERT_TRUE(read);
+      result[ahead] = LayersAndLaterSections();
+    }
+    EXPECT_EQ(result[true], result[false]);
+  }
+  EXPECT_EQ(TopSilkLayer.ShapeCount, 2);
 }
 
 // Files of every older layout, written by hand from the format's history
