@@ -5,8 +5,10 @@
 // language of the package library.
 //
 // Drawing coordinates have y pointing up; pixels have y pointing down.
-// Everything here runs on the user-interface thread only: the rotation cache
-// and the grid search's Selected marks are shared state without locks.
+// Drawing and searching run on the user-interface thread only: the rotation
+// cache and the grid search's Selected marks are shared state without locks.
+// Building a drawing of its own (its shapes, extent and grid) may run on
+// another thread, as job open does with the layers.
 
 #include "UtilGeometry.h"
 
