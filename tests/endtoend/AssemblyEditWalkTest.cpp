@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QApplication>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -41,9 +42,17 @@ TPoint BoardAt(const QPoint &pixel) {
   return {x, y};
 }
 
+// A window the program brings up from a timer of its start may take the
+// activation after the view asked for it: the view asks again until it is
+// the active window.
 void Activate() {
-  BoardForm->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(BoardForm));
+  for (int attempt = 0; attempt < 10 && !BoardForm->isActiveWindow(); ++attempt) {
+    BoardForm->activateWindow();
+    QTest::qWaitForWindowActive(BoardForm, 1000);
+  }
+  QWidget *active = QApplication::activeWindow();
+  ASSERT_TRUE(BoardForm->isActiveWindow())
+      << "active: " << (active ? active->objectName().toStdString() : std::string("none"));
 }
 
 void Click(const QPoint &pixel, Qt::KeyboardModifiers mods = Qt::NoModifier,
