@@ -207,6 +207,13 @@ bool ParseBoolean(const QString &text, bool &ok) {
 
 bool IsTextValue(const QVariant &v) { return v.typeId() == QMetaType::QString; }
 
+// Whether a text of that length goes into the column as it is: a text
+// field wide enough for it (a String field is cut to its width otherwise).
+bool TextFitsAsIs(const TDataColumn &col, qsizetype length) {
+  return col.DataType == TDataFieldType::Memo ||
+         (col.DataType == TDataFieldType::String && (col.Size <= 0 || length <= col.Size));
+}
+
 // A condition "column equals value" as the table layer compares: a missing
 // value and an empty text are the same.
 QString EqualsCondition(const QString &quotedColumn, const QVariant &value, bool noCase,
@@ -1758,9 +1765,7 @@ void TDataTable::SetFieldValue(int column, const QVariant &value) {
   const TDataColumn &col = columns_.at(size_t(column));
   const int type = value.typeId();
   if ((type == QMetaType::QString &&
-       (col.DataType == TDataFieldType::Memo ||
-        (col.DataType == TDataFieldType::String &&
-         (col.Size <= 0 || static_cast<const QString *>(value.constData())->size() <= col.Size)))) ||
+       TextFitsAsIs(col, static_cast<const QString *>(value.constData())->size())) ||
       (type == QMetaType::LongLong && col.DataType == TDataFieldType::Integer))
     buffer_[column] = value;
   else
@@ -1777,9 +1782,8 @@ QVariant TDataTable::StoredValue(int column, const QVariant &value) const {
   // field, a whole number for a number field, a flag for a Boolean.
   const int type = value.typeId();
   const bool textField = col.DataType == TDataFieldType::String || col.DataType == TDataFieldType::Memo;
-  const bool fits = textField && type == QMetaType::QString &&
-                    (col.DataType == TDataFieldType::Memo || col.Size <= 0 ||
-                     static_cast<const QString *>(value.constData())->size() <= col.Size);
+  const bool fits = type == QMetaType::QString &&
+                    TextFitsAsIs(col, static_cast<const QString *>(value.constData())->size());
   const bool whole = col.DataType == TDataFieldType::Integer &&
                      (type == QMetaType::LongLong || type == QMetaType::Int);
   if (fits || whole || (col.DataType == TDataFieldType::Boolean && type == QMetaType::Bool)) {
@@ -1982,9 +1986,7 @@ void TDataRowAppender::Clear() {
 void TDataRowAppender::SetText(int column, const QString &text) {
   CheckColumn(column);
   const TDataColumn &col = table_.columns_[size_t(column)];
-  const bool fits = col.DataType == TDataFieldType::Memo ||
-                    (col.DataType == TDataFieldType::String && (col.Size <= 0 || text.size() <= col.Size));
-  if (!fits) {
+  if (!TextFitsAsIs(col, text.size())) {
     SetValue(column, text); // cut to the width, or refused, as the table does
     return;
   }
