@@ -9,6 +9,7 @@
 #include "Compare.h"
 #include "DecalMap.h"
 #include "DirSetup.h"
+#include "GuardedApplication.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "KiCAD_Test.h"
@@ -375,7 +376,8 @@ void TStartUpWindows::PrepareRun() {
 }
 
 int StartApplication(int &argc, char **argv) {
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
+  TGuardedApplication::SetErrorReporter(&ShowException);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
   // Numbers read and written by the C library use "." whatever the user's

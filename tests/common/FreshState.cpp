@@ -3,6 +3,8 @@
 // order the tests run in (ctest runs one at a time, a whole program may run
 // shuffled).
 #include "GlobalData.h"
+#include "GuardedApplication.h"
+#include "Messages.h"
 #include "PrintOptions.h"
 #include "Settings.h"
 
@@ -77,6 +79,9 @@ class TFreshState : public ::testing::EmptyTestEventListener {
 };
 
 const bool registered = [] {
+  // Errors caught by the application object go to the message routine, as
+  // in the program, so tests can record them.
+  TGuardedApplication::SetErrorReporter(&ShowException);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshState);
   return true;
 }();

@@ -1,6 +1,8 @@
 // Test entry point: every suite runs inside an offscreen Qt application with
 // its own temporary base folder, so no test needs a display or touches the
 // user's real files.
+#include "GuardedApplication.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -11,7 +13,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("TARNWICK_HOME", home.path().toUtf8());
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,12 @@
+#pragma once
+// A window's once-per-opening code runs on real openings only: a show event
+// the window system sends by itself (restore from minimised, a desktop
+// switch) is not an opening. Every window's showEvent asks this one test.
+
+#include <QShowEvent>
+
+// True when this show event opens the window (shown by the program), false
+// for a show the window system sends by itself.
+inline bool IsFormOpening(const QShowEvent *event) {
+  return event != nullptr && !event->spontaneous();
+}
