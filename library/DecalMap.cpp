@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 TDecalMapForm *DecalMapForm = nullptr;
 
@@ -33,6 +34,37 @@ public:
         return QStringLiteral("Target Decal Name");
     }
     return TDataTableModel::headerData(section, orientation, role);
+  }
+
+  // Posting a name re-sorts the rows. The view is told so as a layout change,
+  // so its current cell and open editors stay on their records (Tab goes to
+  // the next field of the record just named) instead of a reset.
+  bool setData(const QModelIndex &index, const QVariant &value, int role) override {
+    TDataTable *t = Table();
+    if (!t || !t->Active() || !index.isValid())
+      return TDataTableModel::setData(index, value, role);
+    const int64_t edited = t->RowIdAt(index.row());
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int64_t> records;
+    records.reserve(size_t(before.size()));
+    for (const QModelIndex &i : before)
+      records.push_back(t->RowIdAt(i.row()));
+    bool posted = false;
+    {
+      const QSignalBlocker quiet(t);
+      posted = TDataTableModel::setData(index, value, role);
+    }
+    emit layoutAboutToBeChanged();
+    QModelIndexList after;
+    for (qsizetype k = 0; k < before.size(); ++k) {
+      const int row = t->RowOf(records[size_t(k)]);
+      after << (row >= 0 ? this->index(row, before[k].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    // Drops the model's copy of the row read last and repaints the record.
+    emit t->RowChanged(edited);
+    return posted;
   }
 };
 
@@ -181,13 +213,20 @@ void TDecalMapForm::Bind() {
   model_->SetReadOnly(false);
   connect(model_, &TDataTableModel::EditFailed, this,
           [](const QString &message) { ShowMessage(message); });
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-    if (TDataTable *table = Table())
-      DecalMapGrid->setColumnHidden(table->FieldIndex(QStringLiteral("KeyField")), true);
-  });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { SetColumns(); });
   DecalMapGrid->setModel(model_);
-  if (t->Active())
-    DecalMapGrid->setColumnHidden(t->FieldIndex(QStringLiteral("KeyField")), true);
+  SetColumns();
+}
+
+// The key stays hidden; the name column is at least as wide as its title.
+void TDecalMapForm::SetColumns() {
+  TDataTable *t = Table();
+  if (!t || !t->Active())
+    return;
+  DecalMapGrid->setColumnHidden(t->FieldIndex(QStringLiteral("KeyField")), true);
+  QHeaderView *header = DecalMapGrid->horizontalHeader();
+  const int name = t->FieldIndex(QStringLiteral("MyDecalName"));
+  header->resizeSection(name, std::max(header->sectionSize(name), header->sectionSizeHint(name)));
 }
 
 void TDecalMapForm::showEvent(QShowEvent *event) {

@@ -72,6 +72,7 @@ protected:
 private:
   TDataTable *Table() const;
   void Bind();
+  void SetColumns();
   void PostEdit();
   void Navigate(int row);
 

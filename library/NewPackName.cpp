@@ -1,5 +1,7 @@
 #include "NewPackName.h"
 
+#include "Messages.h"
+#include "PadsDecal.h"
 #include "UtilText.h"
 
 #include <QKeyEvent>
@@ -19,13 +21,25 @@ TPackNameForm::TPackNameForm(QWidget *parent) : QDialog(parent) {
   setFixedSize(sizeHint().expandedTo(QSize(380, 130)));
   PackName->installEventFilter(this);
   connect(PackName, &QLineEdit::textChanged, this, [this] { PackNameChange(); });
-  connect(SaveBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(SaveBtn, &QPushButton::clicked, this, &TPackNameForm::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &TPackNameForm::reject);
 }
 
 void TPackNameForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   PackNameOnShow = PackName->text();
+}
+
+// A package name is one field of the decal and part-type files it goes into.
+void TPackNameForm::accept() {
+  const QString name = PackName->text();
+  if (DecalNameHasBlank(name)) {
+    ShowMessage(QStringLiteral("Bad Package Name. No Blanks Allowed: \"") + name +
+                QLatin1Char('"'));
+    PackName->setFocus();
+    return;
+  }
+  QDialog::accept();
 }
 
 void TPackNameForm::reject() {
@@ -45,8 +59,12 @@ void TPackNameForm::PackNameChange() {
 
 bool TPackNameForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == PackName && event->type() == QEvent::KeyPress) {
-    const QString typed = static_cast<QKeyEvent *>(event)->text();
-    if (typed.size() == 1 && typed.at(0) >= u'a' && typed.at(0) <= u'z') {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QString typed = key->text();
+    // Ctrl+V and the like stay commands.
+    const bool command =
+        key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!command && typed.size() == 1 && typed.at(0) >= u'a' && typed.at(0) <= u'z') {
       PackName->insert(typed.toUpper());
       return true;
     }

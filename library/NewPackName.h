@@ -1,6 +1,6 @@
 #pragma once
 // The package name dialog of the package picker: the name an edited package
-// is saved under, upper case, without blanks at its ends.
+// is saved under, upper case, without blanks.
 
 #include "StartUpWindows.h"
 #include "ui_NewPackName.h"
@@ -22,6 +22,8 @@ public:
 
   QString PackNameOnShow; // the name shown when the dialog opened
 
+  // Save refuses a name with a blank inside, with a message.
+  void accept() override;
   // Cancel and Esc give the name back as it was shown.
   void reject() override;
 

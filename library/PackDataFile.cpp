@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <cstdlib>
+
 const QString PackReadInLogName = QStringLiteral("Log_PackReadIn.txt");
 
 namespace {
@@ -72,6 +74,10 @@ public:
     table_->First();
     if (written_ > 0 || deleted_ > 0)
       data_.PackDataChanged = true;
+    if (!refused_.isEmpty())
+      ShowMessage(
+          QStringLiteral("Package Extent Beyond +/-%1 mil. Not Read: ").arg(PackExtentLimit) +
+          refused_.join(QStringLiteral(", ")));
   }
 
   int Written() const { return written_; }
@@ -161,6 +167,7 @@ private:
     rec.MinY = TakeInt();
     rec.MaxX = TakeInt();
     rec.MaxY = TakeInt();
+    const bool extentOutOfRange = !PackExtentInRange(rec);
     rec.PinCount = TakeInt();
     if (VersionBelow(version, "1.4")) {
       rec.PinPitch = 0;
@@ -203,7 +210,22 @@ private:
     for (line = Take(); !line.startsWith(Esc); line = Take())
       packData << line;
     rec.PackData = packData.join(QStringLiteral("\r\n"));
-    Store(rec);
+    if (extentOutOfRange)
+      Refuse(rec);
+    else
+      Store(rec);
+  }
+
+  // A package whose extent no board can hold is not read; a copy already in
+  // the library stays as it is.
+  void Refuse(const TPackageRec &rec) {
+    if (rec.Package.isEmpty())
+      throw TDropped();
+    ++complete_;
+    if (FindRow(rec.Package))
+      MarkRow(nullptr);
+    Log(QStringLiteral("Package Extent Out of Range, Not Read: ") + rec.Package);
+    refused_ << rec.Package;
   }
 
   void Store(TPackageRec &rec) {
@@ -259,12 +281,20 @@ private:
   qsizetype at_ = 0;
   int written_ = 0;
   int deleted_ = 0;
-  int complete_ = 0; // records read to their end (or ended by their name line)
+  int complete_ = 0;    // records read to their end (or ended by their name line)
+  QStringList refused_; // packages whose extent was out of range
   bool cutOff_ = false;
   bool newerVersion_ = false;
 };
 
 } // namespace
+
+bool PackExtentInRange(const TPackageRec &rec) {
+  for (const int32_t v : {rec.MinX, rec.MinY, rec.MaxX, rec.MaxY})
+    if (std::abs(int64_t(v)) > PackExtentLimit)
+      return false;
+  return true;
+}
 
 int PackReadAllDecals(TPVData &Data, const QString &FileName, bool KeepOld, int &DelCntr,
                       bool DeepSync, const TPackNote &Note) {

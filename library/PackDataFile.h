@@ -14,6 +14,11 @@ class TPVData;
 // Name of the log written beside every package-data file read.
 extern const QString PackReadInLogName;
 
+// The largest extent coordinate a package may have, in mils either way
+// (1000 inches): a record beyond it is refused, naming the package.
+constexpr int32_t PackExtentLimit = 1000000;
+bool PackExtentInRange(const TPackageRec &rec);
+
 // Merges the file into the package library (one transaction; rows already
 // merged stay when an error is passed on). New and newer packages are
 // written, unchanged ones are marked, delete records remove packages. After

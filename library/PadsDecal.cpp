@@ -308,7 +308,8 @@ void TDecalWriter::Build(const QString &name, bool newLibrary, double createDate
       pieceCount += AddPiece(p_.Pads.Shapes[i], true, i, pieces);
 
   const int terminals = int(live_.size());
-  int stacks = 1;
+  // The default stack is written from a lead: without leads there is none.
+  int stacks = live_.empty() ? 0 : 1;
   for (int j : live_)
     if (stack_[j] != defaultStack_)
       ++stacks;
@@ -428,8 +429,17 @@ QString PadsLength(int32_t microns, const QString &units) {
   return text;
 }
 
+bool DecalNameHasBlank(const QString &name) {
+  return std::any_of(name.begin(), name.end(), [](QChar c) { return c <= QChar(u' '); });
+}
+
 bool BuildPADSDecal(const QString &decalName, const TID_Package &package, int32_t version,
                     bool newLibrary, double createDate, TPadsDecalText &text, QString &error) {
+  if (DecalNameHasBlank(decalName)) {
+    error = QStringLiteral("Decal Not Written. Decal Name Has a Blank: \"") + decalName +
+            QLatin1Char('"');
+    return false;
+  }
   TDecalWriter writer(package, version);
   if (!writer.Check(error))
     return false;

@@ -14,6 +14,10 @@
 // from zero ("." as separator, "0.00" for 0).
 QString PadsLength(int32_t microns, const QString &units);
 
+// A decal name is one field of the decal and part-type lines: true when it
+// holds a blank or a control character, which the files cannot carry.
+bool DecalNameHasBlank(const QString &name);
+
 // The two texts of one export (lines joined by "\n"; the writer ends them
 // with CR LF). PartTypeText stays empty above version 50.
 struct TPadsDecalText {
@@ -22,9 +26,11 @@ struct TPadsDecalText {
   QString DecalName; // the name as written (cut to 40 characters)
 };
 
-// Builds the texts for one package. A live lead without a pad shape (ShapeID
-// -1 or past the pads) or with an arc as its pad cannot be written: false,
-// with the reason in error. newLibrary adds the library header and "*END*".
+// Builds the texts for one package. A decal name with a blank, or a live
+// lead without a pad shape (ShapeID -1 or past the pads) or with an arc as
+// its pad cannot be written: false, with the reason in error. A package
+// without live leads declares no pad stack. newLibrary adds the library
+// header and "*END*".
 bool BuildPADSDecal(const QString &decalName, const TID_Package &package, int32_t version,
                     bool newLibrary, double createDate, TPadsDecalText &text, QString &error);
 

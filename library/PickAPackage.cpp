@@ -1,6 +1,7 @@
 #include "PickAPackage.h"
 
 #include "FileChoice.h"
+#include "FormEvents.h"
 #include "HomeFiles.h"
 #include "Messages.h"
 #include "NewPackName.h"
@@ -50,6 +51,7 @@ QPointer<QLineEdit> PackTargetEdit;
 constexpr int RowNameWidth = 25;
 constexpr int LockedDataLength = 100; // package data this short cannot be edited
 constexpr int TextPixels = 18;
+constexpr int MinGridDotPixels = 4; // closer grid dots are not drawn
 constexpr TColor clPickGray = 0x808080;
 constexpr TColor clPickYellow = 0x00FFFF;
 constexpr TColor clPickSkyBlue = 0xF0CAA6;
@@ -83,8 +85,13 @@ void Preview(const QString &name) {
   CallHook(PickerHooks.SetPreviewPackage, name);
 }
 
+int64_t Round64(double value) {
+  return std::llround(value);
+}
+
+// Rounded and held inside the drawing's coordinate range.
 int32_t Round(double value) {
-  return int32_t(std::lround(value));
+  return int32_t(std::clamp<double>(std::round(value), INT32_MIN, INT32_MAX));
 }
 
 // Writes a text with its top left at (x, y), as the drawing's texts are placed.
@@ -221,8 +228,8 @@ QString PickPitchText(int32_t pinPitch, const QString &pitchType) {
   return text;
 }
 
-QString PickSizeText(int32_t width, int32_t height, bool mils) {
-  const int64_t w = int64_t(width) - 9, h = int64_t(height) - 9;
+QString PickSizeText(int64_t width, int64_t height, bool mils) {
+  const int64_t w = width - 9, h = height - 9;
   if (mils)
     return QString::number(w) + QStringLiteral("mil x ") + QString::number(h) +
            QStringLiteral("mil");
@@ -300,15 +307,19 @@ QStringList DrawPickedPackage(QImage &image, TID_ViewPort &vp, const TPackageRec
   written << rec.Package;
 
   const int32_t g = PickGridStep(view.Scale);
-  const int32_t top = Round(20 / view.Scale) - Round(view.OffY);
-  const int32_t left = Round(10 / view.Scale) - Round(view.OffX);
-  const double yEnd = (ih - 20) / view.Scale - view.OffY;
-  const double xEnd = (iw - 10) / view.Scale - view.OffX;
-  const QColor dot = Qt::white;
-  for (int32_t y = top / g * g; y < yEnd; y += g) {
-    const int py = WorldToScreenY(vp, y);
-    for (int32_t x = left / g * g; x < xEnd; x += g)
-      image.setPixelColor(WorldToScreenX(vp, x), py, dot);
+  // Dots closer than a few pixels only grey the picture, and their number
+  // grows with the square of the extent: a huge package draws none.
+  if (g * view.Scale >= MinGridDotPixels) {
+    const int64_t top = Round64(20 / view.Scale) - Round64(view.OffY);
+    const int64_t left = Round64(10 / view.Scale) - Round64(view.OffX);
+    const double yEnd = std::min((ih - 20) / view.Scale - view.OffY, double(INT32_MAX));
+    const double xEnd = std::min((iw - 10) / view.Scale - view.OffX, double(INT32_MAX));
+    const QColor dot = Qt::white;
+    for (int64_t y = std::max<int64_t>(top / g * g, INT32_MIN); y < yEnd; y += g) {
+      const int py = WorldToScreenY(vp, int32_t(y));
+      for (int64_t x = std::max<int64_t>(left / g * g, INT32_MIN); x < xEnd; x += g)
+        image.setPixelColor(WorldToScreenX(vp, int32_t(x)), py, dot);
+    }
   }
   const QString gridText = QString::number(g) + QStringLiteral(" Mil Grid");
   TextAt(p, 2, ih - textHeight, gridText);
@@ -483,7 +494,9 @@ void TPickPackageForm::ShowPicker() {
 
 void TPickPackageForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  ShowingErrors([this] { FormShow(); });
+  // A restore from minimised keeps the pick.
+  if (IsFormOpening(event))
+    ShowingErrors([this] { FormShow(); });
 }
 
 void TPickPackageForm::FormShow() {
@@ -518,17 +531,26 @@ void TPickPackageForm::NoPackageFound() {
   ShowImage();
 }
 
-// The first selected row; while a click is under way its row is current
-// before it is selected.
+// The row the picker acts on: the current one. A click makes its row current
+// before the selection follows, so the selection may still hold the old row.
 int TPickPackageForm::SelectedRow() const {
-  const QList<QListWidgetItem *> items = PackDescList->selectedItems();
-  int row = -1;
-  for (QListWidgetItem *item : items) {
-    const int r = PackDescList->row(item);
-    if (row < 0 || r < row)
-      row = r;
-  }
-  return row >= 0 ? row : PackDescList->currentRow();
+  return PackDescList->currentRow();
+}
+
+// The list row of the package: the current row when it holds it, else the
+// first row that does; -1 when none.
+int TPickPackageForm::RowOfName(const QString &name) const {
+  const int current = SelectedRow();
+  auto holds = [&](int row) {
+    const QListWidgetItem *item = PackNameList->item(row);
+    return item && item->text().compare(name, Qt::CaseInsensitive) == 0;
+  };
+  if (current >= 0 && holds(current))
+    return current;
+  for (int row = 0; row < PackNameList->count(); ++row)
+    if (holds(row))
+      return row;
+  return -1;
 }
 
 bool TPickPackageForm::FindRow(const QString &name) {
@@ -580,7 +602,10 @@ void TPickPackageForm::RestoreSelection(int selected) {
   const int count = PackNameList->count();
   if (selected >= count)
     selected = count - 1;
-  if (selected >= 0 && t) {
+  // The highlight comes back only on the package the commands act on, so the
+  // row shown and the picked package never differ.
+  if (selected >= 0 && t &&
+      PackNameList->item(selected)->text().compare(TargetPack->text(), Qt::CaseInsensitive) == 0) {
     SelectTableIndex(t, PrimaryKey);
     if (t->FindKey({PackNameList->item(selected)->text()})) {
       const QSignalBlocker block(PackDescList);
@@ -766,7 +791,8 @@ void TPickPackageForm::ShowPackage(int mode, int x, int y) {
   desc->setText(rec.Desc);
   Pitch->setText(PickPitchText(rec.PinPitch, rec.PitchType));
   TimeStamp->setText(QLocale().toString(DaysToDateTime(rec.CreateDate), QLocale::ShortFormat));
-  PartWidth->setText(PickSizeText(rec.MaxX - rec.MinX, rec.MaxY - rec.MinY, SizeInMils));
+  PartWidth->setText(
+      PickSizeText(int64_t(rec.MaxX) - rec.MinX, int64_t(rec.MaxY) - rec.MinY, SizeInMils));
 
   const TPickView view = PickViewGeometry(CompImage.width(), CompImage.height(), rec.MinX, rec.MaxX,
                                           rec.MinY, rec.MaxY, mode, x, y, PickZoomed);
@@ -988,7 +1014,7 @@ void TPickPackageForm::DeleteBtnClick() {
     if (Index_Open(PackageIndexer(), PackageIndexPath()))
       Index_DeleteItem(rec.Package);
 
-    const int row = SelectedRow();
+    const int row = RowOfName(rec.Package);
     if (row >= 0) {
       const QSignalBlocker block(PackDescList);
       delete PackNameList->takeItem(row);

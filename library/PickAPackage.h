@@ -83,7 +83,7 @@ int32_t PickGridStep(double scale);
 // "0.50mm  Centers": the pitch and its kind ("Other" is not shown).
 QString PickPitchText(int32_t pinPitch, const QString &pitchType);
 // "1.3mm x 3.2mm" or "51mil x 127mil": the extent less 9 mils each way.
-QString PickSizeText(int32_t width, int32_t height, bool mils);
+QString PickSizeText(int64_t width, int64_t height, bool mils);
 
 // A pin name drawn on the picture, at its pin (mils).
 struct TPinLabel {
@@ -183,6 +183,7 @@ private:
   bool FindRow(const QString &name);
   QString CurrentRowName();
   int SelectedRow() const;
+  int RowOfName(const QString &name) const;
   void SetPdfLabel(const QString &name);
   QString PdfLabel() const;
 

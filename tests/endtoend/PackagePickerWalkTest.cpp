@@ -3,17 +3,18 @@
 // package name typed into the picker, a hit picked (its drawing shows and
 // the line item's package edit takes the name), "Write PCB Decal" at
 // version 90, and the written decal read back as a text editor shows it.
+#include "DecalMap.h"
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "LineItemEditor.h"
 #include "LineItems.h"
 #include "MainScrn.h"
-#include "NewPackName.h"
-#include "PackageEditor.h"
 #include "Messages.h"
+#include "NewPackName.h"
 #include "OptionData.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
+#include "PackageEditor.h"
 #include "PackageIO.h"
 #include "PickAPackage.h"
 #include "Settings.h"
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -224,6 +226,131 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   EXPECT_TRUE(shown);
   run.reset();
   SetShellOpenHook(previousShell);
+  SetFileChoiceHook(previousChoice);
+}
+
+// The open cell editor of a grid.
+QLineEdit *CellEditor(QTableView *grid) {
+  for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+    if (edit->isVisible())
+      return edit;
+  return nullptr;
+}
+
+// A user clicks through the packages of the library: whatever was clicked
+// is what the commands act on, also after the picker was minimised, and the
+// decal map keeps every row typed into it.
+TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsTypedRows) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+  ResetSettingTargets();
+  {
+    TPVData library;
+    library.PK_FileNameSet(home.File("Data/PackData.db"));
+    ASSERT_TRUE(library.PK_Connect());
+    for (const auto &[name, desc] : {std::pair{"SOIC-8", "SOIC-8 small outline, 8 pins"},
+                                     std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
+                                     std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
+      ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
+    library.Close();
+  }
+
+  TMessageRecorder messages;
+  QStringList answers;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook(
+      [&](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
+  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
+  FreshInstall = true;
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  QCoreApplication::processEvents();
+
+  // Packages > Edit Packages, and the rows clicked one after another.
+  MainForm->findChild<QAction *>("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  ASSERT_EQ(Items(PickPackageForm->PackNameList), QStringList({"QFN-16", "SOIC-14", "SOIC-8"}));
+  QListWidget *rows = PickPackageForm->PackDescList;
+  auto click = [rows](int row) {
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rows->visualItemRect(rows->item(row)).center());
+  };
+  const QStringList names = Items(PickPackageForm->PackNameList);
+  for (int row : {0, 2, 1}) {
+    SCOPED_TRACE(row);
+    click(row);
+    EXPECT_EQ(PickPackageForm->TargetPack->text(), names[row]);
+    EXPECT_TRUE(PickPackageForm->DrawnTexts.contains(names[row]));
+    EXPECT_EQ(MainForm->LineItemEditBox->Package->text(), names[row]);
+  }
+
+  // Write PCB Decal writes the package clicked last, also after the picker
+  // was minimised and restored.
+  const QString decal = home.File("BOMs/picked.d");
+  for (int restored = 0; restored < 2; ++restored) {
+    SCOPED_TRACE(restored);
+    if (restored) {
+      PickPackageForm->setWindowState(Qt::WindowMinimized);
+      QCoreApplication::processEvents();
+      PickPackageForm->setWindowState(Qt::WindowNoState);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-14");
+    }
+    QFile::remove(decal);
+    answers = {decal};
+    messages.Clear();
+    QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    EXPECT_TRUE(ReadTextLines(decal).value(2).startsWith("SOIC-14   M "))
+        << ReadTextLines(decal).value(2).toStdString();
+  }
+
+  // Delete removes the package clicked, and only it.
+  QTest::mouseClick(PickPackageForm->DeleteBtn, Qt::LeftButton);
+  EXPECT_EQ(Items(PickPackageForm->PackNameList), QStringList({"QFN-16", "SOIC-8"}));
+  for (const char *name : {"QFN-16", "SOIC-8", "SOIC-14"}) {
+    TPackageRec rec;
+    PackFind(*PVData, name, rec);
+    EXPECT_EQ(rec.Package.isEmpty(), QString(name) == "SOIC-14") << name;
+  }
+  PickPackageForm->hide();
+
+  // Edit > DecalMap: two rows typed, name, Tab, target, Enter; written.
+  MainForm->findChild<QAction *>("DecalMap1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(DecalMapForm->isVisible());
+  QTableView *grid = DecalMapForm->DecalMapGrid;
+  for (const auto &[mine, theirs] :
+       {std::pair{"R0402", "RES_0402"}, std::pair{"MSOP-8T", "MSOP 8 PIN"}}) {
+    QTest::mouseClick(DecalMapForm->NavInsert, Qt::LeftButton);
+    QLineEdit *name = CellEditor(grid);
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, mine);
+    QTest::keyClick(name, Qt::Key_Tab);
+    QLineEdit *target = CellEditor(grid);
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, theirs);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents(); // Enter commits once the editor has seen it
+  }
+  const QString map = home.File("BOMs/decals.dmf");
+  answers = {map};
+  messages.Clear();
+  QTest::mouseClick(DecalMapForm->WriteDecalMap, Qt::LeftButton);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  EXPECT_EQ(ReadTextLines(map), QStringList({QString("MSOP-8T").leftJustified(35) + " MSOP~8~PIN",
+                                             QString("R0402").leftJustified(35) + " RES_0402"}));
+  DecalMapForm->hide();
+
+  MainForm->close();
+  QDialog later;
+  QTimer::singleShot(0, &later, [&] { later.accept(); });
+  EXPECT_EQ(later.exec(), QDialog::Accepted);
+  run.reset();
   SetFileChoiceHook(previousChoice);
 }
 

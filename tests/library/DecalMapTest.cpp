@@ -8,7 +8,10 @@
 #include "UtilFiles.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -163,4 +166,96 @@ TEST_F(DecalMapTest, GridShowsTheMapAndTheNavigatorWalksIt) {
   EXPECT_EQ(DecalMapRows(Map())[0].UsrDecalName, "SOIC8");
   form_->NavDelete->click();
   EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"U2", "SO14"}}));
+}
+
+namespace {
+
+// The open cell editor of the grid (the closed ones are hidden until deleted).
+QLineEdit *CellEditor(QTableView *grid) {
+  for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+    if (edit->isVisible())
+      return edit;
+  return nullptr;
+}
+
+// The rows as "name=target", in the table's order.
+QStringList Pairs(TDataTable &table) {
+  QStringList pairs;
+  for (const TDecalMapRow &r : DecalMapRows(table))
+    pairs << r.MyDecalName + "=" + r.UsrDecalName;
+  return pairs;
+}
+
+QStringList ViewWarnings;
+void KeepWarnings(QtMsgType type, const QMessageLogContext &, const QString &text) {
+  if (type == QtWarningMsg || type == QtCriticalMsg)
+    ViewWarnings << text;
+}
+
+} // namespace
+
+TEST_F(DecalMapTest, TypedNamesAndTargetsStayWithTheirRecordAcrossTheResort) {
+  Add("ZZZ", "LAST");
+  Add("AAA", "FIRST");
+  form_->show();
+  QTableView *grid = form_->DecalMapGrid;
+  ViewWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(KeepWarnings);
+
+  // Two new rows, each named and given its target by keys: Tab goes from the
+  // name to the target of the same record, although naming it re-sorts the rows.
+  const struct {
+    const char *Mine, *Theirs;
+  } typed[] = {{"R0402", "RES_0402"}, {"MSOP-8T", "MSOP 8 PIN"}};
+  for (const auto &t : typed) {
+    SCOPED_TRACE(t.Mine);
+    QTest::mouseClick(form_->NavInsert, Qt::LeftButton);
+    QLineEdit *name = CellEditor(grid);
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, t.Mine);
+    QTest::keyClick(name, Qt::Key_Tab);
+    QLineEdit *target = CellEditor(grid);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(grid->model()->data(grid->currentIndex().siblingAtColumn(1)).toString(), t.Mine);
+    QTest::keyClicks(target, t.Theirs);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents(); // Enter commits once the editor has seen it
+  }
+
+  // A double click renames a record so that it moves; its target follows.
+  const int aaa = 0;
+  ASSERT_EQ(grid->model()->data(grid->model()->index(aaa, 1)).toString(), "AAA");
+  const QPoint cell = grid->visualRect(grid->model()->index(aaa, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QLineEdit *rename = CellEditor(grid);
+  ASSERT_NE(rename, nullptr);
+  rename->selectAll();
+  QTest::keyClicks(rename, "ZZZ1");
+  QTest::keyClick(rename, Qt::Key_Tab);
+  QLineEdit *retarget = CellEditor(grid);
+  ASSERT_NE(retarget, nullptr);
+  retarget->selectAll();
+  QTest::keyClicks(retarget, "MOVED");
+  QTest::keyClick(retarget, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(previous);
+
+  EXPECT_EQ(Pairs(Map()),
+            QStringList({"MSOP-8T=MSOP 8 PIN", "R0402=RES_0402", "ZZZ=LAST", "ZZZ1=MOVED"}));
+  EXPECT_EQ(grid->model()->data(grid->currentIndex()).toString(), "MOVED");
+  EXPECT_TRUE(ViewWarnings.isEmpty()) << ViewWarnings.join('|').toStdString();
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+TEST_F(DecalMapTest, NameColumnShowsItsWholeTitleAtEveryOpening) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    form_->show();
+    const QHeaderView *header = form_->DecalMapGrid->horizontalHeader();
+    EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+    EXPECT_GE(header->sectionSize(1),
+              header->fontMetrics().horizontalAdvance("Local Decal / RefDes"));
+    form_->hide();
+  }
 }

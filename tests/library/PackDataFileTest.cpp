@@ -360,3 +360,36 @@ TEST_F(PackDataFileTest, SyncUpReadsAFileOnceUnlessForced) {
 }
 
 } // namespace
+
+TEST_F(PackDataFileTest, ExtentsBeyondTheBoundAreRefusedNamingThePackage) {
+  Add("WIDE_OLD", 44000, "Quorvel");
+  // Each record with one extent line replaced (MinX, MinY, MaxX, MaxY).
+  const struct {
+    const char *Name;
+    int Line;
+    const char *Value;
+    bool Read;
+  } cases[] = {
+      {"AT_BOUND", 3, "-1000000", true},   {"PAST_MINX", 3, "-1000001", false},
+      {"PAST_MINY", 4, "-4000000", false}, {"PAST_MAXX", 5, "1000001", false},
+      {"WIDE_OLD", 6, "20000000", false},
+  };
+  QString text;
+  for (const auto &c : cases) {
+    QStringList lines = Record(c.Name, "45000.00000", "Quorvel").split("\r\n");
+    lines[c.Line] = c.Value;
+    text += lines.join("\r\n");
+  }
+  WriteFile(text);
+  TMessageRecorder recorder;
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, false, deleted, false), 1);
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Package Extent Beyond +/-1000000 mil. Not Read: PAST_MINX, PAST_MINY, "
+                        "PAST_MAXX, WIDE_OLD"});
+  // The library's own copy of a refused package stays as it was.
+  EXPECT_EQ(Names(), QStringList({"AT_BOUND", "WIDE_OLD"}));
+  EXPECT_EQ(Find("WIDE_OLD").Desc, "local copy of WIDE_OLD");
+  EXPECT_EQ(deleted, 0);
+  EXPECT_TRUE(Log().contains("Package Extent Out of Range, Not Read: PAST_MINX"));
+}

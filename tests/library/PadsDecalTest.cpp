@@ -487,3 +487,41 @@ TEST_F(PadsDecalFileTest, LayoutMatchesTheOutsideSamples) {
     EXPECT_EQ(lines[1], "");
   }
 }
+
+TEST_F(PadsDecalFileTest, NameWithABlankIsRefusedBeforeAnyFileIsTouched) {
+  for (const char *name : {"R 0603", "R0603 ", "R\t0603"}) {
+    SCOPED_TRACE(name);
+    messages_.Clear();
+    TestSupport::WriteAll(File("old.d"), "old decals");
+    TestSupport::WriteAll(File("old.p"), "old part types");
+    EXPECT_FALSE(WritePADSDecal(
+        File("old.d"), name, PackageOf({{TID_GraphicType::SolidRect, 30, 10}}), 50, true, 45000));
+    EXPECT_EQ(messages_.Texts(),
+              QStringList{QString("Decal Not Written. Decal Name Has a Blank: \"%1\"").arg(name)});
+    EXPECT_EQ(TestSupport::ReadAll(File("old.d")), "old decals");
+    EXPECT_EQ(TestSupport::ReadAll(File("old.p")), "old part types");
+  }
+  EXPECT_FALSE(DecalNameHasBlank("R0603-1_A"));
+}
+
+TEST_F(PadsDecalFileTest, PackageWithoutLiveLeadsDeclaresNoPadStackAndReadsBack) {
+  TID_Package none = GoldenPackage();
+  none.Leads.clear();
+  TID_Package allDeleted = PackageOf({{TID_GraphicType::SolidRect, 30, 10}});
+  allDeleted.Leads[0].Deleted = true;
+  for (const TID_Package *p : {&none, &allDeleted}) {
+    for (int32_t version : {50, 90}) {
+      SCOPED_TRACE(version);
+      ASSERT_TRUE(WritePADSDecal(File("e.d"), "EMPTY", *p, version, true, 46000));
+      const QStringList lines = FileLines(File("e.d"));
+      const QStringList head = lines.value(2).split(' ', Qt::SkipEmptyParts);
+      ASSERT_GE(head.size(), 10);
+      EXPECT_EQ(head[8], "0");
+      EXPECT_EQ(head[9], "0");
+      TDecalCounts counts;
+      QString why;
+      EXPECT_TRUE(ReadDecalStructure(lines, counts, why)) << why.toStdString();
+      EXPECT_TRUE(StackLines(lines).isEmpty());
+    }
+  }
+}

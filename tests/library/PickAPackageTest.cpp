@@ -14,8 +14,10 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -117,6 +119,30 @@ protected:
       picker_->PackDescListClick();
     else
       picker_->PackDescList->setCurrentRow(row);
+  }
+
+  // A click on the row as the window system delivers it.
+  void Click(const QString &name, bool twice = false) {
+    QListWidget *list = picker_->PackDescList;
+    const int row = int(Items(picker_->PackNameList).indexOf(name));
+    ASSERT_GE(row, 0) << name.toStdString();
+    list->scrollToItem(list->item(row));
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    if (twice)
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    else
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+
+  // The package the row, the name field, the preview and the drawing show.
+  void ExpectPicked(const QString &name) {
+    const int row = picker_->PackDescList->currentRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(picker_->PackNameList->item(row)->text(), name);
+    EXPECT_TRUE(picker_->PackDescList->item(row)->isSelected());
+    EXPECT_EQ(picker_->TargetPack->text(), name);
+    EXPECT_EQ(previews_.value(previews_.size() - 1), name);
+    EXPECT_TRUE(picker_->DrawnTexts.contains(name)) << picker_->DrawnTexts.join('|').toStdString();
   }
 
   // Answers the name dialog when it shows: with the name and Save, or Cancel.
@@ -515,6 +541,29 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
 }
 
+TEST_F(PickerTest, NameDialogRefusesAPastedNameWithABlankInside) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    messages_.Clear();
+    names_->PackName->setText("OLD");
+    names_->open();
+    ASSERT_TRUE(names_->isVisible());
+    names_->PackName->selectAll();
+    QGuiApplication::clipboard()->setText(" r 0603 ");
+    QTest::keyClick(names_->PackName, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(names_->PackName->text(), "R 0603");
+    QTest::mouseClick(names_->SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts(), QStringList{"Bad Package Name. No Blanks Allowed: \"R 0603\""});
+    EXPECT_TRUE(names_->isVisible());
+    names_->PackName->selectAll();
+    QTest::keyClicks(names_->PackName, "r0603");
+    QTest::mouseClick(names_->SaveBtn, Qt::LeftButton);
+    EXPECT_FALSE(names_->isVisible());
+    EXPECT_EQ(names_->result(), QDialog::Accepted);
+    EXPECT_EQ(names_->PackName->text(), "R0603");
+  }
+}
+
 TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
   TPackageRec exist = Package("EXIST", "existing");
   exist.PackPDF = "exist.pdf";
@@ -626,6 +675,119 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
   EXPECT_EQ(messages_.Texts(),
             QStringList{"Locked Package. Starting Editor without Initial Package Data."});
   EXPECT_EQ(editorIn_, "none");
+}
+
+// ---- Picking by mouse and keys --------------------------------------------------
+
+TEST_F(PickerTest, ClickedRowIsThePackageThatIsWrittenEditedAndDeleted) {
+  for (const char *name : {"AAA", "BBB", "CCC"})
+    Put(Package(name, QString("pack ") + name));
+  QLineEdit mainField;
+  SetPackTargetEdit(&mainField);
+  PCBDecalPath = home_.Path();
+  SystemOptions.DecalVersion = "90";
+  SetFileChoiceHook([this](const TFileChoice &) { return home_.File("out.d"); });
+  QStringList edited;
+  PickerHooks.RunPackageEditor = [&edited](const QString &, const QString &name) {
+    edited << name;
+    return name;
+  };
+  Show();
+
+  for (const char *name : {"AAA", "CCC", "BBB"}) {
+    SCOPED_TRACE(name);
+    Click(name);
+    ExpectPicked(name);
+    EXPECT_EQ(mainField.text(), name);
+  }
+  // Keys move the pick as clicks do.
+  QTest::keyClick(picker_->PackDescList, Qt::Key_Down);
+  ExpectPicked("CCC");
+  QTest::keyClick(picker_->PackDescList, Qt::Key_Up);
+  ExpectPicked("BBB");
+
+  picker_->WriteDecal->click();
+  ASSERT_TRUE(QFileInfo::exists(home_.File("out.d")));
+  EXPECT_TRUE(ReadTextLines(home_.File("out.d")).value(2).startsWith("BBB   "));
+  QTest::mouseClick(picker_->EditBtn, Qt::LeftButton);
+  EXPECT_EQ(edited, QStringList{"BBB"});
+
+  QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
+  EXPECT_EQ(Items(picker_->PackNameList), QStringList({"AAA", "CCC"}));
+  for (const char *kept : {"AAA", "CCC"}) {
+    TPackageRec rec;
+    PackFind(data_, kept, rec);
+    EXPECT_EQ(rec.Package, kept);
+  }
+  TPackageRec gone;
+  PackFind(data_, "BBB", gone);
+  EXPECT_TRUE(gone.Package.isEmpty());
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  SetPackTargetEdit(nullptr);
+  SystemOptions = TSystemOptions();
+}
+
+TEST_F(PickerTest, DoubleClickSearchesForTheRowAndKeepsItsPackage) {
+  for (const char *name : {"AAA", "BBB", "CCC"})
+    Put(Package(name, QString("pack ") + name));
+  Show();
+  Click("AAA");
+  Click("CCC", true);
+  EXPECT_EQ(picker_->TargetPack->text(), "CCC");
+  EXPECT_EQ(previews_.last(), "CCC");
+  EXPECT_TRUE(picker_->DrawnTexts.contains("CCC"));
+  // The list of hits highlights only the picked package, if any.
+  const int row = picker_->PackDescList->currentRow();
+  if (row >= 0) {
+    EXPECT_EQ(picker_->PackNameList->item(row)->text(), "CCC");
+  }
+}
+
+TEST_F(PickerTest, RestoreFromMinimisedKeepsThePickAndAReopeningStartsAfresh) {
+  for (const char *name : {"AAA", "BBB"})
+    Put(Package(name, QString("pack ") + name));
+  PCBDecalPath = home_.Path();
+  SystemOptions.DecalVersion = "50";
+  SetFileChoiceHook([this](const TFileChoice &) { return home_.File("out.d"); });
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    Show();
+    EXPECT_EQ(picker_->TargetPack->text(), "UNASSIGNED");
+    EXPECT_EQ(picker_->PackDescList->currentRow(), -1);
+    EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+    Click("AAA");
+    Click("BBB");
+    picker_->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    picker_->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    ExpectPicked("BBB");
+    QFile::remove(home_.File("out.d"));
+    picker_->WriteDecal->click();
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    EXPECT_TRUE(ReadTextLines(home_.File("out.d")).value(2).startsWith("BBB   "));
+    picker_->hide();
+  }
+  SystemOptions = TSystemOptions();
+}
+
+TEST_F(PickerTest, HugeExtentDrawsNoDotsCloserThanAFewPixels) {
+  TPackageRec huge = Package("HUGE", "four million mils");
+  huge.MinX = huge.MinY = -4000000;
+  huge.MaxX = huge.MaxY = 4000000;
+  QImage image(400, 300, QImage::Format_RGB32);
+  TID_ViewPort vp;
+  const TPickView view =
+      PickViewGeometry(400, 300, huge.MinX, huge.MaxX, huge.MinY, huge.MaxY, 1, 0, 0, false);
+  const QStringList texts = DrawPickedPackage(image, vp, huge, view);
+  EXPECT_EQ(texts.last(), "1000 Mil Grid");
+  int white = 0;
+  for (int y = 30; y < 270; ++y)
+    for (int x = 20; x < 380; ++x)
+      white += image.pixelColor(x, y) == QColor(Qt::white);
+  EXPECT_LT(white, 360 * 240 / 16);
+  // The size text of an extent past the 32-bit range.
+  EXPECT_EQ(PickSizeText(4000000009LL, 9, true), "4000000000mil x 0mil");
 }
 
 // ---- Deleting --------------------------------------------------------------------
