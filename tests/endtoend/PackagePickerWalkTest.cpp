@@ -72,23 +72,39 @@ QTreeWidgetItem *FirstPart() {
   return nullptr;
 }
 
-TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
-  TestSupport::TempHome home;
+// The program installed into the base folder, its package library holding
+// SOIC-8, SOIC-14 and QFN-16.
+void InstallWithThreePackages(const TestSupport::TempHome &home) {
   QString output;
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   ResetSettingTargets();
-  {
-    TPVData library;
-    library.PK_FileNameSet(home.File("Data/PackData.db"));
-    ASSERT_TRUE(library.PK_Connect());
-    // The index finds packages by their descriptions, which name them.
-    for (const auto &[name, desc] : {std::pair{"SOIC-8", "SOIC-8 small outline, 8 pins"},
-                                     std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
-                                     std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
-      ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
-    library.Close();
-  }
+  TPVData library;
+  library.PK_FileNameSet(home.File("Data/PackData.db"));
+  ASSERT_TRUE(library.PK_Connect());
+  // The index finds packages by their descriptions, which name them.
+  for (const auto &[name, desc] : {std::pair{"SOIC-8", "SOIC-8 small outline, 8 pins"},
+                                   std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
+                                   std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
+    ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
+  library.Close();
+}
+
+// The program's first start on that base folder, its main window shown.
+std::unique_ptr<TStartUpWindows> FirstStart() {
+  EXPECT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
+  FreshInstall = true;
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  QCoreApplication::processEvents();
+  return run;
+}
+
+TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
+  TestSupport::TempHome home;
+  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home));
 
   TMessageRecorder messages;
   QStringList answers;
@@ -101,13 +117,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   const TShellOpenHook previousShell =
       SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
 
-  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-  FreshInstall = true;
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
+  auto run = FirstStart();
   EXPECT_FALSE(PickPackageForm->isVisible()); // shown only while the index was synchronised
   EXPECT_EQ(PickPackageForm->PackCntrLbl->text(), "Avail Packs: 3 of 3");
 
@@ -242,32 +252,13 @@ QLineEdit *CellEditor(QTableView *grid) {
 // decal map keeps every row typed into it.
 TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsTypedRows) {
   TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-  ResetSettingTargets();
-  {
-    TPVData library;
-    library.PK_FileNameSet(home.File("Data/PackData.db"));
-    ASSERT_TRUE(library.PK_Connect());
-    for (const auto &[name, desc] : {std::pair{"SOIC-8", "SOIC-8 small outline, 8 pins"},
-                                     std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
-                                     std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
-      ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
-    library.Close();
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home));
 
   TMessageRecorder messages;
   QStringList answers;
   const TFileChoiceHook previousChoice = SetFileChoiceHook(
       [&](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
-  ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-  FreshInstall = true;
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
+  auto run = FirstStart();
 
   // Packages > Edit Packages, and the rows clicked one after another.
   MainForm->findChild<QAction *>("EditPackages1")->trigger();
