@@ -727,6 +727,22 @@ TEST_F(PickerTest, ClickedRowIsThePackageThatIsWrittenEditedAndDeleted) {
   SystemOptions = TSystemOptions();
 }
 
+TEST_F(PickerTest, SearchHitsArePickedByClicksOneAfterAnother) {
+  for (const char *name : {"AAA", "BBB", "CCC"})
+    Put(Package(name, QString("pack ") + name));
+  Show();
+  Click("AAA");
+  QTest::keyClicks(picker_->PickDesc, "pack");
+  QTest::keyClick(picker_->PickDesc, Qt::Key_Return);
+  ASSERT_EQ(Items(picker_->PackNameList), QStringList({"AAA", "BBB", "CCC"}));
+  EXPECT_EQ(picker_->TargetPack->text(), "AAA");
+  for (const char *name : {"CCC", "AAA", "BBB"}) {
+    SCOPED_TRACE(name);
+    Click(name);
+    ExpectPicked(name);
+  }
+}
+
 TEST_F(PickerTest, DoubleClickSearchesForTheRowAndKeepsItsPackage) {
   for (const char *name : {"AAA", "BBB", "CCC"})
     Put(Package(name, QString("pack ") + name));
