@@ -181,5 +181,8 @@ bool ReadApertureFile(const QString &fileName) {
   for (const QString &line : lines)
     stored = StoreApertureLine(tables, line) || stored;
   WriteTextLines(HomePath(THomeFile::ApertureDump), ApertureDumpLines(tables));
+  if (!stored)
+    Tell(QStringLiteral("No aperture was read from ") + fileName +
+         QStringLiteral(" by the aperture plug-in ") + library + QLatin1Char('.'));
   return stored;
 }

@@ -209,6 +209,9 @@ private:
     QStringList packData;
     for (line = Take(); !line.startsWith(Esc); line = Take())
       packData << line;
+    // Files put an empty line between the date and the package text.
+    if (!packData.isEmpty() && packData.first().isEmpty())
+      packData.removeFirst();
     rec.PackData = packData.join(QStringLiteral("\r\n"));
     if (extentOutOfRange)
       Refuse(rec);

@@ -183,11 +183,15 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     TPluginRead got;
     while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
       const TPartsListLine line = TakePartsListLine(text);
+      ++r.Read;
       log.Line(PartsListEchoLine(line));
+      // No designator by the designator rules: a blank, a quote, a comma or
+      // a "." (a value, a comma-separated line) makes it unusable.
       const QString prefix = RefDesPrefix(line.RefDes);
       if (prefix.isEmpty() || prefix.size() > 30) {
         log.Line(QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored"));
         log.Line();
+        ++r.BadRefDes;
         r.Warnings = true;
         continue;
       }
@@ -252,6 +256,11 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line(QStringLiteral("Input File Finished.  "));
   log.Line();
   log.Line();
+  if (r.BadRefDes > 0) {
+    log.Line(QString::number(r.BadRefDes) +
+             QStringLiteral(" Lines Ignored: Bad Reference Designator"));
+    log.Line();
+  }
   if (r.TooLong > 0) {
     log.Line(QString::number(r.TooLong) + QStringLiteral(" Lines Ignored: ") +
              LongerThanText(RefDesField, refWidth));
@@ -291,6 +300,11 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line(r.Missing == 0
                  ? QStringLiteral("All Part received data.")
                  : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
+    // A file mostly refused is no list of the job's parts: parts it did
+    // not name are kept.
+    r.MostlyRefused = 2 * r.BadRefDes > r.Read;
+    if (r.Missing > 0 && r.MostlyRefused)
+      log.Line(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted."));
   }
 
   const QString failure = r.Failed ? PluginFailureReason() : QString();
@@ -307,6 +321,10 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     r.FileStamp = ImportFileStamp(fileName);
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (tooLong > 0) {
+    ShellOpen(nullptr, QString(), r.LogFileName);
+  } else if (r.BadRefDes > 0) {
+    ShowMessage(QStringLiteral("No Part Read: no line of the file is in the fixed-column layout. "
+                               "Review Log File."));
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (!r.Failed && !IsCancelText(r.LastText)) {
     ShowMessage(QStringLiteral("Input File was Empty."));
@@ -414,7 +432,7 @@ QString ImportFileStamp(const QString &fileName) {
 
 TPartsListResult ImportPartsList(const QString &fileName, TPartsListJob &job) {
   TPartsListResult r = ReadPartsList(fileName, job, TReadMode::Import);
-  if (r.Accepted > 0 && r.Missing > 0) {
+  if (r.Accepted > 0 && r.Missing > 0 && !r.MostlyRefused) {
     const QString n = QString::number(r.Missing);
     const QString question = QStringLiteral("No data for ") + n + QStringLiteral(" Parts.") +
                              QStringLiteral("  Delete all ") + n + QStringLiteral(" Parts?");

@@ -66,9 +66,12 @@ struct TPartsListJob {
 };
 
 struct TPartsListResult {
-  bool Bound = false;  // the library was loaded
-  bool Loaded = false; // and its exports found
-  int Accepted = 0;    // valid lines applied
+  bool Bound = false;         // the library was loaded
+  bool Loaded = false;        // and its exports found
+  int Read = 0;               // lines the plug-in gave
+  int Accepted = 0;           // valid lines applied
+  int BadRefDes = 0;          // lines refused: no designator
+  bool MostlyRefused = false; // more than half the lines refused: nothing is deleted
   int NewParts = 0;
   int Missing = 0;        // parts that got no line
   int TooLong = 0;        // lines skipped: designator longer than the table's field

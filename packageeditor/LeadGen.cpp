@@ -5,6 +5,7 @@
 #include "UtilRefDes.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -81,38 +82,118 @@ int AppendLead(TPackEditState &ed, int32_t groupPinID, int32_t number) {
   return int(pkg.Leads.size()) - 1;
 }
 
-// Pin name of a grid lead; row and col count from 1.
-QString GridPinName(const TLeadGroupRec &g, int32_t row, int32_t col, int32_t n, int32_t base,
-                    bool lastRow) {
-  const int32_t N = g.PinCount, R = g.RowCount, b = base;
+// Place of a grid pin as the grid puts it, before locks and edge alignment.
+struct TGridSlot {
+  int32_t X = 0;
+  int32_t Row = 0; // from the bottom, 0-based
+};
+
+// Places of all pins of the group in generation order: full rows of n pins
+// from the bottom up, the last row holding the remaining pins.
+std::vector<TGridSlot> GridSlots(const TLeadGroupRec &g, int32_t n, int32_t last) {
+  std::vector<TGridSlot> places;
+  places.reserve(size_t(std::max<int32_t>(g.PinCount, 0)));
+  int32_t sx = CentringStart(n, g.PinPitch);
+  int32_t r = 0, c = 0;
+  bool lastRow = false, shift = false;
+  for (int32_t k = 0; k < g.PinCount; ++k) {
+    places.push_back({CheckedAdd(CheckedMul(g.PinPitch, shift ? c + 1 : c), sx), r});
+    ++c;
+    if (lastRow && last == 2 && c == 1 && n > 2)
+      shift = true;
+    if (c >= n) {
+      c = 0;
+      ++r;
+      if (r + 1 == g.RowCount) {
+        lastRow = true;
+        if (last == 1)
+          sx = 0;
+        else if (last == 2)
+          sx = -(CheckedMul(g.PinPitch, n - 1) / 2);
+        else
+          sx = CentringStart(last, g.PinPitch);
+      }
+    }
+  }
+  return places;
+}
+
+// Names of the grid pins in generation order. Numbers run 1..N (after the
+// base) in the order the choice names, whichever row is the short one;
+// letter names take the row (or column) letter and the place in the row.
+QStringList GridPinNames(const TLeadGroupRec &g, const std::vector<TGridSlot> &places,
+                         int32_t base) {
+  const int32_t R = g.RowCount;
+  const bool ttob = g.PinColOrder == pcoTtoB;
   const bool rtol = g.PinNumOrder == pnoRtoL;
   const bool ccw = g.PinNumOrder == pnoCCW;
-  int32_t number = 0;
-  switch (g.PinNameStyle) {
-  case pnsARow:
-    return RowLetters(row) + QString::number(rtol ? n - col + 1 : col);
-  case pnsACol:
-    return RowLetters(rtol ? n - col + 1 : col) + QString::number(row);
-  case pnsNRow:
-    if (rtol)
-      number = (row - 1) * n + n - col + 1 + b;
-    else if (!ccw || row % 2 == 1)
-      number = (row - 1) * n + col + b;
-    else if (lastRow)
-      number = N - col + 1 + b;
-    else
-      number = n * row - col + 1 + b;
-    break;
-  case pnsNCol:
-    if (rtol)
-      number = R * (n - col) + row + b;
-    else if (!ccw || col % 2 == 1)
-      number = R * (col - 1) + row + b;
-    else
-      number = R * col - row + 1 + b;
-    break;
+  const size_t count = places.size();
+  // Row 1 is the top row for "Top to Bottom", the bottom row otherwise.
+  auto rowNum = [&](const TGridSlot &s) { return ttob ? R - s.Row : s.Row + 1; };
+
+  QStringList names;
+  names.reserve(int(count));
+  if (g.PinNameStyle == pnsARow || g.PinNameStyle == pnsACol) {
+    // A row's pins come left to right in generation order.
+    std::vector<int32_t> inRow(count > 0 ? size_t(places.back().Row) + 1 : 0, 0);
+    std::vector<int32_t> place(count);
+    for (size_t k = 0; k < count; ++k)
+      place[k] = inRow[size_t(places[k].Row)]++;
+    for (size_t k = 0; k < count; ++k) {
+      const int32_t m = inRow[size_t(places[k].Row)];
+      const int32_t col = rtol ? m - place[k] : place[k] + 1;
+      if (g.PinNameStyle == pnsARow)
+        names << RowLetters(rowNum(places[k])) + QString::number(col);
+      else
+        names << RowLetters(col) + QString::number(rowNum(places[k]));
+    }
+    return names;
   }
-  return QString::number(number);
+
+  // Numbers: pins ordered line by line (rows, or columns by their X), each
+  // line in its own direction. Counter-clockwise seen from the top: by rows
+  // the first row runs left to right when it is the bottom row and right to
+  // left when it is the top row, and the rows alternate.
+  std::vector<int32_t> columns;
+  if (g.PinNameStyle == pnsNCol) {
+    for (const TGridSlot &s : places)
+      columns.push_back(s.X);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  }
+  struct TKey {
+    int64_t Line = 0;
+    int64_t Along = 0;
+  };
+  std::vector<TKey> keys(count);
+  for (size_t k = 0; k < count; ++k) {
+    const TGridSlot &s = places[k];
+    if (g.PinNameStyle == pnsNRow) {
+      const int64_t line = rowNum(s) - 1;
+      int64_t dir = rtol ? -1 : 1;
+      if (ccw)
+        dir = (ttob ? -1 : 1) * (line % 2 == 0 ? 1 : -1);
+      keys[k] = {line, dir * s.X};
+    } else {
+      const int64_t col = std::lower_bound(columns.begin(), columns.end(), s.X) - columns.begin();
+      const int64_t line = rtol ? int64_t(columns.size()) - 1 - col : col;
+      const int64_t dir = ccw && line % 2 == 1 ? -1 : 1;
+      keys[k] = {line, dir * rowNum(s)};
+    }
+  }
+  std::vector<size_t> order(count);
+  for (size_t k = 0; k < count; ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return keys[a].Line != keys[b].Line ? keys[a].Line < keys[b].Line
+                                        : keys[a].Along < keys[b].Along;
+  });
+  std::vector<int32_t> number(count);
+  for (size_t rank = 0; rank < count; ++rank)
+    number[order[rank]] = CheckedAdd(int32_t(rank) + 1, base);
+  for (size_t k = 0; k < count; ++k)
+    names << QString::number(number[k]);
+  return names;
 }
 
 TToePosition GridToe(const TLeadGroupRec &g, const TLeadRec &l) {
@@ -152,18 +233,19 @@ void CopyGroupLengths(TLeadRec &l, const TLeadGroupRec &g) {
   l.BotLengthText = g.BotLengthText;
 }
 
-void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, int32_t last) {
+void GenerateGrid(TPackEditState &ed, int32_t base, int32_t n, int32_t last) {
   const TLeadGroupRec g = ed.Group();
-  int32_t sx = CentringStart(n, g.PinPitch);
   const int32_t sy = CentringStart(g.RowCount, g.RowPitch);
-  int32_t k = 0, r = 0, c = 0, colNum = 1, number = base;
-  bool lastRow = false, shift = false;
-  while (k < g.PinCount) {
+  const std::vector<TGridSlot> places = GridSlots(g, n, last);
+  const QStringList names = GridPinNames(g, places, base);
+  int32_t number = base;
+  for (int32_t k = 0; k < g.PinCount; ++k, ++number) {
+    const TGridSlot &slot = places[size_t(k)];
     const int idx = AppendLead(ed, k, number);
     TLeadRec &l = ed.CurPackage.Leads[size_t(idx)];
     if (!l.LockedPos) {
-      l.XPosition = CheckedAdd(CheckedMul(g.PinPitch, shift ? c + 1 : c), sx);
-      l.YPosition = CheckedAdd(CheckedMul(g.RowPitch, r), sy);
+      l.XPosition = slot.X;
+      l.YPosition = CheckedAdd(CheckedMul(g.RowPitch, slot.Row), sy);
     }
     if (!l.LockedSize) {
       l.XSize = g.XSize;
@@ -175,7 +257,7 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
       AlignLeadToEdge(ed, idx);
     SetHoleValues(ed, idx, false);
     if (!l.LockedName)
-      l.Name = GridPinName(g, rowNum, colNum, n, base, lastRow);
+      l.Name = names[k];
     if (!l.LockedPAD)
       l.Toe = GridToe(g, l);
     if (!l.LockedPinType)
@@ -188,27 +270,6 @@ void GenerateGrid(TPackEditState &ed, int32_t base, int32_t rowNum, int32_t n, i
       l.OnTop = SideOfPin(ed, k);
       l.ConOffsetX = l.OnTop ? g.ConTopX : g.ConBotX;
       l.ConOffsetY = l.OnTop ? g.ConTopY : g.ConBotY;
-    }
-    ++k;
-    ++colNum;
-    ++number;
-    ++c;
-    if (lastRow && last == 2 && c == 1 && n > 2)
-      shift = true;
-    if (c >= n) {
-      colNum = 1;
-      rowNum += g.PinColOrder == pcoTtoB ? -1 : 1;
-      c = 0;
-      ++r;
-      if (r + 1 == g.RowCount) {
-        lastRow = true;
-        if (last == 1)
-          sx = 0;
-        else if (last == 2)
-          sx = -(CheckedMul(g.PinPitch, n - 1) / 2);
-        else
-          sx = CentringStart(last, g.PinPitch);
-      }
     }
   }
 }
@@ -363,7 +424,6 @@ void GenerateGroupLeads(TPackEditState &ed) {
   int32_t base = NextPinNumber(ed);
   if (ed.CurLG == 0)
     --base;
-  const int32_t rowNum = g.PinColOrder == pcoTtoB ? g.RowCount : 1;
   int32_t n = std::max<int32_t>(g.PinCount / g.RowCount, 0);
   while (int64_t(g.RowCount) * n < g.PinCount)
     ++n;
@@ -372,7 +432,7 @@ void GenerateGroupLeads(TPackEditState &ed) {
   case ptGW:
   case ptBGA:
   case ptDiscrete:
-    GenerateGrid(ed, base, rowNum, n, last);
+    GenerateGrid(ed, base, n, last);
     break;
   case ptQuad:
     GenerateQuad(ed, base);

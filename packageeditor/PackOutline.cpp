@@ -246,6 +246,8 @@ void CalcCourtyard(TPackEditState &ed) {
   CalcFileExtent(pkg.Pads);
   CalcFileExtent(pkg.Outline);
 
+  // The courtyard encloses the whole land pattern: pads and paste may reach
+  // beyond the pins (toe and side lengths).
   TBodyBox box;
   bool started = false;
   for (int32_t i = 0; i < pkg.Pins.ShapeCount; ++i) {
@@ -253,6 +255,14 @@ void CalcCourtyard(TPackEditState &ed) {
     if (ShapeBox(pkg.Pins.Shapes[size_t(i)], b))
       Grow(box, started, b);
   }
+  for (const TID_DrawFileFormat *layer : {&pkg.Pads, &pkg.Paste})
+    for (int32_t i = 0; i < layer->ShapeCount; ++i) {
+      const TID_DrawRecord &s = layer->Shapes[size_t(i)];
+      TBodyBox b;
+      // A through-hole lead's paste is an empty record at the origin.
+      if (!s.Deleted && ShapeBox(s, b) && (b.XMin < b.XMax || b.YMin < b.YMax))
+        Grow(box, started, b);
+    }
   if (pkg.CourtIncludeOutline)
     for (int32_t i = 0; i < pkg.Outline.ShapeCount; ++i) {
       const TID_DrawRecord &s = pkg.Outline.Shapes[size_t(i)];

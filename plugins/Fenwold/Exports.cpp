@@ -2,4 +2,4 @@
 #include "FenwoldConvert.h"
 #include "PluginExports.h"
 
-TARNWICK_READER_PLUGIN(Fenwold::Convert, u"USER CANCELED", u"0.1")
+TARNWICK_READER_PLUGIN(Fenwold::Convert, u"USER CANCELED", u"0.1", UtilDll::TOpenFailure::Fail)

@@ -6,7 +6,13 @@ using namespace UtilDll;
 
 TConvert Convert(const Text &line, Text &out, Text &) {
   Text refPiece = Piece(line, 1, 11);
-  const Text refDes = UpperCaseAscii(NextField(refPiece));
+  const Text column = UpperCaseAscii(TrimBlanks(refPiece));
+  const Text field = UpperCaseAscii(NextField(refPiece));
+  // A comma or a quote in the designator columns marks a line that is not
+  // in the fixed-column layout (a comma-separated list): it goes on with
+  // its whole designator columns, so that the import refuses it and says so.
+  const bool inLayout = column.find_first_of(u",\"") == Text::npos;
+  const Text refDes = inLayout ? field : column;
   const Text value = TrimBlanks(Piece(line, 12, 17));
   Text pkgPiece = Piece(line, 29, 31);
   Text package = UpperCaseAscii(NextField(pkgPiece));
@@ -21,13 +27,15 @@ TConvert Convert(const Text &line, Text &out, Text &) {
       package.resize(at);
   }
 
-  if (refDes.empty() || RefDesPrefix(refDes).empty() || RefDesNumber(refDes) < 0)
+  if (refDes.empty())
+    return TConvert::Refuse;
+  if (inLayout && (RefDesPrefix(refDes).empty() || RefDesNumber(refDes) < 0))
     return TConvert::Refuse;
 
   const Text sep = u"  ";
   const Text empty = u"\"\"";
-  out = refDes + sep + QuoteStr(value) + sep + empty + sep + (package.empty() ? empty : package) + sep +
-        empty + sep + desc;
+  out = (inLayout ? refDes : QuoteStr(refDes)) + sep + QuoteStr(value) + sep + empty + sep +
+        (package.empty() ? empty : package) + sep + empty + sep + desc;
   return TConvert::Accept;
 }
 

@@ -2,4 +2,4 @@
 #include "MarluneConvert.h"
 #include "PluginExports.h"
 
-TARNWICK_READER_PLUGIN(Marlune::Convert, u"", nullptr)
+TARNWICK_READER_PLUGIN(Marlune::Convert, u"", nullptr, UtilDll::TOpenFailure::Fail)

@@ -1,5 +1,6 @@
-// Exports of the Ostrel MRP-list plug-in.
+// Exports of the Ostrel MRP-list plug-in; a file that cannot be read is an
+// empty input.
 #include "OstrelConvert.h"
 #include "PluginExports.h"
 
-TARNWICK_READER_PLUGIN(Ostrel::Convert, u"", nullptr)
+TARNWICK_READER_PLUGIN(Ostrel::Convert, u"", nullptr, UtilDll::TOpenFailure::EndOfInput)

@@ -1,14 +1,15 @@
 #pragma once
 // Defines a plug-in's SetFile and GetStr over one TPluginReader. Nothing is
 // thrown across the library boundary: a failure returns nullptr and leaves
-// its reason in the error hand-over file.
+// its reason in the error hand-over file. openFailure says what an input
+// file that cannot be read gives.
 #include "PluginAbi.h"
 #include "Util_Dll.h"
 
-#define TARNWICK_READER_PLUGIN(converter, idleText, setFileResult)                                 \
+#define TARNWICK_READER_PLUGIN(converter, idleText, setFileResult, openFailure)                    \
   namespace {                                                                                      \
   UtilDll::TPluginReader &Reader() {                                                               \
-    static UtilDll::TPluginReader reader(converter, idleText);                                     \
+    static UtilDll::TPluginReader reader(converter, idleText, openFailure);                        \
     return reader;                                                                                 \
   }                                                                                                \
   }                                                                                                \

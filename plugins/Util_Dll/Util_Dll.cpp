@@ -276,14 +276,17 @@ void TPluginReader::SetFile(const char16_t *path) {
 }
 
 bool TPluginReader::Open() {
+  const bool report = openFailure_ == TOpenFailure::Fail;
   std::ifstream in(ToUtf8(fileName_), std::ios::binary);
   if (!in) {
-    ReportError(u"Cannot open file: " + fileName_);
+    if (report)
+      ReportError(u"Cannot open file: " + fileName_);
     return false;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    ReportError(u"Cannot read file: " + fileName_);
+    if (report)
+      ReportError(u"Cannot read file: " + fileName_);
     return false;
   }
   content_ = DecodeFileBytes(bytes);
@@ -319,6 +322,10 @@ const char16_t *TPluginReader::GetStr() {
   }
   if (!opened_ && !Open()) {
     Finish();
+    if (openFailure_ == TOpenFailure::EndOfInput) {
+      result_.clear();
+      return result_.c_str();
+    }
     return nullptr;
   }
   result_.clear();

@@ -50,13 +50,19 @@ void ReportError(const Text &message);
 enum class TConvert { Accept, Refuse, Fail };
 using TConverter = std::function<TConvert(const Text &line, Text &out, Text &error)>;
 
+// What GetStr gives for an input file that cannot be read: a failure
+// (nullptr, the reason in the hand-over file), or the end of the input.
+enum class TOpenFailure { Fail, EndOfInput };
+
 // The state machine every plug-in shares: SetFile names the input, each
 // GetStr returns the next accepted line, "" once at the end of the input,
 // then the idle text until SetFile names a file again.
 class TPluginReader {
 public:
-  TPluginReader(TConverter converter, Text idleResult)
-      : converter_(std::move(converter)), idle_(std::move(idleResult)) {}
+  TPluginReader(TConverter converter, Text idleResult,
+                TOpenFailure openFailure = TOpenFailure::Fail)
+      : converter_(std::move(converter)), idle_(std::move(idleResult)),
+        openFailure_(openFailure) {}
 
   void SetFile(const char16_t *path);
   // nullptr when the input cannot be read or a line fails to convert; the
@@ -70,6 +76,7 @@ private:
 
   TConverter converter_;
   Text idle_;
+  TOpenFailure openFailure_;
   Text fileName_;
   bool opened_ = false;
   Text content_;

@@ -2,6 +2,8 @@
 
 #include "Messages.h"
 #include "PackLibraryFixture.h"
+#include "PackageDetails.h"
+#include "PackageIO.h"
 #include "UtilFiles.h"
 
 #include <QBuffer>
@@ -392,4 +394,28 @@ TEST_F(PackDataFileTest, ExtentsBeyondTheBoundAreRefusedNamingThePackage) {
   EXPECT_EQ(Find("WIDE_OLD").Desc, "local copy of WIDE_OLD");
   EXPECT_EQ(deleted, 0);
   EXPECT_TRUE(Log().contains("Package Extent Out of Range, Not Read: PAST_MINX"));
+}
+
+// Files put an empty line between the date and the package text; the
+// record's package text starts after it and opens.
+TEST_F(PackDataFileTest, AnEmptyLineAfterTheDateIsNotPartOfThePackageText) {
+  TID_Package made;
+  InitPackage(made);
+  QString packageText, viewText;
+  PackageToText(made, packageText, viewText);
+  QString record = Record("EMPTY_LINE", "45000.50000", "Quorvel");
+  record.replace("45000.50000\r\nVER 0.52\r\n", "45000.50000\r\n\r\n" + packageText + "\r\n");
+  WriteFile(record);
+  int deleted = -1;
+  ASSERT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
+
+  const TPackageRec r = Find("EMPTY_LINE");
+  EXPECT_EQ(r.PackData, packageText);
+  TMessageRecorder messages;
+  TID_Package opened;
+  QString version;
+  TextToPackage(r.PackData, opened, version);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  EXPECT_FALSE(PackageReadFailed);
+  EXPECT_EQ(version, "0.52");
 }

@@ -20,8 +20,8 @@
 // The editor adds the goals to the maximum-material lead instead of
 // stacking tolerances, so the parts are entered as a user would from their
 // data sheets: lead span, terminal length and width at their maximum. The
-// courtyard spacing is entered as the excess across the leads and as the toe
-// goal plus the excess along them (the courtyard is measured from the pins).
+// courtyard spacing is entered as the courtyard excess: the courtyard
+// encloses the pads.
 // Agreement within 0.05 mm is required (pad size, pad spacing, courtyard).
 
 #include "PackEditTestSupport.h"
@@ -135,7 +135,7 @@ TEST_F(IPCReference, Soic8) {
   pkg.LineWidth = 0;
   pkg.CourtIncludeOutline = true;
   pkg.CourtX = 250;
-  pkg.CourtY = 350 + 250;
+  pkg.CourtY = 250;
   RegeneratePackage(ed_);
   ASSERT_EQ(pkg.Leads.size(), 8u);
 
@@ -159,7 +159,7 @@ TEST_F(IPCReference, ChipResistor0603) {
   const TLand ipc = IPC7351B({1.45, 1.75}, {0.10, 0.50}, {0.65, 0.95}, 0.35, -0.05, 0.00);
   Part(ptDiscrete, 2, 1, 1750, 0, 500, 950, "Chip Components, 1608 (0603) and Larger");
   TID_Package &pkg = ed_.CurPackage;
-  pkg.CourtX = 350 + 250;
+  pkg.CourtX = 250;
   pkg.CourtY = 250;
   RegeneratePackage(ed_);
   ASSERT_EQ(pkg.Leads.size(), 2u);
@@ -183,7 +183,7 @@ TEST_F(IPCReference, Qfn16) {
   Part(ptQuad, 16, 4, 500, 3100, 300, 500, "Bottom Only Terminations (QFN, SON)");
   TID_Package &pkg = ed_.CurPackage;
   pkg.CenterWidth = pkg.CenterHeight = 1700;
-  pkg.CourtX = pkg.CourtY = 300 + 250;
+  pkg.CourtX = pkg.CourtY = 250;
   ed_.Form.Pin1PosCBtn = true;
   RegeneratePackage(ed_);
   ASSERT_EQ(pkg.Leads.size(), 17u);

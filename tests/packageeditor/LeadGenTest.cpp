@@ -1,5 +1,7 @@
 #include "PackEditTestSupport.h"
 
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace PackTest;
@@ -110,6 +112,117 @@ INSTANTIATE_TEST_SUITE_P(
                   pnsNRow, pnoLtoR, pcoBtoT, {"1", "2"}, {{0, -1000}, {0, 1000}}, {B, T}}),
     [](const auto &info) { return std::string(info.param.Name); });
 // clang-format on
+
+namespace {
+
+// Names of a two-row (or n-row) gull wing of 1.27 mm pitch, in generation
+// order: the bottom row left to right, then the rows above.
+QStringList GridNames(int32_t pins, int32_t rows, TPinNameStyle style, TPinNumOrder order,
+                      TPinColOrder colOrder) {
+  TPackEditState ed = NewState();
+  TLeadGroupRec &g = ed.CurPackage.LeadGroups[0];
+  SetGroup(g, ptGW, pins, rows, 1270, 5000, 400, 800);
+  g.PinNameStyle = style;
+  g.PinNumOrder = order;
+  g.PinColOrder = colOrder;
+  GenerateLeads(ed);
+  return Names(ed.CurPackage);
+}
+
+QStringList NumberTexts(int32_t from, int32_t to) {
+  QStringList texts;
+  for (int32_t i = from; i <= to; ++i)
+    texts << QString::number(i);
+  return texts;
+}
+
+struct TGridNameCase {
+  const char *Name;
+  int32_t Pins, Rows;
+  TPinNameStyle Style;
+  TPinNumOrder Order;
+  TPinColOrder ColOrder;
+  QStringList Names; // generation order: bottom row left to right first
+};
+
+} // namespace
+
+class GridPinNames : public ::testing::TestWithParam<TGridNameCase> {};
+
+TEST_P(GridPinNames, InTheOrderTheChoiceNames) {
+  const TGridNameCase &c = GetParam();
+  EXPECT_EQ(GridNames(c.Pins, c.Rows, c.Style, c.Order, c.ColOrder), c.Names);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    ShortRowFirstOrLast, GridPinNames,
+    ::testing::Values(
+        // Counter-clockwise seen from the top: with the top row first, it
+        // runs right to left and the bottom row comes back left to right.
+        TGridNameCase{"FiveTopToBottomCCW", 5, 2, pnsNRow, pnoCCW, pcoTtoB, {"3", "4", "5", "2", "1"}},
+        TGridNameCase{"SixTopToBottomCCW", 6, 2, pnsNRow, pnoCCW, pcoTtoB, {"4", "5", "6", "3", "2", "1"}},
+        TGridNameCase{"FiveBottomToTopCCW", 5, 2, pnsNRow, pnoCCW, pcoBtoT, {"1", "2", "3", "5", "4"}},
+        TGridNameCase{"FiveTopToBottomLeftToRight", 5, 2, pnsNRow, pnoLtoR, pcoTtoB, {"3", "4", "5", "1", "2"}},
+        TGridNameCase{"SixTopToBottomLeftToRight", 6, 2, pnsNRow, pnoLtoR, pcoTtoB, {"4", "5", "6", "1", "2", "3"}},
+        TGridNameCase{"FiveBottomToTopRightToLeft", 5, 2, pnsNRow, pnoRtoL, pcoBtoT, {"3", "2", "1", "5", "4"}},
+        TGridNameCase{"FiveTopToBottomRightToLeft", 5, 2, pnsNRow, pnoRtoL, pcoTtoB, {"5", "4", "3", "2", "1"}},
+        TGridNameCase{"ThreeRightToLeft", 3, 2, pnsNRow, pnoRtoL, pcoBtoT, {"2", "1", "3"}},
+        TGridNameCase{"SevenRightToLeft", 7, 2, pnsNRow, pnoRtoL, pcoBtoT, {"4", "3", "2", "1", "7", "6", "5"}},
+        TGridNameCase{"SevenInThreeRowsTopToBottomCCW", 7, 3, pnsNRow, pnoCCW, pcoTtoB,
+                      {"7", "6", "5", "2", "3", "4", "1"}},
+        // By columns: the short row's pins belong to the columns they stand in.
+        TGridNameCase{"FiveByColumnBottomToTop", 5, 2, pnsNCol, pnoLtoR, pcoBtoT, {"1", "3", "4", "2", "5"}},
+        TGridNameCase{"FiveByColumnTopToBottomCCW", 5, 2, pnsNCol, pnoCCW, pcoTtoB, {"2", "3", "5", "1", "4"}},
+        TGridNameCase{"SevenByColumnRightToLeft", 7, 2, pnsNCol, pnoRtoL, pcoBtoT,
+                      {"7", "5", "3", "1", "6", "4", "2"}},
+        // Letter names count the places in each row from 1.
+        TGridNameCase{"FiveLettersRightToLeft", 5, 2, pnsARow, pnoRtoL, pcoBtoT, {"A3", "A2", "A1", "B2", "B1"}},
+        TGridNameCase{"FiveLetterColumnsTopToBottom", 5, 2, pnsACol, pnoLtoR, pcoTtoB, {"A2", "B2", "C2", "A1", "B1"}}),
+    [](const auto &info) { return std::string(info.param.Name); });
+// clang-format on
+
+// Every numbering choice, odd and even counts, short last rows of one, two
+// and more pins: the numbers are 1..N, each once; letter names are unique
+// and count 1..m along each row.
+TEST(LeadGen, GridNumbersAreOneToNEachOnceForEveryChoice) {
+  const std::pair<int32_t, int32_t> counts[] = {{1, 1}, {4, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 2},
+                                                {7, 2}, {8, 2}, {7, 3}, {8, 3}, {9, 3}, {10, 4}};
+  for (TPinNameStyle style : {pnsNRow, pnsNCol, pnsARow, pnsACol})
+    for (TPinNumOrder order : {pnoLtoR, pnoCCW, pnoRtoL})
+      for (TPinColOrder colOrder : {pcoTtoB, pcoBtoT})
+        for (const auto &[pins, rows] : counts) {
+          SCOPED_TRACE(testing::Message() << "style " << style << " order " << order << " rows "
+                                          << colOrder << " pins " << pins << "/" << rows);
+          QStringList names = GridNames(pins, rows, style, order, colOrder);
+          ASSERT_EQ(names.size(), pins);
+          if (style == pnsNRow || style == pnsNCol) {
+            std::sort(names.begin(), names.end(),
+                      [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+            EXPECT_EQ(names, NumberTexts(1, pins));
+          } else {
+            EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), pins);
+          }
+        }
+}
+
+// A later group's numbers follow the earlier groups' whatever its choice.
+TEST(LeadGen, LaterGroupNumbersFollowOnWithAShortRow) {
+  TPackEditState ed = NewState();
+  SetGroup(ed.CurPackage.LeadGroups[0], ptGW, 4, 2, 1000, 3000, 300, 300);
+  TLeadGroupRec second = ed.CurPackage.LeadGroups[0];
+  second.PinCount = 5;
+  second.PinNameStyle = pnsNRow;
+  second.PinNumOrder = pnoCCW;
+  second.PinColOrder = pcoTtoB;
+  ed.CurPackage.LeadGroups.push_back(second);
+  GenerateLeads(ed);
+  QStringList later;
+  for (const TLeadRec &l : ed.CurPackage.Leads)
+    if (l.GroupNumber == 1)
+      later << l.Name;
+  EXPECT_EQ(later, QStringList({"7", "8", "9", "6", "5"}));
+}
 
 TEST(LeadGen, ThroughHoleLeadsGetPlatingRingAndNoToe) {
   TPackEditState ed = NewState();

@@ -241,3 +241,68 @@ TEST(PackOutline, CourtyardOfAnEmptyPackageIsTheSpacingAroundTheOrigin) {
 }
 
 } // namespace
+
+namespace {
+
+struct TCourtCase {
+  const char *Name;
+  TLeadArrayStype Shape;
+  int32_t Pins, Rows, Pitch, RowPitch, XSize, YSize;
+  bool SMT;
+  int32_t PasteMinApp; // paste larger than its pad when above the pad size
+};
+
+// Absolute boxes of a layer's shapes that have an area.
+std::vector<TBodyBox> ShapeBoxes(const TID_DrawFileFormat &layer) {
+  std::vector<TBodyBox> boxes;
+  for (int32_t i = 0; i < layer.ShapeCount; ++i) {
+    const TID_DrawRecord &s = layer.Shapes[size_t(i)];
+    if (s.Deleted || s.XMin > s.XMax || (s.XMin == s.XMax && s.YMin == s.YMax))
+      continue;
+    boxes.push_back({s.X + s.XMin, s.Y + s.YMin, s.X + s.XMax, s.Y + s.YMax});
+  }
+  return boxes;
+}
+
+} // namespace
+
+// The courtyard encloses the land pattern: with a long toe (IPC "Max.")
+// the pads reach beyond the pins, and paste may be larger than its pad.
+TEST(PackOutline, CourtyardEnclosesPinsPadsAndPasteOfEveryStyle) {
+  const TCourtCase cases[] = {
+      {"gull wing", ptGW, 8, 2, 1270, 6000, 400, 1000, true, 0},
+      {"gull wing, large paste", ptGW, 8, 2, 1270, 6000, 400, 1000, true, 1800},
+      {"sot-23", ptGW, 3, 2, 1900, 2400, 500, 600, true, 0},
+      {"bga", ptBGA, 9, 3, 1000, 1000, 500, 500, true, 0},
+      {"discrete", ptDiscrete, 2, 1, 2000, 0, 500, 800, true, 0},
+      {"quad", ptQuad, 16, 4, 650, 6000, 300, 1000, true, 0},
+      {"dip", ptGW, 8, 2, 2540, 7620, 600, 600, false, 0},
+  };
+  for (const TCourtCase &c : cases)
+    for (int32_t spacing : {500, 250, 100, 0}) {
+      SCOPED_TRACE(std::string(c.Name) + ", spacing " + std::to_string(spacing));
+      TPackEditState ed = NewState();
+      TLeadGroupRec &g = ed.Group();
+      SetGroup(g, c.Shape, c.Pins, c.Rows, c.Pitch, c.RowPitch, c.XSize, c.YSize);
+      g.LeadSMT = c.SMT;
+      g.ToeSize = 550;
+      g.HeelSize = 150;
+      g.SideSize = 100;
+      g.PasteMinApp = c.PasteMinApp;
+      TID_Package &pkg = ed.CurPackage;
+      pkg.CourtX = spacing;
+      pkg.CourtY = spacing;
+      RegeneratePackage(ed);
+      ASSERT_EQ(int(pkg.Leads.size()), c.Pins);
+      int shapes = 0;
+      for (const TID_DrawFileFormat *layer : {&pkg.Pins, &pkg.Pads, &pkg.Paste})
+        for (const TBodyBox &b : ShapeBoxes(*layer)) {
+          ++shapes;
+          EXPECT_GE(b.XMin, pkg.CourtXMin + spacing);
+          EXPECT_LE(b.XMax, pkg.CourtXMax - spacing);
+          EXPECT_GE(b.YMin, pkg.CourtYMin + spacing);
+          EXPECT_LE(b.YMax, pkg.CourtYMax - spacing);
+        }
+      EXPECT_GE(shapes, 2 * c.Pins);
+    }
+}

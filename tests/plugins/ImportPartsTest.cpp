@@ -7,12 +7,16 @@
 #include "PluginTestSupport.h"
 #include "UtilFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 using PluginTest::Install;
 
 namespace {
+
+const QString NoLineInLayout = QStringLiteral(
+    "No Part Read: no line of the file is in the fixed-column layout. Review Log File.");
 
 // Type names C and R, and a package library that knows one package.
 class ImportPartsTest : public ::testing::Test {
@@ -194,6 +198,7 @@ TEST_F(ImportPartsTest, NewChangedRepeatedAndAbsentParts) {
   EXPECT_TRUE(log.contains(QStringLiteral("Above Line Contains a Repeated Ref Des: R1\r\n\r\n")));
   EXPECT_TRUE(log.contains(
       QStringLiteral("\r\nInput File Finished.  2 New Parts Detected.\r\n\r\n\r\n"
+                     "1 Lines Ignored: Bad Reference Designator\r\n\r\n"
                      "Input File Warnings: Check following lines for invalid data.\r\n\r\n"
                      "line 6: odd column\r\n\r\n"
                      "Input Warnings Detected. Check Above File.\r\n\r\n"
@@ -251,7 +256,7 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
       {"cancel first", "#END user cancelled\r\nR1 1K\r\n", QString(), {}, 0},
       {"cancel later", "R1 1K\r\n#END User Canceled\r\nR2 1K\r\n", QString(), {}, 1},
       {"empty input", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
-      {"only bad lines", "R#1 1K\r\n", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"only bad lines", "R#1 1K\r\n", QString(), {NoLineInLayout}, 0},
       {"plug-in error",
        "R1 1K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n",
        QString(),
@@ -413,4 +418,83 @@ TEST_F(ImportPartsTest, FenwoldReadsAPartsListThroughTheHost) {
             QStringLiteral("Resistor 10K 0805_R12"));
   EXPECT_EQ(tables_.Field(QStringLiteral("C1"), QStringLiteral("SCH_Value")),
             QStringLiteral("100nF"));
+}
+
+// Lines that name no designator are refused, counted and logged: values
+// with a ".", comma-separated or quoted fields. When they are most of the
+// file, the parts it did not name are kept without a question.
+TEST_F(ImportPartsTest, LinesWithoutADesignatorAreRefusedAndDeleteNothing) {
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN-R1"),
+                  QStringLiteral("0805"));
+  tables_.AddPart(QStringLiteral("R2"), QStringLiteral("1K"), QStringLiteral("PN-R2"),
+                  QStringLiteral("0805"));
+  TMessageRecorder messages;
+  const TPartsListResult r = ImportPartsList(Input("\"\"\"Comment\"\",\"\"De\" x\r\n"
+                                                   "R1 10K\r\n"
+                                                   "0.1UF C1\r\n"
+                                                   "\"1,2,\"\"C1, C2\" 0.1uF\r\n"
+                                                   "TP-3 pad\r\n"),
+                                             job_);
+  EXPECT_EQ(r.Read, 5);
+  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(r.BadRefDes, 3);
+  EXPECT_EQ(r.Missing, 1);
+  EXPECT_TRUE(r.MostlyRefused);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("RefStr")), QStringLiteral("R2"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("0.1UF"), QStringLiteral("RefStr")),
+            QStringLiteral("<absent>"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("TP-3"), QStringLiteral("RefStr")),
+            QStringLiteral("TP-3"));
+  const QString log = Log(r);
+  EXPECT_EQ(log.count(QStringLiteral("Above Line Contained Bad Reference Designator")), 3);
+  EXPECT_TRUE(log.contains(QStringLiteral("3 Lines Ignored: Bad Reference Designator")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted.")));
+
+  // Mostly good lines: the question comes as before.
+  messages.Clear();
+  messages.QueueAnswer(mrOk);
+  messages.QueueAnswer(mrNo);
+  const TPartsListResult good =
+      ImportPartsList(Input("R1 10K\r\nTP-3 pad\r\n0.1UF C1\r\n"), job_);
+  EXPECT_FALSE(good.MostlyRefused);
+  EXPECT_EQ(messages.Texts(),
+            QStringList({QStringLiteral("Warnings or Errors Detected. Review Log File."),
+                         QStringLiteral("No data for 1 Parts.  Delete all 1 Parts?")}));
+}
+
+// Real comma-separated parts lists read through the fixed-column plug-in:
+// every line is refused, the user is told why, and no part of the job is
+// touched or offered for deletion.
+TEST_F(ImportPartsTest, CommaSeparatedListsThroughFenwoldAreRefusedWhole) {
+  SKIP_WITHOUT_SHARED("bom-csv");
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");
+  const QDir folder(TestSupport::SharedTestData(QStringLiteral("bom-csv")));
+  const QStringList files = folder.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString &file : files) {
+    SCOPED_TRACE(file.toStdString());
+    tables_.Bom->EmptyTable();
+    for (const char *ref : {"R1", "C1", "D1", "U1"})
+      tables_.AddPart(QString::fromLatin1(ref), QStringLiteral("1K"), QStringLiteral("PN"),
+                      QStringLiteral("0805"));
+    opened_.clear();
+    // The log goes beside the input: read a copy in the test's own folder.
+    const QString input = Input(TestSupport::ReadAll(folder.filePath(file)));
+    TMessageRecorder messages;
+    const TPartsListResult r = ImportPartsList(input, job_);
+    EXPECT_EQ(messages.Texts(), QStringList{NoLineInLayout});
+    EXPECT_EQ(r.Accepted, 0);
+    EXPECT_GT(r.BadRefDes, 0);
+    EXPECT_EQ(r.BadRefDes, r.Read);
+    EXPECT_EQ(tables_.Count(), 4);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+              QStringLiteral("1K"));
+    EXPECT_EQ(opened_, QStringList{r.LogFileName});
+    EXPECT_TRUE(Log(r).contains(QString::number(r.BadRefDes) +
+                                QStringLiteral(" Lines Ignored: Bad Reference Designator")));
+  }
 }

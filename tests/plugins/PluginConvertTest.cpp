@@ -63,6 +63,23 @@ TEST(Fenwold, ConvertsFixedColumns) {
             });
 }
 
+// A comma-separated line is no fixed-column line: it goes on with its
+// whole designator columns quoted, for the import to refuse and log.
+TEST(Fenwold, PassesCommaSeparatedLinesOnWithTheirWholeDesignatorColumns) {
+  const struct {
+    const char *line, *designator;
+  } rows[] = {
+      {"\"C1\",\"100uF\"", "\"\"\"C1\"\",\"\"100UF\""},
+      {"1,2,\"C1, C2\",0.1uF,Device:C_Small", "\"1,2,\"\"C1, C2\""},
+      {"Item,Qty,Reference(s),Value", "\"ITEM,QTY,RE\""},
+  };
+  for (const auto &r : rows) {
+    Text out, error;
+    ASSERT_EQ(Fenwold::Convert(T(r.line), out, error), TConvert::Accept) << r.line;
+    EXPECT_EQ(S(out.substr(0, std::string(r.designator).size())), r.designator) << r.line;
+  }
+}
+
 TEST(Marlune, ConvertsApertureTable) {
   CheckRows(Marlune::Convert,
             {

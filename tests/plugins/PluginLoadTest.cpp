@@ -51,7 +51,7 @@ TEST(PluginLoad, FenwoldReadsAFileToTheEnd) {
 }
 
 TEST(PluginLoad, EveryPluginReportsAnUnreadableFile) {
-  for (const char *file : {"IPL_Fenwold.so", "Marlune.so", "Ostrel.so"}) {
+  for (const char *file : {"IPL_Fenwold.so", "Marlune.so"}) {
     TestSupport::TempHome home;
     TLoaded p(QString::fromLatin1(file));
     ASSERT_TRUE(p.setFile && p.getStr) << file;
@@ -60,6 +60,17 @@ TEST(PluginLoad, EveryPluginReportsAnUnreadableFile) {
     const QByteArray log = TestSupport::ReadAll(home.File(TARNWICK_PLUGIN_ERROR_LOG));
     EXPECT_TRUE(log.contains("missing.txt")) << file;
   }
+}
+
+// The MRP plug-in reads a file it cannot open as an empty input.
+TEST(PluginLoad, OstrelGivesTheEmptyTextForAMissingFile) {
+  TestSupport::TempHome home;
+  TLoaded p(QStringLiteral("Ostrel.so"));
+  ASSERT_TRUE(p.setFile && p.getStr);
+  p.Set(home.File("missing.txt"));
+  EXPECT_EQ(p.Next(), QString());
+  EXPECT_EQ(p.Next(), QString());
+  EXPECT_FALSE(QFile::exists(home.File(TARNWICK_PLUGIN_ERROR_LOG)));
 }
 
 TEST(PluginLoad, MarluneAndOstrelEndWithEmptyText) {

@@ -186,10 +186,15 @@ TEST_F(ReadApertureFileTest, StoresTheLinesThePluginGivesAndDumpsTheTables) {
   EXPECT_EQ(ReadTextLines(HomePath(THomeFile::ApertureDump)),
             (QStringList{"   10 C  10", "   11 R  60"}));
 
-  // Nothing valid: false, and the tables keep what they had.
+  // Nothing valid: false, the tables keep what they had, and the user is
+  // told which list and which plug-in gave nothing.
   WriteList("D0 RND 254 254\r\n");
+  messages_.Clear();
   EXPECT_FALSE(ReadApertureFile(list_));
   EXPECT_EQ(GerberTables().ApertureOfDCode(10).Type, 'C');
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{QStringLiteral("No aperture was read from ") + list_ +
+                        QStringLiteral(" by the aperture plug-in IPL_Test.dll.")});
 }
 
 TEST_F(ReadApertureFileTest, APluginFailureStoresNothingAndSaysWhy) {
@@ -222,4 +227,19 @@ TEST_F(ReadApertureFileTest, TheDeliveredMarluneReadsAnApertureTable) {
             (QStringList{"   10 C  10", "   11 R  60", "   12 O  20"}));
   const TApertureEntry &oval = GerberTables().ApertureOfDCode(12);
   EXPECT_EQ((std::array{oval.X1, oval.Y1, oval.X2, oval.Y2}), (std::array{0, -20, 0, 20}));
+}
+
+// A real aperture list in shapes the plug-in does not know (ROUND, SQUARE):
+// no aperture is read, and the message says so.
+TEST_F(ReadApertureFileTest, ARealListWithoutKnownShapesSaysNoApertureWasRead) {
+  SKIP_WITHOUT_SHARED("gerber-d");
+  Install(home_, QStringLiteral("Marlune.so"));
+  WriteControl("\"GAPFile\" Marlune.so\r\n");
+  const QString list = home_.File(QStringLiteral("ekf.gap"));
+  TestSupport::WriteAll(list, TestSupport::ReadAll(TestSupport::SharedTestData(
+                                  QStringLiteral("gerber-d")) + QStringLiteral("/ekf.gap")));
+  EXPECT_FALSE(ReadApertureFile(list));
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{QStringLiteral("No aperture was read from ") + list +
+                        QStringLiteral(" by the aperture plug-in Marlune.so.")});
 }
