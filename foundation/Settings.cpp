@@ -483,14 +483,6 @@ void ResetSettingTargets() {
 
 namespace {
 
-// The main window, found by name (it lives in a higher layer).
-QWidget *MainWindowOf(const QWidget *form) {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (w != form && w->objectName() == QLatin1String("MainForm") && w->isVisible())
-      return w;
-  return nullptr;
-}
-
 // Places a window as it is shown (see KeepOnScreen).
 class TPlacementGuard : public QObject {
 public:
@@ -527,6 +519,13 @@ private:
 };
 
 } // namespace
+
+QWidget *MainWindowOf(const QWidget *form) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != form && w->objectName() == QLatin1String("MainForm") && w->isVisible())
+      return w;
+  return nullptr;
+}
 
 void KeepOnScreen(QWidget *form) {
   if (!form || !QGuiApplication::instance())
