@@ -46,6 +46,8 @@ bool BuildSampleDatabase(const QString &dbPath);
 // A key press queued the way the window system delivers input: only an
 // event loop that lets user input through delivers it.
 void QueueUserKeyPress(QWindow *window);
+// A left click at a point of the window, queued the same way.
+void QueueUserClick(QWindow *window, const QPoint &at);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
 
