@@ -3,6 +3,7 @@
 
 #include "QtPrinters.h"
 
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
