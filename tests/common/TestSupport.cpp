@@ -8,6 +8,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QEvent>
 #include <QEventLoop>
+#include <QRect>
 #include <QWindow>
 #include <cstdlib>
 
@@ -28,6 +29,8 @@ public:
                                Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
                                Qt::KeyboardModifiers mods = Qt::NoModifier,
                                Qt::MouseEventSource source = Qt::MouseEventNotSynthesized);
+  struct SynchronousDelivery {};
+  template <typename Delivery> static void handleGeometryChange(QWindow *window, const QRect &newRect);
   static bool sendWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
 };
 
@@ -45,6 +48,11 @@ void QueueUserClick(QWindow *window, const QPoint &at) {
                                                QEvent::MouseButtonPress);
   W::handleMouseEvent<W::AsynchronousDelivery>(window, at, global, Qt::NoButton, Qt::LeftButton,
                                                QEvent::MouseButtonRelease);
+}
+
+void WindowManagerMoves(QWindow *window, const QRect &clientRect) {
+  QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(window,
+                                                                                          clientRect);
 }
 
 void DeliverQueuedInput() {

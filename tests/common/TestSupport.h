@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -49,6 +50,9 @@ bool BuildSampleDatabase(const QString &dbPath);
 void QueueUserKeyPress(QWindow *window);
 // A left click at a point of the window, queued the same way.
 void QueueUserClick(QWindow *window, const QPoint &at);
+// The window system tells the window its client area now lies there, as a
+// window manager does when it moves a window.
+void WindowManagerMoves(QWindow *window, const QRect &clientRect);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
 

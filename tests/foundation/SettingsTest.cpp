@@ -233,8 +233,8 @@ TEST_F(SettingsTest, WindowPlacesReadBackWhereTheyWereShown) {
     info.hide();
     // What the window manager does to a withdrawn window (here the frame
     // and the client coincide, so the client moves by a title bar's height).
-    info.windowHandle()->setPosition(info.windowHandle()->position() - QPoint(1, 20));
-    QApplication::processEvents();
+    TestSupport::WindowManagerMoves(info.windowHandle(), info.geometry().translated(-1, -20));
+    ASSERT_EQ(info.pos(), QPoint(149, 120)); // where Qt now reads the hidden window
     ASSERT_TRUE(SaveSettings());
   }
   const TIniFile ini(Ini());

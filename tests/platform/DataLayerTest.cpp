@@ -217,7 +217,7 @@ TEST_F(DataLayerTest, TextIsCutBetweenCharacters) {
     t.FieldByName("PartNum").SetAsString(text); // width 40
     t.Post();
     ASSERT_TRUE(t.Locate("RefStr", {ref}));
-    EXPECT_EQ(t.FieldByName("PartNum").AsString(), kept) << ref;
+    EXPECT_EQ(t.FieldByName("PartNum").AsString(), kept) << ref.toStdString();
   }
 }
 
