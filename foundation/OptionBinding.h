@@ -22,10 +22,15 @@ public:
     });
   }
 
-  void Bind(QLineEdit *edit, QString R::*field) {
+  // With `accepts`, only a text it accepts goes into the field: the record
+  // keeps the last good value while the control shows a refused one.
+  void Bind(QLineEdit *edit, QString R::*field, bool (*accepts)(const QString &) = nullptr) {
     R &record = record_;
     QObject::connect(edit, &QLineEdit::textChanged, edit,
-                     [&record, field](const QString &text) { record.*field = text; });
+                     [&record, field, accepts](const QString &text) {
+                       if (!accepts || accepts(text))
+                         record.*field = text;
+                     });
     loaders_.push_back([edit, &record, field] {
       // Only a changed text is set: a field's change handlers act on
       // changes alone, and the cursor stays where the user left it.

@@ -90,8 +90,9 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   binding_.Bind(BotSilkscreenFileName, &TJobOptions::BotSilkscreenFileName);
   binding_.Bind(InputNetlistFileName, &TJobOptions::InputNetlistFileName);
   binding_.Bind(OutputNetlistFileName, &TJobOptions::OutputNetlistFileName);
-  binding_.Bind(GerberXOffset, &TJobOptions::GerberXOffset);
-  binding_.Bind(GerberYOffset, &TJobOptions::GerberYOffset);
+  // A refused offset (not an integer) never reaches the job.
+  binding_.Bind(GerberXOffset, &TJobOptions::GerberXOffset, IsIntStr);
+  binding_.Bind(GerberYOffset, &TJobOptions::GerberYOffset, IsIntStr);
   binding_.Bind(PartNumAttributes, &TJobOptions::PartNumAttributes);
   binding_.Bind(RS274D_Mode, &TJobOptions::RS274D_Mode);
   binding_.Bind(ValueAttributes, &TJobOptions::ValueAttributes);
@@ -351,6 +352,7 @@ void TJobOptionForm::showEvent(QShowEvent *event) {
 
 void TJobOptionForm::closeEvent(QCloseEvent *event) {
   event->accept();
+  binding_.Load(); // a refused value gives way to the last good one
   if (!AOTEnabled)
     return;
   const QString name = JobAlignFileName();

@@ -2,6 +2,7 @@
 
 #include "GlobalData.h"
 #include "HomeFiles.h"
+#include "LoopEvents.h"
 #include "TW_Data.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
@@ -58,7 +59,7 @@ void RebuildPartIndex() {
     table.First();
     for (int done = 1; !table.Eof(); ++done) {
       // Repaint only: user input waits until the index is complete.
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      ProcessEventsDroppingInput();
       const QString desc = table.FieldByName(QStringLiteral("Desc")).AsString();
       const QString partNum = table.FieldByName(QStringLiteral("PartNum")).AsString();
       Index_Insert(PartIndexer, base, partNum, desc);

@@ -483,23 +483,39 @@ void ResetSettingTargets() {
 
 namespace {
 
-// The main window, found by name (it lives in a higher layer).
-QWidget *MainWindowOf(const QWidget *form) {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (w != form && w->objectName() == QLatin1String("MainForm") && w->isVisible())
-      return w;
-  return nullptr;
+// The place a shown window had, kept as it is hidden (see PlaceOf).
+const char *const KeptPlace = "tarnwickKeptPlace";
+
+// Where a window stands, its frame included, as the settings store it.
+// Once hidden, the place it had while shown: a window manager moves a
+// withdrawn window's client to where its frame stood, which Qt then reads
+// back as the client's place, one title bar too high at every restart.
+QRect PlaceOf(const QWidget &form) {
+  const QVariant kept = form.property(KeptPlace);
+  if (!form.isVisible() && kept.isValid())
+    return kept.toRect();
+  return QRect(form.pos(), form.size());
 }
 
-// Places a window as it is shown (see KeepOnScreen).
+// A place set from the settings replaces the kept one.
+void ForgetKeptPlace(QWidget &form) {
+  form.setProperty(KeptPlace, QVariant());
+}
+
+// Places a window as it is shown (see KeepOnScreen) and keeps its place as
+// it is hidden.
 class TPlacementGuard : public QObject {
 public:
   explicit TPlacementGuard(QWidget *form) : QObject(form), form_(form) {}
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (watched == form_ && event->type() == QEvent::Show && form_->isWindow())
-      KeepOnScreen(form_);
+    if (watched == form_ && form_->isWindow()) {
+      if (event->type() == QEvent::Show)
+        KeepOnScreen(form_);
+      else if (event->type() == QEvent::Hide && !static_cast<QHideEvent *>(event)->spontaneous())
+        form_->setProperty(KeptPlace, QRect(form_->pos(), form_->size()));
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -527,6 +543,13 @@ private:
 };
 
 } // namespace
+
+QWidget *MainWindowOf(const QWidget *form) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != form && w->objectName() == QLatin1String("MainForm") && w->isVisible())
+      return w;
+  return nullptr;
+}
 
 void KeepOnScreen(QWidget *form) {
   if (!form || !QGuiApplication::instance())
@@ -589,19 +612,32 @@ void RegisterFormSettings(const QString &prefix, QWidget *form) {
     RegisterControl(name, form, get, [set](QWidget &x, const QVariant &v) { set(x, v.toInt()); });
     QObject::connect(form, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
   };
+  // A place is written as it is read back: the frame's top left corner.
   bind(
-      "_Top", [](QWidget &x) { return x.pos().y(); },
-      [](QWidget &x, int v) { x.move(x.pos().x(), v); });
+      "_Top", [](QWidget &x) { return PlaceOf(x).top(); },
+      [](QWidget &x, int v) {
+        x.move(PlaceOf(x).left(), v);
+        ForgetKeptPlace(x);
+      });
   bind(
-      "_Left", [](QWidget &x) { return x.pos().x(); },
-      [](QWidget &x, int v) { x.move(v, x.pos().y()); });
+      "_Left", [](QWidget &x) { return PlaceOf(x).left(); },
+      [](QWidget &x, int v) {
+        x.move(v, PlaceOf(x).top());
+        ForgetKeptPlace(x);
+      });
   if (def->Sized) {
     bind(
-        "_Width", [](QWidget &x) { return x.width(); },
-        [](QWidget &x, int v) { x.resize(v, x.height()); });
+        "_Width", [](QWidget &x) { return PlaceOf(x).width(); },
+        [](QWidget &x, int v) {
+          x.resize(v, PlaceOf(x).height());
+          ForgetKeptPlace(x);
+        });
     bind(
-        "_Height", [](QWidget &x) { return x.height(); },
-        [](QWidget &x, int v) { x.resize(x.width(), v); });
+        "_Height", [](QWidget &x) { return PlaceOf(x).height(); },
+        [](QWidget &x, int v) {
+          x.resize(PlaceOf(x).width(), v);
+          ForgetKeptPlace(x);
+        });
   }
 }
 

@@ -56,6 +56,10 @@ void RegisterFormSettings(const QString &prefix, QWidget *form);
 // screen to the centre of the main window, or of the screen without one.
 void KeepOnScreen(QWidget *form);
 
+// The program's main window when it is shown, found by name (it lives in a
+// higher layer); never `form` itself. Null before it is shown.
+QWidget *MainWindowOf(const QWidget *form);
+
 // Esc closes the window (windows that are dialogs in all but name).
 void CloseOnEscape(QWidget *form);
 

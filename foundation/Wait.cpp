@@ -1,6 +1,11 @@
 #include "Wait.h"
 
+#include "Settings.h"
+
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 TWaitForm *WaitForm = nullptr;
 
@@ -25,10 +30,16 @@ void TWaitForm::ShowNote(const QString &TextNote) {
 
 void TWaitForm::showEvent(QShowEvent *event) {
   WaitNoteLbl->clear();
-  if (const QWidget *owner = parentWidget()) {
-    adjustSize();
-    const QRect frame = owner->window()->frameGeometry();
-    move(frame.center() - rect().center());
-  }
+  // Centred on its owner, or on the main window; before the main window is
+  // shown, on the screen.
+  const QWidget *owner = parentWidget() ? parentWidget()->window() : MainWindowOf(this);
+  adjustSize();
+  const QScreen *shownOn = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  const QRect around = owner ? owner->frameGeometry() : shownOn ? shownOn->availableGeometry() : QRect();
+  if (around.isValid())
+    move(around.center() - rect().center());
+  // Kept above the main window (even a maximised one) while it is shown.
+  if (owner && !parentWidget() && windowHandle())
+    windowHandle()->setTransientParent(owner->windowHandle());
   QWidget::showEvent(event);
 }

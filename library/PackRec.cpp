@@ -1,6 +1,7 @@
 #include "PackRec.h"
 
 #include "HomeFiles.h"
+#include "LoopEvents.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartLookup.h"
@@ -273,7 +274,7 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
     if (++done % 10 == 0)
       Show(done);
     // Keeps the window painted; user input waits until the batch is done.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProcessEventsDroppingInput();
   }
   Show(done);
   StartUpLog(QStringLiteral("Do Finish-Sync of PackageData"));

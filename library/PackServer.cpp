@@ -1,6 +1,7 @@
 #include "PackServer.h"
 
 #include "GlobalData.h"
+#include "LoopEvents.h"
 #include "Messages.h"
 #include "Wait.h"
 
@@ -17,7 +18,7 @@ std::unique_ptr<TNetClient> PackServerClient(const QString &logFile) {
   client->SetAccount(PackServerAccount());
   client->SetLogFile(logFile);
   client->SetProgress(
-      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+      [] { ProcessEventsDroppingInput(); });
   return client;
 }
 

@@ -2,6 +2,7 @@
 
 #include "GlobalData.h"
 #include "HomeFiles.h"
+#include "LoopEvents.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PV_Batch.h"
@@ -329,11 +330,15 @@ void TPV4_Form::SynctoPV() {
   if (syncing_ || !TW_Data)
     return;
   syncing_ = true;
+  // The window's commands act on the table the loop fills: they show they
+  // cannot be used until it ends (and clicks meanwhile are dropped).
+  SetCommandsEnabled(false);
   struct TDone {
     TPV4_Form *form;
     ~TDone() {
       form->UpDateTimer->stop();
       form->syncing_ = false;
+      form->SetCommandsEnabled(true);
     }
   } done{this};
 
@@ -346,7 +351,7 @@ void TPV4_Form::SynctoPV() {
     const QString total = QStringLiteral(" of ");
     result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
       // Repaint only: a click here could start another command in the copy.
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      ProcessEventsDroppingInput();
       if (GridRefreshDue) {
         GridRefreshDue = false;
         mrp.EnableControls();
@@ -372,6 +377,13 @@ void TPV4_Form::SynctoPV() {
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
                 QString::number(result.WriteBackFailures) + QStringLiteral("\n") +
                 result.WriteBackError);
+}
+
+void TPV4_Form::SetCommandsEnabled(bool enabled) {
+  for (QWidget *control : std::initializer_list<QWidget *>{
+           MRPGrid, DBNavigator1, Rebuild, ForceSyncBtn, BackupMRPBtn, WriteBtn, NewPartNum,
+           NewPackage, NewPCBDecal, NewDesc})
+    control->setEnabled(enabled);
 }
 
 void TPV4_Form::RebuildClick() {

@@ -119,6 +119,8 @@ protected:
 private:
   void FormClose();
   void ShowCurrentRow();
+  // The commands, grid and navigator, off while an import runs.
+  void SetCommandsEnabled(bool enabled);
   bool syncing_ = false;
   THookBinder hooks_;
 };

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTreeWidgetItemIterator>
 
 TBuildInfoForm *BuildInfoForm = nullptr;
@@ -78,6 +79,9 @@ TBuildCounts CountBuild(TDataTable *table, const TBuildChoices &choices) {
 
 TBuildInfoForm::TBuildInfoForm(QWidget *parent) : QDialog(parent) {
   setupUi(this);
+  // Every count box shows seven digits, however small the window is made.
+  for (QLineEdit *box : findChildren<QLineEdit *>())
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
   SetUpStartUpWindow(this, "BuildInfoForm", QStringLiteral("Board Information"), "BuildInfo");
   // Enter in the board count recounts; no button takes it.
   for (QPushButton *button : {CalcBtn, OKBtn}) {

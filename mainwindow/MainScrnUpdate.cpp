@@ -7,6 +7,7 @@
 #include "AVL_View.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
+#include "LoopEvents.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PDFViewer.h"
@@ -53,7 +54,7 @@ private:
 };
 
 void Repaint() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ProcessEventsDroppingInput();
 }
 
 QMenu *EditMenu(QMenuBar *bar) {

@@ -15,6 +15,7 @@
 #include "KiCAD_Test.h"
 #include "LIErrors.h"
 #include "LabelEngPB.h"
+#include "LoopEvents.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "NewPackName.h"
@@ -283,7 +284,7 @@ void PrepareRunSteps() {
   try {
     ResyncPackageIndex(*PVData, [](const QString &count) {
       PickPackageForm->PackCntrSet(count);
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      ProcessEventsDroppingInput();
     });
   } catch (const std::exception &e) {
     StartUpLog(QStringLiteral("Package index not synchronised: ") + QString::fromUtf8(e.what()));

@@ -136,6 +136,10 @@ void TTrayLabelForm::FormShow() {
   FirstNewCell = FirstFreeTrayCell(TrayLabelList);
   OpeningNewCell = FirstNewCell;
   SelectedTrayRow = -1;
+  // The clicked row is not kept across openings, so "Selected" would print
+  // nothing: the opening starts from "All".
+  if (PrintSelectedBtn->isChecked())
+    PrintAllBtn->setChecked(true);
   for (TTrayRow &row : Rows)
     FindTrayLabel(row.PartNum, row.Cell);
   QStringList leftOut;

@@ -1811,7 +1811,9 @@ QVariant TDataTable::StoredValue(int column, const QVariant &value) const {
           throw EDataError(QStringLiteral("%1: '%2' is longer than the key field %3 holds (%4 characters)")
                                .arg(tableName_, s, col.Name)
                                .arg(col.Size));
-        s.truncate(col.Size); // the field's width, as a fixed-width field holds it
+        // The field's width, as a fixed-width field holds it, cut between
+        // characters: half a surrogate pair would be stored as "?".
+        s.truncate(s.at(col.Size - 1).isHighSurrogate() ? col.Size - 1 : col.Size);
       }
       stored = s;
     }

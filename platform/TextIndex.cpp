@@ -17,8 +17,13 @@
 
 namespace {
 
-// Words shorter than this cannot be found through the trigram index.
+// Words of fewer characters than this cannot be found through the trigram
+// index.
 constexpr int MinIndexedLength = 3;
+// A query's work is bounded: words past this many are not searched for, and
+// a word is searched for by its first characters only.
+constexpr int MaxQueryWords = 12;
+constexpr int MaxQueryWordLength = 40;
 // More typing errors than this per word find mostly noise.
 constexpr int MaxTypos = 3;
 // Near words tried per query word; the closest are kept.
@@ -33,6 +38,31 @@ QString KeyOf(const QString &basePath) {
 }
 
 std::string Utf8(const QString &s) { return s.toStdString(); }
+
+// The one case folding of texts and queries. Qt lowers a dotted capital I to
+// "i" plus a combining dot, which the plain "i" of a query never matches.
+QString FoldCase(const QString &text) {
+  QString folded = text;
+  folded.replace(QChar(0x0130), QLatin1Char('i'));
+  return folded.toLower();
+}
+
+// Characters, not UTF-16 units: a character outside the basic plane counts
+// once, as the trigram index counts it.
+int CharacterCount(const QString &word) {
+  int count = 0;
+  for (const QChar c : word)
+    count += c.isLowSurrogate() ? 0 : 1;
+  return count;
+}
+
+// The first `characters` characters of a word, never half a pair.
+QString LeadingCharacters(const QString &word, int characters) {
+  qsizetype end = 0;
+  for (int n = 0; end < word.size() && n < characters; ++n)
+    end += word[end].isHighSurrogate() && end + 1 < word.size() ? 2 : 1;
+  return word.left(end);
+}
 QString FromUtf8(const char *s) { return QString::fromUtf8(s); }
 
 // Characters that separate the words of a text; symbols that belong to part
@@ -259,7 +289,7 @@ private:
   void IndexText(int64_t id, const QString &text) {
     SQLite::Statement &add = Stmt("INSERT INTO fts (rowid, text) VALUES (?, ?)");
     add.bind(1, id);
-    add.bind(2, Utf8(text));
+    add.bind(2, Utf8(FoldCase(text))); // indexed folded, as queries are
     add.exec();
     AddWords(text);
   }
@@ -267,7 +297,7 @@ private:
   void Unindex(int64_t id, const QString &oldText) {
     SQLite::Statement &del = Stmt("INSERT INTO fts (fts, rowid, text) VALUES ('delete', ?, ?)");
     del.bind(1, id);
-    del.bind(2, Utf8(oldText));
+    del.bind(2, Utf8(FoldCase(oldText)));
     del.exec();
   }
 
@@ -321,9 +351,13 @@ TSrchResultArray TIndex::Search(const QString &query, int range) {
 
 TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
   QStringList words;
-  for (const QString &w : query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-    if (!words.contains(w))
-      words.append(w);
+  for (const QString &w : FoldCase(query).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    const QString word = LeadingCharacters(w, MaxQueryWordLength);
+    if (!words.contains(word))
+      words.append(word);
+    if (words.size() == MaxQueryWords)
+      break;
+  }
   TSrchResultArray results;
   if (words.isEmpty())
     return results;
@@ -337,7 +371,7 @@ TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
   std::vector<TWord> longWords;
   QStringList shortWords;
   for (const QString &w : words) {
-    if (w.size() < MinIndexedLength) {
+    if (CharacterCount(w) < MinIndexedLength) {
       shortWords.append(w);
       continue;
     }
@@ -346,7 +380,7 @@ TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
     if (typos > 0) {
       LoadVocab();
       for (const QString &v : vocab_) {
-        if (v.size() < MinIndexedLength || v.size() + typos < w.size())
+        if (CharacterCount(v) < MinIndexedLength || v.size() + typos < w.size())
           continue;
         const int edits = EditsWithin(w, v, typos);
         if (edits > 0 && edits <= typos)
@@ -361,7 +395,7 @@ TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
 
   // Every word must be answered; the score of a word is its best form found.
   auto addHit = [&](const QString &key, const QString &text) {
-    const QString lower = text.toLower();
+    const QString lower = FoldCase(text);
     int sum = 0;
     for (const TWord &w : longWords) {
       int best = 0;
@@ -582,7 +616,7 @@ void Index_SearchData(const QString &text, int32_t range, TSrchResultArray &resu
 
 QStringList Index_MakeFrags(const QString &text) {
   QStringList words;
-  const QString lower = text.toLower();
+  const QString lower = FoldCase(text);
   qsizetype start = -1;
   for (qsizetype i = 0; i <= lower.size(); ++i) {
     const bool inWord = i < lower.size() && IsWordChar(lower[i]);

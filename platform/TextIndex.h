@@ -24,7 +24,7 @@ using TSrchResultArray = std::vector<TSrchResultRec>;
 
 // Version of the index layout this library writes. Master files and index
 // databases of a lower version are rebuilt by their owners.
-constexpr int IndexSchemaVersion = 1;
+constexpr int IndexSchemaVersion = 2;
 
 // Builds the indexer's master files: the ".MJF" file named, its ".MJL"
 // sibling, and the configuration file (indexer name + "_CFG.txt") in the same

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QEvent>
 #include <QEventLoop>
+#include <QRect>
 #include <QWindow>
 #include <cstdlib>
 
@@ -23,6 +24,13 @@ public:
   template <typename Delivery>
   static bool handleKeyEvent(QWindow *window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                              const QString &text = QString(), bool autorep = false, ushort count = 1);
+  template <typename Delivery>
+  static bool handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
+                               Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                               Qt::KeyboardModifiers mods = Qt::NoModifier,
+                               Qt::MouseEventSource source = Qt::MouseEventNotSynthesized);
+  struct SynchronousDelivery {};
+  template <typename Delivery> static void handleGeometryChange(QWindow *window, const QRect &newRect);
   static bool sendWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
 };
 
@@ -31,6 +39,20 @@ namespace TestSupport {
 void QueueUserKeyPress(QWindow *window) {
   QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
       window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+}
+
+void QueueUserClick(QWindow *window, const QPoint &at) {
+  using W = QWindowSystemInterface;
+  const QPointF global = window->mapToGlobal(at);
+  W::handleMouseEvent<W::AsynchronousDelivery>(window, at, global, Qt::LeftButton, Qt::LeftButton,
+                                               QEvent::MouseButtonPress);
+  W::handleMouseEvent<W::AsynchronousDelivery>(window, at, global, Qt::NoButton, Qt::LeftButton,
+                                               QEvent::MouseButtonRelease);
+}
+
+void WindowManagerMoves(QWindow *window, const QRect &clientRect) {
+  QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(window,
+                                                                                          clientRect);
 }
 
 void DeliverQueuedInput() {

@@ -3,6 +3,8 @@
 
 #include "QtPrinters.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -46,6 +48,11 @@ bool BuildSampleDatabase(const QString &dbPath);
 // A key press queued the way the window system delivers input: only an
 // event loop that lets user input through delivers it.
 void QueueUserKeyPress(QWindow *window);
+// A left click at a point of the window, queued the same way.
+void QueueUserClick(QWindow *window, const QPoint &at);
+// The window system tells the window its client area now lies there, as a
+// window manager does when it moves a window.
+void WindowManagerMoves(QWindow *window, const QRect &clientRect);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
 

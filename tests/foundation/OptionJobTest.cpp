@@ -193,6 +193,23 @@ TEST_F(OptionJobTest, GerberOffsetMustBeAnInteger) {
   EXPECT_TRUE(form->UserJobName->hasFocus());
 }
 
+// A refused offset is never taken into the job: typed, Esc, it is gone and
+// the last good value is back in the field.
+TEST_F(OptionJobTest, RefusedOffsetNeverReachesTheJob) {
+  ShowActive();
+  form->GerberXOffset->setFocus(Qt::TabFocusReason);
+  form->GerberXOffset->selectAll();
+  QTest::keyClicks(form->GerberXOffset, "12");
+  EXPECT_EQ(JobOptions.GerberXOffset, "12");
+  QTest::keyClicks(form->GerberXOffset, ".5");
+  EXPECT_EQ(form->GerberXOffset->text(), "12.5");
+  EXPECT_EQ(JobOptions.GerberXOffset, "12");
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(JobOptions.GerberXOffset, "12");
+  EXPECT_EQ(form->GerberXOffset->text(), "12");
+}
+
 TEST_F(OptionJobTest, KeysInJobFieldsMarkTheJobModified) {
   QTest::keyClick(form->UserJobName, Qt::Key_A);
   QTest::keyClick(form->InputProc, Qt::Key_A);

@@ -117,9 +117,10 @@ TEST_F(PartIndexTest, ARebuildStartedWhileOneRunsDoesNothing) {
   EXPECT_EQ(Found("part").size(), 50);
 }
 
-// The rebuild lets the windows repaint, but a key or click of the user waits
-// until the index is complete: it could start another command in the loop.
-TEST_F(PartIndexTest, UserInputWaitsUntilTheRebuildEnds) {
+// The rebuild lets the windows repaint, but a key or click of the user is
+// dropped: it could start another command in the loop, and run later it
+// would act where the user no longer looks.
+TEST_F(PartIndexTest, UserInputDuringTheRebuildIsDropped) {
   for (int i = 0; i < 5; ++i)
     Add(QStringLiteral("P-%1").arg(i), "PART");
   QWindow window;
@@ -143,9 +144,9 @@ TEST_F(PartIndexTest, UserInputWaitsUntilTheRebuildEnds) {
   RebuildPartIndex();
   EXPECT_EQ(ticks, 5);
   EXPECT_EQ(duringRebuild, 0);
-  // Once the loop is over the key is delivered.
+  // Dropped, not held back: nothing runs once the loop is over.
   TestSupport::DeliverQueuedInput();
-  EXPECT_EQ(keys.count, 1);
+  EXPECT_EQ(keys.count, 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using TestSupport::TempHome;
@@ -182,6 +183,26 @@ TEST_F(SettingsFormsTest, PrintOptionsAndWaitNote) {
   EXPECT_EQ(wait.WaitNoteLbl->text(), ""); // emptied on every showing
   wait.ShowNote("Reading parts");
   EXPECT_EQ(wait.WaitNoteLbl->text(), "Reading parts");
+  wait.hide();
+}
+
+// The program's note has no parent: it is centred on the shown main window
+// and kept above it, and on the screen before the main window is shown.
+TEST_F(SettingsFormsTest, WaitNoteWithoutOwnerCentresOnTheMainWindow) {
+  TWaitForm wait;
+  wait.show();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE((wait.geometry().center() - screen.center()).manhattanLength(), 2);
+  wait.hide();
+
+  QWidget main;
+  main.setObjectName("MainForm");
+  main.setGeometry(300, 200, 700, 500);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  wait.show();
+  EXPECT_LE((wait.geometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
+  EXPECT_EQ(wait.windowHandle()->transientParent(), main.windowHandle());
   wait.hide();
 }
 

@@ -8,7 +8,10 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QWindow>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -210,6 +213,33 @@ TEST_F(SettingsTest, FormGeometryRoundTrip) {
   EXPECT_EQ(ini.ReadInteger("Forms", "PickPack_Height", 0), 480);
   EXPECT_EQ(ini.ReadInteger("Forms", "PlaceSequ_Left", 0), 3);
   EXPECT_EQ(ini.ReadInteger("Forms", "PlaceSequ_Top", 0), 4);
+}
+
+// A window shown, moved, hidden and saved opens where it stood, at every
+// restart. A window manager moves a withdrawn window's client to where its
+// frame stood; the place written is still the place shown.
+TEST_F(SettingsTest, WindowPlacesReadBackWhereTheyWereShown) {
+  WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    ResetSettingTargets();
+    QWidget info;
+    info.resize(300, 200);
+    RegisterFormSettings("BuildInfo", &info);
+    LoadSettings(Ini());
+    info.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+    EXPECT_EQ(info.pos(), QPoint(150, 140));
+    info.hide();
+    // What the window manager does to a withdrawn window (here the frame
+    // and the client coincide, so the client moves by a title bar's height).
+    TestSupport::WindowManagerMoves(info.windowHandle(), info.geometry().translated(-1, -20));
+    ASSERT_EQ(info.pos(), QPoint(149, 120)); // where Qt now reads the hidden window
+    ASSERT_TRUE(SaveSettings());
+  }
+  const TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), 140);
+  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
 }
 
 TEST_F(SettingsTest, StoredPathsAndFolders) {

@@ -10,6 +10,8 @@
 #include "UtilFiles.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
 #include <QToolButton>
@@ -187,9 +189,10 @@ TEST_F(VA4_ImportTest, SynctoPVFillsTheTableAndRebuildsThePartIndex) {
   EXPECT_TRUE(form.MRPGrid->isColumnHidden(2)); // OldPartNum
 }
 
-// The copy and the index rebuild after it let the window repaint, but a
-// key or click of the user waits until both are done.
-TEST_F(VA4_ImportTest, UserInputWaitsUntilTheCopyEnds) {
+// The copy and the index rebuild after it let the window repaint; the
+// window's commands are off meanwhile, and a key or click of the user is
+// dropped: it never runs once the copy is over.
+TEST_F(VA4_ImportTest, UserInputDuringTheCopyIsDroppedNeverRunLater) {
   Connect();
   TPV4_Form form;
   form.show();
@@ -204,13 +207,22 @@ TEST_F(VA4_ImportTest, UserInputWaitsUntilTheCopyEnds) {
     }
   } keys;
   window->installEventFilter(&keys);
-  // Queued from inside the copy's first event round.
-  QTimer::singleShot(0, window, [window] { TestSupport::QueueUserKeyPress(window); });
+  // Queued from inside the copy's first event round, with a click on the
+  // backup button.
+  bool enabledDuringCopy = true;
+  QTimer::singleShot(0, window, [&] {
+    enabledDuringCopy = form.BackupMRPBtn->isEnabled() || form.Rebuild->isEnabled() ||
+                        form.MRPGrid->isEnabled() || form.WriteBtn->isEnabled();
+    TestSupport::QueueUserKeyPress(window);
+    TestSupport::QueueUserClick(window, form.BackupMRPBtn->mapTo(&form, form.BackupMRPBtn->rect().center()));
+  });
   form.SynctoPV();
-  const int duringCopy = keys.count;
   TestSupport::DeliverQueuedInput();
-  EXPECT_EQ(duringCopy, 0);
-  EXPECT_EQ(keys.count, 1);
+  QApplication::processEvents();
+  EXPECT_FALSE(enabledDuringCopy);
+  EXPECT_EQ(keys.count, 0);
+  EXPECT_TRUE(form.BackupMRPBtn->isEnabled());
+  EXPECT_FALSE(QFileInfo::exists(MRPBackupFileName())); // the backup never ran
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
   form.hide();
 }

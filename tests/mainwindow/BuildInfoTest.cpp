@@ -3,6 +3,9 @@
 #include "LineItemFixture.h"
 #include "MainScrn.h"
 
+#include <QApplication>
+#include <QLineEdit>
+
 namespace {
 
 class BuildInfoTest : public LineItemJobTest {
@@ -115,6 +118,22 @@ TEST_F(BuildInfoTest, LettersInTheBoardCountKeepTheWindowOpen) {
   form_->BrdCount->setText("3");
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(form_->Boards(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// At its smallest the window still shows every count whole.
+TEST_F(BuildInfoTest, CountsStayReadableAtTheSmallestSize) {
+  form_->BrdCount->setText("1234567");
+  form_->show();
+  form_->resize(form_->minimumSizeHint());
+  QApplication::processEvents();
+  for (QLineEdit *box : form_->findChildren<QLineEdit *>()) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance("1234567"));
+  }
 }
 
 } // namespace

@@ -105,27 +105,19 @@ protected:
                                                      : QString();
   }
 
-  // The parts database gives the resistors and capacitors part numbers with
-  // sort codes; the job takes them as the line-item editor would write them.
+  // The resistors and capacitors take part numbers of the sample parts
+  // database (copied into the job's table at start-up, with their sort
+  // codes), as the line-item editor would write them; the installation's
+  // part-number format fits them.
   void AssignPartNumbers() {
     TDataTable &mrp = *TW_Data->MRPTable;
-    const struct {
-      const char *pn, *sort;
-    } parts[] = {{"HLV-100-001", "RES|10K|C4"}, {"HLV-200-002", "CAP|100N|D2"}};
-    for (const auto &p : parts) {
-      mrp.Append();
-      mrp.FieldByName(QStringLiteral("PartNum")).SetAsString(QLatin1String(p.pn));
-      mrp.FieldByName(QStringLiteral("SortCode")).SetAsString(QLatin1String(p.sort));
-      mrp.FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("R1206"));
-      mrp.FieldByName(QStringLiteral("PCBDecal")).SetAsString(QStringLiteral("R1206"));
-      mrp.FieldByName(QStringLiteral("Desc")).SetAsString(QStringLiteral("part"));
-      mrp.Post();
-    }
+    for (const char *pn : {"100-0001", "110-0001"})
+      ASSERT_TRUE(mrp.Locate(QStringLiteral("PartNum"), {QLatin1String(pn)})) << pn;
     TDataTable &bom = *TW_Data->BOMTable;
     for (bom.First(); !bom.Eof(); bom.Next()) {
       const QString ref = bom.FieldByName(QStringLiteral("RefStr")).AsString();
-      const QString pn = ref.startsWith(u'R')   ? QStringLiteral("HLV-100-001")
-                         : ref.startsWith(u'C') ? QStringLiteral("HLV-200-002")
+      const QString pn = ref.startsWith(u'R')   ? QStringLiteral("100-0001")
+                         : ref.startsWith(u'C') ? QStringLiteral("110-0001")
                                                 : QString();
       if (pn.isEmpty())
         continue;
@@ -195,22 +187,23 @@ TEST_F(InstalledReports, NetlistJobPrintsItsBillAndGetsTrayCells) {
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("board.qzv")));
-    EXPECT_TRUE(text.contains(QStringLiteral("HLV-100-001")));
-    EXPECT_TRUE(text.contains(QStringLiteral("C4 RES 10K")));
+    EXPECT_TRUE(text.contains(QStringLiteral("100-0001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("A1 RES 10K")));
     EXPECT_TRUE(text.contains(QStringLiteral("Page: 1")));
   }
   EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join(u'|').toStdString();
 
-  // Tray labels: the two part numbers get A1 and A2 in sort-code order.
+  // Tray labels with the factory settings: the two sample parts get A1 and
+  // A2 in sort-code order.
   JobModified = false;
   QStringList cells;
   onTrayLabels = [&cells] {
     for (const TTrayRow &row : TrayLabelForm->Rows)
-      if (row.PartNum.startsWith(QLatin1String("HLV")))
+      if (row.PartNum == QLatin1String("100-0001") || row.PartNum == QLatin1String("110-0001"))
         cells << row.PartNum + u'=' + row.Cell;
   };
   Trigger("TrayLabels1");
-  EXPECT_EQ(cells, (QStringList{"HLV-200-002=A1", "HLV-100-001=A2"}));
+  EXPECT_EQ(cells, (QStringList{"110-0001=A1", "100-0001=A2"}));
   EXPECT_TRUE(JobModified);
   ASSERT_EQ(TrayLabelList.size(), 2u);
 
@@ -223,7 +216,7 @@ TEST_F(InstalledReports, NetlistJobPrintsItsBillAndGetsTrayCells) {
   JobModified = false;
   Trigger("TrayCellMapping1");
   EXPECT_EQ(PartNum(QStringLiteral("R1")), QStringLiteral("A2-RES_10K"));
-  EXPECT_EQ(PartNum(QStringLiteral("C1")), QStringLiteral("A1-CAP_100N"));
+  EXPECT_EQ(PartNum(QStringLiteral("C1")), QStringLiteral("A1-CAP_0.1UF"));
   EXPECT_TRUE(JobModified);
 
   JobModified = false;

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace {
 
@@ -149,6 +150,24 @@ TEST_F(TrayLabelsTest, AllNewAndSelectedPrintTheirRows) {
   EXPECT_EQ(lab.PartNumStr, QStringLiteral("PN-100"));
   EXPECT_EQ(lab.JobName, QStringLiteral("R1 - LongJob")); // seven characters of the job
   EXPECT_EQ(lab.Quantity, QStringLiteral("1"));
+}
+
+// The clicked row is not kept from one opening to the next, so an opening
+// never starts on "Selected" with nothing selected.
+TEST_F(TrayLabelsTest, ReopeningAfterSelectedPrintsSomething) {
+  AddCoded(QStringLiteral("R1"), QStringLiteral("PN-100"), QStringLiteral("RES|1K|A6"));
+  AddCoded(QStringLiteral("R2"), QStringLiteral("PN-200"), QStringLiteral("RES|2K|A7"));
+  Open();
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  QTest::mouseClick(form_->PrintSelectedBtn, Qt::LeftButton);
+  const QRect cell = form_->TrayGrid->visualItemRect(form_->TrayGrid->item(1, 0));
+  QTest::mouseClick(form_->TrayGrid->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_EQ(Printed(), QStringList{"A2"});
+  form_->hide();
+  form_->show();
+  EXPECT_FALSE(form_->PrintSelectedBtn->isChecked());
+  EXPECT_EQ(Printed(), (QStringList{"A1", "A2"}));
 }
 
 TEST_F(TrayLabelsTest, TheTrayHolds160CellsAndNeverGivesOneTwice) {

@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include <functional>
 #include <stdexcept>
 
@@ -196,6 +199,26 @@ TEST_F(DataLayerTest, ValuesConvertAndTextIsCutToWidth) {
   EXPECT_DOUBLE_EQ(t.FieldByName("Weight").AsFloat(), 2.5);
   EXPECT_EQ(t.FieldByName("Notes").AsString().size(), 521);
   EXPECT_THROW(t.FieldByName("RefStr").SetAsString("x"), EDataError); // not editing
+}
+
+// A text is cut between characters: a character outside the basic plane
+// that straddles the width goes whole, it never leaves half a pair ("?").
+TEST_F(DataLayerTest, TextIsCutBetweenCharacters) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  for (const auto &[ref, text, kept] :
+       std::vector<std::tuple<QString, QString, QString>>{
+           {"R1", QString(39, QChar('p')) + emoji, QString(39, QChar('p'))},
+           {"R2", QString(38, QChar('p')) + emoji + "x", QString(38, QChar('p')) + emoji},
+       }) {
+    t.Append();
+    t.FieldByName("RefStr").SetAsString(ref);
+    t.FieldByName("PartNum").SetAsString(text); // width 40
+    t.Post();
+    ASSERT_TRUE(t.Locate("RefStr", {ref}));
+    EXPECT_EQ(t.FieldByName("PartNum").AsString(), kept) << ref.toStdString();
+  }
 }
 
 // A text cut to fit a unique key would never be found again by its whole

@@ -112,6 +112,30 @@ TEST_F(TextIndexTest, RangeWidensTheMatchAndExactBeatsATypo) {
   EXPECT_GT(wide[2].Weight, 0);
 }
 
+// Both sides fold case alike, and a word is long enough for the trigram
+// index by its characters, not its UTF-16 units; at every range.
+TEST_F(TextIndexTest, FoldsCaseAndCountsCharactersAlikeOnBothSides) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  Fill({{"T", QString::fromUtf8("\xC4\xB0STANBUL CABLE")}, {"E", "LED x" + emoji + "y GREEN"},
+        {"O", "OTHER"}});
+  for (const int range : {1, 5, 25}) {
+    EXPECT_EQ(Keys(Search("istanbul", range)), QStringList({"T"})) << range;
+    EXPECT_EQ(Keys(Search(QString::fromUtf8("\xC4\xB0stanbul"), range)), QStringList({"T"})) << range;
+    EXPECT_EQ(Keys(Search("x" + emoji, range)), QStringList({"E"})) << range;
+  }
+}
+
+// A long query is answered from its first words and the first characters
+// of each word: the work per query is bounded.
+TEST_F(TextIndexTest, LongQueriesAreBounded) {
+  Fill(Parts);
+  const QString first = QStringList{"cap", "ceramic", "0.1uf", "50v", "x7r", "0603",
+                                    "c", "a", "p", "e", "r", "v"}.join(' ');
+  EXPECT_EQ(Keys(Search(first + " nothing-like-this", 5)), QStringList({"C-200"}));
+  EXPECT_TRUE(Search(first.left(40) + " nothing-like-this", 5).empty());
+  EXPECT_TRUE(Search(QStringLiteral("ceramic") + QString(5000, QChar('q')), 25).empty());
+}
+
 TEST_F(TextIndexTest, EqualWeightsStandTogether) {
   Fill({{"P5", "CAP 10UG"}, {"P3", "CAP 10UF"}, {"P1", "CAP 10UF 0805"}, {"P2", "CAPX 10UF"},
         {"P4", "CAP 10UF"}});
