@@ -240,8 +240,7 @@ void SetGerberZoom(int32_t zoom) {
     const double eh = double(GerberImage.YMax) - GerberImage.YMin;
     if (ew >= 1 && eh >= 1) {
       // The height decides when the picture is relatively wider than the image.
-      const double fit =
-          w / h > ew / eh ? GerberFitShare * h / eh : GerberFitShare * w / ew;
+      const double fit = w / h > ew / eh ? GerberFitShare * h / eh : GerberFitShare * w / ew;
       if (zoom <= 1) {
         GerberZoomLevel = 1;
         GerberImageScale = fit;
@@ -272,8 +271,8 @@ void SetGerberZoom(int32_t zoom) {
   }
   GerberViewOffsetX = std::clamp(GerberViewOffsetX, -GerberViewRange, GerberViewRange - ww);
   GerberViewOffsetY = std::clamp(GerberViewOffsetY, -GerberViewRange, GerberViewRange - wh);
-  InitViewPortBitmap(GerberViewPort, *picture, int32_t(std::llround(ww)),
-                     int32_t(std::llround(wh)), int32_t(std::llround(GerberViewOffsetX)),
+  InitViewPortBitmap(GerberViewPort, *picture, int32_t(std::llround(ww)), int32_t(std::llround(wh)),
+                     int32_t(std::llround(GerberViewOffsetX)),
                      int32_t(std::llround(GerberViewOffsetY)));
 }
 

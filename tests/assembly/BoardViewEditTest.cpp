@@ -681,11 +681,9 @@ TEST_F(BoardEditTest, BottomPartBoxIsTheBoxOfItsDrawing) {
     SCOPED_TRACE(c.rotation);
     TDataTable &bom = *data_.BOMTable;
     bom.EmptyTable();
-    AddPart({.Ref = "U1", .Package = "OFFS", .Side = "B", .X = 2000, .Y = 1500,
-             .Rot = c.rotation});
+    AddPart({.Ref = "U1", .Package = "OFFS", .Side = "B", .X = 2000, .Y = 1500, .Rot = c.rotation});
     // The same package on the top side mirrors nothing.
-    AddPart({.Ref = "U2", .Package = "OFFS", .Side = "T", .X = 1000, .Y = 1000,
-             .Rot = c.rotation});
+    AddPart({.Ref = "U2", .Package = "OFFS", .Side = "T", .X = 1000, .Y = 1000, .Rot = c.rotation});
     Show();
     ASSERT_EQ(BOMArray.size(), 2u);
     const TBOM_Rec &bottom = BOMArray[0].RefStr == "U1" ? BOMArray[0] : BOMArray[1];

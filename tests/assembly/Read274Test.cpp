@@ -701,8 +701,8 @@ TEST(Read274Hostile, MacroPrimitivesTakeAtMostAHundredParameters) {
     return s + ",0*";
   };
   TRead read;
-  read.Run(Inch24 + "%AMOK*" + outline(47) + "%%AMBIG*" + outline(48) + "%%AMHUGE*" +
-           outline(400) + "%%ADD10OK*%%ADD11BIG*%%ADD12HUGE*%D10*X0Y0D03*D11*X0Y0D03*D12*X0Y0D03*M02*");
+  read.Run(Inch24 + "%AMOK*" + outline(47) + "%%AMBIG*" + outline(48) + "%%AMHUGE*" + outline(400) +
+           "%%ADD10OK*%%ADD11BIG*%%ADD12HUGE*%D10*X0Y0D03*D11*X0Y0D03*D12*X0Y0D03*M02*");
   ASSERT_EQ(read.Count(), 1);
   EXPECT_EQ(read.Shape(0).UsedValues(), size_t(2 * 48));
 }

@@ -506,8 +506,7 @@ TEST_F(ReadGerbersWindow, LongNotesKeepTheControlsInPlace) {
   // they never reach into "Save to BOM".
   EXPECT_GT(form_->HelpComment->height(), form_->HelpScroll->viewport()->height());
   EXPECT_TRUE(form_->HelpScroll->verticalScrollBar()->isVisible());
-  const QRect notes(form_->HelpScroll->mapTo(form_.get(), QPoint(0, 0)),
-                    form_->HelpScroll->size());
+  const QRect notes(form_->HelpScroll->mapTo(form_.get(), QPoint(0, 0)), form_->HelpScroll->size());
   EXPECT_FALSE(notes.intersects(
       QRect(form_->SaveLable->mapTo(form_.get(), QPoint(0, 0)), form_->SaveLable->size())));
   form_->close();

@@ -7,6 +7,7 @@
 
 #include "../../bench/BenchJob.h"
 
+#include "BenchJobStart.h"
 #include "BoardView.h"
 #include "Checked.h"
 #include "GlobalData.h"
@@ -18,7 +19,6 @@
 #include "Settings.h"
 #include "StartUp.h"
 #include "TW_Data.h"
-#include "BenchJobStart.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -277,9 +277,9 @@ TEST(AssemblyEditWalk, ABottomPartOffItsOriginIsSelectedByItsDrawing) {
   const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
   {
     QProcess save;
-    save.start(BenchProgram, {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
-                              QStringLiteral("60"), QStringLiteral("--shapes"),
-                              QStringLiteral("2000")});
+    save.start(BenchProgram,
+               {QStringLiteral("--save-job"), job, QStringLiteral("--parts"), QStringLiteral("60"),
+                QStringLiteral("--shapes"), QStringLiteral("2000")});
     ASSERT_TRUE(save.waitForFinished(120000));
     ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
   }
@@ -296,7 +296,9 @@ TEST(AssemblyEditWalk, ABottomPartOffItsOriginIsSelectedByItsDrawing) {
   // The package: box X -100 to 500, a pad from 300 to 460 in X.
   TDataTable &decals = *TW_Data->LocalDecals;
   decals.Append();
-  const auto set = [&decals](const char *f, const QVariant &v) { decals.FieldByName(f).SetValue(v); };
+  const auto set = [&decals](const char *f, const QVariant &v) {
+    decals.FieldByName(f).SetValue(v);
+  };
   set("PackageName", QStringLiteral("OFFSIDE"));
   set("MinX", -100);
   set("MaxX", 500);

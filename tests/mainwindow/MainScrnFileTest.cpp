@@ -8,8 +8,8 @@
 #include "JobFile.h"
 #include "LineItems.h"
 #include "MainScrn.h"
-#include "NetList.h"
 #include "Messages.h"
+#include "NetList.h"
 #include "Settings.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -242,8 +242,8 @@ TEST_F(FileMenuTest, TheViewHasTheJobsExtentsBeforeTheAbsentPartsWarning) {
     computedAtWarning = -1;
     messages.Clear();
     form->LoadJob(MakeJob(name, "R1")); // a part in no schematic, PCB or BOM
-    ASSERT_TRUE(messages.Texts().contains(
-        "Warning: Parts Marked Absent from Schematic, PCB or BOM."));
+    ASSERT_TRUE(
+        messages.Texts().contains("Warning: Parts Marked Absent from Schematic, PCB or BOM."));
     EXPECT_GE(computedAtWarning, 1);
   }
   MainTreeHooks.ShowPartSearch = previousSearch;
