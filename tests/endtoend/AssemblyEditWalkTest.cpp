@@ -85,24 +85,28 @@ TPlaced PlacedOf(const QString &ref) {
   return p;
 }
 
-TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
-  if (!QFileInfo(BenchProgram).isExecutable())
-    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
-  TestSupport::TempHome home;
+// The installed layout in home and, in its BOMs folder, the benchmark's job
+// of that many parts and shapes per layer (call inside ASSERT_NO_FATAL_FAILURE).
+void InstallWithBenchJob(TestSupport::TempHome &home, int parts, int shapes, QString &job) {
   QString output;
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   ResetSettingTargets();
+  job = HomeDir + QStringLiteral("BOMs/Board.qzv");
+  QProcess save;
+  save.start(BenchProgram, {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
+                            QString::number(parts), QStringLiteral("--shapes"),
+                            QString::number(shapes)});
+  ASSERT_TRUE(save.waitForFinished(120000));
+  ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+}
 
-  const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
-  {
-    QProcess save;
-    save.start(BenchProgram,
-               {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
-                QStringLiteral("1500"), QStringLiteral("--shapes"), QStringLiteral("20000")});
-    ASSERT_TRUE(save.waitForFinished(120000));
-    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
-  }
+TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
+  if (!QFileInfo(BenchProgram).isExecutable())
+    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
+  TestSupport::TempHome home;
+  QString job;
+  ASSERT_NO_FATAL_FAILURE(InstallWithBenchJob(home, 1500, 20000, job));
 
   TMessageRecorder messages;
   const TJobFileDialogHook previousDialog =
@@ -270,19 +274,8 @@ TEST(AssemblyEditWalk, ABottomPartOffItsOriginIsSelectedByItsDrawing) {
   if (!QFileInfo(BenchProgram).isExecutable())
     GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
   TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-  ResetSettingTargets();
-  const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
-  {
-    QProcess save;
-    save.start(BenchProgram,
-               {QStringLiteral("--save-job"), job, QStringLiteral("--parts"), QStringLiteral("60"),
-                QStringLiteral("--shapes"), QStringLiteral("2000")});
-    ASSERT_TRUE(save.waitForFinished(120000));
-    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
-  }
+  QString job;
+  ASSERT_NO_FATAL_FAILURE(InstallWithBenchJob(home, 60, 2000, job));
   TMessageRecorder messages;
   const TJobFileDialogHook previousDialog =
       SetJobFileDialogHook([&job](const TJobFileDialog &) { return job; });
