@@ -269,6 +269,10 @@ void TBoardForm::DropPart(int32_t x, int32_t y) {
                       SaturateInt(int64_t(CurRotation) - CurInRotation), side);
   }
   MovePart(decalKey, ref, x, y, CurSide);
+  // The labels show where the part now stands.
+  LoadCursorPart(ref);
+  if (!CurRefStr.isEmpty())
+    ShowCursorPartLabels();
   ShowTreeNodeInView(nullptr);
   PartCarried = false;
   SelectionHold = false;

@@ -422,16 +422,9 @@ void DrawPart(int32_t index) {
   const QString *pinText = nullptr, *outlineText = nullptr, *pinSource = nullptr,
                 *outlineSource = nullptr;
   bool previewed = false;
+  // The same box as the array's cache: the one the part's drawing covers.
   const auto turnedBox = [&](const TDecalExtent &e) {
-    const TID_Rect box{0, SaturateInt(x + e.MinX), SaturateInt(y + e.MinY), SaturateInt(x + e.MaxX),
-                       SaturateInt(y + e.MaxY)};
-    TID_Rect turned = box;
-    turned.Normalise();
-    Safely([&] {
-      RotatedRectExtent(int32_t(rotation % 360) * 1000, SaturateInt(x), SaturateInt(y), box,
-                        turned);
-    });
-    return turned;
+    return PartBoxOf(x, y, rotation, *side == QLatin1String("T"), e);
   };
   // The printed drawing shows the job as it is, without a preview.
   const TBoardPackage *preview = PrintMode ? nullptr : PreviewPackageFound();

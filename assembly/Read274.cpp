@@ -14,9 +14,10 @@ namespace {
 
 // A path keeps its first points and the latest one beyond this.
 constexpr size_t MaxPathPoints = 80000;
-// Coordinate words longer than this cannot be a position on any board.
+// The digits of a coordinate that count: a format has at most 9 + 9 digits,
+// and without a format more than these cannot be a position on any board.
 constexpr size_t MaxCoordDigits = 18;
-// Longer than any number a data word may hold ("-" and MaxCoordDigits).
+// A word's number as kept: "-" and one digit more than ever counts.
 constexpr size_t MaxWordChars = MaxCoordDigits + 2;
 constexpr size_t ReadBufferSize = 1 << 16;
 // Typical file bytes per shape, and the most shapes reserved ahead of a read.
@@ -30,7 +31,7 @@ bool IsDigit(char c) {
 
 bool IsCoordText(std::string_view text) {
   size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (i == text.size() || text.size() - i > MaxCoordDigits)
+  if (i == text.size())
     return false;
   for (; i < text.size(); ++i)
     if (!IsDigit(text[i]))
@@ -69,8 +70,13 @@ double FullAngle(double dx, double dy) {
 
 constexpr const char *LeftOutClear = "clear-polarity objects (LPC)";
 
-// Thrown when a read reaches the reader's shape limit.
-struct ETooManyShapes {};
+// Thrown when a read reaches its shape or point limit.
+struct ETooManyShapes {
+  int64_t Limit;
+};
+struct ETooManyPoints {
+  int64_t Limit;
+};
 
 bool IsCommentBlock(std::string_view block) {
   while (!block.empty() && block[0] == ' ')
@@ -123,6 +129,12 @@ TGerberCoord TGerberReader::CoordToMils(std::string_view digits, const TCoordFor
     negative = true;
     digits.remove_prefix(1);
   }
+  // Digits beyond the declared format do not count. Without a format every
+  // digit counts, and more than a board can need is out of range.
+  if (format.TotalDigits > 0 && digits.size() > size_t(format.TotalDigits))
+    digits = digits.substr(0, size_t(format.TotalDigits));
+  if (digits.size() > MaxCoordDigits)
+    throw ERangeError("Range check error");
   int64_t number = 0;
   for (char c : digits)
     number = number * 10 + (c - '0');
@@ -155,15 +167,21 @@ void TGerberReader::SplitDataWords(std::string_view block, TWords &words) const 
     if (letter != 'D' && letter != 'G' && letter != 'I' && letter != 'J' && letter != 'X' &&
         letter != 'Y')
       continue;
-    // The word's number without its "+" signs; one too long for any use is
-    // kept as a text that no test below accepts.
+    // The word's number without its "+" signs. Of a longer one the first
+    // characters are kept: digits beyond the format are dropped anyway, and
+    // without a format the kept text is too long to be in range.
     std::array<char, MaxWordChars> digits;
     size_t length = 0;
+    bool signAfterDigits = false;
     while (i < end && (IsDigit(block[i]) || block[i] == '+' || block[i] == '-')) {
+      if (block[i] == '-' && length > 0)
+        signAfterDigits = true;
       if (block[i] != '+' && length < digits.size())
         digits[length++] = block[i];
       ++i;
     }
+    if (signAfterDigits)
+      continue; // "12-3" is no number
     const std::string_view number(digits.data(), length);
     if (letter == 'G' || letter == 'D') {
       int32_t value = 0;
@@ -211,6 +229,7 @@ void TGerberReader::BeginRead(TID_DrawFileFormat &drawing) {
   Stroke = StrokeOf(CurrentDCode);
   Path.clear();
   Path.reserve(MaxPathPoints);
+  ShapesMade = PointsMade = 0;
 }
 
 void TGerberReader::EndRead() {
@@ -227,16 +246,20 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   InitDrawFile(Tables.ApertureShapes);
   Params = TGerberParams{};
   LeftOut = TGerberLeftOut{};
-  ParseParameterBlock(rs274dMode.toStdString());
-  // Only the file itself counts as having a format and apertures.
-  Params.FormatFound = false;
-  Params.ApertureDefined = false;
-
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EGerberError(QStringLiteral("Cannot open Gerber file %1: %2")
                            .arg(fileName, file.errorString())
                            .toStdString());
+  // What a file of this size can describe: beyond it the shapes repeat what
+  // the file does not hold (macro apertures flashed again and again).
+  const int64_t bytes = std::max<int64_t>(file.size(), 0);
+  ShapeBudget = std::min<int64_t>(ShapeLimit, ShapesPerFile + ShapesPerByte * bytes);
+  PointBudget = std::min<int64_t>(PointLimit, PointsPerFile + PointsPerByte * bytes);
+  struct TBudgetEnd {
+    TGerberReader &Reader;
+    ~TBudgetEnd() { Reader.ShapeBudget = Reader.PointBudget = -1; }
+  } budgetEnd{*this};
   // The read fills a drawing of its own: a file that fails leaves the
   // caller's drawing as it was.
   TID_DrawFileFormat result;
@@ -267,6 +290,12 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   };
 
   try {
+    // The job's format text may come from a job file: it is read under the
+    // same limits as the file.
+    ParseParameterBlock(rs274dMode.toStdString());
+    // Only the file itself counts as having a format and apertures.
+    Params.FormatFound = false;
+    Params.ApertureDefined = false;
     while (true) {
       const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
       if (got < 0)
@@ -312,11 +341,20 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
     endBlock(pending);
     pending.clear();
     EndRead();
-  } catch (const ETooManyShapes &) {
+  } catch (const ETooManyShapes &e) {
     Target = nullptr;
-    throw EGerberError(QStringLiteral("Gerber file %1 holds more than %2 shapes")
+    throw EGerberError(QStringLiteral("Gerber file %1 makes more than %2 shapes, more than a file "
+                                      "of its size can describe; it is not read")
                            .arg(fileName)
-                           .arg(ShapeLimit)
+                           .arg(e.Limit)
+                           .toStdString());
+  } catch (const ETooManyPoints &e) {
+    Target = nullptr;
+    throw EGerberError(QStringLiteral("Gerber file %1 makes more than %2 points (its apertures "
+                                      "repeat too many points), more than a file of its size can "
+                                      "describe; it is not read")
+                           .arg(fileName)
+                           .arg(e.Limit)
                            .toStdString());
   } catch (const std::exception &e) {
     Target = nullptr;
@@ -531,9 +569,22 @@ void TGerberReader::AddPathPoint(int32_t x, int32_t y) {
     Path.push_back({x, y});
 }
 
-void TGerberReader::NeedRoom(int64_t shapes) const {
-  if (Target->ShapeCount + shapes > ShapeLimit)
-    throw ETooManyShapes();
+void TGerberReader::Spend(int64_t shapes, int64_t points) {
+  const int64_t shapeLimit = ShapeBudget >= 0 ? ShapeBudget : ShapeLimit;
+  const int64_t pointLimit = PointBudget >= 0 ? PointBudget : PointLimit;
+  if (ShapesMade + shapes > shapeLimit)
+    throw ETooManyShapes{shapeLimit};
+  if (PointsMade + points > pointLimit)
+    throw ETooManyPoints{pointLimit};
+  ShapesMade += shapes;
+  PointsMade += points;
+}
+
+void TGerberReader::SpendShapesFrom(const TID_DrawFileFormat &drawing, int32_t first) {
+  int64_t points = 0;
+  for (int32_t i = std::max(first, 0); i < drawing.ShapeCount; ++i)
+    points += int64_t(drawing.Shapes[size_t(i)].UsedValues() / 2);
+  Spend(drawing.ShapeCount - std::max(first, 0), points);
 }
 
 void TGerberReader::FinishPath() {
@@ -546,7 +597,7 @@ void TGerberReader::FinishPath() {
     Path.clear();
     return;
   }
-  NeedRoom(1);
+  Spend(1, int64_t(Path.size()));
   const int32_t cx = CheckedToInt((PathXMin + PathXMax) / 2);
   const int32_t cy = CheckedToInt((PathYMin + PathYMax) / 2);
   TPointArray &points = PathPoints; // reused: its room outlives the path
@@ -623,7 +674,7 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
     const int32_t svx = CheckedToInt(sx - cx), svy = CheckedToInt(sy - cy);
     const int32_t evx = CheckedToInt(ex - cx), evy = CheckedToInt(ey - cy);
     const int32_t width = StrokeOf(CurrentDCode).Width;
-    NeedRoom(1);
+    Spend(1, 2);
     if (ccw)
       AddArc(*Target, width, c32x, c32y, svx, svy, evx, evy);
     else
@@ -672,9 +723,10 @@ void TGerberReader::CopyShapes(const TID_DrawFileFormat &source, int32_t first, 
   if (first < 0 || count <= 0 || first >= source.ShapeCount)
     return;
   const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + count, source.ShapeCount));
-  NeedRoom(last - first);
   TID_DrawRecord &shape = FlashShape; // reused: its list keeps its room
   for (int32_t i = first; i < last; ++i) {
+    // Each flash repeats all of the aperture's points.
+    Spend(1, int64_t(source.Shapes[i].UsedValues() / 2));
     shape = source.Shapes[i];
     shape.X = CheckedAdd(shape.X, x);
     shape.Y = CheckedAdd(shape.Y, y);
@@ -688,12 +740,13 @@ void TGerberReader::Flash(int32_t x, int32_t y) {
     return;
   }
   const TApertureEntry &entry = Tables.ApertureOfDCode(CurrentDCode);
-  NeedRoom(1);
   switch (entry.Type) {
   case 'R':
+    Spend(1, 2);
     AddSolidRect(*Target, x, y, entry.X1, entry.Y1, entry.X2, entry.Y2);
     break;
   case 'O': {
+    Spend(1, 2);
     PathPoints.assign({{entry.X1, entry.Y1}, {entry.X2, entry.Y2}});
     AddPolyLine(*Target, entry.Size, x, y, PathPoints);
     break;
@@ -705,6 +758,7 @@ void TGerberReader::Flash(int32_t x, int32_t y) {
     CopyShapes(Tables.MacroShapes, entry.FirstShape(), entry.ShapeCount(), x, y);
     break;
   default: // 'C' and undefined
+    Spend(1, 0);
     AddSolidCircle(*Target, x, y, entry.Size);
     break;
   }

@@ -50,6 +50,10 @@ struct TAMacro {
 
 constexpr int GerberMaxDCode = 4000;
 constexpr int GerberMacroVarCount = 100;
+// A macro primitive takes at most this many parameters; later ones overwrite
+// the last. An outline (primitive 4) therefore has at most 47 vertices.
+constexpr int GerberMacroParamCount = 100;
+constexpr int GerberMaxOutlineVertices = (GerberMacroParamCount - 5) / 2;
 
 // The tables that persist between reads.
 class TGerberTables {
@@ -163,8 +167,17 @@ public:
   TGerberParams Params;
   // What this read left out (emptied by ReadFile).
   TGerberLeftOut LeftOut;
-  // A read that would put more shapes into the drawing ends with an error.
+  // A read that would make more shapes or more points (the coordinate pairs
+  // of its shapes, of its macro and polygon apertures included) ends with an
+  // error. ReadFile also holds a file to what its size can describe: at
+  // most ShapesPerFile plus one shape and PointsPerFile plus four points for
+  // each byte of the file, so a small file cannot claim a large memory.
   int32_t ShapeLimit = 10000000;
+  int64_t PointLimit = 100000000;
+  static constexpr int64_t ShapesPerFile = 250000;
+  static constexpr int64_t PointsPerFile = 1000000;
+  static constexpr int64_t ShapesPerByte = 1;
+  static constexpr int64_t PointsPerByte = 4;
 
 private:
   struct TStroke {
@@ -194,7 +207,10 @@ private:
   void DoArc(const TWords &words, int32_t ex, int32_t ey, int64_t ex100, int64_t ey100);
   void AddArcPoints(int64_t cx, int64_t cy, int32_t ex, int32_t ey, bool counterClockwise);
   void Flash(int32_t x, int32_t y);
-  void NeedRoom(int64_t shapes) const;
+  // Counts shapes and points the read makes; throws at the read's limit.
+  void Spend(int64_t shapes, int64_t points);
+  // Spends what the shapes from first on of drawing hold.
+  void SpendShapesFrom(const TID_DrawFileFormat &drawing, int32_t first);
   void CopyShapes(const TID_DrawFileFormat &source, int32_t first, int32_t count, int32_t x,
                   int32_t y);
 
@@ -211,6 +227,10 @@ private:
   int32_t CurX = 0, CurY = 0;
   int64_t CurX100 = 0, CurY100 = 0;
   TStroke Stroke;
+  // What the read made so far, and its limits (the members above, or less
+  // for a small file).
+  int64_t ShapesMade = 0, PointsMade = 0;
+  int64_t ShapeBudget = -1, PointBudget = -1; // -1: ShapeLimit, PointLimit
   std::vector<TPoint> Path;
   // Scratch of FinishPath, Flash and CopyShapes, kept so that their room is
   // allocated once per read rather than once per shape.

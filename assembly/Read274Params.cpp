@@ -485,9 +485,11 @@ void TGerberReader::DefineAperture(std::string_view rest) {
       }
     } else if (oneLetter && type == 'P') {
       const int32_t diameter = Mils(Tables.MacroVars[1], Params.Scale);
+      const int32_t before = Tables.ApertureShapes.ShapeCount;
       const int32_t added =
           MakePolygonAperture(Tables.ApertureShapes, diameter, RoundToInt(Tables.MacroVars[2]),
                               RoundToInt(Tables.MacroVars[3] * 1000.0));
+      SpendShapesFrom(Tables.ApertureShapes, before);
       const int32_t first = Tables.ApertureShapes.ShapeCount - added;
       entry = {'P', diameter, first < 0 ? 0 : first, first < 0 ? 0 : added};
     } else if (const TAMacro *macro = Tables.FindMacro(name)) {
@@ -582,8 +584,10 @@ void TGerberReader::EvaluateMacroStatement(std::string_view statement) {
     const double value = EvaluateMacroExpression(item);
     if (target > 0)
       Tables.MacroVars[std::min(target, GerberMacroVarCount)] = value;
-    else
+    else if (Tables.MacroParams.size() < size_t(GerberMacroParamCount))
       Tables.MacroParams.push_back(value);
+    else
+      Tables.MacroParams.back() = value; // a longer list cannot grow the shapes
     if (comma == std::string_view::npos)
       break;
     statement.remove_prefix(comma + 1);
@@ -654,7 +658,7 @@ int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
     if (count < 2)
       break;
     const double n = p[1];
-    if (!(n >= 1) || 2.0 * n + 5 > count)
+    if (!(n >= 1) || n > GerberMaxOutlineVertices || 2.0 * n + 5 > count)
       break;
     const int32_t vertices = int32_t(n);
     TPointArray points(vertices + 1);
@@ -687,6 +691,7 @@ int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
   }
   for (int32_t i = before; i < shapes.ShapeCount; ++i)
     CalcShapeExtent(shapes.Shapes[i]);
+  SpendShapesFrom(shapes, before);
   return shapes.ShapeCount - before;
 }
 

@@ -42,6 +42,14 @@ constexpr TColor clCopperGrey = BoardRGB(192, 192, 192);
 constexpr TColor clPickBlue = BoardRGB(0, 0, 255);
 constexpr int ReadAllIndex = 7;
 constexpr int32_t MaxGerberZoom = 16;
+// The view port works in 32-bit mils: an image must lie within
+// GerberMaxExtent of the origin, and the windows the zoom shows are kept
+// within GerberViewRange, so no point of the image is more than 32 bits
+// away from a window's edge.
+constexpr double GerberMaxExtent = 500000000;
+constexpr double GerberViewRange = 1600000000;
+// Share of the picture the fitted image fills.
+constexpr double GerberFitShare = 0.9;
 
 const TGerberLayerInfo Layers[GerberLayerCount] = {
     {"Top Copper", &TopCopperLayer, &TJobOptions::TopCopperFileName, clCopperGrey},
@@ -120,6 +128,14 @@ void DrawReferenceMarks(TID_ViewPort &vp, bool top, int32_t m) {
   }
 }
 
+// The picked shape's saved copy again from the image, after an edit of the
+// image moved the shape.
+void RefreshGerberSelection() {
+  TID_FindRec &f = GerberSelection;
+  if (f.ShapeID >= 0 && f.ShapeID < GerberImage.ShapeCount)
+    f.Shape = GerberImage.Shapes[size_t(f.ShapeID)];
+}
+
 void SwapExtentX(TID_DrawRecord &s) {
   const int32_t xMin = s.XMin;
   s.XMin = -s.XMax;
@@ -183,17 +199,48 @@ void CopyGerberLayer(TID_DrawFileFormat &source, TID_DrawFileFormat &target) {
   CopyDrawFile(source, target);
 }
 
+bool GerberImageInRange(const TID_DrawFileFormat &image) {
+  if (GerberDrawingEmpty(image))
+    return true;
+  for (const int32_t v : {image.XMin, image.XMax, image.YMin, image.YMax})
+    if (std::fabs(double(v)) > GerberMaxExtent)
+      return false;
+  return true;
+}
+
+void CheckGerberImageRange(const TID_DrawFileFormat &image, const QString &fileName) {
+  if (GerberImageInRange(image))
+    return;
+  throw EGerberError(
+      QStringLiteral("Gerber file %1 reaches X from %2 to %3 and Y from %4 to %5 mils; an image "
+                     "must lie within %6 mils of the origin. Check the file's format statement "
+                     "(FS) and units (MO). It is not shown.")
+          .arg(fileName)
+          .arg(image.XMin)
+          .arg(image.XMax)
+          .arg(image.YMin)
+          .arg(image.YMax)
+          .arg(qint64(GerberMaxExtent))
+          .toStdString());
+}
+
 void SetGerberZoom(int32_t zoom) {
   QImage *picture = GerberPicture();
   if (!picture)
     return;
   const double w = picture->width(), h = picture->height();
+  if (!GerberImageInRange(GerberImage)) {
+    // Nothing of it can be placed in the view port's numbers.
+    ReleaseViewPortBitmap(GerberViewPort);
+    GerberViewPort.ViewPortActive = false;
+    return;
+  }
   if (zoom >= 0) {
     const double ew = double(GerberImage.XMax) - GerberImage.XMin;
     const double eh = double(GerberImage.YMax) - GerberImage.YMin;
     if (ew >= 1 && eh >= 1) {
       // The height decides when the picture is relatively wider than the image.
-      const double fit = w / h > ew / eh ? 0.9 * h / eh : 0.9 * w / ew;
+      const double fit = w / h > ew / eh ? GerberFitShare * h / eh : GerberFitShare * w / ew;
       if (zoom <= 1) {
         GerberZoomLevel = 1;
         GerberImageScale = fit;
@@ -214,9 +261,19 @@ void SetGerberZoom(int32_t zoom) {
   }
   if (GerberImageScale <= 0)
     return;
-  InitViewPortBitmap(GerberViewPort, *picture, RoundToInt(w / GerberImageScale),
-                     RoundToInt(h / GerberImageScale), RoundToInt(GerberViewOffsetX),
-                     RoundToInt(GerberViewOffsetY));
+  // A window panned by the zoom anchors stays within the range the view
+  // port's numbers hold.
+  const double ww = w / GerberImageScale, wh = h / GerberImageScale;
+  if (ww > 2 * GerberViewRange || wh > 2 * GerberViewRange) {
+    ReleaseViewPortBitmap(GerberViewPort);
+    GerberViewPort.ViewPortActive = false;
+    return;
+  }
+  GerberViewOffsetX = std::clamp(GerberViewOffsetX, -GerberViewRange, GerberViewRange - ww);
+  GerberViewOffsetY = std::clamp(GerberViewOffsetY, -GerberViewRange, GerberViewRange - wh);
+  InitViewPortBitmap(GerberViewPort, *picture, int32_t(std::llround(ww)), int32_t(std::llround(wh)),
+                     int32_t(std::llround(GerberViewOffsetX)),
+                     int32_t(std::llround(GerberViewOffsetY)));
 }
 
 bool GerberPickPoint(int32_t &x, int32_t &y) {
@@ -289,17 +346,29 @@ void ApplyGerberOffsets() {
     ShiftCurrentGerber(TrimBlanks(o.GerberXOffset).toInt(), TrimBlanks(o.GerberYOffset).toInt());
 }
 
+void AdoptGerberImage(TID_DrawFileFormat &read, const QString &fileName) {
+  std::swap(read, GerberImage);
+  try {
+    ApplyGerberOffsets();
+    CalcFileExtent(GerberImage);
+    CheckGerberImageRange(GerberImage, fileName);
+  } catch (...) {
+    std::swap(read, GerberImage); // the image shown stays
+    throw;
+  }
+}
+
 TLayerRead ReadLayerGerber(const QString &fileName, TColor color) {
   ResetGerberSelection();
   ResetGerberTables();
   TLayerRead result;
   if (!IsExistingFile(fileName))
     return result;
-  result.Complete = ReadGerberFile(fileName, GerberImage, JobOptions.RS274D_Mode, &result.LeftOut);
+  TID_DrawFileFormat read;
+  result.Complete = ReadGerberFile(fileName, read, JobOptions.RS274D_Mode, &result.LeftOut);
   // Read with the default apertures or not: the layer lies where the job's
   // offsets put it and shows in its colour.
-  ApplyGerberOffsets();
-  CalcFileExtent(GerberImage);
+  AdoptGerberImage(read, fileName);
   GerberImage.Color = color;
   return result;
 }
@@ -322,6 +391,10 @@ void RotateShapePoints(TID_DrawRecord &shape) {
 void MirrorGerberImage() {
   TID_DrawFileFormat &g = GerberImage;
   const int64_t c = int64_t(g.XMin) + g.XMax;
+  // The picked point goes with the image.
+  const int32_t freeX = GerberFreePick ? CheckedToInt(c - GerberFreePickX) : 0;
+  const int32_t itemX =
+      GerberSelection.ShapeID >= 0 ? CheckedToInt(c - GerberSelection.ItemPnt.X) : 0;
   for (int32_t n = 0; n < g.ShapeCount; ++n) {
     TID_DrawRecord &s = g.Shapes[size_t(n)];
     s.X = CheckedToInt(c - s.X);
@@ -351,6 +424,13 @@ void MirrorGerberImage() {
       break;
     }
   }
+  if (GerberFreePick)
+    GerberFreePickX = freeX;
+  TID_FindRec &f = GerberSelection;
+  if (f.ShapeID >= 0) {
+    f.ItemPnt.X = itemX;
+    RefreshGerberSelection(); // vertices keep their places in the list
+  }
 }
 
 void RotateGerberImage() {
@@ -370,6 +450,18 @@ void RotateGerberImage() {
     s.Y = CheckedSub(0, x);
     turnBox(s.XMin, s.YMin, s.XMax, s.YMax);
     RotateShapePoints(s);
+  }
+  // The picked point goes with the image.
+  auto turn = [](int32_t &x, int32_t &y) {
+    const int32_t oldX = x;
+    x = y;
+    y = CheckedSub(0, oldX);
+  };
+  if (GerberFreePick)
+    turn(GerberFreePickX, GerberFreePickY);
+  if (GerberSelection.ShapeID >= 0) {
+    turn(GerberSelection.ItemPnt.X, GerberSelection.ItemPnt.Y);
+    RefreshGerberSelection();
   }
 }
 
@@ -592,7 +684,8 @@ void TRead274Form::BrowseGerberBtnClick() {
   }
 
   TGerberLeftOut leftOut;
-  if (!ReadGerberFile(chosen, GerberImage, JobOptions.RS274D_Mode, &leftOut)) {
+  TID_DrawFileFormat read;
+  if (!ReadGerberFile(chosen, read, JobOptions.RS274D_Mode, &leftOut)) {
     TFileChoice list;
     list.Folder = GerberLastFolder.isEmpty() ? SystemOptions.DefaultDir : GerberLastFolder;
     list.FileName = QStringLiteral("*.*");
@@ -600,12 +693,11 @@ void TRead274Form::BrowseGerberBtnClick() {
     const QString apertures = RunFileDialog(list);
     if (!apertures.isEmpty()) {
       ReadApertureFile(apertures);
-      ReadGerberFile(chosen, GerberImage, JobOptions.RS274D_Mode, &leftOut);
+      ReadGerberFile(chosen, read, JobOptions.RS274D_Mode, &leftOut);
     }
   }
+  AdoptGerberImage(read, chosen);
   GerberReadNote = ReadNote(leftOut);
-  ApplyGerberOffsets();
-  CalcFileExtent(GerberImage);
   GerberImage.Color = clCopperGrey;
   DrawGerberImage(1);
   UpdateRead274Controls();

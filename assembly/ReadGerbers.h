@@ -64,10 +64,17 @@ void DrawGerberImage(int32_t zoom);
 TLayerRead ReadLayerGerber(const QString &fileName, TColor color);
 // The job's Gerber offsets, when they are on and integers, off the image.
 void ApplyGerberOffsets();
+// Makes a drawing just read the image: the job's offsets off, its extent
+// computed. Raises EGerberError, with GerberImage as it was, when the image
+// lies beyond what the view can show.
+void AdoptGerberImage(TID_DrawFileFormat &read, const QString &fileName);
+// The image lies within the range the view can show.
+bool GerberImageInRange(const TID_DrawFileFormat &image);
+void CheckGerberImageRange(const TID_DrawFileFormat &image, const QString &fileName);
 // Turns the shape's points 90 degrees clockwise about its own origin.
 void RotateShapePoints(TID_DrawRecord &shape);
 // The image mirrored about its vertical centre line / turned 90 degrees
-// clockwise about the origin.
+// clockwise about the origin; the picked shape or point goes with it.
 void MirrorGerberImage();
 void RotateGerberImage();
 // The pick point of the present selection (false when none).

@@ -278,6 +278,27 @@ TColor PnPStatusColor(const QString &Package, bool Stuffed, const QString &Place
   return clStatusYellow;
 }
 
+TID_Rect PartBoxOf(int64_t x, int64_t y, int64_t rotation, bool top, const TDecalExtent &decal) {
+  // The package box turned about the part's origin, as the view draws it;
+  // on a side other than the top the drawing is then mirrored in X about
+  // that origin. Whole turns do not change the box.
+  TID_Rect turned{0, decal.MinX, decal.MinY, decal.MaxX, decal.MaxY};
+  turned.Normalise();
+  try {
+    RotatedRectExtent(int32_t(rotation % 360) * 1000, 0, 0, turned, turned);
+  } catch (const std::exception &) {
+    // A box that a turn would carry beyond the coordinate range stays unturned.
+  }
+  const int64_t left = top ? turned.Left : -int64_t(turned.Right);
+  const int64_t right = top ? turned.Right : -int64_t(turned.Left);
+  TID_Rect box;
+  box.Left = Saturate(x + left);
+  box.Right = Saturate(x + right);
+  box.Bot = Saturate(y + turned.Bot);
+  box.Top = Saturate(y + turned.Top);
+  return box;
+}
+
 void SetPartCache(TBOM_Rec &part, const TDecalExtent *decal) {
   const int64_t x = part.XLocation, y = part.YLocation;
   if (!decal) {
@@ -291,26 +312,7 @@ void SetPartCache(TBOM_Rec &part, const TDecalExtent *decal) {
   }
   part.PinStr = decal->Pins;
   part.OutLineStr = decal->Outline;
-  TID_Rect box;
-  if (part.Side == QLatin1String("T")) {
-    box.Left = Saturate(x + decal->MinX);
-    box.Right = Saturate(x + decal->MaxX);
-  } else {
-    box.Left = Saturate(x - decal->MaxX);
-    box.Right = Saturate(x - decal->MinX);
-  }
-  box.Top = Saturate(y + decal->MaxY);
-  box.Bot = Saturate(y + decal->MinY);
-  box.Normalise();
-  part.PartRect = box;
-  // Whole turns do not change the extent; keep the angle in range. A box
-  // that a turn would carry beyond the coordinate range stays unturned.
-  const int32_t angle = (part.Rotation % 360) * 1000;
-  try {
-    RotatedRectExtent(angle, part.XLocation, part.YLocation, box, part.PartRect);
-  } catch (const std::exception &) {
-    part.PartRect = box;
-  }
+  part.PartRect = PartBoxOf(x, y, part.Rotation, part.Side == QLatin1String("T"), *decal);
 }
 
 int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {

@@ -105,9 +105,12 @@ struct TDecalExtent {
   QString Pins, Outline;
 };
 
+// The box a part's drawing covers, in the coordinates of its side: the
+// package box turned by the rotation about the part at (x, y), and on a side
+// other than the top mirrored in X about it, as the view draws such a part.
+TID_Rect PartBoxOf(int64_t x, int64_t y, int64_t rotation, bool top, const TDecalExtent &decal);
 // The part's cache fields from its package: PinStr and OutLineStr, and
-// PartRect, the package box placed at the part (mirrored in X for a side
-// other than "T") and turned by its rotation. Without a package (nullptr)
+// PartRect, the box of its drawing (PartBoxOf). Without a package (nullptr)
 // the drawings are empty and the rectangle is the 500 by 500 mil square
 // about the part.
 void SetPartCache(TBOM_Rec &part, const TDecalExtent *decal);

@@ -360,6 +360,9 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
     if (!netlist) {
       if (readFile && !ReadJob())
         return;
+      // The view fits the job just read before the tree's warnings can
+      // bring it to the screen.
+      CallHook(MainFileHooks.ComputeBoardExtents);
       int32_t level = SelectedLevel;
       QString refDes = SelectedRefDes;
       RefreshTree();

@@ -635,6 +635,75 @@ TEST_F(BoardEditTest, DropStoresThePlacementAndTurnsTheSide) {
   EXPECT_EQ(Int("R1", "XLocation"), BoardAt(bottom).X - carryX2);
 }
 
+// After a drop the cursor labels show the placement as stored, at once.
+TEST_F(BoardEditTest, AfterADropTheCursorLabelsShowTheStoredPlacement) {
+  AddPart({.Ref = "R1", .Package = "OFFS", .Placed = "P", .X = 500, .Y = 500, .Rot = 0});
+  Show();
+  const struct {
+    TPoint to;
+    bool turn;
+  } drops[] = {{{1200, 800}, false}, {{2500, 1500}, true}, {{900, 2200}, false}};
+  TPoint from{500, 500};
+  for (const auto &drop : drops) {
+    Click(from.X, from.Y, Qt::ControlModifier);
+    ASSERT_TRUE(PartCarried);
+    if (drop.turn)
+      Click(from.X + 5, from.Y + 5, Qt::ControlModifier, Qt::RightButton);
+    Click(drop.to.X, drop.to.Y);
+    ASSERT_FALSE(PartCarried);
+    from = {Int("R1", "XLocation"), Int("R1", "YLocation")};
+    EXPECT_NE(from, (TPoint{500, 500}));
+    EXPECT_EQ(view_->CursorXLocation->text(), QString::number(from.X));
+    EXPECT_EQ(view_->CursorYLocation->text(), QString::number(from.Y));
+    EXPECT_EQ(view_->CursorRotate->text(), QString::number(Int("R1", "Rotation")));
+    EXPECT_EQ(view_->CursorRefDes->text(), "R1");
+    EXPECT_TRUE(view_->CursorXLocation->isVisible());
+  }
+}
+
+// A bottom part whose package lies off its origin: the cached box is the box
+// of its drawing at every rotation, so a click on the drawing selects it and
+// the selection box, culling and zoom use where it is drawn.
+TEST_F(BoardEditTest, BottomPartBoxIsTheBoxOfItsDrawing) {
+  struct TCase {
+    int32_t rotation;
+    TID_Rect box; // about the part at (2000, 1500)
+    TPoint onPin; // a point of a pin as drawn
+  };
+  // The package: X -50 to 250, Y -60 to 60; drawn turned, then mirrored.
+  const TCase cases[] = {
+      {0, {0, 1750, 1440, 2050, 1560}, {1930, 1500}},
+      {90, {0, 1940, 1450, 2060, 1750}, {2000, 1570}},
+      {180, {0, 1950, 1440, 2250, 1560}, {2070, 1500}},
+      {270, {0, 1940, 1250, 2060, 1550}, {2000, 1430}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.rotation);
+    TDataTable &bom = *data_.BOMTable;
+    bom.EmptyTable();
+    AddPart({.Ref = "U1", .Package = "OFFS", .Side = "B", .X = 2000, .Y = 1500, .Rot = c.rotation});
+    // The same package on the top side mirrors nothing.
+    AddPart({.Ref = "U2", .Package = "OFFS", .Side = "T", .X = 1000, .Y = 1000, .Rot = c.rotation});
+    Show();
+    ASSERT_EQ(BOMArray.size(), 2u);
+    const TBOM_Rec &bottom = BOMArray[0].RefStr == "U1" ? BOMArray[0] : BOMArray[1];
+    const TBOM_Rec &top = BOMArray[0].RefStr == "U1" ? BOMArray[1] : BOMArray[0];
+    EXPECT_EQ(bottom.PartRect, c.box);
+    EXPECT_EQ(top.PartRect.Left - 1000, -(c.box.Right - 2000));
+    EXPECT_EQ(top.PartRect.Right - 1000, -(c.box.Left - 2000));
+
+    QTest::mouseClick(view_->BotBtn, Qt::LeftButton);
+    ASSERT_FALSE(ShowTopSide);
+    Reactivate();
+    Click(c.onPin.X, c.onPin.Y);
+    EXPECT_EQ(view_->CursorRefDes->text(), "U1");
+    EXPECT_TRUE(c.box.Left <= c.onPin.X && c.onPin.X <= c.box.Right && c.box.Bot <= c.onPin.Y &&
+                c.onPin.Y <= c.box.Top);
+    QTest::mouseClick(view_->TopBtn, Qt::LeftButton);
+    Reactivate();
+  }
+}
+
 TEST_F(BoardEditTest, GroupMoveByDecalAlignment) {
   // Same decal and package on both sides, one without imported position,
   // one of another package.

@@ -2,6 +2,10 @@
 
 #include "TestSupport.h"
 
+#include "Checked.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +46,8 @@ struct TRead {
 };
 
 const std::string Inch24 = "%FSLAX24Y24*%\n%MOIN*%\n";
+// Room for coordinates beyond the drawing's range.
+const std::string Inch74 = "%FSLAX74Y74*%\n%MOIN*%\n";
 
 using G = TID_GraphicType;
 
@@ -558,7 +564,8 @@ TEST(Read274Data, Errors) {
   r.Run(Inch24 + "%ADD10C,0.01*%D10*X100Y0D03*M02*");
   ASSERT_EQ(r.Count(), 1);
   try {
-    r.Run(Inch24 + "%ADD10C,0.01*%D10*X0Y0D03*X99999999999Y0D03*M02*");
+    // Seven integer digits of inches: beyond the drawing's 32-bit mils.
+    r.Run(Inch74 + "%ADD10C,0.01*%D10*X0Y0D03*X99999999999Y0D03*M02*");
     FAIL() << "no error";
   } catch (const EGerberError &e) {
     EXPECT_NE(std::string(e.what()).find("Coordinate out of range"), std::string::npos);
@@ -651,10 +658,135 @@ TEST(Read274Data, LineBreaksAndBufferEdgesDoNotChangeTheDrawing) {
 TEST(Read274Data, OutOfRangeErrorQuotesTheBlockWithoutItsLineBreaks) {
   TRead r;
   try {
-    r.Run(Inch24 + "%ADD10C,0.01*%D10*X0Y0D03*X999\r\n99999999Y0D03*M02*");
+    r.Run(Inch74 + "%ADD10C,0.01*%D10*X0Y0D03*X999\r\n99999999Y0D03*M02*");
     FAIL() << "no error";
   } catch (const EGerberError &e) {
     EXPECT_NE(std::string(e.what()).find("near \"X99999999999Y0D03*\""), std::string::npos)
         << e.what();
   }
+}
+
+// ---- hostile files ---------------------------------------------------------------
+
+namespace {
+
+const QString HostileData = QStringLiteral(TARNWICK_TEST_DATA "/gerber_hostile/");
+
+int64_t PointsOf(const TID_DrawFileFormat &drawing) {
+  int64_t points = 0;
+  for (int32_t i = 0; i < drawing.ShapeCount; ++i)
+    points += int64_t(drawing.Shapes[size_t(i)].UsedValues() / 2);
+  return points;
+}
+
+} // namespace
+
+TEST(Read274Hostile, MacroPrimitivesTakeAtMostAHundredParameters) {
+  TGerberTables tables;
+  TGerberReader r(tables);
+  std::string statement = "1";
+  for (int i = 2; i <= 150; ++i)
+    statement += "," + std::to_string(i);
+  r.EvaluateMacroStatement(statement);
+  ASSERT_EQ(tables.MacroParams.size(), size_t(GerberMacroParamCount));
+  EXPECT_EQ(tables.MacroParams[98], 99.0);
+  EXPECT_EQ(tables.MacroParams.back(), 150.0); // later values overwrite the last
+
+  // An outline of 47 vertices is drawn; one of 48 or more is not, however
+  // many numbers its statement holds.
+  auto outline = [](int vertices) {
+    std::string s = "4,1," + std::to_string(vertices);
+    for (int i = 0; i <= vertices; ++i)
+      s += "," + std::to_string(i % 7) + ",0." + std::to_string(i % 5);
+    return s + ",0*";
+  };
+  TRead read;
+  read.Run(Inch24 + "%AMOK*" + outline(47) + "%%AMBIG*" + outline(48) + "%%AMHUGE*" + outline(400) +
+           "%%ADD10OK*%%ADD11BIG*%%ADD12HUGE*%D10*X0Y0D03*D11*X0Y0D03*D12*X0Y0D03*M02*");
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Shape(0).UsedValues(), size_t(2 * 48));
+}
+
+// A file of a few KB whose macro is flashed again and again stops at what a
+// file of its size can describe, with a message, instead of taking memory
+// without bound; the drawing keeps what it had.
+TEST(Read274Hostile, AMacroFlashBombEndsAtThePointLimit) {
+  TGerberTables tables;
+  TGerberReader reader(tables);
+  TID_DrawFileFormat drawing;
+  InitDrawFile(drawing);
+  AddSolidCircle(drawing, 1, 2, 3);
+  const QString file = HostileData + QStringLiteral("macro_flash_bomb.gbr");
+  try {
+    reader.ReadFile(file, drawing, DefaultRs274d);
+    FAIL() << "no error";
+  } catch (const EGerberError &e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("points"), std::string::npos) << text;
+    EXPECT_NE(text.find("more than a file of its size can describe"), std::string::npos) << text;
+  }
+  EXPECT_EQ(drawing.ShapeCount, 1);
+  // No macro shape repeats more than the points an outline may have.
+  for (int32_t i = 0; i < tables.MacroShapes.ShapeCount; ++i)
+    EXPECT_LE(tables.MacroShapes.Shapes[size_t(i)].UsedValues(),
+              size_t(2 * (GerberMaxOutlineVertices + 1)));
+
+  // The same macro flashed a hundred times is an ordinary file.
+  QFile bomb(file);
+  ASSERT_TRUE(bomb.open(QIODevice::ReadOnly));
+  std::string text = bomb.readAll().toStdString();
+  text = text.substr(0, text.find("X0Y0D03*"));
+  for (int i = 0; i < 100; ++i)
+    text += "X" + std::to_string(i) + "Y0D03*";
+  TRead fewer;
+  fewer.Run(text + "M02*");
+  EXPECT_EQ(fewer.Count(), 100 * 20);
+  EXPECT_EQ(PointsOf(fewer.Drawing), 100 * 20 * 48);
+}
+
+TEST(Read274Hostile, DigitsBeyondTheFormatAreDropped) {
+  struct Case {
+    const char *format;
+    const char *digits;
+    int mils;
+  };
+  const Case cases[] = {
+      {"%FSLAX36Y36*MOMM*%", "12345678901234567890123", 4860}, // 123.456789 mm
+      {"%FSLAX36Y36*MOMM*%", "-25400000099", -10000},
+      {"%FSTAX24Y24*MOIN*%", "0015009", 150},
+      {"%FSAX24Y24*MOIN*%", "00150099", 150},
+      {"%FSLAX35Y35*MOIN*%", "12345", 123}, // within the format: as before
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.digits);
+    TGerberTables tables;
+    TGerberReader r(tables);
+    r.ParseParameterBlock(c.format);
+    EXPECT_EQ(r.CoordToMils(c.digits, r.Params.XFormat).Mils, c.mils);
+  }
+
+  TRead read;
+  read.Reader.ReadFile(HostileData + QStringLiteral("long_coordinates.gbr"), read.Drawing,
+                       DefaultRs274d);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Shape(0).X, 4860);
+  EXPECT_EQ(read.Shape(0).Y, 10000);
+}
+
+TEST(Read274Hostile, AValueBeyondTheDrawingIsAnErrorNamingItsBlock) {
+  TRead read;
+  try {
+    read.Reader.ReadFile(HostileData + QStringLiteral("long_coordinate_out_of_range.gbr"),
+                         read.Drawing, DefaultRs274d);
+    FAIL() << "no error";
+  } catch (const EGerberError &e) {
+    EXPECT_NE(std::string(e.what()).find("Coordinate out of range"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("X99999999900000000000000Y0D03*"), std::string::npos)
+        << e.what();
+  }
+  // Without a format every digit counts: more than a board can need is out
+  // of range too.
+  TGerberTables tables;
+  TGerberReader r(tables);
+  EXPECT_THROW(r.CoordToMils("1234567890123456789", TCoordFormat{}), ERangeError);
 }

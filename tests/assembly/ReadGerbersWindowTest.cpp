@@ -9,11 +9,15 @@
 #include "OptionData.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -338,4 +342,172 @@ TEST_F(ReadGerbersWindow, SelectedFieldsTakeOnlyDigitsAndMinus) {
   xy_->SelectedX->clear();
   QTest::keyClicks(xy_->SelectedX, "-1a2.3");
   EXPECT_EQ(xy_->SelectedX->text(), "-123");
+}
+
+namespace {
+
+// The pixel of the picture where a drawing point shows.
+QPoint PixelOf(TRead274Form &form, int32_t x, int32_t y) {
+  const int h = form.RS274Image->Picture.height();
+  return QPoint(int(std::lround((x - GerberViewOffsetX) * GerberImageScale)),
+                int(std::lround(h - (y - GerberViewOffsetY) * GerberImageScale)));
+}
+
+std::pair<QString, QString> ShownXY(const TXYEditForm &xy) {
+  return {xy.SelectedX->text(), xy.SelectedY->text()};
+}
+
+std::pair<QString, QString> XYText(int32_t x, int32_t y) {
+  return {QString::number(x), QString::number(y)};
+}
+
+} // namespace
+
+// Mirror and Rotate carry the picked shape, vertex or free point with the
+// image: the X/Y shown and the point Execute stores stay on the pad.
+TEST_F(ReadGerbersWindow, MirrorAndRotateCarryThePickedPointWithTheImage) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    Choose(0); // empty layer: the file dialog, cancelled
+    MakeImage();
+    DrawGerberImage(1);
+    ASSERT_TRUE(GerberViewPort.ViewPortActive);
+
+    // The circle pad at (100, 50), then the polyline's middle vertex (200, 240).
+    struct TPick {
+      TPoint at;
+      Qt::KeyboardModifiers shift;
+      int32_t shape; // -1: a free point
+    };
+    const TPick picks[] = {{{100, 50}, Qt::NoModifier, 0},
+                           {{200, 240}, Qt::NoModifier, 2},
+                           {{320, 120}, Qt::AltModifier, -1}};
+    for (const TPick &pick : picks) {
+      SCOPED_TRACE(pick.shape);
+      QTest::mouseClick(form_->RS274Image, Qt::LeftButton, pick.shift,
+                        PixelOf(*form_, pick.at.X, pick.at.Y));
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(GerberPickPoint(x, y));
+      if (pick.shape >= 0) {
+        EXPECT_EQ(GerberSelection.ShapeID, pick.shape);
+        EXPECT_EQ((TPoint{x, y}), pick.at);
+      }
+      EXPECT_EQ(ShownXY(*xy_), XYText(x, y));
+
+      // Where the picked point goes: mirrored about the image's centre
+      // line, then turned (x, y) -> (y, -x), twice.
+      TPoint expected{x, y};
+      const std::pair<QPushButton *, bool> clicks[] = {
+          {form_->GerberMirror, true}, {form_->GerberRotate, false}, {form_->GerberRotate, false}};
+      for (const auto &[button, mirror] : clicks) {
+        const int32_t c = GerberImage.XMin + GerberImage.XMax;
+        expected = mirror ? TPoint{c - expected.X, expected.Y} : TPoint{expected.Y, -expected.X};
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(GerberPickPoint(x, y));
+        EXPECT_EQ((TPoint{x, y}), expected);
+        EXPECT_EQ(ShownXY(*xy_), XYText(x, y));
+        if (pick.shape == 0) {
+          // The highlight and the cross are on the same pad.
+          EXPECT_EQ(GerberSelection.ShapeID, 0);
+          EXPECT_EQ((TPoint{GerberImage.Shapes[0].X, GerberImage.Shapes[0].Y}), expected);
+        }
+      }
+      // Execute stores the point shown, on the pad.
+      TopCompRef = {};
+      TopCompRefSet = false;
+      xy_->TopCompRefCB->setChecked(true);
+      QTest::mouseClick(xy_->ExecuteBut, Qt::LeftButton);
+      EXPECT_EQ(TopCompRef, expected);
+      if (pick.shape >= 0) {
+        const TID_DrawRecord &pad = GerberImage.Shapes[size_t(pick.shape)];
+        const bool vertex = pick.shape == 2; // the polyline's middle point
+        EXPECT_EQ(TopCompRef, (TPoint{pad.X + (vertex ? pad.XYList[2] : 0),
+                                      pad.Y + (vertex ? pad.XYList[3] : 0)}));
+      }
+      MakeImage();
+      DrawGerberImage(1);
+    }
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("\n").toStdString();
+    form_->close();
+  }
+}
+
+// An image reaching near +-2e9 mils cannot be placed in the view: the read
+// says what is wrong with the file and the image shown stays.
+TEST_F(ReadGerbersWindow, FarCoordinatesAreRefusedWithAMessage) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Choose(0);
+  answers_ << Layer274X;
+  QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+  ASSERT_GT(GerberImage.ShapeCount, 0);
+  const std::vector<int32_t> before = Numbers(GerberImage);
+
+  answers_ << QStringLiteral(TARNWICK_TEST_DATA "/gerber_hostile/far_coordinates.gbr");
+  QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+  const QString text = messages_.Texts().join("\n");
+  EXPECT_TRUE(text.contains("must lie within 500000000 mils")) << text.toStdString();
+  EXPECT_TRUE(text.contains("X from -2000000005 to 2000000005")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Range check error")) << text.toStdString();
+  EXPECT_EQ(Numbers(GerberImage), before);
+  EXPECT_TRUE(GerberViewPort.ViewPortActive);
+
+  // Such an image put there otherwise is not drawn, and nothing fails.
+  messages_.Clear();
+  InitDrawFile(GerberImage);
+  AddSolidCircle(GerberImage, -2000000000, 0, 10);
+  AddSolidCircle(GerberImage, 2000000000, 0, 10);
+  CalcFileExtent(GerberImage);
+  EXPECT_NO_THROW(DrawGerberImage(1));
+  EXPECT_FALSE(GerberViewPort.ViewPortActive);
+  QTest::keyClick(form_.get(), Qt::Key_PageUp);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("\n").toStdString();
+  form_->close();
+}
+
+// Notes of any length keep the controls and the image where they are: they
+// scroll in a fixed area.
+TEST_F(ReadGerbersWindow, LongNotesKeepTheControlsInPlace) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("many_notes.gbr");
+  std::string text = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y2I1J1*%%MIA1*%%IR90*%"
+                     "%LPC*%D10*X0Y0D03*%LPD*%";
+  for (int d = 11; d < 60; ++d)
+    text += "D" + std::to_string(d) + "*X" + std::to_string(d * 10) + "Y0D03*";
+  text += "M02*";
+  TestSupport::WriteAll(file, QByteArray::fromStdString(text));
+
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Choose(0);
+  answers_ << Layer274X;
+  QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+  QApplication::processEvents();
+  const QWidget *fixed[] = {form_->TitleLable,   form_->BrowseGerberBtn, form_->GerberMirror,
+                            form_->GerberRotate, form_->DelBtn,          form_->SaveLable,
+                            form_->SaveLayerBtn, form_->RS274Image,      form_->HelpScroll};
+  std::vector<QRect> places;
+  for (const QWidget *w : fixed)
+    places.push_back(w->geometry());
+
+  answers_ << file;
+  QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(form_->HelpComment->text().contains("Not drawn:"));
+  ASSERT_TRUE(form_->HelpComment->text().contains("Default 40-mil apertures"));
+  for (size_t i = 0; i < std::size(fixed); ++i) {
+    SCOPED_TRACE(fixed[i]->objectName().toStdString());
+    EXPECT_EQ(fixed[i]->geometry(), places[i]);
+    EXPECT_TRUE(fixed[i]->isVisible());
+  }
+  // The notes are all there, the part beyond the area a scroll away, and
+  // they never reach into "Save to BOM".
+  EXPECT_GT(form_->HelpComment->height(), form_->HelpScroll->viewport()->height());
+  EXPECT_TRUE(form_->HelpScroll->verticalScrollBar()->isVisible());
+  const QRect notes(form_->HelpScroll->mapTo(form_.get(), QPoint(0, 0)), form_->HelpScroll->size());
+  EXPECT_FALSE(notes.intersects(
+      QRect(form_->SaveLable->mapTo(form_.get(), QPoint(0, 0)), form_->SaveLable->size())));
+  form_->close();
 }

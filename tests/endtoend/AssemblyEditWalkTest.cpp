@@ -7,7 +7,9 @@
 
 #include "../../bench/BenchJob.h"
 
+#include "BenchJobStart.h"
 #include "BoardView.h"
+#include "Checked.h"
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
@@ -17,7 +19,6 @@
 #include "Settings.h"
 #include "StartUp.h"
 #include "TW_Data.h"
-#include "BenchJobStart.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -84,24 +85,28 @@ TPlaced PlacedOf(const QString &ref) {
   return p;
 }
 
-TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
-  if (!QFileInfo(BenchProgram).isExecutable())
-    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
-  TestSupport::TempHome home;
+// The installed layout in home and, in its BOMs folder, the benchmark's job
+// of that many parts and shapes per layer (call inside ASSERT_NO_FATAL_FAILURE).
+void InstallWithBenchJob(TestSupport::TempHome &home, int parts, int shapes, QString &job) {
   QString output;
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   ResetSettingTargets();
+  job = HomeDir + QStringLiteral("BOMs/Board.qzv");
+  QProcess save;
+  save.start(BenchProgram, {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
+                            QString::number(parts), QStringLiteral("--shapes"),
+                            QString::number(shapes)});
+  ASSERT_TRUE(save.waitForFinished(120000));
+  ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+}
 
-  const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
-  {
-    QProcess save;
-    save.start(BenchProgram,
-               {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
-                QStringLiteral("1500"), QStringLiteral("--shapes"), QStringLiteral("20000")});
-    ASSERT_TRUE(save.waitForFinished(120000));
-    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
-  }
+TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
+  if (!QFileInfo(BenchProgram).isExecutable())
+    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
+  TestSupport::TempHome home;
+  QString job;
+  ASSERT_NO_FATAL_FAILURE(InstallWithBenchJob(home, 1500, 20000, job));
 
   TMessageRecorder messages;
   const TJobFileDialogHook previousDialog =
@@ -250,6 +255,110 @@ TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
 
   EXPECT_TRUE(messages.Texts().filter(QStringLiteral("rror")).isEmpty())
       << messages.Texts().join("; ").toStdString();
+  windows.reset();
+  SetJobFileDialogHook(previousDialog);
+}
+
+// Pixel of a board point of the side shown.
+QPoint PixelOf(int32_t x, int32_t y) {
+  const int64_t drawn = ShowTopSide ? x : int64_t(BoardMaxX) - x + BoardMinX;
+  const TID_ViewPort &vp = BoardViewPort;
+  return QPoint(RoundToInt(double(drawn - vp.XMin) / vp.FS_X * vp.XMax),
+                RoundToInt(vp.YMax - double(int64_t(y) - vp.YMin) / vp.FS_Y * vp.YMax));
+}
+
+// A bottom part turned by 90 degrees whose package lies off its origin: a
+// click on its pad, as the view draws it, selects it, and its box (culling,
+// zoom, the selection frame) covers that pad.
+TEST(AssemblyEditWalk, ABottomPartOffItsOriginIsSelectedByItsDrawing) {
+  if (!QFileInfo(BenchProgram).isExecutable())
+    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
+  TestSupport::TempHome home;
+  QString job;
+  ASSERT_NO_FATAL_FAILURE(InstallWithBenchJob(home, 60, 2000, job));
+  TMessageRecorder messages;
+  const TJobFileDialogHook previousDialog =
+      SetJobFileDialogHook([&job](const TJobFileDialog &) { return job; });
+  std::unique_ptr<TStartUpWindows> windows;
+  ASSERT_NO_FATAL_FAILURE(StartWithBenchPackages(windows));
+  MenuItem("ShowBoard")->trigger();
+  MenuItem("OpenBOM")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(BoardViewValid);
+
+  // The package: box X -100 to 500, a pad from 300 to 460 in X.
+  TDataTable &decals = *TW_Data->LocalDecals;
+  decals.Append();
+  const auto set = [&decals](const char *f, const QVariant &v) {
+    decals.FieldByName(f).SetValue(v);
+  };
+  set("PackageName", QStringLiteral("OFFSIDE"));
+  set("MinX", -100);
+  set("MaxX", 500);
+  set("MinY", -80);
+  set("MaxY", 80);
+  for (const char *f : {"PinCount", "PinPitch", "Pin1X", "Pin1Y"})
+    set(f, 0);
+  set("PitchType", QString());
+  set("Desc", QStringLiteral("off its origin"));
+  set("TimeStamp", 0.0);
+  set("SMTPart", true);
+  for (const char *f : {"Pins", "Pads"})
+    set(f, QStringLiteral("SR 300 -50 460 50 "));
+  for (const char *f : {"Outline", "Bodyline"})
+    set(f, QStringLiteral("V 5 -100 -80 500 -80 500 80 -100 80 -100 -80 "));
+  decals.Post();
+
+  // A bottom part at 90 degrees, at the board point farthest from the others.
+  TPoint at{0, 0};
+  int64_t room = -1;
+  for (int32_t x = 500; x <= 7500; x += 100)
+    for (int32_t y = 500; y <= 5500; y += 100) {
+      int64_t nearest = INT64_MAX;
+      for (const TBOM_Rec &p : BOMArray)
+        nearest = std::min(nearest, int64_t(p.XLocation - x) * (p.XLocation - x) +
+                                        int64_t(p.YLocation - y) * (p.YLocation - y));
+      if (nearest > room)
+        room = nearest, at = {x, y};
+    }
+  ASSERT_GT(room, 600 * 600); // the pad is 180 mils from the middle of the part
+  const QString ref = BOMArray[0].RefStr;
+  ASSERT_TRUE(LocateRefStr(ref));
+  TDataTable &bom = *TW_Data->BOMTable;
+  bom.Edit();
+  bom.FieldByName("Package").SetAsString(QStringLiteral("OFFSIDE"));
+  bom.FieldByName("Side").SetAsString(QStringLiteral("B"));
+  bom.FieldByName("Stuffed").SetValue(true);
+  bom.FieldByName("InPCB").SetValue(true);
+  bom.FieldByName("SMT_Part").SetValue(true);
+  bom.FieldByName("Placed").SetAsString(QStringLiteral("P"));
+  bom.FieldByName("Rotation").SetAsInteger(90);
+  bom.FieldByName("XLocation").SetAsInteger(at.X);
+  bom.FieldByName("YLocation").SetAsInteger(at.Y);
+  bom.Post();
+  MainForm->RefreshTree();
+  ComputeBoardExtents();
+  QTest::mouseClick(BoardForm->BotBtn, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(ShowTopSide);
+  RefreshBoardView();
+  Activate();
+
+  // The pad's middle (380, 0) turned a quarter and mirrored: (X, Y + 380).
+  const TPoint pad{at.X, at.Y + 380};
+  const QPoint pixel = PixelOf(pad.X, pad.Y);
+  EXPECT_EQ(BoardForm->BoardImage->Picture.pixel(pixel), qRgb(0, 0, 255)); // a bottom pin
+  Click(pixel);
+  EXPECT_EQ(BoardForm->CursorRefDes->text(), ref);
+  const auto part = std::find_if(BOMArray.begin(), BOMArray.end(),
+                                 [&ref](const TBOM_Rec &p) { return p.RefStr == ref; });
+  ASSERT_NE(part, BOMArray.end());
+  EXPECT_EQ(part->PartRect, (TID_Rect{0, at.X - 80, at.Y - 100, at.X + 80, at.Y + 500}));
+  const TPoint clicked = BoardAt(pixel);
+  EXPECT_TRUE(part->PartRect.Left <= clicked.X && clicked.X <= part->PartRect.Right &&
+              part->PartRect.Bot <= clicked.Y && clicked.Y <= part->PartRect.Top);
+
+  messages.QueueAnswer(mrNo);
   windows.reset();
   SetJobFileDialogHook(previousDialog);
 }

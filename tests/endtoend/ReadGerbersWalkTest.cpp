@@ -1,6 +1,7 @@
 // A new user reads Gerber layers on the installed layout: a netlist and its
-// top copper, a pad picked as the top component reference, Save, and the
-// copper under the parts in the assembly view; then, in a new job, an
+// top copper, a pad picked, the image mirrored and turned, the pad as shown
+// made the top component reference, Save, and the copper under the parts in
+// the assembly view; then, in a new job, an
 // RS-274-D layer whose aperture list no delivered plug-in converts.
 #include "BoardView.h"
 #include "GlobalData.h"
@@ -99,7 +100,23 @@ TEST(ReadGerbersWalk, CopperUnderThePartsAndAnRS274DLayerWithItsDefaults) {
   ASSERT_NE(pad.x(), -1);
   QTest::mouseClick(Read274Form->RS274Image, Qt::LeftButton, Qt::NoModifier, pad);
   ASSERT_GE(GerberSelection.ShapeID, 0);
+  const int32_t picked = GerberSelection.ShapeID;
+  // Mirrored and turned, the pick stays on its pad as the image shows it.
+  QTest::mouseClick(Read274Form->GerberMirror, Qt::LeftButton);
+  QTest::mouseClick(Read274Form->GerberRotate, Qt::LeftButton);
+  ASSERT_EQ(GerberSelection.ShapeID, picked);
+  const TID_DrawRecord &shown = GerberImage.Shapes[size_t(picked)];
+  int32_t px = 0, py = 0;
+  ASSERT_TRUE(GerberPickPoint(px, py));
+  if (GerberSelection.FindType == TID_FindItemType::None) {
+    EXPECT_EQ(px, shown.X);
+    EXPECT_EQ(py, shown.Y);
+  }
+  EXPECT_TRUE(shown.X + shown.XMin <= px && px <= shown.X + shown.XMax &&
+              shown.Y + shown.YMin <= py && py <= shown.Y + shown.YMax);
   const QString x = XYEditForm->SelectedX->text(), y = XYEditForm->SelectedY->text();
+  EXPECT_EQ(x, QString::number(px));
+  EXPECT_EQ(y, QString::number(py));
   XYEditForm->TopCompRefCB->setChecked(true);
   QTest::mouseClick(XYEditForm->ExecuteBut, Qt::LeftButton);
   EXPECT_TRUE(TopCompRefSet);

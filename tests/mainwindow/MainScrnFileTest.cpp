@@ -6,9 +6,10 @@
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "JobFile.h"
+#include "LineItems.h"
 #include "MainScrn.h"
-#include "NetList.h"
 #include "Messages.h"
+#include "NetList.h"
 #include "Settings.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -223,6 +224,29 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
   EXPECT_EQ(messages.Texts().last(), QStringLiteral("File Not Found: ") + a);
   EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, "", ""}));
   EXPECT_EQ(JobFileName, first);
+}
+
+// A job whose parts are marked absent warns while it opens: by then the
+// assembly view has the job's extents, so what it shows behind the warning
+// is fitted to the new board.
+TEST_F(FileMenuTest, TheViewHasTheJobsExtentsBeforeTheAbsentPartsWarning) {
+  TMessageRecorder messages;
+  IgnoreAbsentParts = false;
+  int computed = 0, computedAtWarning = -1;
+  MainFileHooks.ComputeBoardExtents = [&computed] { ++computed; };
+  const auto previousSearch = MainTreeHooks.ShowPartSearch;
+  MainTreeHooks.ShowPartSearch = [&] { computedAtWarning = computed; };
+  for (const char *name : {"a.qzv", "b.qzv"}) {
+    SCOPED_TRACE(name);
+    computed = 0;
+    computedAtWarning = -1;
+    messages.Clear();
+    form->LoadJob(MakeJob(name, "R1")); // a part in no schematic, PCB or BOM
+    ASSERT_TRUE(
+        messages.Texts().contains("Warning: Parts Marked Absent from Schematic, PCB or BOM."));
+    EXPECT_GE(computedAtWarning, 1);
+  }
+  MainTreeHooks.ShowPartSearch = previousSearch;
 }
 
 TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
