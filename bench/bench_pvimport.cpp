@@ -122,7 +122,8 @@ BENCHMARK(BM_LookupActivation)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The search alone, as the typed text and the range buttons run it.
 void BM_LookupSearch(benchmark::State &state) {
   TSetup &s = Setup();
-  if (s.data.MRPTable->RecordCount() < PartCount) {
+  // Run alone (a filter), nothing before it has filled the table.
+  if (!s.data.MRPTable->Active() || s.data.MRPTable->RecordCount() < PartCount) {
     CopyPartsToMRP(s.pv, *s.data.MRPTable, false);
     RebuildPartIndex();
   }
