@@ -45,11 +45,16 @@ void Fill(TDataTable &t) {
   t.EnableControls();
 }
 
-// A data module whose bill of materials holds PartCount parts.
+int WalkTreeIndx(TDataTable &t);
+
+// A data module whose bill of materials holds PartCount parts, its indexes
+// made (the first use after the fill makes those left out for the load).
 struct TFilledJob {
   TFilledJob() {
     CreateBOMTable(*data.BOMTable);
     Fill(*data.BOMTable);
+    WalkTreeIndx(t);
+    ChangeOneRow();
   }
   // One row changed behind the cursor's back, as another window's edit
   // does: what the cursor read before is stale.
