@@ -103,50 +103,33 @@ void CountersPerRow(benchmark::State &state, int rows) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_WalkTreeIndx(benchmark::State &state) {
+// A pass repeated over the unchanged table (warm), or each after a row
+// changed behind the cursor (cold); pass returns the rows it met.
+template <class TPass> void TimePasses(benchmark::State &state, bool cold, TPass pass) {
   TFilledJob job;
-  int seen = 0;
-  for (auto _ : state)
-    seen = WalkTreeIndx(job.t);
-  CountersPerRow(state, seen);
+  job.t.SetIndexName(QStringLiteral("RefDesIndx"));
+  int rows = cold ? 0 : pass(job.t); // warm: the first pass is not timed
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      job.ChangeOneRow();
+      state.ResumeTiming();
+    }
+    rows = pass(job.t);
+  }
+  CountersPerRow(state, rows);
 }
+
+void BM_WalkTreeIndx(benchmark::State &state) { TimePasses(state, false, WalkTreeIndx); }
 BENCHMARK(BM_WalkTreeIndx)->Unit(benchmark::kMillisecond);
 
-void BM_WalkTreeIndxCold(benchmark::State &state) {
-  TFilledJob job;
-  int seen = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    job.ChangeOneRow();
-    state.ResumeTiming();
-    seen = WalkTreeIndx(job.t);
-  }
-  CountersPerRow(state, seen);
-}
+void BM_WalkTreeIndxCold(benchmark::State &state) { TimePasses(state, true, WalkTreeIndx); }
 BENCHMARK(BM_WalkTreeIndxCold)->Unit(benchmark::kMillisecond);
 
-void BM_LocateRefDes(benchmark::State &state) {
-  TFilledJob job;
-  job.t.SetIndexName(QStringLiteral("RefDesIndx"));
-  int found = 0;
-  for (auto _ : state)
-    found = LocateEveryRefDes(job.t);
-  CountersPerRow(state, found);
-}
+void BM_LocateRefDes(benchmark::State &state) { TimePasses(state, false, LocateEveryRefDes); }
 BENCHMARK(BM_LocateRefDes)->Unit(benchmark::kMillisecond);
 
-void BM_LocateRefDesCold(benchmark::State &state) {
-  TFilledJob job;
-  job.t.SetIndexName(QStringLiteral("RefDesIndx"));
-  int found = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    job.ChangeOneRow();
-    state.ResumeTiming();
-    found = LocateEveryRefDes(job.t);
-  }
-  CountersPerRow(state, found);
-}
+void BM_LocateRefDesCold(benchmark::State &state) { TimePasses(state, true, LocateEveryRefDes); }
 BENCHMARK(BM_LocateRefDesCold)->Unit(benchmark::kMillisecond);
 
 // Takes "--rows N" or "--rows=N" out of the arguments; false on a bad count.
