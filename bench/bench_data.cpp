@@ -1,5 +1,9 @@
 // The job's bill-of-materials table at the size of a large board: filling
-// it, walking it in tree order and finding every designator.
+// it, walking it in tree order and finding every designator. The warm
+// variants repeat a pass over an unchanged table; the cold ones time the
+// first pass after the table was changed, as after a load or an edit.
+//
+//   bench_data [--rows N] [benchmark options]   (N parts, 20,000 by default)
 
 #include "GlobalData.h"
 #include "TW_Data.h"
@@ -8,9 +12,13 @@
 #include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
-constexpr int PartCount = 20000;
+int PartCount = 20000;
 
 QString RefOf(int i) { return QStringLiteral("R%1").arg(i + 1); }
 
@@ -37,14 +45,26 @@ void Fill(TDataTable &t) {
   t.EnableControls();
 }
 
-// A data module whose bill of materials holds PartCount parts.
+int WalkTreeIndx(TDataTable &t);
+
+// A data module whose bill of materials holds PartCount parts, its indexes
+// made (the first use after the fill makes those left out for the load).
 struct TFilledJob {
   TFilledJob() {
     CreateBOMTable(*data.BOMTable);
     Fill(*data.BOMTable);
+    WalkTreeIndx(t);
+    ChangeOneRow();
+  }
+  // One row changed behind the cursor's back, as another window's edit
+  // does: what the cursor read before is stale.
+  void ChangeOneRow() {
+    data.Connection.Execute(QStringLiteral("UPDATE BOMTable SET Status = Status + 1 WHERE rowid = ?"),
+                            {QVariant(qlonglong(++changes % PartCount + 1))});
   }
   TTW_Data data;
   TDataTable &t = *data.BOMTable;
+  int changes = 0;
 };
 
 void BM_FillBOMTable(benchmark::State &state) {
@@ -57,37 +77,91 @@ void BM_FillBOMTable(benchmark::State &state) {
 }
 BENCHMARK(BM_FillBOMTable)->Unit(benchmark::kMillisecond);
 
-void BM_WalkTreeIndx(benchmark::State &state) {
-  TFilledJob job;
-  TDataTable &t = job.t;
+int WalkTreeIndx(TDataTable &t) {
+  t.SetIndexName(QStringLiteral("TreeIndx"));
   int seen = 0;
-  for (auto _ : state) {
-    t.SetIndexName(QStringLiteral("TreeIndx"));
-    seen = 0;
-    for (t.First(); !t.Eof(); t.Next()) {
-      benchmark::DoNotOptimize(t.FieldByName("RefStr").AsString());
-      ++seen;
-    }
-    t.SetIndexName(QStringLiteral("RefDesIndx"));
+  for (t.First(); !t.Eof(); t.Next()) {
+    benchmark::DoNotOptimize(t.FieldByName("RefStr").AsString());
+    ++seen;
   }
-  state.counters["rows"] = seen;
+  t.SetIndexName(QStringLiteral("RefDesIndx"));
+  return seen;
 }
+
+int LocateEveryRefDes(TDataTable &t) {
+  int found = 0;
+  for (int i = 0; i < PartCount; ++i)
+    found += t.FindKey({RefOf(i)}) ? 1 : 0;
+  return found;
+}
+
+void CountersPerRow(benchmark::State &state, int rows) {
+  state.counters["rows"] = rows;
+  // Time per row, to compare table sizes.
+  state.counters["per_row"] =
+      benchmark::Counter(double(rows) * double(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A pass repeated over the unchanged table (warm), or each after a row
+// changed behind the cursor (cold); pass returns the rows it met.
+template <class TPass> void TimePasses(benchmark::State &state, bool cold, TPass pass) {
+  TFilledJob job;
+  job.t.SetIndexName(QStringLiteral("RefDesIndx"));
+  int rows = cold ? 0 : pass(job.t); // warm: the first pass is not timed
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      job.ChangeOneRow();
+      state.ResumeTiming();
+    }
+    rows = pass(job.t);
+  }
+  CountersPerRow(state, rows);
+}
+
+void BM_WalkTreeIndx(benchmark::State &state) { TimePasses(state, false, WalkTreeIndx); }
 BENCHMARK(BM_WalkTreeIndx)->Unit(benchmark::kMillisecond);
 
-void BM_LocateRefDes(benchmark::State &state) {
-  TFilledJob job;
-  TDataTable &t = job.t;
-  t.SetIndexName(QStringLiteral("RefDesIndx"));
-  int found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (int i = 0; i < PartCount; ++i)
-      found += t.FindKey({RefOf(i)}) ? 1 : 0;
-  }
-  state.counters["found"] = found;
-}
+void BM_WalkTreeIndxCold(benchmark::State &state) { TimePasses(state, true, WalkTreeIndx); }
+BENCHMARK(BM_WalkTreeIndxCold)->Unit(benchmark::kMillisecond);
+
+void BM_LocateRefDes(benchmark::State &state) { TimePasses(state, false, LocateEveryRefDes); }
 BENCHMARK(BM_LocateRefDes)->Unit(benchmark::kMillisecond);
+
+void BM_LocateRefDesCold(benchmark::State &state) { TimePasses(state, true, LocateEveryRefDes); }
+BENCHMARK(BM_LocateRefDesCold)->Unit(benchmark::kMillisecond);
+
+// Takes "--rows N" or "--rows=N" out of the arguments; false on a bad count.
+bool TakeRows(int &argc, char **argv) {
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char *value = nullptr;
+    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+      value = argv[++i];
+    else if (std::strncmp(argv[i], "--rows=", 7) == 0)
+      value = argv[i] + 7;
+    else {
+      argv[out++] = argv[i];
+      continue;
+    }
+    char *end = nullptr;
+    const long rows = std::strtol(value, &end, 10);
+    if (*value == '\0' || *end != '\0' || rows < 1 || rows > 10000000)
+      return false;
+    PartCount = int(rows);
+  }
+  argc = out;
+  argv[out] = nullptr;
+  return true;
+}
 
 } // namespace
 
-TARNWICK_BENCHMARK_MAIN(QCoreApplication)
+int main(int argc, char **argv) {
+  if (!TakeRows(argc, argv)) {
+    std::fprintf(stderr, "bench_data: --rows takes a part count from 1 to 10000000\n");
+    return 2;
+  }
+  return BenchmarkMain<QCoreApplication>(argc, argv);
+}

@@ -15,9 +15,7 @@
 #include "VA4_Import.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "BenchMain.h"
@@ -42,9 +40,7 @@ struct TSetup {
     {
       SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       // The sample database's schema and parts, then the many parts.
-      QFile sample(QFileInfo(QStringLiteral(__FILE__))
-                       .dir()
-                       .filePath(QStringLiteral("../dist/Data/Sample.sql")));
+      QFile sample(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data/Sample.sql"));
       if (!sample.open(QIODevice::ReadOnly))
         throw std::runtime_error("dist/Data/Sample.sql not found");
       db.exec(sample.readAll().toStdString());
@@ -122,7 +118,8 @@ BENCHMARK(BM_LookupActivation)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The search alone, as the typed text and the range buttons run it.
 void BM_LookupSearch(benchmark::State &state) {
   TSetup &s = Setup();
-  if (s.data.MRPTable->RecordCount() < PartCount) {
+  // Run alone (a filter), nothing before it has filled the table.
+  if (!s.data.MRPTable->Active() || s.data.MRPTable->RecordCount() < PartCount) {
     CopyPartsToMRP(s.pv, *s.data.MRPTable, false);
     RebuildPartIndex();
   }

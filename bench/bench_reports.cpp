@@ -11,48 +11,11 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include "BenchBomFill.h"
 #include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void Fill(TDataTable &t, int parts, int items) {
-  t.DisableControls();
-  const char *letters[] = {"R", "C", "L", "U", "D"};
-  for (int i = 0; i < parts; ++i) {
-    const int item = i % items;
-    const QString prefix = QString::fromLatin1(letters[item % 5]);
-    t.Append();
-    const auto set = [&t](const char *name, const QVariant &v) {
-      t.FieldByName(QString::fromLatin1(name)).SetValue(v);
-    };
-    set("RefStr", prefix + QString::number(i + 1));
-    set("RefType", prefix);
-    set("SortNum", i + 1);
-    set("PartNum", QStringLiteral("PN-%1").arg(item, 5, 10, QLatin1Char('0')));
-    set("SCH_Value", QStringLiteral("10K"));
-    set("BOM_Value", QStringLiteral("10K"));
-    set("BOM_Part", true);
-    set("SCH_Part", true);
-    set("SMT_Part", i % 7 != 0);
-    set("Package", QStringLiteral("R0603"));
-    set("PCBDecal", QStringLiteral("R0603"));
-    set("Desc", QStringLiteral("Resistor thick film 10K 1% 0.1W of item %1").arg(item));
-    set("Side", i % 3 ? QStringLiteral("T") : QStringLiteral("B"));
-    set("Placed", i % 5 ? QStringLiteral("U") : QStringLiteral("H"));
-    set("Stuffed", true);
-    set("InBOM", true);
-    set("InPCB", true);
-    set("InSCH", true);
-    set("XLocation", 0);
-    set("YLocation", 0);
-    set("Rotation", 0);
-    set("PageNum", 0);
-    set("PageColor", 0);
-    t.Post();
-  }
-  t.EnableControls();
-}
 
 struct TJob {
   TMessageRecorder messages;
@@ -63,7 +26,7 @@ struct TJob {
     CreateMRPTable(*data.MRPTable);
     CreatePackageTable(*data.LocalDecals);
     CreateReportTable(*data.ReportTable);
-    Fill(*data.BOMTable, parts, items);
+    BenchBom::FillParts(*data.BOMTable, parts, items, BenchBom::TMix::Varied);
     IgnoreAbsentParts = true;
     BuildLineItemModel(1);
   }

@@ -8,6 +8,7 @@
 #include "TW_Data.h"
 
 #include <QApplication>
+#include "BenchBomFill.h"
 #include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
@@ -16,44 +17,6 @@ namespace {
 constexpr int PartCount = 20000;
 constexpr int ItemCount = 2000;
 
-void Fill(TDataTable &t) {
-  t.DisableControls();
-  const char *letters[] = {"R", "C", "L", "U", "D"};
-  for (int i = 0; i < PartCount; ++i) {
-    const int item = i % ItemCount;
-    const QString prefix = QString::fromLatin1(letters[item % 5]);
-    t.Append();
-    const auto set = [&t](const char *name, const QVariant &v) {
-      t.FieldByName(QString::fromLatin1(name)).SetValue(v);
-    };
-    set("RefStr", prefix + QString::number(i + 1));
-    set("RefType", prefix);
-    set("SortNum", i + 1);
-    set("PartNum", QStringLiteral("PN-%1").arg(item, 5, 10, QLatin1Char('0')));
-    set("SCH_Value", QStringLiteral("10K"));
-    set("BOM_Value", QStringLiteral("10K"));
-    set("BOM_Part", true);
-    set("SCH_Part", true);
-    set("SMT_Part", true);
-    set("Package", QStringLiteral("R0603"));
-    set("PCBDecal", QStringLiteral("R0603"));
-    set("Desc", QStringLiteral("Part of item %1").arg(item));
-    set("Side", QStringLiteral("T"));
-    set("Placed", QStringLiteral("U"));
-    set("Stuffed", true);
-    set("InBOM", true);
-    set("InPCB", true);
-    set("InSCH", true);
-    set("XLocation", i * 7 % 5000);
-    set("YLocation", i * 13 % 4000);
-    set("Rotation", 90 * (i % 4));
-    set("PageNum", 0);
-    set("PageColor", 0);
-    t.Post();
-  }
-  t.EnableControls();
-}
-
 void BM_RefreshTree(benchmark::State &state) {
   TMessageRecorder messages;
   TTW_Data data;
@@ -61,7 +24,7 @@ void BM_RefreshTree(benchmark::State &state) {
   CreateBOMTable(*data.BOMTable);
   CreateMRPTable(*data.MRPTable);
   CreatePackageTable(*data.LocalDecals);
-  Fill(*data.BOMTable);
+  BenchBom::FillParts(*data.BOMTable, PartCount, ItemCount, BenchBom::TMix::Placed);
   IgnoreAbsentParts = true;
   TMainForm form;
   MainForm = &form;

@@ -6,6 +6,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int
@@ -26,8 +28,19 @@ GerberReadRenderPng(int &argc, char **argv, const TID_DrawFileFormat &drawing, i
   }
   std::printf("image: %s, %d x %d pixels at %d dpi, lower left at (%d, %d) mils\n", qPrintable(out),
               w.Width, w.Height, dpi, w.XMin, w.YMin);
+  // gerbv refuses a window wider or higher than 2,000 pixels: beyond that the
+  // comparison image is made at a resolution divided by a whole number.
+  constexpr int GerbvMaxPixels = 2000;
+  const int divisor = (std::max(w.Width, w.Height) + GerbvMaxPixels - 1) / GerbvMaxPixels;
+  const int gerbvDpi = std::max(dpi / std::max(divisor, 1), 1);
+  const int gerbvWidth = int(std::min<int64_t>(int64_t(w.Width) * gerbvDpi / dpi, GerbvMaxPixels));
+  const int gerbvHeight = int(std::min<int64_t>(int64_t(w.Height) * gerbvDpi / dpi, GerbvMaxPixels));
+  if (gerbvDpi != dpi)
+    std::printf("gerbv's window holds at most %d pixels a side: its image is at %d dpi\n",
+                GerbvMaxPixels, gerbvDpi);
   std::printf("gerbv equivalent: gerbv -x png -D %d -B 0 -O %.3fx%.3f -w %dx%d -b '#FFFFFF' "
               "-f '#000000FF' -o OUT.png FILE\n",
-              dpi, w.XMin / 1000.0, w.YMin / 1000.0, w.Width, w.Height);
+              gerbvDpi, w.XMin / 1000.0, w.YMin / 1000.0, std::max(gerbvWidth, 1),
+              std::max(gerbvHeight, 1));
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -136,16 +137,21 @@ int PixelAngle16(const QRect &box, QPoint p) {
   return int(std::lround(std::atan2(dy, dx) * 180.0 / std::numbers::pi * 16.0));
 }
 
-// The canvas arc: counter-clockwise on the screen from the start pixel's
-// direction to the end pixel's; the same direction gives the full circle.
-void StampedArc(QPainter &p, const QRect &box, int a, int span);
-
-void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
+// Start angle and span of the canvas arc: counter-clockwise on the screen
+// from the start pixel's direction to the end pixel's; the same direction
+// gives the full circle.
+std::pair<int, int> ArcAngles16(const QRect &box, QPoint start, QPoint end) {
   const int a = PixelAngle16(box, start);
   int span = PixelAngle16(box, end) - a;
   while (span <= 0)
     span += 360 * 16;
-  StampedArc(p, box, a, span);
+  return {a, span};
+}
+
+void StampedArc(QPainter &p, const QRect &box, QPoint start, QPoint end);
+
+void CanvasArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
+  StampedArc(p, box, start, end);
 }
 
 // ---- Raster fast paths -----------------------------------------------------
@@ -642,16 +648,22 @@ int PenMargin(const QPainter &p) {
   return p.pen().style() == Qt::NoPen ? 1 : int(std::ceil(p.pen().widthF())) + 2;
 }
 
-void StampedArc(QPainter &p, const QRect &box, int a, int span) {
+// Keyed by the end pixels relative to the box rather than by the angles:
+// equal ends give equal angles, and a stamp found needs no arc tangent.
+void StampedArc(QPainter &p, const QRect &box, QPoint start, QPoint end) {
   static std::string key;
   BeginStampKey(key, p, TStampKind::Arc);
-  AddStampKey(key, {box.width(), box.height(), a, span});
+  const QPoint s = start - box.topLeft(), e = end - box.topLeft();
+  AddStampKey(key, {box.width(), box.height(), s.x(), s.y(), e.x(), e.y()});
   const int m = PenMargin(p);
   const QRect around(-m, -m, box.width() + 2 * m, box.height() + 2 * m);
   if (!DrawStamp(p, key, box.topLeft(), around, [&](QPainter &m, QPoint at) {
+        const auto [a, span] = ArcAngles16(box, start, end);
         m.drawArc(QRect(at, box.size()), a, span);
-      }))
+      })) {
+    const auto [a, span] = ArcAngles16(box, start, end);
     p.drawArc(box, a, span);
+  }
 }
 
 // An ellipse drawn with the canvas's pen and no brush.

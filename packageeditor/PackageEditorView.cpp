@@ -494,7 +494,7 @@ void TPackageEditForm::DrawDragIcon(int w, int h) {
   {
     QPainter back(&PackageBackBitmap);
     back.fillRect(QRect(0, 0, 15, 15), Qt::white);
-    const QImage icon(QLatin1String(DragIcons[std::clamp(DragReference, 0, 4)]));
+    const QImage icon{QString::fromLatin1(DragIcons[std::clamp(DragReference, 0, 4)])};
     back.drawImage(0, 1, icon);
   }
   // Black icon pixels turn the picture white; white ones leave it.

@@ -120,23 +120,23 @@ void TPinPadForm::BindControls() {
   radio(Thru, smt(false));
   for (auto [b, shape] : {std::pair{Rnd, psRound}, std::pair{Rect, psRectangle},
                           std::pair{Poly, psPolygon}, std::pair{RRect, psRRectangle}})
-    radio(b, [shape](TLeadRec &l) { l.PinShape = shape; l.LockedSize = true; });
+    radio(b, [shape = shape](TLeadRec &l) { l.PinShape = shape; l.LockedSize = true; });
   radio(TopSide, [](TLeadRec &l) { l.OnTop = true; l.LockedSize = true; });
   radio(BottomSide, [](TLeadRec &l) { l.OnTop = false; l.LockedSize = true; });
   for (auto [b, type] : {std::pair{Signal, ltSignal}, std::pair{Mount, ltMount},
                          std::pair{Shield, ltShield}})
-    radio(b, [type](TLeadRec &l) { l.LType = type; l.LockedPinType = true; });
+    radio(b, [type = type](TLeadRec &l) { l.LType = type; l.LockedPinType = true; });
   for (auto [b, shape] : {std::pair{PadRndBtn, psRound}, std::pair{PadRectBtn, psRectangle},
                           std::pair{PadPolyBtn, psPolygon}, std::pair{PadRRectBtn, psRRectangle}})
-    radio(b, [shape](TLeadRec &l) { l.PadShape = shape; l.LockedPAD = true; });
+    radio(b, [shape = shape](TLeadRec &l) { l.PadShape = shape; l.LockedPAD = true; });
   for (auto [b, toe] : {std::pair{ToeTopBtn, toepTop}, std::pair{ToeBotBtn, toepBottom},
                         std::pair{ToeLeftBtn, toepLeft}, std::pair{ToeRightBtn, toepRight},
                         std::pair{ToeNoneBtn, toepNone}})
-    radio(b, [toe](TLeadRec &l) { l.Toe = toe; l.LockedPADToe = true; });
+    radio(b, [toe = toe](TLeadRec &l) { l.Toe = toe; l.LockedPADToe = true; });
   for (auto [b, app] : {std::pair{PasteRoundBtn, asRnd}, std::pair{PasteRectBtn, asRect},
                         std::pair{PasteRRectBtn, asRRect}, std::pair{PasteHPBtn, asHP},
                         std::pair{PastePolyBtn, asAuto}, std::pair{PasteNoneBtn, asNone}})
-    radio(b, [app](TLeadRec &l) { l.AppShape = app; l.LockedPaste = true; });
+    radio(b, [app = app](TLeadRec &l) { l.AppShape = app; l.LockedPaste = true; });
 
   // Boxes: the flag follows the box; a few are refused for surface-mount leads.
   auto box = [this](QCheckBox *c, std::function<void(TLeadRec &, bool)> change,

@@ -879,9 +879,15 @@ void TDataTable::ResetStatements() {
 
 namespace {
 
-// Rows read ahead of a walk in one statement, and the most rows kept.
+// Rows read ahead of a walk in one statement, and the positions looked at
+// for them: past rows already read the walk needs nothing ahead.
 constexpr int RowsAhead = 64;
-constexpr size_t MaxCachedRows = size_t(1) << 15;
+constexpr int AheadSearch = 4 * RowsAhead;
+// Rows kept at least; a larger table keeps as many as it walks, so that a
+// walk or a run of finds over all of it reads each row once.
+constexpr size_t MinCachedRows = size_t(1) << 15;
+
+size_t RowCacheLimit(size_t walkedRows) { return std::max(MinCachedRows, walkedRows); }
 
 // Rows the connection has changed so far; -1 without a database.
 int64_t TotalChanges(TDataConnection *connection) {
@@ -947,12 +953,14 @@ void TDataTable::ReadAhead(int pos) {
   lastAheadPos_ = pos;
   std::vector<int64_t> ids;
   ids.reserve(RowsAhead);
-  for (int i = pos; i >= 0 && size_t(i) < rows_.size() && int(ids.size()) < RowsAhead; i += step)
+  for (int i = pos, looked = 0; i >= 0 && size_t(i) < rows_.size() && int(ids.size()) < RowsAhead &&
+                                looked < AheadSearch;
+       i += step, ++looked)
     if (rows_[size_t(i)] != 0 && !rowCache_.contains(rows_[size_t(i)]))
       ids.push_back(rows_[size_t(i)]);
   if (ids.size() < 2)
     return; // one row is read as it is asked for
-  if (rowCache_.size() + ids.size() > MaxCachedRows)
+  if (rowCache_.size() + ids.size() > RowCacheLimit(rows_.size()))
     ForgetRows(rowCache_);
   TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("ahead", [&] {
@@ -1245,7 +1253,7 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
     }
     stmt.tryReset(); // a statement left on a row blocks schema changes
     if (caching && !values.isEmpty()) {
-      if (rowCache_.size() >= MaxCachedRows)
+      if (rowCache_.size() >= RowCacheLimit(rows_.size()))
         ForgetRows(rowCache_);
       rowCache_.insert_or_assign(rowId, values);
     }

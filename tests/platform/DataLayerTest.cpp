@@ -943,3 +943,65 @@ TEST(DataConnectionFile, ReopenedFileKnowsItsTablesAndIndexes) {
 }
 
 } // namespace
+
+// Counts the statements run on a connection that read more than row ids.
+class TRowReadCounter {
+public:
+  explicit TRowReadCounter(TDataConnection &conn) : db_(conn.Db().getHandle()) {
+    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &TRowReadCounter::Trace, this);
+  }
+  ~TRowReadCounter() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+  int Count() const { return count_; }
+
+private:
+  static int Trace(unsigned, void *self, void *, void *sql) {
+    if (!QByteArray(static_cast<const char *>(sql)).startsWith("SELECT rowid FROM"))
+      ++static_cast<TRowReadCounter *>(self)->count_;
+    return 0;
+  }
+  sqlite3 *db_;
+  int count_ = 0;
+};
+
+// A walk or a run of finds over a whole memory table reads each row once,
+// however large the table: doing it again over the unchanged table reads
+// no row, above any fixed number of rows kept too.
+TEST_F(DataLayerTest, ALargeTableIsReadOncePerWalkAndRunOfFinds) {
+  TDataTable t(&conn, "Parts");
+  DefineParts(t);
+  constexpr int Rows = 40000;
+  TControlsHold hold(t);
+  for (int i = 0; i < Rows; ++i)
+    Add(t, QStringLiteral("R%1").arg(i), QStringLiteral("P%1").arg(i % 97), Rows - i);
+  hold.Commit();
+  const auto walkX = [&t] {
+    int64_t sum = 0;
+    for (t.First(); !t.Eof(); t.Next())
+      sum += t.FieldByName("XLocation").AsInteger();
+    return sum;
+  };
+  const auto findAll = [&t] {
+    int found = 0;
+    for (int i = 0; i < Rows; ++i)
+      found += t.FindKey({QStringLiteral("R%1").arg(i)}) &&
+               t.FieldByName("XLocation").AsInteger() == Rows - i;
+    return found;
+  };
+  const int64_t expectedSum = int64_t(Rows) * (Rows + 1) / 2;
+  t.SetIndexName("PositionIndx");
+  ASSERT_EQ(walkX(), expectedSum);
+  {
+    const TRowReadCounter reads(conn);
+    EXPECT_EQ(walkX(), expectedSum);
+    EXPECT_EQ(reads.Count(), 0);
+  }
+  // A change behind the cursor: the finds start from nothing read.
+  conn.Execute("UPDATE Parts SET Notes = 'x' WHERE RefStr = 'R5'");
+  t.SetIndexName("RefDesIndx");
+  ASSERT_EQ(findAll(), Rows);
+  {
+    const TRowReadCounter reads(conn);
+    EXPECT_EQ(findAll(), Rows);
+    EXPECT_EQ(reads.Count(), 0);
+  }
+}
