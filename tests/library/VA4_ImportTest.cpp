@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
