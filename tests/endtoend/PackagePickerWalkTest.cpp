@@ -76,6 +76,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   ResetSettingTargets();
+  int packages = 0;
   {
     TPVData library;
     library.PK_FileNameSet(home.File("Data/PackData.db"));
@@ -85,6 +86,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
                                      std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
                                      std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
       ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
+    packages = library.PackTable->RecordCount();
     library.Close();
   }
 
@@ -107,7 +109,9 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   MainForm->show();
   QCoreApplication::processEvents();
   EXPECT_FALSE(PickPackageForm->isVisible()); // shown only while the index was synchronised
-  EXPECT_EQ(PickPackageForm->PackCntrLbl->text(), "Avail Packs: 3 of 3");
+  // The sample packages and the three above (SOIC-8 replaced the sample's).
+  EXPECT_EQ(PickPackageForm->PackCntrLbl->text(),
+            QStringLiteral("Avail Packs: %1 of %1").arg(packages));
 
   // File > Open PADs Netlist.
   answers = {TestSupport::DataPath("netlist/parts.net")};
