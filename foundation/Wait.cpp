@@ -1,5 +1,7 @@
 #include "Wait.h"
 
+#include "FormPlace.h"
+
 #include <QApplication>
 
 TWaitForm *WaitForm = nullptr;
@@ -25,10 +27,13 @@ void TWaitForm::ShowNote(const QString &TextNote) {
 
 void TWaitForm::showEvent(QShowEvent *event) {
   WaitNoteLbl->clear();
+  adjustSize();
   if (const QWidget *owner = parentWidget()) {
-    adjustSize();
     const QRect frame = owner->window()->frameGeometry();
     move(frame.center() - rect().center());
+  } else {
+    // The note made at start-up has no owner: not at 0,0 over the menu bar.
+    CentreOnMainWindow(this);
   }
   QWidget::showEvent(event);
 }
