@@ -199,7 +199,9 @@ TEST_F(InstalledReports, NetlistJobPrintsItsBillAndGetsTrayCells) {
     EXPECT_TRUE(text.contains(QStringLiteral("C4 RES 10K")));
     EXPECT_TRUE(text.contains(QStringLiteral("Page: 1")));
   }
-  EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join(u'|').toStdString();
+  // Saving says where the PDF went; the cancelled save above said nothing.
+  EXPECT_EQ(recorder.Texts(), QStringList{QStringLiteral("PDF Written: ") + pdf});
+  recorder.Clear();
 
   // Tray labels: the two part numbers get A1 and A2 in sort-code order.
   JobModified = false;
