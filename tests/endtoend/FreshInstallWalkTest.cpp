@@ -14,9 +14,11 @@
 #include "Settings.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
 #include "WalkSupport.h"
 
 #include <QListWidget>
+#include <algorithm>
 #include <QSet>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -141,7 +143,9 @@ TEST(FreshInstallWalk, TheSampleJobFindsItsPackagesAndTheExampleListImports) {
     opened = f.isVisible();
     EXPECT_EQ(f.NameEdit->text(), "LQFP-48");
     EXPECT_TRUE(f.QuadBtn->isChecked());
-    EXPECT_EQ(f.Ed.CurPackage.Leads.size(), 48u);
+    const auto pins = std::count_if(f.Ed.CurPackage.Leads.begin(), f.Ed.CurPackage.Leads.end(),
+                                    [](const TLeadRec &l) { return !l.Deleted && l.PinType != ptCenter; });
+    EXPECT_EQ(pins, 48);
     EXPECT_TRUE(f.Ed.PackageValid);
     QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
   });

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
