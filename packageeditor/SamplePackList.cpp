@@ -29,8 +29,11 @@ TSampleGroup Chip(int32_t length, int32_t terminal, int32_t width, const char *r
 
 const QString SamplePackUserName = QStringLiteral("Tarnwick");
 
+// Older than any package of the package service: a download replaces a
+// sample by the service's package of the same name, and the samples it does
+// not hold stay (they are not the service's own).
 double SamplePackDate() {
-  return DateTimeToDays(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+  return DateTimeToDays(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
 }
 
 const std::vector<TSamplePack> &SamplePackList() {
