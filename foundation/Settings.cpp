@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "FormPlace.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "IniFile.h"
@@ -554,33 +555,13 @@ QWidget *MainWindowOf(const QWidget *form) {
 void KeepOnScreen(QWidget *form) {
   if (!form || !QGuiApplication::instance())
     return;
-  const QList<QScreen *> screens = QGuiApplication::screens();
-  if (screens.isEmpty())
-    return;
   // The frame is not known before the first showing; its size is close to
   // the window's.
   const QRect frame(form->pos(), form->frameGeometry().size().expandedTo(form->size()));
-  for (const QScreen *screen : screens)
+  for (const QScreen *screen : QGuiApplication::screens())
     if (screen->availableGeometry().contains(frame))
       return;
-  QWidget *main = MainWindowOf(form);
-  QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
-  if (!screen)
-    screen = screens.first();
-  const QRect area = screen->availableGeometry();
-  QSize size = form->size().boundedTo(area.size());
-  size = size.expandedTo(form->minimumSize());
-  if (size != form->size())
-    form->resize(size);
-  const QRect around = main ? main->frameGeometry() : area;
-  QRect placed(QPoint(0, 0), frame.size().boundedTo(area.size()));
-  placed.moveCenter(around.center());
-  // Whole on the screen, the title bar first.
-  placed.moveRight(std::min(placed.right(), area.right()));
-  placed.moveBottom(std::min(placed.bottom(), area.bottom()));
-  placed.moveLeft(std::max(placed.left(), area.left()));
-  placed.moveTop(std::max(placed.top(), area.top()));
-  form->move(placed.topLeft());
+  CentreOnMainWindow(form);
 }
 
 void CloseOnEscape(QWidget *form) {

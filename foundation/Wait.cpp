@@ -1,10 +1,9 @@
 #include "Wait.h"
 
+#include "FormPlace.h"
 #include "Settings.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWindow>
 
 TWaitForm *WaitForm = nullptr;
@@ -30,16 +29,17 @@ void TWaitForm::ShowNote(const QString &TextNote) {
 
 void TWaitForm::showEvent(QShowEvent *event) {
   WaitNoteLbl->clear();
-  // Centred on its owner, or on the main window; before the main window is
-  // shown, on the screen.
-  const QWidget *owner = parentWidget() ? parentWidget()->window() : MainWindowOf(this);
   adjustSize();
-  const QScreen *shownOn = owner ? owner->screen() : QGuiApplication::primaryScreen();
-  const QRect around = owner ? owner->frameGeometry() : shownOn ? shownOn->availableGeometry() : QRect();
-  if (around.isValid())
-    move(around.center() - rect().center());
-  // Kept above the main window (even a maximised one) while it is shown.
-  if (owner && !parentWidget() && windowHandle())
-    windowHandle()->setTransientParent(owner->windowHandle());
+  if (const QWidget *owner = parentWidget()) {
+    const QRect frame = owner->window()->frameGeometry();
+    move(frame.center() - rect().center());
+  } else {
+    // The note has no owner: centred on the main window (on the screen
+    // before it shows), never at 0,0 over the menu bar, and kept above a
+    // maximised main window.
+    CentreOnMainWindow(this);
+    if (const QWidget *main = MainWindowOf(this); main && windowHandle())
+      windowHandle()->setTransientParent(main->windowHandle());
+  }
   QWidget::showEvent(event);
 }

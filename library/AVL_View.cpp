@@ -11,6 +11,8 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTimer>
@@ -74,8 +76,17 @@ void TakeSearchSelection() {
 TSearchForm::TSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   SetUpStartUpWindow(this, "SearchForm", QStringLiteral("AVL Search Screen"), "Search");
-  // The rows are padded columns.
-  SearchList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // The rows are padded columns; the headings use the same font and start
+  // where the rows' text starts, so each stands over its column.
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  SearchList->setFont(fixed);
+  PartNumberLabel->setFont(fixed);
+  DescriptionLabel->setFont(fixed);
+  const int textMargin = SearchList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, SearchList) + 1;
+  HeadingsRow->setSpacing(0);
+  HeadingsRow->setContentsMargins(SearchList->frameWidth() + textMargin, 0, 0, 0);
+  PartNumberLabel->setFixedWidth(
+      QFontMetrics(fixed).horizontalAdvance(QString(LookupPartNumWidth + 2, QLatin1Char(' '))));
   Selection->hide();
   SrchTimer = new QTimer(this);
   SrchTimer->setObjectName(QStringLiteral("SrchTimer"));

@@ -224,12 +224,10 @@ TPDFViewForm::~TPDFViewForm() {
 
 void TPDFViewForm::StorePackPdfDir(const QString &folder) {
   const QString path = MapStoredPath(folder);
-  if (QFileInfo(path).isDir()) {
-    packPdfDir_ = AddBackslash(path);
-    return;
-  }
-  if (!QDir().mkdir(RemoveBackslash(path)))
+  if (!QFileInfo(path).isDir() && !QDir().mkdir(RemoveBackslash(path)))
     throw EInOutError(("Cannot create the folder " + path).toStdString());
+  // A folder made just now is the folder from now on, not only after a restart.
+  packPdfDir_ = AddBackslash(path);
 }
 
 void TPDFViewForm::ViewerOff() {
@@ -392,15 +390,15 @@ bool TPDFViewForm::FtpGetListing(TPdfSyncArray &list, const QString &folder) {
 }
 
 bool TPDFViewForm::GetSyncArray(TPdfSyncArray &list, const QString &folder, int32_t &toServer,
-                                int32_t &fromServer) {
+                                int32_t &fromServer, QStringList *failures) {
   list.clear();
   toServer = fromServer = 0;
   AddLocalPdfs(list, packPdfDir_);
   const QString log = packPdfDir_ + QStringLiteral("LogGetList.txt");
   QFile::remove(log);
-  const bool listed = RunOnPackServer(log, PdfFolderOnServer, [&](TNetClient &client) {
-    MergeServerPdfs(list, client.List(folder));
-  });
+  const bool listed = RunOnPackServer(
+      log, PdfFolderOnServer, [&](TNetClient &client) { MergeServerPdfs(list, client.List(folder)); },
+      failures);
   CountSync(list, toServer, fromServer);
   return listed;
 }

@@ -99,9 +99,10 @@ public:
   // False when the listing did not complete (the user was told).
   bool FtpGetListing(TPdfSyncArray &list, const QString &folder);
   // The local PDFs merged with the server folder's, and the counts of files
-  // to send and to fetch. False when the listing did not complete.
+  // to send and to fetch. False when the listing did not complete; with
+  // failures given, a failed connection is added there instead of shown.
   bool GetSyncArray(TPdfSyncArray &list, const QString &folder, int32_t &toServer,
-                    int32_t &fromServer);
+                    int32_t &fromServer, QStringList *failures = nullptr);
   // Fetches every PDF newer on the server into the folder.
   void PackServerDownload();
 

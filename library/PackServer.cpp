@@ -23,13 +23,18 @@ std::unique_ptr<TNetClient> PackServerClient(const QString &logFile) {
 }
 
 bool RunOnPackServer(const QString &logFile, const QString &what,
-                     const std::function<void(TNetClient &)> &work) {
+                     const std::function<void(TNetClient &)> &work, QStringList *failures) {
   const QString failed = QStringLiteral("FTP Failed. Check Network and Retry.");
   std::unique_ptr<TNetClient> client = PackServerClient(logFile);
   if (!client->Connect()) {
     client->ClearAccount();
-    ShowMessage(QStringLiteral("Failed FTP Connection for ") + what);
-    ShowMessage(failed);
+    const QString noConnection = QStringLiteral("Failed FTP Connection for ") + what;
+    if (failures) {
+      failures->append(noConnection);
+    } else {
+      ShowMessage(noConnection);
+      ShowMessage(failed);
+    }
     return false;
   }
   try {
@@ -37,7 +42,8 @@ bool RunOnPackServer(const QString &logFile, const QString &what,
   } catch (...) {
     client->Disconnect();
     client->ClearAccount();
-    ShowMessage(failed);
+    if (!failures)
+      ShowMessage(failed);
     throw;
   }
   client->Disconnect();

@@ -7,6 +7,7 @@
 #include "NetClient.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -24,9 +25,11 @@ std::unique_ptr<TNetClient> PackServerClient(const QString &logFile);
 // "Failed FTP Connection for " + what, then "FTP Failed. Check Network and
 // Retry.", and false. Work that raises: "FTP Failed. Check Network and
 // Retry." and the error goes on to the caller. Host, user and password are
-// dropped after every connection.
+// dropped after every connection. With failures given, nothing is shown:
+// a failed connection is added there for the caller's one message.
 bool RunOnPackServer(const QString &logFile, const QString &what,
-                     const std::function<void(TNetClient &)> &work);
+                     const std::function<void(TNetClient &)> &work,
+                     QStringList *failures = nullptr);
 
 // Shows the wait note while it lives and hides it again on every way out,
 // unless it was showing before.

@@ -295,10 +295,24 @@ QStringList DrawPickedPackage(QImage &image, TID_ViewPort &vp, const TPackageRec
   p.save();
   p.setFont(PickFont());
   p.setBrush(Qt::NoBrush);
-  const int textHeight = QFontMetrics(p.font()).height();
+  const QFontMetrics metrics(p.font());
+  const int textHeight = metrics.height();
   p.setPen(ColorToQColor(clPickYellow));
-  for (const TPinLabel &label : PickPinLabels(rec, view.Zoomed)) {
-    TextAt(p, WorldToScreenX(vp, label.X), WorldToScreenY(vp, label.Y) - textHeight, label.Name);
+  // Pins closer than their names are wide (a ball grid seen whole) would
+  // write the names over each other: a name that would cover one already
+  // written is left out. Pin 1's names come first and are always written.
+  std::vector<TPinLabel> labels = PickPinLabels(rec, view.Zoomed);
+  std::stable_partition(labels.begin(), labels.end(),
+                        [](const TPinLabel &l) { return IsPin1Name(l.Name); });
+  std::vector<QRect> taken;
+  for (const TPinLabel &label : labels) {
+    const int x = WorldToScreenX(vp, label.X), y = WorldToScreenY(vp, label.Y) - textHeight;
+    const QRect box(x, y, metrics.horizontalAdvance(label.Name), textHeight);
+    if (!IsPin1Name(label.Name) &&
+        std::any_of(taken.begin(), taken.end(), [&box](const QRect &r) { return r.intersects(box); }))
+      continue;
+    taken.push_back(box);
+    TextAt(p, x, y, label.Name);
     written << label.Name;
   }
   p.setPen(Qt::white);

@@ -1,5 +1,7 @@
 #include "About.h"
 
+#include "FormEvents.h"
+#include "FormPlace.h"
 #include "HomeFiles.h"
 #include "Messages.h"
 #include "StartUpWindows.h"
@@ -28,6 +30,12 @@ void OpenInstalledDocument(QWidget *owner, const QString &path) {
     return;
   }
   ShellOpen(owner, QString(), path);
+}
+
+void TAboutForm::showEvent(QShowEvent *event) {
+  if (IsFormOpening(event))
+    CentreOnMainWindow(this);
+  QDialog::showEvent(event);
 }
 
 TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {

@@ -26,6 +26,10 @@ public:
   void ManualBtnClick();
   void ReleaseNotesBtnClick();
 
+protected:
+  // Each opening centres the window on the main window.
+  void showEvent(QShowEvent *event) override;
+
 private:
   TInstanceSlot<TAboutForm> instance_{AboutForm, this};
 };

@@ -154,7 +154,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   TDataTable &t = *job.Table;
   TPluginLibrary lib;
   if (!lib.Load(job.PluginFileName)) {
-    ShowMessage(BadPluginMessage(job.PluginFileName));
+    ShowMessage(BadPluginMessage(PartsListPlugin, job.PluginFileName));
     return r;
   }
   r.Bound = true;

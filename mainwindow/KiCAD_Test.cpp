@@ -1,5 +1,8 @@
 #include "KiCAD_Test.h"
 
+#include "FormEvents.h"
+#include "FormPlace.h"
+
 #include "ID_Draw.h"
 #include "KiCAD_IO.h"
 #include "MainScrnImport.h"
@@ -51,8 +54,10 @@ void TKiCADForm::ChooseAndRead(QWidget *owner) {
 }
 
 void TKiCADForm::showEvent(QShowEvent *event) {
+  if (IsFormOpening(event))
+    CentreOnMainWindow(this); // no stored place: whole on the screen, over the main window
   QWidget::showEvent(event);
-  if (!event->spontaneous())
+  if (IsFormOpening(event))
     ShowingErrors([this] { FormShow(); });
 }
 

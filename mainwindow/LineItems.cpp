@@ -665,9 +665,9 @@ void AppendPadded(QString &out, const QString &text, int width) {
 
 // Value, part number and description in their columns; one string is
 // built instead of one per piece, as every node of a large tree asks.
-void AppendPlainColumns(QString &out, const TBOM_Rec &part) {
+void AppendPlainColumns(QString &out, const TBOM_Rec &part, int valueWidth) {
   const qsizetype value = out.size();
-  AppendPadded(out, part.BOM_Value, 12);
+  AppendPadded(out, part.BOM_Value, valueWidth);
   for (qsizetype i = value; i < out.size(); ++i)
     if (out.at(i) == QLatin1Char('~'))
       out[i] = QLatin1Char(' ');
@@ -679,7 +679,14 @@ void AppendPlainColumns(QString &out, const TBOM_Rec &part) {
 
 } // namespace
 
-QString LineItemNodeText(int32_t lineItem) {
+int NodeValueWidth() {
+  qsizetype width = 12;
+  for (const TBOM_Rec &part : BOMArray)
+    width = std::max(width, part.BOM_Value.size());
+  return int(width);
+}
+
+QString LineItemNodeText(int32_t lineItem, int valueWidth) {
   const TLI_Rec &item = LineItems.at(size_t(lineItem));
   if (item.ItemIndex.empty())
     return QString();
@@ -691,23 +698,23 @@ QString LineItemNodeText(int32_t lineItem) {
     return prefix + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 28)) + QLatin1Char(' ') +
            lead.Desc;
   QString text;
-  text.reserve(prefix.size() + 40 + lead.Desc.size());
+  text.reserve(prefix.size() + 28 + valueWidth + lead.Desc.size());
   text += prefix;
   text += QLatin1Char(' ');
-  AppendPlainColumns(text, lead);
+  AppendPlainColumns(text, lead, valueWidth);
   return text;
 }
 
-QString PartNodeText(int32_t partIndex) {
+QString PartNodeText(int32_t partIndex, int valueWidth) {
   const TBOM_Rec &part = BOMArray.at(size_t(partIndex));
   const QString cell = TrayCellColumn(part);
   if (!cell.isEmpty())
     return PadTo(part.RefStr, 6) + QLatin1Char(' ') + TildesToSpaces(PadTo(cell, 36));
   QString text;
-  text.reserve(6 + 40 + part.Desc.size());
+  text.reserve(6 + 28 + valueWidth + part.Desc.size());
   AppendPadded(text, part.RefStr, 6);
   text += QLatin1Char(' ');
-  AppendPlainColumns(text, part);
+  AppendPlainColumns(text, part, valueWidth);
   return text;
 }
 

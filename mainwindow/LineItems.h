@@ -127,9 +127,12 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes = false);
 // holds into LocalDecals.
 void LoadLocalDecals();
 
-// Texts of line-item and part nodes.
-QString LineItemNodeText(int32_t lineItem);
-QString PartNodeText(int32_t part);
+// Texts of line-item and part nodes. The value column is valueWidth wide.
+QString LineItemNodeText(int32_t lineItem, int valueWidth = 12);
+QString PartNodeText(int32_t part, int valueWidth = 12);
+// The value column's width for the parts of the job: 12, or the longest
+// value, so that no value is cut and the columns after it stay in line.
+int NodeValueWidth();
 
 // Moves BOMTable to the row of exactly this designator.
 bool LocateRefStr(const QString &RefDes);

@@ -197,6 +197,10 @@ void TMainForm::FormShow() {
 
   // An unattended run closes by the normal path; nobody would close it.
   if (CsvBatchMode || MessageBatchMode()) {
+    // Nobody sat at it: it is no start, and the reminders of the first,
+    // fifth and eleventh start stay for the user's own starts.
+    if (StartUpCount > 0)
+      --StartUpCount;
     QTimer::singleShot(0, this, [this] {
       if (!close()) {
         SetExitStatus(1);

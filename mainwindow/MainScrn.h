@@ -21,6 +21,7 @@ class QSplitter;
 class QTimer;
 class TInstanceServer;
 struct TPdfSyncRec;
+class TWaitNote;
 
 // Calls into the modules that provide them; an empty entry is skipped (and
 // the user told where something was asked for).
@@ -290,6 +291,10 @@ public:
   // Package PDFs, the package-data archive, the package library, the
   // package index, then the program's own code.
   void WebUpdateFTP(bool DeepSync);
+  // The package-data part of it; a failed connection goes into failures,
+  // anything else that fails is raised.
+  void WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNote &wait,
+                         QStringList &failures);
   // Whether the server folder holds a file of exactly that name.
   bool FindServerFile(const QString &folder, std::vector<TPdfSyncRec> &list,
                       const QString &fileName);

@@ -225,7 +225,9 @@ void OrCadUPD1Click(QWidget *owner) {
     const QString last = LastNetlistFileName;
     const QString fileName = AskOutputFile(
         owner, RemoveBackslash(ExtractFilePath(last)), BackAnnotationDefaultName(last),
-        QStringLiteral("Export Files (*.exp)"), QStringLiteral("Select .UPD File for Output"));
+        // The file written is a .upd file: a filter of "*.exp" alone would hide it.
+        QStringLiteral("Back-Annotation Files (*.upd);;Export Files (*.exp)"),
+        QStringLiteral("Select .UPD File for Output"));
     if (fileName.isEmpty())
       return;
     WriteTextLines(fileName, BackAnnotationLines(*TW_Data->BOMTable));

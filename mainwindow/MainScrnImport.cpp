@@ -6,6 +6,7 @@
 #include "MenuActions.h"
 #include "Messages.h"
 #include "OptionData.h"
+#include "PluginHost.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
@@ -66,7 +67,7 @@ bool JobTablesReady() {
 void PartsList1Click(QWidget *owner) {
   TPartsListJob job;
   try {
-    if (!JobTablesReady())
+    if (!JobTablesReady() || !RequirePlugin(PartsListPlugin, IPL_FileName))
       return;
     QString folder = JobFolder();
     if (folder.isEmpty())
@@ -100,7 +101,7 @@ void IPL_Load(const QString &infileName, TDataTable &myTable) {
 void XYRotSide1Click(QWidget *owner) {
   TXYRSJob job;
   try {
-    if (!JobTablesReady())
+    if (!JobTablesReady() || !RequirePlugin(XYRSPlugin, XYRS_FileName))
       return;
     const QString fileName =
         ChooseFile(owner, {false, RemoveBackslash(DefaultFolder(&TSystemOptions::DefOutNetListDir)),
@@ -139,7 +140,7 @@ void XYRotSide1Click(QWidget *owner) {
 
 void DrivePCBClick(QWidget *owner) {
   try {
-    if (!JobTablesReady())
+    if (!JobTablesReady() || !RequirePlugin(NetlistPlugin, ONL_FileName))
       return;
     QString input = JobOptions.InputNetlistFileName;
     if (input.isEmpty() || !QFileInfo(input).isFile()) {
@@ -176,9 +177,9 @@ void MRPImportClick() {
 
 QList<QAction *> CreateImportActions(QWidget *owner) {
   return MakeMenuActions(owner, {
-      {"PartsList1", "Parts List", "Read Input Parts List using current IPL  .DLL",
+      {"PartsList1", "Parts List", "Read Input Parts List using the chosen parts-list plug-in",
        [owner] { PartsList1Click(owner); }},
-      {"XYRotSide1", "X/Y Rot Side", "Read X,Y Rotation and Side using current XYRS  .DLL",
+      {"XYRotSide1", "X/Y Rot Side", "Read X,Y Rotation and Side using the chosen XYRS plug-in",
        [owner] { XYRotSide1Click(owner); }},
       {"MRPImport", "MRP Data", "", [] { MRPImportClick(); }},
       {"DrivePCB", "Netlist to PCB Design", "Merge PCB Decals with PADs Netlist and Write",

@@ -235,6 +235,7 @@ void TMainForm::RefreshTree() {
   };
   QTreeWidgetItem *typeNode = nullptr;
   QString lastType;
+  const int valueWidth = NodeValueWidth();
   for (int32_t li = 0; li < int32_t(LineItems.size()); ++li) {
     const TLI_Rec &item = LineItems[size_t(li)];
     if (!typeNode || item.LIType != lastType) {
@@ -243,7 +244,7 @@ void TMainForm::RefreshTree() {
       SetStatus(typeNode, 0);
       lastType = item.LIType;
     }
-    auto *itemNode = new QTreeWidgetItem(typeNode, {LineItemNodeText(li)});
+    auto *itemNode = new QTreeWidgetItem(typeNode, {LineItemNodeText(li, valueWidth)});
     itemNode->setData(0, DataRole, li);
     int status = item.ColorStatus;
     if (!item.ItemIndex.empty())
@@ -251,7 +252,7 @@ void TMainForm::RefreshTree() {
     if (item.ItemCount > 1) {
       QList<QTreeWidgetItem *> children;
       for (const int32_t part : item.ItemIndex) {
-        auto *partNode = new QTreeWidgetItem({PartNodeText(part)});
+        auto *partNode = new QTreeWidgetItem({PartNodeText(part, valueWidth)});
         partNode->setData(0, DataRole, part);
         SetStatus(partNode, BOMArray[size_t(part)].ColorStatus);
         status = std::max(status, int(BOMArray[size_t(part)].ColorStatus));

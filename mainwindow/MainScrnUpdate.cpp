@@ -133,7 +133,6 @@ bool TMainForm::FindServerFile(const QString &folder, std::vector<TPdfSyncRec> &
 void TMainForm::WebUpdateFTP(bool DeepSync) {
   if (!PDFViewForm || !PVData)
     throw EInOutError("The package windows are not open");
-  const QString dataDir = HomePath(HomeDir, THomeFile::DataDir);
   const bool alt = MouseShiftState.testFlag(Qt::AltModifier);
   const bool developer = DeveloperMode();
 
@@ -146,13 +145,13 @@ void TMainForm::WebUpdateFTP(bool DeepSync) {
     return;
   }
 
-  // Datasheet PDFs. A folder made just now is taken by the second call.
+  // Datasheet PDFs. What fails on the way is told once, at the end.
+  QStringList failures;
   const QString pdfDir = AddBackslash(SystemOptions.DefPackPdfDir);
-  PDFViewForm->StorePackPdfDir(pdfDir);
   PDFViewForm->StorePackPdfDir(pdfDir);
   TPdfSyncArray pdfs;
   int32_t toServer = 0, fromServer = 0;
-  PDFViewForm->GetSyncArray(pdfs, QStringLiteral("PackPDFs"), toServer, fromServer);
+  PDFViewForm->GetSyncArray(pdfs, QStringLiteral("PackPDFs"), toServer, fromServer, &failures);
   if (fromServer > 0) {
     bool fetch = true;
     if (fromServer >= 10)
@@ -168,74 +167,85 @@ void TMainForm::WebUpdateFTP(bool DeepSync) {
                              TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
 
-  TWaitNote wait;
-  TFlagScope running(UpdateRunning);
-  bool downloaded = false;
-  try {
-    wait.Show(QStringLiteral("Doing FTP Read and UnZip from ") + PackServiceName);
-    const QString ftpLog = dataDir + QStringLiteral("Log_FTP_ReadPackData.txt");
-    QFile::remove(ftpLog);
-    const QString zip = dataDir + archive + QStringLiteral(".zip");
-    const QString text = dataDir + archive + QStringLiteral(".txt");
-    {
-      std::unique_ptr<TNetClient> client = PackServerClient(FTPLogging ? ftpLog : QString());
-      if (client->Connect()) {
-        // Into "<archive>.zip.part" first: a broken transfer keeps the last
-        // good archive.
-        client->Download(QString(), archive + QStringLiteral(".zip"), zip);
-        downloaded = true;
-        client->Disconnect();
-      } else {
-        ShowMessage(QStringLiteral("Failed FTP Connection for Package Data"));
-      }
-      client->ClearAccount();
+  {
+    TWaitNote wait;
+    TFlagScope running(UpdateRunning);
+    try {
+      WebUpdatePackages(DeepSync, archive, wait, failures);
+    } catch (const std::exception &e) {
+      failures << QString::fromUtf8(e.what());
     }
-    if (!QFileInfo(zip).isFile())
-      throw EFOpenError(("File Not Found: " + zip).toStdString());
-    // Only the expected entry, and only from a sound archive; otherwise the
-    // last text file stays.
-    ExtractZipEntry(zip, archive + QStringLiteral(".txt"), text);
-
-    const QString readLog = dataDir + PackReadInLogName;
-    QFile::remove(readLog);
-    AppendToLog(readLog, QStringLiteral("              Input Packages Read"), false);
-    AppendToLog(readLog, QString(), false);
-
-    wait.Show(QStringLiteral("Marking and Reading Package Data."));
-    int32_t deleted = 0;
-    const int32_t added = PackReadAllDecals(*PVData, text, true, deleted, DeepSync,
-                                            [](const QString &) { Repaint(); });
-
-    wait.Show(QStringLiteral("Resync of Search Engine"));
-    SrchEngClose();
-    bool rebuilt = false;
-    SrchEngOpen(dataDir, PVData->PV_FilePathName, DeepSync, rebuilt);
-    ResyncPackageIndex(*PVData, [&wait](const QString &count) {
-      wait.Show(QStringLiteral("Resync of Search Engine  ") + count);
-    });
-
-    if (added == 0 && deleted == 0) {
-      ShowMessage(QStringLiteral("No New Packages Found."));
-    } else {
-      if (MessageDlg(QString::number(added) + QStringLiteral(" New Packages. ") +
-                         QString::number(deleted) + QStringLiteral(" Deleted. Show Log File?"),
-                     TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes)
-        ShellOpen(this, QString(), readLog);
-      ShowMessage(QString::number(added) + QStringLiteral(" New Packages Found.  \r\n") +
-                  QString::number(deleted) + QStringLiteral(" Packages Deleted"));
-    }
-
-    if (!developer) {
-      wait.Show(QStringLiteral("Checking for new Tarnwick Code."));
-      CheckForNewCode();
-    }
-  } catch (...) {
-    if (!downloaded)
-      ShowMessage(FtpFailed);
-    throw;
   }
-  if (!downloaded)
-    ShowMessage(FtpFailed);
+  if (!failures.isEmpty())
+    ShowMessage(QStringLiteral("Check for Updates Failed:\r\n") + failures.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n") + FtpFailed);
+}
+
+void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNote &wait,
+                                  QStringList &failures) {
+  const QString dataDir = HomePath(HomeDir, THomeFile::DataDir);
+  const bool developer = DeveloperMode();
+  wait.Show(QStringLiteral("Doing FTP Read and UnZip from ") + PackServiceName);
+  const QString ftpLog = dataDir + QStringLiteral("Log_FTP_ReadPackData.txt");
+  QFile::remove(ftpLog);
+  const QString zip = dataDir + archive + QStringLiteral(".zip");
+  const QString text = dataDir + archive + QStringLiteral(".txt");
+  {
+    std::unique_ptr<TNetClient> client = PackServerClient(FTPLogging ? ftpLog : QString());
+    if (client->Connect()) {
+      // Into "<archive>.zip.part" first: a broken transfer keeps the last
+      // good archive.
+      try {
+        client->Download(QString(), archive + QStringLiteral(".zip"), zip);
+      } catch (...) {
+        client->ClearAccount();
+        throw;
+      }
+      client->Disconnect();
+    } else {
+      failures << QStringLiteral("Failed FTP Connection for Package Data");
+    }
+    client->ClearAccount();
+  }
+  if (!QFileInfo(zip).isFile())
+    throw EFOpenError(("File Not Found: " + zip).toStdString());
+  // Only the expected entry, and only from a sound archive; otherwise the
+  // last text file stays.
+  ExtractZipEntry(zip, archive + QStringLiteral(".txt"), text);
+
+  const QString readLog = dataDir + PackReadInLogName;
+  QFile::remove(readLog);
+  AppendToLog(readLog, QStringLiteral("              Input Packages Read"), false);
+  AppendToLog(readLog, QString(), false);
+
+  wait.Show(QStringLiteral("Marking and Reading Package Data."));
+  int32_t deleted = 0;
+  const int32_t added = PackReadAllDecals(*PVData, text, true, deleted, DeepSync,
+                                          [](const QString &) { Repaint(); });
+
+  wait.Show(QStringLiteral("Resync of Search Engine"));
+  SrchEngClose();
+  bool rebuilt = false;
+  SrchEngOpen(dataDir, PVData->PV_FilePathName, DeepSync, rebuilt);
+  ResyncPackageIndex(*PVData, [&wait](const QString &count) {
+    wait.Show(QStringLiteral("Resync of Search Engine  ") + count);
+  });
+
+  if (added == 0 && deleted == 0) {
+    ShowMessage(QStringLiteral("No New Packages Found."));
+  } else {
+    if (MessageDlg(QString::number(added) + QStringLiteral(" New Packages. ") +
+                       QString::number(deleted) + QStringLiteral(" Deleted. Show Log File?"),
+                   TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes)
+      ShellOpen(this, QString(), readLog);
+    ShowMessage(QString::number(added) + QStringLiteral(" New Packages Found.  \r\n") +
+                QString::number(deleted) + QStringLiteral(" Packages Deleted"));
+  }
+
+  if (!developer) {
+    wait.Show(QStringLiteral("Checking for new Tarnwick Code."));
+    CheckForNewCode();
+  }
 }
 
 TUpdateFolders TMainForm::UpdateFolders() const {

@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include "HomeFiles.h"
+#include "Messages.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -66,15 +67,30 @@ bool IsXYRSEndOfRead(const QString &text) {
   return text.isEmpty() || text == QLatin1String("USER CANCELED");
 }
 
-QString BadPluginMessage(const QString &storedPath) {
-  QString message = QStringLiteral("Bad or Missing .DLL : ") + storedPath;
-  if (!TrimBlanks(storedPath).isEmpty() && PluginLoadPath(storedPath).isEmpty())
-    message += QStringLiteral("\nPlug-ins are loaded only from ") + PluginFolder();
-  return message;
+const TPluginKind PartsListPlugin{"parts-list", "IPL_FileName", "Input List Processor", "IPL_*.so"};
+const TPluginKind XYRSPlugin{"XYRS", "XYRS_FileName", "XYRS Input Processor", "XYRS_*.so"};
+const TPluginKind NetlistPlugin{"output-netlist", "ONL_FileName", "Output Netlist Processor", "ONL_*.so"};
+
+QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath) {
+  const QString what = QString::fromLatin1(kind.What);
+  const QString where = QStringLiteral("Setting %1 (\"%2\" in Job Options); %3 plug-ins are the %4 files in %5")
+                            .arg(QLatin1String(kind.Setting), QLatin1String(kind.Field), what,
+                                 QLatin1String(kind.Pattern), PluginFolder());
+  if (TrimBlanks(storedPath).isEmpty())
+    return QStringLiteral("No %1 plug-in chosen.\n").arg(what) + where;
+  return QStringLiteral("Plug-in missing or not loadable: ") + storedPath + QStringLiteral("\n") + where;
+}
+
+bool RequirePlugin(const TPluginKind &kind, const QString &storedPath) {
+  const QString path = PluginLoadPath(storedPath);
+  if (!path.isEmpty() && QFileInfo(path).isFile())
+    return true;
+  ShowMessage(BadPluginMessage(kind, storedPath));
+  return false;
 }
 
 QString MissingExportsMessage(const QString &storedPath) {
-  return QStringLiteral("Wrong .DLL - Functions not Found: ") + storedPath;
+  return QStringLiteral("Wrong plug-in - functions not found: ") + storedPath;
 }
 
 TPluginLibrary::~TPluginLibrary() {

@@ -46,8 +46,25 @@ bool IsCancelText(const QString &text);
 // The XYRS read ends only on "" or exactly "USER CANCELED".
 bool IsXYRSEndOfRead(const QString &text);
 
-// The message a host shows when a library cannot be bound.
-QString BadPluginMessage(const QString &storedPath);
+// The kinds of plug-in the user chooses: the setting that names one, its
+// field in the job options and the file names it has in PluginFolder().
+struct TPluginKind {
+  const char *What;    // "parts-list"
+  const char *Setting; // "IPL_FileName"
+  const char *Field;   // "Input List Processor"
+  const char *Pattern; // "IPL_*.so"
+};
+extern const TPluginKind PartsListPlugin;
+extern const TPluginKind XYRSPlugin;
+extern const TPluginKind NetlistPlugin;
+
+// The message a host shows when a library cannot be bound: which setting
+// names it and the folder a plug-in of that kind goes into.
+QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath);
+// True when the stored path names a plug-in file in PluginFolder();
+// otherwise shows BadPluginMessage, so a command asks for no file it
+// cannot read.
+bool RequirePlugin(const TPluginKind &kind, const QString &storedPath);
 // The message when a bound library lacks the exports a command calls.
 QString MissingExportsMessage(const QString &storedPath);
 

@@ -636,8 +636,10 @@ QString TReportPreview::SavePdf() {
     if (QFileInfo(path).suffix().isEmpty())
       path += S(".pdf");
   }
-  return WriteReportPdf(report_, ReportTwoPass(kind_), path, ReportPdfTitle(kind_)) ? path
-                                                                                   : QString();
+  if (!WriteReportPdf(report_, ReportTwoPass(kind_), path, ReportPdfTitle(kind_)))
+    return QString();
+  ShowMessage(QStringLiteral("PDF Written: ") + path);
+  return path;
 }
 
 void TReportPreview::Paint(QPrinter *printer) {

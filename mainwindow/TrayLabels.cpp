@@ -239,8 +239,19 @@ std::vector<TLabFormatPBRec> TTrayLabelForm::LabelsToPrint() const {
 void TTrayLabelForm::PrintBtnClick() {
   if (!LabelEngPB)
     return;
-  for (const TLabFormatPBRec &lab : LabelsToPrint())
-    LabelEngPB->PrintLab(lab);
+  const std::vector<TLabFormatPBRec> labels = LabelsToPrint();
+  if (labels.empty()) {
+    ShowMessage(QStringLiteral("Nothing Printed: No Tray Label Chosen."));
+    return;
+  }
+  int printed = 0;
+  for (const TLabFormatPBRec &lab : labels)
+    if (LabelEngPB->PrintLab(lab))
+      ++printed;
+  // The printer said nothing itself: say what went out.
+  if (printed > 0)
+    ShowMessage(QString::number(printed) + QStringLiteral(" of ") + QString::number(labels.size()) +
+                QStringLiteral(" Tray Labels Sent to ") + labels.front().Printer);
 }
 
 QStringList TTrayLabelForm::SortCodeLog(const std::vector<const TTrayRow *> &rows) {

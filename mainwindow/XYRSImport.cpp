@@ -117,7 +117,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   r.LogFileName = log.FileName();
   TPluginLibrary lib;
   if (!lib.Load(job.PluginFileName)) {
-    const QString message = BadPluginMessage(job.PluginFileName);
+    const QString message = BadPluginMessage(XYRSPlugin, job.PluginFileName);
     log.Line(message);
     log.Close();
     ShowMessage(message);
@@ -300,7 +300,7 @@ bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetli
                         const QString &outputNetlist, TDataTable &bom, TDataTable *decalMap) {
   TPluginLibrary lib;
   if (!lib.Load(pluginFileName)) {
-    ShowMessage(BadPluginMessage(pluginFileName));
+    ShowMessage(BadPluginMessage(NetlistPlugin, pluginFileName));
     return false;
   }
   auto setFiles = lib.Resolve<TPluginSetFiles>(TARNWICK_PLUGIN_SETFILE);

@@ -73,8 +73,9 @@ QTreeWidgetItem *FirstPart() {
 }
 
 // The program installed into the base folder, its package library holding
-// SOIC-8, SOIC-14 and QFN-16.
-void InstallWithThreePackages(const TestSupport::TempHome &home) {
+// SOIC-8, SOIC-14 and QFN-16: beside the installation's sample packages, or
+// alone. `packages` is the library's count then.
+void InstallWithThreePackages(const TestSupport::TempHome &home, bool alone, int &packages) {
   QString output;
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
@@ -82,11 +83,15 @@ void InstallWithThreePackages(const TestSupport::TempHome &home) {
   TPVData library;
   library.PK_FileNameSet(home.File("Data/PackData.db"));
   ASSERT_TRUE(library.PK_Connect());
+  if (alone)
+    for (library.PackTable->First(); !library.PackTable->Eof();)
+      library.PackTable->Delete();
   // The index finds packages by their descriptions, which name them.
   for (const auto &[name, desc] : {std::pair{"SOIC-8", "SOIC-8 small outline, 8 pins"},
                                    std::pair{"SOIC-14", "SOIC-14 small outline, 14 pins"},
                                    std::pair{"QFN-16", "QFN-16 quad flat no lead"}})
     ASSERT_TRUE(PackRecWrite(library, LibraryPackage(name, desc)));
+  packages = library.PackTable->RecordCount();
   library.Close();
 }
 
@@ -104,7 +109,8 @@ std::unique_ptr<TStartUpWindows> FirstStart() {
 
 TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   TestSupport::TempHome home;
-  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home));
+  int packages = 0;
+  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home, false, packages));
 
   TMessageRecorder messages;
   QStringList answers;
@@ -119,7 +125,9 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
 
   auto run = FirstStart();
   EXPECT_FALSE(PickPackageForm->isVisible()); // shown only while the index was synchronised
-  EXPECT_EQ(PickPackageForm->PackCntrLbl->text(), "Avail Packs: 3 of 3");
+  // The sample packages and the three above (SOIC-8 replaced the sample's).
+  EXPECT_EQ(PickPackageForm->PackCntrLbl->text(),
+            QStringLiteral("Avail Packs: %1 of %1").arg(packages));
 
   // File > Open PADs Netlist.
   answers = {TestSupport::DataPath("netlist/parts.net")};
@@ -252,7 +260,8 @@ QLineEdit *CellEditor(QTableView *grid) {
 // decal map keeps every row typed into it.
 TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsTypedRows) {
   TestSupport::TempHome home;
-  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home));
+  int packages = 0;
+  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home, true, packages));
 
   TMessageRecorder messages;
   QStringList answers;

@@ -17,6 +17,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QStyle>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -147,6 +151,31 @@ TEST(AVL_View, ARowCutsItsNumberOnScreenOnlyAndKeepsItsHit) {
   ASSERT_TRUE(form.HitOfRow(1, hit));
   EXPECT_EQ(hit.PartNum, longNumber);
   EXPECT_EQ(hit.Desc, "LONG ONE");
+}
+
+// Each heading starts where its column's text starts in the rows below,
+// whatever the window's width; a second opening shows them the same way.
+TEST(AVL_View, EachHeadingStandsOverItsColumn) {
+  TSearchForm form;
+  form.ShowSrchResults({Hit(9, "100-0001", "RES 10K")});
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    form.resize(opening == 0 ? 700 : 1100, 500);
+    form.show();
+    QCoreApplication::processEvents();
+    QListWidget *list = form.SearchList;
+    const QFontMetrics fm(list->font());
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int rowText = list->viewport()->mapTo(&form, list->visualItemRect(list->item(0)).topLeft()).x() + margin;
+    const int descText = rowText + fm.horizontalAdvance(QString(LookupPartNumWidth + 2, ' '));
+    const auto textX = [&form](QLabel *label) {
+      return label->mapTo(&form, label->contentsRect().topLeft()).x();
+    };
+    EXPECT_NEAR(textX(form.PartNumberLabel), rowText, 1);
+    EXPECT_NEAR(textX(form.DescriptionLabel), descText, 1);
+    EXPECT_EQ(form.PartNumberLabel->font(), list->font());
+    form.hide();
+  }
 }
 
 TEST_F(AVL_ViewTest, TypingSearchesOnTheThirdTickAfterTheChangeAndShowsOnTheFourth) {

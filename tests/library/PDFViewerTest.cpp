@@ -97,6 +97,22 @@ TEST(PDFViewer, OnlyPlainPdfNamesAreCountedAndCaseMakesNoSecondEntry) {
 
 // Files within 3 seconds count neither way; a file on one side only counts
 // towards that side.
+// A missing folder is made and taken at once: the next load of a package
+// PDF must not ask for a folder until the next start.
+TEST(PDFViewer, AFolderCreatedByTheSetterIsTheFolderAtOnce) {
+  TestSupport::TempHome home;
+  TPDFViewForm form;
+  for (const char *name : {"NewPDFs", "Existing"}) {
+    SCOPED_TRACE(name);
+    const QString folder = home.File(QString::fromLatin1(name));
+    if (QLatin1String(name) == QLatin1String("Existing"))
+      QDir().mkpath(folder);
+    form.StorePackPdfDir(AddBackslash(folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(form.PackPdfDir(), AddBackslash(folder));
+  }
+}
+
 TEST(PDFViewer, TheThreeSecondRule) {
   const QDateTime t(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC);
   const struct {

@@ -373,6 +373,38 @@ TEST_F(PickerTest, PictureStaysWithThePickedPackageWhenOthersWalkTheTable) {
   EXPECT_EQ(picker_->desc->text(), "a");
 }
 
+// A ball grid seen whole in a small preview: balls closer than their names
+// are wide keep only the names that do not cover another, A1 always; in a
+// large preview every ball is named.
+TEST(PickerDrawing, BallNamesNeverCoverEachOther) {
+  TPackageRec r;
+  r.Package = "BGA49";
+  r.PinCount = 49;
+  const int32_t pitch = 20;
+  for (int row = 0; row < 7; ++row)
+    for (int col = 0; col < 7; ++col) {
+      r.PinXY += QString("%1 %2 ").arg(col * pitch).arg(-row * pitch);
+      r.PinNameStr += QString("%1%2%3").arg(r.PinNameStr.isEmpty() ? "" : " ").arg(QChar('A' + row)).arg(col + 1);
+    }
+  r.MinX = -pitch, r.MaxX = 7 * pitch, r.MinY = -7 * pitch, r.MaxY = pitch;
+  const struct {
+    int Width, Height;
+    bool All;
+  } cases[] = {{160, 120, false}, {1000, 800, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Width);
+    QImage image(c.Width, c.Height, QImage::Format_RGB32);
+    const TPickView view =
+        PickViewGeometry(c.Width, c.Height, r.MinX, r.MaxX, r.MinY, r.MaxY, 1, 0, 0, false);
+    TID_ViewPort vp;
+    QStringList names = DrawPickedPackage(image, vp, r, view);
+    names.removeIf([](const QString &t) { return t == "BGA49" || t.endsWith("Mil Grid"); });
+    EXPECT_TRUE(names.contains("A1"));
+    EXPECT_EQ(names.size() == 49, c.All) << names.join(' ').toStdString();
+    EXPECT_GT(names.size(), 1);
+  }
+}
+
 TEST(PickerDrawing, GridStepFollowsTheScale) {
   const struct {
     double Scale;

@@ -83,4 +83,14 @@ TEST_F(CsvBatchTest, BillBesideTheJobOrExitStatusOneWithTheReason) {
   EXPECT_FALSE(QFile::exists(jobs_.filePath("MISSING.csv")));
 }
 
+// Batch runs are no starts: the count the reminders go by stays where the
+// user's own starts left it.
+TEST_F(CsvBatchTest, ABatchRunIsNoStart) {
+  const QString ini = base_.filePath("Data/Tarnwick.ini");
+  for (int run = 0; run < 3; ++run)
+    ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/CSV")}), 0) << stderr_.toStdString();
+  const QStringList lines = ReadTextLines(ini);
+  EXPECT_TRUE(lines.contains(QStringLiteral("StartUpCount=0"))) << lines.join('|').toStdString();
+}
+
 } // namespace

@@ -235,6 +235,20 @@ TEST_F(InstalledProgram, AboutOpensTheInstalledManualAndNotesAndNamesAMissingOne
   }
 }
 
+// About opens centred on the main window wherever that stands, each time,
+// not at its stored corner.
+TEST_F(InstalledProgram, AboutOpensCentredOnTheMainWindow) {
+  for (const QPoint mainAt : {QPoint(0, 0), QPoint(30, 20)}) {
+    AboutForm->hide();
+    MainForm->move(mainAt);
+    QCoreApplication::processEvents();
+    AboutButton("ManualBtn");
+    const QPoint centre = QRect(AboutForm->pos(), AboutForm->frameGeometry().size()).center();
+    EXPECT_LE((centre - MainForm->frameGeometry().center()).manhattanLength(), 2)
+        << mainAt.x() << "," << mainAt.y();
+  }
+}
+
 TEST_F(InstalledProgram, HotKeyListShowsTheDescriptionsUncut) {
   Item("AboutHotKey")->trigger();
   QCoreApplication::processEvents();

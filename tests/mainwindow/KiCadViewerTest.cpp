@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +83,26 @@ TEST_F(KiCadViewerTest, ShowingListsTheHeaderAndEveryPartBehindWhatTheMemoHolds)
   ASSERT_FALSE(image.isNull());
   for (const QPoint p : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
     EXPECT_EQ(image.pixelColor(p), QColor(0x80, 0x80, 0x80));
+}
+
+// The viewer keeps no place of its own: it opens whole on the screen,
+// centred on the main window, and again so after the user closed it.
+TEST_F(KiCadViewerTest, OpensWholeOnTheScreenCentredOnTheMainWindow) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  main.setObjectName("MainForm");
+  main.setGeometry(area.left() + 20, area.top() + 20, area.width() - 60, area.height() - 60);
+  main.show();
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    form_->move(0, area.bottom() - 40); // where a window manager put it last
+    form_->show();
+    QCoreApplication::processEvents();
+    const QRect frame(form_->pos(), form_->frameGeometry().size().expandedTo(form_->size()));
+    EXPECT_TRUE(area.contains(frame));
+    EXPECT_LE((frame.center() - main.frameGeometry().center()).manhattanLength(), 2);
+    form_->close();
+  }
 }
 
 TEST_F(KiCadViewerTest, EditDialogReadsTheFileAndAddsItBelow) {

@@ -177,6 +177,22 @@ TEST_F(LineItemModelTest, NodeTexts) {
             PadTo("C1", 9) + " " + PadTo("1U", 12) + " " + PadTo("PN-2", 24) + " CAP");
 }
 
+// A value longer than the column widens the column for every node, so the
+// value shows whole and the part numbers stay in line.
+TEST_F(LineItemModelTest, ALongValueWidensTheValueColumnInsteadOfBeingCut) {
+  AddPart({.Ref = "VIA2", .PartNum = "PN-9", .Value = "Bitmap 310x49", .Desc = "image1"});
+  AddPart({.Ref = "C1", .PartNum = "PN-2", .Value = "1U", .Desc = "CAP"});
+  BuildLineItemModel(0);
+  ASSERT_EQ(NodeValueWidth(), 13);
+  QStringList texts;
+  for (int32_t li = 0; li < int32_t(LineItems.size()); ++li)
+    texts << LineItemNodeText(li, NodeValueWidth());
+  EXPECT_TRUE(texts.contains(PadTo("VIA2", 9) + " Bitmap 310x49 " + PadTo("PN-9", 24) + " image1"))
+      << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(PadTo("C1", 9) + " " + PadTo("1U", 13) + " " + PadTo("PN-2", 24) + " CAP"))
+      << texts.join('|').toStdString();
+}
+
 TEST_F(LineItemModelTest, ErrorCheckReportsDifferencesWithinLineItems) {
   AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "10K", .Desc = "RES"});
   AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "10k", .Desc = "res"}); // same when upper-cased

@@ -326,6 +326,8 @@ TEST_F(TextExportTest, BackAnnotationNamedAfterTheNetlistRead) {
     EXPECT_EQ(asked_[0].Folder, c.Folder);
     EXPECT_EQ(asked_[0].FileName, c.Name);
     EXPECT_EQ(asked_[0].Title, QStringLiteral("Select .UPD File for Output"));
+    // The first filter shows the kind of file suggested.
+    EXPECT_TRUE(asked_[0].Filter.startsWith(QStringLiteral("Back-Annotation Files (*.upd)")));
     EXPECT_EQ(opened_.last(), target);
     EXPECT_EQ(TestSupport::ReadAll(target), "\"Reference\"  \"PCB Footprint\" \r\n"
                                             "\"C1\"   \"CAP \"\"0805\"\"\"\r\n"

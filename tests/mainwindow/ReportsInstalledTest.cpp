@@ -191,7 +191,9 @@ TEST_F(InstalledReports, NetlistJobPrintsItsBillAndGetsTrayCells) {
     EXPECT_TRUE(text.contains(QStringLiteral("A1 RES 10K")));
     EXPECT_TRUE(text.contains(QStringLiteral("Page: 1")));
   }
-  EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join(u'|').toStdString();
+  // Saving says where the PDF went; the cancelled save above said nothing.
+  EXPECT_EQ(recorder.Texts(), QStringList{QStringLiteral("PDF Written: ") + pdf});
+  recorder.Clear();
 
   // Tray labels with the factory settings: the two sample parts get A1 and
   // A2 in sort-code order.

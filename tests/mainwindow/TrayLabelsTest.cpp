@@ -170,6 +170,33 @@ TEST_F(TrayLabelsTest, ReopeningAfterSelectedPrintsSomething) {
   EXPECT_EQ(Printed(), (QStringList{"A1", "A2"}));
 }
 
+// Print says what went to the printer, and that nothing did when no label
+// is chosen.
+TEST_F(TrayLabelsTest, PrintSaysWhatWasPrintedOrThatNothingWas) {
+  TLabelEngPB engine;
+  int opened = 0;
+  const TLabelPrinters previous = SetLabelPrinters(
+      {[] { return QStringList{QStringLiteral("Brother PT-P700")}; },
+       [&](const QString &) -> std::unique_ptr<QPagedPaintDevice> {
+         return std::make_unique<QPdfWriter>(home_.File(QStringLiteral("tray%1.pdf").arg(++opened)));
+       }});
+  AddCoded(QStringLiteral("R1"), QStringLiteral("PN-100"), QStringLiteral("RES|1K|A6"));
+  AddCoded(QStringLiteral("R2"), QStringLiteral("PN-200"), QStringLiteral("RES|2K|A7"));
+  Open();
+  form_->PrintSelectedBtn->setChecked(true); // no row selected
+  messages_.Clear();
+  QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("Nothing Printed: No Tray Label Chosen.")});
+  EXPECT_EQ(opened, 0);
+
+  form_->PrintAllBtn->setChecked(true);
+  messages_.Clear();
+  QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("2 of 2 Tray Labels Sent to PT-P700")});
+  SetLabelPrinters(previous);
+}
+
 TEST_F(TrayLabelsTest, TheTrayHolds160CellsAndNeverGivesOneTwice) {
   QString cell = QStringLiteral("A1");
   for (int i = 0; i < 158; ++i) {

@@ -124,11 +124,12 @@ TEST_F(UpdateCheck, ServerDownUsesTheLastArchive) {
                                     {{"WebPackData.txt", TestSupport::PackDataText({"OLD_1"})}}));
   FTPServer = TestSupport::ClosedLoopbackUrl("ftp");
   Click();
+  // What was read from the last archive, then one message with all that failed.
   EXPECT_EQ(messages.Texts(),
-            (QStringList{"Failed FTP Connection for PackPDFs", FtpFailed,
-                         "Failed FTP Connection for Package Data",
-                         "1 New Packages. 0 Deleted. Show Log File?",
-                         "1 New Packages Found.  \r\n0 Packages Deleted", FtpFailed}));
+            (QStringList{"1 New Packages. 0 Deleted. Show Log File?",
+                         "1 New Packages Found.  \r\n0 Packages Deleted",
+                         "Check for Updates Failed:\r\nFailed FTP Connection for PackPDFs\r\n"
+                         "Failed FTP Connection for Package Data\r\n" + FtpFailed}));
   EXPECT_TRUE(HasPackage("OLD_1"));
   EXPECT_FALSE(WaitForm->isVisible());
 }
@@ -144,9 +145,10 @@ TEST_F(UpdateCheck, ACutTransferKeepsTheLastArchive) {
   ASSERT_GT(QFileInfo(server.filePath("WebPackData.zip")).size(), 2000);
   Serve(1000);
   Click();
-  ASSERT_EQ(messages.Texts().size(), 2) << messages.Texts().join("|").toStdString();
-  EXPECT_EQ(messages.Texts()[0], FtpFailed);
-  EXPECT_TRUE(messages.Texts()[1].contains("WebPackData.zip")) << messages.Texts()[1].toStdString();
+  ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join("|").toStdString();
+  EXPECT_TRUE(messages.Texts()[0].startsWith("Check for Updates Failed:\r\n"));
+  EXPECT_TRUE(messages.Texts()[0].contains("WebPackData.zip")) << messages.Texts()[0].toStdString();
+  EXPECT_TRUE(messages.Texts()[0].endsWith(FtpFailed));
   EXPECT_EQ(ReadAll(Data("WebPackData.zip")), lastGood);
   EXPECT_FALSE(QFileInfo::exists(Data("WebPackData.zip.part")));
   EXPECT_FALSE(HasPackage("NEW_1"));

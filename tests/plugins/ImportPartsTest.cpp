@@ -266,7 +266,7 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
       {"exports missing",
        "R1 1K\r\n",
        QStringLiteral("ONL_Test.so"),
-       {QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so"),
+       {QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so"),
         QStringLiteral("Input File was Empty.")},
        0},
   };
@@ -301,7 +301,7 @@ TEST_F(ImportPartsTest, APluginOutsideIntfToolsIsRefused) {
   EXPECT_FALSE(r.Loaded);
   ASSERT_EQ(messages.Texts().size(), 1);
   EXPECT_TRUE(
-      messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : ") + outside));
+      messages.Texts().first().startsWith(QStringLiteral("Plug-in missing or not loadable: ") + outside));
   EXPECT_EQ(tables_.Count(), 0);
   EXPECT_TRUE(ListFiles(home_.File(QStringLiteral("jobs/IPL_Log*"))).isEmpty());
 }

@@ -106,8 +106,11 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
 }
 
 TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
-  Install(home_, QStringLiteral("IPL_Test.so"));
+  for (const char *plugin : {"IPL_Test.so", "XYRS_Test.so", "ONL_Test.so"})
+    Install(home_, QLatin1String(plugin));
   IPL_FileName = QStringLiteral("IPL_Test.so");
+  XYRS_FileName = QStringLiteral("XYRS_Test.so");
+  ONL_FileName = QStringLiteral("ONL_Test.so");
   TMessageRecorder messages;
   PartsList1Click(nullptr); // no answer: cancelled
   XYRotSide1Click(nullptr);
@@ -117,16 +120,41 @@ TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
   EXPECT_EQ(refreshes_, 0);
   EXPECT_FALSE(JobModified);
 
-  // A job that names a plug-in elsewhere is refused before anything is read.
+  // A job that names a plug-in elsewhere is refused before any file is asked for.
   IPL_FileName = home_.File(QStringLiteral("IPL_Test.so"));
   QFile::copy(PluginTest::BuiltPlugin(QStringLiteral("IPL_Test.so")), IPL_FileName);
-  answers_ << Input(QStringLiteral("p.txt"), "R1 1K\r\n");
   PartsList1Click(nullptr);
+  EXPECT_EQ(asked_.size(), 3u);
   ASSERT_EQ(messages.Texts().size(), 1);
   EXPECT_TRUE(
-      messages.Texts().first().startsWith(QStringLiteral("Bad or Missing .DLL : ") + IPL_FileName));
+      messages.Texts().first().startsWith(QStringLiteral("Plug-in missing or not loadable: ") + IPL_FileName));
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 0);
   EXPECT_EQ(refreshes_, 0);
+}
+
+// Without a plug-in of its kind a command says which setting and folder,
+// and asks for no file it could not read.
+TEST_F(MainScrnImportTest, WithoutItsPluginACommandAsksForNoFile) {
+  const struct {
+    void (*Command)(QWidget *);
+    QString *Setting;
+    const char *Name;
+  } cases[] = {{&PartsList1Click, &IPL_FileName, "IPL_FileName"},
+               {&XYRotSide1Click, &XYRS_FileName, "XYRS_FileName"},
+               {&DrivePCBClick, &ONL_FileName, "ONL_FileName"}};
+  for (const auto &c : cases) {
+    for (const QString &stored : {QString(), QStringLiteral("Missing.so")}) {
+      SCOPED_TRACE(std::string(c.Name) + " " + stored.toStdString());
+      *c.Setting = stored;
+      TMessageRecorder messages;
+      c.Command(nullptr);
+      EXPECT_TRUE(asked_.empty());
+      ASSERT_EQ(messages.Texts().size(), 1);
+      EXPECT_TRUE(messages.Texts().first().contains(QLatin1String(c.Name)));
+      EXPECT_TRUE(messages.Texts().first().contains(PluginFolder()));
+      EXPECT_FALSE(JobModified);
+    }
+  }
 }
 
 TEST_F(MainScrnImportTest, OutputNetlistAsksForMissingFilesAndRemembersTheOutput) {
@@ -158,7 +186,7 @@ TEST_F(MainScrnImportTest, MenuItemsAndMrp) {
                                 QStringLiteral("MRPImport=MRP Data"),
                                 QStringLiteral("DrivePCB=Netlist to PCB Design")}));
   EXPECT_EQ(actions[0]->statusTip(),
-            QStringLiteral("Read Input Parts List using current IPL  .DLL"));
+            QStringLiteral("Read Input Parts List using the chosen parts-list plug-in"));
   TMessageRecorder messages;
   actions[2]->trigger();
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("We Don't Do MRP Import Right Now!")});

@@ -1,6 +1,8 @@
 // The host side of the plug-in interface: where plug-ins load from, the
 // hand-over files, and every way a read ends.
 #include "PluginHost.h"
+
+#include "Messages.h"
 #include "PluginTestSupport.h"
 #include "UtilFiles.h"
 
@@ -34,6 +36,39 @@ TEST(PluginHost, LoadsOnlyFromIntfToolsByFileName) {
     EXPECT_EQ(PluginLoadPath(c.stored), c.expected) << c.stored.toStdString();
 }
 
+// A missing plug-in is named with the setting that chooses it and the
+// folder that takes it, in the words of this system (no ".DLL").
+TEST(PluginHost, AMissingPluginNamesItsSettingAndFolder) {
+  TestSupport::TempHome home;
+  const struct {
+    const TPluginKind &Kind;
+    QString Stored;
+    QString Start;
+    QString Setting;
+  } cases[] = {
+      {PartsListPlugin, QString(), "No parts-list plug-in chosen.", "IPL_FileName"},
+      {PartsListPlugin, "  ", "No parts-list plug-in chosen.", "IPL_FileName"},
+      {XYRSPlugin, "XYRS_None.so", "Plug-in missing or not loadable: XYRS_None.so", "XYRS_FileName"},
+      {NetlistPlugin, QString(), "No output-netlist plug-in chosen.", "ONL_FileName"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Setting.toStdString() + " " + c.Stored.toStdString());
+    const QString message = BadPluginMessage(c.Kind, c.Stored);
+    EXPECT_TRUE(message.startsWith(c.Start)) << message.toStdString();
+    EXPECT_TRUE(message.contains(c.Setting));
+    EXPECT_TRUE(message.contains(PluginFolder()));
+    EXPECT_TRUE(message.contains(QLatin1String(c.Kind.Pattern)));
+    EXPECT_FALSE(message.contains(".DLL", Qt::CaseInsensitive));
+    TMessageRecorder messages;
+    EXPECT_FALSE(RequirePlugin(c.Kind, c.Stored));
+    EXPECT_EQ(messages.Texts(), QStringList{message});
+  }
+  Install(home, QStringLiteral("IPL_Test.so"));
+  TMessageRecorder messages;
+  EXPECT_TRUE(RequirePlugin(PartsListPlugin, QStringLiteral("IPL_Test")));
+  EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
 TEST(PluginHost, RefusesALibraryOutsideIntfTools) {
   TestSupport::TempHome home;
   const QString outside = home.File(QStringLiteral("IPL_Test.so"));
@@ -41,9 +76,9 @@ TEST(PluginHost, RefusesALibraryOutsideIntfTools) {
   TPluginLibrary lib;
   EXPECT_FALSE(lib.Load(outside));
   EXPECT_FALSE(lib.Loaded());
-  EXPECT_TRUE(
-      BadPluginMessage(outside).startsWith(QStringLiteral("Bad or Missing .DLL : ") + outside));
-  EXPECT_TRUE(BadPluginMessage(outside).contains(PluginFolder()));
+  EXPECT_TRUE(BadPluginMessage(PartsListPlugin, outside)
+                  .startsWith(QStringLiteral("Plug-in missing or not loadable: ") + outside));
+  EXPECT_TRUE(BadPluginMessage(PartsListPlugin, outside).contains(PluginFolder()));
 
   EXPECT_FALSE(lib.Load(PluginFolder() + QStringLiteral("IPL_Test.so"))); // not installed yet
   Install(home, QStringLiteral("IPL_Test.so"));

@@ -229,7 +229,7 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
       {"exports missing",
        "U3 1 1 0 TOP\r\n",
        QStringLiteral("ONL_Test.so"),
-       {QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so"),
+       {QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so"),
         QStringLiteral("Input File was Empty.")},
        0},
   };
@@ -247,7 +247,7 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
   const QString missing =
       QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_006.txt"))));
   EXPECT_TRUE(
-      missing.startsWith(QStringLiteral("Wrong .DLL - Functions not Found: ONL_Test.so\r\n")));
+      missing.startsWith(QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so\r\n")));
 }
 
 TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
@@ -288,9 +288,9 @@ TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {
   EXPECT_FALSE(r.Loaded);
   ASSERT_EQ(messages.Texts().size(), 1);
   EXPECT_TRUE(messages.Texts().first().startsWith(
-      QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
+      QStringLiteral("Plug-in missing or not loadable: /usr/lib/XYRS_Test.so")));
   EXPECT_TRUE(QString::fromUtf8(TestSupport::ReadAll(r.LogFileName))
-                  .startsWith(QStringLiteral("Bad or Missing .DLL : /usr/lib/XYRS_Test.so")));
+                  .startsWith(QStringLiteral("Plug-in missing or not loadable: /usr/lib/XYRS_Test.so")));
   EXPECT_EQ(F("U3", "Placed"), QStringLiteral("U"));
 }
 
@@ -334,7 +334,7 @@ TEST_F(XYRSImportTest, OutputNetlistHandsOverPlacedDecalsThroughTheMap) {
 
   EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("IPL_Test.so"), in, out, *tables_.Bom, nullptr));
   EXPECT_EQ(messages.Texts(),
-            QStringList{QStringLiteral("Wrong .DLL - Functions not Found: IPL_Test.so")});
+            QStringList{QStringLiteral("Wrong plug-in - functions not found: IPL_Test.so")});
   EXPECT_FALSE(WriteOutputNetlist(home_.File(QStringLiteral("ONL_Test.so")), in, out, *tables_.Bom,
                                   nullptr));
 }

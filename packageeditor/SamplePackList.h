@@ -1,0 +1,44 @@
+#pragma once
+// The packages a fresh installation ships: those the sample parts database
+// names, each given by its data-sheet dimensions and made by the editor's
+// own generation from the rule files, as a user would make it.
+
+#include "PackEditState.h"
+#include "PackRec.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// One lead group of a sample package; lengths in µm as the editor's fields
+// take them (pitch and span between outside edges where the style says so).
+struct TSampleGroup {
+  TLeadArrayStype Shape = ptGW;
+  int32_t Pins = 0;
+  int32_t Rows = 0;
+  int32_t Pitch = 0;
+  int32_t Span = 0;
+  int32_t XSize = 0;
+  int32_t YSize = 0;
+  const char *LeadType = ""; // IPC-7351 lead type of the rule file; through-hole: ""
+};
+
+struct TSamplePack {
+  const char *Name;
+  const char *Desc;
+  TSampleGroup Group;
+  int32_t CenterPad = 0; // square centre pad (QFN), 0 for none
+};
+
+// Every sample package, in the order they are written.
+const std::vector<TSamplePack> &SamplePackList();
+
+// The user name and date the sample packages carry.
+extern const QString SamplePackUserName;
+double SamplePackDate();
+
+// Generates the package with the rule files of ruleDir (live names) and
+// fills the library record as the picker does after an edit. False with the
+// reason when the package does not come out valid.
+bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPackageRec &rec,
+                       QString &error);

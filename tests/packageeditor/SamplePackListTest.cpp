@@ -1,0 +1,84 @@
+// The sample packages of a fresh installation: one for every package the
+// sample parts database names, each made valid by the editor's own
+// generation, and each readable back from its library record.
+#include "SamplePackList.h"
+
+#include "Messages.h"
+#include "PackageIO.h"
+#include "PadRules.h"
+#include "UtilFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The live rule files in a data folder, as the editor reads them.
+class SamplePackTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
+    for (const QString &name : {IPCRulesFileName, ThruRulesFileName, DrillRulesFileName})
+      ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_" + name), QDir(dir_.path()).filePath(name)));
+  }
+  QTemporaryDir dir_;
+  TMessageRecorder messages_;
+};
+
+// The package column of every component part in the sample database: the
+// second quoted-or-plain word of PNUser7 ("Decal Package").
+QSet<QString> PackagesOfSampleParts() {
+  QSet<QString> names;
+  const QRegularExpression user7(QStringLiteral("'([^' ]+) ([^' ]+)'\\);$"));
+  for (const QString &line : ReadTextLines(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data/Sample.sql"))) {
+    if (!line.startsWith("INSERT INTO PN ") || !line.contains("'QV'"))
+      continue;
+    const QRegularExpressionMatch m = user7.match(line);
+    if (m.hasMatch())
+      names.insert(m.captured(2));
+  }
+  return names;
+}
+
+TEST_F(SamplePackTest, EveryPackageOfTheSamplePartsIsShipped) {
+  const QSet<QString> wanted = PackagesOfSampleParts();
+  ASSERT_GE(wanted.size(), 15);
+  QSet<QString> shipped;
+  for (const TSamplePack &s : SamplePackList()) {
+    EXPECT_FALSE(shipped.contains(s.Name)) << "twice: " << s.Name;
+    shipped.insert(s.Name);
+  }
+  for (const QString &name : wanted)
+    EXPECT_TRUE(shipped.contains(name)) << name.toStdString();
+}
+
+TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
+  for (const TSamplePack &s : SamplePackList()) {
+    SCOPED_TRACE(s.Name);
+    TPackageRec rec;
+    QString error;
+    ASSERT_TRUE(MakeSamplePackage(s, dir_.path(), rec, error)) << error.toStdString();
+    EXPECT_EQ(rec.Package, s.Name);
+    EXPECT_EQ(rec.Desc, s.Desc);
+    EXPECT_EQ(rec.PinCount, s.Group.Pins + (s.CenterPad > 0 ? 1 : 0));
+    EXPECT_EQ(rec.SMTPart, QLatin1String(s.Group.LeadType) != QLatin1String(""));
+    EXPECT_EQ(rec.PinNameStr.split(' ', Qt::SkipEmptyParts).size(), rec.PinCount);
+    EXPECT_FALSE(rec.Pads.isEmpty());
+    EXPECT_LT(rec.MinX, rec.MaxX);
+    EXPECT_LT(rec.MinY, rec.MaxY);
+    // The package text opens in the editor as the same package.
+    TID_Package back;
+    QString version;
+    TextToPackage(rec.PackData, back, version);
+    EXPECT_FALSE(PackageReadFailed);
+    EXPECT_EQ(back.PackageName, s.Name);
+    EXPECT_EQ(back.LeadGroups.at(0).PinCount, s.Group.Pins);
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+} // namespace
