@@ -8,7 +8,12 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QEvent>
 #include <QEventLoop>
+#include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
+#include <QShowEvent>
+#include <QHideEvent>
+#include <QCoreApplication>
 #include <cstdlib>
 
 void PrintTo(const QString &text, std::ostream *os) {
@@ -35,6 +40,16 @@ void QueueUserKeyPress(QWindow *window) {
 
 void DeliverQueuedInput() {
   QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+}
+
+void MinimiseAndRestore(QWidget *window) {
+  // notify() keeps the events spontaneous, as the window system sends them.
+  QHideEvent hide;
+  QSpontaneKeyEvent::setSpontaneous(&hide);
+  QCoreApplication::instance()->notify(window, &hide);
+  QShowEvent show;
+  QSpontaneKeyEvent::setSpontaneous(&show);
+  QCoreApplication::instance()->notify(window, &show);
 }
 
 QString DataPath(const QString &name) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QWidget;
 class QWindow;
 
 namespace TestSupport {
@@ -48,6 +49,9 @@ bool BuildSampleDatabase(const QString &dbPath);
 void QueueUserKeyPress(QWindow *window);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
+// What a window gets when the user minimises it and restores it: the show
+// events the window system sends by itself.
+void MinimiseAndRestore(QWidget *window);
 
 // Installs into the base folder as scripts/install-home does (it runs that
 // script on this build): dist/, the built plug-ins and documents, the sample
