@@ -5,6 +5,7 @@
 // list imported again. Nothing the user entered may change or go; then a
 // part dragged out of the tree takes the next hot key.
 #include "Compare.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "JobFile.h"
@@ -192,7 +193,9 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
        {std::pair{"RH1", "RES-PKG"}, std::pair{"C1", "CAP-A"}, std::pair{"C2", "CAP-B"},
         std::pair{"C3", "CAP-C"}})
     AssignPackage(ref, package);
-  QTreeWidgetItem *capType = NodeOf("C1")->parent()->parent();
+  QTreeWidgetItem *capType = NodeOf("C1");
+  while (capType && TMainForm::NodeLevel(capType) > 1)
+    capType = capType->parent();
   ASSERT_TRUE(capType);
   const QString capTypeName = capType->text(0);
   ASSERT_NE(Field("RH1", "PartType"), capTypeName);
