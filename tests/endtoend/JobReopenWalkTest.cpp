@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
+#include "WalkSupport.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -30,15 +31,11 @@
 
 namespace {
 
+using namespace WalkSupport;
+
 const char *const Columns[] = {"RefStr",  "PartNum",  "SCH_Value", "BOM_Value", "Package",
                                "PCBDecal", "Desc",    "PartType",  "Stuffed",   "Side",
                                "XLocation", "YLocation", "Rotation", "Placed"};
-
-QString Field(const QString &ref, const char *name) {
-  if (!LocateRefStr(ref))
-    return QStringLiteral("<missing>");
-  return TW_Data->BOMTable->FieldByName(QString::fromLatin1(name)).AsString();
-}
 
 // Every part's fields, by designator as the job stores it.
 std::map<QString, QStringList> Snapshot() {
@@ -53,31 +50,6 @@ std::map<QString, QStringList> Snapshot() {
   return parts;
 }
 
-QAction *Item(const char *name) {
-  auto *a = MainForm->findChild<QAction *>(QLatin1String(name));
-  EXPECT_TRUE(a) << name;
-  return a;
-}
-
-QTreeWidgetItem *NodeOf(const QString &ref) {
-  if (!LocateRefStr(ref))
-    return nullptr;
-  return MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName("NodePntr").AsInteger());
-}
-
-QPoint At(QTreeWidgetItem *node) {
-  QTreeWidget *tree = MainForm->MainTree;
-  tree->expandAll();
-  tree->scrollToItem(node);
-  return tree->visualItemRect(node).center();
-}
-
-void ClickPart(const QString &ref) {
-  QTreeWidgetItem *node = NodeOf(ref);
-  ASSERT_TRUE(node) << ref.toStdString();
-  QTest::mouseClick(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier, At(node));
-}
-
 // Types the package into the editor and presses UpDate.
 void AssignPackage(const QString &ref, const QString &package) {
   ClickPart(ref);
@@ -85,13 +57,6 @@ void AssignPackage(const QString &ref, const QString &package) {
   ASSERT_EQ(UpperCaseAscii(ed->Memo1->toPlainText()), UpperCaseAscii(ref));
   ed->Package->setText(package);
   QTest::mouseClick(ed->UpDateButton, Qt::LeftButton);
-}
-
-QStringList Lines(QListWidget *list) {
-  QStringList lines;
-  for (int i = 0; i < list->count(); ++i)
-    lines << list->item(i)->text();
-  return lines;
 }
 
 TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
@@ -124,8 +89,8 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
                                  "Rh1 10K@0805\r\nC1 X@0603\r\nC2 Y@0603\r\nC3 Z@0603\r\n"
                                  "*END*\r\n");
   fileAnswers << netlist;
-  Item("LoadSch1")->trigger();
-  ASSERT_EQ(Field("Rh1", "PCBDecal"), "0805");
+  MenuItem("LoadSch1")->trigger();
+  ASSERT_EQ(JobField("Rh1", "PCBDecal"), "0805");
 
   // Rh1 placed on the bottom (as an XYRS import leaves it), then saved.
   ASSERT_TRUE(LocateRefStr("Rh1"));
@@ -144,7 +109,7 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
   ASSERT_EQ(JobFileName, job);
   jobAnswers << job;
   MainForm->OpenBOM->trigger();
-  ASSERT_EQ(Field("RH1", "RefStr"), "RH1"); // the job stores designators upper-cased
+  ASSERT_EQ(JobField("RH1", "RefStr"), "RH1"); // the job stores designators upper-cased
 
   // Compared and merged with its own netlist: no difference, RH1 stays placed.
   QStringList errors, warnings, merged;
@@ -155,23 +120,23 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
     fileAnswers << netlist;
     QTest::mouseClick(CompareForm->CompareNowFileBtn, Qt::LeftButton);
     QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
-    errors = Lines(CompareForm->ErrorList);
-    warnings = Lines(CompareForm->WarnList);
+    errors = ListLines(CompareForm->ErrorList);
+    warnings = ListLines(CompareForm->WarnList);
     QTest::mouseClick(CompareForm->Merge, Qt::LeftButton);
     QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
-    merged = Lines(CompareForm->ErrorList);
+    merged = ListLines(CompareForm->ErrorList);
     compared = true;
     CompareForm->accept();
   });
-  Item("Compare1")->trigger();
+  MenuItem("Compare1")->trigger();
   ASSERT_TRUE(compared);
   EXPECT_EQ(errors, QStringList({"", "No Errors"})) << errors.join("|").toStdString();
   EXPECT_EQ(warnings, QStringList({"", "No Warnings"})) << warnings.join("|").toStdString();
   EXPECT_EQ(merged, QStringList({"", "No Errors"})) << merged.join("|").toStdString();
-  EXPECT_EQ(Field("RH1", "XLocation"), "1300");
-  EXPECT_EQ(Field("RH1", "YLocation"), "1500");
-  EXPECT_EQ(Field("RH1", "Rotation"), "90");
-  EXPECT_EQ(Field("RH1", "Side"), "B");
+  EXPECT_EQ(JobField("RH1", "XLocation"), "1300");
+  EXPECT_EQ(JobField("RH1", "YLocation"), "1500");
+  EXPECT_EQ(JobField("RH1", "Rotation"), "90");
+  EXPECT_EQ(JobField("RH1", "Side"), "B");
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 4);
 
   // A parts list (fixed columns) with values outside a to z and a "~".
@@ -184,8 +149,8 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
                                   .toUtf8());
   messages.Clear();
   fileAnswers << list;
-  Item("PartsList1")->trigger();
-  ASSERT_EQ(Field("C1", "SCH_Value"), "100µF") << messages.Texts().join("|").toStdString();
+  MenuItem("PartsList1")->trigger();
+  ASSERT_EQ(JobField("C1", "SCH_Value"), "100µF") << messages.Texts().join("|").toStdString();
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 4);
 
   // Packages assigned in the editor, RH1 dragged onto another part type.
@@ -193,35 +158,35 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
        {std::pair{"RH1", "RES-PKG"}, std::pair{"C1", "CAP-A"}, std::pair{"C2", "CAP-B"},
         std::pair{"C3", "CAP-C"}})
     AssignPackage(ref, package);
-  QTreeWidgetItem *capType = NodeOf("C1");
+  QTreeWidgetItem *capType = PartNode("C1");
   while (capType && TMainForm::NodeLevel(capType) > 1)
     capType = capType->parent();
   ASSERT_TRUE(capType);
   const QString capTypeName = capType->text(0);
-  ASSERT_NE(Field("RH1", "PartType"), capTypeName);
+  ASSERT_NE(JobField("RH1", "PartType"), capTypeName);
   QTest::mousePress(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    At(NodeOf("RH1")));
+                    NodePoint(PartNode("RH1")));
   MainForm->MainTree->OnDrop(capType);
   QTest::mouseRelease(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(-20, -20));
-  ASSERT_EQ(Field("RH1", "PartType"), capTypeName);
+  ASSERT_EQ(JobField("RH1", "PartType"), capTypeName);
 
   MainForm->SaveBtn->trigger();
   EXPECT_FALSE(JobModified);
   jobAnswers << job;
   MainForm->OpenBOM->trigger();
   const std::map<QString, QStringList> reopened = Snapshot();
-  EXPECT_EQ(Field("C1", "SCH_Value"), "100µF");
-  EXPECT_EQ(Field("C2", "SCH_Value"), "AB-12ß");
-  EXPECT_EQ(Field("C3", "BOM_Value"), "2pF 6pF"); // "~" reads as a blank
-  EXPECT_EQ(Field("RH1", "PartType"), capTypeName);
-  EXPECT_EQ(Field("C3", "Package"), "CAP-C");
+  EXPECT_EQ(JobField("C1", "SCH_Value"), "100µF");
+  EXPECT_EQ(JobField("C2", "SCH_Value"), "AB-12ß");
+  EXPECT_EQ(JobField("C3", "BOM_Value"), "2pF 6pF"); // "~" reads as a blank
+  EXPECT_EQ(JobField("RH1", "PartType"), capTypeName);
+  EXPECT_EQ(JobField("C3", "Package"), "CAP-C");
 
   // The same list again: every field as it was; the imported value only in
   // the form the job stores it.
   messages.Clear();
   fileAnswers << list;
-  Item("PartsList1")->trigger();
+  MenuItem("PartsList1")->trigger();
   const std::map<QString, QStringList> again = Snapshot();
   ASSERT_EQ(again.size(), reopened.size());
   for (const auto &[ref, fields] : reopened) {
@@ -238,12 +203,12 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
   // A part pressed and let go outside the tree, then F5: that part changes.
   ClickPart("C1");
   QTest::mousePress(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    At(NodeOf("C2")));
+                    NodePoint(PartNode("C2")));
   QTest::mouseRelease(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(-20, -20));
   QTest::keyClick(MainForm->MainTree, Qt::Key_F5);
-  EXPECT_EQ(Field("C2", "Stuffed"), "False");
-  EXPECT_EQ(Field("C1", "Stuffed"), "True");
+  EXPECT_EQ(JobField("C2", "Stuffed"), "False");
+  EXPECT_EQ(JobField("C1", "Stuffed"), "True");
 
   messages.QueueAnswer(mrNo); // close without saving
   MainForm->close();
