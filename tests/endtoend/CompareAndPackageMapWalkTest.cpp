@@ -45,29 +45,12 @@ void EditPart(const QString &ref, QLineEdit *TLineItemEditor::*field, const QStr
 }
 
 TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
-  TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-
   TMessageRecorder messages; // questions take their default button unless queued
-  QStringList fileAnswers, jobAnswers, opened;
-  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &) {
-    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-  });
-  const TJobFileDialogHook previousDialog = SetJobFileDialogHook([&](const TJobFileDialog &) {
-    return jobAnswers.isEmpty() ? QString() : jobAnswers.takeFirst();
-  });
-  const TShellOpenHook previousShell =
-      SetShellOpenHook([&](const QString &, const QString &doc) { opened << doc; });
-
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-  ASSERT_TRUE(FreshInstall);
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QStringList &fileAnswers = session.FileAnswers, &jobAnswers = session.JobAnswers;
+  QStringList &opened = session.Opened;
 
   const QString boms = HomePath(THomeFile::BOMsDir);
   const QString netlist = boms + "board.net";
@@ -208,10 +191,6 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
 
   messages.QueueAnswer(mrNo); // close without saving
   MainForm->close();
-  SetShellOpenHook(previousShell);
-  SetJobFileDialogHook(previousDialog);
-  SetFileChoiceHook(previousChoice);
-  run.reset();
 }
 
 } // namespace

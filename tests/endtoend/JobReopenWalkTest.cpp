@@ -60,28 +60,11 @@ void AssignPackage(const QString &ref, const QString &package) {
 }
 
 TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
-  TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-
   TMessageRecorder messages; // questions take their default button unless queued
-  QStringList fileAnswers, jobAnswers;
-  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &) {
-    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-  });
-  const TJobFileDialogHook previousDialog = SetJobFileDialogHook([&](const TJobFileDialog &) {
-    return jobAnswers.isEmpty() ? QString() : jobAnswers.takeFirst();
-  });
-  const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
-
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-  ASSERT_TRUE(FreshInstall);
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QStringList &fileAnswers = session.FileAnswers, &jobAnswers = session.JobAnswers;
 
   const QString boms = HomePath(THomeFile::BOMsDir);
   const QString netlist = boms + "board.net";
@@ -212,10 +195,6 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
 
   messages.QueueAnswer(mrNo); // close without saving
   MainForm->close();
-  SetShellOpenHook(previousShell);
-  SetJobFileDialogHook(previousDialog);
-  SetFileChoiceHook(previousChoice);
-  run.reset();
 }
 
 } // namespace
