@@ -79,9 +79,10 @@ QStringList SectionLines(const QStringList &lines, const QString &marker) {
   return result;
 }
 
-// A key as one field: quoted when it holds a blank or a quote (or is empty).
+// A key as one field: quoted when it holds a blank or a quote, is empty, or
+// starts with a comma (which reading passes over as a separator).
 QString KeyField(const QString &key) {
-  if (key.isEmpty() || key.contains(u' ') || key.contains(u'"'))
+  if (key.isEmpty() || key.contains(u' ') || key.contains(u'"') || key.startsWith(u','))
     return QuoteStr(key);
   return key;
 }
@@ -262,9 +263,10 @@ bool LoadAOTFile(const QString &fileName) {
   for (const QString &line : SectionLines(lines, QStringLiteral("*UDM*"))) {
     QString rest = line;
     const QString decal = NextField(rest);
+    const bool hasPackage = !TrimBlanks(rest).isEmpty(); // "" too: saved so
     const QString package = NextField(rest);
     const int decalWidth = u.FieldByName(QStringLiteral("DecalName")).Size();
-    if (decal.isEmpty() || package.isEmpty() || (decalWidth > 0 && decal.size() > decalWidth) ||
+    if (decal.isEmpty() || !hasPackage || (decalWidth > 0 && decal.size() > decalWidth) ||
         u.FindKey({decal}))
       continue;
     u.Append();

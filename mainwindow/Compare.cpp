@@ -1,5 +1,6 @@
 #include "Compare.h"
 
+#include "FormEvents.h"
 #include "GlobalData.h"
 #include "JobFile.h"
 #include "MainScrnImport.h"
@@ -47,7 +48,8 @@ TCompareForm::TCompareForm(QWidget *parent) : QDialog(parent) {
 }
 
 void TCompareForm::showEvent(QShowEvent *event) {
-  CompareNowFile->clear();
+  if (IsFormOpening(event))
+    CompareNowFile->clear();
   QDialog::showEvent(event);
 }
 

@@ -509,7 +509,7 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
   for (size_t k = 0; k < was.size(); ++k) {
     was[k].BOM_Part = false;
     was[k].SCH_Part = false;
-    wasOfRef.insert(was[k].RefStr, k);
+    wasOfRef.insert(Upper(was[k].RefStr), k);
   }
   // A part's fields as read, kept once a merge is about to change them.
   std::vector<std::optional<TPart>> original(was.size());
@@ -517,7 +517,9 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
   // The input's parts: new ones, and the first difference of each other.
   std::vector<TPart> inserts;
   for (const TPart &in : now) {
-    const auto found = wasOfRef.constFind(in.RefStr);
+    // A job stores its designators upper-cased, a netlist keeps them as
+    // written: the same designator either way.
+    const auto found = wasOfRef.constFind(Upper(in.RefStr));
     if (found == wasOfRef.constEnd()) {
       error(in.RefStr, QStringLiteral("New Part"), in.BOM_Value);
       if (o.Merge)

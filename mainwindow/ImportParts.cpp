@@ -1,6 +1,8 @@
 #include "ImportParts.h"
 
 #include "DataLayer.h"
+#include "JobFile.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PluginHost.h"
@@ -77,7 +79,10 @@ void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
 void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   const QString storedValue = Str(t, "SCH_Value");
   const QString storedPartNum = Str(t, "PartNum");
-  const bool changed = UpperCaseAscii(storedValue) != UpperCaseAscii(line.Value) ||
+  // The stored value may have been through a save and reopen, which turns
+  // "~" into blanks: the line's value is compared in that form too.
+  const bool changed = UpperCaseAscii(JobStoredText(storedValue)) !=
+                           UpperCaseAscii(JobStoredText(line.Value)) ||
                        (!line.PartNum.isEmpty() && line.PartNum != Unassigned &&
                         UpperCaseAscii(line.PartNum) != UpperCaseAscii(storedPartNum));
   const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
@@ -213,7 +218,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
       if (taken.Value.isEmpty() || UpperCaseAscii(taken.Value) == None)
         taken.Value = None;
       const QString package = UserDecalPackage(job.UserDecalMap, taken.Decal);
-      const bool found = t.Locate(QStringLiteral("RefStr"), {taken.RefDes});
+      const bool found = LocateRefDes(t, taken.RefDes);
       if (mode == TReadMode::Load) {
         if (found) {
           if (IsFed(t)) {

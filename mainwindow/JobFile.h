@@ -77,6 +77,11 @@ void ParseCsvColumnsLine(const QString &line);
 
 // ---- Reader -------------------------------------------------------------
 
+// A value, package or decal as a job holds it after a save and a reopen:
+// trimmed, with "~" read as a blank. Imports compare their values in this
+// form, so that re-reading an unchanged file finds nothing changed.
+QString JobStoredText(const QString &text);
+
 // Ordinal text comparison of versions ("0.10" < "0.2", "0.5" < "0.50").
 int CompareJobVersion(const QString &a, const QString &b);
 

@@ -37,6 +37,10 @@ QString InBomLogPath() {
   return HomePath(THomeFile::InBomLog);
 }
 
+QString JobStoredText(const QString &text) {
+  return TrimBlanks(TildesToSpaces(TrimBlanks(text)));
+}
+
 int CompareJobVersion(const QString &a, const QString &b) {
   return QString::compare(a, b, Qt::CaseSensitive);
 }
@@ -204,14 +208,14 @@ public:
       return false;
     if (field.front().unicode() < 0x80)
       return AsciiUpper(field.front().unicode()) == c;
-    return field.toString().toUpper().startsWith(QChar(c));
+    return UpperCaseAscii(field.toString()).startsWith(QChar(c));
   }
   // Whether the field in capitals is c alone (an ASCII capital).
   bool NextIs(char16_t c) {
     const QStringView field = NextView();
     for (const QChar ch : field)
       if (ch.unicode() >= 0x80)
-        return field.toString().toUpper() == QString(QChar(c));
+        return UpperCaseAscii(field.toString()) == QString(QChar(c));
     return field.size() == 1 && AsciiUpper(field.front().unicode()) == c;
   }
   // What follows the fields taken.
@@ -271,9 +275,9 @@ private:
 TBomPart TakeBomFields(const QString &plain, const TBomLayout &layout, const TBomCarry &carry) {
   TBomPart part;
   TFieldReader rest(plain);
-  part.RefStr = rest.Next().toUpper();
+  part.RefStr = UpperCaseAscii(rest.Next());
   TFieldReader peek = rest;
-  const QString second = peek.Next().toUpper();
+  const QString second = UpperCaseAscii(peek.Next());
   if (second == QStringLiteral("T") || second == QStringLiteral("F")) {
     part.Stuffed = rest.NextStartsWith(u'T');
     part.SMT = carry.SMT;
@@ -289,7 +293,7 @@ TBomPart TakeBomFields(const QString &plain, const TBomLayout &layout, const TBo
     } else {
       part.InX = part.X, part.InY = part.Y, part.InRot = part.Rot;
     }
-    part.Side = rest.Next().toUpper();
+    part.Side = UpperCaseAscii(rest.Next());
     part.Stuffed = rest.NextStartsWith(u'T');
     if (layout.HasSMT)
       part.SMT = rest.NextIs(u'S');
@@ -297,22 +301,22 @@ TBomPart TakeBomFields(const QString &plain, const TBomLayout &layout, const TBo
       part.InBOM = rest.NextIs(u'T');
     part.InPCB = rest.NextStartsWith(u'T');
     part.InSCH = rest.NextStartsWith(u'T');
-    part.Placed = rest.Next().toUpper();
+    part.Placed = UpperCaseAscii(rest.Next());
     if (layout.PlacedIsFlag)
       part.Placed = part.Placed == QStringLiteral("T") ? QStringLiteral("P") : QStringLiteral("U");
   }
-  part.PartNum = rest.Next().toUpper();
-  part.SCHValue = rest.Next().toUpper();
+  part.PartNum = UpperCaseAscii(rest.Next());
+  part.SCHValue = UpperCaseAscii(rest.Next());
   part.BOMValue = rest.Next();
-  part.Package = rest.Next().toUpper();
-  part.Decal = layout.HasDecal ? rest.Next().toUpper() : QString();
+  part.Package = UpperCaseAscii(rest.Next());
+  part.Decal = layout.HasDecal ? UpperCaseAscii(rest.Next()) : QString();
   part.Desc = rest.Rest();
   return part;
 }
 
 // Trimmed values, and the defaults of empty fields.
 void ApplyBomDefaults(TBomPart &part) {
-  auto clean = [](const QString &t) { return TrimBlanks(TildesToSpaces(TrimBlanks(t))); };
+  const auto clean = JobStoredText;
   part.SCHValue = clean(part.SCHValue);
   part.BOMValue = clean(part.BOMValue);
   part.Package = clean(part.Package);
@@ -607,7 +611,7 @@ void TJobReader::ReadBomSection() {
     if (JobFileHooks.PackRenameBOM)
       JobFileHooks.PackRenameBOM(part.Package);
     CutToField(part.PartNum, partNumWidth, "PartNum", plain);
-    const TPartTypeLine typeLine = partTypes_.value(part.RefStr);
+    const TPartTypeLine typeLine = partTypes_.value(UpperCaseAscii(part.RefStr));
     QString partType = typeLine.PartType;
     CutToField(partType, partTypeWidth, "PartType", typeLine.Line);
     InsertBomRow(f, part, refType, partType);
@@ -638,7 +642,7 @@ void TJobReader::ReadDecalsSection() {
       break;
     if (line.size() <= 20)
       continue;
-    const QString name = NextField(line).toUpper();
+    const QString name = UpperCaseAscii(NextField(line));
     std::array<int32_t, 7> n{};
     bool bad = false;
     for (int32_t &v : n)
@@ -686,7 +690,7 @@ void TJobReader::ReadBoardPointLine(bool &set, TPoint &p) {
   if (Eof())
     return;
   QString line = ReadLine();
-  if (NextField(line).toUpper() != QStringLiteral("TRUE"))
+  if (UpperCaseAscii(NextField(line)) != QStringLiteral("TRUE"))
     return;
   int32_t x = 0, y = 0;
   bool bad = false;
@@ -710,6 +714,13 @@ bool TJobReader::ReadBoardEditLine(QString &text) {
   QString line;
   if (!ReadBoardTextLine(line))
     return false;
+  // A text that starts with "*" or a double quote is written quoted.
+  if (line.size() >= 2 && line.startsWith(u'"') && line.endsWith(u'"')) {
+    QString rest = line;
+    text = NextField(rest);
+    if (rest.isEmpty())
+      return true;
+  }
   text = line.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0 ? QString() : line;
   return true;
 }
@@ -801,7 +812,7 @@ void TJobReader::ReadBoardSection() {
   if (ok) {
     cur_ = ReadLine();
     QString line = cur_;
-    const QString first = NextField(line).toUpper();
+    const QString first = UpperCaseAscii(NextField(line));
     if (first.isEmpty()) {
       SetCurrentOptions(o);
       return;
@@ -820,9 +831,9 @@ void TJobReader::ReadBoardSection() {
       NextField(line);
     }
     NextField(line);
-    o.ForceCWTop = NextField(line).toUpper() == QStringLiteral("T");
-    o.ForceCWBot = NextField(line).toUpper() == QStringLiteral("T");
-    o.IgnoreStatusErrors = NextField(line).toUpper() == QStringLiteral("T") && IgnoreAbsentParts;
+    o.ForceCWTop = UpperCaseAscii(NextField(line)) == QStringLiteral("T");
+    o.ForceCWBot = UpperCaseAscii(NextField(line)) == QStringLiteral("T");
+    o.IgnoreStatusErrors = UpperCaseAscii(NextField(line)) == QStringLiteral("T") && IgnoreAbsentParts;
 
     for (QString *text :
          {&o.PartNumAttributes, &o.RS274D_Mode, &o.ValueAttributes, &o.DescAttributes})
@@ -849,7 +860,7 @@ void TJobReader::ReadBoardSection() {
     cur_ = ReadLine();
     if (cur_.size() > 11 && !cur_.startsWith(u'*')) {
       QString line = cur_;
-      if (NextField(line).toUpper() == QStringLiteral("USERJOBNAME")) {
+      if (UpperCaseAscii(NextField(line)) == QStringLiteral("USERJOBNAME")) {
         o.UserJobName = NextField(line);
         cur_ = ReadLine();
       }
@@ -1154,8 +1165,10 @@ void TJobReader::TakePartTypes() {
       QString line = whole;
       const QString refStr = NextField(line);
       const QString partType = NextField(line);
+      // Designators are stored upper-cased; a line written before that
+      // (a netlist's "Rh1") still finds its part.
       if (!refStr.isEmpty() && !partType.isEmpty())
-        partTypes_.insert(refStr, {partType, whole});
+        partTypes_.insert(UpperCaseAscii(refStr), {partType, whole});
     }
   }
 }

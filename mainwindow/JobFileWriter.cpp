@@ -118,6 +118,14 @@ QString Num(int64_t value) {
 QString TextOrNone(const QString &text) {
   return text.isEmpty() ? QStringLiteral("None") : text;
 }
+// A job-options line: a text that starts with "*" would end the board
+// section, and one that starts with a double quote would be unquoted on
+// reading, so both are written quoted.
+QString OptionLine(const QString &text) {
+  if (text.startsWith(u'*') || text.startsWith(u'"'))
+    return QuoteStr(text);
+  return TextOrNone(text);
+}
 
 // ---- Writer sections ------------------------------------------------------
 
@@ -138,7 +146,7 @@ TBomWalk WalkBom(TDataTable &bom) {
   for (bom.First(); !bom.Eof(); bom.Next()) {
     walk.PlainLines << FormatBomLine(bom);
     const QString name = package.AsString();
-    const QString key = name.toUpper();
+    const QString key = UpperCaseAscii(name);
     if (!seen.contains(key)) {
       seen.insert(key);
       walk.Packages << name;
@@ -160,9 +168,19 @@ void WriteBomSection(TJobOut &out, const QStringList &plainLines) {
   }
 }
 
+// The name as the record's first field, read back whole: quoted when it is
+// empty, holds a blank, or starts with what a field or a section never
+// starts with.
+QString DecalNameField(const QString &name) {
+  if (name.isEmpty() || name.contains(u' ') || name.startsWith(u'"') || name.startsWith(u',') ||
+      name.startsWith(u'*'))
+    return QuoteStr(name);
+  return name;
+}
+
 void AppendDecalRecord(TJobOut &out, const QString &name, const std::array<int32_t, 7> &numbers,
                        const QString &body, const QString &pins, const QString &pinXY) {
-  QString head = name + QStringLiteral("  ");
+  QString head = DecalNameField(name) + QStringLiteral("  ");
   for (int32_t n : numbers)
     head += PadTo(Num(n), 10);
   out << head << body << pins << pinXY;
@@ -213,7 +231,7 @@ void WriteBoardSection(TJobOut &out) {
 
   const TJobFileOptions o = CurrentOptions();
   for (QString TJobFileOptions::*name : BoardFileNames)
-    out << TextOrNone(o.*name);
+    out << OptionLine(o.*name);
   QString flags = o.GerberOffsetsValid ? QStringLiteral("T ") + o.GerberXOffset +
                                              QStringLiteral("  ") + o.GerberYOffset
                                        : QStringLiteral("F 0 0");
@@ -223,9 +241,9 @@ void WriteBoardSection(TJobOut &out) {
   out << flags;
   for (const QString *text : {&o.PartNumAttributes, &o.RS274D_Mode, &o.ValueAttributes,
                               &o.DescAttributes, &o.InputProc, &o.AlignFileName, &o.ONL_Proc})
-    out << TextOrNone(*text);
+    out << OptionLine(*text);
   out << FormatCsvColumnsLine();
-  out << TextOrNone(o.XYRS_Proc);
+  out << OptionLine(o.XYRS_Proc);
   out << QStringLiteral("USERJOBNAME  ") + QuoteStr(o.UserJobName);
   out << QuoteStr(SelectedRefDes) + QStringLiteral("  ") + Num(SelectedLevel);
   out << QuoteStr(o.IPL_FileStamp) + QStringLiteral("  ") + QuoteStr(o.XYRS_FileStamp);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QSignalBlocker>
 
 TLIErrorsForm *LIErrorsForm = nullptr;
 
@@ -35,7 +36,12 @@ TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   LIErrorsList->setFont(font);
-  connect(LIErrorsList, &QListWidget::itemClicked, this, [this] { LIErrorsListClick(); });
+  // Keys move through the lines as clicks do; a click on the current line
+  // leads there again.
+  connect(LIErrorsList, &QListWidget::currentRowChanged, this,
+          [this] { ShowingErrors([this] { LIErrorsListChange(); }); });
+  connect(LIErrorsList, &QListWidget::itemClicked, this,
+          [this] { ShowingErrors([this] { LIErrorsListClick(); }); });
   // A file that cannot be written is shown, not thrown into the event loop.
   connect(EditBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { EditBtnClick(); }); });
   connect(IgnorBtn, &QPushButton::clicked, this, [this] { IgnorBtnClick(); });
@@ -44,6 +50,7 @@ TLIErrorsForm::TLIErrorsForm(QWidget *parent) : QWidget(parent, Qt::Window) {
 }
 
 void TLIErrorsForm::SetLines(const QStringList &lines) {
+  const QSignalBlocker block(LIErrorsList); // filling the list selects nothing
   LIErrorsList->clear();
   LIErrorsList->addItems(lines);
 }
@@ -55,10 +62,10 @@ QStringList TLIErrorsForm::Lines() const {
   return lines;
 }
 
-void TLIErrorsForm::LIErrorsListClick() {
+TTreeNode *TLIErrorsForm::SelectedLineNode() const {
   const QList<QListWidgetItem *> selected = LIErrorsList->selectedItems();
   if (selected.isEmpty() || !MainForm)
-    return;
+    return nullptr;
   // The first selected line in list order.
   QListWidgetItem *first = selected.front();
   for (QListWidgetItem *item : selected)
@@ -67,13 +74,23 @@ void TLIErrorsForm::LIErrorsListClick() {
   QString line = first->text();
   const QString refDes = NextField(line);
   if (!LocateRefStr(refDes))
-    return;
-  TTreeNode *node = MainForm->NodeOfHandle(
+    return nullptr;
+  return MainForm->NodeOfHandle(
       TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+}
+
+void TLIErrorsForm::LIErrorsListClick() {
+  TTreeNode *node = SelectedLineNode();
   if (!node)
     return;
   MainForm->MainTree->setCurrentItem(node);
   MainForm->MainTreeClick();
+}
+
+void TLIErrorsForm::LIErrorsListChange() {
+  // The tree loads the node it is moved to.
+  if (TTreeNode *node = SelectedLineNode())
+    MainForm->MainTree->setCurrentItem(node);
 }
 
 void TLIErrorsForm::EditBtnClick() {

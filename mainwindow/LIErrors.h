@@ -2,6 +2,7 @@
 // The line-item errors window: the differences the line-item check found,
 // one per line; a click leads to the part in the main tree.
 
+#include "GlobalData.h"
 #include "ui_LIErrors.h"
 
 #include <QStringList>
@@ -16,6 +17,8 @@ public:
   QStringList Lines() const;
 
   void LIErrorsListClick();
+  void LIErrorsListChange(); // keys: the tree follows without a click
+  TTreeNode *SelectedLineNode() const;
   void EditBtnClick();
   void IgnorBtnClick();
   void ClearBtnClick();

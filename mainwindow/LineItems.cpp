@@ -455,8 +455,8 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
       // Part types of the designator letters, read once.
       QHash<QString, QString> typeOf;
       for (const auto &[letter, type] : SystemOptions.RefDesMap)
-        if (!typeOf.contains(letter.toUpper()))
-          typeOf.insert(letter.toUpper(), type);
+        if (!typeOf.contains(UpperCaseAscii(letter)))
+          typeOf.insert(UpperCaseAscii(letter), type);
       TBulk bulk;
       std::vector<std::pair<int64_t, QString>> types;
       std::vector<int64_t> unstuffed;
@@ -477,7 +477,7 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
             if (refType == QLatin1String("!"))
               type = S("DUMB_RefDes");
             else {
-              type = typeOf.value(refType.toUpper());
+              type = typeOf.value(UpperCaseAscii(refType));
               if (type.isEmpty())
                 type = S("Other");
             }
@@ -529,7 +529,7 @@ void BuildLineItemModel(uint8_t Mode, bool keepNodes) {
       continue;
     const QString key = part.PartNum != Unassigned
                             ? part.PartType + sep + part.PartNum
-                            : part.PartType + sep + sep + part.BOM_Value.toUpper() + sep +
+                            : part.PartType + sep + sep + UpperCaseAscii(part.BOM_Value) + sep +
                                   part.Package + sep + part.PCBDecal + sep +
                                   (part.Stuffed ? QLatin1Char('1') : QLatin1Char('0'));
     auto it = itemOfKey.constFind(key);
@@ -722,7 +722,13 @@ bool LocateRefStr(const QString &RefDes) {
   TDataTable *t = Bom();
   if (!Usable(t) || RefDes.isEmpty())
     return false;
-  return t->Locate(S("RefStr"), {RefDes});
+  return LocateRefDes(*t, RefDes);
+}
+
+bool LocateRefDes(TDataTable &table, const QString &refDes) {
+  // SQLite's NOCASE folds a to z only; the exact look-up first keeps the
+  // common case on the index.
+  return table.Locate(S("RefStr"), {refDes}) || table.Locate(S("RefStr"), {refDes}, true);
 }
 
 QString FirstRefDes(const QString &refList) {
@@ -746,7 +752,7 @@ int32_t FindLineItemErrors(QStringList &lines) {
     // Read right after the rebuild and unchanged since.
     byRef.reserve(qsizetype(snapshot->rows.size()));
     for (const TModelSnapshot::TRow &row : snapshot->rows)
-      byRef.insert(row.RefStr, {row.BOM_Value.toUpper(), row.PartNum.toUpper(), row.Desc.toUpper()});
+      byRef.insert(row.RefStr, {UpperCaseAscii(row.BOM_Value), UpperCaseAscii(row.PartNum), UpperCaseAscii(row.Desc)});
     if (!ignoreStatus && snapshot->anyAbsent)
       AbsentPartsFound = true;
   } else {
@@ -754,8 +760,8 @@ int32_t FindLineItemErrors(QStringList &lines) {
         JobDb(), Sql(t, S("SELECT RefStr, BOM_Value, PartNum, Desc, InBOM, InSCH, InPCB FROM $T")));
     while (q.executeStep()) {
       byRef.insert(Text(q.getColumn(0)),
-                   {Text(q.getColumn(1)).toUpper(), Text(q.getColumn(2)).toUpper(),
-                    Text(q.getColumn(3)).toUpper()});
+                   {UpperCaseAscii(Text(q.getColumn(1))), UpperCaseAscii(Text(q.getColumn(2))),
+                    UpperCaseAscii(Text(q.getColumn(3)))});
       if (!ignoreStatus &&
           (!Flag(q.getColumn(4)) || !Flag(q.getColumn(5)) || !Flag(q.getColumn(6))))
         AbsentPartsFound = true;
@@ -909,7 +915,7 @@ bool WriteBackLineItem(TLineItemEdit &e) {
     if (LocateRefStr(ref)) {
       const QString side = t->FieldByName(S("Side")).AsString();
       if (!side.isEmpty())
-        (side.left(1).toUpper() == QLatin1String("T") ? onTop : onBottom) = true;
+        (UpperCaseAscii(side.left(1)) == QLatin1String("T") ? onTop : onBottom) = true;
     }
   }
   if (onTop && onBottom && e.SideChanged &&

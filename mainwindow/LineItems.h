@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TDataTable;
+
 class QLineEdit;
 
 // Windows colour values (0x00BBGGRR).
@@ -134,8 +136,12 @@ QString PartNodeText(int32_t part, int valueWidth = 12);
 // value, so that no value is cut and the columns after it stay in line.
 int NodeValueWidth();
 
-// Moves BOMTable to the row of exactly this designator.
+// Moves BOMTable to the row of this designator.
 bool LocateRefStr(const QString &RefDes);
+// Moves the parts table to the row of the designator: the row written so,
+// else one that differs only in the letter case of a to z (a job stores
+// designators upper-cased, a netlist keeps "Rh1" as it is written).
+bool LocateRefDes(TDataTable &table, const QString &refDes);
 
 // First designator of a blank-separated list.
 QString FirstRefDes(const QString &refList);

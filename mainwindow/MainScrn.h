@@ -105,6 +105,8 @@ public:
   void ClearLineItemPanel();
   void MainTreeClick();
   void MainTreeChange();
+  // Loads the node into the editor and the views (the end of a click).
+  void LoadTreeNode(TTreeNode *node);
   void MainTreeKeyDown(int &Key);
   void MainTreeDragDrop(TTreeNode *target);
   void UpDateButtonClick();
@@ -135,6 +137,7 @@ public:
   TTreeNode *ExpandedItemNode = nullptr;
   int PrevSelectedLevel = 0;
   bool SkipNextTreeClick = false;
+  bool inTreeClick_ = false; // the click handler moves the current node itself
   QString NeighbourRefDes;
   int NeighbourLevel = 0;
   // Adds "Delete Part" ... "Check Line Items" to the window's Edit menu.

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 
 namespace {
@@ -252,6 +253,9 @@ void TMainForm::MainTreeClick() {
   QTreeWidgetItem *node = MainTree->currentItem();
   if (!node)
     return;
+  // The steps below move the current node themselves; it is loaded once, at
+  // the end.
+  const QScopedValueRollback inClick(inTreeClick_, true);
 
   if (!TreeKeyNav) {
     ItemStepMode = NodeLevel(node) == 2;
@@ -334,6 +338,10 @@ void TMainForm::MainTreeClick() {
     }
   }
 
+  LoadTreeNode(node);
+}
+
+void TMainForm::LoadTreeNode(TTreeNode *node) {
   const int level = NodeLevel(node);
   PrevSelectedLevel = level;
   TreeKeyNav = false;
@@ -380,8 +388,20 @@ void TMainForm::MainTreeClick() {
 
 void TMainForm::MainTreeChange() {
   PartKindChanged = false;
-  if (TreeKeyNav)
+  if (TreeKeyNav) {
     MainTreeClick();
+    return;
+  }
+  // Whatever else moved the current node (a press, a right-click, Home, End,
+  // a typed letter, another window) loads it, so that the commands act on
+  // the node shown; only a click opens or closes it.
+  if (inTreeClick_ || SkipNextTreeClick)
+    return;
+  if (QTreeWidgetItem *node = MainTree->currentItem()) {
+    PartKindChanged = false;
+    ItemStepMode = NodeLevel(node) == 2;
+    LoadTreeNode(node);
+  }
 }
 
 void TMainForm::MainTreeKeyDown(int &Key) {
@@ -712,7 +732,7 @@ bool TMainForm::EditorEvent(QObject *watched, QEvent *event) {
   const QString text = static_cast<QKeyEvent *>(event)->text();
   if (watched == ed->Memo1 && text.size() == 1 && text.at(0) >= QLatin1Char('a') &&
       text.at(0) <= QLatin1Char('z')) {
-    ed->Memo1->insertPlainText(text.toUpper());
+    ed->Memo1->insertPlainText(UpperCaseAscii(text));
     return true;
   }
   if (watched == ed->Kelt_PNum && text == QLatin1String("@"))

@@ -160,7 +160,7 @@ QStringList CsvBillLines(TDataTable &report, TDataTable *bom, int32_t boards,
     const QString refDes = report.FieldByName(S("Ref_Des")).AsString();
     QString smt = S("Error"), hand = S("Error");
     const QString first = FirstRefDes(QString(refDes).replace(u',', u' '));
-    if (bom && !first.isEmpty() && bom->Locate(S("RefStr"), {first})) {
+    if (bom && !first.isEmpty() && LocateRefDes(*bom, first)) {
       smt = bom->Field(smtField).AsBoolean() ? S("SMT") : S("THT");
       hand = bom->Field(placedField).AsString().contains(u'H') ? S("Hand") : S("Mach");
     }

@@ -5,6 +5,7 @@
 
 #include "GlobalData.h"
 #include "JobFile.h"
+#include "LineItems.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -387,7 +388,7 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
       SelectedRefDes = refDes;
       TDataTable &bom = *TW_Data->BOMTable;
       if (!node && !refDes.isEmpty() && level >= 0 &&
-          bom.Locate(QStringLiteral("RefStr"), {refDes})) {
+          LocateRefDes(bom, refDes)) {
         node = NodeOfHandle(bom.FieldByName(QStringLiteral("NodePntr")).AsInteger());
         while (node && NodeLevel(node) > SelectedLevel)
           node = node->parent();

@@ -129,7 +129,7 @@ QString RejectReason(const TNetPart &p, int refWidth, int partNumWidth,
   // The part number is a key field too: it is never cut.
   if (partNumWidth > 0 && p.PartNum.length() > partNumWidth)
     return LongerThanText(PartNumField, partNumWidth);
-  if (taken.contains(p.RefDes.toUpper()))
+  if (taken.contains(UpperCaseAscii(p.RefDes)))
     return QStringLiteral("Repeated Reference Designator");
   return QString();
 }
@@ -242,7 +242,7 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
         errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
         continue;
       }
-      taken.insert(part.RefDes.toUpper());
+      taken.insert(UpperCaseAscii(part.RefDes));
       InsertPart(table, part);
     }
     hold.Commit();

@@ -1,6 +1,7 @@
 #include "PartSearch.h"
 
 #include "DataLayer.h"
+#include "FormEvents.h"
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "Messages.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
 
 TPartSearchForm *PartSearchForm = nullptr;
@@ -37,12 +39,13 @@ TDataTable *Bom() {
   return TW_Data ? TW_Data->BOMTable : nullptr;
 }
 
-// Selects the node in the main tree; with load, the editor and the view follow.
-void SelectTreeNode(TTreeNode *node, bool load) {
+// Selects the node in the main tree, which loads it; with click, as the
+// tree's click does (which also opens or closes the node).
+void SelectTreeNode(TTreeNode *node, bool click) {
   if (!MainForm || !node)
     return;
   MainForm->MainTree->setCurrentItem(node);
-  if (load)
+  if (click)
     MainForm->MainTreeClick();
 }
 
@@ -93,6 +96,10 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
     child->installEventFilter(this);
   connect(StatusBtn, &QPushButton::clicked, this,
           [this] { ShowingErrors([this] { StatusBtnClick(); }); });
+  // Keys move through the results as clicks do; a click on the current
+  // line leads there again.
+  connect(ResultText, &QListWidget::currentRowChanged, this,
+          [this] { ShowingErrors([this] { ResultTextChange(); }); });
   connect(ResultText, &QListWidget::itemClicked, this,
           [this] { ShowingErrors([this] { ResultTextClick(); }); });
   connect(ResultText, &QListWidget::itemDoubleClicked, this,
@@ -114,6 +121,7 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
 TPartSearchForm::~TPartSearchForm() = default;
 
 void TPartSearchForm::ClearNodes() {
+  const QSignalBlocker block(ResultText); // filling the list selects nothing
   ResultNodes.clear();
   ResultText->clear();
 }
@@ -125,7 +133,8 @@ void TPartSearchForm::ResetSearch() {
 
 void TPartSearchForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  ShowingErrors([this] { FormShow(); });
+  if (IsFormOpening(event))
+    ShowingErrors([this] { FormShow(); });
 }
 
 void TPartSearchForm::FormShow() {
@@ -167,6 +176,7 @@ void TPartSearchForm::AddResult(const QString &text, TTreeNode *node) {
            QString::compare(ResultText->item(at)->text(), text, Qt::CaseInsensitive) <= 0)
       ++at;
   }
+  const QSignalBlocker block(ResultText); // filling the list selects nothing
   ResultText->insertItem(at, text);
   ResultNodes.insert(ResultNodes.begin() + std::min<qsizetype>(at, qsizetype(ResultNodes.size())),
                      node);
@@ -201,14 +211,23 @@ void TPartSearchForm::StatusBtnClick() {
     AddResult(line.Text, line.Node);
 }
 
-void TPartSearchForm::ResultTextClick() {
+TTreeNode *TPartSearchForm::SelectedResultNode() const {
   const QList<QListWidgetItem *> selected = ResultText->selectedItems();
   if (selected.isEmpty())
-    return;
+    return nullptr;
   const int row = ResultText->row(selected.front());
-  if (row < 0 || size_t(row) >= ResultNodes.size() || !ResultNodes[size_t(row)])
-    return;
-  SelectTreeNode(ResultNodes[size_t(row)], true);
+  if (row < 0 || size_t(row) >= ResultNodes.size())
+    return nullptr;
+  return ResultNodes[size_t(row)];
+}
+
+void TPartSearchForm::ResultTextClick() {
+  SelectTreeNode(SelectedResultNode(), true);
+}
+
+void TPartSearchForm::ResultTextChange() {
+  // The tree loads the node it is moved to.
+  SelectTreeNode(SelectedResultNode(), false);
 }
 
 QString TPartSearchForm::SearchLogPath() {
@@ -256,7 +275,7 @@ bool TPartSearchForm::eventFilter(QObject *watched, QEvent *event) {
   }
   const QString text = keyEvent->text();
   if (watched == RefDesSrch && text.size() == 1 && text.at(0) >= u'a' && text.at(0) <= u'z') {
-    RefDesSrch->insert(text.toUpper());
+    RefDesSrch->insert(UpperCaseAscii(text));
     return true;
   }
   return QWidget::eventFilter(watched, event);

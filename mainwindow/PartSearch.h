@@ -54,6 +54,8 @@ public:
   void SearchLineItemText();
   void StatusBtnClick();
   void ResultTextClick();
+  void ResultTextChange(); // keys: the tree follows without a click
+  TTreeNode *SelectedResultNode() const;
   void ResultTextDblClick();
   void FormShow();
   // A cleared job: no results, status errors not ignored.

@@ -1,5 +1,6 @@
 #include "TrayLabels.h"
 
+#include "FormEvents.h"
 #include "LineItems.h"
 #include "Messages.h"
 #include "TW_Data.h"
@@ -108,7 +109,8 @@ TTrayLabelForm::~TTrayLabelForm() = default;
 
 void TTrayLabelForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  ShowingErrors([this] { FormShow(); });
+  if (IsFormOpening(event))
+    ShowingErrors([this] { FormShow(); });
 }
 
 void TTrayLabelForm::FormShow() {

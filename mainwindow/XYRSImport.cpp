@@ -4,6 +4,7 @@
 #include "Checked.h"
 #include "DataLayer.h"
 #include "ImportParts.h"
+#include "LineItems.h"
 #include "Messages.h"
 #include "PluginHost.h"
 #include "UtilFiles.h"
@@ -181,7 +182,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       }
       ++r.Accepted;
       log.Write(echo);
-      if (!t.Locate(QStringLiteral("RefStr"), {line.RefDes})) {
+      if (!LocateRefDes(t, line.RefDes)) {
         log.Line(QStringLiteral("  UnKnown RefDes"));
         r.UnknownRefDes = true;
         continue;

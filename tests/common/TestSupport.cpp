@@ -9,7 +9,12 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QRect>
+#include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
+#include <QShowEvent>
+#include <QHideEvent>
+#include <QCoreApplication>
 #include <cstdlib>
 
 void PrintTo(const QString &text, std::ostream *os) {
@@ -57,6 +62,16 @@ void WindowManagerMoves(QWindow *window, const QRect &clientRect) {
 
 void DeliverQueuedInput() {
   QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+}
+
+void MinimiseAndRestore(QWidget *window) {
+  // notify() keeps the events spontaneous, as the window system sends them.
+  QHideEvent hide;
+  QSpontaneKeyEvent::setSpontaneous(&hide);
+  QCoreApplication::instance()->notify(window, &hide);
+  QShowEvent show;
+  QSpontaneKeyEvent::setSpontaneous(&show);
+  QCoreApplication::instance()->notify(window, &show);
 }
 
 QString DataPath(const QString &name) {

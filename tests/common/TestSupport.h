@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QWidget;
 class QWindow;
 
 namespace TestSupport {
@@ -55,6 +56,9 @@ void QueueUserClick(QWindow *window, const QPoint &at);
 void WindowManagerMoves(QWindow *window, const QRect &clientRect);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
+// What a window gets when the user minimises it and restores it: the show
+// events the window system sends by itself.
+void MinimiseAndRestore(QWidget *window);
 
 // Installs into the base folder as scripts/install-home does (it runs that
 // script on this build): dist/, the built plug-ins and documents, the sample

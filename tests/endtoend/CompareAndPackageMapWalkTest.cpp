@@ -21,6 +21,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "WalkSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,30 +33,7 @@
 
 namespace {
 
-QString Field(const QString &ref, const char *name) {
-  if (!LocateRefStr(ref))
-    return QStringLiteral("<missing>");
-  return TW_Data->BOMTable->FieldByName(QString::fromLatin1(name)).AsString();
-}
-
-QAction *Item(const char *name) {
-  auto *a = MainForm->findChild<QAction *>(QLatin1String(name));
-  EXPECT_TRUE(a) << name;
-  return a;
-}
-
-// Selects the part's node in the tree with the mouse.
-void ClickPart(const QString &ref) {
-  ASSERT_TRUE(LocateRefStr(ref)) << ref.toStdString();
-  QTreeWidgetItem *node =
-      MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName("NodePntr").AsInteger());
-  ASSERT_TRUE(node) << ref.toStdString();
-  QTreeWidget *tree = MainForm->MainTree;
-  tree->expandAll();
-  tree->scrollToItem(node);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    tree->visualItemRect(node).center());
-}
+using namespace WalkSupport;
 
 // Types into an editor field and presses UpDate.
 void EditPart(const QString &ref, QLineEdit *TLineItemEditor::*field, const QString &text) {
@@ -66,37 +44,13 @@ void EditPart(const QString &ref, QLineEdit *TLineItemEditor::*field, const QStr
   QTest::mouseClick(ed->UpDateButton, Qt::LeftButton);
 }
 
-QStringList Lines(QListWidget *list) {
-  QStringList lines;
-  for (int i = 0; i < list->count(); ++i)
-    lines << list->item(i)->text();
-  return lines;
-}
-
 TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
-  TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-
   TMessageRecorder messages; // questions take their default button unless queued
-  QStringList fileAnswers, jobAnswers, opened;
-  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &) {
-    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-  });
-  const TJobFileDialogHook previousDialog = SetJobFileDialogHook([&](const TJobFileDialog &) {
-    return jobAnswers.isEmpty() ? QString() : jobAnswers.takeFirst();
-  });
-  const TShellOpenHook previousShell =
-      SetShellOpenHook([&](const QString &, const QString &doc) { opened << doc; });
-
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-  ASSERT_TRUE(FreshInstall);
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  QCoreApplication::processEvents();
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QStringList &fileAnswers = session.FileAnswers, &jobAnswers = session.JobAnswers;
+  QStringList &opened = session.Opened;
 
   const QString boms = HomePath(THomeFile::BOMsDir);
   const QString netlist = boms + "board.net";
@@ -104,8 +58,8 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
 
   // File > Open PADs Netlist, then Save (which asks for a name).
   fileAnswers << netlist;
-  Item("LoadSch1")->trigger();
-  ASSERT_NE(Field("U1", "PCBDecal"), "<missing>");
+  MenuItem("LoadSch1")->trigger();
+  ASSERT_NE(JobField("U1", "PCBDecal"), "<missing>");
   const QString rev1 = boms + "board.QZV";
   jobAnswers << rev1;
   MainForm->SaveBtn->trigger();
@@ -118,11 +72,11 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
   MainForm->SaveAsBtn->trigger();
   ASSERT_EQ(JobFileName, rev2);
   EditPart("R5", &TLineItemEditor::Kelt_PNum, "99-999");
-  ASSERT_EQ(Field("R5", "PartNum"), "99-999");
+  ASSERT_EQ(JobField("R5", "PartNum"), "99-999");
   ClickPart("C7");
   messages.QueueAnswer(mrYes);
   QTest::keyClick(MainForm->MainTree, Qt::Key_Delete);
-  ASSERT_EQ(Field("C7", "PartNum"), "<missing>");
+  ASSERT_EQ(JobField("C7", "PartNum"), "<missing>");
   MainForm->SaveBtn->trigger();
   EXPECT_FALSE(JobModified);
   const QByteArray rev2Bytes = TestSupport::ReadAll(rev2);
@@ -131,7 +85,7 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
   jobAnswers << rev1;
   MainForm->OpenBOM->trigger();
   ASSERT_EQ(JobFileName, rev1);
-  ASSERT_EQ(Field("R5", "PartNum"), "12-345");
+  ASSERT_EQ(JobField("R5", "PartNum"), "12-345");
 
   // File > Compare File: the window is modal; the user works in it, then closes it.
   QStringList errors, warnings, mergedErrors, errorReport;
@@ -146,10 +100,10 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
     QTest::mouseClick(CompareForm->CompareNowFileBtn, Qt::LeftButton);
     EXPECT_TRUE(CompareForm->ReadQZVBtn->isChecked());
     EXPECT_EQ(CompareForm->CompareWasFile->text(), QDir::toNativeSeparators(rev1));
-    EXPECT_EQ(Lines(CompareForm->ErrorList), QStringList{"Hit Compare to Start"});
+    EXPECT_EQ(ListLines(CompareForm->ErrorList), QStringList{"Hit Compare to Start"});
     QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
-    errors = Lines(CompareForm->ErrorList);
-    warnings = Lines(CompareForm->WarnList);
+    errors = ListLines(CompareForm->ErrorList);
+    warnings = ListLines(CompareForm->WarnList);
     // Double clicks open the two report files.
     for (QListWidget *list : {CompareForm->ErrorList, CompareForm->WarnList}) {
       QListWidgetItem *first = list->item(0);
@@ -161,11 +115,11 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
     // Merge the second revision into the first.
     QTest::mouseClick(CompareForm->Merge, Qt::LeftButton);
     QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
-    mergedErrors = Lines(CompareForm->ErrorList);
+    mergedErrors = ListLines(CompareForm->ErrorList);
     compared = true;
     CompareForm->accept();
   });
-  Item("Compare1")->trigger();
+  MenuItem("Compare1")->trigger();
   ASSERT_TRUE(compared);
   EXPECT_EQ(errors, QStringList({"R5    Bad Part Number     Was: 12-345  Now:99-999",
                                  "C7    Deleted Part         was    C7  100NF  Capacitor 100NF",
@@ -176,8 +130,8 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
   EXPECT_EQ(errorReport, errors.mid(0, 2));
   EXPECT_EQ(mergedErrors, QStringList({"", "2  Error(s)"}));
   EXPECT_EQ(JobFileName, rev1);
-  EXPECT_EQ(Field("R5", "PartNum"), "99-999");
-  EXPECT_EQ(Field("C7", "PartNum"), "<missing>");
+  EXPECT_EQ(JobField("R5", "PartNum"), "99-999");
+  EXPECT_EQ(JobField("C7", "PartNum"), "<missing>");
   EXPECT_TRUE(JobModified);
 
   // File > Save writes the first revision; the second stays as it was.
@@ -192,12 +146,12 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
 
   // U1 gets its package in the editor; Packages > Save Package Map to AOT.
   EditPart("U1", &TLineItemEditor::Package, "SOIC14");
-  ASSERT_EQ(Field("U1", "Package"), "SOIC14");
+  ASSERT_EQ(JobField("U1", "Package"), "SOIC14");
   const QString aot = HomePath(THomeFile::AOTFilesDir) + "board";
   opened.clear();
   messages.Clear();
   fileAnswers << aot;
-  Item("UpdateAOT")->trigger();
+  MenuItem("UpdateAOT")->trigger();
   const QString log = HomePath(THomeFile::SaveAOTLog);
   EXPECT_EQ(opened, QStringList{log});
   const QStringList logLines = ReadTextLines(log);
@@ -215,32 +169,28 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
   package.Desc = "SOIC 14";
   ASSERT_TRUE(PackRecWrite(*PVData, package));
   jobAnswers << rev2;
-  Item("OpenBOM")->trigger();
+  MenuItem("OpenBOM")->trigger();
   ASSERT_EQ(JobFileName, rev2);
-  ASSERT_EQ(Field("U1", "Package"), "UNASSIGNED");
+  ASSERT_EQ(JobField("U1", "Package"), "UNASSIGNED");
   messages.Clear();
   fileAnswers << aot + ".aot";
   messages.QueueAnswer(mrYes); // the decal map
   messages.QueueAnswer(mrNo);  // no positions
-  Item("ApplyAOT")->trigger();
+  MenuItem("ApplyAOT")->trigger();
   EXPECT_EQ(messages.Texts(),
             QStringList({"Apply Decal/Package Map from:  " + aot + ".aot ?",
                          "Apply X/Y Rotations from:  " + aot + ".aot ?"}));
-  EXPECT_EQ(Field("U1", "Package"), "SOIC14");
-  EXPECT_EQ(Field("U1", "SMT_Part"), "True");
+  EXPECT_EQ(JobField("U1", "Package"), "SOIC14");
+  EXPECT_EQ(JobField("U1", "SMT_Part"), "True");
   EXPECT_EQ(JobOptions.AlignFileName, aot + ".aot");
   EXPECT_TRUE(JobModified);
 
   // The library windows open from the menus as they stand.
-  Item("DecalMap1")->trigger();
-  Item("EditPackages1")->trigger();
+  MenuItem("DecalMap1")->trigger();
+  MenuItem("EditPackages1")->trigger();
 
   messages.QueueAnswer(mrNo); // close without saving
   MainForm->close();
-  SetShellOpenHook(previousShell);
-  SetJobFileDialogHook(previousDialog);
-  SetFileChoiceHook(previousChoice);
-  run.reset();
 }
 
 } // namespace

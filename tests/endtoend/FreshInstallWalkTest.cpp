@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace Walk;
+using namespace WalkSupport;
 
 QSet<QString> Column(const QString &db, const char *sql) {
   QSet<QString> values;
@@ -90,14 +90,14 @@ TEST(FreshInstallWalk, TheSampleJobFindsItsPackagesAndTheExampleListImports) {
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 16) << messages.Texts().join('|').toStdString();
   for (const QString &text : messages.Texts())
     EXPECT_FALSE(text.contains(".DLL", Qt::CaseInsensitive)) << text.toStdString();
-  EXPECT_EQ(Field("R1", "PCBDecal"), "R0603");
-  EXPECT_EQ(Field("R1", "BOM_Value"), "10K");
-  EXPECT_EQ(Field("U2", "PCBDecal"), "LQFP48");
-  EXPECT_EQ(Field("J2", "BOM_Value"), "USB MICRO-B");
+  EXPECT_EQ(JobField("R1", "PCBDecal"), "R0603");
+  EXPECT_EQ(JobField("R1", "BOM_Value"), "10K");
+  EXPECT_EQ(JobField("U2", "PCBDecal"), "LQFP48");
+  EXPECT_EQ(JobField("J2", "BOM_Value"), "USB MICRO-B");
 
   // U2 takes its part number from the part lookup; its package comes with it.
   MainForm->MainTree->expandAll();
-  QTreeWidgetItem *u2 = NodeOf("U2");
+  QTreeWidgetItem *u2 = PartNode("U2");
   ASSERT_TRUE(u2);
   ClickNode(u2);
   TLineItemEditor *ed = MainForm->LineItemEditBox;
@@ -113,10 +113,10 @@ TEST(FreshInstallWalk, TheSampleJobFindsItsPackagesAndTheExampleListImports) {
   EXPECT_EQ(ed->Package->text(), "LQFP-48");
   QTest::mouseClick(ed->UpDateButton, Qt::LeftButton);
   SearchForm->close();
-  EXPECT_EQ(Field("U2", "Package"), "LQFP-48");
+  EXPECT_EQ(JobField("U2", "Package"), "LQFP-48");
 
   // F4: the picker finds and draws that package.
-  u2 = NodeOf("U2");
+  u2 = PartNode("U2");
   ASSERT_TRUE(u2);
   ClickNode(u2);
   QTest::keyClick(MainForm->MainTree, Qt::Key_F4);

@@ -90,7 +90,7 @@ TEST(WindowFirstSizeWalk, OnThisScreen) {
   HomeDir = BaseFolder();
   TMessageRecorder messages;
   const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
-  auto run = Walk::Start();
+  auto run = WalkSupport::Start();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   ASSERT_EQ(QString::fromLocal8Bit(qgetenv(ScreenVariable)),
             QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));

@@ -162,6 +162,26 @@ TEST_F(AOTTest, OverLongKeysAreRefusedAndTheFileStillSaves) {
   EXPECT_EQ(Aligns().size(), 4u);
 }
 
+// Keys that start with a comma (a field separator on reading) and decal-map
+// rows without a package read back as they were saved.
+TEST_F(AOTTest, EveryRowSavedReadsBack) {
+  const std::map<QString, TRow> aligns = {{",R0603@RES", {1, 2, 90}}, {",,X@Y", {3, 4, 0}},
+                                          {"A,B@C", {5, 6, 180}}};
+  for (const auto &[key, r] : aligns)
+    SetDecalAlignment(key, r.x, r.y, r.rot, r.rot, "T");
+  alignName = home.File("job.aot");
+  TestSupport::WriteAll(alignName, "");
+  ASSERT_TRUE(SetUserDecalMap("SO8", ""));
+  ASSERT_TRUE(SetUserDecalMap(",D1", "P1"));
+  const std::map<QString, QString> map = DecalMap();
+  ASSERT_EQ(map.size(), 2u);
+  SaveAOTFile();
+  ClearAOT();
+  ASSERT_TRUE(LoadAOTFile(alignName));
+  EXPECT_EQ(Aligns(), aligns);
+  EXPECT_EQ(DecalMap(), map);
+}
+
 TEST_F(AOTTest, ReaderRules) {
   alignName = home.File("rules.aot");
   TestSupport::WriteAll(alignName,

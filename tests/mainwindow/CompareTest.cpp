@@ -212,6 +212,27 @@ TEST_F(CompareEngineTest, AJobAgainstItselfHasNoDifferences) {
   EXPECT_EQ(Field("R2", "SCH_Part"), "False");
 }
 
+// A job stores its designators upper-cased, a netlist keeps "Rh1": the same
+// part, which the merge keeps where it was placed.
+TEST_F(CompareEngineTest, DesignatorsDifferingOnlyInLetterCaseAreOnePart) {
+  Add(Was(), {.Ref = "RH1", .X = 1300, .Y = 1500, .Rot = 90, .Side = "B"});
+  Add(Was(), {.Ref = "C1"});
+  Add(Now(), {.Ref = "Rh1", .X = 1300, .Y = 1500, .Rot = 90, .Side = "B"});
+  Add(Now(), {.Ref = "c1"});
+  TCompareOptions o;
+  TCompareResult r = Run(o);
+  EXPECT_EQ(r.ErrorCount, 0);
+  EXPECT_EQ(r.WarningCount, 0);
+  o.Merge = true;
+  r = Run(o);
+  EXPECT_EQ(r.Deleted, 0);
+  EXPECT_EQ(r.Inserted, 0);
+  EXPECT_EQ(Was().RecordCount(), 2);
+  EXPECT_EQ(Field("RH1", "XLocation"), "1300");
+  EXPECT_EQ(Field("RH1", "Rotation"), "90");
+  EXPECT_EQ(Field("RH1", "Side"), "B");
+}
+
 TEST_F(CompareEngineTest, LongValuesAndDesignatorsAreCut) {
   const QString stored = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   Add(Was(), {.Ref = "R123456789", .Sch = stored});
@@ -476,6 +497,18 @@ TEST_F(CompareFormTest, BadInputsEndTheCompareWithAMessage) {
     EXPECT_EQ(form_->ErrorList->count(), 0);
     EXPECT_EQ(Field("R1", "PartNum"), "PN-1");
   }
+}
+
+TEST_F(CompareFormTest, RestoreFromMinimisedKeepsTheInputField) {
+  form_->show();
+  form_->CompareNowFile->setText(home_.File("board.net"));
+  TestSupport::MinimiseAndRestore(form_.get());
+  EXPECT_EQ(form_->CompareNowFile->text(), home_.File("board.net"));
+  // A real opening starts with an empty field.
+  form_->close();
+  form_->show();
+  EXPECT_EQ(form_->CompareNowFile->text(), "");
+  form_->close();
 }
 
 } // namespace

@@ -382,22 +382,22 @@ TEST_F(JobFileTest, PartLinesSplitAsNextFieldSplitsThem) {
     SCOPED_TRACE(line.toStdString());
     QString rest = line;
     bool bad = false;
-    const QString ref = NextField(rest).toUpper();
+    const QString ref = UpperCaseAscii(NextField(rest));
     int32_t x = 0, y = 0, rot = 0;
     NextIntField(rest, x, bad);
     NextIntField(rest, y, bad);
     NextIntField(rest, rot, bad);
     NextField(rest); // side
-    const bool stuffed = NextField(rest).toUpper().startsWith(u'T');
-    const bool inBom = NextField(rest).toUpper() == "T";
-    const bool inPcb = NextField(rest).toUpper().startsWith(u'T');
-    const bool inSch = NextField(rest).toUpper().startsWith(u'T');
+    const bool stuffed = UpperCaseAscii(NextField(rest)).startsWith(u'T');
+    const bool inBom = UpperCaseAscii(NextField(rest)) == "T";
+    const bool inPcb = UpperCaseAscii(NextField(rest)).startsWith(u'T');
+    const bool inSch = UpperCaseAscii(NextField(rest)).startsWith(u'T');
     NextField(rest); // placed
-    const QString partNum = NextField(rest).toUpper();
+    const QString partNum = UpperCaseAscii(NextField(rest));
     NextField(rest);
     const QString bomValue = TrimBlanks(NextField(rest));
-    const QString package = TrimBlanks(NextField(rest).toUpper());
-    const QString decal = TrimBlanks(NextField(rest).toUpper());
+    const QString package = TrimBlanks(UpperCaseAscii(NextField(rest)));
+    const QString decal = TrimBlanks(UpperCaseAscii(NextField(rest)));
     const QString desc = SanitizeText(TrimBlanks(rest), u' ');
     ASSERT_TRUE(Bom().Locate("RefStr", {ref}));
     EXPECT_EQ(Bom().FieldByName("XLocation").AsInteger(), x);
@@ -1070,6 +1070,99 @@ TEST_F(JobFileTest, OverLongKeyTextsAreCutAndLogged) {
     ASSERT_TRUE(data->TempTable->Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
     EXPECT_EQ(ReadPart(*data->TempTable).PartNum, c.storedPartNum);
     EXPECT_TRUE(quiet.Texts().isEmpty());
+  }
+}
+
+// Upper-casing on reading touches a to z only: other letters come back as
+// they were saved, at their length.
+TEST_F(JobFileTest, ReadingUpperCasesOnlyAToZ) {
+  TPart p = PlainPart(QStringLiteral("c1"), 0, 0);
+  p.PartNum = QStringLiteral("ab-12ß");
+  p.SCH_Value = QStringLiteral("100µF");
+  p.BOM_Value = QStringLiteral("été");
+  p.Package = QStringLiteral("pkgé");
+  p.PCBDecal = QStringLiteral("decµ");
+  AddPart(Bom(), p);
+  WriteAndReadBack(QStringLiteral("job.qzv"), Bom());
+  ASSERT_EQ(Bom().RecordCount(), 1);
+  const TPart read = Parts(Bom()).front();
+  EXPECT_EQ(read.RefStr, "C1");
+  EXPECT_EQ(read.PartNum, "AB-12ß");
+  EXPECT_EQ(read.SCH_Value, "100µF");
+  EXPECT_EQ(read.BOM_Value, "été"); // kept as written
+  EXPECT_EQ(read.Package, "PKGé");
+  EXPECT_EQ(read.PCBDecal, "DECµ");
+}
+
+// A part type set on a designator the netlist wrote in lower case survives
+// the reading, which upper-cases the designator.
+TEST_F(JobFileTest, PartTypeOfALowerCaseDesignatorSurvivesTheReopen) {
+  TPart p = PlainPart(QStringLiteral("Rh1"), 10, 20);
+  p.PartType = QStringLiteral("RESISTOR");
+  AddPart(Bom(), p);
+  SelectedRefDes = QStringLiteral("Rh1");
+  SelectedLevel = 3;
+  WriteAndReadBack(QStringLiteral("job.qzv"), Bom());
+  ASSERT_EQ(Bom().RecordCount(), 1);
+  EXPECT_EQ(Parts(Bom()).front().RefStr, "RH1");
+  EXPECT_EQ(Parts(Bom()).front().PartType, "RESISTOR");
+}
+
+// Job-options texts that start with "*" or a double quote, and package
+// names with blanks, quotes or section marks, read back whole; every option
+// after them survives.
+TEST_F(JobFileTest, OptionTextsAndPackageNamesReadBackWhole) {
+  for (const TPart &p : SampleParts())
+    AddPart(Bom(), p);
+  const QStringList names{"SOT 23", "\"QPKG", "*STAR", ",COMMA", "PLAIN"};
+  for (int k = 0; k < names.size(); ++k) {
+    TPart p = PlainPart(QStringLiteral("X%1").arg(k + 1), k, k);
+    p.Package = names[k];
+    AddPart(Bom(), p);
+    AddDecal(names[k], 10 * (k + 1));
+  }
+  TJobFileOptions options;
+  options.TopCopperFileName = QStringLiteral("*star.gbr");
+  options.TopSilkScreenFileName = QStringLiteral("\"quoted\" name.gbr");
+  options.BotCopperFileName = QStringLiteral("\"both\"");
+  options.InputNetlistFileName = QStringLiteral("board.net");
+  options.GerberOffsetsValid = true;
+  options.GerberXOffset = QStringLiteral("12");
+  options.GerberYOffset = QStringLiteral("-34");
+  options.ForceCWTop = true;
+  options.PartNumAttributes = QStringLiteral("*PN");
+  options.DescAttributes = QStringLiteral("DESC");
+  options.AlignFileName = QStringLiteral("*board.aot");
+  options.XYRS_Proc = QStringLiteral("*xyrs");
+  options.UserJobName = QStringLiteral("Night run");
+  TJobFileOptions held = options;
+  JobFileHooks.GetOptions = [&held] { return held; };
+  JobFileHooks.SetOptions = [&held](const TJobFileOptions &o) { held = o; };
+  XYRSColumnMap = QStringLiteral("Ref X Y Rot");
+
+  WriteAndReadBack(QStringLiteral("job.qzv"), Bom());
+  EXPECT_EQ(held.TopCopperFileName, options.TopCopperFileName);
+  EXPECT_EQ(held.TopSilkScreenFileName, options.TopSilkScreenFileName);
+  EXPECT_EQ(held.BotCopperFileName, options.BotCopperFileName);
+  EXPECT_EQ(held.InputNetlistFileName, options.InputNetlistFileName);
+  EXPECT_TRUE(held.GerberOffsetsValid);
+  EXPECT_EQ(held.GerberXOffset, "12");
+  EXPECT_EQ(held.GerberYOffset, "-34");
+  EXPECT_TRUE(held.ForceCWTop);
+  EXPECT_EQ(held.PartNumAttributes, "*PN");
+  EXPECT_EQ(held.DescAttributes, "DESC");
+  EXPECT_EQ(held.AlignFileName, "*board.aot");
+  EXPECT_EQ(held.XYRS_Proc, "*xyrs");
+  EXPECT_EQ(held.UserJobName, "Night run");
+  EXPECT_EQ(XYRSColumnMap, "Ref X Y Rot");
+
+  TDataTable &decals = *data->LocalDecals;
+  EXPECT_EQ(decals.RecordCount(), names.size());
+  for (int k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k].toStdString());
+    ASSERT_TRUE(decals.Locate(QStringLiteral("PackageName"), {names[k]}));
+    EXPECT_EQ(decals.FieldByName(QStringLiteral("MinX")).AsInteger(), 10 * (k + 1));
+    EXPECT_EQ(decals.FieldByName(QStringLiteral("Pin1Y")).AsInteger(), 10 * (k + 1) + 6);
   }
 }
 

@@ -473,7 +473,9 @@ TEST_F(WriteBackTest, MoveToPartTypeAndDelete) {
   DeleteRefDesRows("R1 R9");
   EXPECT_FALSE(LocateRefStr("R1"));
   EXPECT_TRUE(LocateRefStr("R2"));
-  EXPECT_FALSE(LocateRefStr("r2")); // exact
+  EXPECT_TRUE(LocateRefStr("r2")); // a to z match whatever their case
+  EXPECT_EQ(Field("r2", "RefStr"), "R2");
+  EXPECT_FALSE(LocateRefStr("R2X"));
 }
 
 } // namespace

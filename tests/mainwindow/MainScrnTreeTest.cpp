@@ -4,11 +4,13 @@
 #include "LineItemEditor.h"
 #include "MainScrn.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
 
 #include "Settings.h"
 
 #include <QDir>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -563,6 +565,122 @@ TEST_F(MainTreeTest, EditMenuShowsTheSearchHotKey) {
   EXPECT_TRUE(inEditMenu);
   form_->Search1->trigger();
   EXPECT_TRUE(shown);
+}
+
+} // namespace
+
+namespace {
+
+class MainTreeInputTest : public MainTreeTest {
+protected:
+  void ShowJob() {
+    StandardJob();
+    form_->show();
+    form_->MainTree->expandAll();
+    QCoreApplication::processEvents();
+  }
+  QPoint At(QTreeWidgetItem *node) {
+    form_->MainTree->scrollToItem(node);
+    return form_->MainTree->visualItemRect(node).center();
+  }
+  QWidget *Viewport() { return form_->MainTree->viewport(); }
+  void ClickAt(QTreeWidgetItem *node, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(Viewport(), button, Qt::NoModifier, At(node));
+  }
+  // The part shown in the editor is the one highlighted.
+  void ExpectEditorShowsCurrent(const char *when) {
+    SCOPED_TRACE(when);
+    QTreeWidgetItem *node = form_->MainTree->currentItem();
+    ASSERT_TRUE(node);
+    const QString ref = TMainForm::NodeLevel(node) >= 2 ? form_->NodeRefDes(node) : QString();
+    EXPECT_EQ(FirstRefDes(ed_->Memo1->toPlainText()), ref);
+  }
+};
+
+// A press let go elsewhere (a drag out of the tree), a refused drop, a
+// right-click and keys other than the arrows all move the highlight: the
+// editor follows, so F5 and Delete act on the highlighted part.
+TEST_F(MainTreeInputTest, WhateverMovesTheHighlightLoadsTheEditor) {
+  ShowJob();
+  // R1 pressed and dropped on a branch that refuses it: the highlight and
+  // the editor are on R1.
+  ClickAt(NodeOf("C1"));
+  QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(NodeOf("R1")));
+  form_->MainTree->OnDrop(Type("CAP"));
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+  EXPECT_EQ(messages_.Texts(), QStringList{"Drag and Drop of Complete Line Items Only"});
+  EXPECT_EQ(Selected(), "3:R1");
+  ExpectEditorShowsCurrent("refused drop");
+
+  // Pressed on R1, let go outside the tree.
+  ClickAt(NodeOf("R2"));
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "R2");
+  QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(NodeOf("R1")));
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+  EXPECT_EQ(Selected(), "3:R1");
+  ExpectEditorShowsCurrent("press let go outside");
+  QTest::keyClick(form_->MainTree, Qt::Key_F5);
+  EXPECT_EQ(Field("R1", "Stuffed"), "False");
+  EXPECT_EQ(Field("R2", "Stuffed"), "True");
+
+  // A right-click, then Delete.
+  ClickAt(NodeOf("R2"));
+  ClickAt(NodeOf("C1"), Qt::RightButton);
+  ExpectEditorShowsCurrent("right-click");
+  messages_.Clear();
+  messages_.QueueAnswer(mrNo);
+  QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+  EXPECT_EQ(messages_.Texts(), QStringList{"Are you sure you want to delete:\r\nC1"});
+
+  // End, Home and a typed letter.
+  ClickAt(NodeOf("R2"));
+  for (const auto &[key, when] : {std::pair{Qt::Key_End, "End"}, std::pair{Qt::Key_Home, "Home"},
+                                  std::pair{Qt::Key_End, "End again"}}) {
+    QTest::keyClick(form_->MainTree, key);
+    ExpectEditorShowsCurrent(when);
+  }
+  QTest::keyClicks(form_->MainTree, "R");
+  EXPECT_NE(form_->MainTree->currentItem(), NodeOf("C1"));
+  ExpectEditorShowsCurrent("typed letter");
+}
+
+// The arrow keys move through the error lines as clicks do: the tree and
+// the editor follow each line that names a part.
+TEST_F(MainTreeInputTest, ArrowKeysThroughTheErrorLinesLoadEachPart) {
+  AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "10K"});
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "22K"});
+  AddPart({.Ref = "R3", .PartNum = "PN-1", .Value = "33K"});
+  form_->show();
+  form_->RefreshTree();
+  ASSERT_TRUE(LIErrorsForm && LIErrorsForm->isVisible());
+  QListWidget *list = LIErrorsForm->LIErrorsList;
+  QStringList named; // the lines that name a part, in order
+  for (int row = 0; row < list->count(); ++row) {
+    QString line = list->item(row)->text();
+    const QString ref = NextField(line);
+    if (LocateRefStr(ref))
+      named << QString::number(row) + u' ' + ref;
+  }
+  ASSERT_GE(named.size(), 2) << LIErrorsForm->Lines().join(u'|').toStdString();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->item(0)).center());
+  int moves = 0;
+  for (int row = 0; row < list->count(); ++row) {
+    if (row > 0) {
+      QTest::keyClick(list, Qt::Key_Down);
+      ++moves;
+    }
+    ASSERT_EQ(list->currentRow(), row);
+    QString line = list->item(row)->text();
+    const QString ref = NextField(line);
+    if (!named.contains(QString::number(row) + u' ' + ref))
+      continue;
+    SCOPED_TRACE(line.toStdString());
+    EXPECT_EQ(Selected(), "3:" + ref);
+    EXPECT_EQ(ed_->Memo1->toPlainText(), ref);
+  }
+  EXPECT_GT(moves, 0);
+  LIErrorsForm->hide();
 }
 
 } // namespace

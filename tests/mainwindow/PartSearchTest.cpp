@@ -198,4 +198,58 @@ TEST_F(PartSearchTest, ResultsLineUpInFixedPitchAndTheWindowCannotBeMaximised) {
   EXPECT_TRUE(search_->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
+// The arrow keys move through the results as clicks do: the tree and the
+// editor follow, and F5 from the search window acts on the part shown.
+TEST_F(PartSearchTest, ArrowKeysThroughTheResultsLoadEachPart) {
+  Job();
+  main_->show();
+  search_->show();
+  QTest::keyClicks(search_->TextSrch, "0603");
+  QTest::keyClick(search_->TextSrch, Qt::Key_Return);
+  ASSERT_EQ(search_->ResultText->count(), 3);
+  const auto expectFollows = [this](int row, const char *when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(search_->ResultText->currentRow(), row);
+    const QString ref = main_->NodeRefDes(search_->ResultNodes[size_t(row)]);
+    EXPECT_EQ(SelectedRef(), ref);
+    EXPECT_EQ(main_->LineItemEditBox->Memo1->toPlainText(), ref);
+  };
+  QListWidget *list = search_->ResultText;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->item(0)).center());
+  expectFollows(0, "click");
+  QTest::keyClick(list, Qt::Key_Down);
+  expectFollows(1, "down");
+  QTest::keyClick(list, Qt::Key_Down);
+  expectFollows(2, "down again");
+  QTest::keyClick(list, Qt::Key_Up);
+  expectFollows(1, "up");
+
+  const QString ref = SelectedRef();
+  const QString other = main_->NodeRefDes(search_->ResultNodes[0]);
+  QTest::keyClick(list, Qt::Key_F5);
+  EXPECT_EQ(Field(ref, "Stuffed"), "False");
+  EXPECT_EQ(Field(other, "Stuffed"), "True");
+}
+
+// Restoring the window from minimised keeps the search and its results; a
+// real opening starts afresh.
+TEST_F(PartSearchTest, RestoreFromMinimisedKeepsTheSearch) {
+  Job();
+  search_->show();
+  QTest::keyClicks(search_->TextSrch, "0603");
+  QTest::keyClick(search_->TextSrch, Qt::Key_Return);
+  const QStringList results = Results();
+  ASSERT_EQ(results.size(), 3);
+  TestSupport::MinimiseAndRestore(search_.get());
+  EXPECT_EQ(search_->TextSrch->text(), "0603");
+  EXPECT_EQ(Results(), results);
+  EXPECT_EQ(search_->ResultNodes.size(), 3u);
+
+  search_->close();
+  search_->show();
+  EXPECT_EQ(search_->TextSrch->text(), "");
+  EXPECT_TRUE(Results().isEmpty());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QPdfWriter>
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -318,6 +319,46 @@ TEST_F(TrayLabelsTest, PillBoxLabelPrintsOnThePrinterFoundByName) {
   EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("Default Printer: Zebra Not Found.")});
   EXPECT_EQ(n, 1);
   SetLabelPrinters(previous);
+}
+
+// Restoring the window from minimised is no new opening: the range, the
+// choice, the clicked row and the cells given at the opening stay.
+TEST_F(TrayLabelsTest, RestoreFromMinimisedKeepsWhatWasEntered) {
+  TrayLabelList.push_back({QStringLiteral("A1"), QStringLiteral("PN-100")});
+  AddCoded(QStringLiteral("R1"), QStringLiteral("PN-100"), QStringLiteral("RES|1K|A6"));
+  AddCoded(QStringLiteral("R2"), QStringLiteral("PN-200"), QStringLiteral("RES|2K|A7"));
+  AddCoded(QStringLiteral("R3"), QStringLiteral("PN-300"), QStringLiteral("RES|3K|A8"));
+  BuildLineItemModel(1);
+  ASSERT_TRUE(FillLabelSections(TBuildChoices()));
+  form_->Boards = 1;
+  form_->show();
+  EXPECT_EQ(Cells(), QStringLiteral("PN-100=A1 PN-200=A2 PN-300=A3"));
+  QTest::mouseClick(form_->PrintNewBtn, Qt::LeftButton);
+  form_->FirstCell->setText(QStringLiteral("A3"));
+  EXPECT_EQ(Printed(), (QStringList{"A2", "A3"}));
+
+  TestSupport::MinimiseAndRestore(form_.get());
+  EXPECT_EQ(form_->FirstCell->text(), "A3");
+  EXPECT_EQ(form_->LastCell->text(), "Z9");
+  EXPECT_TRUE(form_->PrintNewBtn->isChecked());
+  EXPECT_EQ(Printed(), (QStringList{"A2", "A3"})); // the cells given at the opening
+
+  QTest::mouseClick(form_->PrintSelectedBtn, Qt::LeftButton);
+  form_->FirstCell->setText(QStringLiteral("A0"));
+  QTest::mouseClick(form_->TrayGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    form_->TrayGrid->visualItemRect(form_->TrayGrid->item(1, 0)).center());
+  EXPECT_EQ(Printed(), QStringList{"A2"});
+  TestSupport::MinimiseAndRestore(form_.get());
+  EXPECT_TRUE(form_->PrintSelectedBtn->isChecked());
+  EXPECT_EQ(Printed(), QStringList{"A2"});
+
+  // A real opening starts afresh.
+  form_->close();
+  form_->FirstCell->setText(QStringLiteral("B1"));
+  form_->show();
+  EXPECT_EQ(form_->FirstCell->text(), "A0");
+  EXPECT_EQ(Cells(), QStringLiteral("PN-100=A1 PN-200=A2 PN-300=A3"));
+  form_->close();
 }
 
 } // namespace

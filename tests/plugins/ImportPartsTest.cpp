@@ -222,6 +222,36 @@ TEST_F(ImportPartsTest, NewChangedRepeatedAndAbsentParts) {
   EXPECT_EQ(tables_.Count(), 5);
 }
 
+// A job read back from its file holds "~" as a blank and its designators
+// upper-cased, a netlist keeps "Rh1": reading the parts list again finds
+// every part unchanged and keeps the packages the user assigned.
+TEST_F(ImportPartsTest, StoredFormsOfValuesAndDesignatorsMatchTheList) {
+  tables_.AddPart(QStringLiteral("C2"), QStringLiteral("2PF 6PF"), QStringLiteral("PN-C2"),
+                  QStringLiteral("0603"));
+  tables_.AddPart(QStringLiteral("Rh1"), QStringLiteral("10K"), QStringLiteral("PN-R"),
+                  QStringLiteral("0805"));
+  for (const auto &[ref, package] :
+       {std::pair{"C2", "CAP_0603"}, std::pair{"Rh1", "RES_X"}}) {
+    ASSERT_TRUE(tables_.Bom->Locate(QStringLiteral("RefStr"), {QString::fromLatin1(ref)}));
+    tables_.Bom->Edit();
+    tables_.Bom->FieldByName(QStringLiteral("Package")).SetAsString(QString::fromLatin1(package));
+    tables_.Bom->Post();
+  }
+  job_.ColumnMap = QStringLiteral("\"Ref\"  \"Val\"");
+  const QString input = Input("C2 2pF~6pF PN-C2 0603 \"\" CAP\r\n"
+                              "rh1 10K PN-R 0805 \"\" RES\r\n");
+  TMessageRecorder messages;
+  const TPartsListResult r = ImportPartsList(input, job_);
+  EXPECT_TRUE(r.Loaded);
+  EXPECT_EQ(r.NewParts, 0);
+  EXPECT_EQ(tables_.Count(), 2);
+  EXPECT_EQ(tables_.Field(QStringLiteral("C2"), QStringLiteral("Package")), "CAP_0603");
+  EXPECT_EQ(tables_.Field(QStringLiteral("C2"), QStringLiteral("PartNum")), "PN-C2");
+  EXPECT_EQ(tables_.Field(QStringLiteral("C2"), QStringLiteral("BOM_Value")), "2PF 6PF");
+  EXPECT_EQ(tables_.Field(QStringLiteral("Rh1"), QStringLiteral("Package")), "RES_X");
+  EXPECT_EQ(tables_.Field(QStringLiteral("Rh1"), QStringLiteral("PartNum")), "PN-R");
+}
+
 TEST_F(ImportPartsTest, StuffMarkerAndValueNone) {
   tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN"),
                   QStringLiteral("0805"));

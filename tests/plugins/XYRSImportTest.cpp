@@ -87,6 +87,20 @@ TEST_F(XYRSImportTest, LineFieldsRotationsAndPlacementLetters) {
     EXPECT_EQ(MarkPlacedFromXYRS(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
+// A netlist keeps "Rh1" as written; the plug-in hands back "RH1": the same
+// part.
+TEST_F(XYRSImportTest, DesignatorsDifferingOnlyInLetterCaseArePlaced) {
+  tables_.AddPart(QStringLiteral("Rh1"), QStringLiteral("v"), QStringLiteral("PN"),
+                  QStringLiteral("OLD"));
+  TMessageRecorder messages;
+  const TXYRSResult r = ImportXYRS(Input("Rh1 1300 1500 90 TOP\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 1);
+  EXPECT_EQ(F("Rh1", "XLocation"), QStringLiteral("1300"));
+  EXPECT_EQ(F("Rh1", "Rotation"), QStringLiteral("90"));
+  const QString log = QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
+  EXPECT_FALSE(log.contains(QStringLiteral("UnKnown RefDes"))) << log.toStdString();
+}
+
 TEST_F(XYRSImportTest, PlacesPartsAndLogsEveryCase) {
   job_.ForceCWBot = true;
   TMessageRecorder messages;
