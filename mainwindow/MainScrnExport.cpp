@@ -108,10 +108,9 @@ QStringList BackAnnotationLines(TDataTable &bom) {
 QStringList PlacementListLines(TDataTable &bom) {
   QStringList lines{
       QStringLiteral("RefDes    Decal                         X        Y     Rotation")};
-  // A longer designator or package is written whole, pushing the rest along.
   for (bom.First(); !bom.Eof(); bom.Next())
-    lines << bom.FieldByName(S("RefStr")).AsString().leftJustified(10) +
-                 bom.FieldByName(S("Package")).AsString().leftJustified(24) + QLatin1Char(' ') +
+    lines << PadTo(bom.FieldByName(S("RefStr")).AsString(), 10) +
+                 PadTo(bom.FieldByName(S("Package")).AsString(), 24) + QLatin1Char(' ') +
                  Num(bom, "XLocation").rightJustified(8) + Num(bom, "YLocation").rightJustified(8) +
                  Num(bom, "Rotation").rightJustified(8);
   return lines;
