@@ -66,13 +66,15 @@ void CreateMRPTable(TDataTable &table) {
          {Idx("Primary", "PartNum", ixPrimary), Idx("IndxSortCode", "SortCode", ixCaseInsensitive)});
 }
 
+// Each text is as wide as the job field it is copied from (Part_Number may
+// hold a value, SortCode a part number), so no output gets a cut copy.
 void CreateReportTable(TDataTable &table) {
   Define(table,
          {Fld("KeyField", F::AutoInc, req), Fld("Find", F::Integer, req), Fld("Count", F::Integer, req),
-          Str("Description", 80, req), Fld("Ref_Des", F::Memo, req), Str("Type", 80, req),
+          Str("Description", 132, req), Fld("Ref_Des", F::Memo, req), Str("Type", 80, req),
           Fld("PartOK", F::Boolean, req), Str("BarCode", 25, req), Str("MarkChar", 5, req),
-          Str("Value", 35, req), Str("Package", 80, req), Str("PCBDecal", 80, req),
-          Str("Part_Number", 24, req), Fld("Stuffed", F::Boolean, req), Str("SortCode", 40, req)},
+          Str("Value", 80, req), Str("Package", 80, req), Str("PCBDecal", 80, req),
+          Str("Part_Number", 80, req), Fld("Stuffed", F::Boolean, req), Str("SortCode", 80, req)},
          {Idx("Primary", "KeyField", ixPrimary), Idx("FindIndx", "Find;KeyField", ixUnique),
           Idx("PartNumIndx", "Part_Number;KeyField", ixCaseInsensitive),
           Idx("PurPartNumIndx", "Type;Part_Number;KeyField", ixCaseInsensitive)});

@@ -311,6 +311,14 @@ void CopyFileStream(const QString &source, const QString &destination) {
     if (out.write(buffer, got) != got)
       RaiseCreate(destination, out.errorString());
   }
+  // The last bytes are written here, where the system's reason (a full
+  // disk) is still known: a commit after a failed write says "Unknown
+  // error", or even succeeds with the file cut.
+  errno = 0;
+  if (!out.flush()) {
+    const int code = errno;
+    RaiseCreate(destination, code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : out.errorString());
+  }
   if (!out.commit())
     RaiseCreate(destination, out.errorString());
 }
@@ -351,6 +359,29 @@ QString GenerationPath(const QString &path, const QString &backupDir, int g) {
 // Copies and renames replace their target in one step, so no generation is
 // removed before its successor exists.
 // True when generation g + 1 was written.
+// A copy that fails raises: the caller must not go on as if the file were
+// backed up. The old generation 1 stays as it was.
+void CopyBackupGeneration(const QFileInfo &from, const QString &to) {
+  CopyFileStream(from.filePath(), to);
+  // The copy carries the file's date, so the ages compare contents.
+  QFile copy(to);
+  if (copy.open(QIODevice::ReadWrite))
+    copy.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+}
+
+// Whether the two files hold the same bytes.
+bool SameContent(const QString &a, const QString &b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    return false;
+  while (!fa.atEnd()) {
+    const QByteArray chunk = fa.read(1 << 20);
+    if (chunk.isEmpty() || fb.read(chunk.size()) != chunk)
+      return false;
+  }
+  return true;
+}
+
 bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
   static constexpr double MinAgeDays[4] = {0, 2, 7, 30};
   const QString from = GenerationPath(path, backupDir, g);
@@ -363,19 +394,22 @@ bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
   if (toInfo.exists()) {
     const double age =
         DateTimeToDays(fromInfo.lastModified()) - DateTimeToDays(toInfo.lastModified());
+    if (g == 0 && age < 0 && SameContent(from, to)) {
+      // A first backup newer than the file but holding its bytes is what a
+      // copy stopped before its time stamp leaves: it is current, and takes
+      // the file's time stamp.
+      QFile copy(to);
+      if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(fromInfo.lastModified(), QFileDevice::FileModificationTime);
+      return true;
+    }
     if (age < MinAgeDays[g])
       return false;
   }
   if (g + 1 < 4)
     ShiftGeneration(path, backupDir, g + 1);
   if (g == 0) {
-    // A copy that fails raises: the caller must not go on as if the file
-    // were backed up. The old generation 1 stays as it was.
-    CopyFileStream(from, to);
-    // The copy carries the file's date, so the ages compare contents.
-    QFile copy(to);
-    if (copy.open(QIODevice::ReadWrite))
-      copy.setFileTime(fromInfo.lastModified(), QFileDevice::FileModificationTime);
+    CopyBackupGeneration(fromInfo, to);
   } else {
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(),

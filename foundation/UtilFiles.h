@@ -150,10 +150,11 @@ void DeleteFilesByMask(const QString &folder, const QString &mask);
 
 // Rotates the backup copies of a file in "Backup/" of the backup folder (or
 // of the file's own folder when none is given): generations 1 to 4 named
-// stem-001.ext to stem-004.ext. True when generation 1 is now a fresh copy
-// of the file; false when nothing was copied (no file, a missing backup
-// folder, which is reported, or a file older than its generation 1). A copy
-// that fails raises its file error.
+// stem-001.ext to stem-004.ext. True when generation 1 now holds the file's
+// bytes (a generation 1 newer than the file counts when its bytes are the
+// file's); false when nothing was copied (no file, a missing backup folder,
+// which is reported, or a file older than its generation 1 and not the
+// same). A copy that fails raises its file error.
 bool MakeBackup(const QString &path, const QString &backupFolder = QString());
 
 // Appends one line with CR LF, behind "hh:mm:ss : " when withTime is set.

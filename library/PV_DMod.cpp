@@ -285,6 +285,7 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
                       const std::function<void()> &upgrade, const std::function<void()> &open) {
   connection.Close();
   DoCompact = false;
+  RemoveStaleCompactCopy(path);
   if (!QFileInfo(path).isFile())
     return Failed(connection, error, what, path, QStringLiteral("file not found"));
   if (IsAccessFile(path))
@@ -459,13 +460,24 @@ QString TPVData::MakeTempXName(const QString &fileName) {
          (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
 }
 
-bool TPVData::CompactFile(const QString &path) {
+bool TPVData::CompactFile(const QString &path, bool &backedUp) {
   // Nothing is compacted without a fresh backup; a failed copy raises.
-  if (!MakeBackup(path, BackUpDir))
+  backedUp = false;
+  if (!MakeBackup(path, BackUpDir)) {
+    StartUpLog(QStringLiteral("No backup made, not compacted: ") + path);
     return false;
+  }
+  backedUp = true;
   const QString temp = MakeTempXName(path);
   QFile::remove(temp);
   try {
+    // The copy is made in an empty file held while it is written, so that a
+    // start meanwhile tells it from one a killed compaction left.
+    QFile created(temp);
+    if (!created.open(QIODevice::WriteOnly))
+      throw EInOutError(("Cannot create " + temp + ": " + created.errorString()).toStdString());
+    created.close();
+    const TSharedFileLock writing(temp);
     {
       SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
       SQLite::Statement vacuum(db, "VACUUM INTO ?");
@@ -489,6 +501,16 @@ bool TPVData::CompactFile(const QString &path) {
   return true;
 }
 
+// A compacted copy nobody is writing is what a compaction killed midway
+// left: as large as the database, and of no use.
+void TPVData::RemoveStaleCompactCopy(const QString &path) {
+  const QString temp = MakeTempXName(path);
+  if (!QFileInfo(temp).isFile() || IsFileInUse(temp))
+    return;
+  if (QFile::remove(temp))
+    StartUpLog(QStringLiteral("Unfinished compacted copy removed: ") + temp);
+}
+
 bool TPVData::BackCompactRepair() {
   if (!DoCompact)
     return false;
@@ -497,12 +519,14 @@ bool TPVData::BackCompactRepair() {
   QStringList failures;
   // Each file on its own: a failure with one still backs up the other.
   auto backUp = [&](const QString &path) {
+    bool backedUp = false;
     try {
-      if (CompactFile(path))
+      if (CompactFile(path, backedUp))
         done = true;
     } catch (const std::exception &e) {
-      failures << QStringLiteral("No backup made, not compacted: ") + path + QStringLiteral("\n") +
-                      QString::fromUtf8(e.what());
+      failures << (backedUp ? QStringLiteral("Backup made, not compacted: ")
+                            : QStringLiteral("No backup made, not compacted: ")) +
+                      path + QStringLiteral("\n") + QString::fromUtf8(e.what());
     }
   };
 

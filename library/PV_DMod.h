@@ -77,7 +77,10 @@ private:
                const std::function<void()> &upgrade, const std::function<void()> &open);
   void UpgradePVSchema();
   void UpgradePKSchema();
-  bool CompactFile(const QString &path); // false: no fresh backup, not compacted
+  // False: no fresh backup, not compacted (logged). backedUp tells a caller
+  // that catches whether the backup was made before the failure.
+  bool CompactFile(const QString &path, bool &backedUp);
+  static void RemoveStaleCompactCopy(const QString &path);
   bool Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
               const QString &reason);
 

@@ -159,6 +159,7 @@ void TBuildInfoForm::done(int result) {
   if (!IsIntStr(BrdCount->text().trimmed())) {
     QApplication::beep();
     BrdCount->setFocus();
+    ShowMessage(BadCountMessage);
     return;
   }
   QDialog::done(result);

@@ -60,8 +60,11 @@ public:
   // A cleared job: one board, every kind of part included.
   void ResetBuild();
 
-  // Refused (beep, focus on the board count) while the count is no integer.
+  // Refused (beep, focus on the board count, BadCountMessage) while the
+  // count is no integer.
   void done(int result) override;
+  // What a refused count says; a report that opens the window sets its own.
+  QString BadCountMessage = QStringLiteral("Invalid Board Count in Board Information Screen.");
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -104,6 +104,19 @@ enum class TJobReadScope { WholeJob, PartsOnly };
 // open job has them.
 bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
                  TJobReadScope scope = TJobReadScope::WholeJob);
+
+// What the last read (or refusal) of a job file found.
+struct TJobReadResult {
+  bool Refused = false;  // "Bad or Empty File Detected.": nothing was read
+  int DroppedParts = 0;  // part lines left out (bad or over-long designators)
+  bool PartsCut = false; // the file ends inside its parts section
+};
+extern TJobReadResult LastJobRead;
+
+// Refuses a file that cannot be a job (NUL bytes, no parts section, empty)
+// with "Bad or Empty File Detected." and true, before anything of the open
+// job is cleared. File errors pass to the caller.
+bool RefuseBadJobFile(const QString &path);
 // A whole job's layers are read on a second thread while its parts go into
 // the tables; false reads them in order after the other sections (tests
 // compare the two).

@@ -88,6 +88,16 @@ public:
     }
   }
   qsizetype Remaining(qsizetype pos) const { return std::max<qsizetype>(0, bytes_.size() - pos); }
+  // The last line that is not empty, without its end.
+  QByteArrayView LastLine() const {
+    qsizetype end = bytes_.size();
+    while (end > begin_ && (bytes_[end - 1] == '\n' || bytes_[end - 1] == '\r'))
+      --end;
+    qsizetype start = end;
+    while (start > begin_ && bytes_[start - 1] != '\n' && bytes_[start - 1] != '\r')
+      --start;
+    return QByteArrayView(bytes_).sliced(start, end - start);
+  }
   // The line at pos, without its end; pos moves past the end (CR, LF or
   // CR LF).
   QByteArrayView Next(qsizetype &pos) const {
@@ -134,6 +144,35 @@ QString FindVersion(const TLineSource &lines, qsizetype &pos) {
 
 bool Newer(const QString &version, const char *than) {
   return CompareJobVersion(version, QString::fromLatin1(than)) > 0;
+}
+
+// A file that cannot be a job, whatever its name: text holds no NUL byte,
+// and a file with a version line has a parts section. Checked before the
+// open job is touched.
+bool IsBadJobText(const QByteArray &raw, const TLineSource &lines) {
+  if (raw.contains('\0'))
+    return true;
+  qsizetype pos = 0;
+  const QString version = FindVersion(lines, pos);
+  if (version.isEmpty() || lines.AtEnd(pos))
+    return true;
+  return version != QStringLiteral("0.0") && lines.FindLine("*BOM", lines.Begin()) < 0;
+}
+
+// The header of the section a job file stops in when it lacks its last
+// line "*END" (a cut or damaged copy); "" when it ends as written. The
+// oldest format (no version line) has no end line.
+QString CutJobSection(const TLineSource &lines, const QString &version) {
+  if (version == QStringLiteral("0.0") || lines.LastLine().startsWith("*END"))
+    return QString();
+  QString header;
+  for (qsizetype pos = lines.Begin(); !lines.AtEnd(pos);) {
+    const QByteArrayView line = lines.Next(pos);
+    // "**" opens a scrambled part line, a lone "*" closes a section.
+    if (line.size() > 1 && line[0] == '*' && line[1] != '*')
+      header = QString::fromUtf8(line).section(u' ', 0, 0).trimmed();
+  }
+  return header;
 }
 
 // Only plug-ins in IntfTools/ are ever loaded; a job naming another folder
@@ -447,6 +486,8 @@ private:
   void ReadPartTypeListSection();
   void ReadTrayCellsSection();
   void TakePlugin(QString &text, QString &loadPath);
+  QString LogPathText() const;
+  void ShowCutNote();
 
   QString path_;
   const TLineSource &lines_;
@@ -459,6 +500,8 @@ private:
   bool logged_ = false;
   QSet<QString> refsRead_;            // designators put into the table (emptied first)
   QHash<QString, TPartTypeLine> partTypes_; // designator -> part type, from the file's end
+  QString cutSection_;   // the section a cut file stops in
+  QString errorNote_;    // the parts section's message, held back for a cut file's
 
   // The layers read on a second thread while the parts go into the tables.
   struct TLayersAhead {
@@ -583,6 +626,7 @@ void TJobReader::ReadBomSection() {
 
   TControlsHold hold(table_);
   QString plain;
+  int badRefs = 0;
   while (NextBomLine(layout, key, plain)) {
     TBomPart part = TakeBomFields(plain, layout, carry);
     ApplyBomDefaults(part);
@@ -594,8 +638,9 @@ void TJobReader::ReadBomSection() {
 
     const QString refType = RefDesPrefix(part.RefStr);
     if (!IsShortName(refType)) {
-      QApplication::beep();
-      ShowMessage(QStringLiteral("Deleting Part. Bad Reference Designator: ") + part.RefStr);
+      // Logged, not shown one by one: a damaged file can hold thousands.
+      LogAbove(plain, QStringLiteral("*** Deleting Part. Bad Reference Designator: ") + part.RefStr);
+      ++badRefs;
       continue;
     }
     // A designator is the table's key: one longer than the field is never
@@ -605,6 +650,7 @@ void TJobReader::ReadBomSection() {
                QStringLiteral("*** Reference Designator Longer than %1 Characters in above Line.  "
                               "Line Ignored.")
                    .arg(refStrWidth));
+      ++LastJobRead.DroppedParts;
       continue;
     }
     DropEarlierDuplicate(part.RefStr, plain);
@@ -617,15 +663,48 @@ void TJobReader::ReadBomSection() {
     InsertBomRow(f, part, refType, partType);
   }
   hold.Commit();
+  LastJobRead.DroppedParts += badRefs;
 
-  if (logged_)
-    ShowMessage(QStringLiteral("Errors in .QZV file. See ") +
-                QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral("."));
-  else
+  if (!cutSection_.isEmpty()) {
+    LastJobRead.PartsCut = Eof();
+    Log(QStringLiteral("*** File Ends Early in Section ") + cutSection_ +
+        QStringLiteral(". The sections after it are missing."));
+  }
+  if (logged_) {
+    if (badRefs > 0) {
+      QApplication::beep();
+      errorNote_ = QStringLiteral("Deleting %1 Part(s). Bad Reference Designators.\n").arg(badRefs);
+    }
+    errorNote_ += QStringLiteral("Errors in .QZV file. See ") + LogPathText() + QStringLiteral(".");
+    if (cutSection_.isEmpty())
+      ShowMessage(errorNote_);
+  } else {
     Log(QStringLiteral("No Errors Detected."));
+  }
   if (changedPN)
-    ShowMessage(QStringLiteral("Changed Part Numbers in .QZV file. See ") +
-                QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral("."));
+    ShowMessage(QStringLiteral("Changed Part Numbers in .QZV file. See ") + LogPathText() +
+                QStringLiteral("."));
+}
+
+QString TJobReader::LogPathText() const {
+  return QDir::toNativeSeparators(InBomLogPath());
+}
+
+// One message for a cut file: where it stops and what was read from it.
+void TJobReader::ShowCutNote() {
+  if (cutSection_.isEmpty())
+    return;
+  QString read = QStringLiteral("%1 Part(s)").arg(table_.RecordCount());
+  if (scope_ == TJobReadScope::WholeJob) {
+    const int decals = TW_Data && TW_Data->LocalDecals->Active() ? TW_Data->LocalDecals->RecordCount() : 0;
+    read += QStringLiteral(", %1 Package Record(s), %2 Attached File(s)")
+                .arg(decals)
+                .arg(attached_.size());
+  }
+  Log(QStringLiteral("Read: ") + read + u'.');
+  QApplication::beep();
+  ShowMessage(QStringLiteral("File Ends Early in Section ") + cutSection_ +
+              QStringLiteral(". Read: ") + read + QStringLiteral(".\n") + errorNote_);
 }
 
 void TJobReader::ReadDecalsSection() {
@@ -1224,9 +1303,11 @@ bool TJobReader::Read() {
                 QStringLiteral("Tarnwick Update Required."));
     return false;
   }
+  cutSection_ = CutJobSection(lines_, version_);
   TakePartTypes();
   if (scope_ == TJobReadScope::PartsOnly) {
     ReadBomSection();
+    ShowCutNote();
     return true;
   }
   JobFileName = path_;
@@ -1256,6 +1337,7 @@ bool TJobReader::Read() {
       ReadTrayCellsSection();
     cur_ = ReadLine();
   }
+  ShowCutNote();
   return true;
 }
 
@@ -1268,24 +1350,54 @@ QString ReadJobVersion(const QStringList &lines) {
   return FindVersion(TLineSource(lines.join(u'\n').toUtf8()), pos);
 }
 
+TJobReadResult LastJobRead;
+
+namespace {
+
+// The file's bytes: where it lies in the page cache when it can be mapped
+// (the mapping lasts as long as the file stays open), else copied.
+QByteArray JobFileBytes(QFile &file) {
+  if (!file.open(QIODevice::ReadOnly))
+    throw EFOpenError(("Cannot open " + file.fileName() + ": " + file.errorString()).toStdString());
+  const qint64 size = file.size();
+  const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+  return mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
+                : file.readAll();
+}
+
+bool RefuseBadJobText(const QByteArray &raw, const TLineSource &lines) {
+  if (!IsBadJobText(raw, lines))
+    return false;
+  LastJobRead.Refused = true;
+  QApplication::beep();
+  ShowMessage(QStringLiteral("Bad or Empty File Detected."));
+  return true;
+}
+
+} // namespace
+
+bool RefuseBadJobFile(const QString &path) {
+  LastJobRead = {};
+  QFile file(path);
+  const QByteArray raw = JobFileBytes(file);
+  return RefuseBadJobText(raw, TLineSource(raw));
+}
+
 bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
                  TJobReadScope scope) {
+  LastJobRead = {};
+  QFile file(path);
+  const QByteArray raw = JobFileBytes(file);
+  const TLineSource lines(raw);
+  // A file that is no job leaves the table and the job as they are.
+  if (RefuseBadJobText(raw, lines))
+    return false;
   const bool whole = scope == TJobReadScope::WholeJob;
   table.EmptyTable();
   if (whole && TW_Data && TW_Data->LocalDecals->Active())
     TW_Data->LocalDecals->EmptyTable();
   if (whole)
     attachedList.clear();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EFOpenError(("Cannot open " + path + ": " + file.errorString()).toStdString());
-  // Read where the file lies in the page cache when it can be mapped (the
-  // mapping lasts as long as the file stays open, past the read), else copied.
-  const qint64 size = file.size();
-  const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-  const TLineSource lines(mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
-                                                           qsizetype(size))
-                                 : file.readAll());
   TJobReader reader(path, lines, table, attachedList, scope);
   return reader.Read();
 }

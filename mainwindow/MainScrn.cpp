@@ -6,6 +6,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
+#include "JobFile.h"
 #include "KiCAD_Test.h"
 #include "LineItems.h"
 #include "Messages.h"
@@ -159,14 +160,19 @@ void TMainForm::FormShow() {
     BoardForm->show();
 
   JobFileName.clear();
+  LastJobRead = {};
   const QString first = CommandLine.value(0);
-  if (!first.isEmpty() && QFileInfo(first).isFile()) {
+  const bool firstIsFile = !first.isEmpty() && QFileInfo(first).isFile();
+  if (firstIsFile) {
     JobFileName = first;
     StartUpLog(QStringLiteral("Reading File: ") + first);
     if (MainFormHooks.LoadJob)
       MainFormHooks.LoadJob(first);
     else
       ShowMessage(QStringLiteral("Job files cannot be opened in this build: ") + first);
+    // A refused file was never opened: no name is kept for it.
+    if (LastJobRead.Refused)
+      JobFileName.clear();
     JobModified = false;
   }
 
@@ -188,6 +194,13 @@ void TMainForm::FormShow() {
               JobFileName);
         SetExitStatus(1);
       }
+      // A bill without the parts the read dropped is no success.
+      if (LastJobRead.DroppedParts > 0 || LastJobRead.PartsCut)
+        SetExitStatus(1);
+    } else if (firstIsFile) {
+      // The file was there but refused: its message said why.
+      if (MessageBatchMode())
+        SetExitStatus(1);
     } else if (MessageBatchMode()) {
       ShowMessage(QStringLiteral("Job file not found: ") + first +
                   QStringLiteral("; no CSV bill was written."));

@@ -262,10 +262,12 @@ void TMainForm::OpenBOMClick() {
 }
 
 void TMainForm::SaveJobTo(const QString &fileName) {
+  // The job takes the new name only once it is written there: after a
+  // failed save the next one still aims at the old file.
+  WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
   JobFileName = fileName;
   JobNameMadeUp = false;
   setWindowTitle(CaptionPrefix + fileName);
-  WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
   UpdateRecentFiles(fileName);
 }
 
@@ -347,6 +349,9 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
   try {
     bool readFile = false;
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
+      // A file that is no job is refused before the open job is cleared.
+      if (!asNetlist && !OpensAsNetlist(path) && RefuseBadJobFile(path))
+        return;
       ClearJob();
       if (MainTree)
         MainTree->setCurrentItem(nullptr);

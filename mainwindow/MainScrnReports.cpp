@@ -149,7 +149,9 @@ void TMainForm::SelectPrinterClick() {
   QPrintDialog *dialog = TW_Data->PrinterDialog();
   if (dialog->exec() != QDialog::Accepted)
     return;
-  DefaultPrinter = dialog->printer()->printerName();
+  // The PDF printer has no system name; it is kept by a name of its own so
+  // that the reports stop asking.
+  DefaultPrinter = ChosenPrinterName(*dialog->printer());
   SaveSettings();
 }
 

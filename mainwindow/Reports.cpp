@@ -685,6 +685,18 @@ void ShowReportPreview(TReportPreview &preview) {
     ShowPreviewDialog(preview);
 }
 
+const QString PdfPrinterName = QStringLiteral("Print to File (PDF)");
+
+QString ChosenPrinterName(const QPrinter &printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty())
+    return PdfPrinterName;
+  return printer.printerName();
+}
+
+bool PrinterPresent(const QString &name) {
+  return name == PdfPrinterName || QPrinterInfo::availablePrinterNames().contains(name);
+}
+
 bool ConfirmReportPrinter() {
   if (!DefaultPrinter.isEmpty())
     return true;
@@ -696,7 +708,11 @@ bool ConfirmBuildInfo(const QString &badCountMessage) {
     return true;
   if (BuildInfoForm->isVisible())
     BuildInfoForm->hide();
+  // The window itself says why it refuses a count, in the report's words.
+  const QString windowMessage = BuildInfoForm->BadCountMessage;
+  BuildInfoForm->BadCountMessage = badCountMessage;
   BuildInfoForm->exec();
+  BuildInfoForm->BadCountMessage = windowMessage;
   if (BuildInfoForm->BoardCountValid())
     return true;
   BuildInfoForm->show();

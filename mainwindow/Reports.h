@@ -96,6 +96,14 @@ TReportPreviewHook SetReportPreviewHook(TReportPreviewHook hook);
 // print dialog; false when the dialog was cancelled.
 bool ConfirmReportPrinter();
 
+// The name Set Default Printer keeps for the print dialog's PDF printer,
+// which has no system name.
+extern const QString PdfPrinterName; // "Print to File (PDF)"
+// The name to keep for the printer a print dialog was confirmed with.
+QString ChosenPrinterName(const QPrinter &printer);
+// Whether the kept printer is there now (the PDF printer always is).
+bool PrinterPresent(const QString &name);
+
 // The build-information step of the print commands: shows the window
 // modally; false (after the message) when its board count is no integer.
 bool ConfirmBuildInfo(const QString &badCountMessage);

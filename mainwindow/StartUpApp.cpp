@@ -41,6 +41,7 @@
 #include "ReNameList.h"
 #include "ReNum.h"
 #include "ReadGerbers.h"
+#include "Reports.h"
 #include "RunOnce.h"
 #include "Settings.h"
 #include "SrchEngUtils.h"
@@ -207,7 +208,7 @@ void DefineTables() {
 void CheckDefaultPrinter() {
   if (DefaultPrinter.isEmpty())
     return;
-  if (!QPrinterInfo::availablePrinterNames().contains(DefaultPrinter))
+  if (!PrinterPresent(DefaultPrinter))
     ShowMessage(QStringLiteral("Default Printer: ") + DefaultPrinter +
                 QStringLiteral(" Not Found."));
 }

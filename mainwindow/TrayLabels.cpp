@@ -260,7 +260,8 @@ QStringList TTrayLabelForm::SortCodeLog(const std::vector<const TTrayRow *> &row
   QStringList lines{QStringLiteral(" SortCode               Part Num        Description"), QString()};
   int n = 0;
   for (const TTrayRow *row : rows) {
-    lines << PadTo(row->SortCode, 20) + QStringLiteral("   ") + PadTo(row->PartNum, 12) +
+    // Columns are filled, never cut: a longer code or number is written whole.
+    lines << row->SortCode.leftJustified(20) + QStringLiteral("   ") + row->PartNum.leftJustified(12) +
                  QStringLiteral("   ") + row->Desc.trimmed();
     if (++n % 5 == 0)
       lines << QString();

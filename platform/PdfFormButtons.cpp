@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int PushButtonFlag = 1 << 16; // field flag bit 17
-constexpr int PrintFlag = 1 << 2;       // annotation flag bit 3
 // 50 pixels at 1000 per inch, in points.
 const char *const RedFont = "/Helv 3.6 Tf 1 0 0 rg";
 
@@ -62,6 +61,22 @@ void EnsureFormResources(QPDF &pdf) {
   }
 }
 
+// An appearance that draws nothing: a viewer without one makes its own from
+// the caption, and that would show on the page and on paper.
+QPDFObjectHandle EmptyAppearance(QPDF &pdf, double width, double height) {
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+  dict.replaceKey("/Type", Name("/XObject"));
+  dict.replaceKey("/Subtype", Name("/Form"));
+  dict.replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(
+                               QPDFObjectHandle::Rectangle(0, 0, width, height)));
+  dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, std::string());
+  stream.replaceDict(dict);
+  QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+  ap.replaceKey("/N", stream);
+  return ap;
+}
+
 QPDFObjectHandle MakeButton(QPDF &pdf, QPDFObjectHandle page, const QPDFObjectHandle::Rectangle &box,
                             const TPdfFormButton &b, int number) {
   const double l = box.llx + Points(std::min(b.Left, b.Right));
@@ -77,7 +92,8 @@ QPDFObjectHandle MakeButton(QPDF &pdf, QPDFObjectHandle page, const QPDFObjectHa
   field.replaceKey("/Subtype", Name("/Widget"));
   field.replaceKey("/FT", Name("/Btn"));
   field.replaceKey("/Ff", QPDFObjectHandle::newInteger(PushButtonFlag));
-  field.replaceKey("/F", QPDFObjectHandle::newInteger(PrintFlag));
+  // No print flag: the button is for the screen's tool tip alone.
+  field.replaceKey("/F", QPDFObjectHandle::newInteger(0));
   field.replaceKey("/T", QPDFObjectHandle::newString("Btn" + std::to_string(number)));
   // qpdf writes the text as a PDF text string (PDFDocEncoding or UTF-16),
   // escaping whatever it holds.
@@ -85,6 +101,7 @@ QPDFObjectHandle MakeButton(QPDF &pdf, QPDFObjectHandle page, const QPDFObjectHa
   field.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(
                                 QPDFObjectHandle::Rectangle(l, bot, r, t)));
   field.replaceKey("/MK", mk);
+  field.replaceKey("/AP", EmptyAppearance(pdf, r - l, t - bot));
   field.replaceKey("/DA", QPDFObjectHandle::newString(RedFont));
   field.replaceKey("/P", page);
   return pdf.makeIndirectObject(field);

@@ -2,8 +2,8 @@
 // Push-button form fields laid over the pages of a finished PDF, each with a
 // tool-tip text, so that a reader pointing at a spot of the page sees it.
 //
-// The buttons have no appearance of their own and are neither hidden nor
-// "no view" (viewers show no tool tip on hidden fields). Their rectangles
+// The buttons draw nothing (an empty appearance, not printed) and are
+// neither hidden nor "no view" (viewers show no tool tip on hidden fields). Their rectangles
 // come in canvas units: thousandths of an inch from the page's top left
 // corner, y pointing down.
 

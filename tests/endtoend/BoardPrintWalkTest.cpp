@@ -32,6 +32,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,30 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   ASSERT_EQ(doc.pageCount(), 2);
   for (int page = 0; page < 2; ++page)
     ExpectDrawingOnPage(doc, page, QStringLiteral("Board.qzv"), page == 0);
+
+  // In a poppler viewer and on paper the buttons draw nothing: each page
+  // renders as it does without its form fields, and no caption is text.
+  if (!QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+    const auto render = [&pdfFile](bool fields, int page) {
+      QProcess p;
+      QStringList args{QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"),
+                       QString::number(page), QStringLiteral("-l"), QString::number(page)};
+      if (!fields)
+        args << QStringLiteral("-hide-annotations");
+      p.start(QStringLiteral("pdftoppm"), args << pdfFile);
+      p.waitForFinished(120000);
+      return p.readAllStandardOutput();
+    };
+    for (int page = 1; page <= 2; ++page) {
+      const QByteArray without = render(false, page);
+      ASSERT_FALSE(without.isEmpty());
+      EXPECT_TRUE(render(true, page) == without) << "page " << page;
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdfFile, QStringLiteral("-")});
+    text.waitForFinished(120000);
+    EXPECT_FALSE(text.readAllStandardOutput().contains("Btn"));
+  }
 
   // Pointing at a part shows its designator, part number and description:
   // one button per part, on its side's page, over the board.

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <csignal>
+#include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using TestSupport::ReadAll;
@@ -482,6 +485,33 @@ TEST(UtilFiles, ListCopyAndDelete) {
   DeleteFilesByMask(home.Path(), "*.txt");
   EXPECT_EQ(ListFiles(dir + "*"), QStringList());
   EXPECT_TRUE(QFileInfo(dir + "folder.txt").isDir());
+}
+
+// A copy the disk cannot hold says why, in the system's words, and leaves
+// the old file. A file-size limit stands in for a full disk: the write of
+// the last bytes fails as it would there.
+TEST(UtilFiles, ACopyThatCannotBeWrittenGivesTheSystemsReason) {
+  TempHome home;
+  const QString dir = home.Path() + "/";
+  Touch(dir + "job.qzv", QByteArray(3000, 'j'));
+  Touch(dir + "old.qzv", "old");
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  QString reason;
+  try {
+    CopyFileStream(dir + "job.qzv", dir + "old.qzv");
+  } catch (const EFCreateError &e) {
+    reason = QString::fromUtf8(e.what());
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << reason.toStdString();
+  EXPECT_FALSE(reason.contains("Unknown error")) << reason.toStdString();
+  EXPECT_EQ(ReadAll(dir + "old.qzv"), "old");
 }
 
 // Pipes, sockets and broken links are no ordinary files: they stay.

@@ -393,6 +393,84 @@ TEST_F(PVDataTest, OnlyConnectedFilesAreBackedUp) {
   EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup")));
 }
 
+// A compaction that fails after its backup says so; the database stays.
+TEST_F(PVDataTest, ACompactionFailingAfterItsBackupSaysTheBackupWasMade) {
+  ASSERT_TRUE(data_.PV_Connect());
+  ASSERT_TRUE(data_.PK_Connect());
+  data_.Close();
+  const QByteArray before = TestSupport::ReadAll(pv_);
+  // The compacted copy cannot be written where a folder stands.
+  ASSERT_TRUE(QDir().mkpath(home_.File("Data/SampleTempX.db/x")));
+  TMessageRecorder messages;
+  data_.DoCompact = true;
+  data_.BackUpDir = home_.File("Data/");
+  try {
+    data_.BackCompactRepair();
+    ADD_FAILURE() << "a failed compaction was not reported";
+  } catch (const EInOutError &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Backup made, not compacted: " + pv_)) << e.what();
+    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("No backup made")) << e.what();
+  }
+  EXPECT_EQ(TestSupport::ReadAll(home_.File("Data/Backup/Sample-001.db")), before);
+  EXPECT_EQ(TestSupport::ReadAll(pv_), before);
+}
+
+// What a compaction killed midway leaves beside the database goes at the
+// next start; a copy still being written by another copy of the program
+// stays.
+TEST_F(PVDataTest, AnUnfinishedCompactedCopyIsRemovedAtStart) {
+  const QString temp = home_.File("Data/SampleTempX.db");
+  TestSupport::WriteAll(temp, QByteArray(100000, 'x'));
+  {
+    const TSharedFileLock beingWritten(temp);
+    ASSERT_TRUE(beingWritten.IsLocked());
+    ASSERT_TRUE(data_.PV_Connect());
+    EXPECT_TRUE(QFileInfo::exists(temp));
+  }
+  data_.Close();
+  ASSERT_TRUE(data_.PV_Connect());
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_TRUE(LogLines().contains("Unfinished compacted copy removed: " + temp));
+}
+
+// A kill between the backup copy and its time stamp leaves a backup newer
+// than the database but holding its bytes: the compaction still runs. A
+// newer backup of other bytes is kept, and the skipped compaction is
+// logged.
+TEST_F(PVDataTest, ABackupNewerThanTheDatabaseIsComparedByItsBytes) {
+  const char *freePages = "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                          "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Scratch SELECT "
+                          "printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;";
+  ExecSql(pv_, freePages);
+  ASSERT_TRUE(data_.PV_Connect());
+  ASSERT_TRUE(data_.PK_Connect());
+  data_.Close();
+  const QString backup = home_.File("Data/Backup/Sample-001.db");
+  for (const bool sameBytes : {true, false}) {
+    SCOPED_TRACE(sameBytes);
+    ExecSql(pv_, freePages); // something for the compaction to change
+    const QByteArray database = TestSupport::ReadAll(pv_);
+    const QByteArray held = sameBytes ? database : QByteArray("an older copy");
+    QDir(home_.File("Data/Backup")).removeRecursively();
+    QDir().mkpath(home_.File("Data/Backup"));
+    TestSupport::WriteAll(backup, held);
+    QFile stamp(backup);
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    stamp.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+    stamp.close();
+    TMessageRecorder messages;
+    data_.DoCompact = true;
+    data_.BackUpDir = home_.File("Data/");
+    EXPECT_TRUE(data_.BackCompactRepair()); // the package library is compacted either way
+    EXPECT_EQ(TestSupport::ReadAll(backup), held);
+    EXPECT_EQ(TestSupport::ReadAll(pv_) == database, !sameBytes) << "compacted only after a backup";
+    EXPECT_EQ(LogLines().contains("No backup made, not compacted: " + pv_), !sameBytes);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    SQLite::Database db(pv_.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+  }
+}
+
 TEST(PVDataNames, MakeTempXName) {
   EXPECT_EQ(TPVData::MakeTempXName("/data/Parts.mdb"), "/data/PartsTempX.mdb");
   EXPECT_EQ(TPVData::MakeTempXName("/data/My.Parts.db"), "/data/My.PartsTempX.db");

@@ -2,6 +2,10 @@
 #include "Checked.h"
 #include "LineItemFixture.h"
 #include "MainScrn.h"
+#include "Reports.h"
+
+#include <QTest>
+#include <QTimer>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -118,6 +122,42 @@ TEST_F(BuildInfoTest, LettersInTheBoardCountKeepTheWindowOpen) {
   form_->BrdCount->setText("3");
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(form_->Boards(), 3);
+}
+
+
+TEST_F(BuildInfoTest, ARefusedBoardCountSaysWhyInTheWordsOfWhatOpenedTheWindow) {
+  MixedJob();
+  // Typed as a user would, then OK clicked; the count mended, OK again.
+  const auto typeAndConfirm = [this](const char *count) {
+    form_->BrdCount->selectAll();
+    QTest::keyClicks(form_->BrdCount, QString::fromLatin1(count));
+    QTest::mouseClick(form_->OKBtn, Qt::LeftButton);
+  };
+  struct TCase {
+    const char *opener; // "" for the window alone
+    const char *message;
+  } cases[] = {{"", "Invalid Board Count in Board Information Screen."},
+               {"Invalid Board Count in Board Information Screen.",
+                "Invalid Board Count in Board Information Screen."},
+               {"Bad Board Quantity", "Bad Board Quantity"}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.message);
+    messages_.Clear();
+    bool stillOpen = false;
+    QTimer::singleShot(0, form_.get(), [&] {
+      typeAndConfirm("2x");
+      stillOpen = form_->isVisible();
+      typeAndConfirm("3");
+    });
+    if (*c.opener) {
+      EXPECT_TRUE(ConfirmBuildInfo(QString::fromLatin1(c.opener)));
+    } else {
+      form_->exec();
+    }
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(messages_.Texts(), QStringList{QString::fromLatin1(c.message)});
+    EXPECT_EQ(form_->Boards(), 3);
+  }
 }
 
 } // namespace

@@ -534,16 +534,18 @@ TEST_F(JobFileTest, NewerOrEmptyFilesAreRefused) {
   struct Case {
     const char *text;
     const char *message;
+    bool kept; // a file that is no job leaves the table as it was
   } cases[] = {
       {"*VERSION=0.6\r\n*BOM\r\n",
-       "File Version = 0.6\n\rProgram Version = 0.56\n\rTarnwick Update Required."},
+       "File Version = 0.6\n\rProgram Version = 0.56\n\rTarnwick Update Required.", false},
       {"*VERSION=0.57\r\n*BOM\r\n",
-       "File Version = 0.57\n\rProgram Version = 0.56\n\rTarnwick Update Required."},
-      {"*VERSION=0.56\r\n", "Bad or Empty File Detected."},
-      {"", "Bad or Empty File Detected."},
+       "File Version = 0.57\n\rProgram Version = 0.56\n\rTarnwick Update Required.", false},
+      {"*VERSION=0.56\r\n", "Bad or Empty File Detected.", true},
+      {"", "Bad or Empty File Detected.", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
+    Bom().EmptyTable();
     AddPart(Bom(), SampleParts()[0]);
     const QString path = home.File(QStringLiteral("bad.qzv"));
     TestSupport::WriteAll(path, c.text);
@@ -552,8 +554,8 @@ TEST_F(JobFileTest, NewerOrEmptyFilesAreRefused) {
     JobFileName.clear();
     EXPECT_FALSE(ReadJobFile(path, Bom(), list));
     EXPECT_EQ(messages.Texts(), QStringList{QString::fromLatin1(c.message)});
-    EXPECT_EQ(Bom().RecordCount(), 0);
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(Bom().RecordCount(), c.kept ? 1 : 0);
+    EXPECT_EQ(list.isEmpty(), !c.kept);
     EXPECT_TRUE(JobFileName.isEmpty());
   }
 }
@@ -938,11 +940,14 @@ TEST_F(JobFileTest, DuplicateDesignatorsAndBadOnesAreReported) {
   EXPECT_EQ(ReadPart(Bom()).Side, QStringLiteral("T")); // "X" reads as top
   EXPECT_EQ(ReadPart(Bom()).Placed, QStringLiteral("U"));
   EXPECT_EQ(messages.Texts(),
-            (QStringList{QStringLiteral("Deleting Part. Bad Reference Designator: R#"),
-                         QStringLiteral("Errors in .QZV file. See ") +
-                             QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral(".")}));
+            (QStringList{QStringLiteral("Deleting 1 Part(s). Bad Reference Designators.\n"
+                                        "Errors in .QZV file. See ") +
+                         QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral(".")}));
   EXPECT_TRUE(ReadTextFile(InBomLogPath())
                   .contains(QStringLiteral("*** Duplicate RefDes in above Line. R1  ***")));
+  EXPECT_TRUE(ReadTextFile(InBomLogPath())
+                  .contains(QStringLiteral("*** Deleting Part. Bad Reference Designator: R#")));
+  EXPECT_EQ(LastJobRead.DroppedParts, 1);
 }
 
 // Files of older versions may hold a part number or part type longer than
@@ -1167,3 +1172,108 @@ TEST_F(JobFileTest, OptionTextsAndPackageNamesReadBackWhole) {
 }
 
 } // namespace
+
+// A file that is no job (a binary library, a text without a parts section)
+// is refused with one message before anything is cleared; text that reads as
+// the oldest format but holds no designators gives one message with the
+// count, each line in the read log.
+TEST_F(JobFileTest, FilesThatAreNoJobSayItOnceAndLoseNothing) {
+  QByteArray binary;
+  for (int i = 0; i < 40000; ++i)
+    binary += char((i * 37) % 256);
+  struct TCase {
+    const char *name;
+    QByteArray bytes;
+  } refused[] = {
+      {"binary with NUL bytes", binary},
+      {"a version line and no parts section",
+       "*VERSION=0.56\r\nthis line is longer than twenty characters\r\n"},
+  };
+  for (const TCase &c : refused) {
+    SCOPED_TRACE(c.name);
+    Bom().EmptyTable();
+    AddPart(Bom(), SampleParts()[0]);
+    const QString path = home.File(QStringLiteral("lib.bin"));
+    TestSupport::WriteAll(path, c.bytes);
+    JobFileName = QStringLiteral("open.qzv");
+    QStringList list{QStringLiteral("\"a.txt\"  \"kept\"")};
+    TMessageRecorder messages;
+    EXPECT_FALSE(ReadJobFile(path, Bom(), list));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad or Empty File Detected.")});
+    EXPECT_TRUE(LastJobRead.Refused);
+    EXPECT_EQ(Bom().RecordCount(), 1);
+    EXPECT_EQ(list.size(), 1);
+    EXPECT_EQ(JobFileName, QStringLiteral("open.qzv"));
+  }
+
+  // Text without NUL bytes and without a version line: every line a part
+  // whose designator has no letters.
+  QByteArray text;
+  for (int i = 0; i < 2744; ++i)
+    text += "#### ~~~~~~~~ !!!!!!!! " + QByteArray::number(i) + "\r\n";
+  const QString path = home.File(QStringLiteral("junk.txt"));
+  TestSupport::WriteAll(path, text);
+  TMessageRecorder messages;
+  QStringList list;
+  EXPECT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(Bom().RecordCount(), 0);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Deleting 2744 Part(s). Bad Reference Designators.\n"
+                                       "Errors in .QZV file. See ") +
+                        QDir::toNativeSeparators(InBomLogPath()) + QStringLiteral(".")});
+  EXPECT_EQ(LastJobRead.DroppedParts, 2744);
+  EXPECT_EQ(ReadTextFile(InBomLogPath()).count(QStringLiteral("Bad Reference Designator: ")), 2744);
+}
+
+// A copy of a job that stops early (a cut download, a full disk) says
+// where it stops and what was read; its log never reads "No Errors
+// Detected.". The whole file reads without a word.
+TEST_F(JobFileTest, ACutJobSaysWhichSectionWasCutAndWhatWasRead) {
+  for (int i = 1; i <= 3; ++i)
+    AddPart(Bom(), PlainPart(QStringLiteral("R%1").arg(i), i * 10, 0));
+  AddDecal(QStringLiteral("UNASSIGNED"), 10);
+  WriteTextLines(AttachedFileTextPath(0), QStringList(40, QStringLiteral("QUJDREVGR0hJSktMTU5PUA==")));
+  attached = QStringList{QStringLiteral("\"notes.txt\"  \"notes\"")};
+  const QString whole = home.File(QStringLiteral("whole.qzv"));
+  WriteJobFile(whole, Bom(), attached);
+  const QByteArray bytes = TestSupport::ReadAll(whole);
+  const qsizetype attachedAt = bytes.indexOf("*ATTACHEDFILE*");
+  const qsizetype decalsAt = bytes.indexOf("*DECALS");
+  ASSERT_GT(attachedAt, 0);
+  const QString log = QDir::toNativeSeparators(InBomLogPath());
+  struct TCase {
+    qsizetype length;
+    const char *message; // "" for none
+    int parts;
+  } cases[] = {
+      {100, "File Ends Early in Section *BOM. Read: 1 Part(s), 0 Package Record(s), 0 Attached "
+            "File(s).\nErrors in .QZV file. See ",
+       1},
+      {decalsAt + 12, "File Ends Early in Section *DECALS. Read: 3 Part(s), 0 Package Record(s), "
+                      "0 Attached File(s).\nErrors in .QZV file. See ",
+       3},
+      {attachedAt + 200, "File Ends Early in Section *ATTACHEDFILE*. Read: 3 Part(s), 1 Package "
+                         "Record(s), 1 Attached File(s).\nErrors in .QZV file. See ",
+       3},
+      {bytes.size(), "", 3},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.length);
+    const QString path = home.File(QStringLiteral("cut.qzv"));
+    TestSupport::WriteAll(path, bytes.left(c.length));
+    TMessageRecorder messages;
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, *data->TempTable, list));
+    EXPECT_EQ(data->TempTable->RecordCount(), c.parts);
+    const QString logText = ReadTextFile(InBomLogPath());
+    if (*c.message) {
+      EXPECT_EQ(messages.Texts(),
+                QStringList{QString::fromLatin1(c.message) + log + QStringLiteral(".")});
+      EXPECT_FALSE(logText.contains(QStringLiteral("No Errors Detected.")));
+      EXPECT_TRUE(logText.contains(QStringLiteral("*** File Ends Early in Section ")));
+    } else {
+      EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+      EXPECT_TRUE(logText.contains(QStringLiteral("No Errors Detected.")));
+    }
+  }
+}

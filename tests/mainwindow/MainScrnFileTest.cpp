@@ -347,6 +347,57 @@ TEST_F(FileMenuTest, RefusedFileLeavesNoNameToSaveOver) {
   EXPECT_EQ(TestSupport::ReadAll(newer), QByteArray("*VERSION=0.9\r\n*BOM\r\n"));
 }
 
+// A file that is no job is refused before the open job is touched: the
+// parts, the name, the caption and the recent list stay.
+TEST_F(FileMenuTest, AFileThatIsNoJobLeavesTheOpenJobAsItWas) {
+  const QString a = MakeJob("a.qzv", "A1");
+  form->LoadJob(a);
+  const QString caption = form->windowTitle();
+  const QStringList recent = form->RecentFiles();
+  QByteArray binary(5000, '\0');
+  for (int i = 0; i < binary.size(); i += 7)
+    binary[i] = char(i % 251 + 1);
+  const QString library = home.File("library.lib");
+  TestSupport::WriteAll(library, binary);
+  TMessageRecorder messages;
+  answers << library;
+  form->OpenBOM->trigger();
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad or Empty File Detected.")});
+  EXPECT_EQ(JobFileName, a);
+  EXPECT_EQ(form->windowTitle(), caption);
+  EXPECT_EQ(form->RecentFiles(), recent);
+  ASSERT_EQ(data.BOMTable->RecordCount(), 1);
+  data.BOMTable->First();
+  EXPECT_EQ(data.BOMTable->FieldByName("RefStr").AsString(), QStringLiteral("A1"));
+}
+
+// A save that fails says why and changes nothing: the job keeps its name
+// and caption, and the next Save goes to the old file.
+TEST_F(FileMenuTest, AFailedSaveAsKeepsTheOldName) {
+  const QString a = MakeJob("a.qzv", "A1");
+  form->LoadJob(a);
+  const QString caption = form->windowTitle();
+  const QStringList recent = form->RecentFiles();
+  TMessageRecorder messages;
+  const QString nowhere = home.File("no/such/folder/b.qzv");
+  answers << nowhere;
+  form->SaveAsBtn->trigger();
+  ASSERT_EQ(messages.Texts().size(), 1);
+  EXPECT_TRUE(messages.Texts()[0].contains(nowhere)) << messages.Texts()[0].toStdString();
+  EXPECT_EQ(JobFileName, a);
+  EXPECT_EQ(form->windowTitle(), caption);
+  EXPECT_EQ(form->RecentFiles(), recent);
+  EXPECT_FALSE(QFile::exists(nowhere));
+
+  const size_t asked = dialogs.size();
+  AddPart(QStringLiteral("A2"));
+  form->SaveBtn->trigger();
+  EXPECT_EQ(dialogs.size(), asked) << "Save goes to the old file without asking";
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(a, *data.BOMTable, list));
+  EXPECT_EQ(data.BOMTable->RecordCount(), 2);
+}
+
 TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   const QString net = home.File("board.net");
   TestSupport::WriteAll(net, "netlist");

@@ -165,6 +165,37 @@ TEST_F(ReportsTest, SectionFilterTakesTheRightParts) {
   EXPECT_EQ(ByPart(more, "PN-2").Find, 4);
 }
 
+TEST_F(ReportsTest, RowsCarryEveryJobTextWhole) {
+  // Each text as long as its job field holds.
+  const QString longPn = QStringLiteral("ABCDEFGHIJ-KLMNOPQRST-UVWXYZ-0123456789");
+  const QString twinA = QStringLiteral("ABCDEFGHIJ-KLMNOPQRST-UV-A");
+  const QString twinB = QStringLiteral("ABCDEFGHIJ-KLMNOPQRST-UV-B");
+  const QString longValue = QString(80, u'V');
+  const QString longDesc = QString(131, u'D') + u'!';
+  AddPart({.Ref = "R1", .PartNum = longPn, .Desc = longDesc});
+  AddPart({.Ref = "R2", .PartNum = twinA});
+  AddPart({.Ref = "R3", .PartNum = twinB});
+  AddPart({.Ref = "R4", .PartNum = "UNASSIGNED", .Value = longValue});
+  AddMrp(longPn, "R0603", "R0603", "RES|10K|A6");
+  BuildLineItemModel(1);
+  FillPurchasingSections();
+  const std::vector<TRow> rows = ReportRows();
+  ASSERT_EQ(rows.size(), 4u);
+  const QString whole[] = {longPn, twinA, twinB, longValue};
+  for (const QString &pn : whole)
+    EXPECT_EQ(ByPart(rows, pn.toLatin1().constData()).PartNumber, pn);
+  EXPECT_EQ(ByPart(rows, longPn.toLatin1().constData()).Desc, longDesc);
+  EXPECT_TRUE(ByPart(rows, longPn.toLatin1().constData()).PartOK); // found by its whole number
+  EXPECT_EQ(ByPart(rows, twinB.toLatin1().constData()).SortCode, twinB);
+  EXPECT_EQ(ByPart(rows, longValue.toLatin1().constData()).SortCode, longValue);
+  TDataTable &t = *data_.ReportTable;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName(QStringLiteral("Part_Number")).AsString() == longValue) {
+      EXPECT_EQ(t.FieldByName(QStringLiteral("Value")).AsString(), longValue);
+    }
+  }
+}
+
 TEST_F(ReportsTest, PurchasingBillIsOrderedByPartNumberAndRenumbered) {
   AddPart({.Ref = "R1", .PartNum = "PN-Z"});
   AddPart({.Ref = "R2", .PartNum = "PN-A"});

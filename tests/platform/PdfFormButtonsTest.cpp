@@ -7,6 +7,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,4 +117,51 @@ TEST_F(PdfFormButtonsTest, BadInputIsRefusedAndLeavesNoFile) {
   EXPECT_THROW(WritePdfFormButtons(PlainPdf(1), {},
                                    dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))),
                EPdfFormError);
+}
+
+namespace {
+
+// The output of a poppler tool run on the file; "" when it is not installed.
+QByteArray Poppler(const QString &tool, QStringList arguments) {
+  if (QStandardPaths::findExecutable(tool).isEmpty())
+    return {};
+  QProcess p;
+  p.start(tool, arguments);
+  p.waitForFinished(60000);
+  return p.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST_F(PdfFormButtonsTest, ButtonsDrawNothingOnScreenOrPaperAndKeepTheirToolTips) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    GTEST_SKIP() << "poppler-utils not installed";
+  const QByteArray plain = PlainPdf(1);
+  std::vector<TPdfPageButtons> pages(1);
+  // Over the drawn square and beside it, small and large.
+  pages[0].push_back({900, 900, 3100, 3100, QStringLiteral("R1  PN-1\r\nRES")});
+  pages[0].push_back({5000, 5000, 5100, 5100, QStringLiteral("C2  PN-2\r\nCAP")});
+  const QString without = dir_.filePath(QStringLiteral("plain.pdf"));
+  const QString with = dir_.filePath(QStringLiteral("buttons.pdf"));
+  QFile file(without);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(plain);
+  file.close();
+  WritePdfFormButtons(plain, pages, with);
+
+  const auto render = [](const QString &pdf) {
+    return Poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), pdf});
+  };
+  const QByteArray page = render(without);
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_TRUE(render(with) == page) << "the page with its buttons renders as the page alone";
+  EXPECT_FALSE(Poppler(QStringLiteral("pdftotext"), {with, QStringLiteral("-")}).contains("Btn"));
+
+  const TPdfJson pdf = ReadPdfJson(with);
+  ASSERT_EQ(pdf.Fields.size(), 2u);
+  for (const TPdfJsonField &f : pdf.Fields) {
+    EXPECT_EQ(f.AnnotationFlags & 4, 0) << "not printed";
+    EXPECT_TRUE(f.AlternativeName.startsWith(u'R') || f.AlternativeName.startsWith(u'C'));
+  }
 }
