@@ -10,7 +10,9 @@
 #include "Messages.h"
 #include "PackExchange.h"
 #include "PackageEditor.h"
+#include "PackModeless.h"
 #include "PackageIO.h"
+#include "PinPad.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -18,8 +20,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSlider>
 #include <QTest>
+#include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -208,6 +213,117 @@ TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
   for (const QString &m : messages.Texts())
     EXPECT_FALSE(m.startsWith("Bad") || m.startsWith("Failed") || m.startsWith("Invalid"))
         << m.toStdString();
+}
+
+// Every control state a user sees, by object name.
+QStringList ControlStates(const QWidget &w) {
+  QStringList states;
+  for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
+    if (b->isCheckable())
+      states << b->objectName() + "=" + (b->isChecked() ? "on" : "off");
+  for (const QSlider *s : w.findChildren<QSlider *>())
+    states << s->objectName() + "=" + QString::number(s->value());
+  for (const QLineEdit *e : w.findChildren<QLineEdit *>())
+    if (!e->objectName().isEmpty())
+      states << e->objectName() + "=" + e->text();
+  states.sort();
+  return states;
+}
+
+// Types the letter in the editor and the rest of the line in the command window.
+void Command(const QString &line) {
+  auto *timer = new QTimer;
+  timer->setInterval(5);
+  const QString rest = line.mid(1);
+  QObject::connect(timer, &QTimer::timeout, [timer, rest] {
+    if (!PackModelessForm->isVisible())
+      return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::keyClicks(PackModelessForm->UserText, rest);
+    QTest::keyClick(PackModelessForm->UserText, Qt::Key_Return);
+  });
+  timer->start();
+  PackageEditForm->setFocus();
+  QTest::keyClicks(PackageEditForm, line.left(1));
+}
+
+TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers) {
+  TMessageRecorder messages;
+  TPackageEditForm &f = *PackageEditForm;
+  ASSERT_TRUE(PinPadForm);
+
+  // A new package: other pad rules, THT leads with square pads, then Cancel.
+  QStringList first;
+  Edit("", "NEW-1", [&] {
+    first = ControlStates(f);
+    QTest::mouseClick(f.lsTHTStrBtn, Qt::LeftButton);
+    QTest::mouseClick(f.DefThTRect, Qt::LeftButton);
+    QTabBar *tabs = f.EditorTabCtrl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(f.EditorTabCtrl->indexOf(f.DecalPage)).center());
+    for (auto [bar, value] : {std::pair{f.ToeBar, 40}, {f.HeelBar, 50}, {f.SideBar, 60}}) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(1, bar->height() / 2));
+      QTest::keyClick(bar, Qt::Key_Home);
+      for (int i = 0; i < value; ++i)
+        QTest::keyClick(bar, Qt::Key_Right);
+    }
+    EXPECT_EQ(f.ToeBar->value(), 40);
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+  // The next new package starts as the first did, with the rule file's pads.
+  Edit("", "NEW-2", [&] {
+    EXPECT_EQ(ControlStates(f), first);
+    EXPECT_EQ(f.ToeBar->value(), 30);
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+
+  // A pin edited in the pin and pad window by clicks and typed text, then saved.
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    if (!f.PinShapeDetails->isChecked())
+      QTest::mouseClick(f.PinShapeDetails, Qt::LeftButton);
+    ASSERT_TRUE(PinPadForm->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(PinPadForm));
+    QTest::mouseClick(PinPadForm->CurPinEdit, Qt::LeftButton);
+    PinPadForm->CurPinEdit->selectAll();
+    QTest::keyClicks(PinPadForm->CurPinEdit, "2");
+    QTest::keyClick(PinPadForm->CurPinEdit, Qt::Key_Return);
+    QTest::mouseClick(PinPadForm->PinXPosEdit, Qt::LeftButton);
+    PinPadForm->PinXPosEdit->selectAll();
+    QTest::keyClicks(PinPadForm->PinXPosEdit, "3.5mm");
+    EXPECT_FALSE(PackModelessForm->isVisible());
+    QTest::mouseClick(PinPadForm->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+  });
+  TID_Package saved;
+  ASSERT_TRUE(Returned(saved));
+  const auto pin2 = std::find_if(saved.Leads.begin(), saved.Leads.end(),
+                                 [](const TLeadRec &l) { return l.Name == "2"; });
+  ASSERT_NE(pin2, saved.Leads.end());
+  EXPECT_EQ(pin2->XPosition, 3500);
+  EXPECT_TRUE(pin2->LockedPos);
+
+  // Pins sent thousands of metres apart: each move is refused with one
+  // message and the editor, the main window and the next opening go on.
+  messages.Clear();
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    for (const QString &pin : {QStringLiteral("1"), QStringLiteral("2")}) {
+      const int before = int(messages.Texts().size());
+      Command("p " + pin);
+      ASSERT_TRUE(f.PickActive);
+      Command(pin == "1" ? "s 80000000 0" : "s -80000000 0");
+      QTest::keyClick(&f, Qt::Key_Space);
+      QTest::qWait(250); // refresh ticks
+      EXPECT_EQ(int(messages.Texts().size()), before + 1) << messages.Texts().join('|').toStdString();
+    }
+    EXPECT_TRUE(f.RefreshTimer->isActive());
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+  EXPECT_TRUE(MainForm->isVisible());
+  Edit("", "NEW-3", [&] { QTest::mouseClick(f.CancelBtn, Qt::LeftButton); });
+  EXPECT_EQ(messages.Texts().size(), 2);
+  for (const QString &m : messages.Texts())
+    EXPECT_TRUE(m.startsWith("Position Out of Range")) << m.toStdString();
 }
 
 } // namespace
