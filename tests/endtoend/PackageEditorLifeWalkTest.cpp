@@ -3,6 +3,9 @@
 // the import folder and the name set, the editor shown modally. Saved and
 // cancelled edits, a package exported to Packages/ and imported again, and a
 // pin wizard dropped into Data/PinWizards/ and picked from the list.
+// Clicks go through the window system, where a modal window blocks the others.
+#define QTEST_QPA_MOUSE_HANDLING
+
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
@@ -11,6 +14,7 @@
 #include "PackExchange.h"
 #include "PackageEditor.h"
 #include "PackModeless.h"
+#include "PackageEditorWalkSupport.h"
 #include "PackageIO.h"
 #include "PinPad.h"
 #include "StartUp.h"
@@ -24,6 +28,7 @@
 #include <QTest>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -218,35 +223,20 @@ TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
 // Every control state a user sees, by object name.
 QStringList ControlStates(const QWidget &w) {
   QStringList states;
+  // The window's own controls, not those of the windows it holds.
   for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
-    if (b->isCheckable())
+    if (b->isCheckable() && b->window() == &w)
       states << b->objectName() + "=" + (b->isChecked() ? "on" : "off");
   for (const QSlider *s : w.findChildren<QSlider *>())
     states << s->objectName() + "=" + QString::number(s->value());
   for (const QLineEdit *e : w.findChildren<QLineEdit *>())
-    if (!e->objectName().isEmpty())
+    if (!e->objectName().isEmpty() && e->window() == &w)
       states << e->objectName() + "=" + e->text();
   states.sort();
   return states;
 }
 
-// Types the letter in the editor and the rest of the line in the command window.
-void Command(const QString &line) {
-  auto *timer = new QTimer;
-  timer->setInterval(5);
-  const QString rest = line.mid(1);
-  QObject::connect(timer, &QTimer::timeout, [timer, rest] {
-    if (!PackModelessForm->isVisible())
-      return;
-    timer->stop();
-    timer->deleteLater();
-    QTest::keyClicks(PackModelessForm->UserText, rest);
-    QTest::keyClick(PackModelessForm->UserText, Qt::Key_Return);
-  });
-  timer->start();
-  PackageEditForm->setFocus();
-  QTest::keyClicks(PackageEditForm, line.left(1));
-}
+using PackWalk::Command;
 
 TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers) {
   TMessageRecorder messages;
@@ -262,10 +252,10 @@ TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers
     QTabBar *tabs = f.EditorTabCtrl->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {},
                       tabs->tabRect(f.EditorTabCtrl->indexOf(f.DecalPage)).center());
-    for (auto [bar, value] : {std::pair{f.ToeBar, 40}, {f.HeelBar, 50}, {f.SideBar, 60}}) {
-      QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(1, bar->height() / 2));
-      QTest::keyClick(bar, Qt::Key_Home);
-      for (int i = 0; i < value; ++i)
+    // From 30, one step a key.
+    for (auto [bar, steps] : {std::pair{f.ToeBar, 10}, {f.HeelBar, 20}, {f.SideBar, 30}}) {
+      bar->setFocus();
+      for (int i = 0; i < steps; ++i)
         QTest::keyClick(bar, Qt::Key_Right);
     }
     EXPECT_EQ(f.ToeBar->value(), 40);
@@ -279,29 +269,43 @@ TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers
   });
 
   // A pin edited in the pin and pad window by clicks and typed text, then saved.
+  int edited = -1;
   Edit("package_0.52.txt", "SOIC-8 Test", [&] {
     if (!f.PinShapeDetails->isChecked())
       QTest::mouseClick(f.PinShapeDetails, Qt::LeftButton);
     ASSERT_TRUE(PinPadForm->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(PinPadForm));
-    QTest::mouseClick(PinPadForm->CurPinEdit, Qt::LeftButton);
-    PinPadForm->CurPinEdit->selectAll();
-    QTest::keyClicks(PinPadForm->CurPinEdit, "2");
-    QTest::keyClick(PinPadForm->CurPinEdit, Qt::Key_Return);
+    // Ctrl+click pin 2 in the view, type its new X into the pin window, save.
+    const auto lead = std::find_if(f.Ed.CurPackage.Leads.begin(), f.Ed.CurPackage.Leads.end(),
+                                   [](const TLeadRec &l) { return l.Name == "2"; });
+    ASSERT_NE(lead, f.Ed.CurPackage.Leads.end());
+    const QPoint at(ViewPortX(f.PackageViewPort, lead->XPosition),
+                    ViewPortY(f.PackageViewPort, lead->YPosition));
+    f.PackageImageMouseMove(at);
+    QTest::mouseClick(f.PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(PinPadForm->CurPinEdit->text(), "P:2");
+    edited = PinPadForm->CurrentLead;
     QTest::mouseClick(PinPadForm->PinXPosEdit, Qt::LeftButton);
-    PinPadForm->PinXPosEdit->selectAll();
-    QTest::keyClicks(PinPadForm->PinXPosEdit, "3.5mm");
+    ASSERT_EQ(PinPadForm->focusWidget(), PinPadForm->PinXPosEdit);
+    QWindow *window = PinPadForm->windowHandle();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("3.5mm"))
+      QTest::keyClick(window, c);
+    EXPECT_EQ(PinPadForm->PinXPosEdit->text(), "3.5mm");
     EXPECT_FALSE(PackModelessForm->isVisible());
     QTest::mouseClick(PinPadForm->SaveBtn, Qt::LeftButton);
+    // Save lights up at the next refresh tick.
+    for (int i = 0; i < 100 && !f.CloseBtn->isEnabled(); ++i)
+      QTest::qWait(20);
+    ASSERT_TRUE(f.CloseBtn->isEnabled());
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
   });
   TID_Package saved;
   ASSERT_TRUE(Returned(saved));
-  const auto pin2 = std::find_if(saved.Leads.begin(), saved.Leads.end(),
-                                 [](const TLeadRec &l) { return l.Name == "2"; });
-  ASSERT_NE(pin2, saved.Leads.end());
-  EXPECT_EQ(pin2->XPosition, 3500);
-  EXPECT_TRUE(pin2->LockedPos);
+  ASSERT_TRUE(edited >= 0 && edited < int(saved.Leads.size()));
+  EXPECT_EQ(saved.Leads[size_t(edited)].Name, "2");
+  EXPECT_EQ(saved.Leads[size_t(edited)].XPosition, 3500);
+  EXPECT_TRUE(saved.Leads[size_t(edited)].LockedPos);
 
   // Pins sent thousands of metres apart: each move is refused with one
   // message and the editor, the main window and the next opening go on.

@@ -781,6 +781,8 @@ TEST(PackageIO, PinCountsAboveTheLimitAndNegativeDotGridsAreRefused) {
        tooMany.arg(10'001)},
       {"pins of all groups",
        [](TID_Package &p) {
+         for (TLeadGroupRec &g : p.LeadGroups)
+           g.PinCount = 0;
          p.LeadGroups[0].PinCount = 6000;
          p.LeadGroups.push_back(p.LeadGroups[0]);
        },
@@ -804,6 +806,8 @@ TEST(PackageIO, PinCountsAboveTheLimitAndNegativeDotGridsAreRefused) {
   }
   // At the limit the package reads.
   TID_Package full = original;
+  for (TLeadGroupRec &g : full.LeadGroups)
+    g.PinCount = 0;
   full.LeadGroups[0].PinCount = 10'000;
   full.Leads.resize(10'000);
   TID_Package p;

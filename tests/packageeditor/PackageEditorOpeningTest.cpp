@@ -31,13 +31,14 @@ std::string Text(const QRect &r) {
 // Every control state a user sees, by object name.
 QStringList ControlStates(const QWidget &w) {
   QStringList states;
+  // The window's own controls, not those of the windows it holds.
   for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
-    if (b->isCheckable())
+    if (b->isCheckable() && b->window() == &w)
       states << b->objectName() + QStringLiteral("=") + (b->isChecked() ? "on" : "off");
   for (const QSlider *s : w.findChildren<QSlider *>())
     states << s->objectName() + QStringLiteral("=") + QString::number(s->value());
   for (const QLineEdit *e : w.findChildren<QLineEdit *>())
-    if (!e->objectName().isEmpty())
+    if (!e->objectName().isEmpty() && e->window() == &w)
       states << e->objectName() + QStringLiteral("=") + e->text();
   states.sort();
   return states;
@@ -74,12 +75,13 @@ TEST_F(EditorOpeningTest, ASecondOpeningStartsAsAFreshProgramsFirst) {
     QTest::mouseClick(F().lsTHTStrBtn, Qt::LeftButton);
     QTest::mouseClick(F().DefThTRect, Qt::LeftButton);
     F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
-    for (auto [bar, value] : {std::pair{F().ToeBar, 40}, {F().HeelBar, 50}, {F().SideBar, 60}}) {
+    // From 30, one step a key.
+    for (auto [bar, steps] : {std::pair{F().ToeBar, 10}, {F().HeelBar, 20}, {F().SideBar, 30}}) {
       bar->setFocus();
-      QTest::keyClick(bar, Qt::Key_Home);
-      for (int i = 0; i < value; ++i)
+      for (int i = 0; i < steps; ++i)
         QTest::keyClick(bar, Qt::Key_Right);
     }
+    EXPECT_EQ(F().ToeBar->value(), 40);
     EXPECT_EQ(F().SideBar->value(), 60);
     QTest::mouseClick(F().Pin1Square, Qt::LeftButton);
   });
