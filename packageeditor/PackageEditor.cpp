@@ -99,7 +99,8 @@ void TPackageEditForm::PlaceOpeningWindows() {
   QMargins pinPadFrame;
   QRect pinPad;
   if (PinPadForm) {
-    PinPadForm->resize(PinPadForm->size().expandedTo(PinPadForm->sizeHint()));
+    // Its size is not kept in the settings: it opens at the size its controls ask.
+    PinPadForm->resize(PinPadForm->sizeHint());
     pinPadFrame = FrameMargins(PinPadForm);
     pinPad = PinPadForm->geometry().marginsAdded(pinPadFrame);
   }
