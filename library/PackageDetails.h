@@ -31,6 +31,10 @@ enum TDefTHTSape : int32_t { dthtAsPin, dthtRound, dthtRect, dthtRRect };
 enum TLeadStyle : int32_t { lsSMTGW, lsSMTFlat, lsEndCap, lsBall, lsJL, lsTHTStr, lsTHT90 };
 
 // One lead group: a set of leads generated together.
+// The most pins (and lead groups) a package may have: a package text asking
+// for more is refused before anything is built.
+constexpr int32_t MaxPackagePins = 10000;
+
 struct TLeadGroupRec {
   QString Desc;
   TLeadArrayStype Shape = ptGW;

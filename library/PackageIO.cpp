@@ -315,6 +315,23 @@ const QString DamagedMessage = QStringLiteral("Package Data Damaged. Can Not Rea
 struct ECutOff {};
 // A value no writer produces (a shape type the drawing engine does not know).
 struct EDamaged {};
+// More pins than a package may have, or a dot grid no view can draw.
+struct EOutOfRange {
+  QString Message;
+};
+
+void CheckPinCount(int64_t count) {
+  if (count > MaxPackagePins)
+    throw EOutOfRange{QStringLiteral("Too Many Pins: %1 (at most %2). Can Not Read")
+                          .arg(count)
+                          .arg(MaxPackagePins)};
+}
+
+void CheckGridDot(int32_t spacing) {
+  if (spacing < 0)
+    throw EOutOfRange{
+        QStringLiteral("Bad Grid Dot Spacing: %1. Can Not Read").arg(spacing)};
+}
 
 bool IsLineEnd(QChar c) {
   return c == QLatin1Char('\r') || c == QLatin1Char('\n');
@@ -643,14 +660,21 @@ void TPackageTextReader::ReadPackageText() {
 
   ReadLine();
   const int32_t groupCount = Count();
+  CheckPinCount(groupCount);
   p_.LeadGroups.clear();
+  int64_t pins = 0;
   for (int32_t i = 0; i < groupCount; ++i) {
     p_.LeadGroups.emplace_back();
     ReadLeadGroup(p_.LeadGroups.back());
+    const TLeadGroupRec &g = p_.LeadGroups.back();
+    CheckPinCount(g.RowCount);
+    pins += std::max(0, g.PinCount);
+    CheckPinCount(pins);
   }
 
   ReadLine();
   const int32_t leadCount = Count();
+  CheckPinCount(leadCount);
   p_.Leads.clear();
   for (int32_t i = 0; i < leadCount; ++i) {
     p_.Leads.emplace_back();
@@ -679,6 +703,7 @@ void TPackageTextReader::ReadPackageText() {
   ReadCourtyard();
   p_.CourtIncludeOutline = Bool();
   p_.UserGridDot = Int();
+  CheckGridDot(p_.UserGridDot);
   p_.UserGridX = Int();
   p_.UserGridY = Int();
 
@@ -804,6 +829,8 @@ void TPackageTextReader::ReadOldPackageText() {
   g.Shape = Enum<TLeadArrayStype>();
   g.PinCount = Int();
   g.RowCount = Int();
+  CheckPinCount(g.PinCount);
+  CheckPinCount(g.RowCount);
   g.PinPitch = Int();
   g.RowPitch = Int();
   g.ColPitch = Int();
@@ -856,11 +883,13 @@ void TPackageTextReader::ReadOldPackageText() {
   Bool(); // a flag of the old layout that nothing uses any more
   p_.CourtIncludeOutline = Bool();
   const int32_t leadCount = Count();
+  CheckPinCount(leadCount);
   p_.ShowOutline = Bool();
   p_.P1Notch = Bool();
 
   ReadLine();
   p_.UserGridDot = Int();
+  CheckGridDot(p_.UserGridDot);
   p_.UserGridX = Int();
   p_.UserGridY = Int();
   ReadTextLines({&p_.UserGridDotUnits, &p_.UserGridUnits, &g.DecalRuleName});
@@ -925,6 +954,10 @@ void TextToPackage(const QString &text, TID_Package &package, QString &version) 
   } catch (const EDamaged &) {
     PackageReadFailed = true;
     ShowMessage(DamagedMessage);
+    return;
+  } catch (const EOutOfRange &e) {
+    PackageReadFailed = true;
+    ShowMessage(e.Message);
     return;
   }
   package = std::move(work);

@@ -1,5 +1,6 @@
 #include "PackCommand.h"
 
+#include "PackViewGrid.h"
 #include "UtilText.h"
 
 namespace {
@@ -173,7 +174,9 @@ bool RunPackCommandLine(const QString &line, TPackCommandTarget &t) {
       t.SetGrid(c.X, c.Y, c.Unit);
     return true;
   case TPackCmdKind::GridDot:
-    if (c.HasX)
+    if (c.HasX && c.X < MinGridDotSpacing)
+      t.Beep(); // no dots at or below zero, nor too dense to see
+    else if (c.HasX)
       t.SetGridDot(c.X, c.Unit);
     return true;
   case TPackCmdKind::Position:

@@ -107,6 +107,9 @@ bool TPackModelessForm::FormKeyPress(QKeyEvent *key) {
     return true;
   }
   const QString text = UserText->text();
+  // A key without text (Shift on its way to a capital) is not the second key.
+  if (text.size() == 1 && text[0].toUpper() == QLatin1Char('D') && key->text().isEmpty())
+    return false;
   if (text.size() == 1 && text[0].toUpper() == QLatin1Char('D')) {
     UserText->clear();
     if (PackageEditForm) {

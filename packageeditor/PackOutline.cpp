@@ -143,10 +143,22 @@ void BuildOutline(TPackEditState &ed) {
 
   AlignBox(box.XMin, box.XMax, maxW, pkg.OLWidthAlign);
   AlignBox(box.YMin, box.YMax, maxH, pkg.OLHeightAlign);
+  const TBodyBox aligned = box;
   box.XMin = NonZero(CheckedSub(box.XMin, pkg.OLWidth));
   box.XMax = NonZero(CheckedAdd(box.XMax, pkg.OLWidth));
   box.YMin = NonZero(CheckedSub(box.YMin, pkg.OLHeight));
   box.YMax = NonZero(CheckedAdd(box.YMax, pkg.OLHeight));
+  // A negative extension larger than the body (a large quad's default on a
+  // small one) would turn it inside out, its corners and the pin-1 chamfer
+  // on the wrong side: the body then keeps its aligned edges on that axis.
+  if (box.XMin > box.XMax && aligned.XMin <= aligned.XMax) {
+    box.XMin = aligned.XMin;
+    box.XMax = aligned.XMax;
+  }
+  if (box.YMin > box.YMax && aligned.YMin <= aligned.YMax) {
+    box.YMin = aligned.YMin;
+    box.YMax = aligned.YMax;
+  }
 
   switch (pkg.LeadGroups[0].Shape) {
   case ptGW: {

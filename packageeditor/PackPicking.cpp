@@ -15,6 +15,25 @@ void PackBeep() {
   QApplication::beep();
 }
 
+bool PositionInRange(int64_t x, int64_t y) {
+  return std::abs(x) <= MaxPackagePosition && std::abs(y) <= MaxPackagePosition;
+}
+
+bool GroupShiftInRange(const TPackEditState &ed, int32_t lg, int64_t dx, int64_t dy) {
+  if (!PositionInRange(dx, dy))
+    return false;
+  for (const TLeadRec &l : ed.CurPackage.Leads)
+    if ((lg == 0 || l.GroupNumber == lg) &&
+        !PositionInRange(l.XPosition + dx, l.YPosition + dy))
+      return false;
+  return true;
+}
+
+QString PositionRangeMessage() {
+  return QStringLiteral("Position Out of Range: at most %1 mm from the origin")
+      .arg(MaxPackagePosition / 1000);
+}
+
 int32_t SnapToGrid(int32_t v, int32_t g) {
   if (g == 0)
     return v;

@@ -46,6 +46,16 @@ struct TPackPick {
   TArcChord Chord;
 };
 
+// How far from the origin a hand-placed position may lie (µm, 100 m): the
+// distance of two such points, and the pads around them, stay inside the
+// 32-bit micrometres every geometry routine counts in.
+constexpr int32_t MaxPackagePosition = 100'000'000;
+bool PositionInRange(int64_t x, int64_t y);
+// Whether every lead that a shift of group lg (all groups for 0) moves stays in range.
+bool GroupShiftInRange(const TPackEditState &ed, int32_t lg, int64_t dx, int64_t dy);
+// The message of a refused position.
+QString PositionRangeMessage();
+
 // v snapped to grid g (halves away from zero); g = 0 leaves v alone.
 int32_t SnapToGrid(int32_t v, int32_t g);
 

@@ -1,7 +1,9 @@
 #include "PackViewGrid.h"
 
 TGridDots GridDotSpacing(const TID_Package &p, double scale) {
-  const bool userDots = !p.UserGridDotUnits.isEmpty();
+  // A spacing below the smallest (a negative one from an old file) is no
+  // user grid: the view's own step is taken.
+  const bool userDots = !p.UserGridDotUnits.isEmpty() && p.UserGridDot >= MinGridDotSpacing;
   const QString units = userDots ? p.UserGridDotUnits : p.Units;
   // The thresholds are pixels per mil over 25.4; each one passed takes the next step.
   int step = 0;

@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "Messages.h"
 #include "PackModeless.h"
+#include "PackWindowPlace.h"
 #include "PadRules.h"
 #include "PinPad.h"
 #include "Settings.h"
@@ -13,13 +14,17 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 TPackageEditForm *PackageEditForm = nullptr;
 bool PinWizardRunning = false;
@@ -41,17 +46,76 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
   LeadGroupBox->lineEdit()->setPlaceholderText(QStringLiteral("Add Group Description"));
   RefreshTimer = new QTimer(this);
   RefreshTimer->setInterval(100);
-  connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
+  connect(RefreshTimer, &QTimer::timeout, this, [this] {
+    bool failed = true;
+    ShowingErrors([&] {
+      RefreshTimerTimer();
+      failed = false;
+    });
+    // The tick stops the timer while it works: after an error it ticks on,
+    // and the view is not redrawn into the same error at every tick.
+    if (failed && isVisible() && !Ed.ClosePending) {
+      ViewRefreshPending = false;
+      RefreshTimer->start();
+    }
+  });
   RegisterSettingTarget(SettingTargets::PinPadDetailsShow,
                         {[this] { return QVariant(PinPadDetailsShow); },
                          [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
   BindControls();
   BindLifeCycle();
   SetupInteraction();
+  // The view boxes and the pin and pad box are set by every opening itself;
+  // the drop-downs are refilled.
+  initialControls_.Capture(this, {PinShapeDetails, LeadGroupBox, PinWizBox, IPCLeadType});
 }
 
 TPackageEditForm::~TPackageEditForm() {
   UnregisterSettingTarget(SettingTargets::PinPadDetailsShow);
+  // The pin and pad window has an owner of its own.
+  if (PinPadForm && PinPadForm->parentWidget() == this)
+    PinPadForm->setParent(nullptr, PinPadForm->windowFlags());
+}
+
+namespace {
+
+QRect AvailableArea(const QWidget *w) {
+  const QScreen *s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect();
+}
+
+// The frame around a window (none known before its first showing).
+QMargins FrameMargins(const QWidget *w) {
+  const QRect outer = w->frameGeometry(), inner = w->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+void TPackageEditForm::PlaceOpeningWindows() {
+  const QRect area = AvailableArea(this);
+  const QMargins editorFrame = FrameMargins(this);
+  QMargins pinPadFrame;
+  QRect pinPad;
+  if (PinPadForm) {
+    // Its size is not kept in the settings: it opens at the size its controls ask.
+    PinPadForm->resize(PinPadForm->sizeHint());
+    pinPadFrame = FrameMargins(PinPadForm);
+    pinPad = PinPadForm->geometry().marginsAdded(pinPadFrame);
+  }
+  const TEditorPlaces places =
+      PlaceEditorWindows(geometry().marginsAdded(editorFrame),
+                         sizeHint().grownBy(editorFrame), pinPad, area);
+  setGeometry(places.Editor.marginsRemoved(editorFrame));
+  if (PinPadForm)
+    PinPadForm->setGeometry(places.PinPad.marginsRemoved(pinPadFrame));
+}
+
+void TPackageEditForm::AdoptPinPadWindow() {
+  if (!PinPadForm || PinPadForm->parentWidget() == this)
+    return;
+  PinPadForm->setParent(this, Qt::Tool);
 }
 
 void TPackageEditForm::BindControls() {
@@ -195,15 +259,23 @@ void TPackageEditForm::ShowModal() {
   if (modalLoop_)
     return;
   QEventLoop loop;
+  // However the loop ends, nothing is left pointing at it.
+  struct TLoopGuard {
+    TPackageEditForm *Form;
+    ~TLoopGuard() {
+      Form->modalLoop_ = nullptr;
+      Form->setWindowModality(Qt::NonModal);
+    }
+  } guard{this};
   modalLoop_ = &loop;
   setWindowModality(Qt::ApplicationModal);
+  AdoptPinPadWindow();
+  PlaceOpeningWindows();
   show();
   raise();
   activateWindow();
   if (isVisible())
     loop.exec(QEventLoop::DialogExec);
-  modalLoop_ = nullptr;
-  setWindowModality(Qt::NonModal);
 }
 
 void TPackageEditForm::hideEvent(QHideEvent *event) {
@@ -328,6 +400,10 @@ void TPackageEditForm::PackageMovePin(const QString &pinName, int32_t x, int32_t
   const TPinInfo pin = ::PackageGetPinInfo(Ed, pinName);
   if (pin.PinID < 0)
     return;
+  if (!PositionInRange(x, y)) {
+    ShowMessage(PositionRangeMessage());
+    return;
+  }
   TLeadRec &lead = Ed.CurPackage.Leads[size_t(pin.PinID)];
   lead.XPosition = x;
   lead.YPosition = y;
@@ -339,11 +415,21 @@ void TPackageEditForm::PackageAlignPin(const QString &pinName, int32_t lg, int32
   const TPinInfo pin = ::PackageGetPinInfo(Ed, pinName);
   if (pin.PinID < 0 || pin.LG != lg || lg < 1 || lg != Ed.CurLG)
     return;
+  // A group other than the main one moves against the offset.
+  if (!GroupShiftInRange(Ed, lg, -int64_t(x), -int64_t(y))) {
+    ShowMessage(PositionRangeMessage());
+    return;
+  }
   OffSetApply(x, y);
   ReGenPackage();
 }
 
 void TPackageEditForm::PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit) {
+  const bool toAll = Ed.CurLG == 0;
+  if (!GroupShiftInRange(Ed, Ed.CurLG, toAll ? x : -int64_t(x), toAll ? y : -int64_t(y))) {
+    ShowMessage(PositionRangeMessage());
+    return;
+  }
   const bool wasEnabled = Ed.EventsEnabled;
   Ed.EventsEnabled = false;
   OffSetApply(x, y);

@@ -13,6 +13,7 @@
 // by the user would; EventsEnabled is the only guard against a regeneration
 // halfway through such writes.
 
+#include "ControlDefaults.h"
 #include "ID_Draw.h"
 #include "PackEditState.h"
 #include "PackPicking.h"
@@ -296,6 +297,14 @@ private:
   void DrawGridDotsAndStatus(int w, int h);
   void DrawDragIcon(int w, int h);
 
+  // The controls as the first opening finds them; every opening starts from them.
+  TControlDefaults initialControls_;
+  // Makes the pin and pad window a window of the editor, so that the modal
+  // editor leaves it usable.
+  void AdoptPinPadWindow();
+  // Every control readable and the window on its screen (a fresh install
+  // keeps no size); the pin and pad window beside the editor, not over it.
+  void PlaceOpeningWindows();
   QEventLoop *modalLoop_ = nullptr; // while ShowModal waits
   TInstanceSlot<TPackageEditForm> instance_{PackageEditForm, this};
 };

@@ -178,9 +178,13 @@ void TPackageEditForm::SetupDefaultPackage() {
   RowCntLab->setText(QStringLiteral("Row Count"));
   for (QRadioButton *b : {ToeAuto, DefLTSignalBtn, AllTop})
     b->setChecked(true);
-  for (QLineEdit *e : {ConTopSideX, ConTopSideY, ConBotSideX, ConBotSideY, CenterWidth,
-                       CenterHeight, PartHeight})
+  for (QLineEdit *e : {ConTopSideX, ConTopSideY, ConBotSideX, ConBotSideY})
     e->setText(QStringLiteral("0"));
+  // The centre pin and the height belong to the package: only its main group's
+  // defaults reset them, an added group leaves them alone.
+  if (main)
+    for (QLineEdit *e : {CenterWidth, CenterHeight, PartHeight})
+      e->setText(QStringLiteral("0"));
   TopLenEdit->setText(QStringLiteral("50"));
   BotLenEdit->setText(QStringLiteral("100"));
   IPCLeadType->setCurrentIndex(IPCLeadType->count() > 0 ? 0 : -1);

@@ -35,8 +35,11 @@ void TPackageEditForm::BindLifeCycle() {
 
 void TPackageEditForm::FormShow() {
   Ed.EventsEnabled = false;
+  AdoptPinPadWindow();
   if (PinShapeDetails->isChecked() != PinPadDetailsShow)
     PinShapeDetails->setChecked(PinPadDetailsShow);
+  else
+    PinShapeDetailsClick(); // the last close hid the window, the box stayed
   PackDataDir = AddBackslash(PackDataDir);
   Ed.PackDataDir = PackDataDir; // the rule files are read from here
   OrigResetAll();
@@ -81,6 +84,10 @@ void TPackageEditForm::FormShow() {
 
 void TPackageEditForm::ResetPackageForm() {
   Ed.EventsEnabled = false;
+  // Nothing of the last package's pad rules, shapes or locks carries over:
+  // the rule values below are worked out from the first opening's sliders.
+  initialControls_.Restore();
+  ControlsToSettings();
   Ed.CurLG = 0;
   CourtyardXLab->clear();
   CourtyardYLab->clear();

@@ -9,12 +9,14 @@
 #include "Checked.h"
 #include "Messages.h"
 #include "PackModeless.h"
+#include "PackViewGrid.h"
 #include "PinPad.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,9 +80,13 @@ void TPackageEditForm::SetupInteraction() {
   YLabel->setObjectName(QStringLiteral("YLabel"));
   XYUnitLabel = new QLabel(this);
   XYUnitLabel->setObjectName(QStringLiteral("XYUnitLabel"));
-  const int at = ViewBoxRow->count() - 1; // before the stretch
-  for (QLabel *l : {XYUnitLabel, YLabel, XLabel, RenameLbl})
-    ViewBoxRow->insertWidget(at, l);
+  // A row of their own: the growing position texts never squeeze the view boxes.
+  auto *status = new QHBoxLayout;
+  status->setObjectName(QStringLiteral("ViewStatusRow"));
+  for (QLabel *l : {RenameLbl, XLabel, YLabel, XYUnitLabel})
+    status->addWidget(l);
+  status->addStretch();
+  ViewLayout->addLayout(status);
 
   // Every key of the window and its controls passes the window first.
   installEventFilter(this);
@@ -396,6 +402,9 @@ void TPackageEditForm::EditorTabCtrlChange() {
     mode = emPaste;
   const bool wasPadPaste = Ed.EditMode == emPads || Ed.EditMode == emPaste;
   const bool isPadPaste = mode == emPads || mode == emPaste;
+  // A carried outline figure goes back where it was, visible again.
+  if (Ed.EditMode == emOutline && PickActive)
+    UnhideOutlineItem(Ed, Pk);
   Ed.EditMode = mode;
   PackageImage->unsetCursor();
   PickActive = false;
@@ -597,6 +606,10 @@ void TPackageEditForm::PackageSetGrid(int32_t x, int32_t y, QChar myUnit) {
 }
 
 void TPackageEditForm::PackageSetGridDot(int32_t x, QChar myUnit) {
+  if (x < MinGridDotSpacing) {
+    PackBeep();
+    return;
+  }
   Ed.CurPackage.UserGridDot = x;
   Ed.CurPackage.UserGridDotUnits = QString(myUnit);
   DrawPackage(-1, 0, 0);
@@ -608,6 +621,10 @@ void TPackageEditForm::PackageSetGridDot(int32_t x, QChar myUnit) {
 void TPackageEditForm::PackageSetPosition(int32_t myXValue, int32_t myYValue) {
   if (!PickActive)
     return;
+  if (!PositionInRange(myXValue, myYValue)) {
+    ShowMessage(PositionRangeMessage());
+    return;
+  }
   Pk.CursorX = myXValue;
   Pk.CursorY = myYValue;
   CursorFrozen = true;

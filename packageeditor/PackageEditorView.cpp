@@ -470,7 +470,8 @@ void TPackageEditForm::DrawGridDotsAndStatus(int w, int h) {
   const int64_t y1 = RoundToInt((h - 20) / scale - PackagePanY);
   const int64_t x0 = (int64_t(std::trunc(10 / scale)) - panX) / s * s;
   const int64_t x1 = RoundToInt((w - 10) / scale - PackagePanX);
-  if ((y1 - y0) / s < 100 && y0 < y1 && (x1 - x0) / s < 100 && x0 < x1)
+  // At most 100 dots a side: a dense grid draws no dots rather than hanging.
+  if (s > 0 && (y1 - y0) / s < 100 && y0 < y1 && (x1 - x0) / s < 100 && x0 < x1)
     for (int64_t y = y0; y < y1; y += s)
       for (int64_t x = x0; x < x1; x += s)
         DrawPixel(vp, ClampToInt(x), ClampToInt(y), MarkColor);

@@ -5,6 +5,9 @@
 #include "UtilText.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QStyle>
 #include <cstdlib>
 
@@ -71,7 +74,41 @@ int32_t *PinPadFieldOf(TID_Package &p, int lead, TPinPadField field) {
 TPinPadForm::TPinPadForm(QWidget *parent) : QWidget(parent, Qt::Tool) {
   setupUi(this);
   SetUpStartUpWindow(this, "PinPadForm", QStringLiteral("Pin & Pad Edit"), "PinPad");
+  CompactLayout();
   BindControls();
+}
+
+void TPinPadForm::CompactLayout() {
+  // Label and field pairs: X and Y side by side.
+  struct TCell {
+    QWidget *Widget;
+    int Row, Column;
+  };
+  QList<TCell> cells;
+  for (int i = 0; i < GridPanel->count(); ++i) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    GridPanel->getItemPosition(i, &row, &column, &rows, &columns);
+    if (QWidget *w = GridPanel->itemAt(i)->widget())
+      cells.append({w, row, column});
+  }
+  for (const TCell &c : cells)
+    GridPanel->removeWidget(c.Widget);
+  for (const TCell &c : cells)
+    GridPanel->addWidget(c.Widget, c.Row / 2, (c.Row % 2) * 2 + c.Column);
+
+  for (QGroupBox *box : findChildren<QGroupBox *>()) {
+    auto *row = qobject_cast<QHBoxLayout *>(box->layout());
+    if (!row || row->count() <= 3)
+      continue;
+    QList<QWidget *> items;
+    for (int i = 0; i < row->count(); ++i)
+      if (QWidget *w = row->itemAt(i)->widget())
+        items.append(w);
+    delete row;
+    auto *grid = new QGridLayout(box);
+    for (int i = 0; i < items.size(); ++i)
+      grid->addWidget(items[i], i / 3, i % 3);
+  }
 }
 
 void TPinPadForm::showEvent(QShowEvent *event) {

@@ -99,6 +99,9 @@ protected:
 
 private:
   void BindControls();
+  // Narrow enough to stand beside the editor: the grids two to a row, long
+  // rows of choices wrapped at three.
+  void CompactLayout();
   // A button or box of the lead: runs change on the current lead, then the
   // editor marks the package changed and rebuilds.
   void LeadChange(const std::function<void(TLeadRec &)> &change);

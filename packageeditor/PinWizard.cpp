@@ -8,10 +8,14 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <unistd.h>
 
 int PinWizardTimeoutMs = DefaultPinWizardTimeoutMs;
 
@@ -37,6 +41,22 @@ QString PinWizardPath(const QString &wizardDir, const QString &name) {
   return f.filePath();
 }
 
+namespace {
+
+// The system's error number of a program that did not start: the
+// process object keeps only its text, so it is matched against the system's.
+int StartErrorCode(const QString &path, const QProcess &process) {
+  if (::access(QFile::encodeName(path).constData(), X_OK) != 0)
+    return errno;
+  const QString text = process.errorString();
+  for (int code = 1; code < 200; ++code)
+    if (text.endsWith(QString::fromLocal8Bit(std::strerror(code))))
+      return code;
+  return 0;
+}
+
+} // namespace
+
 TWizardResult RunPinWizard(const QString &path, int timeoutMs) {
   QProcess process;
   process.setProgram(path);
@@ -46,7 +66,7 @@ TWizardResult RunPinWizard(const QString &path, int timeoutMs) {
   process.start();
   if (!process.waitForStarted(-1))
     throw EExecuteError(QStringLiteral("Failed to Execute Program. Error Code %1")
-                            .arg(int(process.error()))
+                            .arg(StartErrorCode(path, process))
                             .toStdString());
   if (process.state() == QProcess::Running) {
     QEventLoop loop;

@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "PackModeless.h"
 #include "PackageEditor.h"
+#include "PackageEditorWalkSupport.h"
 #include "PinPad.h"
 #include "StartUp.h"
 #include "TestSupport.h"
@@ -48,20 +49,7 @@ void ClickAt(int32_t x, int32_t y, Qt::KeyboardModifiers mods = {}) {
 
 // Types the letter in the editor and the rest of the line in the command window.
 void Command(const QString &line) {
-  auto *timer = new QTimer;
-  timer->setInterval(5);
-  const QString rest = line.mid(1);
-  QObject::connect(timer, &QTimer::timeout, [timer, rest] {
-    if (!PackModelessForm->isVisible())
-      return;
-    timer->stop();
-    timer->deleteLater();
-    QTest::keyClicks(PackModelessForm->UserText, rest);
-    QTest::keyClick(PackModelessForm->UserText, Qt::Key_Return);
-  });
-  timer->start();
-  F().setFocus();
-  QTest::keyClicks(&F(), line.left(1));
+  PackWalk::Command(line);
   EXPECT_FALSE(PackModelessForm->isVisible()) << line.toStdString();
 }
 

@@ -3,6 +3,9 @@
 // the import folder and the name set, the editor shown modally. Saved and
 // cancelled edits, a package exported to Packages/ and imported again, and a
 // pin wizard dropped into Data/PinWizards/ and picked from the list.
+// Clicks go through the window system, where a modal window blocks the others.
+#define QTEST_QPA_MOUSE_HANDLING
+
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
@@ -10,7 +13,10 @@
 #include "Messages.h"
 #include "PackExchange.h"
 #include "PackageEditor.h"
+#include "PackModeless.h"
+#include "PackageEditorWalkSupport.h"
 #include "PackageIO.h"
+#include "PinPad.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -18,8 +24,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSlider>
 #include <QTest>
+#include <QTabBar>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -208,6 +218,116 @@ TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
   for (const QString &m : messages.Texts())
     EXPECT_FALSE(m.startsWith("Bad") || m.startsWith("Failed") || m.startsWith("Invalid"))
         << m.toStdString();
+}
+
+// Every control state a user sees, by object name.
+QStringList ControlStates(const QWidget &w) {
+  QStringList states;
+  // The window's own controls, not those of the windows it holds.
+  for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
+    if (b->isCheckable() && b->window() == &w)
+      states << b->objectName() + "=" + (b->isChecked() ? "on" : "off");
+  for (const QSlider *s : w.findChildren<QSlider *>())
+    states << s->objectName() + "=" + QString::number(s->value());
+  for (const QLineEdit *e : w.findChildren<QLineEdit *>())
+    if (!e->objectName().isEmpty() && e->window() == &w)
+      states << e->objectName() + "=" + e->text();
+  states.sort();
+  return states;
+}
+
+using PackWalk::Command;
+
+TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers) {
+  TMessageRecorder messages;
+  TPackageEditForm &f = *PackageEditForm;
+  ASSERT_TRUE(PinPadForm);
+
+  // A new package: other pad rules, THT leads with square pads, then Cancel.
+  QStringList first;
+  Edit("", "NEW-1", [&] {
+    first = ControlStates(f);
+    QTest::mouseClick(f.lsTHTStrBtn, Qt::LeftButton);
+    QTest::mouseClick(f.DefThTRect, Qt::LeftButton);
+    QTabBar *tabs = f.EditorTabCtrl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(f.EditorTabCtrl->indexOf(f.DecalPage)).center());
+    // From 30, one step a key.
+    for (auto [bar, steps] : {std::pair{f.ToeBar, 10}, {f.HeelBar, 20}, {f.SideBar, 30}}) {
+      bar->setFocus();
+      for (int i = 0; i < steps; ++i)
+        QTest::keyClick(bar, Qt::Key_Right);
+    }
+    EXPECT_EQ(f.ToeBar->value(), 40);
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+  // The next new package starts as the first did, with the rule file's pads.
+  Edit("", "NEW-2", [&] {
+    EXPECT_EQ(ControlStates(f), first);
+    EXPECT_EQ(f.ToeBar->value(), 30);
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+
+  // A pin edited in the pin and pad window by clicks and typed text, then saved.
+  int edited = -1;
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    if (!f.PinShapeDetails->isChecked())
+      QTest::mouseClick(f.PinShapeDetails, Qt::LeftButton);
+    ASSERT_TRUE(PinPadForm->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(PinPadForm));
+    // Ctrl+click pin 2 in the view, type its new X into the pin window, save.
+    const auto lead = std::find_if(f.Ed.CurPackage.Leads.begin(), f.Ed.CurPackage.Leads.end(),
+                                   [](const TLeadRec &l) { return l.Name == "2"; });
+    ASSERT_NE(lead, f.Ed.CurPackage.Leads.end());
+    const QPoint at(ViewPortX(f.PackageViewPort, lead->XPosition),
+                    ViewPortY(f.PackageViewPort, lead->YPosition));
+    f.PackageImageMouseMove(at);
+    QTest::mouseClick(f.PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(PinPadForm->CurPinEdit->text(), "P:2");
+    edited = PinPadForm->CurrentLead;
+    QTest::mouseClick(PinPadForm->PinXPosEdit, Qt::LeftButton);
+    ASSERT_EQ(PinPadForm->focusWidget(), PinPadForm->PinXPosEdit);
+    QWindow *window = PinPadForm->windowHandle();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("3.5mm"))
+      QTest::keyClick(window, c);
+    EXPECT_EQ(PinPadForm->PinXPosEdit->text(), "3.5mm");
+    EXPECT_FALSE(PackModelessForm->isVisible());
+    QTest::mouseClick(PinPadForm->SaveBtn, Qt::LeftButton);
+    // Save lights up at the next refresh tick.
+    for (int i = 0; i < 100 && !f.CloseBtn->isEnabled(); ++i)
+      QTest::qWait(20);
+    ASSERT_TRUE(f.CloseBtn->isEnabled());
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+  });
+  TID_Package saved;
+  ASSERT_TRUE(Returned(saved));
+  ASSERT_TRUE(edited >= 0 && edited < int(saved.Leads.size()));
+  EXPECT_EQ(saved.Leads[size_t(edited)].Name, "2");
+  EXPECT_EQ(saved.Leads[size_t(edited)].XPosition, 3500);
+  EXPECT_TRUE(saved.Leads[size_t(edited)].LockedPos);
+
+  // Pins sent thousands of metres apart: each move is refused with one
+  // message and the editor, the main window and the next opening go on.
+  messages.Clear();
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    for (const QString &pin : {QStringLiteral("1"), QStringLiteral("2")}) {
+      const int before = int(messages.Texts().size());
+      Command("p " + pin);
+      ASSERT_TRUE(f.PickActive);
+      Command(pin == "1" ? "s 80000000 0" : "s -80000000 0");
+      QTest::keyClick(&f, Qt::Key_Space);
+      QTest::qWait(250); // refresh ticks
+      EXPECT_EQ(int(messages.Texts().size()), before + 1) << messages.Texts().join('|').toStdString();
+    }
+    EXPECT_TRUE(f.RefreshTimer->isActive());
+    QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+  });
+  EXPECT_TRUE(MainForm->isVisible());
+  Edit("", "NEW-3", [&] { QTest::mouseClick(f.CancelBtn, Qt::LeftButton); });
+  EXPECT_EQ(messages.Texts().size(), 2);
+  for (const QString &m : messages.Texts())
+    EXPECT_TRUE(m.startsWith("Position Out of Range")) << m.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -761,6 +762,59 @@ TEST(PackageIO, UnknownShapeTypeIsRefused) {
     EXPECT_EQ(messages.Texts(), QStringList{"Package Data Damaged. Can Not Read"});
     ExpectSamePackage(p, original);
   }
+}
+
+// Counts above the limit are refused before anything is built, and so is a
+// dot grid below zero; the package is left as it was.
+TEST(PackageIO, PinCountsAboveTheLimitAndNegativeDotGridsAreRefused) {
+  const TID_Package original = RichPackage();
+  struct TCase {
+    const char *Name;
+    std::function<void(TID_Package &)> Change;
+    QString Message;
+  };
+  const QString tooMany = QStringLiteral("Too Many Pins: %1 (at most 10000). Can Not Read");
+  const TCase cases[] = {
+      {"pins of a group", [](TID_Package &p) { p.LeadGroups[0].PinCount = 20'000'000; },
+       tooMany.arg(20'000'000)},
+      {"rows of a group", [](TID_Package &p) { p.LeadGroups[0].RowCount = 10'001; },
+       tooMany.arg(10'001)},
+      {"pins of all groups",
+       [](TID_Package &p) {
+         for (TLeadGroupRec &g : p.LeadGroups)
+           g.PinCount = 0;
+         p.LeadGroups[0].PinCount = 6000;
+         p.LeadGroups.push_back(p.LeadGroups[0]);
+       },
+       tooMany.arg(12'000)},
+      {"leads", [](TID_Package &p) { p.Leads.resize(10'001); }, tooMany.arg(10'001)},
+      {"dot grid", [](TID_Package &p) { p.UserGridDot = -1; },
+       QStringLiteral("Bad Grid Dot Spacing: -1. Can Not Read")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TID_Package changed = original;
+    c.Change(changed);
+    const QString text = PackageText(changed);
+    TMessageRecorder messages;
+    TID_Package p = original;
+    QString version;
+    TextToPackage(text, p, version);
+    EXPECT_TRUE(PackageReadFailed);
+    EXPECT_EQ(messages.Texts(), QStringList{c.Message});
+    ExpectSamePackage(p, original);
+  }
+  // At the limit the package reads.
+  TID_Package full = original;
+  for (TLeadGroupRec &g : full.LeadGroups)
+    g.PinCount = 0;
+  full.LeadGroups[0].PinCount = 10'000;
+  full.Leads.resize(10'000);
+  TID_Package p;
+  QString version;
+  TextToPackage(PackageText(full), p, version);
+  EXPECT_FALSE(PackageReadFailed);
+  EXPECT_EQ(p.Leads.size(), 10'000u);
 }
 
 TEST(PackageIO, ViewTextMatchesGoldenFile) {

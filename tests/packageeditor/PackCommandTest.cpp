@@ -83,6 +83,11 @@ TEST(PackCommand, LinesOfTheCommandTable) {
       {"g 50 25", true, "grid 1270 635 I"},
       {"g xx", true, ""},
       {"gd 0.5", true, "dot 500 M"},
+      // No dot grid at or below zero, nor one too dense for any view.
+      {"GD -1", true, "beep"},
+      {"gd 0", true, "beep"},
+      {"gd 0.001", true, "beep"},
+      {"gd 0.01", true, "dot 10 M"},
       {"s 1.0", true, ""},
       {"s 1.0 2.0", true, "pos 1000 2000"},
       {"p a1", true, "pin A1"},

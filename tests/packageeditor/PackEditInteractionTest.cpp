@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -148,6 +149,33 @@ TEST_F(InteractionTest, TabsSetTheModeAndKeepThePinsBox) {
   }
 }
 
+TEST_F(InteractionTest, ATabChangeWhileAFigureIsCarriedPutsItBack) {
+  QTabBar *tabs = F().EditorTabCtrl->tabBar();
+  auto clickTab = [&](QWidget *page) {
+    const int i = F().EditorTabCtrl->indexOf(page);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+  };
+  clickTab(F().OutLinePage);
+  ASSERT_EQ(F().Ed.EditMode, emOutline);
+  const int shapes = Pkg().Outline.UsedShapes();
+  ASSERT_GT(shapes, 0);
+  const TID_DrawRecord body = Pkg().Outline.Shapes[0];
+  ClickAt(body.X + body.XYList[0], body.Y + body.XYList[1]);
+  ASSERT_TRUE(F().PickActive);
+  const int carried = F().Pk.Item.ShapeID;
+  ASSERT_TRUE(Pkg().Outline.Shapes[size_t(carried)].Deleted);
+  clickTab(F().PinsPage);
+  EXPECT_FALSE(F().PickActive);
+  EXPECT_FALSE(Pkg().Outline.Shapes[size_t(carried)].Deleted) << "hidden, yet still saved";
+  // Drawn again where it was, and saved once.
+  clickTab(F().OutLinePage);
+  ClickAt(body.X + body.XYList[0], body.Y + body.XYList[1]);
+  EXPECT_EQ(F().Pk.Item.ShapeID, carried);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(Pkg().Outline.UsedShapes(), shapes);
+  EXPECT_FALSE(Pkg().Outline.Shapes[size_t(carried)].Deleted);
+}
+
 TEST_F(InteractionTest, DrawingAnOutlinePolylineAndAnArc) {
   F().EditorTabCtrl->setCurrentWidget(F().OutLinePage);
   const int before = Pkg().Outline.UsedShapes();
@@ -241,6 +269,55 @@ TEST_F(CommandWindowTest, DThenXClosesWithoutADrag) {
   WhenShown([] { QTest::keyClick(PackModelessForm->UserText, Qt::Key_T); });
   QTest::keyClicks(&F(), QStringLiteral("D"));
   EXPECT_EQ(F().DragReference, drTop);
+}
+
+TEST_F(CommandWindowTest, DThenACapitalSetsTheDragEdge) {
+  F().PackageDragCenter();
+  // Shift goes down first and has no text: it is not the second key.
+  WhenShown([] { QTest::keyClick(PackModelessForm->UserText, Qt::Key_T, Qt::ShiftModifier); });
+  QTest::keyClicks(&F(), QStringLiteral("D"));
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(F().DragReference, drTop);
+  WhenShown([] { QTest::keyClick(PackModelessForm->UserText, Qt::Key_L, Qt::ShiftModifier); });
+  QTest::keyClicks(&F(), QStringLiteral("d"));
+  EXPECT_EQ(F().DragReference, drLeft);
+}
+
+TEST_F(CommandWindowTest, ADotGridAtOrBelowZeroIsRefusedAndTheViewStillDraws) {
+  const int32_t dots = Pkg().UserGridDot;
+  for (const QString &line : {QStringLiteral("D -1"), QStringLiteral("D 0")}) {
+    SCOPED_TRACE(line.toStdString());
+    const int beeps = PackBeepCount;
+    Command(QStringLiteral("g"), line);
+    EXPECT_EQ(PackBeepCount, beeps + 1);
+    EXPECT_EQ(Pkg().UserGridDot, dots);
+  }
+  // One read from an old file draws the view's own dots, and returns.
+  Pkg().UserGridDot = -1;
+  F().DrawPackage(-1, 0, 0);
+  Pkg().UserGridDot = 1;
+  F().DrawPackage(-1, 0, 0);
+  Command(QStringLiteral("g"), QStringLiteral("d 0.5"));
+  EXPECT_EQ(Pkg().UserGridDot, 500);
+}
+
+TEST_F(CommandWindowTest, MovesBeyondWhatTheGeometryHoldsAreRefused) {
+  const TLeadRec l0 = Lead(0), l1 = Lead(1);
+  // The place of a picked pin, and a pin moved by name.
+  Command(QStringLiteral("p"), QStringLiteral(" 1"));
+  ASSERT_TRUE(F().PickActive);
+  Command(QStringLiteral("s"), QStringLiteral(" 80000000 0"));
+  Key(Qt::Key_Space);
+  Command(QStringLiteral("m"), QStringLiteral(" p 2 -80000000 0"));
+  // Plain numbers are mils: each is 2032 m from the origin.
+  EXPECT_EQ(messages_.Texts(), QStringList(2, PositionRangeMessage()));
+  F().RefreshTimerTimer();
+  EXPECT_EQ(messages_.Texts().size(), 2) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(Lead(0).XPosition, l0.XPosition);
+  EXPECT_EQ(Lead(1).XPosition, l1.XPosition);
+  // In range they still move.
+  Command(QStringLiteral("m"), QStringLiteral(" p 2 10 0"));
+  EXPECT_EQ(Lead(1).XPosition, 254);
 }
 
 // ---- Pin and pad window ------------------------------------------------------------------------

@@ -146,6 +146,39 @@ TEST(PackOutline, QuadCornerLineAndDotBesidePinOne) {
   EXPECT_EQ(dot.Y, -1500 - 400 - 200 - 100);
 }
 
+// A small quad with a large quad's negative extension: the body keeps the
+// pins' inner edges, and the chamfer stays at its bottom left by pin 1.
+TEST(PackOutline, ASmallQuadIsNotTurnedInsideOut) {
+  TPackEditState ed = NewState();
+  SetGroup(ed.Group(), ptQuad, 16, 4, 500, 2600, 250, 400);
+  ed.CurPackage.OLWidthAlign = laInside;
+  ed.CurPackage.OLHeightAlign = laInside;
+  ed.CurPackage.OLWidth = -1270;
+  ed.CurPackage.OLHeight = -1270;
+  ed.CurPackage.LineWidth = 100;
+  ed.CurPackage.P1DotDia = 200;
+  ed.Form.OLShowBox = true;
+  ed.Form.Pin1PosCBtn = true;
+  RegeneratePackage(ed);
+  const TID_DrawFileFormat &outline = ed.CurPackage.Outline;
+  ASSERT_GE(outline.ShapeCount, 2);
+  const TPointArray box = PointsOf(outline.Shapes[0]);
+  ASSERT_EQ(box.size(), 5u);
+  // (xmin, ymin) (xmin, ymax) (xmax, ymax) (xmax, ymin): lower left first.
+  EXPECT_LT(box[0].X, box[2].X);
+  EXPECT_LT(box[0].Y, box[2].Y);
+  const TPointArray corner = PointsOf(outline.Shapes[1]);
+  ASSERT_EQ(corner.size(), 2u);
+  EXPECT_EQ(corner[0].X, box[0].X);
+  EXPECT_GT(corner[0].Y, box[0].Y);
+  EXPECT_EQ(corner[1].Y, box[0].Y);
+  // Pin 1 lies nearer that corner than any other.
+  const TLeadRec &pin1 = ed.CurPackage.Leads[0];
+  ASSERT_EQ(pin1.Name, "1");
+  EXPECT_LT(pin1.XPosition, 0);
+  EXPECT_LT(pin1.YPosition, 0);
+}
+
 TEST(PackOutline, RoundBodiesAroundTheBodyCentre) {
   struct TCase {
     int32_t Pitch, RowPitch;

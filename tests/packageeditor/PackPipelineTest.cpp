@@ -216,7 +216,10 @@ TEST(PackViewGrid, DotSpacingAndGridTexts) {
                          TCase{"M", "", 0, 0.005, 2000, "2.00 MM Dots"},
                          TCase{"I", "M", 100, 0.0005, 100, "0.10 MM Dots"},
                          TCase{"M", "I", 2540, 0.05, 2540, "100 Mil Dots"},
-                         TCase{"M", "M", 0, 0.05, 1, "0.00 MM Dots"}}) {
+                         // No user grid at or below zero, nor too dense: the view's own step.
+                         TCase{"M", "M", 0, 0.05, 200, "0.20 MM Dots"},
+                         TCase{"M", "M", -1, 0.05, 200, "0.20 MM Dots"},
+                         TCase{"I", "M", 9, 0.05, 254, "10 Mil Dots"}}) {
     TID_Package p;
     p.Units = QLatin1String(c.Units);
     p.UserGridDotUnits = QLatin1String(c.DotUnits);

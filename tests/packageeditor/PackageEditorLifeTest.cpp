@@ -569,7 +569,7 @@ TEST_F(EditorWizardTest, AWizardThatFailsChangesNothing) {
       {"exit1.sh", PinLines() + "\nexit 1", true, {}},
       {"slow.sh", PinLines() + "\nsleep 30", false, {}},
       {"crash.sh", PinLines() + "\nkill -9 $$", false, {}},
-      {"broken.sh", "", false, {"Failed to Execute Program. Error Code 0"}},
+      {"broken.sh", "", false, {"Failed to Execute Program. Error Code 2"}}, // ENOENT
   };
   for (const TCase &c : cases)
     Wizard(c.Name, c.Body);

@@ -137,6 +137,25 @@ TEST_F(EditorWindowTest, NewGroupsAreNumberedAndDiscrete) {
   EXPECT_EQ(F().Pin1PosABtn->text(), "Lower Left");
 }
 
+TEST_F(EditorWindowTest, ANewGroupKeepsThePackagesCentrePinAndHeight) {
+  QTest::mouseClick(F().QuadBtn, Qt::LeftButton);
+  for (auto [field, text] : {std::pair{F().CenterWidth, "2.6"}, {F().CenterHeight, "2.6"}}) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(text));
+  }
+  F().FormToPackage();
+  ASSERT_EQ(Pkg().CenterWidth, 2600);
+  const size_t leads = Pkg().Leads.size();
+  for (int i = 0; i < 2; ++i)
+    QTest::mouseClick(F().LeadGroupNewBtn, Qt::LeftButton);
+  F().FormToPackage();
+  EXPECT_EQ(F().CenterWidth->text(), "2.6");
+  EXPECT_EQ(Pkg().CenterWidth, 2600);
+  EXPECT_EQ(Pkg().CenterHeight, 2600);
+  EXPECT_EQ(Pkg().Leads.size(), leads + 2 * 2) << "the centre pin stays among the leads";
+}
+
 TEST_F(EditorWindowTest, DeletingAGroupSelectsTheNextAndKeepsTheOthersItems) {
   for (int i = 0; i < 3; ++i)
     QTest::mouseClick(F().LeadGroupNewBtn, Qt::LeftButton);
