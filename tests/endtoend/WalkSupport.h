@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
