@@ -676,12 +676,7 @@ void TRead274Form::BrowseGerberBtnClick() {
   const QString chosen = RunFileDialog(choice);
   if (chosen.isEmpty())
     return;
-  GerberFileName->setText(chosen);
   GerberLastFolder = RemoveBackslash(ExtractFilePath(chosen));
-  if (BoundFileName) {
-    QString TJobOptions::*field = BoundFileName;
-    EditJobOptions([&](TJobOptions &o) { o.*field = chosen; });
-  }
 
   TGerberLeftOut leftOut;
   TID_DrawFileFormat read;
@@ -697,6 +692,13 @@ void TRead274Form::BrowseGerberBtnClick() {
     }
   }
   AdoptGerberImage(read, chosen);
+  // Only a file that was read names the layer: a refused one (the throws
+  // above) leaves the job and the shown name as they were.
+  GerberFileName->setText(chosen);
+  if (BoundFileName) {
+    QString TJobOptions::*field = BoundFileName;
+    EditJobOptions([&](TJobOptions &o) { o.*field = chosen; });
+  }
   GerberReadNote = ReadNote(leftOut);
   GerberImage.Color = clCopperGrey;
   DrawGerberImage(1);

@@ -387,6 +387,9 @@ void TMainForm::LoadTreeNode(TTreeNode *node) {
 }
 
 void TMainForm::MainTreeChange() {
+  // The focus arriving picks nothing: the editor keeps what it shows.
+  if (MainTree->TakingFocus())
+    return;
   PartKindChanged = false;
   if (TreeKeyNav) {
     MainTreeClick();

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 namespace {
@@ -108,6 +109,11 @@ void TMainTree::keyPressEvent(QKeyEvent *event) {
     event->accept();
   else
     QTreeWidget::keyPressEvent(event);
+}
+
+void TMainTree::focusInEvent(QFocusEvent *event) {
+  const QScopedValueRollback taking(takingFocus_, true);
+  QTreeWidget::focusInEvent(event);
 }
 
 // ---- TMainKeyPreview ----------------------------------------------------------

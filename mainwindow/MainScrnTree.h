@@ -25,11 +25,19 @@ public:
   std::function<void(QTreeWidgetItem *target)> OnDrop; // MainTreeDragDrop
   std::function<void(int &key)> OnKeyDown;             // MainTreeKeyDown
 
+  // True while the tree takes the focus: a node made current then is Qt's
+  // own choice (the first one, when none was current), not the user's.
+  bool TakingFocus() const { return takingFocus_; }
+
 protected:
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
   void dropEvent(QDropEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+
+private:
+  bool takingFocus_ = false;
 };
 
 // Sends the key presses of the watched controls to the main window first;

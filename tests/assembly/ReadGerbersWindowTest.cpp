@@ -511,3 +511,41 @@ TEST_F(ReadGerbersWindow, LongNotesKeepTheControlsInPlace) {
       QRect(form_->SaveLable->mapTo(form_.get(), QPoint(0, 0)), form_->SaveLable->size())));
   form_->close();
 }
+
+// A file that is refused or cannot be read names no layer: the job keeps the
+// layer's file name it had, empty or that of the last file read.
+TEST_F(ReadGerbersWindow, ARefusedFileLeavesTheLayersFileNameAsItWas) {
+  const QString refused[] = {
+      QStringLiteral(TARNWICK_TEST_DATA "/gerber_hostile/far_coordinates.gbr"),
+      QStringLiteral(TARNWICK_TEST_DATA "/gerber_hostile/long_coordinate_out_of_range.gbr"),
+      home_.File("gone.gbr"),
+  };
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  for (const QString &bad : refused) {
+    SCOPED_TRACE(bad.toStdString());
+    ResetOptionRecords();
+    messages_.Clear();
+    // A layer with no file yet: the dialog opens at once, the read fails.
+    answers_ << bad;
+    form_->AssignLayer->setCurrentIndex(1);
+    QTest::keyClick(form_->AssignLayer, Qt::Key_Return);
+    EXPECT_FALSE(messages_.Texts().isEmpty());
+    EXPECT_EQ(JobOptions.TopSolderPasteFileName, QString());
+    EXPECT_EQ(form_->GerberFileName->text(), QString());
+
+    // A layer read from a good file, then Browse on a bad one.
+    answers_ << Layer274X;
+    QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+    ASSERT_EQ(JobOptions.TopSolderPasteFileName, Layer274X);
+    messages_.Clear();
+    answers_ << bad;
+    QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+    EXPECT_FALSE(messages_.Texts().isEmpty());
+    EXPECT_EQ(JobOptions.TopSolderPasteFileName, Layer274X);
+    EXPECT_EQ(form_->GerberFileName->text(), Layer274X);
+    EXPECT_GT(GerberImage.ShapeCount, 0); // the image read before stays
+    Choose(6);
+  }
+  form_->close();
+}

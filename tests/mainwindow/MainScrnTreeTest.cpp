@@ -683,4 +683,53 @@ TEST_F(MainTreeInputTest, ArrowKeysThroughTheErrorLinesLoadEachPart) {
   LIErrorsForm->hide();
 }
 
+// The tree taking the keyboard focus picks nothing: Tab into a tree with no
+// current node, or a click elsewhere and back, leaves the editor as it was;
+// the next key the user presses in the tree loads what it moves to.
+TEST_F(MainTreeInputTest, TheFocusAloneLeavesTheEditorAlone) {
+  ShowJob();
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  const auto editor = [this] {
+    return QStringList{ed_->Memo1->toPlainText(), ed_->SCHValue->text(), ed_->Kelt_PNum->text()};
+  };
+  const auto tabIntoTree = [this] {
+    for (int i = 0; i < 40 && QApplication::focusWidget() != form_->MainTree; ++i)
+      QTest::keyClick(form_->windowHandle(), Qt::Key_Tab);
+    return QApplication::focusWidget() == form_->MainTree;
+  };
+
+  // The tree built anew leaves no node current; typed into the editor with
+  // nothing picked, then Tab on into the tree.
+  QTest::mouseClick(ed_->RefreshBtn, Qt::LeftButton);
+  ASSERT_FALSE(form_->MainTree->currentItem());
+  QTest::mouseClick(ed_->Kelt_PNum, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), ed_->Kelt_PNum);
+  QTest::keyClicks(ed_->Kelt_PNum, "PN-7");
+  const QStringList typed = editor();
+  ASSERT_TRUE(tabIntoTree());
+  EXPECT_EQ(editor(), typed);
+  EXPECT_EQ(Selected(), QString());
+  QTest::keyClick(form_->MainTree, Qt::Key_Down);
+  ExpectEditorShowsCurrent("down after the focus came");
+
+  // A part picked, a click elsewhere and back, then Tab away and back.
+  ClickAt(NodeOf("R2"));
+  ASSERT_EQ(ed_->Memo1->toPlainText(), "R2");
+  const QStringList picked = editor();
+  for (int round = 0; round < 2; ++round) {
+    QTest::mouseClick(ed_->Kelt_PNum, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), ed_->Kelt_PNum);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, Viewport()->height() - 3)); // below the last node
+    EXPECT_EQ(QApplication::focusWidget(), form_->MainTree);
+    EXPECT_EQ(editor(), picked);
+    EXPECT_EQ(form_->MainTree->currentItem(), NodeOf("R2"));
+  }
+  QTest::mouseClick(ed_->Kelt_PNum, Qt::LeftButton);
+  ASSERT_TRUE(tabIntoTree());
+  EXPECT_EQ(editor(), picked);
+  EXPECT_EQ(form_->MainTree->currentItem(), NodeOf("R2"));
+}
+
 } // namespace
