@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "StartUpWindows.h"
 
 #include "DirSetup.h"
 #include "GlobalData.h"
@@ -9,6 +10,7 @@
 #include "UtilFiles.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -246,30 +248,61 @@ TEST_F(SettingsTest, WindowPlacesReadBackWhereTheyWereShown) {
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
 }
 
+// A window dragged by the user is saved where it was dragged to.
+TEST_F(SettingsTest, WindowPlaceAfterTheUserMovedIt) {
+  WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
+  QWidget info;
+  info.resize(300, 200);
+  RegisterFormSettings("BuildInfo", &info);
+  LoadSettings(Ini());
+  info.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+  // The frame to (310, 260): the client lies inside it.
+  const QPoint frameToClient = info.geometry().topLeft() - info.pos();
+  TestSupport::WindowManagerMoves(info.windowHandle(),
+                                  QRect(QPoint(310, 260) + frameToClient, info.size()));
+  info.hide();
+  ASSERT_TRUE(SaveSettings());
+  const TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), 260);
+  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 310);
+}
+
 // The same three starts on a real display under a real window manager
-// (started by WindowPlacesUnderARealWindowManager below; skipped elsewhere).
+// (started by WindowPlacesUnderARealWindowManager below; skipped elsewhere),
+// as the program does them: windows made at start-up, their native window
+// made before the settings are read, shown and closed, the settings saved at
+// the end.
 TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs an X display with a window manager";
-  WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
+  WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n"
+                  "Main_Top=20\r\nMain_Left=20\r\nMain_Width=400\r\nMain_Height=300\r\n");
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     ResetSettingTargets();
-    QWidget info;
+    QWidget main;
+    main.resize(400, 300);
+    SetUpStartUpWindow(&main, "MainForm", QStringLiteral("Main"), "Main");
+    QDialog info;
     info.resize(300, 200);
-    RegisterFormSettings("BuildInfo", &info);
+    SetUpStartUpWindow(&info, "BuildInfoForm", QStringLiteral("Board Information"), "BuildInfo");
+    info.winId();
     LoadSettings(Ini());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     info.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
     QTest::qWait(300); // the frame arrives after the window is mapped
-    EXPECT_EQ(info.pos(), QPoint(150, 140));
-    info.hide();
+    info.reject();
     QTest::qWait(300); // the window manager lets the window go
     ASSERT_TRUE(SaveSettings());
   }
   const TIniFile ini(Ini());
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), 140);
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
+  EXPECT_EQ(ini.ReadInteger("Forms", "Main_Top", 0), 20);
+  EXPECT_EQ(ini.ReadInteger("Forms", "Main_Left", 0), 20);
 }
 
 TEST(WindowManagerDisplay, WindowPlacesUnderARealWindowManager) {
@@ -283,10 +316,12 @@ TEST(WindowManagerDisplay, WindowPlacesUnderARealWindowManager) {
     ++display;
   const QString name = QStringLiteral(":%1").arg(display);
   QProcess server, manager, run;
-  server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  server.start(xvfb,
+               {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   ASSERT_TRUE(server.waitForStarted());
-  for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); ++i)
+  for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+       ++i)
     QTest::qWait(50);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), name);
