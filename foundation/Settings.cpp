@@ -525,9 +525,11 @@ protected:
           KeepPlace(*form_, form_->pos());
       } else if (event->type() == QEvent::Move && event->spontaneous() && form_->isVisible() &&
                  form_->property(KeptPlace).isValid()) {
-        // The window system's report: the user dragged the window. The
-        // frame is known by then.
-        KeepPlace(*form_, form_->pos());
+        // The window system's report: the user dragged the window. Not when
+        // Qt took the frame's place for the client's (the window has not
+        // moved; only pos() went one frame too far up and left).
+        if (form_->geometry().topLeft() != form_->property(KeptPlace).toPoint())
+          KeepPlace(*form_, form_->pos());
       }
     }
     return QObject::eventFilter(watched, event);

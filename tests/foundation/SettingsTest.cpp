@@ -248,24 +248,39 @@ TEST_F(SettingsTest, WindowPlacesReadBackWhereTheyWereShown) {
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
 }
 
-// A window dragged by the user is saved where it was dragged to.
-TEST_F(SettingsTest, WindowPlaceAfterTheUserMovedIt) {
-  WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
-  QWidget info;
-  info.resize(300, 200);
-  RegisterFormSettings("BuildInfo", &info);
-  LoadSettings(Ini());
-  info.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
-  // The frame to (310, 260): the client lies inside it.
-  const QPoint frameToClient = info.geometry().topLeft() - info.pos();
-  TestSupport::WindowManagerMoves(info.windowHandle(),
-                                  QRect(QPoint(310, 260) + frameToClient, info.size()));
-  info.hide();
-  ASSERT_TRUE(SaveSettings());
-  const TIniFile ini(Ini());
-  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), 260);
-  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 310);
+// A move the window system reports while the window is shown: a drag is
+// saved where it ended; a report that puts the client where the frame was
+// asked for (Qt took one for the other) leaves the place alone.
+TEST_F(SettingsTest, WindowPlaceAfterAReportedMove) {
+  struct Case {
+    bool drag; // client to where a frame at `place` puts it, or to `place` itself
+    QPoint place;
+    QPoint saved;
+  };
+  const Case cases[] = {
+      {true, {310, 260}, {310, 260}},
+      {false, {150, 140}, {150, 140}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.drag);
+    ResetSettingTargets();
+    WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
+    QWidget info;
+    info.resize(300, 200);
+    RegisterFormSettings("BuildInfo", &info);
+    LoadSettings(Ini());
+    info.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+    const QPoint frameToClient = info.geometry().topLeft() - info.pos();
+    ASSERT_NE(frameToClient, QPoint(0, 0));
+    const QPoint client = c.drag ? c.place + frameToClient : c.place;
+    TestSupport::WindowManagerMoves(info.windowHandle(), QRect(client, info.size()));
+    info.hide();
+    ASSERT_TRUE(SaveSettings());
+    const TIniFile ini(Ini());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), c.saved.x());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), c.saved.y());
+  }
 }
 
 // The same three starts on a real display under a real window manager
