@@ -525,10 +525,13 @@ protected:
           KeepPlace(*form_, form_->pos());
       } else if (event->type() == QEvent::Move && event->spontaneous() && form_->isVisible() &&
                  form_->property(KeptPlace).isValid()) {
-        // The window system's report: the user dragged the window. Not when
-        // Qt took the frame's place for the client's (the window has not
-        // moved; only pos() went one frame too far up and left).
-        if (form_->geometry().topLeft() != form_->property(KeptPlace).toPoint())
+        // The window system's report: the user dragged the window. Not a
+        // report that differs from the kept place by just the frame: Qt took
+        // the frame's place for the client's or the other way round, and
+        // the window has not moved.
+        const QPoint frame = form_->geometry().topLeft() - form_->frameGeometry().topLeft();
+        const QPoint shift = form_->pos() - form_->property(KeptPlace).toPoint();
+        if (shift != frame && shift != -frame)
           KeepPlace(*form_, form_->pos());
       }
     }
