@@ -488,15 +488,24 @@ namespace {
 const char *const KeptPlace = "tarnwickKeptPlace";
 
 // Where a window stands, its frame included, as the settings store it.
-// Until it is first shown, pos(). From then on, the place it had as it was
-// shown, the program's own moves and the moves the window system reports
-// while it is shown. Qt's pos() of a shown or hidden window mixes the frame
-// and the client: it can be the place asked for less the frame (a title bar
-// too high), and on withdrawal the window manager moves the client to where
-// the frame stood. Either way the window would creep up at every restart.
+// Until it is first shown, pos(). From then on, the place it was shown at
+// unless the window system reports it elsewhere (the user dragged it), kept
+// as it is hidden. Qt's pos() mixes the frame and the client: it can be the
+// place asked for less the frame (a title bar too high), and on withdrawal
+// the window manager moves the client to where the frame stood. A pos()
+// just one frame away from the kept place is that, not a move; taken as it
+// stands, the window would creep up at every restart.
+QPoint ShownPlace(const QWidget &form, const QPoint &kept) {
+  const QPoint frame = form.geometry().topLeft() - form.frameGeometry().topLeft();
+  const QPoint shift = form.pos() - kept;
+  return shift != frame && shift != -frame ? form.pos() : kept;
+}
+
 QRect PlaceOf(const QWidget &form) {
   const QVariant kept = form.property(KeptPlace);
-  return QRect(kept.isValid() ? kept.toPoint() : form.pos(), form.size());
+  if (!kept.isValid())
+    return QRect(form.pos(), form.size());
+  return QRect(form.isVisible() ? ShownPlace(form, kept.toPoint()) : kept.toPoint(), form.size());
 }
 
 void KeepPlace(QWidget &form, const QPoint &place) {
@@ -523,16 +532,10 @@ protected:
         // Not yet mapped: pos() is the place asked for.
         if (!form_->property(KeptPlace).isValid())
           KeepPlace(*form_, form_->pos());
-      } else if (event->type() == QEvent::Move && event->spontaneous() && form_->isVisible() &&
+      } else if (event->type() == QEvent::Hide && !event->spontaneous() &&
                  form_->property(KeptPlace).isValid()) {
-        // The window system's report: the user dragged the window. Not a
-        // report that differs from the kept place by just the frame: Qt took
-        // the frame's place for the client's or the other way round, and
-        // the window has not moved.
-        const QPoint frame = form_->geometry().topLeft() - form_->frameGeometry().topLeft();
-        const QPoint shift = form_->pos() - form_->property(KeptPlace).toPoint();
-        if (shift != frame && shift != -frame)
-          KeepPlace(*form_, form_->pos());
+        // Still where it was shown: the window manager lets it go later.
+        KeepPlace(*form_, ShownPlace(*form_, form_->property(KeptPlace).toPoint()));
       }
     }
     return QObject::eventFilter(watched, event);
