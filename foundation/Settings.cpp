@@ -10,11 +10,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -484,27 +484,43 @@ void ResetSettingTargets() {
 
 namespace {
 
-// The place a shown window had, kept as it is hidden (see PlaceOf).
+// The frame's top left corner, kept from the window's first showing on
+// (see PlaceOf).
 const char *const KeptPlace = "tarnwickKeptPlace";
 
 // Where a window stands, its frame included, as the settings store it.
-// Once hidden, the place it had while shown: a window manager moves a
-// withdrawn window's client to where its frame stood, which Qt then reads
-// back as the client's place, one title bar too high at every restart.
+// Until it is first shown, pos(). From then on, the place it was shown at
+// unless the window system reports it elsewhere (the user dragged it), kept
+// as it is hidden. Qt's pos() mixes the frame and the client: it can be the
+// place asked for less the frame (a title bar too high), and on withdrawal
+// the window manager moves the client to where the frame stood. A pos()
+// just one frame away from the kept place is that, not a move; taken as it
+// stands, the window would creep up at every restart.
+QPoint ShownPlace(const QWidget &form, const QPoint &kept) {
+  const QPoint frame = form.geometry().topLeft() - form.frameGeometry().topLeft();
+  const QPoint shift = form.pos() - kept;
+  return shift != frame && shift != -frame ? form.pos() : kept;
+}
+
 QRect PlaceOf(const QWidget &form) {
   const QVariant kept = form.property(KeptPlace);
-  if (!form.isVisible() && kept.isValid())
-    return kept.toRect();
-  return QRect(form.pos(), form.size());
+  if (!kept.isValid())
+    return QRect(form.pos(), form.size());
+  return QRect(form.isVisible() ? ShownPlace(form, kept.toPoint()) : kept.toPoint(), form.size());
 }
 
-// A place set from the settings replaces the kept one.
-void ForgetKeptPlace(QWidget &form) {
-  form.setProperty(KeptPlace, QVariant());
+void KeepPlace(QWidget &form, const QPoint &place) {
+  form.setProperty(KeptPlace, place);
 }
 
-// Places a window as it is shown (see KeepOnScreen) and keeps its place as
-// it is hidden.
+// Moves a window, its frame included, keeping the place once it was shown.
+void PlaceForm(QWidget &form, const QPoint &place) {
+  form.move(place);
+  if (form.property(KeptPlace).isValid())
+    KeepPlace(form, place);
+}
+
+// Places a window as it is shown (see KeepOnScreen) and keeps its place.
 class TPlacementGuard : public QObject {
 public:
   explicit TPlacementGuard(QWidget *form) : QObject(form), form_(form) {}
@@ -512,10 +528,16 @@ public:
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (watched == form_ && form_->isWindow()) {
-      if (event->type() == QEvent::Show)
+      if (event->type() == QEvent::Show) {
         KeepOnScreen(form_);
-      else if (event->type() == QEvent::Hide && !static_cast<QHideEvent *>(event)->spontaneous())
-        form_->setProperty(KeptPlace, QRect(form_->pos(), form_->size()));
+        // Not yet mapped: pos() is the place asked for.
+        if (!form_->property(KeptPlace).isValid())
+          KeepPlace(*form_, form_->pos());
+      } else if (event->type() == QEvent::Hide && !event->spontaneous() &&
+                 form_->property(KeptPlace).isValid()) {
+        // Still where it was shown: the window manager lets it go later.
+        KeepPlace(*form_, ShownPlace(*form_, form_->property(KeptPlace).toPoint()));
+      }
     }
     return QObject::eventFilter(watched, event);
   }
@@ -557,11 +579,14 @@ void KeepOnScreen(QWidget *form) {
     return;
   // The frame is not known before the first showing; its size is close to
   // the window's.
-  const QRect frame(form->pos(), form->frameGeometry().size().expandedTo(form->size()));
+  const QRect frame(PlaceOf(*form).topLeft(),
+                    form->frameGeometry().size().expandedTo(form->size()));
   for (const QScreen *screen : QGuiApplication::screens())
     if (screen->availableGeometry().contains(frame))
       return;
   CentreOnMainWindow(form);
+  if (form->property(KeptPlace).isValid())
+    KeepPlace(*form, form->pos());
 }
 
 void CloseOnEscape(QWidget *form) {
@@ -596,29 +621,17 @@ void RegisterFormSettings(const QString &prefix, QWidget *form) {
   // A place is written as it is read back: the frame's top left corner.
   bind(
       "_Top", [](QWidget &x) { return PlaceOf(x).top(); },
-      [](QWidget &x, int v) {
-        x.move(PlaceOf(x).left(), v);
-        ForgetKeptPlace(x);
-      });
+      [](QWidget &x, int v) { PlaceForm(x, QPoint(PlaceOf(x).left(), v)); });
   bind(
       "_Left", [](QWidget &x) { return PlaceOf(x).left(); },
-      [](QWidget &x, int v) {
-        x.move(v, PlaceOf(x).top());
-        ForgetKeptPlace(x);
-      });
+      [](QWidget &x, int v) { PlaceForm(x, QPoint(v, PlaceOf(x).top())); });
   if (def->Sized) {
     bind(
         "_Width", [](QWidget &x) { return PlaceOf(x).width(); },
-        [](QWidget &x, int v) {
-          x.resize(v, PlaceOf(x).height());
-          ForgetKeptPlace(x);
-        });
+        [](QWidget &x, int v) { x.resize(v, x.height()); });
     bind(
         "_Height", [](QWidget &x) { return PlaceOf(x).height(); },
-        [](QWidget &x, int v) {
-          x.resize(PlaceOf(x).width(), v);
-          ForgetKeptPlace(x);
-        });
+        [](QWidget &x, int v) { x.resize(x.width(), v); });
   }
 }
 

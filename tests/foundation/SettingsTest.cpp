@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "StartUpWindows.h"
 
 #include "DirSetup.h"
 #include "GlobalData.h"
@@ -9,10 +10,15 @@
 #include "UtilFiles.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using TestSupport::TempHome;
@@ -240,6 +246,118 @@ TEST_F(SettingsTest, WindowPlacesReadBackWhereTheyWereShown) {
   const TIniFile ini(Ini());
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), 140);
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
+}
+
+// A move the window system reports while the window is shown: a drag is
+// saved where it ended; a report that puts the client where the frame was
+// asked for (Qt took one for the other) leaves the place alone.
+TEST_F(SettingsTest, WindowPlaceAfterAReportedMove) {
+  struct Case {
+    bool drag; // client to where a frame at `place` puts it, or to `place` itself
+    QPoint place;
+    QPoint saved;
+  };
+  const Case cases[] = {
+      {true, {310, 260}, {310, 260}},
+      {false, {150, 140}, {150, 140}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.drag);
+    ResetSettingTargets();
+    WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
+    QWidget info;
+    info.resize(300, 200);
+    RegisterFormSettings("BuildInfo", &info);
+    LoadSettings(Ini());
+    info.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+    const QPoint frameToClient = info.geometry().topLeft() - info.pos();
+    ASSERT_NE(frameToClient, QPoint(0, 0));
+    const QPoint client = c.drag ? c.place + frameToClient : c.place;
+    TestSupport::WindowManagerMoves(info.windowHandle(), QRect(client, info.size()));
+    info.hide();
+    ASSERT_TRUE(SaveSettings());
+    const TIniFile ini(Ini());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), c.saved.x());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), c.saved.y());
+  }
+}
+
+// The same three starts on a real display under a real window manager
+// (started by WindowPlacesUnderARealWindowManager below; skipped elsewhere),
+// as the program does them: windows made at start-up, their native window
+// made before the settings are read, shown and closed, the settings saved at
+// the end.
+TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display with a window manager";
+  WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n"
+                  "Main_Top=20\r\nMain_Left=20\r\nMain_Width=400\r\nMain_Height=300\r\n");
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    ResetSettingTargets();
+    QWidget main;
+    main.resize(400, 300);
+    SetUpStartUpWindow(&main, "MainForm", QStringLiteral("Main"), "Main");
+    QDialog info;
+    info.resize(300, 200);
+    SetUpStartUpWindow(&info, "BuildInfoForm", QStringLiteral("Board Information"), "BuildInfo");
+    info.winId();
+    LoadSettings(Ini());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    info.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+    QTest::qWait(300); // the frame arrives after the window is mapped
+    info.reject();
+    QTest::qWait(300); // the window manager lets the window go
+    ASSERT_TRUE(SaveSettings());
+  }
+  const TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), 140);
+  EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
+  EXPECT_EQ(ini.ReadInteger("Forms", "Main_Top", 0), 20);
+  EXPECT_EQ(ini.ReadInteger("Forms", "Main_Left", 0), 20);
+}
+
+TEST(WindowManagerDisplay, WindowPlacesUnderARealWindowManager) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  if (xvfb.isEmpty() || openbox.isEmpty())
+    GTEST_SKIP() << "Xvfb and openbox are not installed";
+  int display = 140;
+  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+         QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+    ++display;
+  const QString name = QStringLiteral(":%1").arg(display);
+  QProcess server, manager, run;
+  server.start(xvfb,
+               {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  ASSERT_TRUE(server.waitForStarted());
+  for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+       ++i)
+    QTest::qWait(50);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), name);
+  manager.setProcessEnvironment(env);
+  manager.start(openbox, {});
+  ASSERT_TRUE(manager.waitForStarted());
+  QTest::qWait(500);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=SettingsTest.WindowPlacesOnARealDisplay")});
+  const bool finished = run.waitForFinished(60000);
+  const QString output = QString::fromUtf8(run.readAll());
+  manager.kill();
+  server.kill();
+  manager.waitForFinished();
+  server.waitForFinished();
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 TEST_F(SettingsTest, StoredPathsAndFolders) {
