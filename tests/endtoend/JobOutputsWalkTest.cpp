@@ -218,7 +218,11 @@ TEST(JobOutputsWalk, LongPartNumbersComeOutWholeAndAFileThatIsNoJobIsRefused) {
   ASSERT_EQ(TrayLabelList.size(), 3u);
   answers << job;
   Trigger("SaveBtn");
-  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+  // Only the first start's reminder and the bill's "PDF Written" note.
+  QStringList unexpected = messages.Texts();
+  unexpected.removeAll(QStringLiteral("PLEASE Read the Manual."));
+  unexpected.removeIf([](const QString &t) { return t.startsWith(QLatin1String("PDF Written: ")); });
+  EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
 
   modals.stop();
   windows.reset();

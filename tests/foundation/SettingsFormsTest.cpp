@@ -197,7 +197,7 @@ TEST_F(SettingsFormsTest, WaitNoteWithoutOwnerCentresOnTheMainWindow) {
 
   QWidget main;
   main.setObjectName("MainForm");
-  main.setGeometry(300, 200, 700, 500);
+  main.setGeometry(100, 100, 500, 350); // room for the note on an 800x600 screen
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   wait.show();
