@@ -1,5 +1,7 @@
 #include "UtilText.h"
 
+#include "FieldReader.h"
+
 namespace {
 
 constexpr char16_t Blank = u' ';
@@ -7,16 +9,6 @@ constexpr char16_t Quote = u'"';
 
 bool IsDigit(QChar c) {
   return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool IsBlankOrComma(QChar c) {
-  return c.unicode() == Blank || c.unicode() == u',';
-}
-
-int SkipBlanksAndCommas(const QString &line, int pos) {
-  while (pos < line.size() && IsBlankOrComma(line[pos]))
-    ++pos;
-  return pos;
 }
 
 // Position of the one operator of a two-operand expression, or -1 when
@@ -60,33 +52,9 @@ bool FloatValue(const QString &text, double &value) {
 } // namespace
 
 QString NextField(QString &line) {
-  int pos = SkipBlanksAndCommas(line, 0);
-  QString field;
-  if (pos < line.size() - 1 && line[pos].unicode() == Quote) {
-    bool closed = false;
-    ++pos;
-    while (pos < line.size()) {
-      if (line[pos].unicode() == Quote) {
-        if (pos + 1 < line.size() && line[pos + 1].unicode() == Quote) {
-          field += QChar(Quote);
-          pos += 2;
-          continue;
-        }
-        ++pos;
-        closed = true;
-        break;
-      }
-      field += line[pos++];
-    }
-    if (!closed)
-      field.clear();
-  } else {
-    const int start = pos;
-    while (pos < line.size() && line[pos].unicode() != Blank)
-      ++pos;
-    field = line.mid(start, pos - start);
-  }
-  line.remove(0, SkipBlanksAndCommas(line, pos));
+  TFieldReader reader(line);
+  QString field = reader.Next();
+  line.remove(0, reader.Taken());
   return field;
 }
 

@@ -343,61 +343,58 @@ int32_t BuildBomArray(TBOM_Array &Parts, const QString &IndexName) {
 
   // Every row once, straight into its place in the order the index walks
   // them.
-  const int count = t->RecordCount();
-  std::vector<TBOM_Rec> byPos(size_t(std::max(count, 0)));
-  std::vector<TModelSnapshot::TRow> keptByPos(byPos.size());
-  std::vector<char> present(byPos.size(), 0);
-  size_t read = 0, placed = 0;
+  const size_t count = size_t(std::max(t->RecordCount(), 0));
+  std::vector<TBOM_Rec> byPos(count);
+  std::vector<TModelSnapshot::TRow> keptByPos(count);
   bool anyAbsent = false;
   sqlite3 *db = JobDb().getHandle();
+  TableSql::TWalkRead walk;
   {
     TTextPool partNums, refTypes, values, packages, decals, descs, placed_, types, sides;
-    SQLite::Statement q(
-        JobDb(), Sql(t, S("SELECT rowid, PartNum, RefType, RefStr, BOM_Value, Package, PCBDecal, "
-                          "Desc, Stuffed, SMT_Part, Status, Placed, PartType, InPCB, InBOM, Side, "
-                          "XLocation, YLocation, Rotation, InSCH, NodePntr, BOMPntr FROM $T")));
-    while (q.executeStep()) {
-      ++read;
-      const bool inPCB = Flag(q.getColumn(13)), inBOM = Flag(q.getColumn(14));
-      if (!inBOM || !Flag(q.getColumn(19)) || !inPCB)
-        anyAbsent = true;
-      const int64_t rowId = q.getColumn(0).getInt64();
-      const int pos = t->RowOf(rowId);
-      if (pos < 0 || pos >= count || present[size_t(pos)])
-        continue;
-      present[size_t(pos)] = 1;
-      ++placed;
-      TBOM_Rec &r = byPos[size_t(pos)];
-      r.PartNum = partNums.Take(q.getColumn(1));
-      r.RefType = refTypes.Take(q.getColumn(2));
-      r.RefStr = Text(q.getColumn(3));
-      r.BOM_Value = values.Take(q.getColumn(4));
-      r.Package = packages.Take(q.getColumn(5));
-      r.PCBDecal = decals.Take(q.getColumn(6));
-      r.Desc = descs.Take(q.getColumn(7));
-      r.Stuffed = Flag(q.getColumn(8));
-      r.SMT_Part = Flag(q.getColumn(9));
-      r.Status = q.getColumn(10).getInt();
-      r.Placed = placed_.Take(q.getColumn(11));
-      r.PartType = types.Take(q.getColumn(12));
-      r.InPCB = inPCB;
-      r.InBOM = inBOM;
-      r.Side = sides.Take(q.getColumn(15));
-      r.XLocation = q.getColumn(16).getInt();
-      r.YLocation = q.getColumn(17).getInt();
-      r.Rotation = q.getColumn(18).getInt();
-      TModelSnapshot::TRow &kept = keptByPos[size_t(pos)];
-      kept.RowId = rowId;
-      kept.RefStr = r.RefStr;
-      kept.BOM_Value = r.BOM_Value;
-      kept.PartNum = r.PartNum;
-      kept.Desc = r.Desc;
-      kept.NodeNull = q.getColumn(20).isNull();
-      kept.NodePntr = q.getColumn(20).getInt();
-      kept.BOMNull = q.getColumn(21).isNull();
-      kept.BOMPntr = q.getColumn(21).getInt();
-    }
+    walk = TableSql::ReadRowsInWalkOrder(
+        t, JobDb(),
+        S("PartNum, RefType, RefStr, BOM_Value, Package, PCBDecal, Desc, Stuffed, SMT_Part, "
+          "Status, Placed, PartType, InPCB, InBOM, Side, XLocation, YLocation, Rotation, InSCH, "
+          "NodePntr, BOMPntr"),
+        [&](SQLite::Statement &q, int pos) {
+          const bool inPCB = Flag(q.getColumn(13)), inBOM = Flag(q.getColumn(14));
+          if (!inBOM || !Flag(q.getColumn(19)) || !inPCB)
+            anyAbsent = true;
+          if (pos < 0)
+            return;
+          TBOM_Rec &r = byPos[size_t(pos)];
+          r.PartNum = partNums.Take(q.getColumn(1));
+          r.RefType = refTypes.Take(q.getColumn(2));
+          r.RefStr = Text(q.getColumn(3));
+          r.BOM_Value = values.Take(q.getColumn(4));
+          r.Package = packages.Take(q.getColumn(5));
+          r.PCBDecal = decals.Take(q.getColumn(6));
+          r.Desc = descs.Take(q.getColumn(7));
+          r.Stuffed = Flag(q.getColumn(8));
+          r.SMT_Part = Flag(q.getColumn(9));
+          r.Status = q.getColumn(10).getInt();
+          r.Placed = placed_.Take(q.getColumn(11));
+          r.PartType = types.Take(q.getColumn(12));
+          r.InPCB = inPCB;
+          r.InBOM = inBOM;
+          r.Side = sides.Take(q.getColumn(15));
+          r.XLocation = q.getColumn(16).getInt();
+          r.YLocation = q.getColumn(17).getInt();
+          r.Rotation = q.getColumn(18).getInt();
+          TModelSnapshot::TRow &kept = keptByPos[size_t(pos)];
+          kept.RowId = q.getColumn(0).getInt64();
+          kept.RefStr = r.RefStr;
+          kept.BOM_Value = r.BOM_Value;
+          kept.PartNum = r.PartNum;
+          kept.Desc = r.Desc;
+          kept.NodeNull = q.getColumn(20).isNull();
+          kept.NodePntr = q.getColumn(20).getInt();
+          kept.BOMNull = q.getColumn(21).isNull();
+          kept.BOMPntr = q.getColumn(21).getInt();
+        });
   }
+  const std::vector<char> &present = walk.Present;
+  const size_t read = walk.Read, placed = walk.Placed;
   // Every row is walked (no filter hides one): the snapshot is the table.
   const bool whole = &Parts == &BOMArray && placed == read && placed == byPos.size();
 

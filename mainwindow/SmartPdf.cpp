@@ -106,33 +106,32 @@ std::vector<TSmartPdfPart> JobSmartPdfParts() {
   TDataTable *t = TW_Data ? TW_Data->BOMTable : nullptr;
   if (!Usable(t))
     return parts;
-  std::unordered_map<int64_t, TSmartPdfPart> rows;
-  SQLite::Statement q(TW_Data->Connection.Db(),
-                      Sql(t, S("SELECT rowid, RefStr, PartNum, BOM_Value, Desc, Package, Side, "
-                               "InPCB, InBOM, XLocation, YLocation, Rotation FROM $T")));
-  while (q.executeStep()) {
-    TSmartPdfPart p;
-    p.RefStr = Text(q.getColumn(1));
-    p.PartNum = Text(q.getColumn(2));
-    p.BOM_Value = Text(q.getColumn(3));
-    p.Desc = Text(q.getColumn(4));
-    p.Package = Text(q.getColumn(5));
-    p.Side = Text(q.getColumn(6));
-    p.InPCB = Flag(q.getColumn(7));
-    p.InBOM = Flag(q.getColumn(8));
-    p.XLocation = q.getColumn(9).getInt();
-    p.YLocation = q.getColumn(10).getInt();
-    p.Rotation = q.getColumn(11).getInt();
-    rows.emplace(q.getColumn(0).getInt64(), std::move(p));
-  }
+  std::vector<TSmartPdfPart> byPos(size_t(std::max(t->RecordCount(), 0)));
+  const TableSql::TWalkRead walk = TableSql::ReadRowsInWalkOrder(
+      t, TW_Data->Connection.Db(),
+      S("RefStr, PartNum, BOM_Value, Desc, Package, Side, InPCB, InBOM, XLocation, YLocation, "
+        "Rotation"),
+      [&byPos](SQLite::Statement &q, int pos) {
+        if (pos < 0)
+          return;
+        TSmartPdfPart &p = byPos[size_t(pos)];
+        p.RefStr = Text(q.getColumn(1));
+        p.PartNum = Text(q.getColumn(2));
+        p.BOM_Value = Text(q.getColumn(3));
+        p.Desc = Text(q.getColumn(4));
+        p.Package = Text(q.getColumn(5));
+        p.Side = Text(q.getColumn(6));
+        p.InPCB = Flag(q.getColumn(7));
+        p.InBOM = Flag(q.getColumn(8));
+        p.XLocation = q.getColumn(9).getInt();
+        p.YLocation = q.getColumn(10).getInt();
+        p.Rotation = q.getColumn(11).getInt();
+      });
   // In the order the table walks its rows.
-  const int count = t->RecordCount();
-  parts.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) {
-    auto found = rows.find(t->RowIdAt(i));
-    if (found != rows.end())
-      parts.push_back(std::move(found->second));
-  }
+  parts.reserve(walk.Placed);
+  for (size_t i = 0; i < byPos.size(); ++i)
+    if (walk.Present[i])
+      parts.push_back(std::move(byPos[i]));
   return parts;
 }
 

@@ -5,6 +5,7 @@
 // window system delivers it.
 #include "FileChoice.h"
 #include "GlobalData.h"
+#include "InstalledSession.h"
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
@@ -109,55 +110,7 @@ inline QStringList ListLines(QListWidget *list) {
 }
 
 // The program installed into a fresh base folder and started as the first
-// start after an installation, its main window shown. The file dialogs take
-// their answers from the lists (an empty list answers Cancel); documents
-// handed to the desktop are recorded.
-class TWalkSession {
-public:
-  // False, with the reason in *why, when the installation or the start failed.
-  bool Start(QString *why) {
-    if (!TestSupport::InstallIntoHome(home_.Path(), why))
-      return false;
-    HomeDir = BaseFolder();
-    previousChoice_ = SetFileChoiceHook([this](const TFileChoice &) {
-      return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
-    });
-    previousDialog_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
-      return JobAnswers.isEmpty() ? QString() : JobAnswers.takeFirst();
-    });
-    previousShell_ =
-        SetShellOpenHook([this](const QString &, const QString &doc) { Opened << doc; });
-    hooked_ = true;
-    FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-    if (!FreshInstall) {
-      *why = QStringLiteral("not started as a first start after an installation");
-      return false;
-    }
-    run_ = std::make_unique<TStartUpWindows>();
-    run_->Create();
-    run_->PrepareRun();
-    MainForm->show();
-    QCoreApplication::processEvents();
-    return true;
-  }
-  ~TWalkSession() {
-    if (hooked_) {
-      SetShellOpenHook(previousShell_);
-      SetJobFileDialogHook(previousDialog_);
-      SetFileChoiceHook(previousChoice_);
-    }
-    run_.reset();
-  }
-
-  QStringList FileAnswers, JobAnswers, Opened;
-
-private:
-  TestSupport::TempHome home_;
-  std::unique_ptr<TStartUpWindows> run_;
-  TFileChoiceHook previousChoice_;
-  TJobFileDialogHook previousDialog_;
-  TShellOpenHook previousShell_;
-  bool hooked_ = false;
-};
+// start after an installation, its main window shown.
+using TWalkSession = TestSupport::TInstalledSession;
 
 } // namespace WalkSupport

@@ -5,6 +5,7 @@
 #include "About.h"
 #include "BuildInfo.h"
 #include "GlobalData.h"
+#include "InstalledSession.h"
 #include "LineItemEditor.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
@@ -39,36 +40,14 @@ namespace {
 class InstalledProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    QString output;
-    ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-    HomeDir = BaseFolder();
     ResetSettingTargets();
-    ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-    FreshInstall = true;
-    previousShell = SetShellOpenHook(
-        [this](const QString &, const QString &document) { launched << document; });
-    previousDialog = SetJobFileDialogHook([this](const TJobFileDialog &d) {
-      dialogs.push_back(d);
-      return answers.isEmpty() ? QString() : answers.takeFirst();
-    });
-    previousChoice = SetFileChoiceHook(
-        [this](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
-    windows = std::make_unique<TStartUpWindows>();
-    windows->Create();
-    windows->PrepareRun();
-    MainForm->show();
-    // The first start's reminder to read the manual comes first.
-    RunTimers();
+    QString why;
+    ASSERT_TRUE(session.Start(&why)) << why.toStdString();
     startMessages = recorder.Texts();
     recorder.Clear();
   }
 
-  void TearDown() override {
-    windows.reset();
-    SetFileChoiceHook(previousChoice);
-    SetJobFileDialogHook(previousDialog);
-    SetShellOpenHook(previousShell);
-  }
+  void TearDown() override { session.Stop(); }
 
   static QAction *Item(const char *name) {
     auto *item = MainForm->findChild<QAction *>(QLatin1String(name));
@@ -104,24 +83,13 @@ protected:
     return AboutForm->findChild<QPushButton *>(QLatin1String(name));
   }
 
-  // Waits for the main window's one-shot timers (the start-up reminder).
-  static void RunTimers() {
-    QDeadlineTimer deadline(2000);
-    while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-      QTest::qWait(20);
-    QCoreApplication::processEvents();
-  }
-
-  TestSupport::TempHome home;
   TMessageRecorder recorder;
+  // One list answers every file dialog, job files and others alike.
+  TestSupport::TInstalledSession session{{.OneAnswerList = true, .RunStartTimers = true}};
   QStringList startMessages;
-  QStringList launched;
-  QStringList answers;
-  std::vector<TJobFileDialog> dialogs;
-  TShellOpenHook previousShell;
-  TJobFileDialogHook previousDialog;
-  TFileChoiceHook previousChoice;
-  std::unique_ptr<TStartUpWindows> windows;
+  QStringList &launched = session.Opened;
+  QStringList &answers = session.FileAnswers;
+  std::vector<TJobFileDialog> &dialogs = session.JobDialogs;
 };
 
 } // namespace

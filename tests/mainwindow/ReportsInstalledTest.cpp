@@ -5,6 +5,7 @@
 
 #include "BuildInfo.h"
 #include "GlobalData.h"
+#include "InstalledSession.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
 #include "MainScrnImport.h"
@@ -36,34 +37,14 @@ namespace {
 class InstalledReports : public ::testing::Test {
 protected:
   void SetUp() override {
-    QString output;
-    ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-    HomeDir = BaseFolder();
     ResetSettingTargets();
-    ASSERT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
-    FreshInstall = true;
-    previousShell = SetShellOpenHook([this](const QString &, const QString &doc) { launched << doc; });
-    previousDialog = SetJobFileDialogHook([this](const TJobFileDialog &) {
-      return answers.isEmpty() ? QString() : answers.takeFirst();
-    });
-    previousChoice = SetFileChoiceHook([this](const TFileChoice &c) {
-      choices.push_back(c);
-      return answers.isEmpty() ? QString() : answers.takeFirst();
-    });
     previousPreview = SetReportPreviewHook([this](TReportPreview &preview) {
       ++previews;
       if (saveInPreview)
         saved << preview.SavePdf();
     });
-    windows = std::make_unique<TStartUpWindows>();
-    windows->Create();
-    windows->PrepareRun();
-    MainForm->show();
-    // The first start's reminder to read the manual comes first.
-    QDeadlineTimer deadline(3000);
-    while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-      QTest::qWait(20);
-    QCoreApplication::processEvents();
+    QString why;
+    ASSERT_TRUE(session.Start(&why)) << why.toStdString();
     recorder.Clear();
     // The modal windows a command opens are answered as the user would:
     // the board information is confirmed, the tray labels looked at.
@@ -84,11 +65,8 @@ protected:
 
   void TearDown() override {
     modals.stop();
-    windows.reset();
+    session.Stop();
     SetReportPreviewHook(previousPreview);
-    SetFileChoiceHook(previousChoice);
-    SetJobFileDialogHook(previousDialog);
-    SetShellOpenHook(previousShell);
     DefaultPrinter.clear();
   }
 
@@ -130,19 +108,18 @@ protected:
     MainForm->RefreshTree();
   }
 
-  TestSupport::TempHome home;
   TMessageRecorder recorder;
-  QStringList launched, answers, saved;
-  std::vector<TFileChoice> choices;
+  // One list answers every file dialog, job files and others alike.
+  TestSupport::TInstalledSession session{{.OneAnswerList = true, .RunStartTimers = true}};
+  QStringList &launched = session.Opened;
+  QStringList &answers = session.FileAnswers;
+  std::vector<TFileChoice> &choices = session.FileChoices;
+  QStringList saved;
   int previews = 0, buildInfoShown = 0;
   bool saveInPreview = true;
   std::function<void()> onTrayLabels;
   QTimer modals;
-  TShellOpenHook previousShell;
-  TJobFileDialogHook previousDialog;
-  TFileChoiceHook previousChoice;
   TReportPreviewHook previousPreview;
-  std::unique_ptr<TStartUpWindows> windows;
 };
 
 } // namespace
