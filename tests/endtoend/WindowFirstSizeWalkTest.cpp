@@ -116,8 +116,8 @@ TEST(WindowFirstSizeWalk, OnThisScreen) {
           << name << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
           << frame.height();
       EXPECT_EQ(CutTexts(w), QStringList()) << name;
-      if (opening == 0)
-        first = frame;
+      if (!first.isValid())
+        first = frame; // the first opening that stayed open
       else
         EXPECT_EQ(frame, first) << name << " opened again elsewhere";
       w->hide();
