@@ -1,6 +1,7 @@
 #include "PackageEditor.h"
 
 #include "Checked.h"
+#include "FormEvents.h"
 #include "Messages.h"
 #include "PackModeless.h"
 #include "PackWindowPlace.h"
@@ -16,6 +17,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -62,6 +64,9 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
   RegisterSettingTarget(SettingTargets::PinPadDetailsShow,
                         {[this] { return QVariant(PinPadDetailsShow); },
                          [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
+  SliderScaleLab->SetSlider(ToeBar, {QStringLiteral(".1"), QStringLiteral(".2"), QStringLiteral(".5"),
+                                     QStringLiteral("1.0"), QStringLiteral("2"), QStringLiteral("5"),
+                                     QStringLiteral("10")});
   BindControls();
   BindLifeCycle();
   SetupInteraction();
@@ -105,8 +110,8 @@ void TPackageEditForm::PlaceOpeningWindows() {
     pinPad = PinPadForm->geometry().marginsAdded(pinPadFrame);
   }
   const TEditorPlaces places =
-      PlaceEditorWindows(geometry().marginsAdded(editorFrame),
-                         sizeHint().grownBy(editorFrame), pinPad, area);
+      PlaceEditorWindows(geometry().marginsAdded(editorFrame), sizeHint().grownBy(editorFrame),
+                         layout()->totalMinimumSize().grownBy(editorFrame), pinPad, area);
   setGeometry(places.Editor.marginsRemoved(editorFrame));
   if (PinPadForm)
     PinPadForm->setGeometry(places.PinPad.marginsRemoved(pinPadFrame));
@@ -269,8 +274,6 @@ void TPackageEditForm::ShowModal() {
   } guard{this};
   modalLoop_ = &loop;
   setWindowModality(Qt::ApplicationModal);
-  AdoptPinPadWindow();
-  PlaceOpeningWindows();
   show();
   raise();
   activateWindow();
@@ -286,8 +289,13 @@ void TPackageEditForm::hideEvent(QHideEvent *event) {
 
 void TPackageEditForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous())
-    ShowingErrors([&] { FormShow(); });
+  if (!IsFormOpening(event))
+    return;
+  // However it is opened, it opens whole on the screen with the pin and pad
+  // window beside it.
+  AdoptPinPadWindow();
+  PlaceOpeningWindows();
+  ShowingErrors([&] { FormShow(); });
 }
 
 void TPackageEditForm::closeEvent(QCloseEvent *event) {
