@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
