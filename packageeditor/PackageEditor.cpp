@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -89,9 +90,16 @@ QRect AvailableArea(const QWidget *w) {
   return s ? s->availableGeometry() : QRect();
 }
 
-// The frame around a window (none known before its first showing).
+// The frame around a window. None is known before its first showing: a
+// title bar and border as the style draws them are assumed, so that a window
+// placed then does not run off the screen by its frame.
 QMargins FrameMargins(const QWidget *w) {
   const QRect outer = w->frameGeometry(), inner = w->geometry();
+  if (outer == inner) {
+    const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    return {border, title + border, border, border};
+  }
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
           outer.bottom() - inner.bottom()};
 }
