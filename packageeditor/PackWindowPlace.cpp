@@ -14,8 +14,8 @@ QRect Inside(QRect r, const QRect &area) {
 
 } // namespace
 
-TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant, const QSize &editorLeast,
-                                 const QRect &pinPad, const QRect &area) {
+TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant,
+                                 const QSize &editorLeast, const QRect &pinPad, const QRect &area) {
   TEditorPlaces places{editor, pinPad};
   if (area.isEmpty())
     return places;

@@ -17,5 +17,5 @@ struct TEditorPlaces {
 // window beside it); pinPad: where the pin and pad window is now (at the
 // size it asks; a screen shorter than that cuts it, and it scrolls);
 // area: the screen's free area.
-TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant, const QSize &editorLeast,
-                                 const QRect &pinPad, const QRect &area);
+TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant,
+                                 const QSize &editorLeast, const QRect &pinPad, const QRect &area);

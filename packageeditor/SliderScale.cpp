@@ -33,7 +33,8 @@ QList<int> TSliderScale::TickCentres() const {
   const int left = mapFrom(window(), slider_->mapTo(window(), QPoint(0, 0))).x();
   const int steps = int(texts_.size()) - 1;
   for (int i = 0; i <= steps; ++i) {
-    const int value = steps ? option.minimum + (option.maximum - option.minimum) * i / steps : option.minimum;
+    const int value =
+        steps ? option.minimum + (option.maximum - option.minimum) * i / steps : option.minimum;
     centres << left + handle / 2 +
                    QStyle::sliderPositionFromValue(option.minimum, option.maximum, value, span);
   }
@@ -48,7 +49,9 @@ QSize TSliderScale::sizeHint() const {
   return {width, fontMetrics().height()};
 }
 
-QSize TSliderScale::minimumSizeHint() const { return sizeHint(); }
+QSize TSliderScale::minimumSizeHint() const {
+  return sizeHint();
+}
 
 void TSliderScale::paintEvent(QPaintEvent *) {
   QPainter painter(this);
