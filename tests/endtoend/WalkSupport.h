@@ -15,9 +15,9 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QListWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
