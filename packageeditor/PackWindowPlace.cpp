@@ -14,8 +14,8 @@ QRect Inside(QRect r, const QRect &area) {
 
 } // namespace
 
-TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant, const QRect &pinPad,
-                                 const QRect &area) {
+TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant,
+                                 const QSize &editorLeast, const QRect &pinPad, const QRect &area) {
   TEditorPlaces places{editor, pinPad};
   if (area.isEmpty())
     return places;
@@ -34,7 +34,7 @@ TEditorPlaces PlaceEditorWindows(const QRect &editor, const QSize &editorWant, c
     // Both fit side by side: the editor makes room.
     e.moveLeft(area.left());
     p.moveLeft(e.right() + 1);
-  } else if (editorWant.width() + p.width() <= area.width()) {
+  } else if (std::min(editorWant.width(), editorLeast.width()) + p.width() <= area.width()) {
     // Side by side when the editor gives up what it has beyond its need.
     e.setWidth(area.width() - p.width());
     e.moveLeft(area.left());

@@ -1,6 +1,7 @@
 #include "PackageEditor.h"
 
 #include "Checked.h"
+#include "FormEvents.h"
 #include "Messages.h"
 #include "PackModeless.h"
 #include "PackWindowPlace.h"
@@ -16,10 +17,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -62,6 +65,9 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
   RegisterSettingTarget(SettingTargets::PinPadDetailsShow,
                         {[this] { return QVariant(PinPadDetailsShow); },
                          [this](const QVariant &v) { PinPadDetailsShow = v.toBool(); }});
+  SliderScaleLab->SetSlider(ToeBar, {QStringLiteral(".1"), QStringLiteral(".2"), QStringLiteral(".5"),
+                                     QStringLiteral("1.0"), QStringLiteral("2"), QStringLiteral("5"),
+                                     QStringLiteral("10")});
   BindControls();
   BindLifeCycle();
   SetupInteraction();
@@ -84,9 +90,16 @@ QRect AvailableArea(const QWidget *w) {
   return s ? s->availableGeometry() : QRect();
 }
 
-// The frame around a window (none known before its first showing).
+// The frame around a window. None is known before its first showing: a
+// title bar and border as the style draws them are assumed, so that a window
+// placed then does not run off the screen by its frame.
 QMargins FrameMargins(const QWidget *w) {
   const QRect outer = w->frameGeometry(), inner = w->geometry();
+  if (outer == inner) {
+    const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    return {border, title + border, border, border};
+  }
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
           outer.bottom() - inner.bottom()};
 }
@@ -105,8 +118,8 @@ void TPackageEditForm::PlaceOpeningWindows() {
     pinPad = PinPadForm->geometry().marginsAdded(pinPadFrame);
   }
   const TEditorPlaces places =
-      PlaceEditorWindows(geometry().marginsAdded(editorFrame),
-                         sizeHint().grownBy(editorFrame), pinPad, area);
+      PlaceEditorWindows(geometry().marginsAdded(editorFrame), sizeHint().grownBy(editorFrame),
+                         layout()->totalMinimumSize().grownBy(editorFrame), pinPad, area);
   setGeometry(places.Editor.marginsRemoved(editorFrame));
   if (PinPadForm)
     PinPadForm->setGeometry(places.PinPad.marginsRemoved(pinPadFrame));
@@ -269,8 +282,6 @@ void TPackageEditForm::ShowModal() {
   } guard{this};
   modalLoop_ = &loop;
   setWindowModality(Qt::ApplicationModal);
-  AdoptPinPadWindow();
-  PlaceOpeningWindows();
   show();
   raise();
   activateWindow();
@@ -286,8 +297,13 @@ void TPackageEditForm::hideEvent(QHideEvent *event) {
 
 void TPackageEditForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous())
-    ShowingErrors([&] { FormShow(); });
+  if (!IsFormOpening(event))
+    return;
+  // However it is opened, it opens whole on the screen with the pin and pad
+  // window beside it.
+  AdoptPinPadWindow();
+  PlaceOpeningWindows();
+  ShowingErrors([&] { FormShow(); });
 }
 
 void TPackageEditForm::closeEvent(QCloseEvent *event) {

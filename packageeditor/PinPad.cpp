@@ -1,5 +1,6 @@
 #include "PinPad.h"
 
+#include "FormEvents.h"
 #include "Messages.h"
 #include "PackageEditor.h"
 #include "UtilText.h"
@@ -8,7 +9,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 TPinPadForm *PinPadForm = nullptr;
@@ -75,27 +80,59 @@ TPinPadForm::TPinPadForm(QWidget *parent) : QWidget(parent, Qt::Tool) {
   setupUi(this);
   SetUpStartUpWindow(this, "PinPadForm", QStringLiteral("Pin & Pad Edit"), "PinPad");
   CompactLayout();
+  ScrollWhenShort();
   BindControls();
 }
 
-void TPinPadForm::CompactLayout() {
-  // Label and field pairs: X and Y side by side.
-  struct TCell {
-    QWidget *Widget;
-    int Row, Column;
-  };
-  QList<TCell> cells;
-  for (int i = 0; i < GridPanel->count(); ++i) {
-    int row = 0, column = 0, rows = 0, columns = 0;
-    GridPanel->getItemPosition(i, &row, &column, &rows, &columns);
-    if (QWidget *w = GridPanel->itemAt(i)->widget())
-      cells.append({w, row, column});
-  }
-  for (const TCell &c : cells)
-    GridPanel->removeWidget(c.Widget);
-  for (const TCell &c : cells)
-    GridPanel->addWidget(c.Widget, c.Row / 2, (c.Row % 2) * 2 + c.Column);
+namespace {
 
+// An item taken from one layout into another; a nested layout changes owner
+// with it, or it would go with the layout it left.
+void MoveLayoutItem(QLayoutItem *item, QBoxLayout *to) {
+  if (QLayout *nested = item->layout()) {
+    nested->setParent(nullptr);
+    to->addLayout(nested);
+  } else {
+    to->addItem(item);
+  }
+}
+
+} // namespace
+
+void TPinPadForm::ScrollWhenShort() {
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("PinPadContent"));
+  auto *inner = new QVBoxLayout;
+  inner->setContentsMargins(MainLayout->contentsMargins());
+  inner->setSpacing(MainLayout->spacing());
+  // The unit and save buttons stay in sight below what scrolls.
+  QLayoutItem *buttons = MainLayout->takeAt(MainLayout->count() - 1);
+  while (QLayoutItem *item = MainLayout->takeAt(0))
+    MoveLayoutItem(item, inner);
+  content->setLayout(inner); // takes the controls with it
+  delete MainLayout;
+  MainLayout = new QVBoxLayout(this);
+  MainLayout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("PinPadScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(content);
+  MainLayout->addWidget(scroll_);
+  MoveLayoutItem(buttons, MainLayout);
+}
+
+QSize TPinPadForm::sizeHint() const {
+  const QSize content = scroll_->widget()->sizeHint();
+  const QSize whole = QWidget::sizeHint();
+  return {std::max(whole.width(), content.width() + scroll_->verticalScrollBar()->sizeHint().width()),
+          whole.height() - scroll_->sizeHint().height() + content.height()};
+}
+
+void TPinPadForm::CompactLayout() {
+  // A lead group's name can be long: it wraps rather than widening the window.
+  for (QLabel *l : {LGGridXEditLab, LGGridYEditLab})
+    l->setWordWrap(true);
   for (QGroupBox *box : findChildren<QGroupBox *>()) {
     auto *row = qobject_cast<QHBoxLayout *>(box->layout());
     if (!row || row->count() <= 3)
@@ -113,7 +150,8 @@ void TPinPadForm::CompactLayout() {
 
 void TPinPadForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  Setup();
+  if (IsFormOpening(event))
+    Setup();
 }
 
 void TPinPadForm::closeEvent(QCloseEvent *event) {

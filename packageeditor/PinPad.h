@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class QScrollArea;
 class TPinPadForm;
 extern TPinPadForm *PinPadForm;
 
@@ -93,18 +94,25 @@ public:
   int CurrentLead = -1;
   std::vector<TUserInputRec> UserInputs;
 
+  // All its controls without scrolling, with room for the scroll bar that a
+  // screen shorter than that brings.
+  QSize sizeHint() const override;
+
 protected:
   void closeEvent(QCloseEvent *event) override;
   void showEvent(QShowEvent *event) override;
 
 private:
   void BindControls();
-  // Narrow enough to stand beside the editor: the grids two to a row, long
-  // rows of choices wrapped at three.
+  // Narrow enough to stand beside the editor: long rows of choices wrapped
+  // at three.
   void CompactLayout();
+  // On a screen shorter than the window needs, its controls scroll.
+  void ScrollWhenShort();
   // A button or box of the lead: runs change on the current lead, then the
   // editor marks the package changed and rebuilds.
   void LeadChange(const std::function<void(TLeadRec &)> &change);
   bool updating_ = false;
+  QScrollArea *scroll_ = nullptr;
   TInstanceSlot<TPinPadForm> instance_{PinPadForm, this};
 };

@@ -24,19 +24,13 @@ namespace {
 
 constexpr const char *ScreenVariable = "TARNWICK_WINDOW_SCREEN";
 
-// The package editor and its Pin & Pad window get their first size from
-// the editor's own layout work and are measured by the editor's window
-// tests; every other window is measured here.
-const QStringList MeasuredElsewhere = {QStringLiteral("PackageEditForm"), QStringLiteral("PinPadForm")};
-
 // The windows the program makes at start, by object name, that a user can
 // open. The wait note is shown as the program shows it, with a text.
 std::vector<QWidget *> ProgramWindows() {
   std::vector<QWidget *> windows;
   for (QWidget *w : QApplication::topLevelWidgets())
     if (!qobject_cast<QMenu *>(w) && !w->objectName().isEmpty() &&
-        !w->objectName().startsWith(QLatin1String("qt_")) && w->objectName() != QLatin1String("MainForm") &&
-        !MeasuredElsewhere.contains(w->objectName()))
+        !w->objectName().startsWith(QLatin1String("qt_")) && w->objectName() != QLatin1String("MainForm"))
       windows.push_back(w);
   std::sort(windows.begin(), windows.end(),
             [](QWidget *a, QWidget *b) { return a->objectName() < b->objectName(); });

@@ -8,12 +8,17 @@
 #include "PackWindowPlace.h"
 #include "PackageEditorWindowSupport.h"
 #include "PinPad.h"
+#include "SliderScale.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -193,6 +198,7 @@ TEST_F(EditorOpeningTest, BothWindowsAtTheSizeTheyAskAreReadableAndStandSideBySi
     const QSize frame(12, 40);
     const TEditorPlaces places =
         PlaceEditorWindows(QRect(QPoint(40, 40), QSize(0, 0)), F().sizeHint() + frame,
+                           F().layout()->totalMinimumSize() + frame,
                            QRect(QPoint(40, 40), PinPadForm->sizeHint() + frame), small);
     EXPECT_TRUE(small.contains(places.Editor)) << Text(places.Editor);
     EXPECT_TRUE(small.contains(places.PinPad)) << Text(places.PinPad);
@@ -201,8 +207,79 @@ TEST_F(EditorOpeningTest, BothWindowsAtTheSizeTheyAskAreReadableAndStandSideBySi
   });
 }
 
+TEST_F(EditorOpeningTest, BothWindowsStandWholeAndReadableSideBySideOnSmallAndLargeScreens) {
+  MakePinPad();
+  form_ = std::make_unique<TPackageEditForm>();
+  form_->PackDataDir = dir_.path();
+  form_->resize(0, 0);
+  OpenModal([this] {
+    const QSize frame(12, 40); // about what a desktop's window frame adds
+    for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1920, 1080)}) {
+      SCOPED_TRACE(Text(screen));
+      const TEditorPlaces places =
+          PlaceEditorWindows(QRect(QPoint(40, 40), QSize(0, 0)), F().sizeHint() + frame,
+                           F().layout()->totalMinimumSize() + frame,
+                             QRect(QPoint(40, 40), PinPadForm->sizeHint() + frame), screen);
+      EXPECT_TRUE(screen.contains(places.Editor)) << Text(places.Editor);
+      EXPECT_TRUE(screen.contains(places.PinPad)) << Text(places.PinPad);
+      EXPECT_FALSE(places.PinPad.intersects(places.Editor))
+          << Text(places.PinPad) << " over " << Text(places.Editor) << " least "
+          << F().layout()->totalMinimumSize().width();
+      // At those places every control reads; the pin and pad window scrolls
+      // what its height leaves out, never sideways.
+      F().resize(places.Editor.size() - frame);
+      PinPadForm->resize(places.PinPad.size() - frame);
+      PinPadForm->show();
+      QApplication::processEvents();
+      EXPECT_GE(F().PackageImage->width(), 398);
+      EXPECT_GE(F().PackageImage->height(), 442);
+      ExpectReadable(F());
+      ExpectReadable(*PinPadForm);
+      const auto *scroll = PinPadForm->findChild<QScrollArea *>();
+      ASSERT_TRUE(scroll);
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+      EXPECT_GE(scroll->widget()->width(), scroll->widget()->minimumSizeHint().width());
+    }
+  });
+}
+
+// The PCB Pads page's slider scale: each text under its tick, the last at the
+// slider's right end, none over the next.
+TEST_F(EditorOpeningTest, TheSliderScaleTextsStandUnderTheirTicks) {
+  form_ = std::make_unique<TPackageEditForm>();
+  form_->PackDataDir = dir_.path();
+  form_->resize(0, 0);
+  OpenModal([this] {
+    for (const int width : {0, 400}) { // at its opening size, then widened by the user
+      SCOPED_TRACE(width);
+      F().resize(F().width() + width, F().height());
+      F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
+      QApplication::processEvents();
+      const TSliderScale *scale = F().SliderScaleLab;
+      const QSlider *bar = F().ToeBar;
+      const QList<int> centres = scale->TickCentres();
+      ASSERT_EQ(centres.size(), 7);
+      EXPECT_EQ(scale->Texts().first(), ".1");
+      EXPECT_EQ(scale->Texts().last(), "10");
+      const int left = scale->mapFrom(&F(), bar->mapTo(&F(), QPoint(0, 0))).x();
+      const int handle = bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar);
+      EXPECT_NEAR(centres.first(), left + handle / 2, 2);
+      EXPECT_NEAR(centres.last(), left + bar->width() - handle / 2, 2);
+      const QFontMetrics fm = scale->fontMetrics();
+      for (int i = 1; i < centres.size(); ++i) {
+        EXPECT_NEAR(centres[i] - centres[i - 1], (centres.last() - centres.first()) / 6.0, 1.5);
+        EXPECT_LT(centres[i - 1] + fm.horizontalAdvance(scale->Texts()[i - 1]) / 2,
+                  centres[i] - fm.horizontalAdvance(scale->Texts()[i]) / 2)
+            << "texts " << i - 1 << " and " << i << " overlap";
+      }
+      EXPECT_GE(centres.first() - fm.horizontalAdvance(".1") / 2, 0);
+      EXPECT_LE(centres.last() + fm.horizontalAdvance("10") / 2, scale->width());
+    }
+  });
+}
+
 TEST(EditorPlaces, TheEditorFitsItsControlsAndThePinWindowStandsBeside) {
-  const QSize editorWant(900, 690), pinPad(340, 600);
+  const QSize editorWant(900, 690), editorLeast(800, 600);
   struct TCase {
     const char *Name;
     QRect Area, Editor, PinPad;
@@ -222,13 +299,22 @@ TEST(EditorPlaces, TheEditorFitsItsControlsAndThePinWindowStandsBeside) {
       // An editor the user made wider than the screen leaves room.
       {"wide editor", {0, 0, 1280, 800}, {0, 0, 1270, 700}, {40, 40, 340, 600},
        {0, 0, 940, 700}, {940, 0, 340, 600}},
+      // Too little room for both at the editor's size: it narrows towards its least.
+      {"narrowed editor", {0, 0, 1280, 800}, {40, 40, 0, 0}, {40, 40, 420, 600},
+       {0, 40, 860, 690}, {860, 40, 420, 600}},
+      // Not even then: the pin window at the screen's edge.
+      {"no room", {0, 0, 1280, 800}, {40, 40, 0, 0}, {40, 40, 500, 600},
+       {40, 40, 900, 690}, {780, 40, 500, 600}},
+      // Taller than the screen: cut to it (its controls scroll).
+      {"tall pin window", {0, 0, 1280, 800}, {40, 40, 0, 0}, {40, 40, 340, 900},
+       {40, 40, 900, 690}, {940, 0, 340, 800}},
       // Off the screen: moved onto it.
       {"off screen", {0, 0, 1280, 800}, {2000, 900, 900, 690}, {2500, 40, 340, 600},
        {380, 110, 900, 690}, {40, 110, 340, 600}},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
-    const TEditorPlaces p = PlaceEditorWindows(c.Editor, editorWant, c.PinPad, c.Area);
+    const TEditorPlaces p = PlaceEditorWindows(c.Editor, editorWant, editorLeast, c.PinPad, c.Area);
     EXPECT_EQ(Text(p.Editor), Text(c.WantEditor));
     EXPECT_EQ(Text(p.PinPad), Text(c.WantPinPad));
     EXPECT_TRUE(c.Area.contains(p.Editor) && c.Area.contains(p.PinPad));
