@@ -304,13 +304,15 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
     SetUpStartUpWindow(&info, "BuildInfoForm", QStringLiteral("Board Information"), "BuildInfo");
     info.winId();
     LoadSettings(Ini());
+    // Generous waits: the display, the window manager and this program may
+    // share a busy machine with other tests.
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     info.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
-    QTest::qWait(300); // the frame arrives after the window is mapped
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info, 30000));
+    QTest::qWait(1000); // the frame arrives after the window is mapped
     info.reject();
-    QTest::qWait(300); // the window manager lets the window go
+    QTest::qWait(1000); // the window manager lets the window go
     ASSERT_TRUE(SaveSettings());
   }
   const TIniFile ini(Ini());
@@ -343,13 +345,13 @@ TEST(WindowManagerDisplay, WindowPlacesUnderARealWindowManager) {
   manager.setProcessEnvironment(env);
   manager.start(openbox, {});
   ASSERT_TRUE(manager.waitForStarted());
-  QTest::qWait(500);
+  QTest::qWait(1500); // the window manager takes the screen
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
   run.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_filter=SettingsTest.WindowPlacesOnARealDisplay")});
-  const bool finished = run.waitForFinished(60000);
+  const bool finished = run.waitForFinished(180000);
   const QString output = QString::fromUtf8(run.readAll());
   manager.kill();
   server.kill();
