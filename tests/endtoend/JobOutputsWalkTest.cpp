@@ -18,10 +18,10 @@
 #include "TestSupport.h"
 #include "TrayLabels.h"
 #include "UtilFiles.h"
+#include "WalkSupport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -119,8 +119,7 @@ TEST(JobOutputsWalk, LongPartNumbersComeOutWholeAndAFileThatIsNoJobIsRefused) {
                                    QFileInfo(file).completeBaseName() + QStringLiteral(".csv")));
   }
 
-  // The batch runs above made the first start.
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+  // The batch runs above made the first start (WalkSupport::Start shuffles).
   TMessageRecorder messages;
   QStringList answers;
   const auto answer = [&answers] { return answers.isEmpty() ? QString() : answers.takeFirst(); };
@@ -132,14 +131,7 @@ TEST(JobOutputsWalk, LongPartNumbersComeOutWholeAndAFileThatIsNoJobIsRefused) {
   QStringList saved;
   const TReportPreviewHook previousPreview =
       SetReportPreviewHook([&saved](TReportPreview &preview) { saved << preview.SavePdf(); });
-  auto windows = std::make_unique<TStartUpWindows>();
-  windows->Create();
-  windows->PrepareRun();
-  MainForm->show();
-  QDeadlineTimer deadline(3000);
-  while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-    QTest::qWait(20);
-  QCoreApplication::processEvents();
+  auto windows = WalkSupport::Start();
 
   // Modal windows answered as the user would.
   int printDialogs = 0;
