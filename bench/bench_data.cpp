@@ -1,7 +1,8 @@
 // The job's bill-of-materials table at the size of a large board: filling
 // it, walking it in tree order and finding every designator. The warm
 // variants repeat a pass over an unchanged table; the cold ones time the
-// first pass after the table was changed, as after a load or an edit.
+// first pass after a row was changed, as after an edit; the after-fill ones
+// the first pass over a table filled anew, as after a job is read.
 //
 //   bench_data [--rows N] [benchmark options]   (N parts, 20,000 by default)
 
@@ -131,6 +132,28 @@ BENCHMARK(BM_LocateRefDes)->Unit(benchmark::kMillisecond);
 
 void BM_LocateRefDesCold(benchmark::State &state) { TimePasses(state, true, LocateEveryRefDes); }
 BENCHMARK(BM_LocateRefDesCold)->Unit(benchmark::kMillisecond);
+
+// The first pass over a table filled anew: every row is read from SQLite.
+template <class TPass> void TimeFirstPasses(benchmark::State &state, TPass pass) {
+  TTW_Data data;
+  TDataTable &t = *data.BOMTable;
+  int rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CreateBOMTable(t);
+    Fill(t);
+    t.SetIndexName(QStringLiteral("RefDesIndx"));
+    state.ResumeTiming();
+    rows = pass(t);
+  }
+  CountersPerRow(state, rows);
+}
+
+void BM_WalkTreeIndxAfterFill(benchmark::State &state) { TimeFirstPasses(state, WalkTreeIndx); }
+BENCHMARK(BM_WalkTreeIndxAfterFill)->Unit(benchmark::kMillisecond);
+
+void BM_LocateRefDesAfterFill(benchmark::State &state) { TimeFirstPasses(state, LocateEveryRefDes); }
+BENCHMARK(BM_LocateRefDesAfterFill)->Unit(benchmark::kMillisecond);
 
 // Takes "--rows N" or "--rows=N" out of the arguments; false on a bad count.
 bool TakeRows(int &argc, char **argv) {

@@ -1,3 +1,7 @@
+// Rows written are reported to the row caches before each change, also
+// those a REPLACE deletes or a whole-table delete empties (Debian builds
+// SQLite with the hook).
+#define SQLITE_ENABLE_PREUPDATE_HOOK
 #include "DataLayer.h"
 
 #include <SQLiteCpp/Database.h>
@@ -363,12 +367,48 @@ void TDataConnection::OpenMemory() {
     // insert and find visits fewer pages (set before the first table).
     db_->exec("PRAGMA page_size = 16384");
   });
-  // The tables' row caches learn of every rollback, also SQLite's own.
+  // The tables' row caches learn of every rollback, also SQLite's own, and
+  // of every row a statement writes.
   sqlite3_rollback_hook(
       db_->getHandle(), [](void *self) { ++static_cast<TDataConnection *>(self)->rollbacks_; },
       this);
+  reportedChanges_ = 0;
+  sqlite3_preupdate_hook(db_->getHandle(), &TDataConnection::RowWritten, this);
   fileName_.clear();
 }
+
+void TDataConnection::RowWritten(void *self, sqlite3 *, int, const char *, const char *table,
+                                 long long oldRowId, long long newRowId) noexcept {
+  auto *connection = static_cast<TDataConnection *>(self);
+  ++connection->reportedChanges_;
+  for (TDataTable *t : connection->tables_)
+    if (!t->rowCache_.empty() && qstricmp(t->cachedTable_.constData(), table) == 0) {
+      t->rowCache_.erase(oldRowId);
+      t->rowCache_.erase(newRowId);
+    }
+}
+
+int64_t TDataConnection::UnreportedChanges() const {
+  return sqlite3_total_changes64(db_->getHandle()) - reportedChanges_;
+}
+
+void TDataConnection::DropRowCaches() noexcept {
+  for (TDataTable *t : tables_)
+    t->DropRowCache();
+}
+
+namespace {
+
+// Whether the statement changes nothing but rows, each reported to the
+// row caches; a schema change (a table dropped and made anew) is not.
+bool ReportsEveryRow(const QString &sql) {
+  const QString head = sql.trimmed().left(6);
+  return head.compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0 ||
+         head.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0 ||
+         head.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 void TDataConnection::ReleaseLock() {
   if (lockFd_ >= 0) {
@@ -476,6 +516,14 @@ int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
       Bind(stmt, i + 1, params.at(i));
+    struct TDropUnlessReported { // also when the statement fails half-way
+      TDataConnection *Connection;
+      bool Reported;
+      ~TDropUnlessReported() {
+        if (!Reported)
+          Connection->DropRowCaches();
+      }
+    } drop{this, ReportsEveryRow(sql)};
     return stmt.exec();
   });
 }
@@ -825,7 +873,7 @@ void TDataField::SetValue(const QVariant &value) { table_->SetFieldValue(column_
 // ---------------------------------------------------------------------------
 
 TDataTable::TDataTable(TDataConnection *connection, const QString &tableName, QObject *parent)
-    : QObject(parent), connection_(connection), tableName_(tableName) {
+    : QObject(parent), connection_(connection), tableName_(tableName), cachedTable_(tableName.toUtf8()) {
   if (connection_)
     connection_->Attach(this);
 }
@@ -874,7 +922,6 @@ SQLite::Statement &TDataTable::Stmt(const std::string &key, const std::function<
 void TDataTable::ResetStatements() {
   for (auto &entry : statements_)
     entry.second->tryReset();
-  DropRowCache(); // a statement of the connection may change anything
 }
 
 namespace {
@@ -888,13 +935,6 @@ constexpr int AheadSearch = 4 * RowsAhead;
 constexpr size_t MinCachedRows = size_t(1) << 15;
 
 size_t RowCacheLimit(size_t walkedRows) { return std::max(MinCachedRows, walkedRows); }
-
-// Rows the connection has changed so far; -1 without a database.
-int64_t TotalChanges(TDataConnection *connection) {
-  if (!connection || !connection->Connected())
-    return -1;
-  return sqlite3_total_changes64(connection->Db().getHandle());
-}
 
 } // namespace
 
@@ -913,12 +953,13 @@ void TDataTable::DropRowCache() noexcept {
 }
 
 // The cached values of the row, or nullptr; drops the cache when the
-// connection has changed a row or rolled back since it was filled. Only
-// memory databases are cached: another connection can change a file.
+// connection has rolled back or changed rows it did not report since the
+// cache was filled. Only memory databases are cached: another connection
+// can change a file.
 const QVariantList *TDataTable::CachedRow(int64_t rowId) {
   if (!connection_ || !connection_->Connected() || !connection_->FileName().isEmpty())
     return nullptr;
-  const int64_t changes = TotalChanges(connection_);
+  const int64_t changes = connection_->UnreportedChanges();
   if (changes != cacheChanges_ || connection_->rollbacks_ != cacheRollbacks_) {
     ForgetRows(rowCache_);
     cacheChanges_ = changes;
@@ -927,23 +968,6 @@ const QVariantList *TDataTable::CachedRow(int64_t rowId) {
   }
   const auto it = rowCache_.find(rowId);
   return it == rowCache_.end() ? nullptr : &it->second;
-}
-
-// After a write of this cursor to one row: the other rows stay cached when
-// that write was the only change since (no trigger changed more).
-void TDataTable::KeepRowCacheAfter(int64_t changesBefore, int64_t rowId) noexcept {
-  rowCache_.erase(rowId);
-  if (cacheChanges_ < 0 || cacheChanges_ != changesBefore || !connection_ ||
-      !connection_->Connected()) {
-    DropRowCache();
-    return;
-  }
-  sqlite3 *db = connection_->Db().getHandle();
-  const int64_t now = sqlite3_total_changes64(db);
-  if (now - changesBefore == sqlite3_changes64(db))
-    cacheChanges_ = now;
-  else
-    DropRowCache();
 }
 
 // Reads the uncached rows from position pos on in the walk's direction (the
@@ -1412,8 +1436,7 @@ void TDataTable::Prior() {
 
 void TDataTable::Refresh() {
   CheckBrowseMode();
-  DropRowCache();
-  rowsFresh_ = false;
+  rowsFresh_ = false; // rows written since are gone from the cache already
   const int64_t current = current_;
   if (current != 0)
     MoveTo(current);
@@ -1544,7 +1567,6 @@ void TDataTable::Post() {
   if (state_ == TDataState::Browse)
     return;
   postRefused_ = true; // until the write below has gone through
-  const int64_t changesBefore = TotalChanges(connection_);
   if (state_ == TDataState::Insert) {
     // The statement names the columns that hold a value.
     // Fields not set since Append are empty.
@@ -1556,7 +1578,7 @@ void TDataTable::Post() {
     });
     if (rowIdColumn_ >= 0)
       buffer_[rowIdColumn_] = QVariant::fromValue<qlonglong>(rowId);
-    AfterInsert(changesBefore, rowId);
+    AfterInsert(rowId);
     return;
   }
   // Edit: write back the changed fields only.
@@ -1588,7 +1610,6 @@ void TDataTable::Post() {
       stmt.bind(n + 1, current_);
       stmt.exec();
     });
-    KeepRowCacheAfter(changesBefore, current_);
   }
   state_ = TDataState::Browse;
   postRefused_ = false;
@@ -1630,8 +1651,7 @@ int64_t TDataTable::InsertRecord(const std::string &key, BindValue &&bind) {
 }
 
 // The record just inserted becomes the current one.
-void TDataTable::AfterInsert(int64_t changesBefore, int64_t rowId) {
-  KeepRowCacheAfter(changesBefore, rowId);
+void TDataTable::AfterInsert(int64_t rowId) {
   state_ = TDataState::Browse;
   postRefused_ = false;
   current_ = rowId;
@@ -1668,7 +1688,6 @@ void TDataTable::Delete() {
   if (current_ == 0)
     throw EDataError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(tableName_));
   EnsureRows();
-  const int64_t changesBefore = TotalChanges(connection_);
   TranslatingSqliteErrors([&] {
     SQLite::Statement &stmt = Stmt("delete", [&] {
       return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
@@ -1676,7 +1695,6 @@ void TDataTable::Delete() {
     stmt.bind(1, current_);
     stmt.exec();
   });
-  KeepRowCacheAfter(changesBefore, current_);
   const int at = pos_;
   rowPos_.erase(current_);
   if (at >= 0) {
@@ -2064,7 +2082,6 @@ void TDataRowAppender::Post() {
   // As Append: a record being edited is posted first.
   t.CheckBrowseMode();
   const int64_t before = t.current_;
-  const int64_t changesBefore = TotalChanges(t.connection_);
   key_.assign("insert:");
   for (const TSlot &slot : slots_)
     key_ += slot.Kind == TKind::Empty ? '0' : '1';
@@ -2104,6 +2121,6 @@ void TDataRowAppender::Post() {
     t.postRefused_ = true;
     throw;
   }
-  t.AfterInsert(changesBefore, rowId);
+  t.AfterInsert(rowId);
   t.bufferStale_ = true; // read when asked for
 }

@@ -37,6 +37,7 @@ class Database;
 class Statement;
 } // namespace SQLite
 
+struct sqlite3;
 class TDataTable;
 
 // UTF-8 texts bound to statements without a copy, kept until the next
@@ -190,6 +191,16 @@ private:
   void RebuildDeferredIndexes();
   void ForgetDeferred(const QString &table, const QString &physical = QString()) noexcept;
   bool IsDeferredUnique(const QString &table, const QString &column) const;
+  // SQLite's report of one row about to be inserted, updated or deleted:
+  // the tables' row caches forget that row (both row ids of an update that
+  // moves the row).
+  static void RowWritten(void *self, sqlite3 *db, int operation, const char *database, const char *table,
+                         long long oldRowId, long long newRowId) noexcept;
+  // The connection's count of rows changed less the rows reported: moves
+  // only on what no report told of (and on a REPLACE's deletes, which are
+  // reported but not counted).
+  int64_t UnreportedChanges() const;
+  void DropRowCaches() noexcept;
 
   std::unique_ptr<SQLite::Database> db_;
   QString fileName_;
@@ -198,6 +209,7 @@ private:
   std::vector<TDataTable *> tables_;
   int bulkDepth_ = 0;
   uint64_t rollbacks_ = 0; // rollbacks seen, explicit or automatic
+  int64_t reportedChanges_ = 0; // rows RowWritten was told of
   bool bulkAbandoned_ = false;
   std::vector<TDataIndexInfo> deferred_; // indexes to make again at the commit
   std::vector<QString> bulkLoaded_;      // tables looked at for deferral in this bulk
@@ -372,7 +384,7 @@ private:
   // Inserts a record whose present columns are marked '1' in key (after
   // "insert:"), bind(stmt, paramNo, column) binding each; the row id.
   template <class BindValue> int64_t InsertRecord(const std::string &key, BindValue &&bind);
-  void AfterInsert(int64_t changesBefore, int64_t rowId);
+  void AfterInsert(int64_t rowId);
   // The current record's values, read when the record was added without
   // them (TDataRowAppender).
   void EnsureBuffer();
@@ -388,7 +400,6 @@ private:
   const QVariantList *CachedRow(int64_t rowId);
   void ReadAhead(int pos);
   void DropRowCache() noexcept;
-  void KeepRowCacheAfter(int64_t changesBefore, int64_t rowId) noexcept;
   void ClearBuffer();
   void SetNoRecord();
   void RolledBack() noexcept;
@@ -445,11 +456,12 @@ private:
 
   // Rows read lately, by row id, for tables of memory databases: a walk
   // reads the rows ahead of it in one statement, and a row read again comes
-  // from here. Valid while the connection has changed no row and rolled
-  // nothing back since they were read (this cursor's own writes drop just
-  // their row).
+  // from here. A row written by any statement of the connection is dropped
+  // as SQLite reports it; the whole cache goes when the connection rolls
+  // back or changes rows it does not report.
   std::unordered_map<int64_t, QVariantList> rowCache_;
-  int64_t cacheChanges_ = -1;
+  QByteArray cachedTable_; // tableName_ as SQLite reports it (UTF-8)
+  int64_t cacheChanges_ = -1; // unreported changes when the cache was valid
   uint64_t cacheRollbacks_ = 0;
   int lastAheadPos_ = -1;
 };

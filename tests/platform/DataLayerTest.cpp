@@ -798,6 +798,7 @@ TEST_F(DataLayerTest, RowsReadAgainShowEveryChangeMadeSince) {
     const char *Name;
     std::function<void(TDataTable &other, TDataConnection &conn)> Change;
     QStringList Parts; // PartNum in RefDesIndx order afterwards
+    bool RowIdGone = false; // R2's row id names no row afterwards
   };
   const auto editR2 = [](TDataTable &other, const QString &part) {
     ASSERT_TRUE(other.FindKey({"R2"}));
@@ -834,6 +835,27 @@ TEST_F(DataLayerTest, RowsReadAgainShowEveryChangeMadeSince) {
          EXPECT_EQ(Walk(reader, "PartNum"), QStringList({"P1", "GONE", "P3"}));
        }, // the hold ends without Commit
        {"P1", "P2", "P3"}},
+      {"one statement deleting every row",
+       [](TDataTable &, TDataConnection &c) { c.Db().exec("DELETE FROM Parts"); },
+       {}},
+      {"a REPLACE deleting the row in its way",
+       [](TDataTable &, TDataConnection &c) {
+         c.Db().exec("INSERT OR REPLACE INTO Parts (RefStr, PartNum, XLocation, Stuffed) "
+                     "VALUES ('R2', 'REP', 2, 0)");
+       },
+       {"P1", "REP", "P3"}, true},
+      {"an update giving a row another row id",
+       [](TDataTable &, TDataConnection &c) {
+         c.Db().exec("UPDATE Parts SET KeyField = 9, PartNum = 'MOVED' WHERE RefStr = 'R2'");
+       },
+       {"P1", "MOVED", "P3"}, true},
+      {"a row inserted under a row id read before as missing",
+       [](TDataTable &, TDataConnection &c) {
+         c.Db().exec("DELETE FROM Parts WHERE RefStr = 'R2'");
+         c.Db().exec("INSERT INTO Parts (KeyField, RefStr, PartNum, XLocation, Stuffed) "
+                     "VALUES (2, 'R2', 'BACK', 2, 0)");
+       },
+       {"P1", "BACK", "P3"}},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -852,7 +874,7 @@ TEST_F(DataLayerTest, RowsReadAgainShowEveryChangeMadeSince) {
     other.Open();
     other.SetIndexName("RefDesIndx");
     c.Change(other, db);
-    EXPECT_EQ(t.GotoBookmark(bookmark), c.Parts.size() == 3);
+    EXPECT_EQ(t.GotoBookmark(bookmark), c.Parts.size() == 3 && !c.RowIdGone);
     QStringList parts;
     for (const char *ref : {"R1", "R2", "R3"})
       if (t.FindKey({QString::fromLatin1(ref)}))
@@ -995,10 +1017,16 @@ TEST_F(DataLayerTest, ALargeTableIsReadOncePerWalkAndRunOfFinds) {
     EXPECT_EQ(walkX(), expectedSum);
     EXPECT_EQ(reads.Count(), 0);
   }
-  // A change behind the cursor: the finds start from nothing read.
+  // A change behind the cursor: only the changed row is read again.
   conn.Execute("UPDATE Parts SET Notes = 'x' WHERE RefStr = 'R5'");
   t.SetIndexName("RefDesIndx");
-  ASSERT_EQ(findAll(), Rows);
+  {
+    const TRowReadCounter reads(conn);
+    ASSERT_EQ(findAll(), Rows);
+    EXPECT_EQ(reads.Count(), 1);
+    ASSERT_TRUE(t.FindKey({"R5"}));
+    EXPECT_EQ(t.FieldByName("Notes").AsString(), "x");
+  }
   {
     const TRowReadCounter reads(conn);
     EXPECT_EQ(findAll(), Rows);
