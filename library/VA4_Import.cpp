@@ -337,6 +337,9 @@ void TPV4_Form::SynctoPV() {
     TPV4_Form *form;
     ~TDone() {
       form->UpDateTimer->stop();
+      // Input that came after the loop's last round was still aimed at the
+      // greyed commands: dropped too, not run once they are back.
+      ProcessEventsDroppingInput();
       form->syncing_ = false;
       form->SetCommandsEnabled(true);
     }
