@@ -320,6 +320,29 @@ TPV4_Form::~TPV4_Form() {
     VA4_Form = nullptr;
 }
 
+// The window's commands act on the table a loop fills: they show they
+// cannot be used until it ends, and clicks meanwhile are dropped.
+class TPV4_Form::TLoopHold {
+public:
+  explicit TLoopHold(TPV4_Form &form) : form_(form) {
+    form_.syncing_ = true;
+    form_.SetCommandsEnabled(false);
+  }
+  ~TLoopHold() {
+    form_.UpDateTimer->stop();
+    // Input that came after the loop's last round was still aimed at the
+    // greyed commands: dropped too, not run once they are back.
+    ProcessEventsDroppingInput();
+    form_.syncing_ = false;
+    form_.SetCommandsEnabled(true);
+  }
+  TLoopHold(const TLoopHold &) = delete;
+  TLoopHold &operator=(const TLoopHold &) = delete;
+
+private:
+  TPV4_Form &form_;
+};
+
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
     ShowMessage(QStringLiteral("P&V Database not Found: ") +
@@ -329,21 +352,7 @@ void TPV4_Form::SynctoPV() {
   // Its own message loop could start it again from the window's button.
   if (syncing_ || !TW_Data)
     return;
-  syncing_ = true;
-  // The window's commands act on the table the loop fills: they show they
-  // cannot be used until it ends (and clicks meanwhile are dropped).
-  SetCommandsEnabled(false);
-  struct TDone {
-    TPV4_Form *form;
-    ~TDone() {
-      form->UpDateTimer->stop();
-      // Input that came after the loop's last round was still aimed at the
-      // greyed commands: dropped too, not run once they are back.
-      ProcessEventsDroppingInput();
-      form->syncing_ = false;
-      form->SetCommandsEnabled(true);
-    }
-  } done{this};
+  const TLoopHold hold(*this);
 
   TDataTable &mrp = *TW_Data->MRPTable;
   GridRefreshDue = false;
@@ -394,6 +403,9 @@ void TPV4_Form::RebuildClick() {
 }
 
 void TPV4_Form::ForceSyncBtnClick() {
+  if (syncing_)
+    return;
+  const TLoopHold hold(*this);
   ResyncPartIndex();
   MRPTableDirty = false;
 }

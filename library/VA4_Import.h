@@ -121,6 +121,9 @@ private:
   void ShowCurrentRow();
   // The commands, grid and navigator, off while an import runs.
   void SetCommandsEnabled(bool enabled);
+  // A loop over the window's table runs between these: its commands show
+  // they cannot be used, and input aimed at them meanwhile is dropped.
+  class TLoopHold;
   bool syncing_ = false;
   THookBinder hooks_;
 };

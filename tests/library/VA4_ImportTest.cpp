@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <QToolButton>
@@ -225,6 +226,37 @@ TEST_F(VA4_ImportTest, UserInputDuringTheCopyIsDroppedNeverRunLater) {
   EXPECT_TRUE(form.BackupMRPBtn->isEnabled());
   EXPECT_FALSE(QFileInfo::exists(MRPBackupFileName())); // the backup never ran
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
+  form.hide();
+}
+
+// Force Index Resync rebuilds the part index from the window's table: its
+// commands are greyed meanwhile, and a click queued at any count of the
+// loop, the last one too, is dropped rather than run when the loop ends.
+TEST_F(VA4_ImportTest, ClicksDuringTheIndexResyncAreDroppedNeverRunLater) {
+  Connect();
+  TPV4_Form form;
+  form.show();
+  form.SynctoPV();
+  QWindow *window = form.windowHandle();
+  ASSERT_NE(window, nullptr);
+  int counts = 0;
+  bool enabledDuringResync = false;
+  const auto showCount = PartIndexHooks.ShowCount;
+  PartIndexHooks.ShowCount = [&](const QString &text) {
+    if (showCount)
+      showCount(text);
+    ++counts;
+    enabledDuringResync = enabledDuringResync || form.BackupMRPBtn->isEnabled() || form.ForceSyncBtn->isEnabled();
+    TestSupport::QueueUserClick(window, form.BackupMRPBtn->mapTo(&form, form.BackupMRPBtn->rect().center()));
+  };
+  QTest::mouseClick(form.ForceSyncBtn, Qt::LeftButton);
+  PartIndexHooks.ShowCount = showCount;
+  TestSupport::DeliverQueuedInput();
+  QApplication::processEvents();
+  EXPECT_EQ(counts, 38);
+  EXPECT_FALSE(enabledDuringResync);
+  EXPECT_FALSE(QFileInfo::exists(MRPBackupFileName())); // no click ran after the loop
+  EXPECT_TRUE(form.BackupMRPBtn->isEnabled());
   form.hide();
 }
 
