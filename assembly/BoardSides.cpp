@@ -1,5 +1,6 @@
 // The board under the parts of each side, kept for the selection's turn
-// over.
+// over. The side shown is in BackBitmap after every paint; a turn over
+// takes that image as the kept side (no copy) and puts back the other.
 
 #include "BoardSides.h"
 
@@ -37,6 +38,19 @@ struct TKeptSide {
 TKeptSide &Kept(bool top) {
   static TKeptSide sides[2];
   return sides[top ? 0 : 1];
+}
+
+// What BackBitmap holds since the last paint: the board of one side.
+struct TBackBoard {
+  TBoardSideKey Key; // empty: nothing noted
+  bool Top = true;
+  TViewPortState State;
+  qint64 Image = 0; // BackBitmap's cache key when noted
+};
+
+TBackBoard &Back() {
+  static TBackBoard back;
+  return back;
 }
 
 void Add(TBoardSideKey &key, std::initializer_list<int64_t> values) {
@@ -141,16 +155,26 @@ TBoardSideKey BoardSideKeyNow(int width, int height) {
   return key;
 }
 
-void KeepBoardSide(bool top, const TBoardSideKey &key, const QImage &picture,
-                   const TID_ViewPort &vp) {
-  TKeptSide &side = Kept(top);
-  side.Key.clear();
-  if (picture.format() != QImage::Format_RGB32)
-    return;
-  GrowPicture(side.Picture, picture.size());
-  CopyPicture(picture, side.Picture);
-  side.State = ViewPortStateOf(vp);
-  side.Key = key;
+void NoteBackBoard(bool top, const TBoardSideKey &key, const TID_ViewPort &vp) {
+  TBackBoard &back = Back();
+  back.Key = key;
+  back.Top = top;
+  back.State = ViewPortStateOf(vp);
+  back.Image = BackBitmap.cacheKey();
+}
+
+void KeepBackBoard() {
+  TBackBoard &back = Back();
+  // BackBitmap is written only by the paint that noted it; a window made
+  // again in between gave it another image.
+  if (!back.Key.empty() && back.Image == BackBitmap.cacheKey() &&
+      BackBitmap.format() == QImage::Format_RGB32) {
+    TKeptSide &side = Kept(back.Top);
+    side.Picture.swap(BackBitmap);
+    side.Key.swap(back.Key);
+    side.State = back.State;
+  }
+  back.Key.clear();
 }
 
 bool RestoreBoardSide(bool top, const TBoardSideKey &key, QImage &picture, TID_ViewPort &vp) {
@@ -166,4 +190,11 @@ bool RestoreBoardSide(bool top, const TBoardSideKey &key, QImage &picture, TID_V
 void ForgetBoardSides() {
   Kept(true).Key.clear();
   Kept(false).Key.clear();
+  Back().Key.clear();
+}
+
+void ReleaseBoardSides() {
+  ForgetBoardSides();
+  Kept(true).Picture = QImage();
+  Kept(false).Picture = QImage();
 }

@@ -353,6 +353,7 @@ void TBoardForm::FormDestroy() {
   BackBitmap = QImage();
   ViewBitmap = QImage();
   SpriteBitmap = QImage();
+  ReleaseBoardSides();
   BoardViewValid = false;
   ShownNode = nullptr;
   ShownNodeLevel = -1;

@@ -210,20 +210,20 @@ void PaintView(int32_t anchorX, int32_t anchorY, double zoom, bool turnedOver) {
   const bool outlines = BoardForm->OutLineBox->isChecked();
   // The printed page and its canvas are never kept.
   const bool keep = !PrintMode && !PrintCanvas;
-  if (!keep || !turnedOver)
+  if (keep && turnedOver)
+    KeepBackBoard();
+  else
     ForgetBoardSides();
   const TBoardSideKey key = keep ? BoardSideKeyNow(w, h) : TBoardSideKey();
-  if (!keep || !RestoreBoardSide(ShowTopSide, key, picture, vp)) {
+  if (!keep || !RestoreBoardSide(ShowTopSide, key, picture, vp))
     DrawBoardUnderParts(outlines);
-    if (keep)
-      KeepBoardSide(ShowTopSide, key, picture, vp);
-  }
-  SetPasteColors(clPaste);
-  SetMirrorX(vp, false);
-
   GrowPicture(ViewBitmap, picture.size());
   GrowPicture(BackBitmap, picture.size());
   CopyPicture(picture, BackBitmap);
+  if (keep)
+    NoteBackBoard(ShowTopSide, key, vp);
+  SetPasteColors(clPaste);
+  SetMirrorX(vp, false);
 
   if (ShownNode && !JobLoading) {
     HighlightNodeParts(ShownNode, ShownNodeLevel, ShownNodeData);
