@@ -5,6 +5,7 @@
 
 #include "BoardView.h"
 
+#include "BoardSides.h"
 #include "BoardViewInternal.h"
 #include "BoardViewPrint.h"
 #include "ImportParts.h"
@@ -156,6 +157,7 @@ void GrowBoardExtents(const TID_DrawFileFormat &drawing) {
 
 void ComputeBoardExtents() {
   BoardViewValid = false;
+  ForgetBoardSides(); // the layers or the outline may have changed
   SpriteBitmap = QImage(100, 100, QImage::Format_RGB32);
   SpriteBitmap.fill(Qt::black);
   if (BoardForm) {
@@ -179,6 +181,7 @@ void ComputeBoardExtents() {
 }
 
 void ResetBoardView() {
+  ForgetBoardSides();
   SmallPackage.clear();
   RefPointMode = OutlineCapture = OriMarkMode = MaskHoleMode = false;
   MaskHoleRect = TID_Rect();
@@ -350,6 +353,7 @@ void TBoardForm::FormDestroy() {
   BackBitmap = QImage();
   ViewBitmap = QImage();
   SpriteBitmap = QImage();
+  ReleaseBoardSides();
   BoardViewValid = false;
   ShownNode = nullptr;
   ShownNodeLevel = -1;

@@ -39,6 +39,11 @@ void FillPictureWith(TColor color);
 // mirror off, origin (dx, dy). Rotation 0.
 void SetSideOrigin(int64_t dx, int64_t dy);
 
+// PaintBoardView at the fit after a selection turned the view over: the
+// side's board comes from the picture kept when it was last drawn, when
+// nothing it is drawn from has changed since.
+void PaintTurnedBoardView();
+
 // Paints the node's parts (see ShowTreeNodeInView).
 void HighlightNodeParts(TTreeNode *node, int level, int32_t data);
 void SelectNodeParts(TTreeNode *node, int level, int32_t data);

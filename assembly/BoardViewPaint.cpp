@@ -3,6 +3,7 @@
 
 #include "BoardView.h"
 
+#include "BoardSides.h"
 #include "BoardViewInternal.h"
 #include "Checked.h"
 #include "OptionData.h"
@@ -140,11 +141,42 @@ void DrawFlagLetter(TFlagLetter letter, int32_t t) {
   }
 }
 
+// The board under the parts: outline, the side's layers, mask holes and
+// reference points.
+void DrawBoardUnderParts(bool outlines) {
+  TID_ViewPort &vp = BoardViewPort;
+  Safely(DrawBoardOutline);
+
+  SetPasteColors(outlines ? clPasteOutline : clPaste);
+  SetRotate(vp, 0);
+  SetMirrorX(vp, !ShowTopSide);
+  SetPolyBrushStyle(vp, SystemOptions.PolyHatch ? Qt::DiagCrossPattern : Qt::SolidPattern);
+  DrawGerberLayer(ShowTopSide ? TopCopperLayer : BotCopperLayer);
+  SetPolyBrushStyle(vp, Qt::SolidPattern);
+  SetOutLineMode(vp, outlines);
+  if (BoardForm->DM_Paste->isChecked())
+    DrawGerberLayer(ShowTopSide ? TopPasteLayer : BotPasteLayer);
+  SetOutLineMode(vp, outlines);
+  if (BoardForm->DM_Silk->isChecked())
+    DrawGerberLayer(ShowTopSide ? TopSilkLayer : BotSilkLayer);
+  SetPasteColors(clPaste);
+  SetRotate(vp, 0);
+  SetOutLineMode(vp, false);
+
+  DrawMaskHoles();
+  SetOverrideWidth(vp, 0);
+  DrawReferencePoints(TenPixels(0.5));
+}
+
 } // namespace
 
 // ---- The whole picture ----------------------------------------------------------
 
-void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom) {
+namespace {
+
+// turnedOver: a selection turned the view over at the fit, and the side's
+// board may come from the picture kept when it was last drawn.
+void PaintView(int32_t anchorX, int32_t anchorY, double zoom, bool turnedOver) {
   if (!BoardViewValid || !BoardForm)
     return;
   TBoardImage *image = BoardForm->BoardImage;
@@ -175,33 +207,23 @@ void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom) {
                      SaturateInt(-int64_t(TruncToInt(ViewOffsetX))),
                      SaturateInt(-int64_t(TruncToInt(ViewOffsetY))));
   TID_ViewPort &vp = BoardViewPort;
-  Safely(DrawBoardOutline);
-
   const bool outlines = BoardForm->OutLineBox->isChecked();
-  SetPasteColors(outlines ? clPasteOutline : clPaste);
-  SetRotate(vp, 0);
-  SetMirrorX(vp, !ShowTopSide);
-  SetPolyBrushStyle(vp, SystemOptions.PolyHatch ? Qt::DiagCrossPattern : Qt::SolidPattern);
-  DrawGerberLayer(ShowTopSide ? TopCopperLayer : BotCopperLayer);
-  SetPolyBrushStyle(vp, Qt::SolidPattern);
-  SetOutLineMode(vp, outlines);
-  if (BoardForm->DM_Paste->isChecked())
-    DrawGerberLayer(ShowTopSide ? TopPasteLayer : BotPasteLayer);
-  SetOutLineMode(vp, outlines);
-  if (BoardForm->DM_Silk->isChecked())
-    DrawGerberLayer(ShowTopSide ? TopSilkLayer : BotSilkLayer);
-  SetPasteColors(clPaste);
-  SetRotate(vp, 0);
-  SetOutLineMode(vp, false);
-
-  DrawMaskHoles();
-  SetOverrideWidth(vp, 0);
-  DrawReferencePoints(TenPixels(0.5));
-  SetMirrorX(vp, false);
-
+  // The printed page and its canvas are never kept.
+  const bool keep = !PrintMode && !PrintCanvas;
+  if (keep && turnedOver)
+    KeepBackBoard();
+  else
+    ForgetBoardSides();
+  const TBoardSideKey key = keep ? BoardSideKeyNow(w, h) : TBoardSideKey();
+  if (!keep || !RestoreBoardSide(ShowTopSide, key, picture, vp))
+    DrawBoardUnderParts(outlines);
   GrowPicture(ViewBitmap, picture.size());
   GrowPicture(BackBitmap, picture.size());
   CopyPicture(picture, BackBitmap);
+  if (keep)
+    NoteBackBoard(ShowTopSide, key, vp);
+  SetPasteColors(clPaste);
+  SetMirrorX(vp, false);
 
   if (ShownNode && !JobLoading) {
     HighlightNodeParts(ShownNode, ShownNodeLevel, ShownNodeData);
@@ -224,6 +246,16 @@ void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom) {
     MakePartSprite();
   BoardForm->AZoomLabel->setText(AutoZoom ? QStringLiteral("AZoom") : QString());
   ShowPicture();
+}
+
+} // namespace
+
+void PaintBoardView(int32_t anchorX, int32_t anchorY, double zoom) {
+  PaintView(anchorX, anchorY, zoom, false);
+}
+
+void PaintTurnedBoardView() {
+  PaintView(0, 0, 1.0, true);
 }
 
 void DrawBoardOutline() {

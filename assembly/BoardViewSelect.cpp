@@ -233,7 +233,7 @@ void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
     }
     PaintBoardView(0, 0, -1);
   } else if (switched) {
-    PaintBoardView(0, 0, 1.0);
+    PaintTurnedBoardView();
   }
   SetZoomAnchor();
   RefreshRequested = true;

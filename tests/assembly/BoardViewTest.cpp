@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -340,6 +341,93 @@ TEST_F(BoardViewTest, LineItemOnBothSidesCountsSwitchesAndLoadsTheCursorPart) {
   EXPECT_EQ(ShownNode, nullptr);
   EXPECT_FALSE(IsPartInSelectedNode("R4"));
   EXPECT_EQ(Picture(), ViewBitmap.copy(0, 0, before.width(), before.height()));
+}
+
+// A selection that turns the view over at the fit takes the side's board
+// from the picture kept when that side was last drawn; whatever changed in
+// between must show as a full repaint shows it.
+TEST_F(BoardViewTest, TurningOverBySelectionDrawsWhatAFullRepaintDraws) {
+  AddPart({.Ref = "R1", .PartNum = "PN-T", .Package = "CHIP", .X = 1000, .Y = 1000});
+  AddPart({.Ref = "R2", .PartNum = "PN-B", .Package = "CHIP", .Side = "B", .X = 3000, .Y = 2000});
+  AddPart({.Ref = "R3", .PartNum = "PN-B", .Package = "CHIP", .Side = "B", .X = 1200, .Y = 900});
+  for (TID_DrawFileFormat *layer : {&TopCopperLayer, &BotCopperLayer}) {
+    layer->Color = BoardRGB(140, 140, 140);
+    AddSolidRect(*layer, 2000, 1500, -150, -100, 150, 100);
+    AddSolidCircle(*layer, 600, 2400, 120);
+    AddArc(*layer, 20, 2600, 600, 100, 0, 0, 100);
+    AddPolyLine(*layer, 30, 0, 0, {{200, 200}, {1800, 400}, {1800, 2800}});
+  }
+  AddSolidRect(TopPasteLayer, 1000, 2500, -80, -80, 80, 80);
+  AddSolidRect(BotSilkLayer, 3500, 500, -40, -40, 40, 40);
+  for (TID_DrawFileFormat *layer : {&TopCopperLayer, &TopPasteLayer, &TopSilkLayer, &BotCopperLayer,
+                                    &BotPasteLayer, &BotSilkLayer})
+    BuildClipArray(*layer);
+  BotCompRef = {50, 50};
+  BotCompRefSet = true;
+  Show();
+  QTreeWidgetItem *top = ItemOf("R1"), *bottom = ItemOf("R2");
+  ASSERT_TRUE(top && bottom);
+
+  struct TCase {
+    const char *name;
+    std::function<void()> change;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"a bottom part moved",
+       [] {
+         for (size_t i = 0; i < BOMArray.size(); ++i)
+           if (BOMArray[i].RefStr == "R2") {
+             BOMArray[i].XLocation = 2500;
+             UpdatePartCache(int32_t(i));
+           }
+       }},
+      {"a shape added to the bottom copper",
+       [] {
+         AddSolidRect(BotCopperLayer, 3200, 2600, -100, -100, 100, 100);
+         BuildClipArray(BotCopperLayer);
+       }},
+      {"the bottom copper's colour", [] { BotCopperLayer.Color = BoardRGB(200, 40, 20); }},
+      {"a bottom mask hole",
+       [] {
+         BotMaskHoles.push_back(TID_Rect{0, 300, 300, 900, 700});
+       }},
+      {"a bottom fiducial",
+       [] {
+         BotFid1 = {3000, 300};
+         BotFid1Set = true;
+       }},
+      {"the bottom reference point moved",
+       [] {
+         BotCompRef = {-50, 80};
+       }},
+      {"the board outline", [] { OutlineX[2] = 400; }},
+      {"outlines", [this] { view_->OutLineBox->setChecked(true); }},
+      {"dimmed", [this] { view_->DM_Dim->setChecked(true); }},
+      {"silk hidden", [this] { view_->DM_Silk->setChecked(false); }},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Both sides drawn by selections, then the change, then the bottom again.
+    ShowTreeNodeInView(top);
+    ASSERT_TRUE(ShowTopSide);
+    ShowTreeNodeInView(bottom);
+    ASSERT_FALSE(ShowTopSide);
+    ShowTreeNodeInView(top);
+    c.change();
+    ShowTreeNodeInView(bottom);
+    ASSERT_FALSE(ShowTopSide);
+    const QImage turned = Picture();
+    const QImage back = BackBitmap.copy();
+    PaintBoardView(0, 0, 1.0);
+    EXPECT_EQ(turned, Picture());
+    EXPECT_EQ(back, BackBitmap);
+  }
+
+  BotMaskHoles.clear();
+  for (auto [point, set] : {std::pair{&BotCompRef, &BotCompRefSet}, {&BotFid1, &BotFid1Set}}) {
+    *point = TPoint();
+    *set = false;
+  }
 }
 
 TEST_F(BoardViewTest, AutoZoomCentresThePartAndAZeroSizePartKeepsTheZoom) {
