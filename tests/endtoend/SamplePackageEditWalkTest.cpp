@@ -2,26 +2,21 @@
 // editor: Packages > Edit Packages, a click on the package's row, Edit. The
 // lead-group form shows the package's real count, pitch and sizes, its pads
 // stand apart, and the view shows the whole package.
+#include "../packageeditor/OpenedPackageChecks.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "PackageEditor.h"
 #include "PickAPackage.h"
 #include "SamplePackList.h"
-#include "UtilText.h"
 #include "WalkSupport.h"
 
 #include <QListWidget>
 #include <algorithm>
 
-namespace {
+using namespace PackTest;
 
-int32_t Length(const QLineEdit *field) {
-  int32_t microns = 0;
-  QChar unit;
-  EXPECT_TRUE(ParseDimension(field->text(), microns, unit)) << field->objectName().toStdString();
-  return microns;
-}
+namespace {
 
 const TSamplePack &Sample(const char *name) {
   const std::vector<TSamplePack> &list = SamplePackList();
@@ -38,36 +33,17 @@ void CheckOpened(const TSamplePack &s) {
   EXPECT_EQ(f.NameEdit->text(), s.Name);
   EXPECT_EQ(f.PinCount->text(), QString::number(s.Group.Pins));
   EXPECT_EQ(f.RowCount->text(), QString::number(s.Group.Rows));
-  EXPECT_EQ(Length(f.PinPitch), s.Group.Pitch);
-  EXPECT_EQ(Length(f.XSize), s.Group.XSize);
-  EXPECT_EQ(Length(f.YSize), s.Group.YSize);
-  EXPECT_EQ(Length(f.CenterWidth), s.CenterPad);
+  EXPECT_EQ(FieldLength(f.PinPitch), s.Group.Pitch);
+  EXPECT_EQ(FieldLength(f.XSize), s.Group.XSize);
+  EXPECT_EQ(FieldLength(f.YSize), s.Group.YSize);
+  EXPECT_EQ(FieldLength(f.CenterWidth), s.CenterPad);
   EXPECT_TRUE(f.Ed.PackageValid);
 
-  // The pads of the live leads, one per pin, none over another.
-  const TID_Package &p = f.Ed.CurPackage;
-  std::vector<QRect> pads;
-  for (const TLeadRec &l : p.Leads)
-    if (!l.Deleted && l.ShapeID >= 0 && l.ShapeID < p.Pads.UsedShapes()) {
-      const TID_DrawRecord &r = p.Pads.Shapes[size_t(l.ShapeID)];
-      pads.push_back(QRect(QPoint(r.X + r.XMin, r.Y + r.YMin), QPoint(r.X + r.XMax, r.Y + r.YMax)));
-    }
+  // One pad per pin, none over another, and the whole of them in the view.
+  const std::vector<QRect> pads = LivePadBoxes(f.Ed.CurPackage);
   EXPECT_EQ(int(pads.size()), s.Group.Pins + (s.CenterPad > 0 ? 1 : 0));
-  for (size_t i = 0; i < pads.size(); ++i)
-    for (size_t j = i + 1; j < pads.size(); ++j)
-      EXPECT_FALSE(pads[i].adjusted(0, 0, -1, -1).intersects(pads[j].adjusted(0, 0, -1, -1)))
-          << "pads " << i << " and " << j;
-
-  // The whole land pattern in the view, filling most of it.
-  const TID_ViewPort &vp = f.PackageViewPort;
-  const QRect drawn = QRect(QPoint(ViewPortX(vp, p.Pads.XMin), ViewPortY(vp, p.Pads.YMin)),
-                            QPoint(ViewPortX(vp, p.Pads.XMax), ViewPortY(vp, p.Pads.YMax)))
-                          .normalized();
-  const QRect image = f.PackageImage->rect();
-  EXPECT_TRUE(image.contains(drawn)) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
-                                     << drawn.height();
-  EXPECT_GT(std::max(double(drawn.width()) / image.width(), double(drawn.height()) / image.height()),
-            0.5);
+  ExpectNoPadOverAnother(pads);
+  ExpectTheViewShowsItAll(f.PackageViewPort, f.Ed.CurPackage, f.PackageImage->rect());
 }
 
 TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {

@@ -2,51 +2,18 @@
 // picker opens it: the form shows the package's own dimensions, the editor's
 // regeneration gives back the package the record holds, and the view shows
 // all of it.
+#include "OpenedPackageChecks.h"
 #include "PackExchange.h"
 #include "PackageEditorWindowSupport.h"
 #include "PackageIO.h"
 #include "SamplePackList.h"
 #include "UtilFiles.h"
-#include "UtilText.h"
 
-#include <QLineEdit>
 #include <QTest>
 
 using namespace PackTest;
 
 namespace {
-
-int32_t Length(const QLineEdit *field) {
-  int32_t microns = 0;
-  QChar unit;
-  EXPECT_TRUE(ParseDimension(field->text(), microns, unit)) << field->objectName().toStdString();
-  return microns;
-}
-
-struct TBox {
-  int32_t XMin, YMin, XMax, YMax;
-  bool operator==(const TBox &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const TBox &b) {
-  return os << b.XMin << "," << b.YMin << " .. " << b.XMax << "," << b.YMax;
-}
-
-// The pads of the live leads, in the package's coordinates.
-std::vector<TBox> LivePads(const TID_Package &p) {
-  std::vector<TBox> pads;
-  for (const TLeadRec &l : p.Leads) {
-    if (l.Deleted || l.ShapeID < 0 || l.ShapeID >= p.Pads.UsedShapes())
-      continue;
-    const TID_DrawRecord &s = p.Pads.Shapes[size_t(l.ShapeID)];
-    pads.push_back({s.X + s.XMin, s.Y + s.YMin, s.X + s.XMax, s.Y + s.YMax});
-  }
-  return pads;
-}
-
-bool Overlap(const TBox &a, const TBox &b) {
-  return a.XMin < b.XMax && b.XMin < a.XMax && a.YMin < b.YMax && b.YMin < a.YMax;
-}
 
 class SamplePackOpeningTest : public EditorWindowTest {
 protected:
@@ -79,39 +46,24 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
       // The lead-group form shows the sample's own dimensions.
       EXPECT_EQ(F().PinCount->text(), QString::number(s.Group.Pins));
       EXPECT_EQ(F().RowCount->text(), QString::number(s.Group.Rows));
-      EXPECT_EQ(Length(F().PinPitch), s.Group.Pitch);
-      EXPECT_EQ(Length(F().XSize), s.Group.XSize);
-      EXPECT_EQ(Length(F().YSize), s.Group.YSize);
+      EXPECT_EQ(FieldLength(F().PinPitch), s.Group.Pitch);
+      EXPECT_EQ(FieldLength(F().XSize), s.Group.XSize);
+      EXPECT_EQ(FieldLength(F().YSize), s.Group.YSize);
       if (s.Group.Rows > 1) {
-        EXPECT_EQ(Length(F().RowPitch), s.Group.Span);
+        EXPECT_EQ(FieldLength(F().RowPitch), s.Group.Span);
       }
-      if (s.CenterPad > 0) {
-        EXPECT_EQ(Length(F().CenterWidth), s.CenterPad);
-        EXPECT_EQ(Length(F().CenterHeight), s.CenterPad);
-      }
+      EXPECT_EQ(FieldLength(F().CenterWidth), s.CenterPad);
+      EXPECT_EQ(FieldLength(F().CenterHeight), s.CenterPad);
 
       // The editor regenerates the very package the picker draws.
       TID_Package stored;
       QString version;
       TextToPackage(rec.PackData, stored, version);
-      const std::vector<TBox> pads = LivePads(Pkg());
-      EXPECT_EQ(pads, LivePads(stored));
+      const std::vector<QRect> pads = LivePadBoxes(Pkg());
+      EXPECT_EQ(pads, LivePadBoxes(stored));
       EXPECT_EQ(int(pads.size()), rec.PinCount);
-      for (size_t i = 0; i < pads.size(); ++i)
-        for (size_t j = i + 1; j < pads.size(); ++j)
-          EXPECT_FALSE(Overlap(pads[i], pads[j])) << "pads " << pads[i] << " and " << pads[j];
-
-      // The view shows the whole package, not one side of it.
-      const TID_Package &p = Pkg();
-      const QPoint low = Pixel(std::min(p.Pads.XMin, p.CourtXMin), std::min(p.Pads.YMin, p.CourtYMin));
-      const QPoint high = Pixel(std::max(p.Pads.XMax, p.CourtXMax), std::max(p.Pads.YMax, p.CourtYMax));
-      const QRect image = F().PackageImage->rect();
-      const QRect drawn = QRect(low, high).normalized();
-      EXPECT_TRUE(image.contains(drawn)) << drawn.x() << "," << drawn.y() << " " << drawn.width()
-                                         << "x" << drawn.height();
-      EXPECT_GT(std::max(double(drawn.width()) / image.width(),
-                         double(drawn.height()) / image.height()),
-                0.5);
+      ExpectNoPadOverAnother(pads);
+      ExpectTheViewShowsItAll(F().PackageViewPort, Pkg(), F().PackageImage->rect());
 
       QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
       QApplication::processEvents();
