@@ -208,8 +208,9 @@ bool RunPackCommandLine(const QString &line, TPackCommandTarget &t) {
       t.SetOriginPin(c.Pin.Name, c.Pin.Edge, x, y, unit);
       t.OrigPush(x, y);
     } else if (c.HasX) {
-      t.SetOriginXY(CheckedSub(0, c.X), CheckedSub(0, c.Y), c.Unit);
-      t.OrigPush(c.X, c.Y);
+      // Only a move that was made can be undone by a pop.
+      if (t.SetOriginXY(CheckedSub(0, c.X), CheckedSub(0, c.Y), c.Unit))
+        t.OrigPush(c.X, c.Y);
     }
     return true;
   case TPackCmdKind::Align: {
@@ -241,8 +242,8 @@ bool RunPackCommandLine(const QString &line, TPackCommandTarget &t) {
       return true;
     }
     const int32_t dx = CheckedSub(px, tx), dy = CheckedSub(py, ty);
-    t.AlignPin(c.Pin.Name, lg, dx, dy);
-    t.OrigPush(CheckedSub(0, dx), CheckedSub(0, dy));
+    if (t.AlignPin(c.Pin.Name, lg, dx, dy))
+      t.OrigPush(CheckedSub(0, dx), CheckedSub(0, dy));
     return true;
   }
   case TPackCmdKind::Move: {

@@ -55,13 +55,14 @@ public:
   virtual void OrigPop(int32_t &x, int32_t &y) = 0;
   virtual void OrigPush(int32_t x, int32_t y) = 0;
   virtual void OrigResetCurrent() = 0;
-  virtual void SetOriginXY(int32_t x, int32_t y, QChar unit) = 0;
+  // The origin and align moves are false when the editor refuses them.
+  virtual bool SetOriginXY(int32_t x, int32_t y, QChar unit) = 0;
   virtual void SetOriginPin(const QString &name, QChar edge, int32_t &x, int32_t &y, QChar &unit) = 0;
   // pinID -1 when no lead has the name.
   virtual void GetPinInfo(const QString &name, int32_t &pinID, int32_t &lg, int32_t &x,
                           int32_t &y) const = 0;
   virtual void EdgeOffset(int32_t pinID, QChar edge, int32_t &x, int32_t &y) const = 0;
-  virtual void AlignPin(const QString &name, int32_t lg, int32_t dx, int32_t dy) = 0;
+  virtual bool AlignPin(const QString &name, int32_t lg, int32_t dx, int32_t dy) = 0;
   virtual void MovePin(const QString &name, int32_t x, int32_t y) = 0;
   virtual void Beep() = 0;
 };

@@ -34,7 +34,9 @@ public:
   void OrigPop(int32_t &x, int32_t &y) override { f_.OrigPop(x, y); }
   void OrigPush(int32_t x, int32_t y) override { f_.OrigPush(x, y); }
   void OrigResetCurrent() override { f_.OrigResetLG(f_.Ed.CurLG); }
-  void SetOriginXY(int32_t x, int32_t y, QChar unit) override { f_.PackageSetOriginXY(x, y, unit); }
+  bool SetOriginXY(int32_t x, int32_t y, QChar unit) override {
+    return f_.PackageSetOriginXY(x, y, unit);
+  }
   void SetOriginPin(const QString &name, QChar edge, int32_t &x, int32_t &y, QChar &unit) override {
     f_.PackageSetOriginPin(name, edge, x, y, unit);
   }
@@ -45,8 +47,8 @@ public:
   void EdgeOffset(int32_t id, QChar edge, int32_t &x, int32_t &y) const override {
     f_.OffsetOfPinEdge(id, edge, x, y);
   }
-  void AlignPin(const QString &name, int32_t lg, int32_t dx, int32_t dy) override {
-    f_.PackageAlignPin(name, lg, dx, dy);
+  bool AlignPin(const QString &name, int32_t lg, int32_t dx, int32_t dy) override {
+    return f_.PackageAlignPin(name, lg, dx, dy);
   }
   void MovePin(const QString &name, int32_t x, int32_t y) override { f_.PackageMovePin(name, x, y); }
   void Beep() override { PackBeep(); }

@@ -4,6 +4,7 @@
 #include "PadRules.h"
 #include "UtilGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,24 @@ void AlignBox(int32_t &lo, int32_t &hi, int32_t half, TLeadAlign align) {
 const TID_DrawRecord *PinShapeOf(const TPackEditState &ed, int lead) {
   const TID_DrawFileFormat &pins = ed.CurPackage.Pins;
   return lead >= 0 && lead < pins.ShapeCount ? &pins.Shapes[size_t(lead)] : nullptr;
+}
+
+// Whether pin 1 stands right of the middle of the main group's pins: the
+// numbering, not only its left-to-right choice, decides which end of the
+// rows it starts at ("Top to Bottom" counter-clockwise starts top right).
+bool Pin1OnTheRight(const TPackEditState &ed) {
+  const TID_Package &pkg = ed.CurPackage;
+  int32_t index = -1;
+  const TID_DrawRecord *pin1 = FindPin1Lead(pkg, index) ? PinShapeOf(ed, index) : nullptr;
+  if (!pin1)
+    return false;
+  int64_t lo = pin1->X, hi = pin1->X;
+  for (int i = 0; i < int(pkg.Leads.size()); ++i)
+    if (const TID_DrawRecord *pin = PinShapeOf(ed, i); pin && pkg.Leads[size_t(i)].GroupNumber == 0) {
+      lo = std::min<int64_t>(lo, pin->X);
+      hi = std::max<int64_t>(hi, pin->X);
+    }
+  return 2 * int64_t(pin1->X) > lo + hi;
 }
 
 void AddQuadMarks(TPackEditState &ed, const TBodyBox &b) {
@@ -165,12 +184,13 @@ void BuildOutline(TPackEditState &ed) {
     AddClosedRect(ed, box);
     const int32_t h = box.YMax - box.YMin, w = box.XMax - box.XMin;
     if (h >= CheckedMul(5, pkg.LineWidth) && w >= h / 2 && ed.Form.P1Notch) {
+      // The notch marks the end of the body where pin 1 is.
       const int32_t n = NonZero(h / 3);
+      const bool right = Pin1OnTheRight(ed);
+      const int32_t end = right ? box.XMax : box.XMin;
+      const int32_t in = right ? box.XMax - n : box.XMin + n;
       AddPolyLine(pkg.Outline, pkg.LineWidth, 0, 0,
-                  {{box.XMin, box.YMin + n},
-                   {box.XMin + n, box.YMin + n},
-                   {box.XMin + n, box.YMax - n},
-                   {box.XMin, box.YMax - n}});
+                  {{end, box.YMin + n}, {in, box.YMin + n}, {in, box.YMax - n}, {end, box.YMax - n}});
     }
     AddPin1Dot(ed);
     break;
@@ -241,7 +261,7 @@ void AddPin1Dot(TPackEditState &ed) {
     y = CheckedAdd(y, h / 2 + D + 100 + (toeVertical ? 100 : 0));
   } else if (f.P1DotCenter) {
     const int32_t out = w / 2 + D + 100 + (toeHorizontal ? 100 : 0);
-    if (pkg.LeadGroups.empty() || pkg.LeadGroups[0].PinNumOrder != pnoRtoL)
+    if (!Pin1OnTheRight(ed))
       x = CheckedSub(x, out);
     else
       x = CheckedAdd(x, out);

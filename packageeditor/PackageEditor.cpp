@@ -427,24 +427,25 @@ void TPackageEditForm::PackageMovePin(const QString &pinName, int32_t x, int32_t
   ReGenPackage();
 }
 
-void TPackageEditForm::PackageAlignPin(const QString &pinName, int32_t lg, int32_t x, int32_t y) {
+bool TPackageEditForm::PackageAlignPin(const QString &pinName, int32_t lg, int32_t x, int32_t y) {
   const TPinInfo pin = ::PackageGetPinInfo(Ed, pinName);
   if (pin.PinID < 0 || pin.LG != lg || lg < 1 || lg != Ed.CurLG)
-    return;
+    return false;
   // A group other than the main one moves against the offset.
   if (!GroupShiftInRange(Ed, lg, -int64_t(x), -int64_t(y))) {
     ShowMessage(PositionRangeMessage());
-    return;
+    return false;
   }
   OffSetApply(x, y);
   ReGenPackage();
+  return true;
 }
 
-void TPackageEditForm::PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit) {
+bool TPackageEditForm::PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit) {
   const bool toAll = Ed.CurLG == 0;
   if (!GroupShiftInRange(Ed, Ed.CurLG, toAll ? x : -int64_t(x), toAll ? y : -int64_t(y))) {
     ShowMessage(PositionRangeMessage());
-    return;
+    return false;
   }
   const bool wasEnabled = Ed.EventsEnabled;
   Ed.EventsEnabled = false;
@@ -454,6 +455,7 @@ void TPackageEditForm::PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit) {
   Ed.RefitView = false;
   ReGenPackage();
   Ed.EventsEnabled = wasEnabled;
+  return true;
 }
 
 void TPackageEditForm::PackageSetOriginPin(const QString &pinName, QChar pinEdge, int32_t &x,

@@ -83,8 +83,9 @@ public:
   void PackageGetPinInfo(const QString &pinName, int32_t &pinID, int32_t &lg, int32_t &x,
                          int32_t &y) const;
   void PackageMovePin(const QString &pinName, int32_t x, int32_t y);
-  void PackageAlignPin(const QString &pinName, int32_t lg, int32_t x, int32_t y);
-  void PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit);
+  // Both false when they refuse and leave the package as it was.
+  bool PackageAlignPin(const QString &pinName, int32_t lg, int32_t x, int32_t y);
+  bool PackageSetOriginXY(int32_t x, int32_t y, QChar myUnit);
   void PackageSetOriginPin(const QString &pinName, QChar pinEdge, int32_t &x, int32_t &y,
                            QChar &myUnit);
   void OffsetOfPinEdge(int32_t pinID, QChar edge, int32_t &x, int32_t &y) const;

@@ -25,6 +25,51 @@ TSampleGroup Chip(int32_t length, int32_t terminal, int32_t width, const char *r
   return {ptDiscrete, 2, 1, length, 0, terminal, width, rule};
 }
 
+// The editor shows and reads a package's lengths through their typed texts,
+// not the numbers beside them: a package made outside the editor gets the
+// texts a user would have typed for its numbers (millimetres, which the
+// editor reads back to the micrometre).
+void TypeLengthTexts(TID_Package &p) {
+  const auto type = [](int32_t value, QString &text) { text = MicronsToMMText(value); };
+  type(p.OutLineRound, p.OutLineRoundText);
+  type(p.PartHeight, p.PartHeightText);
+  type(p.OLWidth, p.OLWidthText);
+  type(p.OLHeight, p.OLHeightText);
+  type(p.LineWidth, p.LineWidthText);
+  type(p.P1DotDia, p.P1DotDiaText);
+  type(p.CenterWidth, p.CenterWidthText);
+  type(p.CenterHeight, p.CenterHeightText);
+  type(p.CourtX, p.CourtXText);
+  type(p.CourtY, p.CourtYText);
+  for (TLeadGroupRec &g : p.LeadGroups) {
+    g.RowCountText = QString::number(g.RowCount);
+    type(g.PinPitch, g.PinPitchText);
+    type(g.RowPitch, g.RowPitchText);
+    if (g.ColPitch != g.RowPitch)
+      g.RowPitchText += QLatin1Char('\\') + MicronsToMMText(g.ColPitch);
+    type(g.XSize, g.XSizeText);
+    type(g.YSize, g.YSizeText);
+    type(g.TopLength, g.TopLengthText);
+    type(g.BotLength, g.BotLengthText);
+    type(g.ConTopX, g.ConTopXText);
+    type(g.ConTopY, g.ConTopYText);
+    type(g.ConBotX, g.ConBotXText);
+    type(g.ConBotY, g.ConBotYText);
+    type(g.ToeSize, g.ToeSizeText);
+    type(g.HeelSize, g.HeelSizeText);
+    type(g.SideSize, g.SideSizeText);
+    type(g.BigHole, g.BigHoleText);
+    type(g.MedHole, g.MedHoleText);
+    type(g.BigHoleRing, g.BigHoleRingText);
+    type(g.MedHoleRing, g.MedHoleRingText);
+    type(g.SmallHoleRing, g.SmallHoleRingText);
+    type(g.PADRound, g.PADRoundText);
+    type(g.PasteGasket, g.PasteGasketText);
+    type(g.PasteMinApp, g.PasteMinAppText);
+    type(g.PasteMinSpace, g.PasteMinSpaceText);
+  }
+}
+
 } // namespace
 
 const QString SamplePackUserName = QStringLiteral("Tarnwick");
@@ -115,6 +160,8 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
     error = QStringLiteral("the generated package is not valid");
     return false;
   }
+
+  TypeLengthTexts(pkg);
 
   QString packageText;
   QString viewText;

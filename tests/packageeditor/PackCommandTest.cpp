@@ -14,6 +14,7 @@ namespace {
 class TRecorder : public TPackCommandTarget {
 public:
   QStringList Calls;
+  bool Refuses = false; // the editor refuses origin and align moves (out of range)
   std::vector<std::pair<int32_t, int32_t>> Stack;
   std::map<QString, std::array<int32_t, 4>> Pins{{QStringLiteral("1"), {0, 1, 1000, 2000}},
                                                  {QStringLiteral("2"), {1, 1, 3000, 2000}},
@@ -43,8 +44,9 @@ public:
     Stack.clear();
     Calls << QStringLiteral("reset");
   }
-  void SetOriginXY(int32_t x, int32_t y, QChar u) override {
+  bool SetOriginXY(int32_t x, int32_t y, QChar u) override {
     Calls << QStringLiteral("origin %1 %2 %3").arg(x).arg(y).arg(u);
+    return !Refuses;
   }
   void SetOriginPin(const QString &n, QChar e, int32_t &x, int32_t &y, QChar &u) override {
     x = Pins.at(n)[2];
@@ -64,8 +66,9 @@ public:
     x = e == QLatin1Char('L') ? -100 : e == QLatin1Char('R') ? 100 : 0;
     y = e == QLatin1Char('T') ? 200 : e == QLatin1Char('B') ? -200 : 0;
   }
-  void AlignPin(const QString &n, int32_t lg, int32_t dx, int32_t dy) override {
+  bool AlignPin(const QString &n, int32_t lg, int32_t dx, int32_t dy) override {
     Calls << QStringLiteral("align %1 %2 %3 %4").arg(n).arg(lg).arg(dx).arg(dy);
+    return !Refuses;
   }
   void MovePin(const QString &n, int32_t x, int32_t y) override {
     Calls << QStringLiteral("move %1 %2 %3").arg(n).arg(x).arg(y);
@@ -125,6 +128,23 @@ TEST(PackCommand, OriginPopsThenResets) {
   r.Calls.clear();
   EXPECT_TRUE(RunPackCommandLine(QStringLiteral("o r"), r));
   EXPECT_EQ(r.Calls.join(QLatin1Char('|')), QStringLiteral("pop|origin 100 200 M|reset"));
+}
+
+TEST(PackCommand, ARefusedOriginOrAlignLeavesTheOriginStackAsItWas) {
+  TRecorder r;
+  r.Stack = {{100, 200}};
+  r.Refuses = true;
+  for (const char *line : {"o 1.0 2.0", "o 5 x", "a p 1 0.5 0.5", "a p 1t p 2b"})
+    EXPECT_TRUE(RunPackCommandLine(QString::fromLatin1(line), r)) << line;
+  EXPECT_EQ(r.Calls.join(QLatin1Char('|')),
+            QStringLiteral("origin -1000 -2000 M|origin -127 -127 I|align 1 1 500 1500|"
+                           "align 1 1 -2000 400"));
+  // Undo goes back to the last place that was set.
+  r.Calls.clear();
+  r.Refuses = false;
+  EXPECT_TRUE(RunPackCommandLine(QStringLiteral("o"), r));
+  EXPECT_EQ(r.Calls.join(QLatin1Char('|')), QStringLiteral("pop|origin 100 200 M"));
+  EXPECT_TRUE(r.Stack.empty());
 }
 
 TEST(PackCommand, HelpLinesByLetter) {

@@ -320,6 +320,23 @@ TEST_F(CommandWindowTest, MovesBeyondWhatTheGeometryHoldsAreRefused) {
   EXPECT_EQ(Lead(1).XPosition, 254);
 }
 
+TEST_F(CommandWindowTest, ARefusedOriginIsNotUndoneByTheNextPop) {
+  const int32_t x0 = Lead(0).XPosition;
+  Command(QStringLiteral("o"), QStringLiteral(" 1.0 0"));
+  EXPECT_EQ(Group().XOffset, -1000);
+  EXPECT_EQ(Lead(0).XPosition, x0 - 1000);
+  // 2032 m from the origin: refused, and the stack stays as it was.
+  Command(QStringLiteral("o"), QStringLiteral(" 80000000 0"));
+  EXPECT_EQ(messages_.Texts(), QStringList(PositionRangeMessage()));
+  EXPECT_EQ(Group().XOffset, -1000);
+  // One pop goes back to where the package was before the move that was made.
+  Command(QStringLiteral("o"), QString());
+  EXPECT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(Group().XOffset, 0);
+  EXPECT_EQ(Lead(0).XPosition, x0);
+  EXPECT_FALSE(F().OrigHasXY());
+}
+
 // ---- Pin and pad window ------------------------------------------------------------------------
 
 class PinPadTest : public InteractionTest {

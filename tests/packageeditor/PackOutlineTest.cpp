@@ -60,6 +60,45 @@ TEST(PackOutline, GullWingBodyNotchAndDot) {
   EXPECT_EQ(dot.XYList, TID_IntArray({150, 0, 150, 0}));
 }
 
+TEST(PackOutline, NotchAndDotStandAtPinOneForEveryNumbering) {
+  // Pin 1 of the eight pins, and whether it starts the rows at the right.
+  const struct {
+    TPinNumOrder Order;
+    TPinColOrder Columns;
+    int32_t X, Y;
+    bool Right;
+  } cases[] = {
+      {pnoLtoR, pcoTtoB, -1800, 2000, false}, {pnoLtoR, pcoBtoT, -1800, -2000, false},
+      {pnoCCW, pcoTtoB, 1800, 2000, true},    {pnoCCW, pcoBtoT, -1800, -2000, false},
+      {pnoRtoL, pcoTtoB, 1800, 2000, true},   {pnoRtoL, pcoBtoT, 1800, -2000, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "order " << c.Order << " columns " << c.Columns);
+    TPackEditState ed = GullWing();
+    ed.Group().PinNumOrder = c.Order;
+    ed.Group().PinColOrder = c.Columns;
+    ed.Form.P1Notch = true;
+    ed.Form.P1DotNone = false;
+    ed.Form.P1DotCenter = true;
+    RegeneratePackage(ed);
+    int32_t pin1 = -1;
+    ASSERT_TRUE(FindPin1Lead(ed.CurPackage, pin1));
+    EXPECT_EQ(ed.CurPackage.Leads[size_t(pin1)].XPosition, c.X);
+    EXPECT_EQ(ed.CurPackage.Leads[size_t(pin1)].YPosition, c.Y);
+
+    const TID_DrawFileFormat &outline = ed.CurPackage.Outline;
+    ASSERT_EQ(outline.ShapeCount, 3);
+    // The notch opens at the body's end on pin 1's side.
+    const int32_t n = 3200 / 3, end = c.Right ? 2000 : -2000, in = c.Right ? 2000 - n : -2000 + n;
+    EXPECT_EQ(PointsOf(outline.Shapes[1]),
+              TPointArray({{end, -1600 + n}, {in, -1600 + n}, {in, 1600 - n}, {end, 1600 - n}}));
+    // The dot beside pin 1, outside the row.
+    const int32_t out = 200 + 300 + 100;
+    EXPECT_EQ(outline.Shapes[2].X, c.Right ? c.X + out : c.X - out);
+    EXPECT_EQ(outline.Shapes[2].Y, c.Y);
+  }
+}
+
 TEST(PackOutline, NoNotchOnALowOrNarrowBody) {
   struct TCase {
     int32_t LineWidth, OLWidth;

@@ -402,6 +402,37 @@ TEST_F(EditorWindowTest, UnlockButtonsClearTheirLocks) {
   EXPECT_FALSE(F().ClearlockOutline->isEnabled());
 }
 
+TEST_F(EditorWindowTest, ThePinOneDotFollowsPinOneWhenTheNumberingMovesIt) {
+  // The new gull wing with its dot at the centre of pin 1's side; then top
+  // to bottom counter-clockwise, which starts at the top right; then back.
+  QTabBar *tabs = F().EditorTabCtrl->tabBar();
+  auto clickTab = [&](int i) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center()); };
+  clickTab(2);
+  ASSERT_EQ(F().EditorTabCtrl->currentWidget(), F().OutLinePage);
+  QTest::mouseClick(F().P1DotCenter, Qt::LeftButton);
+  ASSERT_TRUE(F().P1DotCenter->isChecked());
+  clickTab(0);
+  ASSERT_EQ(F().EditorTabCtrl->currentWidget(), F().PackagePage);
+  QTest::mouseClick(F().PinCCWBtn, Qt::LeftButton);
+  ASSERT_TRUE(F().PinCCWBtn->isChecked());
+  for (QRadioButton *columns : {F().PinTopBotBtn, F().PinBotTopBtn, F().PinTopBotBtn}) {
+    SCOPED_TRACE(columns->objectName().toStdString());
+    QTest::mouseClick(columns, Qt::LeftButton);
+    ASSERT_TRUE(columns->isChecked());
+    int32_t pin1 = -1;
+    ASSERT_TRUE(FindPin1Lead(Pkg(), pin1));
+    const TID_DrawRecord &pin = Pkg().Pins.Shapes[size_t(Pkg().Leads[size_t(pin1)].ShapeID)];
+    const bool right = columns == F().PinTopBotBtn;
+    EXPECT_EQ(pin.X > 0, right);
+    // The dot is the last outline shape: beside pin 1, outside its row's end.
+    const TID_DrawFileFormat &outline = Pkg().Outline;
+    ASSERT_GT(outline.ShapeCount, 1);
+    const TID_DrawRecord &dot = outline.Shapes[size_t(outline.ShapeCount - 1)];
+    EXPECT_EQ(dot.Y, pin.Y);
+    EXPECT_EQ(dot.X > pin.X, right) << dot.X << " beside " << pin.X;
+  }
+}
+
 TEST_F(EditorWindowTest, OriginCommandsMoveThePackage) {
   // Pin 1 of the default gull-wing: its pin shape's bottom edge.
   int32_t id = -1, lg = -1, px = 0, py = 0;

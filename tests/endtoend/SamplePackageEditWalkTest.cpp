@@ -1,0 +1,94 @@
+// A new user opens the installation's own sample packages in the package
+// editor: Packages > Edit Packages, a click on the package's row, Edit. The
+// lead-group form shows the package's real count, pitch and sizes, its pads
+// stand apart, and the view shows the whole package.
+#include "../packageeditor/OpenedPackageChecks.h"
+#include "GlobalData.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "PackageEditor.h"
+#include "PickAPackage.h"
+#include "SamplePackList.h"
+#include "WalkSupport.h"
+
+#include <QListWidget>
+#include <algorithm>
+
+using namespace PackTest;
+
+namespace {
+
+const TSamplePack &Sample(const char *name) {
+  const std::vector<TSamplePack> &list = SamplePackList();
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [name](const TSamplePack &s) { return qstrcmp(s.Name, name) == 0; });
+  EXPECT_NE(it, list.end()) << name;
+  return *it;
+}
+
+// What the editor shows of the sample, checked inside its modal loop.
+void CheckOpened(const TSamplePack &s) {
+  TPackageEditForm &f = *PackageEditForm;
+  ASSERT_TRUE(f.isVisible());
+  EXPECT_EQ(f.NameEdit->text(), s.Name);
+  EXPECT_EQ(f.PinCount->text(), QString::number(s.Group.Pins));
+  EXPECT_EQ(f.RowCount->text(), QString::number(s.Group.Rows));
+  EXPECT_EQ(FieldLength(f.PinPitch), s.Group.Pitch);
+  EXPECT_EQ(FieldLength(f.XSize), s.Group.XSize);
+  EXPECT_EQ(FieldLength(f.YSize), s.Group.YSize);
+  EXPECT_EQ(FieldLength(f.CenterWidth), s.CenterPad);
+  EXPECT_TRUE(f.Ed.PackageValid);
+
+  // One pad per pin, none over another, and the whole of them in the view.
+  const std::vector<QRect> pads = LivePadBoxes(f.Ed.CurPackage);
+  EXPECT_EQ(int(pads.size()), s.Group.Pins + (s.CenterPad > 0 ? 1 : 0));
+  ExpectNoPadOverAnother(pads);
+  ExpectTheViewShowsItAll(f.PackageViewPort, f.Ed.CurPackage, f.PackageImage->rect());
+}
+
+TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {
+  TMessageRecorder messages;
+  // The first start's reminder to read the manual comes before the walk.
+  WalkSupport::TWalkSession session({.RunStartTimers = true});
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+
+  // Packages > Edit Packages: the installed samples.
+  WalkSupport::MenuItem("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
+  ASSERT_EQ(names.size(), int(SamplePackList().size()));
+
+  QListWidget *rows = PickPackageForm->PackDescList;
+  for (const char *name : {"LQFP-48", "SOIC-8", "QFN-24", "LQFP-48"}) {
+    SCOPED_TRACE(name);
+    const int row = int(names.indexOf(QString::fromLatin1(name)));
+    ASSERT_GE(row, 0);
+    rows->scrollToItem(rows->item(row));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rows->visualItemRect(rows->item(row)).center());
+    ASSERT_EQ(PickPackageForm->TargetPack->text(), name);
+
+    bool checked = false;
+    QTimer::singleShot(0, PackageEditForm, [&] {
+      CheckOpened(Sample(name));
+      checked = true;
+      QTest::mouseClick(PackageEditForm->CancelBtn, Qt::LeftButton);
+    });
+    QTimer stop; // a walk that fails halfway still ends
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, PackageEditForm, [] { PackageEditForm->close(); });
+    stop.start(60000);
+    messages.Clear();
+    QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(PackageEditForm->isVisible());
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  }
+
+  PickPackageForm->hide();
+  MainForm->close();
+}
+
+} // namespace
