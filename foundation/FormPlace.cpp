@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 void CentreOnMainWindow(QWidget *form) {
   if (!form || !QGuiApplication::instance())
@@ -28,5 +29,17 @@ void CentreOnMainWindow(QWidget *form) {
   placed.moveBottom(std::min(placed.bottom(), area.bottom()));
   placed.moveLeft(std::max(placed.left(), area.left()));
   placed.moveTop(std::max(placed.top(), area.top()));
-  form->move(placed.topLeft());
+  MoveFrameTo(form, placed.topLeft());
+}
+
+void MoveFrameTo(QWidget *form, const QPoint &place) {
+  form->move(place);
+  // Once the native window exists, move() places the client, taking the
+  // frame to be as wide as Qt knows it; before the first mapping Qt knows no
+  // frame, and the window manager would put the title bar above the place.
+  // A window not mapped yet is asked for its frame's place instead, which
+  // the window manager applies as it maps the window.
+  QWindow *window = form->windowHandle();
+  if (form->isWindow() && form->internalWinId() && window && !window->isVisible())
+    window->setFramePosition(place);
 }
