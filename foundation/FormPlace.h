@@ -9,6 +9,10 @@ class QWidget;
 void CentreOnMainWindow(QWidget *form);
 
 // Moves a window so that its frame's top left corner stands at the place,
-// also when its native window exists but was never mapped (a window placed
-// as it is shown, or before its first showing).
+// also when its native window exists but is not mapped yet (a window placed
+// as it is shown, or after its native window was made).
 void MoveFrameTo(QWidget *form, const QPoint &place);
+
+// As a window is shown, after Qt has laid it out: a window that
+// MoveFrameTo placed and nothing moved since keeps its frame at that place.
+void RenewFramePlace(QWidget *form);

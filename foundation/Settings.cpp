@@ -521,6 +521,7 @@ protected:
     if (watched == form_ && form_->isWindow()) {
       if (event->type() == QEvent::Show) {
         KeepOnScreen(form_);
+        RenewFramePlace(form_);
         // Not yet mapped: pos() is the place asked for.
         if (!form_->property(KeptPlace).isValid())
           KeepPlace(*form_, form_->pos());

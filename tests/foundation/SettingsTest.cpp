@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -277,9 +279,10 @@ TEST_F(SettingsTest, WindowPlaceAfterAReportedMove) {
 // The same three starts on a real display under a real window manager
 // (started by WindowPlacesUnderARealWindowManager below; skipped elsewhere):
 // windows made at start-up, shown and closed, the settings saved at the end.
-// The dialog's native window is made before the settings place it, and a
-// second dialog places itself as it is shown, as some windows do: either way
-// the frame stands where it was asked for, at every opening.
+// Like the program's windows, the dialogs are laid out as they are shown,
+// growing to what their controls need; one dialog's native window is made
+// before the settings place it, the other places itself as it is shown:
+// either way the frame stands where it was asked for, at every opening.
 // Moves a window to a fixed place as it is shown.
 class TPlaceOnShow : public QObject {
 public:
@@ -298,6 +301,13 @@ private:
   QWidget *form_;
   QPoint place_;
 };
+
+// A control that needs more room than the window has until it is laid out.
+void LayOutAtLeast(QWidget *form, const QSize &size) {
+  auto *label = new QLabel(QStringLiteral("Counts"), form);
+  label->setMinimumSize(size);
+  (new QVBoxLayout(form))->addWidget(label);
+}
 
 TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -325,10 +335,12 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
     SetUpStartUpWindow(&main, "MainForm", QStringLiteral("Main"), "Main");
     QDialog info;
     info.resize(300, 200);
+    LayOutAtLeast(&info, QSize(400, 250));
     SetUpStartUpWindow(&info, "BuildInfoForm", QStringLiteral("Board Information"), "BuildInfo");
     info.winId();
     QDialog about;
     about.resize(200, 100);
+    LayOutAtLeast(&about, QSize(250, 150));
     TPlaceOnShow placeOnShow(&about, QPoint(400, 300));
     LoadSettings(Ini());
     ASSERT_TRUE(open(main));
