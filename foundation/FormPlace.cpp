@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 void CentreOnMainWindow(QWidget *form) {
   if (!form || !QGuiApplication::instance())
@@ -28,5 +30,39 @@ void CentreOnMainWindow(QWidget *form) {
   placed.moveBottom(std::min(placed.bottom(), area.bottom()));
   placed.moveLeft(std::max(placed.left(), area.left()));
   placed.moveTop(std::max(placed.top(), area.top()));
-  form->move(placed.topLeft());
+  MoveFrameTo(form, placed.topLeft());
+}
+
+namespace {
+
+// The place MoveFrameTo last gave a window.
+const char *const FramePlace = "tarnwickFramePlace";
+
+// Qt maps a window at the geometry its native window was last given, and
+// where that differs from the widget's (a move or a resize after the native
+// window was made, the layout as the window is shown) it hands the widget's
+// geometry over as the client's place; the window manager then puts the
+// title bar above the place asked for. A native window not mapped yet is
+// given the widget's size and asked for its frame's place instead, which the
+// window manager applies as it maps the window.
+void AskFramePlace(QWidget *form, const QPoint &place) {
+  QWindow *window = form->windowHandle();
+  if (!form->isWindow() || !form->internalWinId() || !window || window->isVisible())
+    return;
+  window->resize(form->size());
+  window->setFramePosition(place);
+}
+
+} // namespace
+
+void MoveFrameTo(QWidget *form, const QPoint &place) {
+  form->move(place);
+  form->setProperty(FramePlace, place);
+  AskFramePlace(form, place);
+}
+
+void RenewFramePlace(QWidget *form) {
+  const QVariant place = form->property(FramePlace);
+  if (place.isValid() && form->pos() == place.toPoint())
+    AskFramePlace(form, place.toPoint());
 }

@@ -489,24 +489,15 @@ namespace {
 const char *const KeptPlace = "tarnwickKeptPlace";
 
 // Where a window stands, its frame included, as the settings store it.
-// Until it is first shown, pos(). From then on, the place it was shown at
-// unless the window system reports it elsewhere (the user dragged it), kept
-// as it is hidden. Qt's pos() mixes the frame and the client: it can be the
-// place asked for less the frame (a title bar too high), and on withdrawal
-// the window manager moves the client to where the frame stood. A pos()
-// just one frame away from the kept place is that, not a move; taken as it
-// stands, the window would creep up at every restart.
-QPoint ShownPlace(const QWidget &form, const QPoint &kept) {
-  const QPoint frame = form.geometry().topLeft() - form.frameGeometry().topLeft();
-  const QPoint shift = form.pos() - kept;
-  return shift != frame && shift != -frame ? form.pos() : kept;
-}
-
+// Until it is first shown, and while it is shown, pos(). Once hidden, the
+// place it had as it was hidden: the window manager moves a withdrawn
+// window's client to where its frame stood, which Qt then reads back as the
+// client's place, a title bar too high.
 QRect PlaceOf(const QWidget &form) {
   const QVariant kept = form.property(KeptPlace);
   if (!kept.isValid())
     return QRect(form.pos(), form.size());
-  return QRect(form.isVisible() ? ShownPlace(form, kept.toPoint()) : kept.toPoint(), form.size());
+  return QRect(form.isVisible() ? form.pos() : kept.toPoint(), form.size());
 }
 
 void KeepPlace(QWidget &form, const QPoint &place) {
@@ -515,7 +506,7 @@ void KeepPlace(QWidget &form, const QPoint &place) {
 
 // Moves a window, its frame included, keeping the place once it was shown.
 void PlaceForm(QWidget &form, const QPoint &place) {
-  form.move(place);
+  MoveFrameTo(&form, place);
   if (form.property(KeptPlace).isValid())
     KeepPlace(form, place);
 }
@@ -530,13 +521,14 @@ protected:
     if (watched == form_ && form_->isWindow()) {
       if (event->type() == QEvent::Show) {
         KeepOnScreen(form_);
+        RenewFramePlace(form_);
         // Not yet mapped: pos() is the place asked for.
         if (!form_->property(KeptPlace).isValid())
           KeepPlace(*form_, form_->pos());
       } else if (event->type() == QEvent::Hide && !event->spontaneous() &&
                  form_->property(KeptPlace).isValid()) {
         // Still where it was shown: the window manager lets it go later.
-        KeepPlace(*form_, ShownPlace(*form_, form_->property(KeptPlace).toPoint()));
+        KeepPlace(*form_, form_->pos());
       }
     }
     return QObject::eventFilter(watched, event);

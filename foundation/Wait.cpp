@@ -32,7 +32,7 @@ void TWaitForm::showEvent(QShowEvent *event) {
   adjustSize();
   if (const QWidget *owner = parentWidget()) {
     const QRect frame = owner->window()->frameGeometry();
-    move(frame.center() - rect().center());
+    MoveFrameTo(this, frame.center() - rect().center());
   } else {
     // The note has no owner: centred on the main window (on the screen
     // before it shows), never at 0,0 over the menu bar, and kept above a

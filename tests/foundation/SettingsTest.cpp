@@ -2,6 +2,7 @@
 #include "StartUpWindows.h"
 
 #include "DirSetup.h"
+#include "FormPlace.h"
 #include "GlobalData.h"
 #include "IniFile.h"
 #include "Messages.h"
@@ -14,10 +15,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -248,21 +251,11 @@ TEST_F(SettingsTest, WindowPlacesReadBackWhereTheyWereShown) {
   EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), 150);
 }
 
-// A move the window system reports while the window is shown: a drag is
-// saved where it ended; a report that puts the client where the frame was
-// asked for (Qt took one for the other) leaves the place alone.
+// A move the window system reports while the window is shown (the user
+// dragged it) is saved where it ended, also a drag by just the frame's size.
 TEST_F(SettingsTest, WindowPlaceAfterAReportedMove) {
-  struct Case {
-    bool drag; // client to where a frame at `place` puts it, or to `place` itself
-    QPoint place;
-    QPoint saved;
-  };
-  const Case cases[] = {
-      {true, {310, 260}, {310, 260}},
-      {false, {150, 140}, {150, 140}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.drag);
+  for (const bool byFrame : {false, true}) {
+    SCOPED_TRACE(byFrame);
     ResetSettingTargets();
     WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n");
     QWidget info;
@@ -273,26 +266,67 @@ TEST_F(SettingsTest, WindowPlaceAfterAReportedMove) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
     const QPoint frameToClient = info.geometry().topLeft() - info.pos();
     ASSERT_NE(frameToClient, QPoint(0, 0));
-    const QPoint client = c.drag ? c.place + frameToClient : c.place;
-    TestSupport::WindowManagerMoves(info.windowHandle(), QRect(client, info.size()));
+    const QPoint place = byFrame ? QPoint(150, 140) - frameToClient : QPoint(310, 260);
+    TestSupport::WindowManagerMoves(info.windowHandle(), QRect(place + frameToClient, info.size()));
     info.hide();
     ASSERT_TRUE(SaveSettings());
     const TIniFile ini(Ini());
-    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), c.saved.x());
-    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), c.saved.y());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Left", 0), place.x());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BuildInfo_Top", 0), place.y());
   }
 }
 
 // The same three starts on a real display under a real window manager
-// (started by WindowPlacesUnderARealWindowManager below; skipped elsewhere),
-// as the program does them: windows made at start-up, their native window
-// made before the settings are read, shown and closed, the settings saved at
-// the end.
+// (started by WindowPlacesUnderARealWindowManager below; skipped elsewhere):
+// windows made at start-up, shown and closed, the settings saved at the end.
+// Like the program's windows, the dialogs are laid out as they are shown,
+// growing to what their controls need; one dialog's native window is made
+// before the settings place it, the other places itself as it is shown:
+// either way the frame stands where it was asked for, at every opening.
+// Moves a window to a fixed place as it is shown.
+class TPlaceOnShow : public QObject {
+public:
+  TPlaceOnShow(QWidget *form, const QPoint &place) : form_(form), place_(place) {
+    form->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == form_ && event->type() == QEvent::Show)
+      MoveFrameTo(form_, place_);
+    return false;
+  }
+
+private:
+  QWidget *form_;
+  QPoint place_;
+};
+
+// A control that needs more room than the window has until it is laid out.
+void LayOutAtLeast(QWidget *form, const QSize &size) {
+  auto *label = new QLabel(QStringLiteral("Counts"), form);
+  label->setMinimumSize(size);
+  (new QVBoxLayout(form))->addWidget(label);
+}
+
 TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs an X display with a window manager";
   WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n"
                   "Main_Top=20\r\nMain_Left=20\r\nMain_Width=400\r\nMain_Height=300\r\n");
+  // Generous waits: the display, the window manager and this program may
+  // share a busy machine with other tests.
+  const auto open = [](QWidget &form) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form, 30000))
+      return false;
+    QTest::qWait(1000); // the frame arrives after the window is mapped
+    return true;
+  };
+  const auto close = [](QDialog &form) {
+    form.reject();
+    QTest::qWait(1000); // the window manager lets the window go
+  };
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     ResetSettingTargets();
@@ -301,18 +335,28 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
     SetUpStartUpWindow(&main, "MainForm", QStringLiteral("Main"), "Main");
     QDialog info;
     info.resize(300, 200);
+    LayOutAtLeast(&info, QSize(400, 250));
     SetUpStartUpWindow(&info, "BuildInfoForm", QStringLiteral("Board Information"), "BuildInfo");
     info.winId();
+    QDialog about;
+    about.resize(200, 100);
+    LayOutAtLeast(&about, QSize(250, 150));
+    TPlaceOnShow placeOnShow(&about, QPoint(400, 300));
     LoadSettings(Ini());
-    // Generous waits: the display, the window manager and this program may
-    // share a busy machine with other tests.
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
-    info.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&info, 30000));
-    QTest::qWait(1000); // the frame arrives after the window is mapped
-    info.reject();
-    QTest::qWait(1000); // the window manager lets the window go
+    ASSERT_TRUE(open(main));
+    ASSERT_NE(main.geometry().topLeft(), main.frameGeometry().topLeft()) << "no frame";
+    EXPECT_EQ(main.frameGeometry().topLeft(), QPoint(20, 20));
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
+      ASSERT_TRUE(open(info));
+      ASSERT_NE(info.geometry().topLeft(), info.frameGeometry().topLeft()) << "no frame";
+      EXPECT_EQ(info.frameGeometry().topLeft(), QPoint(150, 140));
+      close(info);
+      ASSERT_TRUE(open(about));
+      ASSERT_NE(about.geometry().topLeft(), about.frameGeometry().topLeft()) << "no frame";
+      EXPECT_EQ(about.frameGeometry().topLeft(), QPoint(400, 300));
+      close(about);
+    }
     ASSERT_TRUE(SaveSettings());
   }
   const TIniFile ini(Ini());
