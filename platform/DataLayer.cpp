@@ -399,13 +399,17 @@ void TDataConnection::DropRowCaches() noexcept {
 
 namespace {
 
-// Whether the statement changes nothing but rows, each reported to the
-// row caches; a schema change (a table dropped and made anew) is not.
+// Whether the row caches stay valid across the statement: it changes
+// nothing but rows, each reported to them, or it only opens or ends a
+// transaction (a rollback is counted by its hook). A schema change (a table
+// dropped and made anew) or a ROLLBACK TO a savepoint is neither.
 bool ReportsEveryRow(const QString &sql) {
-  const QString head = sql.trimmed().left(6);
-  return head.compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0 ||
-         head.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0 ||
-         head.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0;
+  const QString trimmed = sql.trimmed();
+  const QStringView head = QStringView(trimmed).left(trimmed.indexOf(QLatin1Char(' ')));
+  for (const char *keyword : {"INSERT", "UPDATE", "DELETE", "BEGIN", "COMMIT", "END", "SAVEPOINT", "RELEASE"})
+    if (head.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
 }
 
 } // namespace

@@ -1017,6 +1017,24 @@ TEST_F(DataLayerTest, ALargeTableIsReadOncePerWalkAndRunOfFinds) {
     EXPECT_EQ(walkX(), expectedSum);
     EXPECT_EQ(reads.Count(), 0);
   }
+  // A loop in a transaction of its own: at its commit only the row it
+  // changed is read again.
+  {
+    TDataTable other(&conn, "Parts");
+    other.Open();
+    other.SetIndexName("RefDesIndx");
+    TControlsHold loop(other);
+    ASSERT_TRUE(other.FindKey({"R7"}));
+    other.Edit();
+    other.FieldByName("Notes").SetAsString("loop");
+    other.Post();
+    loop.Commit();
+  }
+  {
+    const TRowReadCounter reads(conn);
+    EXPECT_EQ(walkX(), expectedSum);
+    EXPECT_EQ(reads.Count(), 1);
+  }
   // A change behind the cursor: only the changed row is read again.
   conn.Execute("UPDATE Parts SET Notes = 'x' WHERE RefStr = 'R5'");
   t.SetIndexName("RefDesIndx");
