@@ -347,10 +347,13 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
     }
   } notifyAgain;
   try {
+    // The content decides, not the name: a job saved under any name reads
+    // back whole; a netlist command's file is a netlist whatever its name.
+    const bool netlist = asNetlist || OpensAsNetlist(path);
     bool readFile = false;
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
       // A file that is no job is refused before the open job is cleared.
-      if (!asNetlist && !OpensAsNetlist(path) && RefuseBadJobFile(path))
+      if (!netlist && RefuseBadJobFile(path))
         return;
       ClearJob();
       if (MainTree)
@@ -360,9 +363,6 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
       UpdateRecentFiles(path);
       readFile = true;
     }
-    // The content decides, not the name: a job saved under any name reads
-    // back whole; a netlist command's file is a netlist whatever its name.
-    const bool netlist = asNetlist || OpensAsNetlist(JobFileName);
     if (!netlist) {
       if (readFile && !ReadJob())
         return;
