@@ -4,6 +4,7 @@
 #include "FormEvents.h"
 #include "Messages.h"
 #include "PackModeless.h"
+#include "FormPlace.h"
 #include "PackWindowPlace.h"
 #include "PadRules.h"
 #include "PinPad.h"
@@ -108,6 +109,15 @@ QMargins FrameMargins(const QWidget *w) {
 
 void TPackageEditForm::PlaceOpeningWindows() {
   const QRect area = AvailableArea(this);
+  // Frame rectangles: pos() is where the frame stands, also at the first
+  // opening, before the window system has told the frame's size.
+  const auto frameRect = [](const QWidget *w, const QMargins &frame) {
+    return QRect(w->pos(), w->size().grownBy(frame));
+  };
+  const auto place = [](QWidget *w, const QRect &frameRect, const QMargins &frame) {
+    w->resize(frameRect.size().shrunkBy(frame));
+    MoveFrameTo(w, frameRect.topLeft());
+  };
   const QMargins editorFrame = FrameMargins(this);
   QMargins pinPadFrame;
   QRect pinPad;
@@ -115,14 +125,14 @@ void TPackageEditForm::PlaceOpeningWindows() {
     // Its size is not kept in the settings: it opens at the size its controls ask.
     PinPadForm->resize(PinPadForm->sizeHint());
     pinPadFrame = FrameMargins(PinPadForm);
-    pinPad = PinPadForm->geometry().marginsAdded(pinPadFrame);
+    pinPad = frameRect(PinPadForm, pinPadFrame);
   }
   const TEditorPlaces places =
-      PlaceEditorWindows(geometry().marginsAdded(editorFrame), sizeHint().grownBy(editorFrame),
+      PlaceEditorWindows(frameRect(this, editorFrame), sizeHint().grownBy(editorFrame),
                          layout()->totalMinimumSize().grownBy(editorFrame), pinPad, area);
-  setGeometry(places.Editor.marginsRemoved(editorFrame));
+  place(this, places.Editor, editorFrame);
   if (PinPadForm)
-    PinPadForm->setGeometry(places.PinPad.marginsRemoved(pinPadFrame));
+    place(PinPadForm, places.PinPad, pinPadFrame);
 }
 
 void TPackageEditForm::AdoptPinPadWindow() {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QEvent>
 #include <QEventLoop>
@@ -140,6 +142,58 @@ bool InstallIntoHome(const QString &home, QString *output) {
   if (output)
     *output = QString::fromUtf8(script.readAll());
   return done && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+bool TRealDisplayRun::PassedOne() const {
+  return Finished && ExitCode == 0 && Output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+}
+
+TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &screen) {
+  TRealDisplayRun result;
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  if (xvfb.isEmpty() || openbox.isEmpty()) {
+    result.Skipped = QStringLiteral("Xvfb and openbox are not installed");
+    return result;
+  }
+  // Xvfb picks a free display itself and writes its number once it is
+  // ready, so runs side by side never take the same one.
+  QProcess server, manager, run;
+  server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), screen + QStringLiteral("x24"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
+  QByteArray number;
+  while (!number.endsWith('\n') && server.waitForReadyRead(30000))
+    number += server.readAllStandardOutput();
+  if (number.trimmed().isEmpty()) {
+    server.kill();
+    server.waitForFinished();
+    result.Output = QStringLiteral("Xvfb did not start");
+    return result;
+  }
+  const QString name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), name);
+  manager.setProcessEnvironment(env);
+  manager.start(openbox, {});
+  if (manager.waitForStarted()) {
+    QTest::qWait(1500); // the window manager takes the screen
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=") + testFilter});
+    result.Finished = run.waitForFinished(180000);
+    result.ExitCode = run.exitCode();
+    result.Output = QString::fromUtf8(run.readAll());
+  } else {
+    result.Output = QStringLiteral("openbox did not start");
+  }
+  manager.kill();
+  server.kill();
+  manager.waitForFinished();
+  server.waitForFinished();
+  return result;
 }
 
 } // namespace TestSupport

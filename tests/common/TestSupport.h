@@ -65,6 +65,20 @@ void MinimiseAndRestore(QWidget *window);
 // databases. False, with the script's output in *output, when it fails.
 bool InstallIntoHome(const QString &home, QString *output = nullptr);
 
+// This test program run again with a gtest filter on a display of its own
+// (Xvfb, of the screen size given as "WxH") with a real window manager
+// (openbox), where windows get frames.
+struct TRealDisplayRun {
+  QString Skipped; // why it could not run (Xvfb or openbox missing), else empty
+  bool Finished = false;
+  int ExitCode = -1;
+  QString Output;
+  // Ran to the end and passed exactly one test.
+  bool PassedOne() const;
+};
+TRealDisplayRun RunUnderWindowManager(const QString &testFilter,
+                                      const QString &screen = QStringLiteral("1280x800"));
+
 } // namespace TestSupport
 
 #define SKIP_WITHOUT_SHARED(sub)                                               \

@@ -13,12 +13,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -367,43 +364,11 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
 }
 
 TEST(WindowManagerDisplay, WindowPlacesUnderARealWindowManager) {
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-  if (xvfb.isEmpty() || openbox.isEmpty())
-    GTEST_SKIP() << "Xvfb and openbox are not installed";
-  int display = 140;
-  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-         QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-    ++display;
-  const QString name = QStringLiteral(":%1").arg(display);
-  QProcess server, manager, run;
-  server.start(xvfb,
-               {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-  ASSERT_TRUE(server.waitForStarted());
-  for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
-       ++i)
-    QTest::qWait(50);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), name);
-  manager.setProcessEnvironment(env);
-  manager.start(openbox, {});
-  ASSERT_TRUE(manager.waitForStarted());
-  QTest::qWait(1500); // the window manager takes the screen
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  run.setProcessEnvironment(env);
-  run.setProcessChannelMode(QProcess::MergedChannels);
-  run.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=SettingsTest.WindowPlacesOnARealDisplay")});
-  const bool finished = run.waitForFinished(180000);
-  const QString output = QString::fromUtf8(run.readAll());
-  manager.kill();
-  server.kill();
-  manager.waitForFinished();
-  server.waitForFinished();
-  ASSERT_TRUE(finished) << output.toStdString();
-  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+  const TestSupport::TRealDisplayRun run =
+      TestSupport::RunUnderWindowManager(QStringLiteral("SettingsTest.WindowPlacesOnARealDisplay"));
+  if (!run.Skipped.isEmpty())
+    GTEST_SKIP() << run.Skipped.toStdString();
+  EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
 }
 
 TEST_F(SettingsTest, StoredPathsAndFolders) {

@@ -4,11 +4,13 @@
 // Clicks go through the window system, where a modal window blocks the others.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "FormPlace.h"
 #include "PackModeless.h"
 #include "PackWindowPlace.h"
 #include "PackageEditorWindowSupport.h"
 #include "PinPad.h"
 #include "SliderScale.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -205,6 +207,44 @@ TEST_F(EditorOpeningTest, BothWindowsAtTheSizeTheyAskAreReadableAndStandSideBySi
     EXPECT_FALSE(places.PinPad.intersects(places.Editor))
         << Text(places.PinPad) << " over " << Text(places.Editor);
   });
+}
+
+// On a display with a window manager (started by
+// WindowManagerDisplay.EditorWindowsOpenWhereTheyStood below; skipped
+// elsewhere): the editor opens with its frame where it was placed, and
+// both windows stand at the second opening where they stood at the first.
+TEST_F(EditorOpeningTest, BothWindowsOpenWhereTheyStoodOnARealDisplay) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display with a window manager";
+  MakePinPad();
+  MoveFrameTo(&F(), QPoint(0, 50));
+  QRect editorFirst, pinPadFirst;
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    OpenModal([&] {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&F(), 30000));
+      QTest::qWait(1000); // the frame arrives after the window is mapped
+      ASSERT_NE(F().geometry().topLeft(), F().frameGeometry().topLeft()) << "no frame";
+      if (opening == 0) {
+        EXPECT_EQ(F().frameGeometry().topLeft(), QPoint(0, 50));
+        editorFirst = F().frameGeometry();
+        pinPadFirst = PinPadForm->frameGeometry();
+      } else {
+        EXPECT_EQ(F().frameGeometry(), editorFirst) << Text(F().frameGeometry());
+        EXPECT_EQ(PinPadForm->frameGeometry(), pinPadFirst) << Text(PinPadForm->frameGeometry());
+      }
+    });
+    QTest::qWait(1000); // the window manager lets the windows go
+  }
+}
+
+TEST(WindowManagerDisplay, EditorWindowsOpenWhereTheyStood) {
+  const TestSupport::TRealDisplayRun run = TestSupport::RunUnderWindowManager(
+      QStringLiteral("EditorOpeningTest.BothWindowsOpenWhereTheyStoodOnARealDisplay"),
+      QStringLiteral("1600x1000"));
+  if (!run.Skipped.isEmpty())
+    GTEST_SKIP() << run.Skipped.toStdString();
+  EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
 }
 
 TEST_F(EditorOpeningTest, BothWindowsStandWholeAndReadableSideBySideOnSmallAndLargeScreens) {
