@@ -1,8 +1,9 @@
 #include "IniFile.h"
 
+#include "CheckedFile.h"
+
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -183,12 +184,8 @@ void TIniFile::EraseSection(const QString &section) {
   std::erase_if(sections_, [&](const TSection &s) { return !s.name.isEmpty() && SameName(s.name, section); });
 }
 
-bool TIniFile::UpdateFile() const {
-  QSaveFile f(fileName_);
-  if (!f.open(QIODevice::WriteOnly))
-    return false;
-  f.write(Text().toUtf8());
-  return f.commit();
+bool TIniFile::UpdateFile(QString *reason) const {
+  return WriteFileChecked(fileName_, Text().toUtf8(), reason);
 }
 
 QString TIniFile::FloatToText(double value) {

@@ -35,9 +35,10 @@ public:
   void DeleteKey(const QString &section, const QString &key);
   void EraseSection(const QString &section);
 
-  // Writes the file through a temporary file renamed over it. Returns false
-  // (and leaves the old file whole) when it cannot be written.
-  bool UpdateFile() const;
+  // Writes the file through a temporary file renamed over it. Returns false,
+  // with the system's reason in *reason, and leaves the old file byte for
+  // byte when it cannot be written.
+  bool UpdateFile(QString *reason = nullptr) const;
 
   // The text as it would be written (CR LF line ends).
   QString Text() const;

@@ -715,8 +715,10 @@ bool SaveSettings() {
   for (int i = 1; i <= 4; ++i)
     ini.WriteString(Files, QStringLiteral("File") + QString::number(i),
                     SettingValue(SettingTargets::RecentFile(i)).toString());
-  if (!ini.UpdateFile()) {
-    MessageDlg(QStringLiteral("Cannot write the settings file ") + ini.FileName(),
+  QString reason;
+  if (!ini.UpdateFile(&reason)) {
+    MessageDlg(QStringLiteral("Cannot write the settings file ") + ini.FileName() +
+                   QStringLiteral(": ") + reason,
                TMsgDlgType::mtError, mbOK);
     return false;
   }

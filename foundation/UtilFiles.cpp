@@ -2,6 +2,7 @@
 
 #include "HomeFiles.h"
 
+#include "CheckedFile.h"
 #include "Checked.h"
 #include "Messages.h"
 #include "TarnwickVersion.h"
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTime>
 #include <QUrl>
@@ -84,6 +84,11 @@ int Cp1252Byte(char16_t c) {
       QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString());
 }
 
+[[noreturn]] void RaiseWrite(const QString &path, const QString &reason) {
+  throw EFCreateError(
+      QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
+}
+
 [[noreturn]] void RaiseOpen(const QString &path, const QString &reason) {
   throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
 }
@@ -104,14 +109,6 @@ QFileInfoList MatchingFiles(const QString &folder, const QString &mask, bool inc
   if (includeHidden)
     filters |= QDir::Hidden;
   return dir.entryInfoList({NameFilter(mask)}, filters, QDir::Unsorted | QDir::IgnoreCase);
-}
-
-void WriteBytesAtomically(const QString &path, const QByteArray &bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    RaiseCreate(path, file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    RaiseCreate(path, file.errorString());
 }
 
 } // namespace
@@ -297,9 +294,9 @@ void CopyFileStream(const QString &source, const QString &destination) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     RaiseOpen(source, in.errorString());
-  QSaveFile out(destination);
+  TCheckedFile out(destination);
   if (!out.open(QIODevice::WriteOnly))
-    RaiseCreate(destination, out.errorString());
+    RaiseCreate(destination, out.Reason());
   char buffer[65536];
   for (;;) {
     const qint64 got = in.read(buffer, sizeof buffer);
@@ -309,18 +306,10 @@ void CopyFileStream(const QString &source, const QString &destination) {
     if (got == 0)
       break;
     if (out.write(buffer, got) != got)
-      RaiseCreate(destination, out.errorString());
+      RaiseWrite(destination, out.Reason());
   }
-  // The last bytes are written here, where the system's reason (a full
-  // disk) is still known: a commit after a failed write says "Unknown
-  // error", or even succeeds with the file cut.
-  errno = 0;
-  if (!out.flush()) {
-    const int code = errno;
-    RaiseCreate(destination, code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : out.errorString());
-  }
-  if (!out.commit())
-    RaiseCreate(destination, out.errorString());
+  if (!out.Commit())
+    RaiseWrite(destination, out.Reason());
 }
 
 T_StringArray ListFiles(const QString &pathMask) {
@@ -504,7 +493,7 @@ QStringList ReadTextLines(const QString &path) {
   return SplitTextLines(ReadTextFile(path));
 }
 
-void WriteTextFile(const QString &path, const QString &text) {
+void WriteTextFile(const QString &path, const QString &text, TWriteSync sync) {
   QString normalized;
   normalized.reserve(text.size() + text.size() / 32);
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -513,14 +502,20 @@ void WriteTextFile(const QString &path, const QString &text) {
       normalized += u'\r';
     normalized += c;
   }
-  WriteBytesAtomically(path, normalized.toUtf8());
+  WriteBytesAtomically(path, normalized.toUtf8(), sync);
 }
 
-void WriteTextLines(const QString &path, const QStringList &lines) {
+void WriteTextLines(const QString &path, const QStringList &lines, TWriteSync sync) {
   QString text;
   for (const QString &line : lines)
     text += line + QStringLiteral("\r\n");
-  WriteBytesAtomically(path, text.toUtf8());
+  WriteBytesAtomically(path, text.toUtf8(), sync);
+}
+
+void WriteBytesAtomically(const QString &path, const QByteArray &bytes, TWriteSync sync) {
+  QString reason;
+  if (!WriteFileChecked(path, bytes, &reason, sync))
+    RaiseWrite(path, reason);
 }
 
 // ---- System -----------------------------------------------------------------

@@ -6,6 +6,8 @@
 // Paths use "/" here; routines that take a folder also accept "\" on input,
 // since stored files written on Windows carry such paths.
 
+#include "CheckedFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -132,8 +134,8 @@ private:
 };
 
 // Copies the whole source over the destination (written beside it and
-// renamed, so a failed copy leaves the old destination). Raises EFOpenError
-// or EFCreateError.
+// renamed, so a failed copy leaves the old destination byte for byte).
+// Raises EFOpenError, or EFCreateError with the system's reason.
 void CopyFileStream(const QString &source, const QString &destination);
 
 // Every file (not folder) matching the mask, hidden files included, as the
@@ -179,13 +181,20 @@ QStringList ReadTextLines(const QString &path);
 // Splits a text into lines the same way.
 QStringList SplitTextLines(const QString &text);
 
-// Writes the text in UTF-8 with CR LF line ends (a bare LF becomes CR LF) to
-// a temporary file beside the target and renames it over the target.
-// Raises EFCreateError.
-void WriteTextFile(const QString &path, const QString &text);
+// Writes the bytes whole or not at all (TCheckedFile): on any failure the old
+// file stays byte for byte and EFCreateError carries the system's reason
+// ("No space left on device").
+void WriteBytesAtomically(const QString &path, const QByteArray &bytes,
+                          TWriteSync sync = TWriteSync::Durable);
+
+// Writes the text in UTF-8 with CR LF line ends (a bare LF becomes CR LF)
+// through WriteBytesAtomically. Raises EFCreateError.
+void WriteTextFile(const QString &path, const QString &text,
+                   TWriteSync sync = TWriteSync::Durable);
 
 // Writes each line followed by CR LF, in the same way.
-void WriteTextLines(const QString &path, const QStringList &lines);
+void WriteTextLines(const QString &path, const QStringList &lines,
+                    TWriteSync sync = TWriteSync::Durable);
 
 // ---- System -----------------------------------------------------------------
 

@@ -144,8 +144,15 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
 
   if (MastersOutOfDate()) {
     Log(QStringLiteral("Rebuilding Master Indexes (.MJF and .MJL)"));
-    for (const char *indexer : Indexers)
-      Indexer_Create(QString::fromLatin1(indexer), IndexDir + QString::fromLatin1(indexer) + QStringLiteral(".MJF"));
+    for (const char *indexer : Indexers) {
+      QString reason;
+      if (!Indexer_Create(QString::fromLatin1(indexer),
+                          IndexDir + QString::fromLatin1(indexer) + QStringLiteral(".MJF"), &reason)) {
+        Log(QStringLiteral("Cannot write the index master files: ") + reason);
+        ShowMessage(QStringLiteral("Cannot write the index master files: ") + reason);
+        result = false;
+      }
+    }
     forceRebuild = true;
     rebuilt = true;
   }

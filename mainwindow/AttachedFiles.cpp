@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -51,11 +50,7 @@ QDateTime FileTime(const QString &path) {
 }
 
 void WriteWhole(const QString &target, const QByteArray &bytes) {
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly))
-    throw EFCreateError(("Cannot create file " + target + ": " + file.errorString()).toStdString());
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw EFCreateError(("Cannot write file " + target + ": " + file.errorString()).toStdString());
+  WriteBytesAtomically(target, bytes);
   QFile::setPermissions(target, CopyPermissions);
 }
 
@@ -118,9 +113,7 @@ void EncodeFileToBase64Text(const QString &source, const QString &textPath) {
   for (qsizetype at = 0; at < encoded.size(); at += Base64LineLength)
     text += encoded.mid(at, Base64LineLength) + "\r\n";
   QDir().mkpath(QFileInfo(textPath).absolutePath());
-  QSaveFile out(textPath);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-    throw EFCreateError(("Cannot write file " + textPath + ": " + out.errorString()).toStdString());
+  WriteBytesAtomically(textPath, text);
 }
 
 void DecodeBase64TextToFile(const QString &textPath, const QString &target) {

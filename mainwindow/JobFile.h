@@ -59,8 +59,8 @@ extern TJobFileHooks JobFileHooks;
 
 // Writes the job to OutTempBom.QZV in the base folder and then puts that
 // file in place of the target (written beside it and renamed, so a failed
-// save leaves the old file). Sets LastSaveTime and clears JobModified.
-// File errors pass to the caller.
+// save leaves the old file byte for byte and removes OutTempBom.QZV). Sets
+// LastSaveTime and clears JobModified. File errors pass to the caller.
 void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &attachedList);
 
 // The plain *BOM line of the table's current row.

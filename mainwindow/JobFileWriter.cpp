@@ -422,12 +422,16 @@ QByteArray FormatJobFile(TDataTable &bom, const QStringList &attachedList) {
 void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &attachedList) {
   const QByteArray bytes = FormatJobFile(bom, attachedList);
   const QString temp = OutTempJobPath();
-  QFile file(temp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-      !file.flush())
-    throw EFCreateError(("Cannot write " + temp + ": " + file.errorString()).toStdString());
-  file.close();
-  CopyFileStream(temp, target);
+  try {
+    // The copy in the base folder is a step on the way; the target's copy
+    // is the one that waits for the disk.
+    WriteBytesAtomically(temp, bytes, TWriteSync::Scratch);
+    CopyFileStream(temp, target);
+  } catch (...) {
+    // Left behind, a partial copy would only keep a full disk full.
+    QFile::remove(temp);
+    throw;
+  }
   LastSaveTime = QDateTime::currentDateTime();
   JobModified = false;
 }

@@ -255,6 +255,8 @@ void TMainForm::MsgTimerTimer() {
     ShowMessage(QStringLiteral("File Name Not Found: ") + command.FileName);
     return;
   }
+  if (!TakeBackAttachmentEdits())
+    return;
   if (JobModified) {
     const TModalResult answer = MessageDlg(
         QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "

@@ -169,6 +169,11 @@ public:
   void WMDropFiles(const QStringList &paths);
   void AutoAsmNote();    // opens the assembly notes after a load
   void UserFileUpdate(); // changed working copies back into the job
+  // Before the job is replaced: asks about working copies still open in
+  // another program ("Open User Files Detected. Ignore Changes?") and takes
+  // changed ones back into the job, as closing does. False when the user
+  // keeps the job.
+  bool TakeBackAttachmentEdits();
   // The folder the attach and export dialogs start in.
   QString AttachDialogFolder() const;
   // Adds "User File" to the File > Import and File > Export menus and
@@ -228,8 +233,9 @@ public:
   void SetRecentFiles(const QStringList &captions);
 
 private:
-  // Asks about unsaved changes (Yes, No, Cancel); false when the command
-  // must stop: Cancel, or Yes with a save that did not happen.
+  // Takes back edited attachments, then asks about unsaved changes (Yes,
+  // No, Cancel); false when the command must stop: Cancel, or Yes with a
+  // save that did not happen.
   bool AskSaveChanges(const QString &question);
   void SaveJobTo(const QString &fileName);
   bool ReadJob();

@@ -207,6 +207,10 @@ void TMainForm::UpdateRecentFiles(const QString &fileName) {
 }
 
 bool TMainForm::AskSaveChanges(const QString &question) {
+  // An edited working copy is a change of the job like any other: dropped
+  // with the job, it would be lost without a word.
+  if (!TakeBackAttachmentEdits())
+    return false;
   if (!JobModified)
     return true;
   switch (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {

@@ -165,6 +165,8 @@ void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
     form->LoadJob(fileName, true); // chosen as a netlist, whatever its extension
   });
   hooks.Bind(NetListHooks.SaveJob, [form] { form->SaveBtnClick(); });
+  hooks.Bind(NetListHooks.TakeBackAttachmentEdits,
+             [form] { return form->TakeBackAttachmentEdits(); });
 }
 
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value) {
@@ -294,6 +296,8 @@ QString BackAnnotationDefaultName(const QString &netlistFileName) {
 void PADSNetlist1Click(QWidget *owner) {
   try {
     if (!JobTablesReady())
+      return;
+    if (NetListHooks.TakeBackAttachmentEdits && !NetListHooks.TakeBackAttachmentEdits())
       return;
     if (JobModified && MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?"),
                                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)

@@ -18,6 +18,9 @@ class TMainForm;
 struct TNetListHooks {
   std::function<void(const QString &fileName)> LoadJob; // job loader (netlists too)
   std::function<void()> SaveJob;                        // File > Save
+  // Edited attachments back into the job before it is replaced; false when
+  // the user keeps the job.
+  std::function<bool()> TakeBackAttachmentEdits;
 };
 extern TNetListHooks NetListHooks;
 

@@ -12,6 +12,7 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
+#include "CheckedFile.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
@@ -27,7 +28,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QToolBar>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -599,9 +599,9 @@ bool WriteReportPdf(TReport &report, bool twoPass, const QString &path, const QS
     ShowMessage(path + QStringLiteral(" is open in another program. Close it and save again."));
     return false;
   }
-  QSaveFile file(path);
+  TCheckedFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.Reason());
     return false;
   }
   {
@@ -611,8 +611,8 @@ bool WriteReportPdf(TReport &report, bool twoPass, const QString &path, const QS
     writer.setResolution(600);
     report.Run(&writer, twoPass);
   }
-  if (!file.commit()) {
-    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+  if (!file.Commit()) {
+    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.Reason());
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include "LineItems.h"
 #include "Messages.h"
 #include "TW_Data.h"
+#include "CheckedFile.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QTableWidgetItem>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -284,12 +284,12 @@ void TTrayLabelForm::WriteSortCodes(bool badOnly) {
     return;
   }
   const QString path = TrayLogPath();
-  QSaveFile file(path);
   QByteArray bytes;
   for (const QString &line : SortCodeLog(rows))
     bytes += line.toUtf8() + "\r\n";
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+  QString reason;
+  if (!WriteFileChecked(path, bytes, &reason)) {
+    ShowMessage(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + reason);
     return;
   }
   ShellOpen(this, QString(), path);

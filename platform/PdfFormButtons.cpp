@@ -1,6 +1,6 @@
 #include "PdfFormButtons.h"
 
-#include <QSaveFile>
+#include "CheckedFile.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -164,8 +164,7 @@ QByteArray AddPdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageBu
 void WritePdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages,
                          const QString &fileName) {
   const QByteArray bytes = AddPdfFormButtons(pdf, pages);
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw EPdfFormError("Cannot write " + fileName.toStdString() + ": " +
-                        file.errorString().toStdString());
+  QString reason;
+  if (!WriteFileChecked(fileName, bytes, &reason))
+    throw EPdfFormError("Cannot write " + fileName.toStdString() + ": " + reason.toStdString());
 }

@@ -1,11 +1,12 @@
 #include "TextIndex.h"
 
+#include "CheckedFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -508,31 +509,38 @@ bool MakeCurrent(const QString &indexerName, const QString &basePath, bool creat
   return index != nullptr;
 }
 
-bool WriteLines(const QString &path, const QStringList &lines) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly))
-    return false;
+bool WriteLines(const QString &path, const QStringList &lines, QString *reason) {
+  QByteArray bytes;
   for (const QString &line : lines)
-    f.write((line + QStringLiteral("\r\n")).toUtf8());
-  return f.commit();
+    bytes += (line + QStringLiteral("\r\n")).toUtf8();
+  QString why;
+  if (WriteFileChecked(path, bytes, &why))
+    return true;
+  if (reason)
+    *reason = path + QStringLiteral(": ") + why;
+  return false;
 }
 
 } // namespace
 
-bool Indexer_Create(const QString &indexerName, const QString &masterFile) {
+bool Indexer_Create(const QString &indexerName, const QString &masterFile, QString *reason) {
   const QFileInfo master(masterFile);
-  if (!QDir().mkpath(master.absolutePath()))
+  if (!QDir().mkpath(master.absolutePath())) {
+    if (reason)
+      *reason = master.absolutePath() + QStringLiteral(": cannot make the folder");
     return false;
+  }
   // A configuration the user has edited is kept; it is written first so that
   // the master files are never older than it.
   const QString config = master.absolutePath() + QLatin1Char('/') + indexerName + QStringLiteral("_CFG.txt");
   if (!QFileInfo::exists(config) &&
-      !WriteLines(config, {QStringLiteral("Indexer=") + indexerName, QStringLiteral("Tokenizer=trigram")}))
+      !WriteLines(config, {QStringLiteral("Indexer=") + indexerName, QStringLiteral("Tokenizer=trigram")},
+                  reason))
     return false;
   const QStringList lines{QStringLiteral("Indexer=") + indexerName,
                           QStringLiteral("Schema=") + QString::number(IndexSchemaVersion)};
   const QString list = master.absolutePath() + QLatin1Char('/') + master.completeBaseName() + QStringLiteral(".MJL");
-  return WriteLines(list, lines) && WriteLines(masterFile, lines);
+  return WriteLines(list, lines, reason) && WriteLines(masterFile, lines, reason);
 }
 
 int IndexerMasterVersion(const QString &masterFile) {

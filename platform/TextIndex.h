@@ -28,8 +28,10 @@ constexpr int IndexSchemaVersion = 2;
 
 // Builds the indexer's master files: the ".MJF" file named, its ".MJL"
 // sibling, and the configuration file (indexer name + "_CFG.txt") in the same
-// folder when it is missing. True on success.
-bool Indexer_Create(const QString &indexerName, const QString &masterFile);
+// folder when it is missing. True on success; otherwise *reason names the
+// file and the system's reason, and the old files are whole.
+bool Indexer_Create(const QString &indexerName, const QString &masterFile,
+                    QString *reason = nullptr);
 
 // Schema version recorded in a master file; 0 when it cannot be read.
 int IndexerMasterVersion(const QString &masterFile);

@@ -3,9 +3,12 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -97,6 +100,15 @@ void ExtractZipEntry(const QString &archive, const QString &entryName, const QSt
       QFile::remove(part);
       Refuse(QStringLiteral("Cannot write ") + part);
     }
+  }
+  // The last buffered bytes go out here, where a full disk still shows: a
+  // close would drop the error and the entry would be taken cut short.
+  errno = 0;
+  if (!out.flush() || ::fdatasync(out.handle()) != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+    out.close();
+    QFile::remove(part);
+    Refuse(QStringLiteral("Cannot write ") + part + QStringLiteral(": ") + reason);
   }
   out.close();
   if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) !=

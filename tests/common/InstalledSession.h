@@ -83,6 +83,9 @@ public:
     }
   }
 
+  // The base folder; Start installs into it.
+  QString Home() const { return home_.Path(); }
+
   QStringList FileAnswers, JobAnswers, Opened;
   std::vector<TFileChoice> FileChoices;
   std::vector<TJobFileDialog> JobDialogs;

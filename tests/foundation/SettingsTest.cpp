@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "Options.h"
 #include "TestSupport.h"
+#include "FullDisk.h"
 #include "UtilFiles.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using TestSupport::TempHome;
@@ -423,6 +426,27 @@ TEST_F(SettingsTest, UnwritableIniIsReported) {
   EXPECT_FALSE(SaveSettings());
   ASSERT_EQ(recorder.Messages().size(), 1u);
   EXPECT_EQ(recorder.Messages()[0].Type, TMsgDlgType::mtError);
+}
+
+// The settings written at exit on a full disk: the old file stays byte for
+// byte (every setting of the next start with it) and the user is told why.
+TEST_F(SettingsTest, AFullDiskKeepsTheIniAndSaysWhy) {
+  TestSupport::TFullDisk disk(home.File("Data"), 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  StartUpCount = 7;
+  ASSERT_TRUE(SaveSettings());
+  const QByteArray saved = TestSupport::ReadAll(Ini());
+  ASSERT_TRUE(saved.contains("StartUpCount=7"));
+  StartUpCount = 8;
+  ASSERT_TRUE(disk.Fill());
+  TMessageRecorder recorder;
+  EXPECT_FALSE(SaveSettings());
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{QStringLiteral("Cannot write the settings file ") + Ini() +
+                        QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+  EXPECT_EQ(TestSupport::ReadAll(Ini()), saved);
+  EXPECT_EQ(QDir(home.File("Data")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({".filler", "Tarnwick.ini"}));
 }
 
 } // namespace

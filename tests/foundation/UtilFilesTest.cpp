@@ -1,6 +1,7 @@
 #include "UtilFiles.h"
 #include "Messages.h"
 #include "TestSupport.h"
+#include "FullDisk.h"
 
 #include "TarnwickVersion.h"
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
@@ -512,6 +514,45 @@ TEST(UtilFiles, ACopyThatCannotBeWrittenGivesTheSystemsReason) {
   EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << reason.toStdString();
   EXPECT_FALSE(reason.contains("Unknown error")) << reason.toStdString();
   EXPECT_EQ(ReadAll(dir + "old.qzv"), "old");
+}
+
+// Every file writer of the program on a full disk: EFCreateError with the
+// system's reason, the old file byte for byte and nothing left beside it.
+TEST(UtilFiles, WritersOnAFullDiskKeepTheOldFileAndSayWhy) {
+  TempHome home;
+  const QString folder = home.File("disk");
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  const QString target = folder + "/out.txt";
+  const QByteArray old(804, 'a');
+  WriteAll(target, old);
+  const QString source = home.File("source.txt"); // on the roomy disk
+  WriteAll(source, QByteArray(20000, 's'));
+  ASSERT_TRUE(disk.Fill());
+  const struct {
+    const char *Name;
+    std::function<void()> Write;
+  } writers[] = {
+      {"WriteTextLines", [&] { WriteTextLines(target, {"one", "two"}); }},
+      {"WriteTextFile", [&] { WriteTextFile(target, "text\n"); }},
+      {"WriteBytesAtomically", [&] { WriteBytesAtomically(target, QByteArray(100000, 'b')); }},
+      {"CopyFileStream", [&] { CopyFileStream(source, target); }},
+  };
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  for (const auto &w : writers) {
+    SCOPED_TRACE(w.Name);
+    QString message;
+    try {
+      w.Write();
+    } catch (const EFCreateError &e) {
+      message = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(message.contains(target) && message.contains(reason)) << S(message);
+    EXPECT_EQ(ReadAll(target), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".filler", "out.txt"}));
+  }
 }
 
 // Pipes, sockets and broken links are no ordinary files: they stay.

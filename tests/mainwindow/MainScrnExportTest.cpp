@@ -10,6 +10,11 @@
 #include "PartLookup.h"
 #include "Reports.h"
 #include "UtilFiles.h"
+#include "FullDisk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <QFileInfo>
 #include <QTimer>
@@ -203,6 +208,58 @@ TEST_F(CsvBillTest, FileInUseOrCountTooLargeLeavesTheOldBill) {
       << messages_.Texts().join('|').toStdString();
   EXPECT_EQ(TestSupport::ReadAll(bill), "old bill\r\n");
   EXPECT_TRUE(opened_.isEmpty());
+}
+
+// Each export on a full disk: the old file stays byte for byte, nothing is
+// opened, nothing is left beside it and the user reads the system's reason.
+TEST_F(CsvBillTest, ExportsOnAFullDiskKeepTheOldFileAndOpenNothing) {
+  TestSupport::TFullDisk disk(jobFolder_, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  AddBillJob();
+  MakeJobFile();
+  const QString folder = jobFolder_ + QLatin1Char('/');
+  const struct {
+    const char *Name;
+    QString File;
+    std::function<void()> Run;
+  } exports[] = {
+      {"CSV bill, batch", folder + "BOARD.csv",
+       [this] {
+         CsvBatchMode = true;
+         EXPECT_FALSE(BOMCSV1Click(nullptr));
+         CsvBatchMode = false;
+       }},
+      {"XYRS export", folder + "BOARD_XYRS.txt", [] { XYRSExport1Click(nullptr); }},
+      {"placement list", folder + "BOARD_PLACE.txt",
+       [this, folder] {
+         answers_ << folder + "BOARD_PLACE.txt";
+         X1Click(nullptr);
+       }},
+      {"back-annotation", folder + "BOARD.upd",
+       [this, folder] {
+         answers_ << folder + "BOARD.upd";
+         OrCadUPD1Click(nullptr);
+       }},
+  };
+  for (const auto &e : exports)
+    TestSupport::WriteAll(e.File, QByteArray("old ") + e.Name);
+  const QStringList before = QDir(jobFolder_).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_TRUE(disk.Fill());
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  for (const auto &e : exports) {
+    SCOPED_TRACE(e.Name);
+    messages_.Clear();
+    opened_.clear();
+    e.Run();
+    EXPECT_EQ(TestSupport::ReadAll(e.File), QByteArray("old ") + e.Name);
+    ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+    EXPECT_TRUE(messages_.Texts()[0].contains(e.File) && messages_.Texts()[0].contains(reason))
+        << messages_.Texts()[0].toStdString();
+    EXPECT_TRUE(opened_.isEmpty());
+    QStringList after = QDir(jobFolder_).entryList(QDir::Files | QDir::Hidden);
+    after.removeAll(QStringLiteral(".filler"));
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST_F(CsvBillTest, ReportRowsCarryOnlyTheAcceptedPartsOfALineItem) {

@@ -14,10 +14,13 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "FullDisk.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -267,6 +270,43 @@ TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
   form->SaveAsBtnClick();
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
                                   "Open User Files Detected. Changes Not Saved?\n\rnotes.txt")});
+}
+
+// A save on a full disk, failing on the copy in the base folder or on the
+// job file itself: the old job stays byte for byte, OutTempBom.QZV does not
+// keep the disk full, the job stays changed and the user reads why.
+TEST_F(FileMenuTest, ASaveOnAFullDiskKeepsTheOldJobAndLeavesNoTemporaryFile) {
+  const struct {
+    const char *Name;
+    qint64 Room; // left free on the disk
+  } cases[] = {{"no room at all", 0}, {"room for the copy in the base folder only", 4096}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestSupport::TFullDisk disk(home.Path(), 4 << 20);
+    SKIP_WITHOUT_FULL_DISK(disk);
+    const QString job = MakeJob("job.qzv", "R1");
+    form->LoadJob(job);
+    const QByteArray old = TestSupport::ReadAll(job);
+    ASSERT_LT(old.size() + 200, 4096); // the job and its copy take one page each
+    QFile::remove(OutTempJobPath());
+    AddPart(QStringLiteral("R2"));
+    JobModified = true;
+    const QStringList before = QDir(home.Path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_TRUE(disk.Fill(c.Room));
+    TMessageRecorder messages;
+    form->SaveBtn->trigger();
+    EXPECT_EQ(TestSupport::ReadAll(job), old);
+    EXPECT_FALSE(QFile::exists(OutTempJobPath()));
+    QStringList after = QDir(home.Path()).entryList(QDir::Files | QDir::Hidden);
+    after.removeAll(QStringLiteral(".filler"));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(JobModified);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << messages.Texts()[0].toStdString();
+    EXPECT_TRUE(messages.Texts()[0].contains(c.Room == 0 ? OutTempJobPath() : job))
+        << messages.Texts()[0].toStdString();
+  }
 }
 
 TEST_F(FileMenuTest, NewAsksAboutChangesAndItsNameIsNeverWrittenSilently) {

@@ -2,14 +2,18 @@
 // the purchasing order, the bills as PDF read back as text, the kitting
 // labels' bands and bar codes, and the board-count overflow.
 #include "BarCodeDecode.h"
+#include "FullDisk.h"
 #include "BuildInfo.h"
 #include "LineItemFixture.h"
 #include "Reports.h"
 
+#include <QDir>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -208,6 +212,31 @@ TEST_F(ReportsTest, PurchasingBillIsOrderedByPartNumberAndRenumbered) {
   EXPECT_EQ(Summary(rows), QStringLiteral("M:PN-A=R2; M:pn-m=R4; M:PN-Z=R1; S:1K=R3"));
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].Find, int(i) + 1);
+}
+
+// Save PDF on a full disk: the old PDF stays byte for byte, nothing is left
+// beside it, and the user reads the system's reason.
+TEST_F(ReportsTest, APdfOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+  const QString folder = home_.File(QStringLiteral("disk"));
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  for (int i = 1; i <= 40; ++i)
+    AddPart({.Ref = QStringLiteral("R%1").arg(i), .PartNum = QStringLiteral("PN-%1").arg(i)});
+  BuildLineItemModel(1);
+  FillPurchasingSections();
+  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::PurchasingBOM, {});
+  const QString pdf = folder + QStringLiteral("/bill.pdf");
+  TestSupport::WriteAll(pdf, "old pdf");
+  ASSERT_TRUE(disk.Fill());
+  messages_.Clear();
+  EXPECT_FALSE(WriteReportPdf(*report, true, pdf, QStringLiteral("Purchasing BOM Report")));
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("Cannot write ") + pdf +
+                                           QStringLiteral(": ") +
+                                           QString::fromLocal8Bit(std::strerror(ENOSPC))});
+  EXPECT_EQ(TestSupport::ReadAll(pdf), "old pdf");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList({".filler", "bill.pdf"}));
 }
 
 TEST_F(ReportsTest, BillPdfHasHeadersPageTotalsAndANewPageForANewSection) {

@@ -1,0 +1,173 @@
+// An attachment opened from the tree and edited in its working copy, then
+// the job replaced by every way there is: Open, New, a recent job, a netlist
+// and a second start handing over a job. The edit is taken back into the job
+// and the save question comes, as at Save and at closing; saved, it is in
+// the job when it is opened again. A copy still open in another program is
+// asked about, and No keeps the job.
+#include "AttachedFiles.h"
+#include "GlobalData.h"
+#include "HomeFiles.h"
+#include "MainScrn.h"
+#include "Messages.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+#include "WalkSupport.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace WalkSupport;
+
+// The files dropped on the main window as a file manager drops them.
+void DropFiles(const QStringList &paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString &path : paths)
+    urls << QUrl::fromLocalFile(path);
+  mime.setUrls(urls);
+  const QPoint at = MainForm->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(MainForm, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(MainForm, &drop);
+  QCoreApplication::processEvents();
+}
+
+// Double-clicks the first attachment's node; the document handed to the
+// desktop, "" when none was.
+QString OpenFirstAttachment(TWalkSession &session) {
+  QTreeWidgetItem *node = MainForm->MainTree->topLevelItem(1);
+  if (!node)
+    return QString();
+  const qsizetype opened = session.Opened.size();
+  const QPoint at = NodePoint(node);
+  QTest::mouseClick(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  DoubleClick(MainForm->MainTree->viewport(), at);
+  return session.Opened.size() > opened ? session.Opened.last() : QString();
+}
+
+// What an editor does to the copy: new content, a later time.
+void EditCopy(const QString &copy, const QByteArray &bytes) {
+  TestSupport::WriteAll(copy, bytes);
+  QFile file(copy);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+}
+
+TEST(AttachmentEditsWalk, AnEditedWorkingCopyIsNeverDroppedWithTheJob) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+
+  // A job with one attachment, and a second job to open instead.
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  const QString notes = boms + "notes.txt";
+  TestSupport::WriteAll(notes, "as attached");
+  const QString netlist = boms + "board.net";
+  TestSupport::WriteAll(netlist, "*PADS-PCB*\r\n*PART*\r\nR1 10K@0805\r\n*END*\r\n");
+  const QString first = boms + "first.QZV", second = boms + "second.QZV";
+  session.JobAnswers << second;
+  MainForm->SaveBtn->trigger();
+  ASSERT_TRUE(QFileInfo::exists(second));
+  DropFiles({notes});
+  ASSERT_EQ(MainForm->AttachedList.size(), 1);
+  session.JobAnswers << first;
+  MainForm->SaveAsBtn->trigger();
+  ASSERT_EQ(JobFileName, first);
+  ASSERT_FALSE(JobModified);
+
+  const struct {
+    const char *Way;
+    const char *Question;
+    std::function<void()> Replace;
+  } ways[] = {
+      {"File > Open", "QZV has changed. Do you want to SAVE?",
+       [&] {
+         session.JobAnswers << second;
+         MainForm->OpenBOM->trigger();
+       }},
+      {"File > New", "QZV has changed. Do you want to SAVE?", [] { MainForm->New1->trigger(); }},
+      {"a recent job", "BOM has changed. Do you want to SAVE?",
+       [&] {
+         for (const char *name : {"FileName1", "FileName2", "FileName3", "FileName4"})
+           if (QAction *item = MenuItem(name); item && item->text() == second) {
+             item->trigger();
+             return;
+           }
+         ADD_FAILURE() << "the second job is not among the recent jobs";
+       }},
+      {"a netlist", "BOM has changed. Do you want to SAVE?",
+       [&] {
+         session.FileAnswers << netlist;
+         MenuItem("LoadSch1")->trigger();
+       }},
+      {"a second start handing over a job",
+       "BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and abort open.",
+       [&] {
+         MainForm->WMCopyData({second});
+         EXPECT_TRUE(QTest::qWaitFor([] { return !MainForm->MsgTimer->isActive(); }, 3000));
+         QCoreApplication::processEvents();
+       }},
+  };
+  int edit = 0;
+  for (const auto &w : ways) {
+    SCOPED_TRACE(w.Way);
+    if (JobModified)
+      messages.QueueAnswer(mrNo);
+    session.JobAnswers << first;
+    MainForm->OpenBOM->trigger();
+    ASSERT_EQ(JobFileName, first);
+    ASSERT_FALSE(JobModified);
+    const QString copy = OpenFirstAttachment(session);
+    ASSERT_EQ(copy, AttachedFilesFolder() + "notes.txt");
+    const QByteArray edited = "edit " + QByteArray::number(++edit);
+    EditCopy(copy, edited);
+
+    messages.Clear();
+    messages.QueueAnswer(mrYes); // save the job
+    w.Replace();
+    EXPECT_EQ(messages.Texts().value(0), QLatin1String(w.Question))
+        << messages.Texts().join('|').toStdString();
+    EXPECT_NE(JobFileName, first);
+
+    // Opened again, the attachment is the edited one.
+    if (JobModified)
+      messages.QueueAnswer(mrNo); // what replaced the job is not kept
+    session.JobAnswers << first;
+    MainForm->OpenBOM->trigger();
+    ASSERT_EQ(JobFileName, first);
+    const QString again = OpenFirstAttachment(session);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(TestSupport::ReadAll(again), edited);
+  }
+
+  // A copy still open in another program: asked, and No keeps the job.
+  const QString copy = OpenFirstAttachment(session);
+  ASSERT_FALSE(copy.isEmpty());
+  {
+    const TSharedFileLock openElsewhere(copy);
+    ASSERT_TRUE(openElsewhere.IsLocked());
+    messages.Clear();
+    messages.QueueAnswer(mrNo);
+    const size_t dialogs = session.JobDialogs.size();
+    session.JobAnswers << second;
+    MainForm->OpenBOM->trigger();
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("Open User Files Detected. Ignore Changes?\n\rnotes.txt")});
+    EXPECT_EQ(session.JobDialogs.size(), dialogs);
+    EXPECT_EQ(JobFileName, first);
+    session.JobAnswers.clear();
+  }
+  messages.QueueAnswer(mrNo); // closing: nothing more to save
+  MainForm->close();
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The installed program on a full disk, as a user meets it: closed, it keeps
+// its settings file whole and says why it could not write it; the batch bill
+// ("JOB.QZV /CSV") exits 1 and leaves the old bill whole. The base folder is
+// a small tmpfs filled to its last byte (root only, as CI runs).
+#include "FullDisk.h"
+#include "HomeFiles.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+#include "WalkSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace WalkSupport;
+
+// Room for the installation with the sample databases.
+constexpr qint64 DiskSize = qint64(64) << 20;
+
+QString NoSpace() {
+  return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+// The files of a folder, the filler left out.
+QStringList Entries(const QString &folder) {
+  QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  entries.removeAll(QStringLiteral(".filler"));
+  return entries;
+}
+
+struct TBatchRun {
+  int ExitCode = -1;
+  QString Errors;
+};
+
+// The installed program run to its end on the base folder; a runtime folder
+// of its own keeps it from handing its arguments to this process.
+TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
+  QTemporaryDir runtime;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TARNWICK_HOME", home);
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
+  TBatchRun run;
+  if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished(10000);
+    return run;
+  }
+  run.Errors = QString::fromUtf8(process.readAllStandardError());
+  if (process.exitStatus() == QProcess::NormalExit)
+    run.ExitCode = process.exitCode();
+  return run;
+}
+
+TEST(FullDiskWalk, ClosedOnAFullDiskTheProgramKeepsItsSettingsAndSaysWhy) {
+  TMessageRecorder messages; // questions take their default button
+  TWalkSession session;
+  TestSupport::TFullDisk disk(session.Home(), DiskSize);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+
+  const QString ini = SettingsIniPath();
+  const QByteArray before = TestSupport::ReadAll(ini);
+  ASSERT_TRUE(before.contains("[Defaults]")) << ini.toStdString();
+  const QStringList data = Entries(HomePath(THomeFile::DataDir));
+  ASSERT_TRUE(disk.Fill());
+  MainForm->close();
+  session.Stop();
+
+  const QString told = QStringLiteral("Cannot write the settings file ") + ini +
+                       QStringLiteral(": ") + NoSpace();
+  EXPECT_TRUE(messages.Texts().contains(told)) << messages.Texts().join('|').toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(ini), before);
+  // No half-written settings beside it.
+  for (const QString &name : Entries(HomePath(THomeFile::DataDir)))
+    EXPECT_TRUE(data.contains(name) || !name.startsWith(QStringLiteral("Tarnwick.ini")))
+        << name.toStdString();
+}
+
+TEST(FullDiskWalk, ABatchBillOnAFullDiskExitsOneWithTheOldBillWhole) {
+  TestSupport::TempHome home;
+  TestSupport::TFullDisk disk(home.Path(), DiskSize);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  const QString boms = home.File("BOMs");
+  const QString job = boms + QStringLiteral("/BOARD.QZV");
+  const QString bill = boms + QStringLiteral("/BOARD.csv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+
+  const TBatchRun first = RunProgram(home.Path(), {job, QStringLiteral("/CSV")});
+  ASSERT_EQ(first.ExitCode, 0) << first.Errors.toStdString();
+  const QByteArray oldBill = TestSupport::ReadAll(bill);
+  ASSERT_FALSE(oldBill.isEmpty());
+  const QString ini = home.File("Data/Tarnwick.ini");
+  const QByteArray oldIni = TestSupport::ReadAll(ini);
+  ASSERT_FALSE(oldIni.isEmpty());
+  const QStringList bomsBefore = Entries(boms);
+
+  ASSERT_TRUE(disk.Fill());
+  const TBatchRun full = RunProgram(home.Path(), {job, QStringLiteral("/CSV")});
+  EXPECT_EQ(full.ExitCode, 1) << full.Errors.toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(bill), oldBill);
+  EXPECT_EQ(Entries(boms), bomsBefore);
+  EXPECT_TRUE(full.Errors.contains(bill) && full.Errors.contains(NoSpace()))
+      << full.Errors.toStdString();
+  // Its settings at exit could not be written either: kept, and said.
+  EXPECT_EQ(TestSupport::ReadAll(ini), oldIni);
+  EXPECT_TRUE(full.Errors.contains(QStringLiteral("Cannot write the settings file ")))
+      << full.Errors.toStdString();
+}
+
+} // namespace
