@@ -63,7 +63,7 @@ void EditCopy(const QString &copy, const QByteArray &bytes) {
 
 TEST(AttachmentEditsWalk, AnEditedWorkingCopyIsNeverDroppedWithTheJob) {
   TMessageRecorder messages;
-  TWalkSession session;
+  TWalkSession session(TWalkSession::TOptions{.RunStartTimers = true}); // the reminder first
   QString why;
   ASSERT_TRUE(session.Start(&why)) << why.toStdString();
 
