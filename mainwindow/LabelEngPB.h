@@ -1,6 +1,6 @@
 #pragma once
 // The pill-box label: one small label per tray cell, printed straight to a
-// label printer found by name.
+// label printer found by name, or to a PDF file.
 
 #include "ReportEngine.h"
 #include "StartUpWindows.h"
@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -46,7 +47,9 @@ TLabelPrinters SetLabelPrinters(TLabelPrinters printers);
 // The web address on every label's stock line.
 extern const char *const LabelIssuerAddress;
 
-// The one-label report of a label for the named printer.
+// The report of labels for the named printer, one label a page.
+std::unique_ptr<TReport> MakePillBoxReport(const std::vector<TLabFormatPBRec> &labs,
+                                           const QString &printerName);
 std::unique_ptr<TReport> MakePillBoxReport(const TLabFormatPBRec &lab, const QString &printerName);
 
 class TLabelEngPB;
@@ -62,6 +65,13 @@ public:
   // Prints one label on the first printer whose name contains its Printer
   // text; false (after the message) when there is none.
   bool PrintLab(const TLabFormatPBRec &MyLab);
+  // Prints the labels in one run on the printer of the first label's
+  // Printer text: the first system printer whose name contains it, or a PDF
+  // file for the print dialog's PDF printer (the job's name with
+  // "_TrayLab.pdf", asked for as the reports ask). Answers the labels
+  // printed and, in *where, the printer or the file; a printer not found is
+  // said once and prints nothing.
+  int PrintLabs(const std::vector<TLabFormatPBRec> &labs, QString *where = nullptr);
 
 private:
   TInstanceSlot<TLabelEngPB> instance_{LabelEngPB, this};

@@ -400,14 +400,15 @@ void BuildBillLayout(TReport &r) {
   TReportBand &d = r.Detail;
   d.Name = S("DetailBand1");
   d.Height = 17;
-  d.AddVar({2, 1, 66, 15}, S("ExprVarFind"), 8);
-  d.AddVar({66, 1, 50, 15}, S("ExprVarCnt"), 8);
-  for (const auto &[var, x, w] : {std::tuple{"Ref_Des", 120.0, 178.0},
+  // Every cell is printed whole: the row grows to hold the tallest.
+  for (const auto &[var, x, w] : {std::tuple{"ExprVarFind", 2.0, 62.0},
+                                  std::tuple{"ExprVarCnt", 66.0, 50.0},
+                                  std::tuple{"Ref_Des", 120.0, 178.0},
                                   std::tuple{"Part_Number", 300.0, 128.0},
                                   std::tuple{"SctSortCodeLbl", 430.0, 138.0},
                                   std::tuple{"Description", 570.0, 230.0}}) {
     TReportItem &item = d.AddVar({x, 1, w, 15}, S(var), 8);
-    item.Wrap = true;
+    item.Grow = true;
   }
 }
 
@@ -570,17 +571,21 @@ bool ReportTwoPass(TReportKind kind) {
   return kind != TReportKind::KittingLabels;
 }
 
-QString ReportPdfName(TReportKind kind) {
+QString JobPdfName(const QString &ending) {
   // A name the program made up (a new job, a netlist read) is no job file:
   // the PDF would land beside someone else's input.
   if (JobFileName.isEmpty() || (MainForm && MainForm->JobNameMadeUp) ||
       !QFileInfo(JobFileName).isFile())
     return QString();
+  const QFileInfo info(JobFileName);
+  return info.dir().filePath(info.completeBaseName() + ending);
+}
+
+QString ReportPdfName(TReportKind kind) {
   const char *ending = kind == TReportKind::PurchasingBOM ? "_PurBOM.pdf"
                        : kind == TReportKind::AssemblyBOM ? "_AB.pdf"
                                                           : "_KitLab.pdf";
-  const QFileInfo info(JobFileName);
-  return info.dir().filePath(info.completeBaseName() + S(ending));
+  return JobPdfName(S(ending));
 }
 
 QString ReportPdfTitle(TReportKind kind) {
@@ -620,8 +625,8 @@ bool WriteReportPdf(TReport &report, bool twoPass, const QString &path, const QS
 
 TReportPreview::TReportPreview(TReport &report, TReportKind kind) : report_(report), kind_(kind) {}
 
-QString TReportPreview::SavePdf() {
-  QString path = ReportPdfName(kind_);
+QString ChooseReportPdf(const QString &jobPdf, const QString &title) {
+  QString path = jobPdf;
   if (path.isEmpty() || ShowPDFDialog) {
     const QString folder =
         path.isEmpty() ? RemoveBackslash(DefaultFolder(&TSystemOptions::DefaultDir))
@@ -630,12 +635,19 @@ QString TReportPreview::SavePdf() {
         path.isEmpty() ? QStringLiteral("*.pdf") : QFileInfo(path).fileName();
     path = ChooseFile(QApplication::activeWindow(),
                       {true, folder, suggested, QStringLiteral("PDF files (*.pdf)"),
-                       QStringLiteral("Save ") + ReportPdfTitle(kind_)});
+                       QStringLiteral("Save ") + title});
     if (path.isEmpty())
       return QString();
     if (QFileInfo(path).suffix().isEmpty())
       path += S(".pdf");
   }
+  return path;
+}
+
+QString TReportPreview::SavePdf() {
+  const QString path = ChooseReportPdf(ReportPdfName(kind_), ReportPdfTitle(kind_));
+  if (path.isEmpty())
+    return QString();
   if (!WriteReportPdf(report_, ReportTwoPass(kind_), path, ReportPdfTitle(kind_)))
     return QString();
   ShowMessage(QStringLiteral("PDF Written: ") + path);

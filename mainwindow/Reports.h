@@ -64,6 +64,12 @@ bool ReportTwoPass(TReportKind kind);
 // or a name the program made up and never saved).
 QString ReportPdfName(TReportKind kind);
 QString ReportPdfTitle(TReportKind kind);
+// The job file with its extension replaced by the ending; "" as above.
+QString JobPdfName(const QString &ending);
+// The PDF file a report is saved to: the job's name, asked for (titled
+// "Save " + title) when there is none or the settings say so; "" when the
+// dialog was cancelled.
+QString ChooseReportPdf(const QString &jobPdf, const QString &title);
 
 // Writes the report's pages to a PDF file, replacing it whole; false (after
 // telling the user) when the file is open elsewhere or cannot be written.

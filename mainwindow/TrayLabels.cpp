@@ -246,14 +246,13 @@ void TTrayLabelForm::PrintBtnClick() {
     ShowMessage(QStringLiteral("Nothing Printed: No Tray Label Chosen."));
     return;
   }
-  int printed = 0;
-  for (const TLabFormatPBRec &lab : labels)
-    if (LabelEngPB->PrintLab(lab))
-      ++printed;
+  // One run for all labels: a printer that is not there is said once.
+  QString where;
+  const int printed = LabelEngPB->PrintLabs(labels, &where);
   // The printer said nothing itself: say what went out.
   if (printed > 0)
     ShowMessage(QString::number(printed) + QStringLiteral(" of ") + QString::number(labels.size()) +
-                QStringLiteral(" Tray Labels Sent to ") + labels.front().Printer);
+                QStringLiteral(" Tray Labels Sent to ") + where);
 }
 
 QStringList TTrayLabelForm::SortCodeLog(const std::vector<const TTrayRow *> &rows) {

@@ -7,6 +7,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <memory>
@@ -18,9 +20,14 @@ namespace {
 // that unit measure the same with and without a device.
 constexpr double Fine = 10.0; // thousandths per hundredth
 
-QFont ItemFont(const TReportItem &item) {
+// Font sizes are pixels of that unit.
+int ItemPixels(const TReportItem &item) {
+  return std::max(1, int(item.FontSize * 1000.0 / 72.0 + 0.5));
+}
+
+QFont ItemFont(const TReportItem &item, int pixels) {
   QFont f(item.Family);
-  f.setPixelSize(std::max(1, int(item.FontSize * 1000.0 / 72.0 + 0.5)));
+  f.setPixelSize(pixels);
   f.setBold(item.Bold);
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;
@@ -30,18 +37,75 @@ QRectF FineRect(const QRectF &r) {
   return QRectF(r.x() * Fine, r.y() * Fine, r.width() * Fine, r.height() * Fine);
 }
 
-int TextFlags(const TReportItem &item) {
-  return item.Align | (item.Wrap ? Qt::TextWordWrap : 0);
+// The smallest font a text that keeps inside its rectangle is made (points).
+constexpr double SmallestFont = 3.0;
+
+// A text broken into lines of a width: at blanks and, where a word is
+// longer than the width, inside the word. Lengths in thousandths.
+struct TTextLines {
+  std::unique_ptr<QTextLayout> Layout;
+  double Height = 0;
+  double Widest = 0;
+};
+
+TTextLines LayOutText(const QString &text, const QFont &font, double width, int align) {
+  TTextLines t;
+  QString shown = text;
+  shown.replace(u'\n', QChar::LineSeparator);
+  t.Layout = std::make_unique<QTextLayout>(shown, font);
+  QTextOption option(Qt::Alignment(align) & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  t.Layout->setTextOption(option);
+  t.Layout->setCacheEnabled(true);
+  t.Layout->beginLayout();
+  for (;;) {
+    QTextLine line = t.Layout->createLine();
+    if (!line.isValid())
+      break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, t.Height));
+    t.Height += line.height();
+    t.Widest = std::max(t.Widest, line.naturalTextWidth());
+  }
+  t.Layout->endLayout();
+  return t;
 }
 
-// Height the item needs, in hundredths.
+// The lines of an item's text in a box of that width and height: a growing
+// text at its size, any other at the largest size that fits the box.
+TTextLines FitText(const TReportItem &item, const QString &text, double width, double height) {
+  int pixels = ItemPixels(item);
+  TTextLines t = LayOutText(text, ItemFont(item, pixels), width, item.Align);
+  if (item.Grow)
+    return t;
+  const int smallest = std::max(1, int(SmallestFont * 1000.0 / 72.0));
+  while ((t.Height > height || t.Widest > width) && pixels > smallest) {
+    pixels = std::max(smallest, std::min(pixels - 1, pixels * 9 / 10));
+    t = LayOutText(text, ItemFont(item, pixels), width, item.Align);
+  }
+  return t;
+}
+
+// How far down the box the text starts for its vertical alignment.
+double TextOffset(int align, double boxHeight, double textHeight) {
+  if (align & Qt::AlignBottom)
+    return boxHeight - textHeight;
+  if (align & Qt::AlignVCenter)
+    return (boxHeight - textHeight) / 2;
+  return 0;
+}
+
+// Height a growing text needs, in hundredths.
 double ItemHeight(const TReportItem &item, const QString &text) {
-  if (item.Kind != TReportItemKind::Text || !item.Wrap || item.Turned || text.isEmpty())
+  if (item.Kind != TReportItemKind::Text || !item.Grow || item.Turned || text.isEmpty())
     return item.Rect.bottom();
-  const QFontMetricsF fm(ItemFont(item));
-  const QRectF need = fm.boundingRect(QRectF(0, 0, item.Rect.width() * Fine, 1e7),
-                                      TextFlags(item), text);
-  return item.Rect.top() + std::max(item.Rect.height(), need.height() / Fine + 1);
+  const TTextLines t = FitText(item, text, item.Rect.width() * Fine, 1e9);
+  return item.Rect.top() + std::max(item.Rect.height(), t.Height / Fine + 1);
+}
+
+// Where an item starts down its band: what a band cut beside it leaves it to.
+double ItemTop(const TReportItem &item) {
+  return std::min(item.Rect.top(), item.Rect.bottom());
 }
 
 } // namespace
@@ -156,42 +220,91 @@ int TReport::Count() {
   return pageCount_;
 }
 
+QString TReport::ItemText(const TReportItem &item) const {
+  return item.Var.isEmpty() ? item.Text : Var(item.Var);
+}
+
 double TReport::BandHeight(const TReportBand &band) const {
   double h = band.Height;
   for (const TReportItem &item : band.Items)
-    if (item.Wrap)
-      h = std::max(h, ItemHeight(item, item.Var.isEmpty() ? item.Text : Var(item.Var)));
+    if (item.Grow)
+      h = std::max(h, ItemHeight(item, ItemText(item)));
   return h;
 }
 
-void TReport::DrawBand(QPainter *p, const TReportBand &band, double top, double height) const {
+double TReport::BandCut(const TReportBand &band, double height, double from, double room) const {
+  double cut = from + room;
+  for (const TReportItem &item : band.Items) {
+    const QString text = ItemText(item);
+    if (item.Kind != TReportItemKind::Text || !item.Grow || item.Turned || text.isEmpty())
+      continue;
+    const QRectF r = FineRect(item.Rect);
+    const TTextLines t = FitText(item, text, r.width(), 1e9);
+    const double boxHeight = std::max(r.height(), (height - item.Rect.top()) * Fine);
+    const double top = r.top() + TextOffset(item.Align, boxHeight, t.Height);
+    for (int i = 0; i < t.Layout->lineCount(); ++i) {
+      const QTextLine line = t.Layout->lineAt(i);
+      const double lineTop = (top + line.y()) / Fine, lineBottom = lineTop + line.height() / Fine;
+      if (lineTop > from && lineTop < cut && lineBottom > cut)
+        cut = lineTop;
+    }
+  }
+  return cut;
+}
+
+void TReport::DrawBand(QPainter *p, const TReportBand &band, double top, double height,
+                       double from, double to) const {
   if (!p)
     return;
+  const bool whole = from <= 0 && to >= height;
+  // An item that is not cut belongs to the part of the band it starts in.
+  const auto here = [&](double at) { return whole || (at >= from && at < to); };
   p->save();
-  p->translate(Page.LeftMargin * Fine, top * Fine);
+  p->translate(Page.LeftMargin * Fine, (top - from) * Fine);
   const double width = Page.Width - Page.LeftMargin - Page.RightMargin;
   if (band.Color.isValid())
-    p->fillRect(QRectF(0, 0, width * Fine, height * Fine), band.Color);
+    p->fillRect(QRectF(0, from * Fine, width * Fine, (std::min(to, height) - from) * Fine),
+                band.Color);
   for (const TReportItem &item : band.Items) {
     const QRectF r = FineRect(item.Rect);
-    const QString text = item.Var.isEmpty() ? item.Text : Var(item.Var);
+    const QString text = ItemText(item);
+    if (item.Kind != TReportItemKind::Text || !item.Grow || item.Turned) {
+      if (!here(ItemTop(item)))
+        continue;
+    }
     switch (item.Kind) {
     case TReportItemKind::Text: {
       if (text.isEmpty())
         break;
-      p->setFont(ItemFont(item));
       p->setPen(Qt::black);
       if (item.Turned) {
+        // Read from the bottom up: the box's height is the lines' width.
+        const TTextLines t = FitText(item, text, r.height(), r.width());
+        const bool over = t.Height > r.width() || t.Widest > r.height();
         p->save();
+        if (over)
+          p->setClipRect(r);
         p->translate(r.left(), r.bottom());
         p->rotate(-90);
-        p->drawText(QRectF(0, 0, r.height(), r.width()), TextFlags(item), text);
+        t.Layout->draw(p, QPointF(0, TextOffset(item.Align, r.width(), t.Height)));
+        p->restore();
+      } else if (!item.Grow) {
+        const TTextLines t = FitText(item, text, r.width(), r.height());
+        const bool over = t.Height > r.height() || t.Widest > r.width();
+        p->save();
+        if (over) // at the smallest font: never across the rectangle's edge
+          p->setClipRect(r);
+        t.Layout->draw(p, QPointF(r.left(), r.top() + TextOffset(item.Align, r.height(), t.Height)));
         p->restore();
       } else {
-        QRectF box = r;
-        if (item.Wrap)
-          box.setHeight(std::max(r.height(), (height - item.Rect.top()) * Fine));
-        p->drawText(box, TextFlags(item), text);
+        const TTextLines t = FitText(item, text, r.width(), 1e9);
+        const double boxHeight = std::max(r.height(), (height - item.Rect.top()) * Fine);
+        const QPointF at(r.left(), r.top() + TextOffset(item.Align, boxHeight, t.Height));
+        for (int i = 0; i < t.Layout->lineCount(); ++i) {
+          const QTextLine line = t.Layout->lineAt(i);
+          if (here((at.y() + line.y()) / Fine))
+            line.draw(p, at);
+        }
       }
       break;
     }
@@ -226,7 +339,7 @@ void TReport::StartPage(QPainter *p, QPagedPaintDevice *device, double &y) {
     PageHeader.BeforePrint();
   // A report without a page header has an empty one that takes no room.
   const double h = PageHeader.Items.empty() ? 0 : BandHeight(PageHeader);
-  DrawBand(p, PageHeader, y, h);
+  DrawBand(p, PageHeader, y, h, 0, h);
   y += h;
   if (PageHeader.AfterPrint)
     PageHeader.AfterPrint();
@@ -261,8 +374,20 @@ void TReport::Pass(QPagedPaintDevice *device) {
       StartPage(p, device, y);
       pageHasDetail = false;
     }
-    DrawBand(p, Detail, y, h);
-    y += h;
+    // A band grown taller than what is left of a fresh page goes on over
+    // the next pages, cut between the lines of its texts. (A band of its
+    // own height, a label, is drawn whole as it is.)
+    double from = 0;
+    while (h > Detail.Height && y + (h - from) > bottom) {
+      double cut = BandCut(Detail, h, from, bottom - y);
+      if (cut <= from) // a line taller than the room: cut it rather than loop
+        cut = from + std::max(bottom - y, 1.0);
+      DrawBand(p, Detail, y, h, from, cut);
+      from = cut;
+      StartPage(p, device, y);
+    }
+    DrawBand(p, Detail, y, h, from, h);
+    y += h - from;
     pageHasDetail = true;
     Detail.NewPage = false; // a request is used up by the band it was for
     ++detailBands_;

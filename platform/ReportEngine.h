@@ -2,10 +2,16 @@
 // Banded reports drawn with QPainter on any paged device (printer, PDF).
 //
 // A report is a page set-up, a page-header band and a detail band. Bands
-// hold items (texts, wrapped or turned by 90 degrees, rounded boxes, lines
+// hold items (texts, possibly turned by 90 degrees, rounded boxes, lines
 // and interleaved 2-of-5 bar codes) that show fixed texts or the values of
 // the report's variables, which the caller's events set. All lengths are in
 // hundredths of an inch.
+//
+// Every text is printed whole: its lines break at blanks and, where a word
+// is longer than the item is wide, inside the word. A growing text makes its
+// band as tall as it needs (a band taller than a page goes on over the next
+// pages, cut between lines); any other text keeps inside its rectangle, its
+// font made smaller as far as that takes.
 //
 // The data events drive the detail bands: DataStart before the first band,
 // DataFetch before each band (false ends the data), DataSkip after each
@@ -38,7 +44,7 @@ struct TReportItem {
   QRectF Rect;  // relative to the band's top left corner
   double FontSize = 9; // points
   bool Bold = false;
-  bool Wrap = false;  // word-wrapped; the band grows to hold it
+  bool Grow = false;  // the band grows to hold the text; else the font shrinks to fit
   bool Turned = false; // turned by 90 degrees, read from the bottom up
   int Align = 0x0001 | 0x0020; // Qt::AlignLeft | Qt::AlignTop
   double Narrow = 2; // bar codes: the narrow bar; the wide bar is three times it
@@ -109,8 +115,15 @@ public:
 
 private:
   void Pass(QPagedPaintDevice *device);
+  QString ItemText(const TReportItem &item) const;
   double BandHeight(const TReportBand &band) const;
-  void DrawBand(QPainter *p, const TReportBand &band, double top, double height) const;
+  // Draws the part of the band from its offset `from` to `to` at `top` of
+  // the page (the whole band when it fits on the page).
+  void DrawBand(QPainter *p, const TReportBand &band, double top, double height, double from,
+                double to) const;
+  // Where a band that does not fit in `room` from `from` on is cut: before
+  // the first line of a growing text that would not fit whole.
+  double BandCut(const TReportBand &band, double height, double from, double room) const;
   void StartPage(QPainter *p, QPagedPaintDevice *device, double &y);
 
   bool firstPass_ = false;

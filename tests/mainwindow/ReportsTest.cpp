@@ -5,6 +5,7 @@
 #include "FullDisk.h"
 #include "BuildInfo.h"
 #include "LineItemFixture.h"
+#include "PdfWords.h"
 #include "Reports.h"
 
 #include <QDir>
@@ -357,6 +358,87 @@ TEST_F(ReportsTest, BoardCountTimesCountBeyond32BitsIsRefused) {
   ASSERT_EQ(messages_.Texts().size(), 1);
   EXPECT_TRUE(messages_.Texts()[0].contains(QStringLiteral("2000000000")));
   EXPECT_TRUE(messages_.Texts()[0].contains(QStringLiteral("PN-1")));
+}
+
+// Part numbers and descriptions with no blank to break at, as other tools
+// make them, printed to the PDF a user saves: every word whole, inside its
+// column of a bill and inside its kitting label, and inside the page.
+TEST_F(ReportsTest, LongWordsArePrintedWholeInsideTheirColumnsAndLabels) {
+  if (!PdfToTextPresent())
+    GTEST_SKIP() << "pdftotext not installed";
+  const QString footprint = QStringLiteral("SW_Tactile_SPST_NO_Straight_CK_PTS636Sx25SMTRLFS");
+  const QString longPn = QStringLiteral("PARTNUMBER_WITHOUT_ANY_BLANK_0123456789X");
+  QStringList designators;
+  for (int i = 1; i <= 40; ++i) {
+    designators << QStringLiteral("SW%1").arg(i);
+    AddPart({.Ref = designators.back(), .PartNum = longPn, .Desc = footprint});
+  }
+  const QString refs = designators.join(u',');
+  AddPart({.Ref = "R1", .PartNum = "PN-1"});
+  AddMrp(longPn, "R0603", "R0603", "TACTILESWITCHSPSTNO|PTS636SK25SMTRLFS|A6");
+  // Points on the page of a rectangle in hundredths of an inch.
+  const auto points = [](double x, double y, double w, double h) {
+    return QRectF(x * 0.72, y * 0.72, w * 0.72, h * 0.72);
+  };
+  TReportContext context;
+  context.Boards = 1000000;
+  context.UserJobName = QStringLiteral("A_JOB_NAME_THAT_IS_FAR_TOO_LONG_FOR_ITS_PLACE_IN_THE_HEADER_") +
+                        QString(40, u'J');
+  context.JobFileName = QStringLiteral("board.QZV");
+  context.Stamp = QStringLiteral("stamp");
+  for (const TReportKind kind : {TReportKind::PurchasingBOM, TReportKind::AssemblyBOM}) {
+    SCOPED_TRACE(int(kind));
+    BuildLineItemModel(1);
+    if (kind == TReportKind::PurchasingBOM)
+      FillPurchasingSections();
+    else
+      FillAssemblySections();
+    const std::unique_ptr<TReport> report = MakeTableReport(kind, context);
+    const QString pdf = home_.File(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(WriteReportPdf(*report, true, pdf, ReportPdfTitle(kind)));
+    const std::vector<TPdfPage> pages = ReadPdfWords(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    // The header band within the margins, each column of the rows below it.
+    std::vector<QRectF> areas{points(25, 40, 800, 96)};
+    const struct {
+      double x, w;
+    } columns[] = {{2, 62}, {66, 50}, {120, 178}, {300, 128}, {430, 138}, {570, 230}};
+    for (const auto &c : columns)
+      areas.push_back(points(25 + c.x, 136, c.w, 1060 - 136));
+    EXPECT_EQ(WordsOutside(pages[0], areas), QStringList());
+    EXPECT_TRUE(TextIn(pages[0], areas[3]).contains(refs));
+    EXPECT_TRUE(TextIn(pages[0], areas[4]).contains(longPn));
+    EXPECT_TRUE(TextIn(pages[0], areas[5]).contains(QStringLiteral("A6TACTILESWITCHSPSTNOPTS636SK25SMTRLFS")));
+    EXPECT_TRUE(TextIn(pages[0], areas[6]).contains(footprint));
+    EXPECT_TRUE(TextIn(pages[0], areas[0]).contains(QString(context.UserJobName).remove(u' ')));
+  }
+
+  BuildLineItemModel(1);
+  ASSERT_TRUE(FillLabelSections(TBuildChoices()));
+  const std::unique_ptr<TReport> labels = MakeTableReport(TReportKind::KittingLabels, context);
+  const QString pdf = home_.File(QStringLiteral("labels.pdf"));
+  ASSERT_TRUE(WriteReportPdf(*labels, false, pdf, ReportPdfTitle(TReportKind::KittingLabels)));
+  const std::vector<TPdfPage> pages = ReadPdfWords(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  // Two labels side by side on the first band, below the offset of 0.5 inch.
+  const QRectF left = points(25, 50, 400, 205), right = points(25 + 405, 50, 400, 205);
+  EXPECT_EQ(WordsOutside(pages[0], {left, right}), QStringList());
+  // In designator order: R1 on the left.
+  EXPECT_TRUE(TextIn(pages[0], left).contains(QStringLiteral("PN-1")));
+  // Each text of the right label whole in its own place.
+  const struct {
+    QString text;
+    double x, y, w, h;
+  } places[] = {{QString::number(40000000), 5, 38, 70, 26},
+                {longPn, 85, 18, 220, 24},
+                {QStringLiteral("A6"), 310, 18, 85, 24},
+                {footprint, 85, 46, 310, 28},
+                {refs, 5, 76, 390, 42}};
+  for (const auto &place : places) {
+    const QRectF area = points(25 + 405 + place.x, 50 + place.y, place.w, place.h);
+    EXPECT_EQ(TextIn(pages[0], area), place.text);
+    EXPECT_EQ(WordsSpilling(pages[0], area), QStringList());
+  }
 }
 
 TEST_F(ReportsTest, PdfNamesFollowTheJobFile) {

@@ -2,7 +2,9 @@
 // order, the tray's 160 cells, which labels print, the sort-code log and
 // the label printed through a printer found by name.
 #include "BuildInfo.h"
+#include "FileChoice.h"
 #include "LineItemFixture.h"
+#include "PdfWords.h"
 #include "Reports.h"
 #include "TrayLabels.h"
 #include "UtilFiles.h"
@@ -190,11 +192,84 @@ TEST_F(TrayLabelsTest, PrintSaysWhatWasPrintedOrThatNothingWas) {
   EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("Nothing Printed: No Tray Label Chosen.")});
   EXPECT_EQ(opened, 0);
 
+  // All labels go out in one run, one label a page.
   form_->PrintAllBtn->setChecked(true);
   messages_.Clear();
   QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
-  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(opened, 1);
   EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("2 of 2 Tray Labels Sent to PT-P700")});
+  if (PdfToTextPresent()) {
+    EXPECT_EQ(ReadPdfWords(home_.File(QStringLiteral("tray1.pdf"))).size(), 2u);
+  }
+
+  // A printer that is not there is said once for all the labels.
+  DefaultPrinter = QStringLiteral("Zebra");
+  messages_.Clear();
+  QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("Default Printer: Zebra Not Found.")});
+  SetLabelPrinters(previous);
+}
+
+// The print dialog's PDF printer, kept by Set Default Printer, prints the
+// labels to one PDF file beside the job, with no system printer at all;
+// every label's texts whole and inside the label.
+TEST_F(TrayLabelsTest, PdfPrinterPrintsTheLabelsToAFileWithTheirTextsInside) {
+  if (!PdfToTextPresent())
+    GTEST_SKIP() << "pdftotext not installed";
+  TLabelEngPB engine;
+  int opened = 0;
+  const TLabelPrinters previous = SetLabelPrinters(
+      {[] { return QStringList(); },
+       [&](const QString &) -> std::unique_ptr<QPagedPaintDevice> {
+         ++opened;
+         return nullptr;
+       }});
+  QStringList asked;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &c) {
+    asked << c.Title;
+    return QString();
+  });
+  DefaultPrinter = PdfPrinterName;
+  IniPartNumberFormat.clear();
+  const QString footprint = QStringLiteral("SW_Tactile_SPST_NO_Straight_CK_PTS636Sx25SMTRLFS");
+  const QString longPn = QStringLiteral("PARTNUMBER_WITHOUT_ANY_BLANK_0123456789X");
+  AddPart({.Ref = "SW1", .PartNum = longPn, .Desc = footprint + u' ' + footprint});
+  AddMrp(longPn, QStringLiteral("R0603"), QStringLiteral("R0603"),
+         QStringLiteral("TACTILESWITCHSPSTNO|PTS636SK25SMTRLFS|A6"));
+  AddCoded(QStringLiteral("R1"), QStringLiteral("PN-100"), QStringLiteral("RES|1K|A7"));
+  Open();
+  messages_.Clear();
+  QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
+  const QString pdf = home_.File(QStringLiteral("LongJobName_TrayLab.pdf"));
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("2 of 2 Tray Labels Sent to ") + pdf});
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(asked.isEmpty()) << "the job's name is taken as for the reports";
+  const std::vector<TPdfPage> pages = ReadPdfWords(pdf);
+  ASSERT_EQ(pages.size(), 2u);
+  // Points of a part of the label, in hundredths of an inch.
+  const auto points = [](double x, double w) { return QRectF(x * 0.72, 0, w * 0.72, 70 * 0.72); };
+  for (const TPdfPage &page : pages) {
+    EXPECT_NEAR(page.Size.width(), 792, 1);
+    EXPECT_NEAR(page.Size.height(), 50.4, 1);
+    // Left of the fold, the bar code's part and the description's part.
+    EXPECT_EQ(WordsOutside(page, {points(0, 70), points(80, 320), points(410, 680)}), QStringList());
+  }
+  // Sorted by sort code: the resistor first.
+  EXPECT_TRUE(TextIn(pages[1], points(80, 320)).contains(QStringLiteral("100") + longPn));
+  EXPECT_TRUE(TextIn(pages[1], points(410, 680)).startsWith(footprint + footprint));
+  const QString turned = TextIn(pages[1], points(0, 70));
+  for (const char *whole : {"TACTILESWITCHSPSTNO", "PTS636SK25SMTRLFS"})
+    EXPECT_TRUE(turned.contains(QLatin1String(whole))) << whole << "\n" << turned.toStdString();
+
+  // Cancelled when asked for the name: nothing written, nothing said.
+  ShowPDFDialog = true;
+  messages_.Clear();
+  QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
+  ShowPDFDialog = false;
+  EXPECT_EQ(asked, QStringList{QStringLiteral("Save Tray Labels")});
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(u'|').toStdString();
+  SetFileChoiceHook(previousChoice);
   SetLabelPrinters(previous);
 }
 

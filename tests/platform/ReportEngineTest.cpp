@@ -1,6 +1,8 @@
 // The banded report engine: bar codes read back from their bars, the page
-// count of the two-pass run, new-page requests and growing wrapped bands.
+// count of the two-pass run, new-page requests, growing bands, and texts
+// printed whole inside their columns and rectangles.
 #include "BarCodeDecode.h"
+#include "PdfWords.h"
 #include "ReportEngine.h"
 #include "TestSupport.h"
 
@@ -56,7 +58,7 @@ struct TRowReport {
     report.Detail.Height = 20;
     report.Detail.AddVar({0, 0, 300, 18}, QStringLiteral("Row"));
     auto &wrap = report.Detail.AddVar({300, 0, 200, 18}, QStringLiteral("Long"));
-    wrap.Wrap = true;
+    wrap.Grow = true;
     report.DataStart = [this] {
       row = 1;
       return rows > 0;
@@ -125,6 +127,89 @@ TEST(ReportEngineTest, PageLayoutIsThePaperAsItIsRead) {
     const QRect paint = writer.pageLayout().paintRectPixels(writer.resolution());
     EXPECT_NEAR(paint.height() / double(writer.resolution()), page.Height / 100.0, 0.01);
   }
+}
+
+} // namespace
+
+namespace {
+
+// Points on the PDF page of a length in hundredths of an inch.
+QRectF Points(const QRectF &r) {
+  return QRectF(r.x() * 0.72, r.y() * 0.72, r.width() * 0.72, r.height() * 0.72);
+}
+
+// Texts that cannot break at a blank, in growing columns, in a rectangle of
+// its own (which cannot grow) and turned; then a row taller than a page.
+TEST(ReportEngineTest, EveryTextIsPrintedWholeInsideItsColumnAndPage) {
+  if (!PdfToTextPresent())
+    GTEST_SKIP() << "pdftotext not installed";
+  const QString footprint = QStringLiteral("SW_Tactile_SPST_NO_Straight_CK_PTS636Sx25SMTRLFS");
+  const QString number = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd");
+  const QString fixed = QStringLiteral("FIXED ") + QString(60, u'W');
+  const QString turned = QStringLiteral("TURNEDTEXTLONGERTHANITSBOX");
+  QStringList designators;
+  for (int i = 1; i <= 600; ++i)
+    designators << QStringLiteral("C%1,").arg(i);
+  struct TRow {
+    QString A, B, C, D;
+  };
+  const std::vector<TRow> rows = {{footprint, number, fixed, turned},
+                                  {QStringLiteral("short"), designators.join(u' '), {}, {}},
+                                  {QStringLiteral("after"), QStringLiteral("last"), {}, {}}};
+  TReport report;
+  report.Page = TReportPageSetup{850, 1100, 25, 25, 40, 40};
+  const QRectF colA(0, 1, 100, 15), colB(110, 1, 150, 15), rectC(270, 1, 200, 15),
+      rectD(480, 1, 16, 60);
+  report.Detail.Height = 70;
+  for (const auto &[var, rect] : {std::pair{"A", colA}, std::pair{"B", colB}})
+    report.Detail.AddVar(rect, QLatin1String(var), 8).Grow = true;
+  report.Detail.AddVar(rectC, QStringLiteral("C"), 10);
+  report.Detail.AddVar(rectD, QStringLiteral("D"), 9).Turned = true;
+  size_t row = 0;
+  report.DataStart = [&] {
+    row = 0;
+    return true;
+  };
+  report.DataFetch = [&] {
+    if (row >= rows.size())
+      return false;
+    report.SetVar(QStringLiteral("A"), rows[row].A);
+    report.SetVar(QStringLiteral("B"), rows[row].B);
+    report.SetVar(QStringLiteral("C"), rows[row].C);
+    report.SetVar(QStringLiteral("D"), rows[row].D);
+    return true;
+  };
+  report.DataSkip = [&] { ++row; };
+  TestSupport::TempHome home;
+  const QString pdf = home.File(QStringLiteral("whole.pdf"));
+  int pages = 0;
+  {
+    QPdfWriter writer(pdf);
+    pages = report.Run(&writer, false);
+  }
+  EXPECT_GE(pages, 2) << "the row of 600 designators goes on over the next page";
+  EXPECT_EQ(report.DetailBands(), 3);
+  const std::vector<TPdfPage> read = ReadPdfWords(pdf);
+  ASSERT_EQ(int(read.size()), pages);
+
+  // Every word inside one column or rectangle, above the bottom margin.
+  const auto column = [](const QRectF &c) { return Points(QRectF(25 + c.x(), 40, c.width(), 1020)); };
+  const auto onFirst = [](const QRectF &r) { return Points(r.translated(25, 40)); };
+  QString columnA, columnB;
+  for (int i = 0; i < pages; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(WordsOutside(read[size_t(i)], {column(colA), column(colB), onFirst(rectC),
+                                             onFirst(rectD)}),
+              QStringList());
+    columnA += TextIn(read[size_t(i)], column(colA));
+    columnB += TextIn(read[size_t(i)], column(colB));
+  }
+  const TPdfPage &first = read.front();
+  EXPECT_EQ(columnA, footprint + QStringLiteral("shortafter"));
+  EXPECT_EQ(columnB, number + designators.join(QString()) + QStringLiteral("last"))
+      << columnB.left(300).toStdString();
+  EXPECT_EQ(TextIn(first, onFirst(rectC)), QString(fixed).remove(u' '));
+  EXPECT_EQ(TextIn(first, onFirst(rectD)), turned);
 }
 
 } // namespace
