@@ -795,10 +795,11 @@ bool TGerberReader::ClearMacroCircle(int32_t x, int32_t y, int32_t diameter) {
       return false;
   }
   // A ring is a circle outline of a width: the middle of the two edges.
-  const int32_t r = int32_t((outer + diameter) / 4);
+  const int32_t r = CheckedToInt((outer + diameter) / 4);
+  const int32_t width = CheckedToInt((outer - diameter) / 2);
   Spend(0, 2);
   s.GraphicType = TID_GraphicType::ArcPoints;
-  s.Width = int32_t((outer - diameter) / 2);
+  s.Width = width;
   s.XYList = {r, 0, r, 0};
   s.XYCount = 4;
   CalcShapeExtent(s);
