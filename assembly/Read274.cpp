@@ -20,9 +20,8 @@ constexpr size_t MaxCoordDigits = 18;
 // A word's number as kept: "-" and one digit more than ever counts.
 constexpr size_t MaxWordChars = MaxCoordDigits + 2;
 constexpr size_t ReadBufferSize = 1 << 16;
-// Typical file bytes per shape, and the most shapes reserved ahead of a read.
-constexpr qint64 ShapeBytes = 24;
-constexpr qint64 MaxReservedShapes = 1000000;
+// Typical file bytes per shape, for reserving the shapes ahead of a read.
+constexpr int64_t ShapeBytes = 24;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -265,9 +264,10 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   TID_DrawFileFormat result;
   InitDrawFile(result);
   // Room for the shapes a file of this size usually holds, so the drawing
-  // does not grow step by step; capped so a huge file claims no memory up front.
-  result.Shapes.reserve(size_t(std::min<qint64>(file.size() / ShapeBytes, MaxReservedShapes)) +
-                        1000);
+  // is not copied as it grows, whatever its size: the reservation is
+  // address space that only the shapes read touch, and it stays within the
+  // shapes the file may make (ShapesPerByte).
+  result.Shapes.reserve(size_t(std::min<int64_t>(bytes / ShapeBytes, ShapeBudget)) + 1000);
   AdviseLargePages(result.Shapes.data(), result.Shapes.capacity() * sizeof(TID_DrawRecord));
   BeginRead(result);
 
@@ -580,6 +580,12 @@ void TGerberReader::Spend(int64_t shapes, int64_t points) {
   PointsMade += points;
 }
 
+void TGerberReader::CheckPointRoom(int64_t points) const {
+  const int64_t pointLimit = PointBudget >= 0 ? PointBudget : PointLimit;
+  if (PointsMade + points > pointLimit)
+    throw ETooManyPoints{pointLimit};
+}
+
 void TGerberReader::SpendShapesFrom(const TID_DrawFileFormat &drawing, int32_t first) {
   int64_t points = 0;
   for (int32_t i = std::max(first, 0); i < drawing.ShapeCount; ++i)
@@ -642,9 +648,13 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
   if (!MultiQuadrant) {
     i = std::abs(i);
     j = std::abs(j);
-    if (sx == ex || sy == ey)
+    if (sx == ex && sy == ey)
       return;
-    if (ccw) {
+    if (sx == ex || sy == ey) {
+      // Ends level or upright: the quadrant is not told by the signs.
+      if (!SingleQuadrantCentre(i, j, ex, ey, ccw, cx, cy))
+        return;
+    } else if (ccw) {
       cx = ey < sy ? sx + i : sx - i;
       cy = ex < sx ? sy - j : sy + j;
     } else {
@@ -684,6 +694,39 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
       AddPathPoint(sx, sy);
     AddArcPoints(cx, cy, ex, ey, ccw);
   }
+}
+
+bool TGerberReader::SingleQuadrantCentre(int64_t i, int64_t j, int32_t ex, int32_t ey, bool ccw,
+                                         int64_t &cx, int64_t &cy) const {
+  // A quarter turn and a little for the rounding of the ends to mils.
+  constexpr double MaxSweep = M_PI / 2 + 0.02;
+  double best = -1;
+  for (int k = 0; k < 4; ++k) {
+    const int64_t x = CurX + ((k & 1) ? -i : i);
+    const int64_t y = CurY + ((k & 2) ? -j : j);
+    const double sdx = double(CurX - x), sdy = double(CurY - y);
+    const double edx = double(ex - x), edy = double(ey - y);
+    const double rs = std::hypot(sdx, sdy), re = std::hypot(edx, edy);
+    if (rs == 0 || re == 0)
+      continue;
+    double sweep = std::atan2(edy, edx) - std::atan2(sdy, sdx);
+    if (!ccw)
+      sweep = -sweep;
+    while (sweep < 0)
+      sweep += 2 * M_PI;
+    while (sweep >= 2 * M_PI)
+      sweep -= 2 * M_PI;
+    // The ends must lie on one circle, up to their rounding to mils.
+    const double error = std::fabs(rs - re);
+    if (sweep > MaxSweep || error > 2.0 + 0.01 * rs)
+      continue;
+    if (best < 0 || error < best) {
+      best = error;
+      cx = x;
+      cy = y;
+    }
+  }
+  return best >= 0;
 }
 
 void TGerberReader::AddArcPoints(int64_t cx, int64_t cy, int32_t ex, int32_t ey,
@@ -758,8 +801,20 @@ void TGerberReader::Flash(int32_t x, int32_t y) {
     CopyShapes(Tables.MacroShapes, entry.FirstShape(), entry.ShapeCount(), x, y);
     break;
   default: // 'C' and undefined
+    if (entry.Hole > 0) {
+      // A ring: a circle outline as wide as the copper around the hole.
+      if (entry.Hole >= entry.Size)
+        break; // the hole takes the whole pad
+      const int32_t r = int32_t((int64_t(entry.Size) + entry.Hole) / 4);
+      Spend(1, 2);
+      AddArc(*Target, (entry.Size - entry.Hole) / 2, x, y, r, 0, r, 0);
+      break;
+    }
     Spend(1, 0);
     AddSolidCircle(*Target, x, y, entry.Size);
     break;
   }
+  // A hole the drawing cannot show: the pad is drawn whole.
+  if (entry.Hole < 0)
+    LeftOut.Count("aperture holes (AD)");
 }

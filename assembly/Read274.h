@@ -31,6 +31,8 @@ public:
 // box; E: 40). X1..Y2 by type: R the lower-left and upper-right corners about
 // the centre; O the two end-circle centres about the flash point; P and M the
 // first shape (X1) and the number of shapes (Y1) in the shape drawing.
+// Hole: the diameter of a round hole (mils), 0 for none; -1 for a hole the
+// drawing cannot show (a rectangular one, or one in a non-round aperture).
 struct TApertureEntry {
   char Type = 'E';
   int32_t Size = 40;
@@ -38,6 +40,7 @@ struct TApertureEntry {
   int32_t Y1 = 0;
   int32_t X2 = 0;
   int32_t Y2 = 0;
+  int32_t Hole = 0;
 
   int32_t FirstShape() const { return X1; }
   int32_t ShapeCount() const { return Y1; }
@@ -50,10 +53,6 @@ struct TAMacro {
 
 constexpr int GerberMaxDCode = 4000;
 constexpr int GerberMacroVarCount = 100;
-// A macro primitive takes at most this many parameters; later ones overwrite
-// the last. An outline (primitive 4) therefore has at most 47 vertices.
-constexpr int GerberMacroParamCount = 100;
-constexpr int GerberMaxOutlineVertices = (GerberMacroParamCount - 5) / 2;
 
 // The tables that persist between reads.
 class TGerberTables {
@@ -209,6 +208,16 @@ private:
   void Flash(int32_t x, int32_t y);
   // Counts shapes and points the read makes; throws at the read's limit.
   void Spend(int64_t shapes, int64_t points);
+  // Throws when the read has no room left for that many more points.
+  void CheckPointRoom(int64_t points) const;
+  // A clear circle of a macro over the dark circle just drawn, alone at its
+  // centre, turns it into a ring; false when the circle cannot be shown so.
+  bool ClearMacroCircle(int32_t x, int32_t y, int32_t diameter);
+  // The centre of a single-quadrant arc whose ends share an X or a Y: of
+  // the four candidates, the one of a sweep up to 90 degrees whose radii at
+  // both ends agree best; false when none fits.
+  bool SingleQuadrantCentre(int64_t i, int64_t j, int32_t ex, int32_t ey, bool ccw, int64_t &cx,
+                            int64_t &cy) const;
   // Spends what the shapes from first on of drawing hold.
   void SpendShapesFrom(const TID_DrawFileFormat &drawing, int32_t first);
   void CopyShapes(const TID_DrawFileFormat &source, int32_t first, int32_t count, int32_t x,
@@ -216,6 +225,8 @@ private:
 
   TGerberTables &Tables;
   TID_DrawFileFormat *Target = nullptr;
+  // The first shape of the macro being expanded in MacroShapes.
+  int32_t MacroFirstShape = 0;
 
   // read state
   int32_t InterpolationMode = 1; // 1 linear, 2 clockwise, 3 counter-clockwise

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -42,6 +43,27 @@ bool ChangesImage(std::string_view rest, std::string_view letters, double neutra
   return false;
 }
 
+// True when an image justification moves the image: either axis centred, or
+// offset by a number other than 0 ("IJALBL*" and "IJA0B0*" leave it alone).
+bool JustifiesImage(std::string_view rest) {
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != 'A' && rest[i] != 'B')
+      continue;
+    size_t at = i + 1;
+    if (at < rest.size() && rest[at] == 'L')
+      ++at;
+    else if (at < rest.size() && rest[at] == 'C')
+      return true;
+    std::string number;
+    while (at < rest.size() && (IsDigit(rest[at]) || rest[at] == '.' || rest[at] == '-' ||
+                                rest[at] == '+'))
+      number.push_back(rest[at++]);
+    if (!number.empty() && std::strtod(number.c_str(), nullptr) != 0.0)
+      return true;
+  }
+  return false;
+}
+
 // Commands the reader does not carry out, when they would change the image.
 bool LeftOutCommand(std::string_view code, std::string_view rest) {
   if (code == "SR")
@@ -60,6 +82,12 @@ bool LeftOutCommand(std::string_view code, std::string_view rest) {
     return rest.starts_with("NEG");
   if (code == "LM")
     return !rest.starts_with("N*") && rest != "*";
+  if (code == "IO")
+    return ChangesImage(rest, "AB", 0.0);
+  if (code == "AS")
+    return !rest.starts_with("AXBY") && rest != "*";
+  if (code == "IJ")
+    return JustifiesImage(rest);
   return false;
 }
 
@@ -70,6 +98,8 @@ const char *LeftOutName(std::string_view code) {
       {"IP", "negative image (IP)"},    {"SF", "scale factor (SF)"},
       {"OF", "image offset (OF)"},      {"LM", "load mirroring (LM)"},
       {"LR", "load rotation (LR)"},     {"LS", "load scaling (LS)"},
+      {"IO", "image offset (IO)"},      {"AS", "axis select (AS)"},
+      {"IJ", "image justify (IJ)"},
   };
   for (const auto &n : names)
     if (code == n.first)
@@ -453,7 +483,7 @@ void TGerberReader::DefineAperture(std::string_view rest) {
     if (count == 0)
       return;
     if (firstSize == SizeOutOfRange ||
-        ((name == "R" || name == "O") && secondSize == SizeOutOfRange))
+        ((name == "R" || name == "O" || name == "C") && secondSize == SizeOutOfRange))
       return; // a size beyond any board
     firstSize = std::max(firstSize, 1);
   } else {
@@ -468,6 +498,9 @@ void TGerberReader::DefineAperture(std::string_view rest) {
   try {
     if (oneLetter && type == 'C') {
       entry = {'C', firstSize};
+      // A round hole makes a ring; a rectangular one (two sizes) cannot be shown.
+      if (count >= 2 && Tables.MacroVars[2] > 0)
+        entry.Hole = count >= 3 && Tables.MacroVars[3] > 0 ? -1 : std::max(secondSize, 1);
     } else if (oneLetter && type == 'R') {
       if (count < 2)
         secondSize = firstSize;
@@ -512,6 +545,11 @@ void TGerberReader::DefineAperture(std::string_view rest) {
       entry = {'M', size, first, added};
     }
     // An unknown macro name leaves the entry as it was.
+    // Rectangles, obrounds and polygons take their hole after their sizes.
+    const int holeVar = type == 'P' ? 4 : 3;
+    if (oneLetter && (type == 'R' || type == 'O' || type == 'P') && count >= holeVar &&
+        Tables.MacroVars[size_t(holeVar)] > 0)
+      entry.Hole = -1;
   } catch (const ERangeError &) {
     // Sizes beyond the drawing's integers: the entry stays undefined.
   } catch (const EIntOverflow &) {
@@ -527,6 +565,7 @@ void TGerberReader::StoreApertureMacro(std::string_view rest) {
 }
 
 int32_t TGerberReader::ExpandApertureMacro(std::string_view body) {
+  MacroFirstShape = Tables.MacroShapes.ShapeCount;
   int32_t added = 0;
   while (!body.empty()) {
     if (body[0] == '*') {
@@ -563,6 +602,11 @@ int32_t TGerberReader::ExpandApertureMacro(std::string_view body) {
       }
     }
   }
+  // A long outline's parameters are not kept for the rest of the session.
+  if (Tables.MacroParams.capacity() > 4096) {
+    Tables.MacroParams.clear();
+    Tables.MacroParams.shrink_to_fit();
+  }
   return added;
 }
 
@@ -582,12 +626,12 @@ void TGerberReader::EvaluateMacroStatement(std::string_view statement) {
       item.remove_prefix(equals + 1);
     }
     const double value = EvaluateMacroExpression(item);
+    // Every parameter stands in the file with its comma: the list is bounded
+    // by the file's size, and what it draws by the read's point budget.
     if (target > 0)
       Tables.MacroVars[std::min(target, GerberMacroVarCount)] = value;
-    else if (Tables.MacroParams.size() < size_t(GerberMacroParamCount))
-      Tables.MacroParams.push_back(value);
     else
-      Tables.MacroParams.back() = value; // a longer list cannot grow the shapes
+      Tables.MacroParams.push_back(value);
     if (comma == std::string_view::npos)
       break;
     statement.remove_prefix(comma + 1);
@@ -604,11 +648,32 @@ int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
     LeftOut.Count(code == 6 ? "moire primitives (AM 6)" : "thermal primitives (AM 7)");
     return 0;
   }
+  // Primitive 3 ends the macro in the old numbering: nothing to draw.
+  if (code == 3)
+    return 0;
+  if (code != 1 && code != 2 && code != 20 && code != 21 && code != 22 && code != 4 && code != 5) {
+    LeftOut.Count(("unknown macro primitives (AM " + std::to_string(code) + ")").c_str());
+    return 0;
+  }
   const std::vector<double> &p = Tables.MacroParams;
   const int32_t count = int32_t(p.size());
-  if (count < 1 || p[0] != 1.0)
-    return 0; // clear exposure is not copper
+  if (count < 1)
+    return 0;
   const double scale = Params.Scale;
+  if (p[0] != 1.0) {
+    // Clear exposure erases what the macro drew under it. The drawing has
+    // no erasing: a clear circle inside a dark one makes a ring, anything
+    // else is named as left out.
+    if (code == 1 && count >= 4) {
+      int32_t x = Mils(p[2], scale), y = Mils(p[3], scale);
+      if (count >= 5)
+        RotatePointDeg(RoundToInt(p[4]) % 360, 0, 0, x, y);
+      if (ClearMacroCircle(x, y, Mils(p[1], scale)))
+        return 0;
+    }
+    LeftOut.Count("clear macro primitives (AM exposure 0)");
+    return 0;
+  }
   TID_DrawFileFormat &shapes = Tables.MacroShapes;
   const int32_t before = shapes.ShapeCount;
   // Every primitive turns about the macro origin.
@@ -658,9 +723,10 @@ int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
     if (count < 2)
       break;
     const double n = p[1];
-    if (!(n >= 1) || n > GerberMaxOutlineVertices || 2.0 * n + 5 > count)
+    if (!(n >= 1) || 2.0 * n + 5 > count)
       break;
     const int32_t vertices = int32_t(n);
+    CheckPointRoom(int64_t(vertices) + 1);
     TPointArray points(vertices + 1);
     for (int32_t i = 0; i <= vertices; ++i)
       points[i] = {Mils(p[2 + 2 * i], scale), Mils(p[3 + 2 * i], scale)};
@@ -686,13 +752,58 @@ int32_t TGerberReader::DrawMacroPrimitive(int32_t code) {
     AddPolygon(shapes, 0, 0, 0, points);
     break;
   }
-  default: // moiré, thermal and unknown primitives draw nothing
+  default:
     break;
   }
   for (int32_t i = before; i < shapes.ShapeCount; ++i)
     CalcShapeExtent(shapes.Shapes[i]);
   SpendShapesFrom(shapes, before);
   return shapes.ShapeCount - before;
+}
+
+bool TGerberReader::ClearMacroCircle(int32_t x, int32_t y, int32_t diameter) {
+  if (diameter <= 0)
+    return true; // erases nothing
+  TID_DrawFileFormat &shapes = Tables.MacroShapes;
+  const int32_t last = shapes.ShapeCount - 1;
+  if (last < MacroFirstShape || last < 0)
+    return false;
+  TID_DrawRecord &s = shapes.Shapes[size_t(last)];
+  if (s.X != x || s.Y != y)
+    return false;
+  int64_t outer = 0, inner = 0;
+  if (s.GraphicType == TID_GraphicType::SolidCircle) {
+    outer = s.Width;
+  } else if (s.GraphicType == TID_GraphicType::ArcPoints && s.UsedValues() >= 4 &&
+             s.XYList[0] == s.XYList[2] && s.XYList[1] == s.XYList[3]) {
+    const int64_t r = RoundToInt(std::hypot(double(s.XYList[0]), double(s.XYList[1])));
+    outer = 2 * r + s.Width;
+    inner = 2 * r - s.Width;
+  } else {
+    return false;
+  }
+  if (diameter <= inner)
+    return true; // within the hole already
+  if (diameter >= outer)
+    return false;
+  // The ring is right only when the clear circle erases nothing else.
+  const int64_t reach = diameter / 2 + 1;
+  for (int32_t i = MacroFirstShape; i < last; ++i) {
+    const TID_DrawRecord &o = shapes.Shapes[size_t(i)];
+    if (int64_t(o.X) + o.XMax >= x - reach && int64_t(o.X) + o.XMin <= x + reach &&
+        int64_t(o.Y) + o.YMax >= y - reach && int64_t(o.Y) + o.YMin <= y + reach)
+      return false;
+  }
+  // A ring is a circle outline of a width: the middle of the two edges.
+  const int32_t r = CheckedToInt((outer + diameter) / 4);
+  const int32_t width = CheckedToInt((outer - diameter) / 2);
+  Spend(0, 2);
+  s.GraphicType = TID_GraphicType::ArcPoints;
+  s.Width = width;
+  s.XYList = {r, 0, r, 0};
+  s.XYCount = 4;
+  CalcShapeExtent(s);
+  return true;
 }
 
 bool GerberDrawingEmpty(const TID_DrawFileFormat &drawing) {

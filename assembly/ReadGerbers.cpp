@@ -346,6 +346,16 @@ void ApplyGerberOffsets() {
     ShiftCurrentGerber(TrimBlanks(o.GerberXOffset).toInt(), TrimBlanks(o.GerberYOffset).toInt());
 }
 
+void CheckGerberShapesRead(const TID_DrawFileFormat &read, const QString &fileName,
+                           const TGerberLeftOut &leftOut) {
+  if (!GerberDrawingEmpty(read))
+    return;
+  QString text = QStringLiteral("No shapes read from %1.").arg(fileName);
+  if (!leftOut.NothingLeftOut())
+    text += QStringLiteral(" Not drawn: ") + leftOut.CommandsText() + QLatin1Char('.');
+  throw EGerberError(text.toStdString());
+}
+
 void AdoptGerberImage(TID_DrawFileFormat &read, const QString &fileName) {
   std::swap(read, GerberImage);
   try {
@@ -366,6 +376,7 @@ TLayerRead ReadLayerGerber(const QString &fileName, TColor color) {
     return result;
   TID_DrawFileFormat read;
   result.Complete = ReadGerberFile(fileName, read, JobOptions.RS274D_Mode, &result.LeftOut);
+  CheckGerberShapesRead(read, fileName, result.LeftOut);
   // Read with the default apertures or not: the layer lies where the job's
   // offsets put it and shows in its colour.
   AdoptGerberImage(read, fileName);
@@ -680,7 +691,10 @@ void TRead274Form::BrowseGerberBtnClick() {
 
   TGerberLeftOut leftOut;
   TID_DrawFileFormat read;
-  if (!ReadGerberFile(chosen, read, JobOptions.RS274D_Mode, &leftOut)) {
+  // A file without a shape gets no aperture list: apertures only size
+  // shapes, they make none.
+  if (!ReadGerberFile(chosen, read, JobOptions.RS274D_Mode, &leftOut) &&
+      !GerberDrawingEmpty(read)) {
     TFileChoice list;
     list.Folder = GerberLastFolder.isEmpty() ? SystemOptions.DefaultDir : GerberLastFolder;
     list.FileName = QStringLiteral("*.*");
@@ -691,6 +705,7 @@ void TRead274Form::BrowseGerberBtnClick() {
       ReadGerberFile(chosen, read, JobOptions.RS274D_Mode, &leftOut);
     }
   }
+  CheckGerberShapesRead(read, chosen, leftOut);
   AdoptGerberImage(read, chosen);
   // Only a file that was read names the layer: a refused one (the throws
   // above) leaves the job and the shown name as they were.

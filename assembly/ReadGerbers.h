@@ -64,6 +64,10 @@ void DrawGerberImage(int32_t zoom);
 TLayerRead ReadLayerGerber(const QString &fileName, TColor color);
 // The job's Gerber offsets, when they are on and integers, off the image.
 void ApplyGerberOffsets();
+// Raises EGerberError "No shapes read from <file>" (with what the read left
+// out) when the read drawing holds no shape to show: such a file is not read.
+void CheckGerberShapesRead(const TID_DrawFileFormat &read, const QString &fileName,
+                           const TGerberLeftOut &leftOut);
 // Makes a drawing just read the image: the job's offsets off, its extent
 // computed. Raises EGerberError, with GerberImage as it was, when the image
 // lies beyond what the view can show.

@@ -7,6 +7,7 @@
 //
 //   gerber_read FILE [--png OUT.png] [--dpi N] [--rs274d TEXT] [--repeat N]
 //   gerber_read --once FILE [--rs274d TEXT]   (one read, nothing printed)
+//   gerber_read --growth FILE...   (cost per shape of whole-process reads)
 
 #include "Read274.h"
 
@@ -36,7 +37,10 @@ const char Usage[] =
     "Reads a Gerber file and reports its shape count, extent, read time and\n"
     "peak memory; --png renders the drawing (dpi a divisor of 1000), --rs274d\n"
     "gives the format of an RS-274-D file, --repeat the number of timed reads.\n"
-    "With gerbv installed, both programs are also timed as whole processes.\n";
+    "With gerbv installed, both programs are also timed as whole processes.\n"
+    "gerber_read --growth FILE... reads each file in a process of its own (best\n"
+    "of 3) and prints the time and the peak memory per shape, so that files of\n"
+    "growing size show whether the cost per shape stays flat.\n";
 
 double BestReadMs(const QString &file, const QString &rs274d, int repeat, TID_DrawFileFormat &d) {
   double best = 1e300;
@@ -132,6 +136,45 @@ int RenderPng(int &argc, char **argv, const TID_DrawFileFormat &drawing, int dpi
   return code; // the module stays loaded: its Qt objects may outlive the call
 }
 
+// The cost per shape of files of growing size: each file read by a process
+// of its own; the memory per shape is the peak above that of a process that
+// reads an empty file.
+int Growth(const char *argv0, const QStringList &files) {
+  const std::string self = QFile::encodeName(ProgramFile(argv0)).toStdString();
+  QTemporaryDir dir;
+  const QString emptyFile = dir.filePath(QStringLiteral("empty.gbr"));
+  {
+    QFile f(emptyFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write("M02*") != 4)
+      return 1;
+  }
+  // The whole-process runs go first, while this process is still small.
+  const TProcessRun base = BestRun({self, "--once", QFile::encodeName(emptyFile).toStdString()}, 3);
+  std::vector<TProcessRun> runs;
+  for (const QString &file : files)
+    runs.push_back(BestRun({self, "--once", QFile::encodeName(file).toStdString()}, 3));
+  std::printf("%10s %10s %10s %10s %12s %14s  %s\n", "MB", "shapes", "ms", "peak MB",
+              "ns/shape", "bytes/shape", "file");
+  for (size_t i = 0; i < size_t(files.size()); ++i) {
+    TID_DrawFileFormat drawing;
+    try {
+      ResetGerberTables();
+      ReadGerberFile(files[qsizetype(i)], drawing, QStringLiteral("%FSLAX35Y35*MOIN*%"));
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "error: %s\n", e.what());
+      return 1;
+    }
+    const double shapes = std::max(drawing.ShapeCount, 1);
+    const TProcessRun &r = runs[i];
+    std::printf("%10.1f %10d %10.1f %10.1f %12.1f %14.1f  %s\n",
+                QFileInfo(files[qsizetype(i)]).size() / 1048576.0, drawing.ShapeCount, r.Ms,
+                r.PeakMB, (r.Ms - base.Ms) * 1e6 / shapes,
+                (r.PeakMB - base.PeakMB) * 1048576.0 / shapes, qPrintable(files[qsizetype(i)]));
+    ClearDrawFile(drawing);
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -152,6 +195,8 @@ int main(int argc, char **argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i)
     args << QString::fromLocal8Bit(argv[i]);
+  if (args.size() >= 2 && args[0] == QLatin1String("--growth"))
+    return Growth(argv[0], args.mid(1));
   QString file, png, rs274d = QStringLiteral("%FSLAX35Y35*MOIN*%");
   int dpi = 200, repeat = 3;
   for (int i = 0; i < args.size(); ++i) {

@@ -681,19 +681,18 @@ int64_t PointsOf(const TID_DrawFileFormat &drawing) {
 
 } // namespace
 
-TEST(Read274Hostile, MacroPrimitivesTakeAtMostAHundredParameters) {
+// A macro primitive takes every parameter its statement holds: an outline
+// of any vertex count is drawn. What bounds it is the read's point budget.
+TEST(Read274Hostile, OutlinesOfAnyLengthAreBoundOnlyByTheReadsBudget) {
   TGerberTables tables;
   TGerberReader r(tables);
   std::string statement = "1";
   for (int i = 2; i <= 150; ++i)
     statement += "," + std::to_string(i);
   r.EvaluateMacroStatement(statement);
-  ASSERT_EQ(tables.MacroParams.size(), size_t(GerberMacroParamCount));
-  EXPECT_EQ(tables.MacroParams[98], 99.0);
-  EXPECT_EQ(tables.MacroParams.back(), 150.0); // later values overwrite the last
+  ASSERT_EQ(tables.MacroParams.size(), size_t(150));
+  EXPECT_EQ(tables.MacroParams.back(), 150.0);
 
-  // An outline of 47 vertices is drawn; one of 48 or more is not, however
-  // many numbers its statement holds.
   auto outline = [](int vertices) {
     std::string s = "4,1," + std::to_string(vertices);
     for (int i = 0; i <= vertices; ++i)
@@ -703,8 +702,22 @@ TEST(Read274Hostile, MacroPrimitivesTakeAtMostAHundredParameters) {
   TRead read;
   read.Run(Inch24 + "%AMOK*" + outline(47) + "%%AMBIG*" + outline(48) + "%%AMHUGE*" + outline(400) +
            "%%ADD10OK*%%ADD11BIG*%%ADD12HUGE*%D10*X0Y0D03*D11*X0Y0D03*D12*X0Y0D03*M02*");
-  ASSERT_EQ(read.Count(), 1);
+  ASSERT_EQ(read.Count(), 3);
   EXPECT_EQ(read.Shape(0).UsedValues(), size_t(2 * 48));
+  EXPECT_EQ(read.Shape(1).UsedValues(), size_t(2 * 49));
+  EXPECT_EQ(read.Shape(2).UsedValues(), size_t(2 * 401));
+
+  // An outline beyond the points a file of its size may make ends the read
+  // with the budget's message before its points are made.
+  TRead small;
+  small.Reader.PointLimit = 300;
+  try {
+    small.Run(Inch24 + "%AMHUGE*" + outline(400) + "%%ADD12HUGE*%D12*X0Y0D03*M02*");
+    FAIL() << "no error";
+  } catch (const EGerberError &e) {
+    EXPECT_NE(std::string(e.what()).find("more than 300 points"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(small.Tables.MacroShapes.ShapeCount, 0);
 }
 
 // A file of a few KB whose macro is flashed again and again stops at what a
@@ -726,10 +739,9 @@ TEST(Read274Hostile, AMacroFlashBombEndsAtThePointLimit) {
     EXPECT_NE(text.find("more than a file of its size can describe"), std::string::npos) << text;
   }
   EXPECT_EQ(drawing.ShapeCount, 1);
-  // No macro shape repeats more than the points an outline may have.
-  for (int32_t i = 0; i < tables.MacroShapes.ShapeCount; ++i)
-    EXPECT_LE(tables.MacroShapes.Shapes[size_t(i)].UsedValues(),
-              size_t(2 * (GerberMaxOutlineVertices + 1)));
+  // The macro's shapes are all there, its 400-vertex outline included.
+  ASSERT_EQ(tables.MacroShapes.ShapeCount, 21);
+  EXPECT_EQ(tables.MacroShapes.Shapes[0].UsedValues(), size_t(2 * 401));
 
   // The same macro flashed a hundred times is an ordinary file.
   QFile bomb(file);
@@ -740,8 +752,8 @@ TEST(Read274Hostile, AMacroFlashBombEndsAtThePointLimit) {
     text += "X" + std::to_string(i) + "Y0D03*";
   TRead fewer;
   fewer.Run(text + "M02*");
-  EXPECT_EQ(fewer.Count(), 100 * 20);
-  EXPECT_EQ(PointsOf(fewer.Drawing), 100 * 20 * 48);
+  EXPECT_EQ(fewer.Count(), 100 * 21);
+  EXPECT_EQ(PointsOf(fewer.Drawing), 100 * (20 * 48 + 401));
 }
 
 TEST(Read274Hostile, DigitsBeyondTheFormatAreDropped) {

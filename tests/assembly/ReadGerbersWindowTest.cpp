@@ -9,7 +9,9 @@
 #include "OptionData.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +62,18 @@ protected:
   void Choose(int index) {
     form_->AssignLayer->setCurrentIndex(index);
     form_->AssignLayerExit();
+  }
+  // The user opens the layer list and clicks the row.
+  void PickFromList(int index) {
+    QComboBox *list = form_->AssignLayer;
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView *view = list->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    // A release right after the list opened would be taken for the opening click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect row = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
   }
   // A small image of every kind of shape.
   static void MakeImage() {
@@ -547,5 +561,109 @@ TEST_F(ReadGerbersWindow, ARefusedFileLeavesTheLayersFileNameAsItWas) {
     EXPECT_GT(GerberImage.ShapeCount, 0); // the image read before stays
     Choose(6);
   }
+  form_->close();
+}
+
+// Each kind of thing the reader cannot draw, read with the window's own
+// buttons, is named in the notes under the image; what it draws right
+// (rings) leaves no note.
+TEST_F(ReadGerbersWindow, TheNotesNameEachKindTheReaderLeavesOut) {
+  struct TCase {
+    const char *body; // after the format and the aperture D10
+    const char *note; // "" for none
+  };
+  const TCase cases[] = {
+      {"%ASAYBX*%D10*X0Y0D03*", "axis select (AS): 1"},
+      {"%IJACBC*%D10*X0Y0D03*", "image justify (IJ): 1"},
+      {"%IOA1B0*%D10*X0Y0D03*", "image offset (IO): 1"},
+      {"%AMU*8,1,0.1,0,0*1,1,0.05,0,0*%%ADD11U*%D11*X0Y0D03*", "unknown macro primitives (AM 8): 1"},
+      {"%AMCL*21,1,0.2,0.2,0,0,0*1,0,0.05,0,0*%%ADD11CL*%D11*X0Y0D03*",
+       "clear macro primitives (AM exposure 0): 1"},
+      {"%ADD11R,0.1X0.05X0.02*%D11*X0Y0D03*X100Y0D03*", "aperture holes (AD): 2"},
+      {"%AMDN*1,1,0.1,0,0*1,0,0.04,0,0*%%ADD11DN*%%ADD12C,0.1X0.04*%D11*X0Y0D03*D12*X500Y0D03*",
+       ""},
+  };
+  QTemporaryDir dir;
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  // Top Copper from the list: the layer has no file, the dialog opens at once.
+  answers_ << Layer274X;
+  PickFromList(0);
+  ASSERT_EQ(form_->LayerIndex(), 0);
+  ASSERT_GT(GerberImage.ShapeCount, 0);
+  int n = 0;
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.body);
+    const QString file = dir.filePath(QStringLiteral("kind%1.gbr").arg(++n));
+    TestSupport::WriteAll(file, QByteArray("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%") + c.body +
+                                    QByteArray("M02*"));
+    answers_ << file;
+    QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+    EXPECT_EQ(form_->GerberFileName->text(), file);
+    const QString notes = form_->HelpComment->text();
+    if (*c.note) {
+      EXPECT_TRUE(notes.contains(QStringLiteral("Not drawn: ") + QLatin1String(c.note)))
+          << notes.toStdString();
+    } else {
+      EXPECT_FALSE(notes.contains(QStringLiteral("Not drawn"))) << notes.toStdString();
+    }
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("\n").toStdString();
+  form_->close();
+}
+
+// A file that yields no shape is not read: Browse/Read says so and keeps the
+// image, the shown name and the layer's file; Read All does not count it.
+TEST_F(ReadGerbersWindow, AFileWithNoShapesIsSaidSoAndNotCountedAsRead) {
+  struct TCase {
+    const char *name;
+    QByteArray text;
+    const char *also; // more of the message, "" for nothing more
+  };
+  const TCase cases[] = {
+      {"only_unknown.gbr", "%FSLAX24Y24*%%MOIN*%%AMU*8,1,0.1,0,0*%%ADD11U*%D11*X0Y0D03*M02*",
+       " Not drawn: unknown macro primitives (AM 8): 1."},
+      {"no_blocks.gbr", QByteArray(20000, 'X'), ""},
+      {"format_only.gbr", "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%M02*", ""},
+  };
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  answers_ << Layer274X;
+  PickFromList(0);
+  ASSERT_EQ(JobOptions.TopCopperFileName, Layer274X);
+  const std::vector<int32_t> image = Numbers(GerberImage);
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = home_.File(QLatin1String(c.name));
+    TestSupport::WriteAll(file, c.text);
+    messages_.Clear();
+    asked_.clear();
+    answers_ << file;
+    QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+    EXPECT_EQ(asked_, QStringList{"Read Gerber File"}); // no aperture list asked for
+    ASSERT_EQ(messages_.Texts().size(), 1);
+    EXPECT_EQ(messages_.Texts()[0],
+              QStringLiteral("No shapes read from %1.").arg(file) + QLatin1String(c.also));
+    EXPECT_EQ(Numbers(GerberImage), image);
+    EXPECT_EQ(form_->GerberFileName->text(), Layer274X);
+    EXPECT_EQ(JobOptions.TopCopperFileName, Layer274X);
+  }
+
+  // Read All, from the end of the list: the empty file's layer is left empty
+  // and named among the failures, not among the layers read.
+  messages_.Clear();
+  const QString empty = home_.File(QLatin1String(cases[0].name));
+  JobOptions.BotCopperFileName = empty;
+  PickFromList(7);
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  const QString text = messages_.Texts()[0];
+  EXPECT_TRUE(text.contains("Read All: 1 layer(s) read: Top Copper\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Failed, layer left empty: Bottom Copper: No shapes "
+                                           "read from %1.")
+                                .arg(empty)))
+      << text.toStdString();
+  EXPECT_GT(TopCopperLayer.ShapeCount, 0);
+  EXPECT_EQ(BotCopperLayer.ShapeCount, 0);
+  EXPECT_EQ(JobOptions.BotCopperFileName, empty); // the job's name for the layer stays
   form_->close();
 }
