@@ -431,6 +431,16 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   form->SaveBtnClick();
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
+
+  // The caption and the recent list name the job, not the netlist.
+  const QString fpc = home.File("x.fpc.net");
+  TestSupport::WriteAll(fpc, "netlist");
+  JobModified = false;
+  form->LoadJob(fpc);
+  EXPECT_EQ(JobFileName, home.File("x.fpc.QZV"));
+  EXPECT_EQ(form->windowTitle(), CaptionPrefix + home.File("x.fpc.QZV"));
+  EXPECT_EQ(form->RecentFiles().value(0), home.File("x.fpc.QZV"));
+  EXPECT_FALSE(form->RecentFiles().contains(fpc));
 }
 
 // The part-type map a job keeps is the one in use: the one a job brought,

@@ -336,7 +336,7 @@ TEST_F(NetListTest, FileNamesOfANetlist) {
   } cases[] = {
       {"/x/NET1.asc", "NET1.upd"}, {"/x/NET1.upd", "NET1.upd.upd"},
       {"/x/NETLIST", "NETLIST.upd"}, {"/x/a.b", "*.upd"},
-      {"/x/board.netx", "board.netx.upd"},
+      {"/x/board.netx", "board.upd"}, {"/x/x.fpc.net", "x.fpc.upd"}, {"/x/.net", "*.upd"},
   };
   for (const TCase &c : cases)
     EXPECT_EQ(BackAnnotationDefaultName(QString::fromLatin1(c.input)), QString::fromLatin1(c.result))
