@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 
@@ -13,6 +14,7 @@ namespace {
 TMessageRecorder *ActiveRecorder = nullptr;
 bool BatchMode = false;
 QString BatchLogPath;
+QSet<QString> BatchSaid; // the messages a batch run has said
 
 struct TButtonMap {
   TMsgDlgBtn Button;
@@ -71,6 +73,12 @@ TModalResult Report(const QString &text, TMsgDlgType type, TMsgDlgButtons button
                     unsigned defaultButton) {
   const TModalResult answer = DefaultAnswer(buttons, defaultButton);
   const QString line = TypeCaption(type) + QStringLiteral(": ") + text;
+  // A batch run says each message once, however often its work meets it.
+  if (BatchMode) {
+    if (BatchSaid.contains(line))
+      return answer;
+    BatchSaid.insert(line);
+  }
   std::fprintf(stderr, "%s\n", qUtf8Printable(line));
   if (BatchMode && !BatchLogPath.isEmpty()) {
     try {
@@ -160,6 +168,8 @@ void ShowException(const std::exception &error) {
 }
 
 void SetMessageBatchMode(bool on, const QString &logPath) {
+  if (on != BatchMode)
+    BatchSaid.clear();
   BatchMode = on;
   BatchLogPath = on ? logPath : QString();
 }

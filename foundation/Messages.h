@@ -83,7 +83,7 @@ template <typename F> void ShowingErrors(F &&command) {
 TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton = 0);
 
 // Batch mode: no box blocks; messages go to stderr and to the log (when not
-// empty, through AppendToLog with the time).
+// empty, through AppendToLog with the time), each text once per batch run.
 void SetMessageBatchMode(bool on, const QString &logPath = QString());
 bool MessageBatchMode();
 

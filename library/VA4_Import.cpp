@@ -16,6 +16,7 @@
 #include "ui_VA4_Import.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -112,6 +113,11 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
   // walk stops on an error.
   TPVBatch batch(Data, TPVBatch::CommitOnError);
   pn.Open();
+  // Every number as stored, so that no number is written back over one that
+  // another part already has ("dup-0001" beside "DUP-0001").
+  QSet<QString> taken;
+  for (pn.First(); !pn.Eof(); pn.Next())
+    taken.insert(Text(pn, "PNPartNumber"));
   pn.SetFilter({QStringLiteral("PNType")}, {QStringLiteral("QV")});
   pn.First();
   const int count = pn.RecordCount();
@@ -123,12 +129,17 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
   for (pn.First(); !pn.Eof(); pn.Next()) {
     const QString stored = Text(pn, "PNPartNumber");
     QString partNum = NormalisePartNumber(stored);
-    if (partNum != stored) {
+    if (partNum != stored && taken.contains(partNum)) {
+      // Left as it was, and said; the copy meets the number once only.
+      if (result.WriteBackClashes++ == 0)
+        result.FirstClash = stored;
+    } else if (partNum != stored) {
       try {
         pn.Edit();
         SetText(pn, "PNPartNumber", partNum);
         pn.Post();
         ++writtenBack;
+        taken.insert(partNum);
       } catch (const EDataError &error) {
         // The copy still takes the clean number; the caller reports the rest.
         pn.Cancel();
@@ -385,6 +396,12 @@ void TPV4_Form::SynctoPV() {
     ShowMessage(QStringLiteral("Part numbers longer than %1 characters not copied: ")
                     .arg(mrp.Active() ? mrp.FieldByName(QStringLiteral("PartNum")).Size() : 0) +
                 QString::number(result.TooLong) + QStringLiteral("\n") + result.FirstTooLong);
+  if (result.WriteBackClashes > 0)
+    ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database, another part "
+                               "already has the number: ") +
+                QString::number(result.WriteBackClashes) + QStringLiteral("\n") +
+                result.FirstClash + QStringLiteral(" (") + NormalisePartNumber(result.FirstClash) +
+                QStringLiteral(")"));
   if (result.WriteBackFailures > 0)
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
                 QString::number(result.WriteBackFailures) + QStringLiteral("\n") +

@@ -62,11 +62,14 @@ struct TMRPCopyResult {
   QString FirstTooLong;
   int WriteBackFailures = 0;
   QString WriteBackError; // the first of them
+  int WriteBackClashes = 0; // numbers left as stored: clean, another part has it
+  QString FirstClash;       // the first of them, as stored
 };
 
 // Defines MRPTable anew and copies every "QV" part of the parts database
 // into it; part numbers that normalising changes are written back to the
-// parts database. Progress(done, count) runs after each part walked; the
+// parts database, unless another part already has the clean number (such a
+// clash is counted and the part keeps its number). Progress(done, count) runs after each part walked; the
 // table's bound controls are held meanwhile (one transaction). A part whose
 // number is already in the table is skipped: the first one stays. A number
 // longer than the table's PartNum field is skipped too (cut, it would stand

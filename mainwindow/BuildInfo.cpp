@@ -135,6 +135,9 @@ void TBuildInfoForm::ResetBuild() {
 void TBuildInfoForm::CalcBuildInfo() {
   const QString text = BrdCount->text().trimmed();
   if (!IsIntStr(text)) {
+    // The totals of an earlier count would read as this one's.
+    for (QLineEdit *total : {TotMachParts, HandSMTParts, TotHandParts})
+      total->clear();
     BrdCount->setFocus();
     QApplication::beep();
     return;

@@ -37,6 +37,13 @@ TCompareForm::TCompareForm(QWidget *parent) : QDialog(parent) {
   setupUi(this);
   SetUpStartUpWindow(this, "CompareForm", QStringLiteral("QZV Compare"), "Compare");
   CompareNowFile->installEventFilter(this);
+  // A typed name is prepared as a chosen one, once the edit is left.
+  connect(CompareNowFile, &QLineEdit::editingFinished, this, [this] {
+    ShowingErrors([this] {
+      if (CompareNowFile->text() != preparedFile_)
+        PrepareCompare();
+    });
+  });
   connect(CompareNowFileBtn, &QToolButton::clicked, this,
           [this] { ShowingErrors([this] { CompareNowFileBtnClick(); }); });
   connect(CompareButton, &QPushButton::clicked, this,
@@ -72,6 +79,7 @@ QString TCompareForm::InputDialogFolder() const {
 }
 
 void TCompareForm::PrepareCompare() {
+  preparedFile_ = CompareNowFile->text();
   CompareWasFile->setText(QDir::toNativeSeparators(JobFileName));
   StartOver(ErrorList, {StartLine});
   StartOver(WarnList, {StartLine});
@@ -83,6 +91,8 @@ void TCompareForm::PrepareCompare() {
     box->setChecked(false);
   if (kind != TCompareInput::JobFile)
     IgnoreXYRS->setChecked(true);
+  // A merge is chosen for the input it is to take from.
+  Merge->setChecked(false);
 }
 
 void TCompareForm::CompareNowFileBtnClick() {
@@ -141,6 +151,12 @@ void TCompareForm::CompareButtonClick() {
   WarnList->clear();
   if (!TW_Data || !JobTablesReady())
     return;
+  // A name typed and compared at once (Enter) is prepared first.
+  if (CompareNowFile->text() != preparedFile_) {
+    PrepareCompare();
+    ErrorList->clear();
+    WarnList->clear();
+  }
   const QString fileName = CompareNowFile->text().trimmed();
   if (!IsExistingFile(fileName)) {
     ShowMessage(QStringLiteral("File not found: ") + fileName);

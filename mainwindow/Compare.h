@@ -22,8 +22,9 @@ public:
   // The reports of the last compare (kept after it).
   QString CompareErrorPath, CompareWarnPath;
 
-  // Shows the open job, starts the lists over and takes the input kind from
-  // the chosen file's extension (a netlist or parts list ignores XYRS).
+  // Shows the open job, starts the lists over, takes the input kind from
+  // the input file's extension (a netlist or parts list ignores XYRS) and
+  // clears "Merge Input Data". Run for a chosen file and for a typed one.
   void PrepareCompare();
   // The file dialog of CompareNowFile; PrepareCompare follows.
   void CompareNowFileBtnClick();
@@ -44,5 +45,7 @@ private:
   // (the user has been told why).
   bool ReadInput(const QString &fileName, bool &designInput);
 
+  // The input file the options were last prepared for.
+  QString preparedFile_;
   TInstanceSlot<TCompareForm> instance_{CompareForm, this};
 };

@@ -227,13 +227,15 @@ void MergeSchValue(TPart &s, const TPart &i, const TCompareOptions &o) {
     s.BOM_Part = true;
     s.SCH_Part = true;
     s.SMT_Part = i.SMT_Part;
+    // A netlist or a parts list holds no placement: the part keeps its own
+    // (placement code, positions, rotations and side), whatever the boxes.
+    const QString placed = s.Placed;
     CopyPresence(s, i);
+    s.Placed = placed;
     s.PageNum = i.PageNum;
     s.PageColor = i.PageColor;
     s.BOMPntr = -1;
   }
-  if (!o.IgnoreXYRS)
-    CopyXYRS(s, i);
   if (!o.IgnoreDesc)
     s.Desc = i.Desc;
   if (!o.IgnorePackDecal) {

@@ -147,9 +147,31 @@ bool Newer(const QString &version, const char *than) {
   return CompareJobVersion(version, QString::fromLatin1(than)) > 0;
 }
 
+// Whether a file without a version line holds at least one part line: a
+// designator, then the stuffed flag "T" or "F" or whole-number X, Y and
+// rotation. A comma-separated list or other text has none.
+bool HasOldPartLine(const TLineSource &lines) {
+  for (qsizetype pos = lines.Begin(); !lines.AtEnd(pos);) {
+    const QString line = QString::fromUtf8(lines.Next(pos));
+    if (line.startsWith(u'*'))
+      return false;
+    if (line.size() <= 20)
+      continue;
+    QString rest = line;
+    if (!IsShortName(RefDesPrefix(UpperCaseAscii(NextField(rest)))))
+      continue;
+    const QString second = UpperCaseAscii(NextField(rest));
+    if (second == QStringLiteral("T") || second == QStringLiteral("F"))
+      return true;
+    if (IsIntStr(second) && IsIntStr(NextField(rest)) && IsIntStr(NextField(rest)))
+      return true;
+  }
+  return false;
+}
+
 // A file that cannot be a job, whatever its name: text holds no NUL byte,
-// and a file with a version line has a parts section. Checked before the
-// open job is touched.
+// a file with a version line has a parts section, and one without has a
+// part line. Checked before the open job is touched.
 bool IsBadJobText(const QByteArray &raw, const TLineSource &lines) {
   if (raw.contains('\0'))
     return true;
@@ -157,7 +179,9 @@ bool IsBadJobText(const QByteArray &raw, const TLineSource &lines) {
   const QString version = FindVersion(lines, pos);
   if (version.isEmpty() || lines.AtEnd(pos))
     return true;
-  return version != QStringLiteral("0.0") && lines.FindLine("*BOM", lines.Begin()) < 0;
+  if (version == QStringLiteral("0.0"))
+    return !HasOldPartLine(lines);
+  return lines.FindLine("*BOM", lines.Begin()) < 0;
 }
 
 // The header of the section a job file stops in when it lacks its last

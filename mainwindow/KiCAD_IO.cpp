@@ -300,11 +300,23 @@ QString KcErrorMessage(const QString &fileName, TKcLexError error, int line, int
   return QString();
 }
 
+QString NoFootprintMessage(const QString &fileName, int modules) {
+  QString text = QStringLiteral("KiCad board \"%1\": no footprint list was found; no part is "
+                                "listed.")
+                     .arg(fileName);
+  if (modules > 0)
+    text += QStringLiteral(" Its %1 parts are in module lists, as an older KiCad writes them: "
+                           "open and save the board in a newer KiCad to list them.")
+                .arg(modules);
+  return text;
+}
+
 bool ReadKiCadBytes(QByteArrayView bytes, const QString &fileName) {
   KiCadApplication.clear();
   KiCadVersion.clear();
   KiCadGenerator.clear();
   TKcLexer lex(bytes);
+  int footprints = 0, modules = 0;
   bool more = lex.KcNextList();
   while (more) {
     const int level = lex.Level();
@@ -317,8 +329,11 @@ bool ReadKiCadBytes(QByteArrayView bytes, const QString &fileName) {
       else if (name == "generator")
         KiCadGenerator = lex.Atom(0);
     }
+    if (level == 2 && name == "module" && KiCadApplication == QLatin1String("kicad_pcb"))
+      ++modules;
     if (level == 2 && name == "footprint" && lex.AtomCount() > 0 &&
         KiCadApplication == QLatin1String("kicad_pcb")) {
+      ++footprints;
       more = ReadPcbFootprint(lex);
     } else if (level == 1 && name == "footprint" &&
                KiCadApplication == QLatin1String("footprint")) {
@@ -331,8 +346,12 @@ bool ReadKiCadBytes(QByteArrayView bytes, const QString &fileName) {
       more = lex.KcNextList();
     }
   }
-  if (lex.Error() == TKcLexError::None)
+  if (lex.Error() == TKcLexError::None) {
+    // A board lists its parts in footprint lists; say so when it has none.
+    if (KiCadApplication == QLatin1String("kicad_pcb") && footprints == 0)
+      MessageDlg(NoFootprintMessage(fileName, modules), TMsgDlgType::mtWarning, mbOK);
     return true;
+  }
   MessageDlg(KcErrorMessage(fileName, lex.Error(), lex.ErrorLine(), lex.Depth()),
              TMsgDlgType::mtWarning, mbOK);
   return false;

@@ -114,10 +114,14 @@ private:
 
 // The message of a read that stopped on an error, naming the file and line.
 QString KcErrorMessage(const QString &fileName, TKcLexError error, int line, int depth);
+// The warning for a board without a footprint list; modules counts the
+// module lists (an older KiCad's parts) it has instead.
+QString NoFootprintMessage(const QString &fileName, int modules);
 
 // Reads the text of a KiCad file and appends the parts it finds to
 // KiCadParts; fileName only names the file in a message. A read that stops
-// on an error keeps what it found before and says so in one message.
+// on an error keeps what it found before and says so in one message; a
+// board without any footprint list is said as a warning.
 // Returns false when it stopped on an error.
 bool ReadKiCadBytes(QByteArrayView bytes, const QString &fileName);
 

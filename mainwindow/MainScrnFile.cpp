@@ -364,7 +364,8 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;
       JobNameMadeUp = false;
-      UpdateRecentFiles(path);
+      // A netlist becomes a new job with the netlist's name and ".QZV".
+      UpdateRecentFiles(netlist ? NetlistJobFileName(path) : path);
       readFile = true;
     }
     if (!netlist) {
@@ -419,8 +420,7 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
       }
     } else {
       CallHook(MainFileHooks.ReadNetlist, JobFileName);
-      const QFileInfo info(JobFileName);
-      JobFileName = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".QZV");
+      JobFileName = NetlistJobFileName(JobFileName);
       // The name is made up: Save asks before it writes there.
       JobNameMadeUp = true;
       RefreshTree();

@@ -4,6 +4,7 @@
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "MenuActions.h"
+#include "NetList.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PluginHost.h"
@@ -78,6 +79,8 @@ void PartsList1Click(QWidget *owner) {
          QStringLiteral("Parts List Read: ") + QFileInfo(MapStoredPath(IPL_FileName)).fileName()});
     if (fileName.isEmpty())
       return;
+    // The back-annotation export is named after the last file chosen here.
+    LastNetlistFileName = fileName;
     job = PartsListJob(*TW_Data->BOMTable);
     const TPartsListResult r = ImportPartsList(fileName, job);
     TakeBack(job, r);
@@ -110,6 +113,7 @@ void XYRotSide1Click(QWidget *owner) {
                                QFileInfo(MapStoredPath(XYRS_FileName)).fileName()});
     if (fileName.isEmpty())
       return;
+    LastNetlistFileName = fileName;
     job.Table = TW_Data->BOMTable;
     job.UserDecalMap = TW_Data->UDMTable;
     job.PluginFileName = XYRS_FileName;

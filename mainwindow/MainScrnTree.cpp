@@ -343,11 +343,14 @@ int32_t TMainForm::CheckLineItemErrors() {
   } else if (!form->isVisible() && !LIErrorsIgnored) {
     ShowMessage(QStringLiteral("Total of ") + QString::number(count) +
                 QStringLiteral(" Line Item Errors Detected."));
-    form->show();
+    // A batch run opens no window: the message is all it says.
+    if (!MessageBatchMode())
+      form->show();
   }
   if (AbsentPartsFound && !IgnoreAbsentParts) {
     ShowMessage(QStringLiteral("Warning: Parts Marked Absent from Schematic, PCB or BOM."));
-    CallHook(MainTreeHooks.ShowPartSearch);
+    if (!MessageBatchMode())
+      CallHook(MainTreeHooks.ShowPartSearch);
   }
   return count;
 }

@@ -284,13 +284,13 @@ QString BackAnnotationDefaultName(const QString &netlistFileName) {
   const QString name = QFileInfo(netlistFileName).fileName();
   if (name.length() < 5)
     return QStringLiteral("*.upd");
-  QString result = name;
-  if (name.indexOf(QLatin1Char('.')) == name.length() - 4)
-    result = name.left(name.length() - 3) + QStringLiteral("upd");
-  // Writing under the netlist's own name would destroy it.
-  if (result.compare(name, Qt::CaseInsensitive) == 0)
-    result += QStringLiteral(".upd");
-  return result;
+  // "upd" in place of the extension, whatever its length; a name without
+  // one gets ".upd", so the netlist itself is never written over.
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0 || dot == name.length() - 1)
+    return name + QStringLiteral(".upd");
+  const QString result = name.left(dot + 1) + QStringLiteral("upd");
+  return result.compare(name, Qt::CaseInsensitive) == 0 ? name + QStringLiteral(".upd") : result;
 }
 
 void PADSNetlist1Click(QWidget *owner) {

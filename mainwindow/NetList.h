@@ -57,11 +57,13 @@ QString NetlistJobFileName(const QString &fileName);
 // table and names the job after it. Used while no job loader is hooked in.
 void LoadNetlistJob(const QString &fileName);
 
-// The netlist last chosen by File > Open PADs Netlist ("" before any).
+// The file last chosen by File > Open PADs Netlist or by the open dialog of
+// the parts-list or XYRS import ("" before any).
 extern QString LastNetlistFileName;
 // The default name (no folder) of the back-annotation file for the netlist
-// last read: a three-letter extension becomes "upd", a name shorter than
-// five characters gives "*.upd". Never the netlist's own name.
+// last read (or the last file an import's open dialog chose): its extension
+// becomes "upd", a name without one gets ".upd", a name shorter than five
+// characters gives "*.upd". Never the file's own name.
 QString BackAnnotationDefaultName(const QString &netlistFileName);
 
 // File > Open PADs Netlist: a new job from a netlist.

@@ -110,8 +110,9 @@ QString ReNumberErrorFileName() {
   return HomePath(THomeFile::ReNumberErrors);
 }
 
-TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,
-                                 TDataTable &table) {
+TReNumberResult ReNumberFromList(
+    const QString &listFileName, const QString &errorFileName, TDataTable &table,
+    const std::function<bool(const QStringList &deleted)> &confirmDeletes) {
   TReNumberResult r;
   const QStringList lines = ReadTextLines(listFileName);
   TErrorFile errors(errorFileName);
@@ -152,13 +153,20 @@ TReNumberResult ReNumberFromList(const QString &listFileName, const QString &err
     given.insert(newName, part);
   }
 
-  // A part the list left alone keeps its name unless a renumbered part took it.
+  // A part the list left alone keeps its name unless a renumbered part took
+  // it; then it is deleted, once the user agrees.
+  QStringList doomed;
   for (TPart &p : parts)
     if (!p.ReNumbered && given.contains(p.Name.toUpper())) {
       p.Deleted = true;
-      errors.Line(r, p.Name +
-                         QStringLiteral(" in BOM not ReNumbered but now in BOM. Must be deleted"));
+      doomed << p.Name;
     }
+  if (!doomed.isEmpty() && confirmDeletes && !confirmDeletes(doomed)) {
+    r.Cancelled = true;
+    return r;
+  }
+  for (const QString &name : doomed)
+    errors.Line(r, name + QStringLiteral(" in BOM not ReNumbered but now in BOM. Must be deleted"));
 
   TControlsHold hold(table);
   WriteParts(table, parts);
@@ -180,7 +188,17 @@ void ReNumber1Click(QWidget *owner) {
     if (listFile.isEmpty())
       return;
     const QString errorFile = ReNumberErrorFileName();
-    const TReNumberResult r = ReNumberFromList(listFile, errorFile, *TW_Data->BOMTable);
+    const auto confirm = [](const QStringList &deleted) {
+      return MessageDlg(QStringLiteral("The WAS/IS list gives designators the job already has "
+                                       "to other parts. These parts will be deleted: ") +
+                            deleted.join(QStringLiteral(", ")) +
+                            QStringLiteral("\nReNumber and delete them?"),
+                        TMsgDlgType::mtWarning, mbYes | mbNo, mbNo) == mrYes;
+    };
+    const TReNumberResult r =
+        ReNumberFromList(listFile, errorFile, *TW_Data->BOMTable, confirm);
+    if (r.Cancelled)
+      return;
     if (r.Changed)
       JobModified = true;
     if (r.Errors > 0) {

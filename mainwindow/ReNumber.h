@@ -4,6 +4,7 @@
 // given, so swaps and chains work.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 class TDataTable;
@@ -11,6 +12,7 @@ class TDataTable;
 struct TReNumberResult {
   int Errors = 0;
   bool Changed = false; // some part was renamed, restored or deleted
+  bool Cancelled = false; // the user kept the parts a run would delete
   QStringList ErrorLines;
 };
 
@@ -19,9 +21,12 @@ struct TReNumberResult {
 // part is touched; failing that raises EFCreateError. Designators are
 // matched without regard to letter case. A new name that is already given
 // to another part of the list, or that does not fit the designator field,
-// is refused and reported.
-TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,
-                                 TDataTable &table);
+// is refused and reported. A part that the list leaves alone but whose name
+// it gives to another part is deleted; before that, confirmDeletes (when
+// set) is asked with those names, and false leaves the table as it was.
+TReNumberResult ReNumberFromList(
+    const QString &listFileName, const QString &errorFileName, TDataTable &table,
+    const std::function<bool(const QStringList &deleted)> &confirmDeletes = {});
 
 // The error file of a run: ErrFile.TXT in the base folder's BOMs folder.
 QString ReNumberErrorFileName();

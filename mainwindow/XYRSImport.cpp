@@ -11,6 +11,8 @@
 #include "UtilRefDes.h"
 #include "UtilText.h"
 
+#include <cmath>
+
 namespace {
 
 QString Str(TDataTable &t, const char *field) {
@@ -40,6 +42,27 @@ TNumber TakeNumber(const QString &text) {
   n.Valid = IsFloatStr(text);
   n.Shown = n.Valid ? text : QStringLiteral("Invalid");
   return n;
+}
+
+bool OutOfRange(double value) {
+  return std::abs(value) > double(XYRSValueLimit);
+}
+
+// "X 99999999999, Rotation -400000000" for the numbers of a line beyond the
+// limit; empty when all are within.
+QString OutOfRangeValues(const TNumber &x, const TNumber &y, const TNumber &rot) {
+  QStringList found;
+  const std::pair<const char *, const TNumber *> numbers[] = {{"X", &x}, {"Y", &y}, {"Rotation", &rot}};
+  for (const auto &[name, n] : numbers)
+    if (n->Valid && OutOfRange(n->Shown.toDouble()))
+      found << QLatin1String(name) + QLatin1Char(' ') + n->Shown;
+  return found.join(QStringLiteral(", "));
+}
+
+QString OutOfRangeNote(const QString &values) {
+  return QStringLiteral("Above Line Contains a Value Out of Range (more than %1), Line Ignored: ")
+             .arg(XYRSValueLimit) +
+         values;
 }
 
 // Gives the table back its index on every path out of the read.
@@ -180,6 +203,15 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
         ++r.TooLong;
         continue;
       }
+      // The job could not hold it (nor read it back): the line is left out
+      // before anything is taken from it.
+      if (const QString values = OutOfRangeValues(x, y, rot); !values.isEmpty()) {
+        log.Line(echo);
+        log.Line(OutOfRangeNote(values));
+        log.Line();
+        ++r.OutOfRange;
+        continue;
+      }
       ++r.Accepted;
       log.Write(echo);
       if (!LocateRefDes(t, line.RefDes)) {
@@ -201,9 +233,24 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       const int32_t inX = x.Value, inY = y.Value, inRot = rot.Value;
       if (package == Unassigned)
         package = Str(t, "Package");
-      if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned)
-        ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value, rot.Value,
-                            side);
+      bool aligned = true;
+      if (job.AlignmentOn && !package.isEmpty() && UpperCaseAscii(package) != Unassigned) {
+        try {
+          ApplyDecalAlignment(line.Decal + QLatin1Char('@') + package, x.Value, y.Value,
+                              rot.Value, side);
+        } catch (const EIntOverflow &) {
+          aligned = false;
+        }
+      }
+      if (!aligned || OutOfRange(x.Value) || OutOfRange(y.Value)) {
+        log.Line(OutOfRangeNote(QStringLiteral("X %1, Y %2 after the decal alignment")
+                                    .arg(x.Value)
+                                    .arg(y.Value)));
+        log.Line();
+        --r.Accepted;
+        ++r.OutOfRange;
+        continue;
+      }
       const QString placed = MarkPlacedFromXYRS(Str(t, "Placed"));
       const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
       if (t.FieldByName(QStringLiteral("Status")).AsInteger() != 0) {
@@ -250,11 +297,17 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     log.Line(QStringLiteral("   %1 Lines Ignored: Reference Designator Too Long").arg(r.TooLong));
     r.BadInput = true;
   }
+  if (r.OutOfRange > 0) {
+    log.Line(QStringLiteral("   %1 Lines Ignored: Value Out of Range (more than %2)")
+                 .arg(r.OutOfRange)
+                 .arg(XYRSValueLimit));
+    r.BadInput = true;
+  }
   if (PluginErrorLogExists()) {
     for (const QString &w : ReadPluginErrorLog())
       log.Line(w);
     r.BadInput = true;
-  } else if (r.TooLong == 0) {
+  } else if (r.TooLong == 0 && r.OutOfRange == 0) {
     log.Line(QStringLiteral("   No Input File Errors"));
   }
   DeletePluginErrorLog();
@@ -279,7 +332,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
 
   if (r.Failed)
     ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
-  if (r.Accepted > 0 || r.TooLong > 0) {
+  if (r.Accepted > 0 || r.TooLong > 0 || r.OutOfRange > 0) {
     if (r.MultipleAssignments)
       ShowMessage(QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."));
     if (r.UnknownRefDes)

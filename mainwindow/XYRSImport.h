@@ -18,6 +18,11 @@ struct TXYRSLine {
 };
 TXYRSLine TakeXYRSLine(const QString &text);
 
+// The largest coordinate or rotation an XYRS line may give, either sign:
+// the job reads a number of ten or more characters back as 0, and no board
+// is 2.5 km wide. A line with a larger one is left out and logged.
+constexpr int32_t XYRSValueLimit = 99999999;
+
 // A rotation in whole degrees brought into 0 to 359.
 int32_t NormalizeRotation(int32_t degrees);
 
@@ -48,6 +53,7 @@ struct TXYRSResult {
   int Accepted = 0;
   int Missing = 0;
   int TooLong = 0; // lines skipped: designator longer than the table's field
+  int OutOfRange = 0; // lines skipped: a value beyond XYRSValueLimit
   bool UnknownRefDes = false;
   bool MultipleAssignments = false;
   bool BadInput = false;

@@ -1,5 +1,7 @@
-// Exports of the Fenwold parts-list plug-in; SetFile answers its version.
+// Exports of the Fenwold parts-list plug-in; SetFile answers its version. A
+// file with a comma-separated header line is refused line by line.
 #include "FenwoldConvert.h"
 #include "PluginExports.h"
 
-TARNWICK_READER_PLUGIN(Fenwold::Convert, u"USER CANCELED", u"0.1", UtilDll::TOpenFailure::Fail)
+TARNWICK_READER_PLUGIN(Fenwold::Convert, u"USER CANCELED", u"0.1", UtilDll::TOpenFailure::Fail,
+                       Fenwold::IsCommaHeader, Fenwold::ConvertInCommaFile)

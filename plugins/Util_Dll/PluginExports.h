@@ -2,14 +2,16 @@
 // Defines a plug-in's SetFile and GetStr over one TPluginReader. Nothing is
 // thrown across the library boundary: a failure returns nullptr and leaves
 // its reason in the error hand-over file. openFailure says what an input
-// file that cannot be read gives.
+// file that cannot be read gives; the optional last two arguments are the
+// TPluginReader's marksFile and markedConverter.
 #include "PluginAbi.h"
 #include "Util_Dll.h"
 
-#define TARNWICK_READER_PLUGIN(converter, idleText, setFileResult, openFailure)                    \
+#define TARNWICK_READER_PLUGIN(converter, idleText, setFileResult, openFailure, ...)               \
   namespace {                                                                                      \
   UtilDll::TPluginReader &Reader() {                                                               \
-    static UtilDll::TPluginReader reader(converter, idleText, openFailure);                        \
+    static UtilDll::TPluginReader reader(converter, idleText,                                      \
+                                         openFailure __VA_OPT__(, ) __VA_ARGS__);                  \
     return reader;                                                                                 \
   }                                                                                                \
   }                                                                                                \

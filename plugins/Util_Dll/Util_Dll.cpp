@@ -292,6 +292,13 @@ bool TPluginReader::Open() {
   content_ = DecodeFileBytes(bytes);
   pos_ = 0;
   opened_ = true;
+  marked_ = false;
+  if (marksFile_ && markedConverter_) {
+    Text line;
+    while (!marked_ && NextLine(line))
+      marked_ = marksFile_(CtrlToSpace(line));
+    pos_ = 0;
+  }
   return true;
 }
 
@@ -310,6 +317,7 @@ bool TPluginReader::NextLine(Text &line) {
 
 void TPluginReader::Finish() {
   opened_ = false;
+  marked_ = false;
   content_.clear();
   pos_ = 0;
   fileName_.clear();
@@ -330,10 +338,13 @@ const char16_t *TPluginReader::GetStr() {
   }
   result_.clear();
   Text line;
+  const TConverter &convert = marked_ ? markedConverter_ : converter_;
   while (result_.empty() && NextLine(line)) {
     Text error;
-    switch (converter_(CtrlToSpace(line), result_, error)) {
+    switch (convert(CtrlToSpace(line), result_, error)) {
     case TConvert::Accept:
+      if (!error.empty())
+        ReportError(error);
       break;
     case TConvert::Refuse:
       result_.clear();

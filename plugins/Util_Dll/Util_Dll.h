@@ -46,9 +46,13 @@ std::string BaseFolder();
 // Appends one line to the plug-in error hand-over file of the base folder.
 void ReportError(const Text &message);
 
-// Outcome of converting one input line.
+// Outcome of converting one input line. An accepted line may come with a
+// warning in error, which goes to the error hand-over file.
 enum class TConvert { Accept, Refuse, Fail };
 using TConverter = std::function<TConvert(const Text &line, Text &out, Text &error)>;
+// Whether one line (control characters already blanks) marks the whole
+// file as one the converter does not read.
+using TLineTest = std::function<bool(const Text &line)>;
 
 // What GetStr gives for an input file that cannot be read: a failure
 // (nullptr, the reason in the hand-over file), or the end of the input.
@@ -59,10 +63,14 @@ enum class TOpenFailure { Fail, EndOfInput };
 // then the idle text until SetFile names a file again.
 class TPluginReader {
 public:
+  // A file with a line that marksFile accepts is read through
+  // markedConverter instead, every line of it.
   TPluginReader(TConverter converter, Text idleResult,
-                TOpenFailure openFailure = TOpenFailure::Fail)
+                TOpenFailure openFailure = TOpenFailure::Fail, TLineTest marksFile = {},
+                TConverter markedConverter = {})
       : converter_(std::move(converter)), idle_(std::move(idleResult)),
-        openFailure_(openFailure) {}
+        openFailure_(openFailure), marksFile_(std::move(marksFile)),
+        markedConverter_(std::move(markedConverter)) {}
 
   void SetFile(const char16_t *path);
   // nullptr when the input cannot be read or a line fails to convert; the
@@ -77,8 +85,11 @@ private:
   TConverter converter_;
   Text idle_;
   TOpenFailure openFailure_;
+  TLineTest marksFile_;
+  TConverter markedConverter_;
   Text fileName_;
   bool opened_ = false;
+  bool marked_ = false;
   Text content_;
   size_t pos_ = 0;
   Text result_;

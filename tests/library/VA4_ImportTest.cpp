@@ -120,6 +120,9 @@ TEST_F(VA4_ImportTest, CopyTakesEveryComponentPartAndWritesCleanNumbersBack) {
   EXPECT_EQ(result.Rows, 39); // 38 sample parts and AB-12; the parts list is not a component
   EXPECT_EQ(result.Duplicates, 1);
   EXPECT_EQ(result.WriteBackFailures, 0);
+  // Another part has the clean number: this one keeps its own.
+  EXPECT_EQ(result.WriteBackClashes, 1);
+  EXPECT_EQ(result.FirstClash, "  ab-12 ");
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 39);
 
   const TMRPRow r = Row("100-0001");
@@ -136,9 +139,38 @@ TEST_F(VA4_ImportTest, CopyTakesEveryComponentPartAndWritesCleanNumbersBack) {
   EXPECT_EQ(ab.OldPartNum, "X-9");
   EXPECT_EQ(
       data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(),
-      "AB-12");
+      "  ab-12 ");
   EXPECT_FALSE(data_.PNTable->Active());
   EXPECT_FALSE(data_.PNTable->Filtered());
+}
+
+// Writing clean numbers back never gives two parts one number: the first
+// part to take a number keeps it, every later one keeps its own as stored,
+// and the user is told.
+TEST_F(VA4_ImportTest, AWriteBackThatWouldGiveTwoPartsOneNumberIsReported) {
+  Sql("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) VALUES "
+      "(100, 'QV', 'DUP-0001', 'FIRST', '', ''),"
+      "(101, 'QV', 'dup-0001', 'SECOND', '', ''),"
+      "(102, 'QV', ' new-7', 'CLEANED', '', ''),"
+      "(103, 'QV', 'New-7', 'CLEANED TOO', '', '')");
+  Connect();
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.SynctoPV();
+  const auto number = [this](int id) {
+    return data_.PV6Connection
+        .QueryValue(QStringLiteral("SELECT PNPartNumber FROM PN WHERE PNID = %1").arg(id))
+        .toString();
+  };
+  EXPECT_EQ(number(100), "DUP-0001");
+  EXPECT_EQ(number(101), "dup-0001");
+  EXPECT_EQ(number(102), "NEW-7");
+  EXPECT_EQ(number(103), "New-7");
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Part numbers not written back to the P&V Database, another part already "
+                        "has the number: 2\ndup-0001 (DUP-0001)"});
+  EXPECT_EQ(Row("DUP-0001").Desc, "FIRST");
+  EXPECT_EQ(Row("NEW-7").Desc, "CLEANED");
 }
 
 // A part number longer than the table's field is not cut (cut, it would

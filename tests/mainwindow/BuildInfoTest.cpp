@@ -125,6 +125,33 @@ TEST_F(BuildInfoTest, LettersInTheBoardCountKeepTheWindowOpen) {
 }
 
 
+// A count typed and refused shows no totals: those of the count before
+// would read as its own. The counts per board stay.
+TEST_F(BuildInfoTest, ARefusedBoardCountShowsNoTotalsOfTheCountBefore) {
+  TMainForm main;
+  MixedJob();
+  main.RefreshTree();
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const auto type = [this](const char *count) {
+    form_->BrdCount->setFocus();
+    form_->BrdCount->selectAll();
+    QTest::keyClicks(form_->BrdCount, QString::fromLatin1(count));
+    QTest::keyClick(form_->BrdCount, Qt::Key_Return);
+  };
+  type("5");
+  const QStringList five = Shown();
+  EXPECT_EQ(five.mid(7), (QStringList{"15", "10", "15"}));
+  type("abc");
+  const QStringList refused = Shown();
+  EXPECT_EQ(refused.mid(0, 7), five.mid(0, 7));
+  EXPECT_EQ(refused.mid(7), (QStringList{"", "", ""}));
+  type("2");
+  EXPECT_EQ(Shown().mid(7), (QStringList{"6", "4", "6"}));
+  form_->BrdCount->setText("1");
+  form_->close();
+}
+
 TEST_F(BuildInfoTest, ARefusedBoardCountSaysWhyInTheWordsOfWhatOpenedTheWindow) {
   MixedJob();
   // Typed as a user would, then OK clicked; the count mended, OK again.

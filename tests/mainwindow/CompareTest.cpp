@@ -282,6 +282,27 @@ TEST_F(CompareEngineTest, DesignInputComparesValuesNewAndMissingPartsOnly) {
   EXPECT_EQ(Field("R1", "SCH_Part"), "True");
 }
 
+// A netlist or a parts list holds no placement: its merge keeps every
+// placed part where it is, whatever the boxes say.
+TEST_F(CompareEngineTest, DesignInputMergeNeverOverwritesPlacements) {
+  Add(Was(), {.Ref = "U1", .Sch = "OPA356", .X = 1250, .Y = -300, .Rot = 90, .InX = 1240,
+              .InY = -310, .InRot = 270, .Side = "B", .Placed = "P"});
+  Add(Now(), {.Ref = "U1", .PartNum = "UNASSIGNED", .Sch = "OPA357", .X = 0, .Y = 0, .Rot = 0,
+              .InX = 0, .InY = 0, .InRot = 0, .Side = "T", .Placed = "U"});
+  TCompareOptions o;
+  o.DesignInput = true;
+  o.Merge = true;
+  o.IgnoreXYRS = false;
+  o.IgnoreMiscData = false;
+  Run(o);
+  EXPECT_EQ(Field("U1", "SCH_Value"), "OPA357");
+  for (const auto &[field, kept] : {std::pair{"XLocation", "1250"}, {"YLocation", "-300"},
+                                    {"Rotation", "90"}, {"InXLocation", "1240"},
+                                    {"InYLocation", "-310"}, {"InRotation", "270"},
+                                    {"Side", "B"}, {"Placed", "P"}})
+    EXPECT_EQ(Field("U1", field), kept) << field;
+}
+
 TEST_F(CompareEngineTest, JobInputMergeOfAChangedValueKeepsANumberOnlyWhenItHasOne) {
   struct {
     QString InputPartNum, PartNum, BomValue;
@@ -435,6 +456,57 @@ TEST_F(CompareFormTest, PreparingTakesTheKindFromTheExtension) {
   form_->CompareNowFile->setText("x.qzv");
   QTest::mouseDClick(form_->CompareNowFile, Qt::LeftButton);
   EXPECT_TRUE(form_->ReadQZVBtn->isChecked());
+}
+
+// A name typed into the field is prepared as a chosen one once the field is
+// left, or at once when Compare is pressed: kind, "Ignore XYRS" and a
+// "Merge Input Data" left from the last input.
+TEST_F(CompareFormTest, ATypedInputIsPreparedAsAChosenOne) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const QString job = home_.File("in/other.qzv");
+  QDir().mkpath(home_.File("in"));
+  QStringList attached;
+  WriteJobFile(job, Now(), attached);
+  answer_ = job;
+  QTest::mouseClick(form_->CompareNowFileBtn, Qt::LeftButton);
+  EXPECT_TRUE(form_->ReadQZVBtn->isChecked());
+  QTest::mouseClick(form_->Merge, Qt::LeftButton);
+  ASSERT_TRUE(form_->Merge->isChecked());
+
+  struct {
+    const char *how, *file;
+    std::function<void()> leave;
+  } const ways[]{
+      {"Tab", "in/board.net", [this] { QTest::keyClick(form_->CompareNowFile, Qt::Key_Tab); }},
+      {"a click on a box", "in/board2.asc",
+       [this] { QTest::mouseClick(form_->IgnoreDesc, Qt::LeftButton); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.how);
+    form_->Merge->setChecked(true);
+    form_->ReadQZVBtn->setChecked(true);
+    form_->IgnoreXYRS->setChecked(false);
+    form_->CompareNowFile->setFocus();
+    form_->CompareNowFile->selectAll();
+    QTest::keyClick(form_->CompareNowFile, Qt::Key_Delete);
+    QTest::keyClicks(form_->CompareNowFile, home_.File(way.file));
+    way.leave();
+    EXPECT_TRUE(form_->ReadASCBtn->isChecked());
+    EXPECT_TRUE(form_->IgnoreXYRS->isChecked());
+    EXPECT_FALSE(form_->Merge->isChecked());
+  }
+  // The box the user checks after leaving the field stays checked.
+  EXPECT_TRUE(form_->IgnoreDesc->isChecked());
+
+  // Typed and compared at once: prepared before the compare.
+  form_->Merge->setChecked(true);
+  form_->ReadQZVBtn->setChecked(true);
+  form_->CompareNowFile->setText(home_.File("in/missing.asc"));
+  QTest::mouseClick(form_->CompareButton, Qt::LeftButton);
+  EXPECT_TRUE(form_->ReadASCBtn->isChecked());
+  EXPECT_FALSE(form_->Merge->isChecked());
+  form_->close();
 }
 
 TEST_F(CompareFormTest, CompareListsAndWritesReportsThatOpenOnDoubleClick) {

@@ -52,6 +52,15 @@ protected:
     return QString::fromUtf8(TestSupport::ReadAll(base_.filePath("Data/Log_StartUp.txt")));
   }
 
+  // The "Tarnwick:" lines the run printed (its messages).
+  QStringList Said() const {
+    QStringList said;
+    for (const QString &line : stderr_.split(QLatin1Char('\n')))
+      if (line.startsWith(QStringLiteral("Tarnwick: ")))
+        said << line;
+    return said;
+  }
+
   QTemporaryDir base_, runtime_, jobs_;
   QString job_;
   QString stderr_;
@@ -91,6 +100,54 @@ TEST_F(CsvBatchTest, ABatchRunIsNoStart) {
     ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/CSV")}), 0) << stderr_.toStdString();
   const QStringList lines = ReadTextLines(ini);
   EXPECT_TRUE(lines.contains(QStringLiteral("StartUpCount=0"))) << lines.join('|').toStdString();
+}
+
+// On a base folder that scripts/install-home filled, as a user would run
+// it: a comma-separated bill named .qzv is no job (one message, status 1,
+// no bill); a job with parts marked absent gets its bill and says so once.
+TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.path(), &output)) << output.toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const auto run = [&](const QString &job) {
+    QProcess process;
+    env.insert("TARNWICK_HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(jobs_.path());
+    process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), {job, QStringLiteral("/CSV")});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished(10000);
+      return -1;
+    }
+    stderr_ = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  };
+  // The first start after the installation finishes it.
+  ASSERT_EQ(run(QStringLiteral("BOARD.QZV")), 0) << stderr_.toStdString();
+
+  const QString csv = jobs_.filePath("text.qzv");
+  TestSupport::WriteAll(csv, "Item,Qty,Reference(s),Value,LibPart,Footprint\r\n"
+                             "1,2,\"C1, C2\",0.1uF,Device:C_Small,Capacitor_SMD:C_0603\r\n"
+                             "2,1,R1,10K,Device:R_Small,Resistor_SMD:R_0603_1608Metric\r\n");
+  const QByteArray before = TestSupport::ReadAll(csv);
+  EXPECT_EQ(run(QStringLiteral("text.qzv")), 1);
+  EXPECT_EQ(Said(), QStringList{QStringLiteral("Tarnwick: Bad or Empty File Detected.")})
+      << stderr_.toStdString();
+  EXPECT_FALSE(QFile::exists(jobs_.filePath("text.csv")));
+  EXPECT_EQ(TestSupport::ReadAll(csv), before);
+
+  // C2 of this job is marked absent from the PCB.
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.0.qzv"), jobs_.filePath("old.qzv")));
+  EXPECT_EQ(run(QStringLiteral("old.qzv")), 0) << stderr_.toStdString();
+  EXPECT_EQ(Said(), QStringList{QStringLiteral(
+                        "Tarnwick: Warning: Parts Marked Absent from Schematic, PCB or BOM.")})
+      << stderr_.toStdString();
+  EXPECT_TRUE(QFile::exists(jobs_.filePath("old.csv")));
 }
 
 } // namespace

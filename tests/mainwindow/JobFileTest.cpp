@@ -1181,6 +1181,11 @@ TEST_F(JobFileTest, FilesThatAreNoJobSayItOnceAndLoseNothing) {
   QByteArray binary;
   for (int i = 0; i < 40000; ++i)
     binary += char((i * 37) % 256);
+  // Text without NUL bytes and without a version line, no line of it a part
+  // line: every designator without letters.
+  QByteArray junk;
+  for (int i = 0; i < 2744; ++i)
+    junk += "#### ~~~~~~~~ !!!!!!!! " + QByteArray::number(i) + "\r\n";
   struct TCase {
     const char *name;
     QByteArray bytes;
@@ -1188,6 +1193,13 @@ TEST_F(JobFileTest, FilesThatAreNoJobSayItOnceAndLoseNothing) {
       {"binary with NUL bytes", binary},
       {"a version line and no parts section",
        "*VERSION=0.56\r\nthis line is longer than twenty characters\r\n"},
+      {"text with no part line", junk},
+      // A comma-separated bill: its fields are no designator and numbers.
+      {"a comma-separated bill",
+       "Item,Qty,Reference(s),Value,LibPart,Footprint\r\n"
+       "1,2,\"C1, C2\",0.1uF,Device:C_Small,Capacitor_SMD:C_0603_1608Metric\r\n"
+       "R1 R2 R3, 10K resistor network, 0603\r\n"
+       "\"U1\",\"OPA356ADBVR\",\"SOT-23-5\",\"Texas Instruments\"\r\n"},
   };
   for (const TCase &c : refused) {
     SCOPED_TRACE(c.name);
@@ -1206,17 +1218,16 @@ TEST_F(JobFileTest, FilesThatAreNoJobSayItOnceAndLoseNothing) {
     EXPECT_EQ(JobFileName, QStringLiteral("open.qzv"));
   }
 
-  // Text without NUL bytes and without a version line: every line a part
-  // whose designator has no letters.
-  QByteArray text;
-  for (int i = 0; i < 2744; ++i)
-    text += "#### ~~~~~~~~ !!!!!!!! " + QByteArray::number(i) + "\r\n";
+  // One part line among the junk makes it an old job: the rest is dropped
+  // and said.
   const QString path = home.File(QStringLiteral("junk.txt"));
-  TestSupport::WriteAll(path, text);
+  TestSupport::WriteAll(path, "R1             100 200 90 T T T T T \"pn-1\"   \"10k\"   \"10k\"   "
+                              "\"r0603\"   RES 10K\r\n" +
+                                  junk);
   TMessageRecorder messages;
   QStringList list;
   EXPECT_TRUE(ReadJobFile(path, Bom(), list));
-  EXPECT_EQ(Bom().RecordCount(), 0);
+  EXPECT_EQ(Bom().RecordCount(), 1);
   EXPECT_EQ(messages.Texts(),
             QStringList{QStringLiteral("Deleting 2744 Part(s). Bad Reference Designators.\n"
                                        "Errors in .QZV file. See ") +

@@ -144,6 +144,36 @@ TEST_F(KiCadViewerTest, EditDialogReadsTheFileAndAddsItBelow) {
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
+// A board of an older KiCad keeps its parts in module lists, which the
+// viewer does not read: it says that no footprint list was found.
+TEST_F(KiCadViewerTest, ABoardWithoutFootprintListsIsSaid) {
+  const QString old = Write("old.kicad_pcb", R"((kicad_pcb (version 20171130) (host pcbnew 5.1.9)
+  (module Resistor_SMD:R_0603 (layer F.Cu) (at 100 50) (fp_text reference R1 (at 0 0) (layer F.SilkS)))
+  (module Resistor_SMD:R_0603 (layer F.Cu) (at 110 50) (fp_text reference R2 (at 0 0) (layer F.SilkS)))
+))");
+  const QString empty = Write("empty.kicad_pcb", "(kicad_pcb (version 20241229) (generator \"pcbnew\"))");
+  const struct {
+    QString file;
+    QString message;
+  } cases[] = {
+      {old, "KiCad board \"" + old +
+                "\": no footprint list was found; no part is listed. Its 2 parts are in module "
+                "lists, as an older KiCad writes them: open and save the board in a newer KiCad "
+                "to list them."},
+      {empty, "KiCad board \"" + empty + "\": no footprint list was found; no part is listed."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    messages_.Clear();
+    answers_ << c.file;
+    ClickEditDialog();
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(messages_.Texts()[0], c.message);
+    EXPECT_TRUE(KiCadParts.isEmpty());
+  }
+}
+
 TEST_F(KiCadViewerTest, UnreadableFileIsAMessageAndAppendsNothing) {
   answers_ << dir_.filePath("missing.kicad_pcb");
   ClickEditDialog();

@@ -371,6 +371,10 @@ TEST_F(TextExportTest, BackAnnotationNamedAfterTheNetlistRead) {
     QString Name;
   } cases[] = {{netFolder + QStringLiteral("/NET1.asc"), netFolder, QStringLiteral("NET1.upd")},
                {netFolder + QStringLiteral("/NETLIST"), netFolder, QStringLiteral("NETLIST.upd")},
+               {netFolder + QStringLiteral("/x.fpc.net"), netFolder, QStringLiteral("x.fpc.upd")},
+               {netFolder + QStringLiteral("/parts.list"), netFolder, QStringLiteral("parts.upd")},
+               {netFolder + QStringLiteral("/board.upd"), netFolder,
+                QStringLiteral("board.upd.upd")},
                {QString(), home_.File("Default"), QStringLiteral("*.upd")}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name.toStdString());

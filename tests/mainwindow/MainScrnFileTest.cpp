@@ -252,6 +252,26 @@ TEST_F(FileMenuTest, TheViewHasTheJobsExtentsBeforeTheAbsentPartsWarning) {
   MainTreeHooks.ShowPartSearch = previousSearch;
 }
 
+// A batch run (/CSV) says that parts are marked absent, and opens neither
+// the part search with its report nor the line-item errors window.
+TEST_F(FileMenuTest, ABatchRunOpensNoWindowForAbsentParts) {
+  TMessageRecorder messages;
+  IgnoreAbsentParts = false;
+  int searches = 0;
+  const auto previousSearch = MainTreeHooks.ShowPartSearch;
+  MainTreeHooks.ShowPartSearch = [&searches] { ++searches; };
+  SetMessageBatchMode(true);
+  form->LoadJob(MakeJob("batch.qzv", "R1")); // a part in no schematic, PCB or BOM
+  SetMessageBatchMode(false);
+  EXPECT_TRUE(
+      messages.Texts().contains("Warning: Parts Marked Absent from Schematic, PCB or BOM."));
+  EXPECT_EQ(searches, 0);
+  // Not in batch: the part search comes.
+  form->LoadJob(MakeJob("user.qzv", "R1"));
+  EXPECT_EQ(searches, 1);
+  MainTreeHooks.ShowPartSearch = previousSearch;
+}
+
 TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
   QDir().mkpath(home.File("AttachedFiles"));
   TestSupport::WriteAll(home.File("AttachedFiles/notes.txt"), "working copy");
@@ -451,6 +471,16 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   form->SaveBtnClick();
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
+
+  // The caption and the recent list name the job, not the netlist.
+  const QString fpc = home.File("x.fpc.net");
+  TestSupport::WriteAll(fpc, "netlist");
+  JobModified = false;
+  form->LoadJob(fpc);
+  EXPECT_EQ(JobFileName, home.File("x.fpc.QZV"));
+  EXPECT_EQ(form->windowTitle(), CaptionPrefix + home.File("x.fpc.QZV"));
+  EXPECT_EQ(form->RecentFiles().value(0), home.File("x.fpc.QZV"));
+  EXPECT_FALSE(form->RecentFiles().contains(fpc));
 }
 
 // The part-type map a job keeps is the one in use: the one a job brought,

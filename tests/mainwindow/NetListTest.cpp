@@ -336,7 +336,7 @@ TEST_F(NetListTest, FileNamesOfANetlist) {
   } cases[] = {
       {"/x/NET1.asc", "NET1.upd"}, {"/x/NET1.upd", "NET1.upd.upd"},
       {"/x/NETLIST", "NETLIST.upd"}, {"/x/a.b", "*.upd"},
-      {"/x/board.netx", "board.netx.upd"},
+      {"/x/board.netx", "board.upd"}, {"/x/x.fpc.net", "x.fpc.upd"}, {"/x/.net", "*.upd"},
   };
   for (const TCase &c : cases)
     EXPECT_EQ(BackAnnotationDefaultName(QString::fromLatin1(c.input)), QString::fromLatin1(c.result))
@@ -526,6 +526,36 @@ TEST_F(ReNumberTest, FullWidthDesignatorsStayWhole) {
   EXPECT_EQ(PartNumOf(QStringLiteral("RN9876543210")), QStringLiteral("C"));
   EXPECT_EQ(PartNumOf(QStringLiteral("RN2")), QStringLiteral("A"));
   EXPECT_EQ(PartNumOf(QStringLiteral("RX1234567890")), QStringLiteral("B"));
+}
+
+// A list that gives a part's name to another part deletes that part: the
+// command says which before it runs, and No leaves the job as it was.
+TEST_F(ReNumberTest, CommandAsksBeforeItDeletesAPartWhoseNameIsGiven) {
+  for (const char *ref : {"R1", "R5", "C1"})
+    AddPart(QString::fromLatin1(ref), QStringLiteral("PN-") + QString::fromLatin1(ref));
+  QWidget owner;
+  const QString question = QStringLiteral(
+      "The WAS/IS list gives designators the job already has to other parts. These parts will "
+      "be deleted: R5\nReNumber and delete them?");
+  TMessageRecorder messages;
+  answers_ << Write(QStringLiteral("list.txt"), "R1 R5\nC1 C2\n");
+  messages.QueueAnswer(mrNo);
+  ReNumber1Click(&owner);
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Texts(), QStringList{question});
+  EXPECT_EQ(messages.Messages()[0].Type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"C1", "R1", "R5"}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R5")), QStringLiteral("PN-R5"));
+  EXPECT_FALSE(JobModified);
+
+  messages.Clear();
+  answers_ << Write(QStringLiteral("list.txt"), "R1 R5\nC1 C2\n");
+  messages.QueueAnswer(mrYes);
+  ReNumber1Click(&owner);
+  EXPECT_EQ(messages.Texts(), QStringList({question, QStringLiteral("1 Errors Detected.")}));
+  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"C2", "R5"}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R5")), QStringLiteral("PN-R1"));
+  EXPECT_TRUE(JobModified);
 }
 
 TEST_F(ReNumberTest, CommandReportsAndRefreshes) {

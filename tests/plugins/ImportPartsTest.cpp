@@ -528,3 +528,56 @@ TEST_F(ImportPartsTest, CommaSeparatedListsThroughFenwoldAreRefusedWhole) {
                                 QStringLiteral(" Lines Ignored: Bad Reference Designator")));
   }
 }
+
+// Comma-separated bills whose first field fills the designator columns, or
+// that a header marks: through the fixed-column plug-in nothing is taken,
+// the user is told why, and the job is as it was. A fixed-column list with a
+// decal longer than its columns is read, and each cut is in the log.
+TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");
+  const QByteArray bills[] = {
+      // Part numbers of eleven characters first.
+      "2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna\r\n"
+      "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp\r\n",
+      // A header whose first name holds a blank; a line alone in the layout.
+      "Manufacturer Part Number,Quantity,Designators,Description\r\n"
+      "RC0603FR-0710KL,1,R1,Resistor\r\n"
+      "C7         100N             C0603\r\n",
+  };
+  for (const QByteArray &bill : bills) {
+    SCOPED_TRACE(bill.toStdString());
+    tables_.Bom->EmptyTable();
+    tables_.AddPart(QStringLiteral("R1"), QStringLiteral("1K"), QStringLiteral("PN"),
+                    QStringLiteral("0805"));
+    opened_.clear();
+    TMessageRecorder messages;
+    const TPartsListResult r = ImportPartsList(Input(bill), job_);
+    EXPECT_EQ(messages.Texts(), QStringList{NoLineInLayout});
+    EXPECT_EQ(r.Accepted, 0);
+    EXPECT_EQ(r.BadRefDes, r.Read);
+    EXPECT_GE(r.Read, 2);
+    EXPECT_EQ(tables_.Count(), 1);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+              QStringLiteral("1K"));
+    EXPECT_EQ(opened_, QStringList{r.LogFileName});
+  }
+
+  tables_.Bom->EmptyTable();
+  TMessageRecorder messages;
+  const TPartsListResult r =
+      ImportPartsList(Input("D3         WS2812B          LED_WS2812B_PLCC4_5.0x5.0mm_P3.2mm\r\n"
+                            "D4         WS2812B          LED_WS2812B_PLCC4\r\n"),
+                      job_);
+  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(tables_.Field(QStringLiteral("D3"), QStringLiteral("PCBDecal")),
+            QStringLiteral("LED_WS2812B_PLCC4_5.0X5.0MM_P3."));
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  const QString log = Log(r);
+  EXPECT_TRUE(log.contains(QStringLiteral(
+      "D3: decal LED_WS2812B_PLCC4_5.0x5.0mm_P3.2mm cut to 31 characters: "
+      "LED_WS2812B_PLCC4_5.0X5.0MM_P3.")))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("D4: decal")));
+}

@@ -154,6 +154,33 @@ TEST_F(InstalledImportsTest, ConfiguredXYRSProcessorIsUsedAndSaved) {
   EXPECT_EQ(XYRS_FileName, QStringLiteral("XYRS_Test"));
 }
 
+// The back-annotation export suggests the name of the last file an open
+// dialog chose, the parts-list and XYRS imports included, with "upd" in
+// place of its extension.
+TEST_F(InstalledImportsTest, BackAnnotationIsNamedAfterTheLastFileChosen) {
+  EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Fenwold"));
+  EnterPlugin(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
+  const struct {
+    const char *command, *file;
+    QByteArray bytes;
+    const char *suggested;
+  } steps[] = {
+      {"PartsList1", "board.parts.txt", FenwoldList, "board.parts.upd"},
+      {"XYRotSide1", "place.xy", "R12 100 200 90 BOTTOM\r\n", "place.upd"},
+  };
+  TMessageRecorder messages;
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.command);
+    answers_ << Input(QString::fromLatin1(step.file), step.bytes);
+    Trigger(step.command);
+    answers_ << QString(); // the export's dialog: cancelled
+    Trigger("OrCadUPD1");
+    EXPECT_EQ(asked_.back().Title, QStringLiteral("Select .UPD File for Output"));
+    EXPECT_EQ(asked_.back().FileName, QString::fromLatin1(step.suggested));
+    EXPECT_EQ(asked_.back().Folder, RemoveBackslash(HomePath(THomeFile::BOMsDir)));
+  }
+}
+
 TEST_F(InstalledImportsTest, ReNumberWritesItsErrorsIntoBOMs) {
   EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Fenwold"));
   answers_ << Input(QStringLiteral("board.txt"), FenwoldList);

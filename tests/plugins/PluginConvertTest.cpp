@@ -63,21 +63,78 @@ TEST(Fenwold, ConvertsFixedColumns) {
             });
 }
 
-// A comma-separated line is no fixed-column line: it goes on with its
-// whole designator columns quoted, for the import to refuse and log.
-TEST(Fenwold, PassesCommaSeparatedLinesOnWithTheirWholeDesignatorColumns) {
-  const struct {
-    const char *line, *designator;
-  } rows[] = {
-      {"\"C1\",\"100uF\"", "\"\"\"C1\"\",\"\"100UF\""},
-      {"1,2,\"C1, C2\",0.1uF,Device:C_Small", "\"1,2,\"\"C1, C2\""},
-      {"Item,Qty,Reference(s),Value", "\"ITEM,QTY,RE\""},
+// A line of a comma-separated list is no fixed-column line, wherever its
+// commas stand: it goes on whole, quoted, as its designator, for the import
+// to refuse and log.
+TEST(Fenwold, PassesCommaSeparatedLinesOnWholeForTheImportToRefuse) {
+  const char *rows[] = {
+      "\"C1\",\"100uF\"",
+      "1,2,\"C1, C2\",0.1uF,Device:C_Small",
+      "Item,Qty,Reference(s),Value",
+      // A part number of eleven characters fills the designator columns.
+      "2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna",
+      "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp",
+      // A header with a blank in its first name, commas only further on.
+      "Manufacturer Part Number,Quantity,Designators,Description",
+      // Commas in the value columns and after them.
+      "RC0603FR-0710KL,Yageo,R1,Resistor thick film 10k 0603, 1%, 0.1W",
   };
-  for (const auto &r : rows) {
-    Text out, error;
-    ASSERT_EQ(Fenwold::Convert(T(r.line), out, error), TConvert::Accept) << r.line;
-    EXPECT_EQ(S(out.substr(0, std::string(r.designator).size())), r.designator) << r.line;
+  for (const char *line : rows) {
+    Text out, warning;
+    EXPECT_FALSE(Fenwold::InLayout(T(line))) << line;
+    ASSERT_EQ(Fenwold::Convert(T(line), out, warning), TConvert::Accept) << line;
+    Text rest = out;
+    EXPECT_EQ(S(UtilDll::NextField(rest)), line) << line;
+    EXPECT_TRUE(warning.empty()) << line;
   }
+  // A value holding a comma is still a fixed-column line.
+  const Text value = Columns({{1, "C4"}, {12, "0.1uF,50V"}, {29, "C0603"}});
+  EXPECT_TRUE(Fenwold::InLayout(value));
+  Text out, warning;
+  ASSERT_EQ(Fenwold::Convert(value, out, warning), TConvert::Accept);
+  EXPECT_EQ(S(out), "C4  \"0.1uF,50V\"  \"\"  C0603  \"\"  0.1uF,50V C0603");
+}
+
+// A comma-separated header marks the file: every line of it is refused,
+// also the ones that would pass the column test on their own.
+TEST(Fenwold, CommaSeparatedHeaderMarksTheFile) {
+  const struct {
+    const char *line;
+    bool header;
+  } rows[] = {
+      {"Item,Qty,Reference(s),Value,LibPart,Footprint", true},
+      {"\"Comment\",\"Designator\",\"Footprint\",\"LCSC Part #\"", true},
+      {"Manufacturer Part Number,Quantity,Designators", true},
+      {"1,2,\"C1, C2\",0.1uF", false},
+      {"R1,10K,0805", false},
+      {"R12        10K              0805_R12", false},
+      {"Refs", false},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(Fenwold::IsCommaHeader(T(r.line)), r.header) << r.line;
+  Text out, warning;
+  EXPECT_EQ(Fenwold::ConvertInCommaFile(T("Total parts: 12"), out, warning), TConvert::Accept);
+  EXPECT_EQ(S(out.substr(0, 17)), "\"Total parts: 12\"");
+  // A lone word would pass as a designator there: left out.
+  EXPECT_EQ(Fenwold::ConvertInCommaFile(T("R12"), out, warning), TConvert::Refuse);
+  EXPECT_EQ(Fenwold::ConvertInCommaFile(T("   "), out, warning), TConvert::Refuse);
+}
+
+// The package columns end at 59; a longer decal is cut there and said.
+TEST(Fenwold, SaysWhereADecalIsCut) {
+  const Text line = Columns({{1, "D3"}, {12, "WS2812B"}, {29, "LED_WS2812B_PLCC4_5.0x5.0mm_P3.2mm"}});
+  Text out, warning;
+  ASSERT_EQ(Fenwold::Convert(line, out, warning), TConvert::Accept);
+  EXPECT_EQ(S(out), "D3  \"WS2812B\"  \"\"  LED_WS2812B_PLCC4_5.0X5.0MM_P3.  \"\"  "
+                    "WS2812B LED_WS2812B_PLCC4_5.0X5.0MM_P3.");
+  EXPECT_EQ(S(warning), "D3: decal LED_WS2812B_PLCC4_5.0x5.0mm_P3.2mm cut to 31 characters: "
+                        "LED_WS2812B_PLCC4_5.0X5.0MM_P3.");
+  // Exactly 31 characters: nothing to say.
+  warning.clear();
+  ASSERT_EQ(Fenwold::Convert(Columns({{1, "D4"}, {29, std::string(31, 'X').c_str()}}), out,
+                             warning),
+            TConvert::Accept);
+  EXPECT_TRUE(warning.empty());
 }
 
 TEST(Marlune, ConvertsApertureTable) {

@@ -288,11 +288,51 @@ TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
 
 TEST_F(XYRSImportTest, ALineThatThrowsLeavesTheIndexAsItWas) {
   tables_.Bom->SetIndexName(QStringLiteral("PartNumIndx"));
+  tables_.Udm->Append();
+  tables_.Udm->FieldByName(QStringLiteral("DecalName")).SetAsString(QStringLiteral("BOOM"));
+  tables_.Udm->FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("GONE"));
+  tables_.Udm->Post();
+  ImportHooks.FindPackageSMT = [](const QString &package, bool &) -> bool {
+    if (package == QLatin1String("GONE"))
+      throw std::runtime_error("package library gone");
+    return false;
+  };
   TMessageRecorder messages;
-  EXPECT_THROW(ImportXYRS(Input("U3 1 1 0 TOP\r\nR1 99999999999 1 0 TOP\r\n"), job_),
-               std::exception);
+  EXPECT_THROW(ImportXYRS(Input("U3 1 1 0 TOP\r\nR1 5 1 0 TOP BOOM\r\n"), job_), std::exception);
   EXPECT_EQ(tables_.Bom->IndexName(), QStringLiteral("PartNumIndx"));
   EXPECT_EQ(F("U3", "Placed"), QStringLiteral("P"));
+}
+
+// A value the job cannot hold, or one beyond any integer, leaves its line
+// out with the line and the value in the log; the read goes on and ends
+// with its summary.
+TEST_F(XYRSImportTest, ValuesOutOfRangeLeaveTheirLineOut) {
+  TMessageRecorder messages;
+  const TXYRSResult r = ImportXYRS(Input("U3 1 1 0 TOP\r\n"
+                                         "R1 99999999999 1 0 TOP\r\n"
+                                         "R1 2147483647 -100000000 0 TOP\r\n"
+                                         "R1 5 6 400000000 TOP\r\n"
+                                         "C1 -99999999 99999999 0 TOP\r\n"),
+                                   job_);
+  EXPECT_EQ(r.OutOfRange, 3);
+  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(F("U3", "Placed"), QStringLiteral("P"));
+  EXPECT_EQ(F("R1", "Status"), QStringLiteral("0")); // no line of it was taken
+  EXPECT_EQ(F("R1", "Placed"), QStringLiteral("U"));
+  EXPECT_EQ(F("C1", "XLocation"), QStringLiteral("-99999999"));
+  EXPECT_EQ(F("C1", "YLocation"), QStringLiteral("99999999"));
+  EXPECT_EQ(messages.Texts(), QStringList({QStringLiteral("Components Missing from XYRS Data."),
+                                           QStringLiteral("Bad Input Data Detected")}));
+  const QString log = QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
+  const QString note =
+      QStringLiteral("Above Line Contains a Value Out of Range (more than 99999999), Line Ignored: ");
+  for (const char *values : {"X 99999999999", "X 2147483647, Y -100000000", "Rotation 400000000"})
+    EXPECT_TRUE(log.contains(note + QString::fromLatin1(values) + QStringLiteral("\r\n")))
+        << values << "\n"
+        << log.toStdString();
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("   3 Lines Ignored: Value Out of Range (more than 99999999)\r\n")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Input File Finished")));
 }
 
 TEST_F(XYRSImportTest, APluginOutsideIntfToolsIsRefused) {
