@@ -45,14 +45,17 @@ bool TCheckedFile::open(OpenMode mode) {
   const QFileInfo info(path_);
   if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
     target_ = info.canonicalFilePath();
-  QByteArray name = QFile::encodeName(target_) + ".XXXXXX";
+  // A file the user made read-only is not replaced behind their back.
+  const QByteArray native = QFile::encodeName(target_);
+  if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
+    return Fail(errno);
+  QByteArray name = native + ".XXXXXX";
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0)
     return Fail(errno);
   temp_ = QFile::decodeName(name);
   // The new file keeps the old one's permissions; a new one gets the usual.
   struct stat old {};
-  const QByteArray native = QFile::encodeName(target_);
   const mode_t wanted = ::stat(native.constData(), &old) == 0 ? old.st_mode & 07777 : NewFileMode();
   ::fchmod(fd_, wanted); // a file system without modes keeps its own
   buffer_.clear();

@@ -26,7 +26,8 @@ public:
   TCheckedFile(const TCheckedFile &) = delete;
   TCheckedFile &operator=(const TCheckedFile &) = delete;
 
-  // Write only. False, with Reason(), when the temporary file cannot be made.
+  // Write only. False, with Reason(), when the target is read-only or the
+  // temporary file cannot be made.
   bool open(OpenMode mode) override;
   // Puts the written bytes in place of the target. False, with Reason(),
   // when anything failed since open; the target is then untouched.
