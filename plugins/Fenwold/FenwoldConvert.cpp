@@ -72,8 +72,9 @@ bool InLayout(const Text &line) {
 bool IsCommaHeader(const Text &line) {
   if (InLayout(line))
     return false;
+  // A bill's header names at least a designator, a value and one more.
   const std::vector<Text> fields = CommaFields(line);
-  if (fields.size() < 2)
+  if (fields.size() < 3)
     return false;
   for (const Text &f : fields) {
     bool letter = false;

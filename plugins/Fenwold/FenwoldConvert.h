@@ -15,7 +15,7 @@ UtilDll::TConvert Convert(const UtilDll::Text &line, UtilDll::Text &out, UtilDll
 // Whether the line holds a designator, a value and a package in their
 // columns, without the commas or quotes of a comma-separated list there.
 bool InLayout(const UtilDll::Text &line);
-// A comma-separated header line (two or more names of letters, no digits):
+// A comma-separated header line (three or more names of letters, no digits):
 // it marks the whole file as a comma-separated list.
 bool IsCommaHeader(const UtilDll::Text &line);
 // Every line of a file so marked: passed on to be refused.

@@ -68,12 +68,13 @@ TEST_F(InstalledExportsTest, EachExportWritesItsFileAndTheBatchRunWritesTheBill)
   ASSERT_TRUE(QFileInfo::exists(job));
   messages.Clear();
 
-  // OrCad .UPD File: named after the netlist read, saved where the user says.
+  // OrCad .UPD File: named after the last file read (the placement file),
+  // saved where the user says.
   asked_.clear();
   answers_ << Jobs() + QStringLiteral("BOARD.upd");
   Trigger("OrCadUPD1");
   ASSERT_EQ(asked_.size(), 1u);
-  EXPECT_EQ(asked_[0].FileName, QStringLiteral("kicad_basic_test.netlist.pads.upd"));
+  EXPECT_EQ(asked_[0].FileName, QStringLiteral("kibot_light_control.upd"));
   const QString upd = Text(Jobs() + QStringLiteral("BOARD.upd"));
   EXPECT_TRUE(upd.startsWith(QStringLiteral("\"Reference\"  \"PCB Footprint\" \r\n")));
   EXPECT_TRUE(upd.contains(QStringLiteral("\"U1\"   \"")));

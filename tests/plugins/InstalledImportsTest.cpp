@@ -121,6 +121,33 @@ TEST_F(InstalledImportsTest, PartsListPluginNamedAnyWayLoadsFromIntfTools) {
   EXPECT_EQ(IPL_FileName, QStringLiteral("IPL_Fenwold"));
 }
 
+// A new user imports comma-separated bills through the plug-in a new
+// installation chooses: nothing is added, and the import says why.
+TEST_F(InstalledImportsTest, CommaSeparatedBillsThroughTheInstalledPluginAddNothing) {
+  ASSERT_TRUE(IPL_FileName.contains(QStringLiteral("Fenwold"))) << IPL_FileName.toStdString();
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+  const QByteArray bills[] = {
+      "2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna\r\n"
+      "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp\r\n",
+      "Manufacturer Part Number,Quantity,Designators\r\n"
+      "RC0603FR-0710KL,1,R12\r\n",
+  };
+  for (const QByteArray &bill : bills) {
+    SCOPED_TRACE(bill.toStdString());
+    TMessageRecorder messages;
+    answers_ << Input(QStringLiteral("bill.csv"), bill);
+    Trigger("PartsList1");
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("No Part Read: no line of the file is in the "
+                                         "fixed-column layout. Review Log File.")});
+    EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
+    EXPECT_EQ(Field(QStringLiteral("R12"), "SCH_Value"), QStringLiteral("10K"));
+    EXPECT_TRUE(opened_.last().contains(QStringLiteral("IPL_Log"))) << opened_.last().toStdString();
+  }
+}
+
 TEST_F(InstalledImportsTest, ConfiguredXYRSProcessorIsUsedAndSaved) {
   TW_Data->BOMTable->EmptyTable();
   EnterPlugin(jobOptions_->InputProc, QStringLiteral("IPL_Fenwold"));

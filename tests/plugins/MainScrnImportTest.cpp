@@ -201,7 +201,18 @@ TEST_F(MainScrnImportTest, AFailureMidwayKeepsWhatWasWrittenMarkedForSaving) {
     bom.FieldByName(QStringLiteral("RefStr")).SetAsString(QString::fromLatin1(ref));
     bom.Post();
   }
-  answers_ << Input(QStringLiteral("xy.txt"), "R1 10 20 0 TOP\r\nR2 99999999999 1 0 TOP\r\n");
+  // R2's package is one whose lookup fails.
+  TDataTable &bom = *TW_Data->BOMTable;
+  ASSERT_TRUE(bom.Locate(QStringLiteral("RefStr"), {QStringLiteral("R2")}));
+  bom.Edit();
+  bom.FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("GONE"));
+  bom.Post();
+  ImportHooks.FindPackageSMT = [](const QString &package, bool &) -> bool {
+    if (package == QLatin1String("GONE"))
+      throw std::runtime_error("package library gone");
+    return false;
+  };
+  answers_ << Input(QStringLiteral("xy.txt"), "R1 10 20 0 TOP\r\nR2 5 1 0 TOP\r\n");
   TMessageRecorder messages;
   XYRotSide1Click(nullptr);
   ASSERT_EQ(messages.Messages().size(), 1u);

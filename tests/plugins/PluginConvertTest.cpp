@@ -109,6 +109,7 @@ TEST(Fenwold, CommaSeparatedHeaderMarksTheFile) {
       {"R1,10K,0805", false},
       {"R12        10K              0805_R12", false},
       {"Refs", false},
+      {"\"Refs\",\"Value\"", false}, // two names: its lines are refused one by one
   };
   for (const auto &r : rows)
     EXPECT_EQ(Fenwold::IsCommaHeader(T(r.line)), r.header) << r.line;
