@@ -790,8 +790,11 @@ bool TGerberReader::ClearMacroCircle(int32_t x, int32_t y, int32_t diameter) {
   const int64_t reach = diameter / 2 + 1;
   for (int32_t i = MacroFirstShape; i < last; ++i) {
     const TID_DrawRecord &o = shapes.Shapes[size_t(i)];
-    if (int64_t(o.X) + o.XMax >= x - reach && int64_t(o.X) + o.XMin <= x + reach &&
-        int64_t(o.Y) + o.YMax >= y - reach && int64_t(o.Y) + o.YMin <= y + reach)
+    // An arc's box is that of its centre line: its width reaches further.
+    const int64_t near =
+        reach + (o.GraphicType == TID_GraphicType::ArcPoints ? o.Width / 2 + 1 : 0);
+    if (int64_t(o.X) + o.XMax >= x - near && int64_t(o.X) + o.XMin <= x + near &&
+        int64_t(o.Y) + o.YMax >= y - near && int64_t(o.Y) + o.YMin <= y + near)
       return false;
   }
   // A ring is a circle outline of a width: the middle of the two edges.

@@ -60,7 +60,7 @@ void SetGerberZoom(int32_t zoom);
 void DrawGerberImage(int32_t zoom);
 // Reads a file into GerberImage with the job's format text, applies the
 // job's Gerber offsets and gives it the colour. Raises EGerberError when the
-// file cannot be read; GerberImage then stays as it was.
+// file cannot be read or yields no shape; GerberImage then stays as it was.
 TLayerRead ReadLayerGerber(const QString &fileName, TColor color);
 // The job's Gerber offsets, when they are on and integers, off the image.
 void ApplyGerberOffsets();
