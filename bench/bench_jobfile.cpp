@@ -1,7 +1,11 @@
 // Saving and opening a large job: 20,000 parts and six Gerber layers of
-// 50,000 shapes each (target: under 500 ms each way).
+// 50,000 shapes each (target: under 500 ms each way); opening a job with
+// thousands of attachments.
 
 #include "JobFile.h"
+
+#include "AttachedFiles.h"
+#include "UtilFiles.h"
 
 #include "BenchJob.h"
 #include "BenchMain.h"
@@ -31,6 +35,26 @@ void BM_ReadJobFile(benchmark::State &state) {
   state.counters["shapes"] = TopCopperLayer.ShapeCount;
 }
 BENCHMARK(BM_ReadJobFile)->Unit(benchmark::kMillisecond);
+
+// A small job carrying 8,000 attached files of one line each (about 250 KB):
+// opening it writes each attachment's text once, with no sync to disk for
+// each (target: well under a second, and twice the attachments twice the
+// time).
+void BM_ReadJobManyAttachments(benchmark::State &state) {
+  TBigJob job(10, 10);
+  const int count = int(state.range(0));
+  QStringList attached;
+  for (int n = 0; n < count; ++n) {
+    WriteTextLines(AttachedFileTextPath(n), {QStringLiteral("SGVsbG8=")});
+    attached << MakeAttachmentEntry(QStringLiteral("note%1.txt").arg(n), QStringLiteral("d"));
+  }
+  WriteJobFile(job.path, *job.data.BOMTable, attached);
+  for (auto _ : state)
+    ReadJobFile(job.path, *job.data.BOMTable, attached);
+  state.counters["attachments"] = double(attached.size());
+  state.counters["KB"] = double(QFileInfo(job.path).size()) / 1e3;
+}
+BENCHMARK(BM_ReadJobManyAttachments)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,7 +12,13 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 TPVData *PVData = nullptr;
 
@@ -217,11 +223,6 @@ void TakeExistingFile(const QString &fileName, QString &pathName, QString &noExt
     return;
   pathName = fileName;
   noExt = QFileInfo(fileName).completeBaseName();
-}
-
-void ReplaceFile(const QString &from, const QString &to) {
-  if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-    throw EInOutError(QStringLiteral("Cannot replace \"%1\" by \"%2\"").arg(to, from).toStdString());
 }
 
 } // namespace
@@ -460,55 +461,143 @@ QString TPVData::MakeTempXName(const QString &fileName) {
          (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
 }
 
-bool TPVData::CompactFile(const QString &path, bool &backedUp) {
-  // Nothing is compacted without a fresh backup; a failed copy raises.
-  backedUp = false;
-  if (!MakeBackup(path, BackUpDir)) {
-    StartUpLog(QStringLiteral("No backup made, not compacted: ") + path);
-    return false;
-  }
-  backedUp = true;
-  const QString temp = MakeTempXName(path);
-  QFile::remove(temp);
-  try {
-    // The copy is made in an empty file held while it is written, so that a
-    // start meanwhile tells it from one a killed compaction left.
-    QFile created(temp);
-    if (!created.open(QIODevice::WriteOnly))
-      throw EInOutError(("Cannot create " + temp + ": " + created.errorString()).toStdString());
-    created.close();
-    const TSharedFileLock writing(temp);
-    {
-      SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-      SQLite::Statement vacuum(db, "VACUUM INTO ?");
-      vacuum.bind(1, temp.toStdString());
-      vacuum.exec();
-    }
-    {
-      SQLite::Database copy(temp.toStdString(), SQLite::OPEN_READWRITE);
-      const std::string check = copy.execAndGet("PRAGMA integrity_check").getString();
-      if (check != "ok")
-        throw EDataError(QStringLiteral("Compacted copy of %1 is damaged: %2").arg(path, QString::fromStdString(check)));
-      copy.execAndGet("PRAGMA journal_mode = DELETE");
-    }
-    // The compacted copy takes the database's place in one step: there is
-    // never a moment without a complete file.
-    ReplaceFile(temp, path);
-  } catch (...) {
-    QFile::remove(temp);
-    throw;
-  }
-  return true;
+namespace {
+
+// SQLite's lock bytes on unix: a connection inside a transaction holds a
+// POSIX lock in the shared range, a writer about to change the file a write
+// lock on all of it.
+constexpr off_t SqlitePendingByte = 0x40000000;
+constexpr off_t SqliteSharedFirst = SqlitePendingByte + 2;
+constexpr off_t SqliteSharedSize = 510;
+
+QString SystemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A compacted copy nobody is writing is what a compaction killed midway
-// left: as large as the database, and of no use.
+// Why the compaction cannot change the file, or empty: the file must open
+// for writing and its folder take SQLite's journal.
+QString ReadOnlyReason(const QString &path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    return errno == EROFS ? SystemReason(errno)
+                          : QStringLiteral("the file is read-only (%1)").arg(SystemReason(errno));
+  ::close(fd);
+  const QString folder = QFileInfo(path).absolutePath();
+  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+    return errno == EROFS ? SystemReason(errno)
+                          : QStringLiteral("its folder %1 is read-only (%2)").arg(folder, SystemReason(errno));
+  return QString();
+}
+
+// True when another program is inside a transaction on the file, seen the
+// way SQLite sees it: an exclusive transaction that must begin at once. A
+// file another program keeps in WAL mode counts as in use too; its pages
+// are not all in the file.
+bool InTransactionElsewhere(const QString &path) {
+  try {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA busy_timeout = 0");
+    if (db.execAndGet("PRAGMA journal_mode = DELETE").getString() != "delete")
+      return true;
+    db.exec("BEGIN EXCLUSIVE");
+    db.exec("ROLLBACK");
+  } catch (const SQLite::Exception &e) {
+    if ((e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED)
+      return true;
+    throw;
+  }
+  return false;
+}
+
+// Keeps every other program from changing the file while it is copied: a
+// read lock on SQLite's shared range, which a writer must lock whole. An
+// open-file-description lock, because the copy opens and closes the file
+// itself, which would drop a lock of the process.
+class TNoWriterHold {
+public:
+  explicit TNoWriterHold(const QString &path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+      return;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = SqliteSharedFirst;
+    lock.l_len = SqliteSharedSize;
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0)
+      return;
+    // A kernel or file system without these locks: the transaction test
+    // just passed is all there is.
+    held_ = errno == EINVAL;
+    ::close(fd_);
+    fd_ = -1;
+  }
+  ~TNoWriterHold() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  TNoWriterHold(const TNoWriterHold &) = delete;
+  TNoWriterHold &operator=(const TNoWriterHold &) = delete;
+  bool Held() const { return fd_ >= 0 || held_; }
+
+private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+} // namespace
+
+TPVData::TCompaction TPVData::CompactFile(const QString &path, bool retry, bool &backedUp) {
+  backedUp = false;
+  // A file we cannot change is no file in use: say why.
+  if (const QString reason = ReadOnlyReason(path); !reason.isEmpty())
+    return {TCompaction::ReadOnly, reason};
+  auto inUse = [&] { return IsFileInUse(path) || InTransactionElsewhere(path); };
+  bool busy = inUse();
+  if (busy && retry) {
+    QThread::msleep(2000);
+    busy = inUse();
+  }
+  if (busy)
+    return {TCompaction::InUse, QString()};
+  {
+    // Nothing is compacted without a fresh backup; a failed copy raises.
+    const TNoWriterHold hold(path);
+    if (!hold.Held())
+      return {TCompaction::InUse, QString()};
+    if (!MakeBackup(path, BackUpDir)) {
+      StartUpLog(QStringLiteral("No backup made, not compacted: ") + path);
+      return {TCompaction::NotDone, QString()};
+    }
+  }
+  backedUp = true;
+  // In place: SQLite coordinates the compaction with every other
+  // connection, so a program that keeps the file open goes on working, and
+  // a failure (a full disk) rolls back to the file as it was.
+  SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+  try {
+    db.setBusyTimeout(2000);
+    db.exec("VACUUM");
+  } catch (const SQLite::Exception &e) {
+    // SQLite's text, and the system's reason ("No space left on device").
+    QString reason = QString::fromUtf8(e.what());
+    if (const int error = sqlite3_system_errno(db.getHandle()); error != 0)
+      reason += QStringLiteral(" (") + SystemReason(error) + QLatin1Char(')');
+    throw EDataError(reason, e.getExtendedErrorCode());
+  }
+  return {TCompaction::Done, QString()};
+}
+
+// A compacted copy nobody is writing, and its journal, are what a
+// compaction of an earlier version killed midway left: as large as the
+// database, and of no use.
 void TPVData::RemoveStaleCompactCopy(const QString &path) {
   const QString temp = MakeTempXName(path);
-  if (!QFileInfo(temp).isFile() || IsFileInUse(temp))
+  if (IsFileInUse(temp))
     return;
-  if (QFile::remove(temp))
-    StartUpLog(QStringLiteral("Unfinished compacted copy removed: ") + temp);
+  for (const QString &file : {temp, temp + QStringLiteral("-journal")})
+    if (QFileInfo(file).isFile() && QFile::remove(file))
+      StartUpLog(QStringLiteral("Unfinished compacted copy removed: ") + file);
 }
 
 bool TPVData::BackCompactRepair() {
@@ -518,41 +607,42 @@ bool TPVData::BackCompactRepair() {
   bool done = false;
   QStringList failures;
   // Each file on its own: a failure with one still backs up the other.
-  auto backUp = [&](const QString &path) {
+  auto backUp = [&](const QString &path, const QString &tag, bool retry) {
+    if (!QFileInfo(path).isFile())
+      return;
     bool backedUp = false;
     try {
-      if (CompactFile(path, backedUp))
+      const TCompaction result = CompactFile(path, retry, backedUp);
+      switch (result.Outcome) {
+      case TCompaction::Done:
         done = true;
+        break;
+      case TCompaction::InUse:
+        ShowMessage(tag + QStringLiteral(" File in use, no backup made: \n\r") + path);
+        break;
+      case TCompaction::ReadOnly:
+        ShowMessage(tag + QStringLiteral(" File read-only, no backup made: \n\r") + path +
+                    QStringLiteral("\n\r") + result.Reason);
+        break;
+      case TCompaction::NotDone:
+        break;
+      }
     } catch (const std::exception &e) {
-      failures << (backedUp ? QStringLiteral("Backup made, not compacted: ")
-                            : QStringLiteral("No backup made, not compacted: ")) +
-                      path + QStringLiteral("\n") + QString::fromUtf8(e.what());
+      const QString failure = (backedUp ? QStringLiteral("Backup made, not compacted: ")
+                                        : QStringLiteral("No backup made, not compacted: ")) +
+                              path + QStringLiteral("\n") + QString::fromUtf8(e.what());
+      StartUpLog(QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+      failures << failure;
     }
   };
 
   // Only a file that connected is known to be a database of ours: an Access
   // file or anything else named by the settings is left as it is.
-  const bool pvConnected = pvError_.isEmpty();
-  const bool pkConnected = pkError_.isEmpty();
-
-  if (pvConnected) {
-    if (IsFileInUse(PV_FilePathName))
-      ShowMessage(QStringLiteral("PV File in use, no backup made: \n\r") + PV_FilePathName);
-    else if (QFileInfo(PV_FilePathName).isFile())
-      backUp(PV_FilePathName);
-  }
-
-  if (pkConnected) {
-    bool pkInUse = IsFileInUse(PK_FilePathName);
-    if (pkInUse) {
-      QThread::msleep(2000);
-      pkInUse = IsFileInUse(PK_FilePathName);
-    }
-    if (pkInUse)
-      ShowMessage(QStringLiteral("PK File in use, no backup made: \n\r") + PK_FilePathName);
-    else if (QFileInfo(PK_FilePathName).isFile())
-      backUp(PK_FilePathName);
-  }
+  if (pvError_.isEmpty())
+    backUp(PV_FilePathName, QStringLiteral("PV"), false);
+  // Another program gets 2 seconds to let go of the package library.
+  if (pkError_.isEmpty())
+    backUp(PK_FilePathName, QStringLiteral("PK"), true);
 
   if (!failures.isEmpty())
     throw EInOutError(failures.join(QStringLiteral("\n\n")).toStdString());

@@ -60,9 +60,12 @@ public:
 
   // With DoCompact set: back up and compact both files, each only when it
   // connected (an Access file or a file that is no database is left alone)
-  // and only after a fresh backup. True when at least one file was backed up
-  // and compacted. A backup that fails raises EInOutError naming the file,
-  // after the other file has had its turn; that file is not compacted.
+  // and only after a fresh backup. A file another program is inside a
+  // transaction on is left alone with the "in use" message; one kept open
+  // by an idle program is compacted in place, under SQLite's own locks.
+  // True when at least one file was backed up and compacted. A backup or a
+  // compaction that fails is logged and raises EInOutError naming the file,
+  // after the other file has had its turn; that file stays as it was.
   bool BackCompactRepair();
 
   // Folder, name without extension, "TempX" and extension.
@@ -77,9 +80,15 @@ private:
                const std::function<void()> &upgrade, const std::function<void()> &open);
   void UpgradePVSchema();
   void UpgradePKSchema();
-  // False: no fresh backup, not compacted (logged). backedUp tells a caller
-  // that catches whether the backup was made before the failure.
-  bool CompactFile(const QString &path, bool &backedUp);
+  struct TCompaction {
+    enum { Done, InUse, ReadOnly, NotDone } Outcome;
+    QString Reason; // why a read-only file cannot be changed
+  };
+  // Backs up and compacts one file unless another program is inside a
+  // transaction on it (retry: test again after 2 seconds) or it cannot be
+  // written. NotDone: no fresh backup, not compacted (logged). A failure
+  // raises; backedUp tells the caller whether the backup was made first.
+  TCompaction CompactFile(const QString &path, bool retry, bool &backedUp);
   static void RemoveStaleCompactCopy(const QString &path);
   bool Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
               const QString &reason);

@@ -7,10 +7,13 @@
 #include "UtilText.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <cstdlib>
+#include <utility>
 
 const QString PackReadInLogName = QStringLiteral("Log_PackReadIn.txt");
 
@@ -44,32 +47,130 @@ void WriteLines(QIODevice &file, const QStringList &lines) {
 // How reading a record ended before its closing line.
 struct TCutOff {};  // the file ended inside the record
 struct TDropped {}; // the record breaks the layout
+struct TTooLarge {}; // the record is larger than any package's
+
+// The lines of a text file, one at a time: memory follows the longest line
+// (up to the limit), not the file. Lines end in CR LF, LF or CR; the file
+// is read as UTF-8 unless it is not valid UTF-8, then as Windows-1252, as
+// ReadTextLines reads it.
+class TLineStream {
+public:
+  TLineStream(const QString &path, qsizetype limit) : file_(path), limit_(limit) {
+    if (!file_.open(QIODevice::ReadOnly))
+      throw EFOpenError(
+          QStringLiteral("Cannot open file \"%1\". %2").arg(path, file_.errorString()).toStdString());
+    // The encoding is the whole file's: one pass that keeps nothing.
+    QStringDecoder check(QStringDecoder::Utf8);
+    while (!file_.atEnd() && !check.hasError()) {
+      const QByteArray chunk = file_.read(ChunkSize);
+      if (chunk.isEmpty())
+        break;
+      (void)QString(check(chunk));
+    }
+    utf8_ = !check.hasError();
+    file_.seek(0);
+  }
+
+  // False at the end of the file. A line longer than the limit comes back
+  // empty with tooLong set; the rest of it is skipped.
+  bool Next(QString &line, bool &tooLong) {
+    QByteArray bytes;
+    tooLong = false;
+    for (;;) {
+      if (at_ >= buffer_.size()) {
+        if (!Fill()) {
+          if (bytes.isEmpty() && !tooLong)
+            return false;
+          break;
+        }
+      }
+      const char *data = buffer_.constData() + at_;
+      const qsizetype n = buffer_.size() - at_;
+      qsizetype i = 0;
+      while (i < n && data[i] != '\r' && data[i] != '\n')
+        ++i;
+      if (!tooLong) {
+        if (bytes.size() + i > limit_) {
+          tooLong = true;
+          bytes.clear();
+          bytes.squeeze();
+        } else {
+          bytes.append(data, i);
+        }
+      }
+      at_ += i;
+      if (i < n) {
+        // A CR LF pair is one line end, also across two reads.
+        const bool cr = buffer_.at(at_) == '\r';
+        ++at_;
+        if (cr && (at_ < buffer_.size() || Fill()) && buffer_.at(at_) == '\n')
+          ++at_;
+        break;
+      }
+    }
+    line = tooLong ? QString() : Decode(bytes);
+    return true;
+  }
+
+private:
+  static constexpr qint64 ChunkSize = 1 << 20;
+
+  bool Fill() {
+    buffer_ = file_.read(ChunkSize);
+    at_ = 0;
+    if (buffer_.isEmpty() && !file_.atEnd())
+      throw EInOutError(
+          QStringLiteral("I/O error on \"%1\". %2").arg(file_.fileName(), file_.errorString()).toStdString());
+    return !buffer_.isEmpty();
+  }
+
+  QString Decode(const QByteArray &bytes) {
+    if (!utf8_)
+      return DecodeWindows1252(bytes);
+    // One decoder for the whole file: a byte order mark goes at its start only.
+    return decoder_(bytes);
+  }
+
+  QFile file_;
+  qsizetype limit_;
+  bool utf8_ = true;
+  QStringDecoder decoder_{QStringDecoder::Utf8};
+  QByteArray buffer_;
+  qsizetype at_ = 0;
+};
 
 class TPackDataReader {
 public:
   TPackDataReader(TPVData &data, const QString &fileName, bool keepOld, bool deepSync,
                   const TPackNote &note)
-      : data_(data), table_(data.PackTable), keepOld_(keepOld), deepSync_(deepSync), note_(note) {
+      : data_(data), table_(data.PackTable), keepOld_(keepOld), deepSync_(deepSync), note_(note),
+        lines_(fileName, PackRecordLimit) {
     log_ = AddBackslash(QFileInfo(fileName).absolutePath()) + PackReadInLogName;
-    lines_ = ReadTextLines(fileName);
   }
 
   void Run() {
     data_.PKDataConnection.Execute(QStringLiteral("UPDATE Pack SET Status = 0"));
     table_->First();
-    while (at_ < lines_.size()) {
-      if (lines_.at(at_++) != Header)
+    QString line;
+    bool tooLong = false;
+    while (lines_.Next(line, tooLong)) {
+      if (tooLong || line != Header)
         continue;
+      recordBytes_ = 0;
+      recordName_.clear();
       try {
         ReadRecord();
       } catch (const TCutOff &) {
         cutOff_ = true;
       } catch (const TDropped &) {
+      } catch (const TTooLarge &) {
+        TooLarge();
       }
     }
     // Only a complete file tells which packages are gone: an empty or cut
-    // off file, or one of a newer version, deletes nothing.
-    if (!newerVersion_ && !cutOff_ && complete_ > 0)
+    // off file, one of a newer version or one with a record too large to
+    // read, deletes nothing.
+    if (!newerVersion_ && !cutOff_ && tooLarge_.isEmpty() && complete_ > 0)
       SweepUnseen();
     table_->First();
     if (written_ > 0 || deleted_ > 0)
@@ -78,6 +179,9 @@ public:
       ShowMessage(
           QStringLiteral("Package Extent Beyond +/-%1 mil. Not Read: ").arg(PackExtentLimit) +
           refused_.join(QStringLiteral(", ")));
+    if (!tooLarge_.isEmpty())
+      ShowMessage(QStringLiteral("Package Records Larger Than %1 MB Not Read: ").arg(PackRecordLimit >> 20) +
+                  tooLarge_.join(QStringLiteral(", ")));
   }
 
   int Written() const { return written_; }
@@ -85,9 +189,25 @@ public:
 
 private:
   QString Take() {
-    if (at_ >= lines_.size())
+    QString line;
+    bool tooLong = false;
+    if (!lines_.Next(line, tooLong))
       throw TCutOff();
-    return lines_.at(at_++);
+    recordBytes_ += line.size() + 2;
+    if (tooLong || recordBytes_ > PackRecordLimit)
+      throw TTooLarge();
+    return line;
+  }
+
+  // A record too large for any package is not read; its package, when the
+  // name was read, keeps the library's copy.
+  void TooLarge() {
+    const QString name = recordName_.isEmpty() ? QStringLiteral("(record %1)").arg(complete_ + tooLarge_.size() + 1)
+                                               : recordName_;
+    if (!recordName_.isEmpty() && FindRow(recordName_))
+      MarkRow(nullptr);
+    Log(QStringLiteral("Package Record Too Large, Not Read: ") + name);
+    tooLarge_ << name;
   }
   int32_t TakeInt() {
     QString line = Take();
@@ -141,6 +261,7 @@ private:
     TPackageRec rec;
     line = Take();
     rec.Package = NextField(line);
+    recordName_ = rec.Package;
     const QString second = UpperCaseAscii(NextField(line));
     const QString third = NextField(line);
 
@@ -206,13 +327,16 @@ private:
         throw TDropped();
     }
     rec.CreateDate = TakeFloat();
-    QStringList packData;
-    for (line = Take(); !line.startsWith(Esc); line = Take())
-      packData << line;
     // Files put an empty line between the date and the package text.
-    if (!packData.isEmpty() && packData.first().isEmpty())
-      packData.removeFirst();
-    rec.PackData = packData.join(QStringLiteral("\r\n"));
+    bool first = true;
+    bool any = false;
+    for (line = Take(); !line.startsWith(Esc); line = Take()) {
+      if (std::exchange(first, false) && line.isEmpty())
+        continue;
+      if (std::exchange(any, true))
+        rec.PackData += QStringLiteral("\r\n");
+      rec.PackData += line;
+    }
     if (extentOutOfRange)
       Refuse(rec);
     else
@@ -280,8 +404,10 @@ private:
   bool deepSync_;
   const TPackNote &note_;
   QString log_;
-  QStringList lines_;
-  qsizetype at_ = 0;
+  TLineStream lines_;
+  qsizetype recordBytes_ = 0; // of the record being read, line ends counted as two
+  QString recordName_;
+  QStringList tooLarge_; // records not read for their size
   int written_ = 0;
   int deleted_ = 0;
   int complete_ = 0;    // records read to their end (or ended by their name line)

@@ -19,11 +19,18 @@ extern const QString PackReadInLogName;
 constexpr int32_t PackExtentLimit = 1000000;
 bool PackExtentInRange(const TPackageRec &rec);
 
+// The largest record a package-data file may hold, line ends counted as two
+// bytes: a larger one is refused, naming the package. The file is read
+// record by record, so reading it takes memory for the largest record, not
+// for the file.
+constexpr qsizetype PackRecordLimit = qsizetype(8) << 20;
+
 // Merges the file into the package library (one transaction; rows already
 // merged stay when an error is passed on). New and newer packages are
 // written, unchanged ones are marked, delete records remove packages. After
 // a file read to its end, packages the file did not hold are deleted: all of
-// them, or with KeepOld only the package service's own. Returns the number
+// them, or with KeepOld only the package service's own; a file with a record
+// over PackRecordLimit deletes nothing. Returns the number
 // of packages written; DelCntr the number deleted. Note shows progress.
 int PackReadAllDecals(TPVData &Data, const QString &FileName, bool KeepOld, int &DelCntr,
                       bool DeepSync, const TPackNote &Note = {});

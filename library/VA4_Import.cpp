@@ -93,7 +93,6 @@ QString VendorPNOfPart(int32_t PartID) {
 TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
                               const std::function<void(int done, int count)> &Progress) {
   TMRPCopyResult result;
-  CreateMRPTable(MRP);
   TDataTable &pn = *Data.PNTable;
   const QString keptIndex = pn.IndexName();
   pn.Close();
@@ -108,85 +107,97 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
       pn.SetIndexName(index); // resolved at the next open
     }
   } restore{pn, keptIndex};
-  // One savepoint for the whole walk: a statement outside one locks and
-  // checks the file anew each time. What was written is kept, also when the
-  // walk stops on an error.
-  TPVBatch batch(Data, TPVBatch::CommitOnError);
-  pn.Open();
-  // Every number as stored, so that no number is written back over one that
-  // another part already has ("dup-0001" beside "DUP-0001").
-  QSet<QString> taken;
-  for (pn.First(); !pn.Eof(); pn.Next())
-    taken.insert(Text(pn, "PNPartNumber"));
-  pn.SetFilter({QStringLiteral("PNType")}, {QStringLiteral("QV")});
-  pn.First();
-  const int count = pn.RecordCount();
+  // The parts are read whole before the table is defined anew: a parts
+  // database that cannot be read (another program holds it locked) leaves
+  // the copy as it was.
+  std::vector<TMRPRow> rows;
+  int writtenBack = 0;
+  {
+    // One savepoint for the whole walk: a statement outside one locks and
+    // checks the file anew each time. What was written is kept, also when
+    // the walk stops on an error.
+    TPVBatch batch(Data, TPVBatch::CommitOnError);
+    pn.Open();
+    // Every number as stored, so that no number is written back over one
+    // that another part already has ("dup-0001" beside "DUP-0001").
+    QSet<QString> taken;
+    for (pn.First(); !pn.Eof(); pn.Next())
+      taken.insert(Text(pn, "PNPartNumber"));
+    pn.SetFilter({QStringLiteral("PNType")}, {QStringLiteral("QV")});
+    pn.First();
+    const int count = pn.RecordCount();
+    rows.reserve(size_t(count));
+    int done = 0;
+    for (pn.First(); !pn.Eof(); pn.Next()) {
+      const QString stored = Text(pn, "PNPartNumber");
+      QString partNum = NormalisePartNumber(stored);
+      if (partNum != stored && taken.contains(partNum)) {
+        // Left as it was, and said; the copy meets the number once only.
+        if (result.WriteBackClashes++ == 0)
+          result.FirstClash = stored;
+      } else if (partNum != stored) {
+        try {
+          pn.Edit();
+          SetText(pn, "PNPartNumber", partNum);
+          pn.Post();
+          ++writtenBack;
+          taken.insert(partNum);
+        } catch (const EDataError &error) {
+          // The copy still takes the clean number; the caller reports the
+          // rest, and the next import tries again.
+          pn.Cancel();
+          if (result.WriteBackFailures++ == 0)
+            result.WriteBackError = error.Message();
+        }
+      }
+      if (UseVendPNums)
+        partNum = VendorPNOfPart(Data, pn.FieldByName(QStringLiteral("PNID")).AsInteger());
+      const TDataField detail = pn.FieldByName(QStringLiteral("PNDetail"));
+      TMRPRow row = MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
+                               detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
+      if (!row.PartNum.isEmpty())
+        rows.push_back(std::move(row));
+      ++done;
+      if (Progress)
+        Progress(done, count);
+    }
+    try {
+      batch.Commit();
+    } catch (const EDataError &error) {
+      // Every part number written back in the walk is lost with it.
+      if (result.WriteBackFailures == 0)
+        result.WriteBackError = error.Message();
+      result.WriteBackFailures += writtenBack;
+    }
+  }
 
+  CreateMRPTable(MRP);
   TControlsHold hold(MRP);
   const int partNumWidth = MRP.FieldByName(QStringLiteral("PartNum")).Size();
-  int done = 0;
-  int writtenBack = 0;
-  for (pn.First(); !pn.Eof(); pn.Next()) {
-    const QString stored = Text(pn, "PNPartNumber");
-    QString partNum = NormalisePartNumber(stored);
-    if (partNum != stored && taken.contains(partNum)) {
-      // Left as it was, and said; the copy meets the number once only.
-      if (result.WriteBackClashes++ == 0)
-        result.FirstClash = stored;
-    } else if (partNum != stored) {
-      try {
-        pn.Edit();
-        SetText(pn, "PNPartNumber", partNum);
-        pn.Post();
-        ++writtenBack;
-        taken.insert(partNum);
-      } catch (const EDataError &error) {
-        // The copy still takes the clean number; the caller reports the rest.
-        pn.Cancel();
-        if (result.WriteBackFailures++ == 0)
-          result.WriteBackError = error.Message();
-      }
-    }
-    if (UseVendPNums)
-      partNum = VendorPNOfPart(Data, pn.FieldByName(QStringLiteral("PNID")).AsInteger());
-    const TDataField detail = pn.FieldByName(QStringLiteral("PNDetail"));
-    const TMRPRow row =
-        MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
-                   detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
+  for (const TMRPRow &row : rows) {
     if (partNumWidth > 0 && row.PartNum.size() > partNumWidth) {
       if (result.TooLong++ == 0)
         result.FirstTooLong = row.PartNum;
-    } else if (!row.PartNum.isEmpty()) {
-      MRP.Append();
-      SetText(MRP, "PartNum", row.PartNum);
-      SetText(MRP, "SortCode", row.SortCode);
-      SetText(MRP, "Package", row.Package);
-      SetText(MRP, "PCBDecal", row.PCBDecal);
-      SetText(MRP, "OldPartNum", row.OldPartNum);
-      SetText(MRP, "Desc", row.Desc);
-      try {
-        MRP.Post();
-        ++result.Rows;
-      } catch (const EDataError &error) {
-        MRP.Cancel();
-        if (!error.IsKeyViolation())
-          throw;
-        ++result.Duplicates; // the first part of that number stays
-      }
+      continue;
     }
-    ++done;
-    if (Progress)
-      Progress(done, count);
+    MRP.Append();
+    SetText(MRP, "PartNum", row.PartNum);
+    SetText(MRP, "SortCode", row.SortCode);
+    SetText(MRP, "Package", row.Package);
+    SetText(MRP, "PCBDecal", row.PCBDecal);
+    SetText(MRP, "OldPartNum", row.OldPartNum);
+    SetText(MRP, "Desc", row.Desc);
+    try {
+      MRP.Post();
+      ++result.Rows;
+    } catch (const EDataError &error) {
+      MRP.Cancel();
+      if (!error.IsKeyViolation())
+        throw;
+      ++result.Duplicates; // the first part of that number stays
+    }
   }
   hold.Commit();
-  try {
-    batch.Commit();
-  } catch (const EDataError &error) {
-    // Every part number written back in the walk is lost with it.
-    if (result.WriteBackFailures == 0)
-      result.WriteBackError = error.Message();
-    result.WriteBackFailures += writtenBack;
-  }
   return result;
 }
 
@@ -369,21 +380,30 @@ void TPV4_Form::SynctoPV() {
   GridRefreshDue = false;
   UpDateTimer->start();
   TMRPCopyResult result;
+  bool copied = false;
   ShowingErrors([&] {
     const bool useVendPNums = SystemOptions.UseVendPNums;
     const QString total = QStringLiteral(" of ");
-    result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
-      // Repaint only: a click here could start another command in the copy.
-      ProcessEventsDroppingInput();
-      if (GridRefreshDue) {
-        GridRefreshDue = false;
-        mrp.EnableControls();
-        mrp.DisableControls();
-      }
-      CntLabel->setText(QString::number(rows) + total + QString::number(count));
-    });
+    try {
+      result = CopyPartsToMRP(*PVData, mrp, useVendPNums, [&](int rows, int count) {
+        // Repaint only: a click here could start another command in the
+        // copy. The grid keeps showing the old copy until the walk is over.
+        ProcessEventsDroppingInput();
+        CntLabel->setText(QString::number(rows) + total + QString::number(count));
+      });
+    } catch (const EDataError &error) {
+      throw EDataError(QStringLiteral("P&V Database not read, the local copy is kept: ") + error.Message(),
+                       error.Code);
+    }
+    copied = true;
   });
   UpDateTimer->stop();
+  // A parts database that could not be read (the error was shown) leaves
+  // the copy and the part index as they were; the next import tries again.
+  if (!copied) {
+    MRPGrid->viewport()->update();
+    return;
+  }
   // A little ahead, so that the sync time stays later than the rows it saw.
   MRPDataDate = QDateTime::currentDateTime().addMSecs(4320);
   ShowingErrors([&] {

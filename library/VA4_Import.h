@@ -69,8 +69,11 @@ struct TMRPCopyResult {
 // Defines MRPTable anew and copies every "QV" part of the parts database
 // into it; part numbers that normalising changes are written back to the
 // parts database, unless another part already has the clean number (such a
-// clash is counted and the part keeps its number). Progress(done, count) runs after each part walked; the
-// table's bound controls are held meanwhile (one transaction). A part whose
+// clash is counted and the part keeps its number). Progress(done, count) runs
+// after each part walked. The parts are read whole first: an error reading
+// them (a database another program holds locked) passes on and leaves
+// MRPTable as it was; a part number that cannot be written back is counted,
+// and copied clean. A part whose
 // number is already in the table is skipped: the first one stays. A number
 // longer than the table's PartNum field is skipped too (cut, it would stand
 // for another part).

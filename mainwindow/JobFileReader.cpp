@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -47,6 +49,28 @@ int CompareJobVersion(const QString &a, const QString &b) {
 }
 
 namespace {
+
+// An attachment's text as the job file holds it. It is a scratch copy of
+// the job (the job file is the lasting one, and the texts go at exit), so
+// it is written and checked, then put in place, without the sync to disk
+// that a job with thousands of attachments would pay at every one.
+void WriteAttachmentText(const QString &path, const QStringList &lines) {
+  QByteArray bytes;
+  for (const QString &line : lines)
+    bytes += line.toUtf8() + "\r\n";
+  const QString temp = path + QStringLiteral(".part");
+  QFile file(temp);
+  bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  if (written)
+    written = file.write(bytes) == bytes.size() && file.flush();
+  const QString reason = file.errorString();
+  file.close();
+  if (written && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0)
+    return;
+  const QString why = written ? QString::fromLocal8Bit(std::strerror(errno)) : reason;
+  QFile::remove(temp);
+  throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why).toStdString());
+}
 
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a
 // job file is nearly all ASCII, and the general check looks at every byte.
@@ -1106,7 +1130,7 @@ void TJobReader::ReadAttachedFileSection() {
       break;
     content << cur_;
   }
-  WriteTextLines(AttachedFileTextPath(n), content);
+  WriteAttachmentText(AttachedFileTextPath(n), content);
   if (AttachedFileTimes.size() < size_t(n + 1))
     AttachedFileTimes.resize(size_t(n + 1));
 }

@@ -55,6 +55,19 @@ EDataError Translate(const SQLite::Exception &e) {
   return EDataError(message, code);
 }
 
+// Runs a kept statement that writes. One that fails is reset at once: left
+// in its failed run (a write refused as "database is locked") it counts as
+// in progress, so the transaction around it could not end, and the file
+// would stay locked for every other program.
+void ExecWrite(SQLite::Statement &stmt) {
+  try {
+    stmt.exec();
+  } catch (...) {
+    stmt.tryReset();
+    throw;
+  }
+}
+
 // Runs f, turning SQLite's exceptions into ours (EDataError).
 template <class F> auto TranslatingSqliteErrors(F &&f) -> decltype(f()) {
   try {
@@ -1612,7 +1625,7 @@ void TDataTable::Post() {
         if (modified_[i])
           Bind(stmt, ++n, buffer_.at(int(i)), &boundTexts_);
       stmt.bind(n + 1, current_);
-      stmt.exec();
+      ExecWrite(stmt);
     });
   }
   state_ = TDataState::Browse;
@@ -1649,7 +1662,7 @@ int64_t TDataTable::InsertRecord(const std::string &key, BindValue &&bind) {
     for (size_t i = 0; i < columns_.size(); ++i)
       if (present[i] == '1')
         bind(stmt, ++n, i);
-    stmt.exec();
+    ExecWrite(stmt);
     return ConnectionOf(connection_).Db().getLastInsertRowid();
   });
 }
@@ -1697,7 +1710,7 @@ void TDataTable::Delete() {
       return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
     });
     stmt.bind(1, current_);
-    stmt.exec();
+    ExecWrite(stmt);
   });
   const int at = pos_;
   rowPos_.erase(current_);

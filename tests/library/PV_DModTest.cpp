@@ -1,6 +1,7 @@
 #include "PV_DMod.h"
 
 #include "Messages.h"
+#include "OtherSqliteProgram.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -11,10 +12,86 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // Runs SQL on a database file outside the data layer, as another program would.
 using TestSupport::ExecSql;
+
+// Free pages for a compaction to remove.
+const QString FreePages = "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                          "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Scratch SELECT "
+                          "printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;";
+
+// A full disk for this process: no file grows past the limit (the write
+// fails with EFBIG instead of the signal).
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit &) = delete;
+  TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+
+private:
+  struct rlimit before_ {};
+  void (*handler_)(int);
+};
+
+// A copy of a database that nobody may write: on a read-only file system
+// when the tests run as root (whom file modes do not stop), else by its
+// mode.
+class TReadOnlyFile {
+public:
+  TReadOnlyFile(const QString &file, const QString &folder) {
+    if (geteuid() != 0) {
+      path_ = file;
+      made_ = QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+      reason_ = QString::fromLocal8Bit(std::strerror(EACCES));
+      return;
+    }
+    QDir().mkpath(folder);
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=8m") != 0)
+      return;
+    mounted_ = mountPoint;
+    path_ = folder + "/" + QFileInfo(file).fileName();
+    made_ = QFile::copy(file, path_) &&
+            ::mount("tmpfs", mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    reason_ = QString::fromLocal8Bit(std::strerror(EROFS));
+  }
+  ~TReadOnlyFile() {
+    if (!mounted_.isEmpty())
+      ::umount2(mounted_.constData(), MNT_DETACH);
+    else
+      QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  TReadOnlyFile(const TReadOnlyFile &) = delete;
+  TReadOnlyFile &operator=(const TReadOnlyFile &) = delete;
+
+  bool Made() const { return made_; }
+  QString Path() const { return path_; }
+  QString Reason() const { return reason_; } // the system's, as the message must give it
+
+private:
+  QString path_;
+  QString reason_;
+  QByteArray mounted_;
+  bool made_ = false;
+};
 
 class PVDataTest : public ::testing::Test {
 protected:
@@ -393,26 +470,129 @@ TEST_F(PVDataTest, OnlyConnectedFilesAreBackedUp) {
   EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup")));
 }
 
-// A compaction that fails after its backup says so; the database stays.
+// A compaction that fails after its backup (here a disk that takes no
+// file larger than half the database: SQLite's journal cannot be written)
+// says so with the system's reason, logs it, and leaves the database as it
+// was with nothing beside it.
 TEST_F(PVDataTest, ACompactionFailingAfterItsBackupSaysTheBackupWasMade) {
+  ExecSql(pv_, FreePages);
   ASSERT_TRUE(data_.PV_Connect());
   ASSERT_TRUE(data_.PK_Connect());
   data_.Close();
   const QByteArray before = TestSupport::ReadAll(pv_);
-  // The compacted copy cannot be written where a folder stands.
-  ASSERT_TRUE(QDir().mkpath(home_.File("Data/SampleTempX.db/x")));
+  // A current backup: the copy writes nothing, the compaction has the disk.
+  const QString backup = home_.File("Data/Backup/Sample-001.db");
+  QDir().mkpath(home_.File("Data/Backup"));
+  TestSupport::WriteAll(backup, before);
+  QFile stamp(backup);
+  ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+  stamp.setFileTime(QFileInfo(pv_).lastModified().addSecs(60), QFileDevice::FileModificationTime);
+  stamp.close();
+
   TMessageRecorder messages;
   data_.DoCompact = true;
   data_.BackUpDir = home_.File("Data/");
-  try {
-    data_.BackCompactRepair();
-    ADD_FAILURE() << "a failed compaction was not reported";
-  } catch (const EInOutError &e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Backup made, not compacted: " + pv_)) << e.what();
-    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("No backup made")) << e.what();
+  QString failure;
+  {
+    const TFileSizeLimit full(before.size() / 2);
+    try {
+      data_.BackCompactRepair();
+    } catch (const EInOutError &e) {
+      failure = QString::fromUtf8(e.what());
+    }
   }
-  EXPECT_EQ(TestSupport::ReadAll(home_.File("Data/Backup/Sample-001.db")), before);
+  const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+  EXPECT_TRUE(failure.startsWith("Backup made, not compacted: " + pv_)) << failure.toStdString();
+  EXPECT_TRUE(failure.contains(reason)) << failure.toStdString();
+  EXPECT_FALSE(failure.contains("No backup made")) << failure.toStdString();
+  EXPECT_TRUE(messages.Texts().isEmpty());
+  EXPECT_EQ(TestSupport::ReadAll(backup), before);
   EXPECT_EQ(TestSupport::ReadAll(pv_), before);
+  for (const QString &left :
+       {pv_ + "-journal", home_.File("Data/SampleTempX.db"), home_.File("Data/SampleTempX.db-journal")})
+    EXPECT_FALSE(QFileInfo::exists(left)) << left.toStdString();
+  const QStringList logged = LogLines().filter("Backup made, not compacted: " + pv_);
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].contains(reason)) << logged[0].toStdString();
+  // The package library still had its turn.
+  EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/PackData-001.db")));
+}
+
+// Another program with the parts database open. Inside a transaction (a
+// reader's or a writer's) the file is neither backed up nor compacted, and
+// the program finishes its transaction; idle, the file is backed up and
+// compacted in place, and the program goes on reading and writing it.
+TEST_F(PVDataTest, AnotherProgramKeepsWorkingWithTheDatabase) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  const struct {
+    const char *Name;
+    QString Begin; // what the program does before the exit
+    QString Answer;
+    bool Compacted;
+  } cases[] = {
+      {"reading", "BEGIN; SELECT count(*) FROM PN;", "39", false},
+      {"writing", "BEGIN IMMEDIATE; INSERT INTO UN (UNName) VALUES ('held');", "", false},
+      {"idle", "SELECT count(*) FROM PN;", "39", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExecSql(pv_, FreePages);
+    ASSERT_TRUE(data_.PV_Connect());
+    ASSERT_TRUE(data_.PK_Connect());
+    data_.Close();
+    QDir(home_.File("Data/Backup")).removeRecursively();
+    const QByteArray before = TestSupport::ReadAll(pv_);
+
+    TOtherSqliteProgram other(pv_);
+    ASSERT_TRUE(other.Running());
+    EXPECT_EQ(other.Run(c.Begin), c.Answer);
+
+    TMessageRecorder messages;
+    data_.DoCompact = true;
+    data_.BackUpDir = home_.File("Data/");
+    EXPECT_TRUE(data_.BackCompactRepair()); // the package library is compacted either way
+    EXPECT_EQ(messages.Texts(),
+              c.Compacted ? QStringList() : QStringList({"PV File in use, no backup made: \n\r" + pv_}));
+    EXPECT_EQ(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")), c.Compacted);
+    if (c.Compacted)
+      EXPECT_LT(QFileInfo(pv_).size(), before.size());
+    else
+      EXPECT_EQ(TestSupport::ReadAll(pv_), before);
+
+    // The other program carries on: it ends its transaction and writes.
+    if (!c.Compacted)
+      EXPECT_EQ(other.Run("COMMIT;"), "");
+    EXPECT_EQ(other.Run("INSERT INTO UN (UNName) VALUES ('after'); "
+                        "SELECT count(*) FROM UN WHERE UNName IN ('held', 'after');"),
+              c.Begin.contains("held") ? "2" : "1");
+    EXPECT_EQ(other.Run("PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(other.Run("DELETE FROM UN WHERE UNName IN ('held', 'after');"), "");
+  }
+}
+
+// A parts database that cannot be written is no file in use: the message
+// gives the reason, and the file is left alone.
+TEST_F(PVDataTest, AReadOnlyDatabaseAtExitSaysSo) {
+  ASSERT_TRUE(data_.PV_Connect());
+  data_.Close();
+  TReadOnlyFile readOnly(pv_, home_.File("ReadOnly"));
+  if (!readOnly.Made())
+    GTEST_SKIP() << "no way to make a read-only file here";
+  data_.PV_FileNameSet(readOnly.Path());
+  ASSERT_TRUE(data_.PV_Connect()) << "a read-only database connects at start";
+  data_.Close();
+  const QByteArray before = TestSupport::ReadAll(readOnly.Path());
+  TMessageRecorder messages;
+  data_.DoCompact = true;
+  data_.BackUpDir = home_.File("Data/");
+  EXPECT_FALSE(data_.BackCompactRepair());
+  ASSERT_EQ(messages.Texts().size(), 1);
+  const QString text = messages.Texts()[0];
+  EXPECT_TRUE(text.startsWith("PV File read-only, no backup made: \n\r" + readOnly.Path())) << text.toStdString();
+  EXPECT_TRUE(text.contains(readOnly.Reason())) << text.toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(readOnly.Path()), before);
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
 }
 
 // What a compaction killed midway leaves beside the database goes at the
@@ -431,6 +611,13 @@ TEST_F(PVDataTest, AnUnfinishedCompactedCopyIsRemovedAtStart) {
   ASSERT_TRUE(data_.PV_Connect());
   EXPECT_FALSE(QFileInfo::exists(temp));
   EXPECT_TRUE(LogLines().contains("Unfinished compacted copy removed: " + temp));
+
+  // The copy's journal, also alone (a compaction that failed on a full disk).
+  data_.Close();
+  TestSupport::WriteAll(temp + "-journal", QByteArray(5000, 'j'));
+  ASSERT_TRUE(data_.PV_Connect());
+  EXPECT_FALSE(QFileInfo::exists(temp + "-journal"));
+  EXPECT_TRUE(LogLines().contains("Unfinished compacted copy removed: " + temp + "-journal"));
 }
 
 // A kill between the backup copy and its time stamp leaves a backup newer

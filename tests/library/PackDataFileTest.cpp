@@ -7,8 +7,14 @@
 #include "UtilFiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -359,6 +365,102 @@ TEST_F(PackDataFileTest, SyncUpReadsAFileOnceUnlessForced) {
   PackSyncUp(data_, home_.File("Data/None.txt"), untouched, true);
   EXPECT_EQ(untouched, 7);
   EXPECT_EQ(Names(), QStringList({"SVC"}));
+}
+
+// A value of /proc/self/status in kB ("VmRSS", "VmHWM", "VmSize").
+qint64 StatusKb(const char *key) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith(QByteArray(key) + ':'))
+      return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
+const char *const ChildFileVariable = "TARNWICK_PACKDATA_CHILD";
+
+// The reader of HostileFilesAreReadInLittleMemory, run in a process of its
+// own so that its peak memory is the read's alone.
+TEST_F(PackDataFileTest, HostileFileChildProcess) {
+  const QString file = qEnvironmentVariable(ChildFileVariable);
+  if (file.isEmpty())
+    GTEST_SKIP() << "runs as the child process of HostileFilesAreReadInLittleMemory";
+  // A runaway read stops at the limit rather than taking the machine's memory.
+  struct rlimit space {};
+  space.rlim_cur = space.rlim_max = rlim_t(StatusKb("VmSize")) * 1024 + (rlim_t(512) << 20);
+  setrlimit(RLIMIT_AS, &space);
+  // The peak from here on (where the kernel lets it be reset).
+  QFile clear("/proc/self/clear_refs");
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
+  clear.close();
+  const qint64 start = StatusKb("VmRSS");
+  TMessageRecorder messages;
+  int deleted = -1;
+  const int written = PackReadAllDecals(data_, file, true, deleted, false);
+  std::printf("written=%d\ngrowth-kb=%lld\nmessages=%s\n", written, StatusKb("VmHWM") - start,
+              messages.Texts().join('|').toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// Archives that unpack to a small file's worth of hostile text: a record of
+// 20 MB of empty lines, a 30 MB line of zero bytes inside a record, 20 MB
+// of empty lines between records. Each is read in memory for the largest
+// record, not the file; an oversized record is refused by name, and the
+// good record after it is read.
+TEST_F(PackDataFileTest, HostileFilesAreReadInLittleMemory) {
+  const QString good = Record("GOOD", "45000.00000", "Quorvel");
+  const QString dated = Record("EMPTY_LINES", "45000.00000", "Quorvel");
+  const QString zeros = Record("ZEROS", "45000.00000", "Quorvel");
+  const struct {
+    const char *Name;
+    QString Before, After; // the text around the padding
+    char Pad;
+    qint64 PadSize;
+    QString Refused;
+  } cases[] = {
+      {"empty lines in a record", dated.left(dated.indexOf("VER 0.52\r\n", 20)),
+       dated.mid(dated.indexOf("VER 0.52\r\n", 20)), '\n', 20 << 20, "EMPTY_LINES"},
+      {"zeros in a record", zeros.left(zeros.indexOf("OUT\r\n")), zeros.mid(zeros.indexOf("OUT\r\n") + 3), '\0',
+       30 << 20, "ZEROS"},
+      {"empty lines between records", QString(), QString(), '\n', 20 << 20, QString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      QFile out(file_);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(c.Before.toUtf8());
+      const QByteArray chunk(1 << 20, c.Pad);
+      for (qint64 n = 0; n < c.PadSize; n += chunk.size())
+        out.write(chunk);
+      out.write(c.After.toUtf8());
+      out.write(good.toUtf8());
+      ASSERT_TRUE(out.flush());
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ChildFileVariable, file_);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=PackDataFileTest.HostileFileChildProcess"});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    auto value = [&](const QString &key) {
+      for (const QString &line : output.split('\n'))
+        if (line.startsWith(key + "="))
+          return line.mid(key.size() + 1);
+      return QString("(none)");
+    };
+    EXPECT_EQ(value("written"), "1") << output.toStdString();
+    const qint64 growth = value("growth-kb").toLongLong();
+    ASSERT_NE(value("growth-kb"), "(none)") << output.toStdString();
+    EXPECT_LT(growth, 64 * 1024) << "peak memory grew by " << growth << " kB";
+    EXPECT_EQ(value("messages"),
+              c.Refused.isEmpty() ? QString() : "Package Records Larger Than 8 MB Not Read: " + c.Refused);
+  }
 }
 
 } // namespace

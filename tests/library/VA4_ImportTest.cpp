@@ -2,6 +2,7 @@
 
 #include "GlobalData.h"
 #include "Messages.h"
+#include "OtherSqliteProgram.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
 #include "TW_Data.h"
@@ -301,6 +302,70 @@ TEST_F(VA4_ImportTest, WithoutConnectionTheUserIsToldAndTheTableStays) {
   ASSERT_EQ(recorder.Texts().size(), 1);
   EXPECT_TRUE(recorder.Texts()[0].startsWith("P&V Database not Found: "));
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+}
+
+// Another program holds the parts database while a part number waits to be
+// normalised. Locked for reading too, the import says why and keeps the
+// local copy and the part index as they were; holding only the write lock,
+// the import copies every part and says which number it could not write
+// back. Either way the next import, with the database free, does the rest.
+TEST_F(VA4_ImportTest, ADatabaseAnotherProgramHoldsKeepsTheCopyAndTheIndex) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  const struct {
+    const char *Lock;
+    bool Readable;
+  } cases[] = {{"BEGIN EXCLUSIVE;", false}, {"BEGIN IMMEDIATE;", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Lock);
+    Sql("DELETE FROM PN WHERE PNID = 100");
+    Connect();
+    TPV4_Form form;
+    form.show();
+    form.SynctoPV();
+    ASSERT_EQ(tw_.MRPTable->RecordCount(), 38);
+    ASSERT_TRUE(Found("THICK FILM").contains("100-0001"));
+    Index_Close();
+    const QDateTime synced = MRPDataDate;
+    data_.PV6Connection.Execute("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) "
+                                "VALUES (100, 'QV', ' new-1 ', 'NEW ONE', '', '')");
+
+    TOtherSqliteProgram other(pv_);
+    ASSERT_TRUE(other.Running());
+    ASSERT_EQ(other.Run(c.Lock), "");
+    {
+      TMessageRecorder recorder;
+      form.SynctoPV();
+      ASSERT_EQ(recorder.Texts().size(), 1);
+      const std::string shown = recorder.Texts()[0].toStdString();
+      EXPECT_TRUE(recorder.Texts()[0].contains("database is locked")) << shown;
+      EXPECT_TRUE(recorder.Texts()[0].startsWith(c.Readable
+                                                     ? "Part numbers not written back to the P&V Database: 1"
+                                                     : "P&V Database not read, the local copy is kept: "))
+          << shown;
+    }
+    EXPECT_EQ(tw_.MRPTable->RecordCount(), c.Readable ? 39 : 38);
+    EXPECT_EQ(tw_.MRPTable->Locate("PartNum", {"NEW-1"}), c.Readable);
+    EXPECT_EQ(MRPDataDate > synced, c.Readable);
+    EXPECT_TRUE(Found("THICK FILM").contains("100-0001"));
+    EXPECT_EQ(Found("NEW ONE").contains("NEW-1"), c.Readable);
+    Index_Close();
+    EXPECT_EQ(form.MRPGrid->model()->rowCount(), tw_.MRPTable->RecordCount());
+
+    ASSERT_EQ(other.Run("COMMIT;"), "");
+    {
+      TMessageRecorder recorder;
+      form.SynctoPV();
+      EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(tw_.MRPTable->RecordCount(), 39);
+    EXPECT_TRUE(Found("NEW ONE").contains("NEW-1"));
+    Index_Close();
+    EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(),
+              "NEW-1");
+    form.hide();
+    data_.Close();
+  }
 }
 
 TEST_F(VA4_ImportTest, AddNewPartRefusesDuplicatesAndClosingRebuildsTheIndex) {
