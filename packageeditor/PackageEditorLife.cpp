@@ -95,6 +95,7 @@ void TPackageEditForm::ResetPackageForm() {
     PackageImage->Picture.fill(QColor(128, 128, 128));
   ResetPackage();
   PinWizardRunning = false;
+  SizelessPadShown.clear();
 
   {
     const QSignalBlocker quiet(PinWizBox);
@@ -177,6 +178,13 @@ bool TPackageEditForm::FormCloseQuery() {
   if (Ed.ClosePending || PackageReadFailed)
     return true;
   FormToPackage();
+  if (Ed.PackageChanged && Ed.PackageValid) {
+    // A pad of no size is not handed back; the window stays with the edit.
+    if (const int32_t bad = FindSizelessPad(Ed.CurPackage); bad >= 0) {
+      ShowMessage(SizelessPadText(Ed.CurPackage, bad));
+      return false;
+    }
+  }
   if (!Ed.PackageChanged || Ed.PackageValid)
     return true;
   return MessageDlg(QStringLiteral("Incomplete Package - Delete Package?"), TMsgDlgType::mtWarning,
@@ -261,6 +269,10 @@ void TPackageEditForm::ExportPkgBtnClick() {
     ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
     return;
   }
+  if (const int32_t bad = FindSizelessPad(Ed.CurPackage); bad >= 0) {
+    ShowMessage(SizelessPadText(Ed.CurPackage, bad));
+    return;
+  }
   if (PackIODir.isEmpty() || !QFileInfo(PackIODir).isDir()) {
     ShowMessage(QStringLiteral("Invalid Dir: ") + PackIODir);
     return;
@@ -284,13 +296,27 @@ void TPackageEditForm::PinWizBoxSelect(const QString &name) {
   PinWizardRunning = true;
   TWizardResult result = TWizardResult::Failed;
   setEnabled(false);
+  WizardProgramRunning = true;
+  CloseAfterWizard = false;
+  // A close asked for while the program ran comes once its pins are in.
+  struct TCloseAfter {
+    TPackageEditForm *Form;
+    ~TCloseAfter() {
+      if (Form->CloseAfterWizard) {
+        Form->CloseAfterWizard = false;
+        QTimer::singleShot(0, Form, [form = Form] { form->close(); });
+      }
+    }
+  } closeAfter{this};
   try {
     result = RunPinWizard(path, PinWizardTimeoutMs);
   } catch (...) {
+    WizardProgramRunning = false;
     setEnabled(true);
     PinWizardRunning = false;
     throw;
   }
+  WizardProgramRunning = false;
   setEnabled(true);
   setFocus();
   if (result == TWizardResult::TimedOut || result == TWizardResult::Crashed)
