@@ -115,6 +115,12 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
   const int64_t dx = xMax - xMin;
   const int64_t dy = yMax - yMin;
   if (dx < 10 || dy < 10 || dx > 5000000 || dy > 5000000) {
+    // Nothing of the last package drawn may stand for this one.
+    PackageBackValid = false;
+    InitViewPortBitmap(vp, picture, W, H, 0, 0);
+    FillBackground(vp, BackgroundColor);
+    ReleaseViewPortBitmap(vp);
+    PackageImage->update();
     if (!PackageDrawErrorShown) {
       PackageDrawErrorShown = true;
       MessageDlg(QStringLiteral("Error: Bad Package Data in Package Draw"), TMsgDlgType::mtError,

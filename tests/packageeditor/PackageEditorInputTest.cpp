@@ -114,4 +114,30 @@ TEST_F(EditorWindowTest, WizardLinesKeepTheirPlatingAndLeadType) {
   EXPECT_EQ(text.DecalText.count(QStringLiteral(" 3 N ")), 1) << text.DecalText.toStdString();
 }
 
+// A package too large to draw (a pitch of 99999 mil) says so and leaves
+// no picture of the last package; a pin count beyond what a package holds
+// is refused in its field.
+TEST_F(EditorWindowTest, APackageTooLargeToDrawAndTooManyPinsAreSaid) {
+  const QImage &picture = F().PackageImage->Picture;
+  Retype(F().PinPitch, QStringLiteral("99999"));
+  QTest::keyClick(F().PinPitch, Qt::Key_Return);
+  EXPECT_TRUE(messages_.Texts().contains(QStringLiteral("Error: Bad Package Data in Package Draw")))
+      << messages_.Texts().join('|').toStdString();
+  const QRgb grey = qRgb(128, 128, 128);
+  for (const QPoint p : {QPoint(1, 1), picture.rect().center(), QPoint(picture.width() / 3, picture.height() / 3)})
+    EXPECT_EQ(picture.pixel(p), grey);
+
+  Retype(F().PinPitch, QStringLiteral("50"));
+  QTest::keyClick(F().PinPitch, Qt::Key_Return);
+  EXPECT_NE(picture.pixel(Pixel(Pkg().Leads[0].XPosition, Pkg().Leads[0].YPosition)), grey);
+  Retype(F().PinCount, QStringLiteral("99999"));
+  EXPECT_FALSE(F().Ed.PackageValid);
+  EXPECT_NE(Group().PinCount, 99999);
+  EXPECT_LE(int(Pkg().Leads.size()), MaxPackagePins);
+  EXPECT_EQ(QApplication::focusWidget(), F().PinCount);
+  Retype(F().PinCount, QStringLiteral("16"));
+  EXPECT_TRUE(F().Ed.PackageValid);
+  EXPECT_EQ(Pkg().Leads.size(), 16u);
+}
+
 } // namespace
