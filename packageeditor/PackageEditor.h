@@ -26,6 +26,7 @@
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
+#include <vector>
 
 class QEventLoop;
 class QLabel;
@@ -130,6 +131,7 @@ public:
   QImage PackageBackBitmap;
   bool PackageBackValid = false;
   bool PackageDrawErrorShown = false;
+  std::vector<QRect> PinNameBoxes; // where the last drawing wrote pin names
   int DragReference = drCenter;
   int PackageMouseX = 0;
   int PackageMouseY = 0;

@@ -68,9 +68,12 @@ void TPackageEditForm::FormShow() {
   ShowBotPinsBox->setChecked(true);
   EditorTabCtrl->setCurrentWidget(PackagePage);
 
+  Pk.CursorX = Pk.CursorY = 0;
   SetupLeadGroup();
   LoadPackageEditorIn();
   Ed.ClosePending = PackageReadFailed;
+  if (PinPadForm)
+    PinPadForm->ShowPackageAfresh();
 
   FormToPackage();
   // Unreadable input has been reported by the reader; the window closes.
@@ -261,6 +264,8 @@ void TPackageEditForm::ImportPkgBtnClick() {
   PackageToForm(version);
   Ed.PackageChanged = true;
   CloseBtn->setEnabled(true);
+  if (PinPadForm)
+    PinPadForm->ShowPackageAfresh();
 }
 
 void TPackageEditForm::ExportPkgBtnClick() {

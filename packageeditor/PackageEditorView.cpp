@@ -192,8 +192,11 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
   SetOutLineMode(vp, false);
   SetPolyBrushStyle(vp, Qt::SolidPattern);
 
-  // Toe marks and names.
+  // Toe marks and names. A name that would run into one already written is
+  // left out (zooming in shows it): names never overlap.
   const bool renumbering = Ed.EditMode == emRenumber;
+  TLabelSpace labels(std::max(8, vp.VPCanvas->fontMetrics().height() * 2));
+  PinNameBoxes.clear();
   for (int i = 0; i < int(p.Leads.size()); ++i) {
     const TLeadRec &l = p.Leads[size_t(i)];
     if (!LeadVisible(i) || (l.Deleted && !renumbering))
@@ -205,6 +208,9 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
                       ViewPortY(vp, CheckedAdd(l.YPosition, l.ConOffsetY)));
       const QFontMetrics metrics = canvas.fontMetrics();
       const QRect box(at, QSize(metrics.horizontalAdvance(l.Name), metrics.height()));
+      if (!labels.Take(box))
+        continue;
+      PinNameBoxes.push_back(box);
       canvas.fillRect(box, ColorToQColor(BackgroundColor));
       canvas.setPen(ColorToQColor(PinNameColor));
       canvas.drawText(box, Qt::AlignLeft | Qt::AlignTop, l.Name);

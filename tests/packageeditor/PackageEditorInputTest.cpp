@@ -140,4 +140,24 @@ TEST_F(EditorWindowTest, APackageTooLargeToDrawAndTooManyPinsAreSaid) {
   EXPECT_EQ(Pkg().Leads.size(), 16u);
 }
 
+// A 22 x 22 ball grid fitted into the view: no pin name runs into another.
+TEST_F(EditorWindowTest, TheNamesOfALargeGridDoNotOverlap) {
+  QTest::mouseClick(F().BGABtn, Qt::LeftButton, {}, QPoint(4, F().BGABtn->height() / 2));
+  ASSERT_TRUE(F().BGABtn->isChecked());
+  Retype(F().RowCount, QStringLiteral("22"));
+  Retype(F().PinCount, QStringLiteral("484"));
+  ASSERT_TRUE(F().Ed.PackageValid);
+  ASSERT_EQ(Pkg().Leads.size(), 484u);
+  F().setFocus();
+  QTest::keyClick(&F(), Qt::Key_Home);
+  const std::vector<QRect> &boxes = F().PinNameBoxes;
+  ASSERT_FALSE(boxes.empty());
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j)
+      ASSERT_FALSE(boxes[i].intersects(boxes[j])) << i << " " << j;
+  // Pin 1's name is always written.
+  const TLeadRec &first = Pkg().Leads[0];
+  EXPECT_EQ(boxes.front().topLeft(), Pixel(first.XPosition + first.ConOffsetX, first.YPosition + first.ConOffsetY));
+}
+
 } // namespace
