@@ -2,6 +2,8 @@
 
 #include "FieldReader.h"
 
+#include <QStringList>
+
 namespace {
 
 constexpr char16_t Blank = u' ';
@@ -255,22 +257,38 @@ bool ParseIntExpr(const QString &text, int32_t &value) {
   return true;
 }
 
-bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter) {
+namespace {
+
+// What may stand behind a number of a length: nothing or a unit.
+bool IsLengthUnit(const QString &unit) {
+  static const QStringList units = {QString(),          QStringLiteral("MM"),
+                                    QStringLiteral("M"), QStringLiteral("MIL"),
+                                    QStringLiteral("MILS"), QStringLiteral("IN"),
+                                    QStringLiteral("INCH"), QString(QChar(Quote))};
+  return units.contains(unit);
+}
+
+} // namespace
+
+bool ParseDimensionValue(const QString &text, double &microns, QChar &unitLetter) {
   const QString s = TrimBlanks(UpperCaseAscii(text));
   int opPos;
   if (!FindOperator(s, opPos))
     return false;
 
+  // Each number is the whole of its operand but for a unit: "1,5" or "1e9"
+  // is no length, not the "1" in front.
   QString unit, firstText;
   SplitNumberPrefix(opPos < 0 ? s : TrimBlanks(s.left(opPos)), unit, firstText);
   double first = 0;
-  if (!FloatValue(firstText, first))
+  if (!FloatValue(firstText, first) || !IsLengthUnit(unit))
     return false;
 
   double second = 0;
   if (opPos >= 0) {
-    const QString secondText = SecondOperand(s, opPos);
-    if (!FloatValue(secondText, second))
+    QString secondUnit, secondText;
+    SplitNumberPrefix(TrimBlanks(s.mid(opPos + 1)), secondUnit, secondText);
+    if (!FloatValue(secondText, second) || !IsLengthUnit(secondUnit))
       return false;
     if (s[opPos].unicode() == u'/' && second == 0)
       return false;
@@ -313,10 +331,20 @@ bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter) {
     }
   }
 
+  microns = result;
+  unitLetter = letter;
+  return true;
+}
+
+bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter) {
+  double value = 0;
+  QChar letter;
+  if (!ParseDimensionValue(text, value, letter))
+    return false;
   // A length beyond 32 bits is bad input like any other, not a crash.
   int32_t rounded;
   try {
-    rounded = RoundToInt(result);
+    rounded = RoundToInt(value);
   } catch (const ERangeError &) {
     return false;
   }

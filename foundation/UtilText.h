@@ -81,5 +81,9 @@ bool ParseIntExpr(const QString &text, int32_t &value);
 // for millimetres, 'I' for inches and mils. "+" and "-" read the second
 // number in the same unit, "*" and "/" take it as a plain factor. False on
 // bad input, division by zero or a length outside 32 bits; outputs then
-// untouched.
+// untouched. Each number must be the whole of its operand but for a unit
+// (MM, M, MIL, MILS, IN, INCH or a double quote): "1,5" and "1e9" are bad
+// input.
 bool ParseDimension(const QString &text, int32_t &microns, QChar &unitLetter);
+// The same without rounding or a range: the length in micrometres as read.
+bool ParseDimensionValue(const QString &text, double &microns, QChar &unitLetter);

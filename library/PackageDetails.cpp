@@ -143,3 +143,44 @@ bool FindPin1Lead(const TID_Package &package, int32_t &index) {
   }
   return false;
 }
+
+int32_t FindSizelessPad(const TID_Package &package) {
+  for (size_t i = 0; i < package.Leads.size(); ++i) {
+    const TLeadRec &l = package.Leads[i];
+    if (l.Deleted || l.ShapeID < 0 || l.ShapeID >= package.Pads.UsedShapes())
+      continue;
+    if (!l.LeadSMT && l.LType == ltMount && !l.Plated) {
+      if (l.Drill <= 0)
+        return int32_t(i);
+      continue;
+    }
+    const TID_DrawRecord &pad = package.Pads.Shapes[size_t(l.ShapeID)];
+    bool sized = true;
+    switch (pad.GraphicType) {
+    case TID_GraphicType::SolidCircle:
+    case TID_GraphicType::PolyLine:
+      // Drawn as a stroke: its width is the pad's smaller side.
+      sized = pad.Width > 0;
+      break;
+    case TID_GraphicType::SolidRect:
+    case TID_GraphicType::SolidRRect:
+    case TID_GraphicType::Polygon:
+      sized = int64_t(pad.XMax) - pad.XMin > 0 && int64_t(pad.YMax) - pad.YMin > 0;
+      break;
+    case TID_GraphicType::ArcPoints:
+      break;
+    }
+    if (!sized)
+      return int32_t(i);
+  }
+  return -1;
+}
+
+QString SizelessPadText(const TID_Package &package, int32_t lead) {
+  QString name;
+  if (lead >= 0 && size_t(lead) < package.Leads.size())
+    name = package.Leads[size_t(lead)].Name;
+  if (name.isEmpty())
+    name = QString::number(lead + 1);
+  return QStringLiteral("Pad of pin ") + name + QStringLiteral(" has no size");
+}

@@ -281,3 +281,10 @@ bool IsPin1Name(const QString &name);
 // Index of the first lead named "1" or "A1" (deleted ones too); false and -1
 // when there is none.
 bool FindPin1Lead(const TID_Package &package, int32_t &index);
+
+// The first live lead whose pad has no size (a side of zero or less), -1 when
+// every pad has one. A non-plated mounting hole is a bare hole and needs no
+// pad, only a drill. A lead without a pad shape is left to the caller.
+int32_t FindSizelessPad(const TID_Package &package);
+// "Pad of pin N has no size" for that lead (its name, else its place).
+QString SizelessPadText(const TID_Package &package, int32_t lead);

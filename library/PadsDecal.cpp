@@ -85,6 +85,11 @@ bool TDecalWriter::Check(QString &error) {
     }
     live_.push_back(int(i));
   }
+  // A pad of no size would be written as a pad nobody can solder.
+  if (const int32_t bad = FindSizelessPad(p_); bad >= 0) {
+    error = SizelessPadText(p_, bad);
+    return false;
+  }
   return true;
 }
 

@@ -28,7 +28,8 @@ struct TPadsDecalText {
 
 // Builds the texts for one package. A decal name with a blank, or a live
 // lead without a pad shape (ShapeID -1 or past the pads) or with an arc as
-// its pad cannot be written: false, with the reason in error. A package
+// its pad, or a pad of no size (FindSizelessPad), cannot be written: false,
+// with the reason in error. A package
 // without live leads declares no pad stack. newLibrary adds the library
 // header and "*END*".
 bool BuildPADSDecal(const QString &decalName, const TID_Package &package, int32_t version,

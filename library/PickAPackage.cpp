@@ -497,6 +497,8 @@ void TPickPackageForm::PackCntrSet(const QString &text) {
 
 void TPickPackageForm::SetPickDesc(const QString &text) {
   PickDesc->setText(text);
+  // A long description is read from its start.
+  PickDesc->setCursorPosition(0);
 }
 
 void TPickPackageForm::ShowPicker() {
@@ -1095,12 +1097,24 @@ void TPickPackageForm::WriteDecalClick() {
 
 void TPickPackageForm::ViewPackPDFBtnClick() {
   const QString name = PdfLabel();
-  if (name.isEmpty() || name == UnassignedPackage || !PDFViewForm ||
-      PDFViewForm->PackPdfDir().isEmpty())
+  if (name.isEmpty() || name == UnassignedPackage || !PDFViewForm)
     return;
-  const QString file = PDFViewForm->PackPdfDir() + MakeSafeFileName(name) + QStringLiteral(".pdf");
-  if (!QFileInfo(file).isFile())
+  // The file the package's PDF field names, in the package PDF folder.
+  TDataTable *t = OpenPackTable();
+  const QString pdf = t && !CurrentRowName().isEmpty() ? Text(*t, "PackPDF") : QString();
+  if (pdf.isEmpty()) {
+    ShowMessage(QStringLiteral("No PDF File Named for Package: ") + name);
     return;
+  }
+  if (PDFViewForm->PackPdfDir().isEmpty()) {
+    ShowMessage(QStringLiteral("No Package PDF Folder Set."));
+    return;
+  }
+  const QString file = PDFViewForm->PackPdfDir() + MakeSafeFileName(pdf);
+  if (!QFileInfo(file).isFile()) {
+    ShowMessage(QStringLiteral("PDF File Not Found: ") + file);
+    return;
+  }
   if (ViewPdfShift.testFlag(Qt::AltModifier)) {
     PDFViewForm->show();
     PDFViewForm->raise();

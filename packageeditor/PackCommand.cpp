@@ -3,16 +3,31 @@
 #include "PackViewGrid.h"
 #include "UtilText.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool ParseLength(const QString &text, int32_t &value, QChar &unit) {
   return !text.trimmed().isEmpty() && ParseDimension(text, value, unit);
 }
 
-// A plain decimal number, then read as a length.
+// A position: a length too large for a number is still one, beyond every
+// range, so that the range check refuses it with its message.
+bool ParsePosition(const QString &text, int32_t &value, QChar &unit) {
+  if (ParseLength(text, value, unit))
+    return true;
+  double read = 0;
+  if (text.trimmed().isEmpty() || !ParseDimensionValue(text, read, unit) || std::isnan(read))
+    return false;
+  value = read < 0 ? -std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::max();
+  return true;
+}
+
+// A plain decimal number, then read as a position.
 bool ParseNumber(const QString &text, int32_t &value) {
   QChar unit;
-  return IsFloatStr(text) && ParseDimension(text, value, unit);
+  return IsFloatStr(text) && ParsePosition(text, value, unit);
 }
 
 // The pin name and edge of an operand: a whole pin name wins over an edge letter.
@@ -111,8 +126,8 @@ TPackCommand ParsePackCommand(const QString &line,
     QString rest = line.mid(1);
     const QString x = NextField(rest);
     QChar yUnit;
-    c.HasX = ParseLength(x, c.X, c.Unit);
-    c.HasY = ParseLength(rest, c.Y, yUnit);
+    c.HasX = ParsePosition(x, c.X, c.Unit);
+    c.HasY = ParsePosition(rest, c.Y, yUnit);
   } else if (line.size() > 1 && first == QLatin1Char('P')) {
     c.Kind = TPackCmdKind::SelectPin;
     QString rest = UpperCaseAscii(TrimBlanks(line.mid(1)));
@@ -140,8 +155,8 @@ TPackCommand ParsePackCommand(const QString &line,
     } else {
       const QString x = NextField(rest);
       QChar yUnit;
-      c.HasX = ParseLength(x, c.X, c.Unit);
-      c.HasY = c.HasX && ParseLength(rest, c.Y, yUnit);
+      c.HasX = ParsePosition(x, c.X, c.Unit);
+      c.HasY = c.HasX && ParsePosition(rest, c.Y, yUnit);
       if (c.HasX && !c.HasY)
         c.Y = c.X;
     }

@@ -13,7 +13,7 @@ const char *const tabOutline = "OutLine";
 const char *const tabPads = "PCB Pads";
 const char *const tabPaste = "Paste";
 
-enum class TTest { None, Positive, AboveFive, NotNegative, AtLeastOne };
+enum class TTest { None, Positive, AboveFive, NotNegative, AtLeastOne, Count };
 
 bool Passes(TTest test, int32_t value) {
   switch (test) {
@@ -27,6 +27,9 @@ bool Passes(TTest test, int32_t value) {
     return value >= 0;
   case TTest::AtLeastOne:
     return value >= 1;
+  case TTest::Count:
+    // No package holds more pins than a package text may.
+    return value > 0 && value <= MaxPackagePins;
   }
   return true;
 }
@@ -42,7 +45,7 @@ public:
     return Read(false, control, input, value, text, test, fallback, tab);
   }
   bool Count(const char *control, const QString &input, int32_t &value, QString *text) {
-    return Read(true, control, input, value, text, TTest::Positive, 0, tabPackage);
+    return Read(true, control, input, value, text, TTest::Count, 0, tabPackage);
   }
 
 private:

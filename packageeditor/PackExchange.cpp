@@ -2,12 +2,16 @@
 
 #include "PackageIO.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
 
 #include <QDir>
 #include <QFile>
 
 bool ReadPackageTextFile(const QString &path, TID_Package &package, QString &version) {
-  const QStringList lines = ReadTextLines(path);
+  QStringList lines = ReadTextLines(path);
+  // Files may put an empty line before the package text, as package-data files do.
+  while (!lines.isEmpty() && TrimBlanks(lines.first()).isEmpty())
+    lines.removeFirst();
   QString text;
   for (const QString &line : lines)
     text += line + QStringLiteral("\r\n");

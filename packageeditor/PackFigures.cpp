@@ -33,6 +33,25 @@ void StoreInOutline(TPackEditState &ed, TPackPick &pick) {
   ed.PackageChanged = true;
 }
 
+// A closed figure ends on its first point.
+bool IsClosedFigure(const TID_DrawRecord &s) {
+  const size_t n = s.UsedValues();
+  return s.GraphicType == TID_GraphicType::PolyLine && n >= 6 && s.XYList[0] == s.XYList[n - 2] &&
+         s.XYList[1] == s.XYList[n - 1];
+}
+
+// After point index moved: its twin at the other end of a closed figure follows.
+void KeepClosed(TID_DrawRecord &s, int index) {
+  const int n = int(s.UsedValues());
+  if (index == 0) {
+    s.XYList[size_t(n - 2)] = s.XYList[0];
+    s.XYList[size_t(n - 1)] = s.XYList[1];
+  } else if (index == n - 2) {
+    s.XYList[0] = s.XYList[size_t(n - 2)];
+    s.XYList[1] = s.XYList[size_t(n - 1)];
+  }
+}
+
 bool OutlineIndex(const TPackEditState &ed, int id) {
   return id >= 0 && id < ed.CurPackage.Outline.UsedShapes();
 }
@@ -131,13 +150,22 @@ void FigureFollowCursor(TPackEditState &ed, TPackPick &pick) {
       s.Y = cy;
       break;
     }
-    if (f.FindType == TID_FindItemType::MidPoint)
-      SetPoint(s, f.FindXY + 2, CheckedSub(CheckedSub(cx, pick.PickOffsetX), s.X),
-               CheckedSub(CheckedSub(cy, pick.PickOffsetY), s.Y));
-    if (f.FindXY >= 0 &&
-        (f.FindType == TID_FindItemType::Vertex || f.FindType == TID_FindItemType::MidPoint))
-      SetPoint(s, f.FindXY, CheckedSub(CheckedAdd(cx, pick.PickOffsetX), s.X),
-               CheckedSub(CheckedAdd(cy, pick.PickOffsetY), s.Y));
+    {
+      const bool closed = IsClosedFigure(s);
+      if (f.FindType == TID_FindItemType::MidPoint) {
+        SetPoint(s, f.FindXY + 2, CheckedSub(CheckedSub(cx, pick.PickOffsetX), s.X),
+                 CheckedSub(CheckedSub(cy, pick.PickOffsetY), s.Y));
+        if (closed)
+          KeepClosed(s, f.FindXY + 2);
+      }
+      if (f.FindXY >= 0 &&
+          (f.FindType == TID_FindItemType::Vertex || f.FindType == TID_FindItemType::MidPoint)) {
+        SetPoint(s, f.FindXY, CheckedSub(CheckedAdd(cx, pick.PickOffsetX), s.X),
+                 CheckedSub(CheckedAdd(cy, pick.PickOffsetY), s.Y));
+        if (closed)
+          KeepClosed(s, f.FindXY);
+      }
+    }
     break;
   default:
     break;

@@ -217,10 +217,13 @@ bool RenumberPinAt(TPackEditState &ed, TPackPick &pick, int32_t x, int32_t y) {
   ed.PackageChanged = true;
   const QString text = pick.RenumberText;
   if (IsIntStr(text)) {
-    // Every other lead of that name gives it up, so no name is doubled.
+    // Every other lead of that name gives it up, so no name is doubled; its
+    // new name is locked too, or the next rebuild would give the old one back.
     for (int i = 0; i < int(p.Leads.size()); ++i)
-      if (i != found.ShapeID && p.Leads[size_t(i)].Name == text)
+      if (i != found.ShapeID && p.Leads[size_t(i)].Name == text) {
         p.Leads[size_t(i)].Name = FreePinName(p, NextPinNumber(ed));
+        p.Leads[size_t(i)].LockedName = true;
+      }
   }
   p.Leads[size_t(found.ShapeID)].Name = text;
   p.Leads[size_t(found.ShapeID)].LockedName = true;

@@ -51,7 +51,9 @@ void CopyGroupPadValues(TLeadRec &l, const TLeadGroupRec &g) {
   l.HeelSize = g.HeelSize;
   l.SideSize = g.SideSize;
   l.Slot = g.Slot;
-  l.Plated = g.Plated;
+  // A wizard's lines give each lead its own plating.
+  if (g.Shape != ptOther)
+    l.Plated = g.Plated;
 }
 
 void CopyGroupPasteValues(TLeadRec &l, const TLeadGroupRec &g) {
@@ -247,7 +249,8 @@ void BuildPadShape(TPackEditState &ed, int lead, int previous, TID_DrawRecord &r
     l.LockedPADPos = false;
   }
   if (const TLeadGroupRec *g = GroupOf(ed, l)) {
-    if (!l.LockedPinType)
+    // A wizard's lines give each lead its own type.
+    if (!l.LockedPinType && g->Shape != ptOther)
       l.LType = g->LType;
     if (!l.LockedPAD)
       CopyGroupPadValues(l, *g);

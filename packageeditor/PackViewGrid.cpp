@@ -34,3 +34,18 @@ QString GridStatusText(const TID_Package &p) {
          QStringLiteral("  ") + QString::number(p.UserGridY / 1000.0, 'f', 3) +
          QStringLiteral(" mm");
 }
+
+bool TLabelSpace::Take(const QRect &box) {
+  for (int cx = Cell(box.left()); cx <= Cell(box.right()); ++cx)
+    for (int cy = Cell(box.top()); cy <= Cell(box.bottom()); ++cy) {
+      const auto found = taken_.find(Key(cx, cy));
+      if (found != taken_.end())
+        for (const QRect &other : found->second)
+          if (other.intersects(box))
+            return false;
+    }
+  for (int cx = Cell(box.left()); cx <= Cell(box.right()); ++cx)
+    for (int cy = Cell(box.top()); cy <= Cell(box.bottom()); ++cy)
+      taken_[Key(cx, cy)].push_back(box);
+  return true;
+}

@@ -1,5 +1,6 @@
 #include "PackageEditEntry.h"
 
+#include "Messages.h"
 #include "PackageEditor.h"
 #include "PickAPackage.h"
 
@@ -55,6 +56,13 @@ QString RunEditor(TForm *form, const QString &packIODir, const QString &packageN
 QString RunPackageEditor(const QString &packIODir, const QString &packageName) {
   if (!PackageEditForm)
     return packageName;
+  if (PackageEditForm->isVisible()) {
+    // One package at a time: the open editor keeps its package.
+    ShowMessage(PackageEditForm->WizardProgramRunning
+                    ? QStringLiteral("The package editor is waiting for its pin wizard to end.")
+                    : QStringLiteral("The package editor is already open."));
+    return packageName;
+  }
   return RunEditor(PackageEditForm, packIODir, packageName);
 }
 

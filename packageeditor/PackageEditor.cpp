@@ -187,10 +187,17 @@ void TPackageEditForm::BindControls() {
       if (on)
         ShowingErrors([&] { PinDataChange(b); });
     });
-  for (QCheckBox *c : {LeadShapeSlot, OLShowBox, P1Notch, CourtOutline, Pin1Square, PlateThruBox,
-                       ShowPinNums, ShowPaste, ShowPADs, ShowOutline, PinOnTop})
+  for (QCheckBox *c : {LeadShapeSlot, OLShowBox, P1Notch, CourtOutline, Pin1Square, PlateThruBox})
     connect(c, &QAbstractButton::toggled, this,
             [this, c] { ShowingErrors([&] { PinDataChange(c); }); });
+  // What the view shows is no change of the package.
+  for (QCheckBox *c : {ShowPinNums, ShowPaste, ShowPADs, ShowOutline, PinOnTop})
+    connect(c, &QAbstractButton::toggled, this, [this] {
+      ShowingErrors([&] {
+        if (Ed.EventsEnabled)
+          ReGenPackage();
+      });
+    });
   // A check box set by the program runs its handler as a click would.
   auto onToggled = [this](QAbstractButton *box, void (TPackageEditForm::*handler)()) {
     connect(box, &QAbstractButton::toggled, this,
@@ -317,6 +324,12 @@ void TPackageEditForm::showEvent(QShowEvent *event) {
 }
 
 void TPackageEditForm::closeEvent(QCloseEvent *event) {
+  if (WizardProgramRunning) {
+    // The wizard's pins are still to come: the close follows them.
+    CloseAfterWizard = true;
+    event->ignore();
+    return;
+  }
   bool closes = false;
   ShowingErrors([&] { closes = FormCloseQuery() && FormClose(); });
   if (!closes) {
@@ -336,6 +349,7 @@ void TPackageEditForm::ReGenPackage() {
   RegeneratePackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
+  ReportSizelessPad();
   if (Ed.RefitView) {
     Ed.RefitView = false;
     FitView();
@@ -353,10 +367,21 @@ void TPackageEditForm::PackageBuildDraw() {
   RebuildPackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
+  ReportSizelessPad();
   DrawPackage(-1, 0, 0);
   if (PinPadForm)
     PinPadForm->Update();
   ViewRefreshPending = true;
+}
+
+void TPackageEditForm::ReportSizelessPad() {
+  const int32_t bad = Ed.PackageValid ? FindSizelessPad(Ed.CurPackage) : -1;
+  const QString text = bad >= 0 ? SizelessPadText(Ed.CurPackage, bad) : QString();
+  if (text == SizelessPadShown)
+    return;
+  SizelessPadShown = text;
+  if (!text.isEmpty())
+    ShowMessage(text);
 }
 
 void TPackageEditForm::SetPackageChanged() {

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
+#include <vector>
 
 class QEventLoop;
 class QLabel;
@@ -63,6 +64,9 @@ public:
   // From the current records, without reading the form or touching the timer.
   void PackageBuildDraw();
   void SetPackageChanged();
+  // A regeneration that left a pad of no size says so, once per lead in a row.
+  void ReportSizelessPad();
+  QString SizelessPadShown; // the message last shown, empty when every pad has a size
 
   // ---- Group offsets and origin stacks -------------------------------------------
   void OffsetLeadGroup(int32_t lg, int32_t x, int32_t y);
@@ -99,6 +103,9 @@ public:
   // ---- Style defaults and lead groups -------------------------------------------------
   void SetupLeadGroup();
   void SetupDefaultPackage();
+  // The counts, pitches, sizes and orders of a generated style; a wizard's
+  // group has none of them to edit.
+  void EnableGeneratedControls(bool generated);
   void SetupDefaultLeadSize();
   void SetupDefaultOutline();
   void SetupDefaultPaste();
@@ -124,6 +131,7 @@ public:
   QImage PackageBackBitmap;
   bool PackageBackValid = false;
   bool PackageDrawErrorShown = false;
+  std::vector<QRect> PinNameBoxes; // where the last drawing wrote pin names
   int DragReference = drCenter;
   int PackageMouseX = 0;
   int PackageMouseY = 0;
@@ -248,6 +256,9 @@ public:
   void ExportPkgBtnClick();
   void ImportPkgBtnClick();
   void PinWizBoxSelect(const QString &name);
+  // While the wizard's program runs: a close waits for it and comes after.
+  bool WizardProgramRunning = false;
+  bool CloseAfterWizard = false;
   // Reads the wizard's pins into the current group and names the group after it.
   void ReadWizardPins();
   void WizardRefBtnClick();

@@ -340,6 +340,7 @@ void TPackageEditForm::PackageToForm(const QString &version) {
   const TEditorChoices c(*this);
 
   WriteChoice(c.Shape, g.Shape);
+  EnableGeneratedControls(g.Shape != ptOther);
   for (QRadioButton *b : {P1DotTop, P1DotCenter, P1DotBottom, P1DotNone})
     b->setEnabled(g.Shape != ptQuad);
   WriteChoice(c.LType, g.LType);
@@ -462,6 +463,7 @@ void TPackageEditForm::LeadGroupSelect(int32_t lg) {
 
   WriteChoice(c.LType, g.LType);
   WriteChoice(c.Shape, g.Shape);
+  EnableGeneratedControls(g.Shape != ptOther);
   WriteChoice(c.LeadStyle, g.LeadStyle);
   g.LeadSMT = !(lsTHTStrBtn->isChecked() || lsTHT90Btn->isChecked());
 
@@ -582,6 +584,12 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
     OpenCommandWindow(text);
     CommandKeysActive = true;
     setFocus();
+    return true;
+  }
+  // A decimal comma is the decimal point, never dropped.
+  if (typed == QLatin1Char(',')) {
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+      edit->insert(QStringLiteral("."));
     return true;
   }
   // Characters outside the number syntax are refused; a decimal point selects millimetres.

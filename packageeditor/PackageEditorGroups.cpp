@@ -142,6 +142,23 @@ void TPackageEditForm::SetupLeadGroup() {
   ReGenPackage();
 }
 
+void TPackageEditForm::EnableGeneratedControls(bool generated) {
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           PinCount,          PinPitch,         PinSpaceOutBtn,  PinSpaceCenterBtn, PinSpaceInBtn,
+           LeadShapeRnd,      LeadShapeRect,    LeadShapeRRect,  ToeAuto,           ToeNone,
+           ToeTop,            ToeBot,           ToeLeft,         ToeRight,          XSize,
+           YSize,             PinAlphaRowBtn,   PinAlphaColBtn,  PinNumericRowBtn,  PinNumericColBtn,
+           PinLeftRightBtn,   PinCCWBtn,        PinTopBotBtn,    PinBotTopBtn,      ConTopSideX,
+           ConTopSideY,       ConBotSideX,      ConBotSideY,     AllTop,            AllBot,
+           OddTop,            OddBot,           NTop,            NBot,              RowCount,
+           RowPitch,          RowCntLab,        RowColPitchlab,  PinCountLab,       PinPitchlab,
+           TopSideXLab,       TopSideYLab,      BotSideXLab,     BotSideYLab,       RowSpaceOutBtn,
+           RowSpaceCenterBtn, RowSpaceInBtn})
+    w->setEnabled(generated);
+  if (generated)
+    PinRowOrderBox->setEnabled(true);
+}
+
 void TPackageEditForm::SetupDefaultPackage() {
   SettingDefaults = true;
   Ed.RefitView = true;
@@ -160,20 +177,7 @@ void TPackageEditForm::SetupDefaultPackage() {
   const bool generated = style != ptOther;
   if (!generated)
     ReadWizardPins(); // its pin count goes into the form below
-  for (QWidget *w : std::initializer_list<QWidget *>{
-           PinCount,          PinPitch,         PinSpaceOutBtn,  PinSpaceCenterBtn, PinSpaceInBtn,
-           LeadShapeRnd,      LeadShapeRect,    LeadShapeRRect,  ToeAuto,           ToeNone,
-           ToeTop,            ToeBot,           ToeLeft,         ToeRight,          XSize,
-           YSize,             PinAlphaRowBtn,   PinAlphaColBtn,  PinNumericRowBtn,  PinNumericColBtn,
-           PinLeftRightBtn,   PinCCWBtn,        PinTopBotBtn,    PinBotTopBtn,      ConTopSideX,
-           ConTopSideY,       ConBotSideX,      ConBotSideY,     AllTop,            AllBot,
-           OddTop,            OddBot,           NTop,            NBot,              RowCount,
-           RowPitch,          RowCntLab,        RowColPitchlab,  PinCountLab,       PinPitchlab,
-           TopSideXLab,       TopSideYLab,      BotSideXLab,     BotSideYLab,       RowSpaceOutBtn,
-           RowSpaceCenterBtn, RowSpaceInBtn})
-    w->setEnabled(generated);
-  if (generated)
-    PinRowOrderBox->setEnabled(true);
+  EnableGeneratedControls(generated);
 
   RowCntLab->setText(QStringLiteral("Row Count"));
   for (QRadioButton *b : {ToeAuto, DefLTSignalBtn, AllTop})

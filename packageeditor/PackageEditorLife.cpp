@@ -68,9 +68,12 @@ void TPackageEditForm::FormShow() {
   ShowBotPinsBox->setChecked(true);
   EditorTabCtrl->setCurrentWidget(PackagePage);
 
+  Pk.CursorX = Pk.CursorY = 0;
   SetupLeadGroup();
   LoadPackageEditorIn();
   Ed.ClosePending = PackageReadFailed;
+  if (PinPadForm)
+    PinPadForm->ShowPackageAfresh();
 
   FormToPackage();
   // Unreadable input has been reported by the reader; the window closes.
@@ -95,6 +98,7 @@ void TPackageEditForm::ResetPackageForm() {
     PackageImage->Picture.fill(QColor(128, 128, 128));
   ResetPackage();
   PinWizardRunning = false;
+  SizelessPadShown.clear();
 
   {
     const QSignalBlocker quiet(PinWizBox);
@@ -177,6 +181,13 @@ bool TPackageEditForm::FormCloseQuery() {
   if (Ed.ClosePending || PackageReadFailed)
     return true;
   FormToPackage();
+  if (Ed.PackageChanged && Ed.PackageValid) {
+    // A pad of no size is not handed back; the window stays with the edit.
+    if (const int32_t bad = FindSizelessPad(Ed.CurPackage); bad >= 0) {
+      ShowMessage(SizelessPadText(Ed.CurPackage, bad));
+      return false;
+    }
+  }
   if (!Ed.PackageChanged || Ed.PackageValid)
     return true;
   return MessageDlg(QStringLiteral("Incomplete Package - Delete Package?"), TMsgDlgType::mtWarning,
@@ -253,12 +264,18 @@ void TPackageEditForm::ImportPkgBtnClick() {
   PackageToForm(version);
   Ed.PackageChanged = true;
   CloseBtn->setEnabled(true);
+  if (PinPadForm)
+    PinPadForm->ShowPackageAfresh();
 }
 
 void TPackageEditForm::ExportPkgBtnClick() {
   FormToPackage();
   if (!Ed.PackageValid) {
     ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
+    return;
+  }
+  if (const int32_t bad = FindSizelessPad(Ed.CurPackage); bad >= 0) {
+    ShowMessage(SizelessPadText(Ed.CurPackage, bad));
     return;
   }
   if (PackIODir.isEmpty() || !QFileInfo(PackIODir).isDir()) {
@@ -284,13 +301,27 @@ void TPackageEditForm::PinWizBoxSelect(const QString &name) {
   PinWizardRunning = true;
   TWizardResult result = TWizardResult::Failed;
   setEnabled(false);
+  WizardProgramRunning = true;
+  CloseAfterWizard = false;
+  // A close asked for while the program ran comes once its pins are in.
+  struct TCloseAfter {
+    TPackageEditForm *Form;
+    ~TCloseAfter() {
+      if (Form->CloseAfterWizard) {
+        Form->CloseAfterWizard = false;
+        QTimer::singleShot(0, Form, [form = Form] { form->close(); });
+      }
+    }
+  } closeAfter{this};
   try {
     result = RunPinWizard(path, PinWizardTimeoutMs);
   } catch (...) {
+    WizardProgramRunning = false;
     setEnabled(true);
     PinWizardRunning = false;
     throw;
   }
+  WizardProgramRunning = false;
   setEnabled(true);
   setFocus();
   if (result == TWizardResult::TimedOut || result == TWizardResult::Crashed)

@@ -266,7 +266,8 @@ bool TPackageEditForm::FormKeyDown(QKeyEvent *key) {
   ViewRefreshPending = true;
   const int mode = Ed.EditMode;
   const bool pinCarried = PickActive && mode == emPins;
-  if (PickActive && mode == emRenumber) {
+  // Typing starts a new name; Esc ends re-numbering with the next name shown.
+  if (PickActive && mode == emRenumber && key->key() != Qt::Key_Escape) {
     QString text = Pk.RenumberFresh ? QString() : Pk.RenumberText;
     if (key->key() == Qt::Key_Backspace)
       text.chop(1);

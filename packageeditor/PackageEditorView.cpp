@@ -115,6 +115,12 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
   const int64_t dx = xMax - xMin;
   const int64_t dy = yMax - yMin;
   if (dx < 10 || dy < 10 || dx > 5000000 || dy > 5000000) {
+    // Nothing of the last package drawn may stand for this one.
+    PackageBackValid = false;
+    InitViewPortBitmap(vp, picture, W, H, 0, 0);
+    FillBackground(vp, BackgroundColor);
+    ReleaseViewPortBitmap(vp);
+    PackageImage->update();
     if (!PackageDrawErrorShown) {
       PackageDrawErrorShown = true;
       MessageDlg(QStringLiteral("Error: Bad Package Data in Package Draw"), TMsgDlgType::mtError,
@@ -186,8 +192,11 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
   SetOutLineMode(vp, false);
   SetPolyBrushStyle(vp, Qt::SolidPattern);
 
-  // Toe marks and names.
+  // Toe marks and names. A name that would run into one already written is
+  // left out (zooming in shows it): names never overlap.
   const bool renumbering = Ed.EditMode == emRenumber;
+  TLabelSpace labels(std::max(8, vp.VPCanvas->fontMetrics().height() * 2));
+  PinNameBoxes.clear();
   for (int i = 0; i < int(p.Leads.size()); ++i) {
     const TLeadRec &l = p.Leads[size_t(i)];
     if (!LeadVisible(i) || (l.Deleted && !renumbering))
@@ -199,6 +208,9 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
                       ViewPortY(vp, CheckedAdd(l.YPosition, l.ConOffsetY)));
       const QFontMetrics metrics = canvas.fontMetrics();
       const QRect box(at, QSize(metrics.horizontalAdvance(l.Name), metrics.height()));
+      if (!labels.Take(box))
+        continue;
+      PinNameBoxes.push_back(box);
       canvas.fillRect(box, ColorToQColor(BackgroundColor));
       canvas.setPen(ColorToQColor(PinNameColor));
       canvas.drawText(box, Qt::AlignLeft | Qt::AlignTop, l.Name);

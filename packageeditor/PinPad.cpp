@@ -257,6 +257,12 @@ void TPinPadForm::PinSelect(int pinID) {
   Update();
 }
 
+void TPinPadForm::ShowPackageAfresh() {
+  CurPinEdit->clear();
+  ShowMouse(QString(), QString());
+  Update();
+}
+
 void TPinPadForm::ShowMouse(const QString &x, const QString &y) {
   MouseXEdit->setText(x);
   MouseYEdit->setText(y);

@@ -85,6 +85,8 @@ public:
   void PinSelect(int pinID);
   void VerifyText();
   void Setup() {}
+  // A package freshly loaded: its pin 1 shown, no mouse position of the last one.
+  void ShowPackageAfresh();
   // The editor's cursor, written by its refresh tick.
   void ShowMouse(const QString &x, const QString &y);
 

@@ -122,7 +122,8 @@ bool ParsePinLine(QString line, double factor, TLeadRec &lead, TID_IntArray &pol
     lead.PinShape = psRectangle;
   else
     return false;
-  if (!number(lead.XSize) || !number(lead.YSize))
+  // A lead of no size would make a pad of none.
+  if (!number(lead.XSize) || !number(lead.YSize) || lead.XSize <= 0 || lead.YSize <= 0)
     return false;
   static const std::pair<const char *, TToePosition> toes[] = {
       {"TOP", toepTop}, {"BOT", toepBottom}, {"LEFT", toepLeft}, {"RIGHT", toepRight},

@@ -154,10 +154,20 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
       return false;
     }
   }
+  // The group keeps the density and slider positions its pads are made with,
+  // so the editor shows them and applying the rules again gives these pads.
+  g.DecalMaterial = ed.Form.IPCMax ? maMax : ed.Form.IPCMin ? maMin : maMed;
+  g.ToeSliderPos = ed.Form.ToeBar;
+  g.HeelSliderPos = ed.Form.HeelBar;
+  g.SideSliderPos = ed.Form.SideBar;
   ed.PackageValid = true;
   RegeneratePackage(ed);
   if (!ed.PackageValid || int(pkg.Leads.size()) < s.Pins) {
     error = QStringLiteral("the generated package is not valid");
+    return false;
+  }
+  if (const int32_t bad = FindSizelessPad(pkg); bad >= 0) {
+    error = SizelessPadText(pkg, bad);
     return false;
   }
 

@@ -214,6 +214,9 @@ TEST(UtilText, ParseDimension) {
       {"1mm-0.5", true, 500, 'M'}, {" .25 mm ", true, 250, 'M'}, {"MM", false, 0, 0},
       {"1/0", false, 0, 0},        {"1/0.0", false, 0, 0},       {"5-", false, 0, 0},
       {"", false, 0, 0},           {"1.2.3", false, 0, 0},       {"99999999IN", false, 0, 0},
+      // The whole text is the length: nothing but a unit behind a number.
+      {"1,5x", false, 0, 0},       {"1e9", false, 0, 0},         {"1,5", false, 0, 0},
+      {"1mm-0.5x", false, 0, 0},   {"2 MILS", true, 51, 'I'},    {"1.5 inch", true, 38100, 'I'},
   };
   for (const auto &r : rows) {
     int32_t um = -1;

@@ -260,6 +260,20 @@ TEST_F(CommandWindowTest, GridAndPinSelectThroughTheWindow) {
   EXPECT_EQ(F().Pk.Item.ShapeID, 2);
 }
 
+// A position too large to be a number is out of range like any other.
+TEST_F(CommandWindowTest, AnOriginBeyondEveryNumberGetsTheRangeMessage) {
+  const int32_t x0 = Lead(0).XPosition;
+  for (const char *line : {" 99999999 0", " 200000MM 0", " -99999999999 0"}) {
+    SCOPED_TRACE(line);
+    messages_.Clear();
+    Command(QStringLiteral("o"), QString::fromLatin1(line));
+    EXPECT_EQ(messages_.Texts(),
+              QStringList{QStringLiteral("Position Out of Range: at most 100000 mm from the origin")});
+    EXPECT_EQ(Lead(0).XPosition, x0);
+    EXPECT_FALSE(F().OrigHasXY());
+  }
+}
+
 TEST_F(CommandWindowTest, DThenXClosesWithoutADrag) {
   F().PackageDragLeft();
   WhenShown([] { QTest::keyClick(PackModelessForm->UserText, Qt::Key_X); });
