@@ -125,6 +125,8 @@ private:
   // they cannot be used, and input aimed at them meanwhile is dropped.
   class TLoopHold;
   bool syncing_ = false;
+  // The last "Part numbers longer than ..." told, "" when none was.
+  QString tooLongShown_;
   THookBinder hooks_;
 };
 
