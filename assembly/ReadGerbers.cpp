@@ -189,7 +189,7 @@ void UpdateRead274Controls() {
     f->HelpComment->setText(QStringLiteral("Help Comment: Select a layer to Start"));
     for (QWidget *w : std::initializer_list<QWidget *>{
              f->GerberFileName, f->FileLable, f->BrowseGerberBtn, f->GerberMirror, f->GerberRotate,
-             f->SaveLayerBtn, f->SaveLable})
+             f->DelBtn, f->SaveLayerBtn, f->SaveLable})
       w->setEnabled(false);
   }
 }
@@ -529,7 +529,7 @@ bool TRead274Form::eventFilter(QObject *watched, QEvent *event) {
   // them on to the window, which would act on them twice.
   const bool windowKey = key->key() == Qt::Key_Delete || key->key() == Qt::Key_PageUp ||
                          key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Insert ||
-                         key->key() == Qt::Key_Home;
+                         key->key() == Qt::Key_Home || key->key() == Qt::Key_Escape;
   if (watched == AssignLayer) {
     // The layer list takes no keys; Enter chooses the layer shown.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -774,6 +774,13 @@ void TRead274Form::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   case Qt::Key_Insert:
     if (data)
       DrawGerberImage(GerberZoomLevel);
+    break;
+  case Qt::Key_Escape:
+    // As every other window of the program; closing saves nothing.
+    if (shift == Qt::NoModifier) {
+      close();
+      return;
+    }
     break;
   case Qt::Key_Home:
     if (data) {

@@ -45,8 +45,15 @@ TXYEditForm::TXYEditForm(QWidget *parent) : QWidget(parent, Qt::Window) {
 
 bool TXYEditForm::eventFilter(QObject *watched, QEvent *event) {
   if ((watched == SelectedX || watched == SelectedY) && event->type() == QEvent::KeyPress) {
-    // Only Backspace, "-" and the digits pass as text.
+    // Only Backspace, "-" and the digits pass as text; the editing keys
+    // (select all, copy, cut, paste, undo) work as in every field, a pasted
+    // text is checked as a typed one when it is used.
     auto *key = static_cast<QKeyEvent *>(event);
+    for (const QKeySequence::StandardKey editing :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+          QKeySequence::Undo, QKeySequence::Redo})
+      if (key->matches(editing))
+        return QWidget::eventFilter(watched, event);
     const QString text = key->text();
     if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
         !(text.size() == 1 &&

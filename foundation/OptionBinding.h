@@ -1,11 +1,13 @@
 #pragma once
 // Ties the controls of an option window to the fields of its record: Load
 // shows the record, and every change of a control goes straight back into
-// its field, so the record is the live setting, as the controls were.
+// its field, so the record is the live setting, as the controls were;
+// fields that are checked as a whole go back when they are left.
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <functional>
+#include <utility>
 #include <vector>
 
 template <class R> class TOptionBinding {
@@ -39,6 +41,32 @@ public:
     });
   }
 
+  // A field whose text goes into the record only when Commit is called (the
+  // user leaves it) and `accepts` takes it; until then the record keeps the
+  // value from before the edit, which Load puts back.
+  void BindOnCommit(QLineEdit *edit, QString R::*field, bool (*accepts)(const QString &)) {
+    R &record = record_;
+    committers_.push_back({edit, [edit, &record, field, accepts] {
+                             if (!accepts(edit->text()))
+                               return false;
+                             record.*field = edit->text();
+                             return true;
+                           }});
+    loaders_.push_back([edit, &record, field] {
+      if (edit->text() != record.*field)
+        edit->setText(record.*field);
+    });
+  }
+
+  // Takes the text of a field bound with BindOnCommit into the record; false
+  // when refused (the record keeps its value).
+  bool Commit(QLineEdit *edit) const {
+    for (const auto &[bound, commit] : committers_)
+      if (bound == edit)
+        return commit();
+    return false;
+  }
+
   // Shows the record in the controls.
   void Load() const {
     for (const auto &load : loaders_)
@@ -48,4 +76,5 @@ public:
 private:
   R &record_;
   std::vector<std::function<void()>> loaders_;
+  std::vector<std::pair<QLineEdit *, std::function<bool()>>> committers_;
 };

@@ -90,9 +90,10 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   binding_.Bind(BotSilkscreenFileName, &TJobOptions::BotSilkscreenFileName);
   binding_.Bind(InputNetlistFileName, &TJobOptions::InputNetlistFileName);
   binding_.Bind(OutputNetlistFileName, &TJobOptions::OutputNetlistFileName);
-  // A refused offset (not an integer) never reaches the job.
-  binding_.Bind(GerberXOffset, &TJobOptions::GerberXOffset, IsIntStr);
-  binding_.Bind(GerberYOffset, &TJobOptions::GerberYOffset, IsIntStr);
+  // An offset reaches the job when its field is left holding an integer;
+  // what is typed before that (or refused) never does.
+  binding_.BindOnCommit(GerberXOffset, &TJobOptions::GerberXOffset, IsIntStr);
+  binding_.BindOnCommit(GerberYOffset, &TJobOptions::GerberYOffset, IsIntStr);
   binding_.Bind(PartNumAttributes, &TJobOptions::PartNumAttributes);
   binding_.Bind(RS274D_Mode, &TJobOptions::RS274D_Mode);
   binding_.Bind(ValueAttributes, &TJobOptions::ValueAttributes);
@@ -276,7 +277,7 @@ void TJobOptionForm::AlignFileNameChange() {
 }
 
 void TJobOptionForm::GerberXOffsetExit(QLineEdit *field) {
-  if (IsIntStr(field->text()))
+  if (binding_.Commit(field))
     return;
   QApplication::beep();
   QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
@@ -352,7 +353,7 @@ void TJobOptionForm::showEvent(QShowEvent *event) {
 
 void TJobOptionForm::closeEvent(QCloseEvent *event) {
   event->accept();
-  binding_.Load(); // a refused value gives way to the last good one
+  binding_.Load(); // an offset not yet left gives way to the value before the edit
   if (!AOTEnabled)
     return;
   const QString name = JobAlignFileName();

@@ -7,6 +7,7 @@
 #include "TW_Data.h"
 #include "UtilFiles.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 
@@ -30,7 +31,20 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   RefDesMapList->horizontalHeader()->setStretchLastSection(true);
   RefDesMapList->installEventFilter(this);
   RefDesMapList->viewport()->installEventFilter(this);
-  connect(RefDesMapList, &QTableWidget::itemChanged, this, [this] {
+  connect(RefDesMapList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+    // The list file keeps "letter=type": a letter with "=" would come back
+    // as another letter. The cell gets its stored letter back.
+    if (item && item->column() == 0 && item->text().contains(u'=')) {
+      const int row = item->row();
+      const TRefDesMapRows &stored = SystemOptions.RefDesMap;
+      {
+        const QSignalBlocker block(RefDesMapList);
+        item->setText(row < int(stored.size()) ? stored[size_t(row)].first : QString());
+      }
+      QApplication::beep();
+      ShowMessage(QStringLiteral("A Part Type Letter Cannot Contain \"=\"."));
+      return;
+    }
     RefDesMapEdited = true;
     StoreRefDesMapRows();
   });

@@ -1,5 +1,9 @@
 #include "PrintOptions.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 TPrintOptionForm *PrintOptionForm = nullptr;
 TPrintParts PrintParts;
 
@@ -11,6 +15,13 @@ TPrintOptionForm::TPrintOptionForm(QWidget *parent) : QDialog(parent) {
   for (QCheckBox *box : {MachSMT, HandSMT, AllTHT, NoStuffs})
     connect(box, &QCheckBox::toggled, this, [this] { BoxesChanged(); });
   BoxesChanged();
+  // The boxes alone make a window narrower than its caption: the title bar
+  // would cut "Print Options". Room for the caption in a bold title font,
+  // the window menu and the title bar's buttons.
+  QFont title = font();
+  title.setBold(true);
+  setMinimumWidth(std::max(minimumSizeHint().width(),
+                           QFontMetrics(title).horizontalAdvance(windowTitle()) + 4 * 40));
 }
 
 TPrintOptionForm::~TPrintOptionForm() {

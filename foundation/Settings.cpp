@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -328,6 +329,11 @@ QString FormTarget(const QString &key) {
   return QStringLiteral("Forms.") + key;
 }
 
+// Windows that come back maximised when they were left so.
+bool KeepsMaximised(const QString &prefix) {
+  return prefix == QLatin1String("Main") || prefix == QLatin1String("BoardForm");
+}
+
 // One "Forms" or "Files" entry in the order written.
 struct TLayoutKey {
   QString Key;
@@ -355,6 +361,8 @@ std::vector<TLayoutKey> LayoutKeys() {
       keys.push_back({"BoardImage_Height", TKind::Int, QStringLiteral("BoardImageHeight"), 457});
     } else if (p == QLatin1String("PinPad"))
       keys.push_back({"PinPad_Visible", TKind::Bool, SettingTargets::PinPadDetailsShow, true});
+    if (KeepsMaximised(p))
+      keys.push_back({p + "_Maximized", TKind::Bool, FormTarget(p + "_Maximized"), false});
   }
   return keys;
 }
@@ -493,11 +501,28 @@ const char *const KeptPlace = "tarnwickKeptPlace";
 // place it had as it was hidden: the window manager moves a withdrawn
 // window's client to where its frame stood, which Qt then reads back as the
 // client's place, a title bar too high.
-QRect PlaceOf(const QWidget &form) {
+QRect CurrentPlaceOf(const QWidget &form) {
   const QVariant kept = form.property(KeptPlace);
   if (!kept.isValid())
     return QRect(form.pos(), form.size());
   return QRect(form.isVisible() ? form.pos() : kept.toPoint(), form.size());
+}
+
+// A maximised window's place and size are those it has when it is not:
+// what it had before it was maximised, or what it was given when it was
+// read back maximised.
+const char *const NormalPlace = "tarnwickNormalPlace";
+
+QRect PlaceOf(const QWidget &form) {
+  const QVariant normal = form.property(NormalPlace);
+  if (form.isMaximized() && normal.isValid())
+    return normal.toRect();
+  return CurrentPlaceOf(form);
+}
+
+void NoteNormalPlace(QWidget &form) {
+  if (!(form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+    form.setProperty(NormalPlace, CurrentPlaceOf(form));
 }
 
 void KeepPlace(QWidget &form, const QPoint &place) {
@@ -525,6 +550,9 @@ protected:
         // Not yet mapped: pos() is the place asked for.
         if (!form_->property(KeptPlace).isValid())
           KeepPlace(*form_, form_->pos());
+      } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+                 form_->isVisible()) {
+        NoteNormalPlace(*form_);
       } else if (event->type() == QEvent::Hide && !event->spontaneous() &&
                  form_->property(KeptPlace).isValid()) {
         // Still where it was shown: the window manager lets it go later.
@@ -581,6 +609,15 @@ void KeepOnScreen(QWidget *form) {
     KeepPlace(*form, form->pos());
 }
 
+void KeepAboveMainWindow(QWidget *form) {
+  const QWidget *main = MainWindowOf(form);
+  if (!main || !main->windowHandle())
+    return;
+  form->winId(); // the window handle exists from here on
+  if (QWindow *handle = form->windowHandle())
+    handle->setTransientParent(main->windowHandle());
+}
+
 void CloseOnEscape(QWidget *form) {
   auto *closer = new TEscapeCloser(form);
   form->installEventFilter(closer);
@@ -624,6 +661,21 @@ void RegisterFormSettings(const QString &prefix, QWidget *form) {
     bind(
         "_Height", [](QWidget &x) { return PlaceOf(x).height(); },
         [](QWidget &x, int v) { x.resize(x.width(), v); });
+  }
+  if (KeepsMaximised(prefix)) {
+    // Read after the place and size, which become the normal ones.
+    const QString name = FormTarget(prefix + QStringLiteral("_Maximized"));
+    RegisterControl(
+        name, form, [](QWidget &x) { return x.isMaximized(); },
+        [](QWidget &x, const QVariant &v) {
+          if (v.toBool()) {
+            x.setProperty(NormalPlace, CurrentPlaceOf(x));
+            x.setWindowState(x.windowState() | Qt::WindowMaximized);
+          } else if (x.isMaximized()) {
+            x.setWindowState(x.windowState() & ~Qt::WindowMaximized);
+          }
+        });
+    QObject::connect(form, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
   }
 }
 

@@ -60,6 +60,11 @@ void KeepOnScreen(QWidget *form);
 // higher layer); never `form` itself. Null before it is shown.
 QWidget *MainWindowOf(const QWidget *form);
 
+// The window stays above the main window, also a maximised one that a
+// command of the window brings to the front (the window manager keeps a
+// window above the one it belongs to). Call as it is shown.
+void KeepAboveMainWindow(QWidget *form);
+
 // Esc closes the window (windows that are dialogs in all but name).
 void CloseOnEscape(QWidget *form);
 

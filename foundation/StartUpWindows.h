@@ -1,7 +1,8 @@
 #pragma once
 // What every window created at start-up shares: its object name (the name
-// the rest of the program and the settings know it by), its caption, and the
-// position the settings ini keeps for it.
+// the rest of the program and the settings know it by), its caption, the
+// position the settings ini keeps for it, and that while it is modal it
+// cannot stay minimised.
 
 #include <QString>
 

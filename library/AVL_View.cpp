@@ -1,6 +1,7 @@
 #include "AVL_View.h"
 
 #include "GlobalData.h"
+#include "LoopEvents.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
@@ -252,12 +253,18 @@ void TSearchForm::Activated() {
     skipNextActivation_ = false;
     return;
   }
-  activating_ = true;
-  lostWhileActivating_ = false;
-  ShowingErrors([this] { FormActivate(); });
-  activating_ = false;
-  // A box of the handler took the activation and gives it back when it closes.
-  skipNextActivation_ = lostWhileActivating_ && !isActiveWindow();
+  {
+    // The click that activated the window comes after the activation: the
+    // import runs first and the click then acts, instead of being dropped
+    // with the input that arrives while the import counts.
+    const TInputHold hold(this);
+    activating_ = true;
+    lostWhileActivating_ = false;
+    ShowingErrors([this] { FormActivate(); });
+    activating_ = false;
+    // A box of the handler took the activation and gives it back when it closes.
+    skipNextActivation_ = lostWhileActivating_ && !isActiveWindow();
+  }
 }
 
 void TSearchForm::showEvent(QShowEvent *event) {

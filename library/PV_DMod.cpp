@@ -1,6 +1,7 @@
 #include "PV_DMod.h"
 
 #include "Messages.h"
+#include "OptionData.h"
 #include "StartUpLog.h"
 #include "UtilFiles.h"
 
@@ -697,4 +698,12 @@ void TPVData::CleanDS_FileNames() {
       }
     }
   }
+}
+
+QString PartsDatabaseSetting() {
+  return SystemOptions.PVFile.isEmpty() ? QString() : MapStoredPath(SystemOptions.PVFile);
+}
+
+QString ExistingPartsDatabaseSetting() {
+  return QFileInfo(PartsDatabaseSetting()).isFile() ? SystemOptions.PVFile : QString();
 }

@@ -101,3 +101,10 @@ private:
 
 // The one instance, created at start-up.
 extern TPVData *PVData;
+
+// The parts database set in Edit > System Options, as a path here ("" when
+// none is set).
+QString PartsDatabaseSetting();
+// That setting when its file exists, else "": no index is made for a parts
+// database that is not there.
+QString ExistingPartsDatabaseSetting();

@@ -509,6 +509,9 @@ void TPickPackageForm::ShowPicker() {
 }
 
 void TPickPackageForm::showEvent(QShowEvent *event) {
+  // A pick fills the main window's editor and the assembly view, which may
+  // come to the front: the picker stays above the main window.
+  KeepAboveMainWindow(this);
   QWidget::showEvent(event);
   // A restore from minimised keeps the pick.
   if (IsFormOpening(event))
@@ -519,6 +522,12 @@ void TPickPackageForm::FormShow() {
   Preview(QString());
   TargetPack->setText(UnassignedPackage);
   PickedPackName = UnassignedPackage;
+  // A new opening starts without a package: nothing of the last one shown,
+  // and the first package shown comes in millimetres.
+  LastShownPack.clear();
+  SizeInMils = false;
+  PickZoomed = false;
+  ClearPackFields();
   CompImage = QImage(CompScreen->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   CompImage.fill(ColorToQColor(clPickGray));
   ShowImage();
@@ -539,7 +548,13 @@ void TPickPackageForm::ShowImage() {
   CompScreen->setPixmap(QPixmap::fromImage(CompImage));
 }
 
+void TPickPackageForm::ClearPackFields() {
+  for (QLineEdit *edit : {desc, PartWidth, TimeStamp, Pitch})
+    edit->clear();
+}
+
 void TPickPackageForm::NoPackageFound() {
+  ClearPackFields();
   if (CompImage.isNull())
     CompImage = QImage(CompScreen->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   DrawPickMessage(CompImage, QStringLiteral("No Package Found"), false, ColorToQColor(clPickGray));
@@ -1051,6 +1066,17 @@ void TPickPackageForm::DeleteBtnClick() {
       if (!found)
         TargetPack->setText(UnassignedPackage);
     }
+    // Nothing goes on naming the package that is gone: the pick, the
+    // preview in the assembly view, the line-item editor's Package field.
+    if (PickedPackName.compare(rec.Package, Qt::CaseInsensitive) == 0) {
+      PickedPackName = rowName_.isEmpty() ? UnassignedPackage : rowName_;
+      Preview(QString());
+    }
+    if (LastShownPack.compare(rec.Package, Qt::CaseInsensitive) == 0)
+      LastShownPack.clear();
+    if (PackTargetEdit && PackTargetEdit->text().compare(rec.Package, Qt::CaseInsensitive) == 0)
+      PackTargetEdit->setText(UnassignedPackage);
+    PackCntrSet(QString::number(t->RecordCount()));
   }
   ShowPackage(1, 0, 0);
 }

@@ -135,6 +135,8 @@ public:
   QImage CompImage;       // the drawing shown on CompScreen
   QStringList DrawnTexts; // what the last drawing wrote on it
 
+  // Size, pitch, description and date emptied.
+  void ClearPackFields();
   // "Avail Packs: " and the text.
   void PackCntrSet(const QString &text);
   // The search text, set by the main window before it shows the picker.

@@ -320,6 +320,8 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
     MRPGrid->setModel(view);
     connect(view, &QAbstractItemModel::modelReset, this, [this] { LayOutGrid(MRPGrid); });
     LayOutGrid(MRPGrid);
+    // A value edited in the grid changes what the part index holds.
+    connect(view, &QAbstractItemModel::dataChanged, this, [] { MRPTableDirty = true; });
   }
   connect(MRPGrid, &QTableView::clicked, this,
           [this](const QModelIndex &index) { ShowingErrors([&] { MRPGridCellClick(index); }); });
@@ -367,8 +369,12 @@ private:
 
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
-    ShowMessage(QStringLiteral("P&V Database not Found: ") +
-                (PVData ? PVData->PV_FilePathName : QString()));
+    // The file set in the system options, which is what is missing; the
+    // data module keeps only a file that exists.
+    QString missing = PartsDatabaseSetting();
+    if (missing.isEmpty() && PVData)
+      missing = PVData->PV_FilePathName;
+    ShowMessage(QStringLiteral("P&V Database not Found: ") + missing);
     return;
   }
   // Its own message loop could start it again from the window's button.
@@ -412,16 +418,32 @@ void TPV4_Form::SynctoPV() {
       mrp.First();
   });
   MRPGrid->viewport()->update();
-  if (result.TooLong > 0)
-    ShowMessage(QStringLiteral("Part numbers longer than %1 characters not copied: ")
+  // Said once for the same parts, not at every import (each activation of
+  // the part lookup imports).
+  const QString tooLong =
+      result.TooLong > 0
+          ? QStringLiteral("Part numbers longer than %1 characters not copied: ")
                     .arg(mrp.Active() ? mrp.FieldByName(QStringLiteral("PartNum")).Size() : 0) +
-                QString::number(result.TooLong) + QStringLiteral("\n") + result.FirstTooLong);
-  if (result.WriteBackClashes > 0)
-    ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database, another part "
-                               "already has the number: ") +
+                QString::number(result.TooLong) + QStringLiteral("\n") + result.FirstTooLong
+          : QString();
+  if (tooLong != tooLongShown_) {
+    tooLongShown_ = tooLong;
+    if (!tooLong.isEmpty())
+      ShowMessage(tooLong);
+  }
+  const QString clash =
+      result.WriteBackClashes > 0
+          ? QStringLiteral("Part numbers not written back to the P&V Database, another part "
+                           "already has the number: ") +
                 QString::number(result.WriteBackClashes) + QStringLiteral("\n") +
                 result.FirstClash + QStringLiteral(" (") + NormalisePartNumber(result.FirstClash) +
-                QStringLiteral(")"));
+                QStringLiteral(")")
+          : QString();
+  if (clash != clashShown_) {
+    clashShown_ = clash;
+    if (!clash.isEmpty())
+      ShowMessage(clash);
+  }
   if (result.WriteBackFailures > 0)
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
                 QString::number(result.WriteBackFailures) + QStringLiteral("\n") +

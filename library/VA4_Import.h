@@ -131,6 +131,10 @@ private:
   // they cannot be used, and input aimed at them meanwhile is dropped.
   class TLoopHold;
   bool syncing_ = false;
+  // The last "Part numbers longer than ..." told, "" when none was.
+  QString tooLongShown_;
+  // The last "not written back ... already has the number" told.
+  QString clashShown_;
   THookBinder hooks_;
 };
 

@@ -156,6 +156,11 @@ private:
   static void RefreshOpenWindows();
   std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
   bool rebuildingTree_ = false;
+  // The line-item error count last told; a job opened starts at 0.
+  int32_t shownErrorCount_ = 0;
+  // What was selected when a bill's line items replaced the tree's model.
+  QString heldRefDes_, heldText_;
+  int heldLevel_ = 0;
   // End of line-item tree and editor ---------------------------------------
 
   // ==== Attached files ====================================================
@@ -300,10 +305,10 @@ public:
   // Package PDFs, the package-data archive, the package library, the
   // package index, then the program's own code.
   void WebUpdateFTP(bool DeepSync);
-  // The package-data part of it; a failed connection goes into failures,
-  // anything else that fails is raised.
+  // The package-data part of it; a failed connection goes into failures
+  // (and sets transferFailed), anything else that fails is raised.
   void WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNote &wait,
-                         QStringList &failures);
+                         QStringList &failures, bool &transferFailed);
   // Whether the server folder holds a file of exactly that name.
   bool FindServerFile(const QString &folder, std::vector<TPdfSyncRec> &list,
                       const QString &fileName);

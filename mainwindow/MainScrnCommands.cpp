@@ -8,6 +8,7 @@
 #include "BuildInfo.h"
 #include "Compare.h"
 #include "DirSetup.h"
+#include "FormEvents.h"
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrn.h"
@@ -42,9 +43,7 @@ void ShowProgramWindow(QWidget *w, bool modal = false) {
     }
     w->setWindowModality(Qt::ApplicationModal);
   }
-  w->show();
-  w->raise();
-  w->activateWindow();
+  ShowRestored(w);
 }
 
 QString MenuKey(const QString &title) {

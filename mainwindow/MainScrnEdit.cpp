@@ -436,18 +436,34 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
     ShowMessage(QStringLiteral("Must Drop Item on Part Type Branch."));
     return;
   }
-  RememberNeighbourNode();
   SkipNextTreeClick = true;
   const int32_t li = TMainTree::NodeData(dragged);
-  if (li >= 0 && size_t(li) < LineItems.size())
+  QString moved;
+  if (li >= 0 && size_t(li) < LineItems.size()) {
+    moved = FirstRefDes(LineItems[size_t(li)].RefList);
     MoveToPartType(LineItems[size_t(li)].RefList, target->text(0));
+  }
   JobModified = true;
   RefreshTree();
-  RestoreNeighbourNode();
-  // The skipped click left the editor with what was loaded before the
-  // drop; it now shows the selected node, or nothing.
+  // The moved line item stays selected under its new type and is loaded,
+  // so that the next command acts on what was dragged.
   SkipNextTreeClick = false;
-  QTreeWidgetItem *shown = MainTree->currentItem();
+  QTreeWidgetItem *shown = nullptr;
+  if (!moved.isEmpty() && LocateRefStr(moved)) {
+    shown = NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+    while (shown && NodeLevel(shown) > 2)
+      shown = shown->parent();
+  }
+  if (shown) {
+    for (QTreeWidgetItem *up = shown->parent(); up; up = up->parent())
+      up->setExpanded(true);
+    {
+      const QSignalBlocker block(MainTree);
+      MainTree->setCurrentItem(shown);
+    }
+    shown->setSelected(true);
+    MainTree->scrollToItem(shown);
+  }
   if (shown && shown->isSelected()) {
     const bool expanded = shown->isExpanded();
     MainTreeClick();
@@ -618,6 +634,7 @@ void TMainForm::RestPartTypeListClick() {
 }
 
 void TMainForm::CheckLineItems1Click() {
+  shownErrorCount_ = -1; // asked for: told whatever the count
   if (CheckLineItemErrors() == 0)
     ShowMessage(QStringLiteral("No Errors Detected"));
 }

@@ -233,6 +233,7 @@ void TMainForm::New1Click() {
     if (TW_Data && TW_Data->BOMTable->Active())
       TW_Data->BOMTable->EmptyTable();
     ClearJob();
+    shownErrorCount_ = 0;
     ClearLineItemPanel();
     AttachedList.clear();
     JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
@@ -325,9 +326,11 @@ void TMainForm::Exit1Click() {
 
 void TMainForm::FileName1Click(QAction *item) {
   try {
+    // The name at the click: saving first moves the saved job to the top of
+    // the recent list, so the item may name another file afterwards.
+    const QString f = item->text();
     if (!AskSaveChanges(QStringLiteral("BOM has changed. Do you want to SAVE?")))
       return;
-    const QString f = item->text();
     if (IsExistingFile(f)) {
       LoadJob(f);
       return;
@@ -360,6 +363,9 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
       if (!netlist && RefuseBadJobFile(path))
         return;
       ClearJob();
+      shownErrorCount_ = 0;
+      heldRefDes_.clear();
+      heldText_.clear();
       if (MainTree)
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;

@@ -22,6 +22,10 @@ namespace {
 constexpr int DataRole = Qt::UserRole;       // node data
 constexpr int HandleRole = Qt::UserRole + 1; // NodePntr of line-item and part nodes
 constexpr int StatusRole = Qt::UserRole + 2; // TStatusColor of the node's icon
+// The first designator of a line-item or part node: the line items may be
+// rebuilt for a bill or an export while the tree stands, so the node data
+// then points into another model.
+constexpr int RefRole = Qt::UserRole + 3;
 
 // PartIcons: one icon per status colour, in ordinal order.
 const QIcon &PartIcon(int status) {
@@ -152,6 +156,8 @@ TTreeNode *TMainForm::NodeOfHandle(int32_t handle) const {
 }
 
 QString TMainForm::NodeRefDes(const TTreeNode *node) const {
+  if (node && node->data(0, RefRole).isValid())
+    return node->data(0, RefRole).toString();
   const int32_t data = TMainTree::NodeData(node);
   switch (NodeLevel(node)) {
   case 2:
@@ -176,6 +182,14 @@ void TMainForm::ShowCounts() {
 
 void TMainForm::BuildLineItems(uint8_t Mode) {
   if (Mode != 0) {
+    // The bill's line items leave the nodes pointing elsewhere: nothing is
+    // current meanwhile, and the next rebuild of the tree selects again what
+    // was selected.
+    if (QTreeWidgetItem *current = MainTree->currentItem(); current && current->isSelected()) {
+      heldLevel_ = NodeLevel(current);
+      heldRefDes_ = heldLevel_ >= 2 ? NodeRefDes(current) : QString();
+      heldText_ = heldLevel_ >= 2 ? QString() : current->text(0);
+    }
     SelectedNode = nullptr;
     const QSignalBlocker block(MainTree);
     MainTree->setCurrentItem(nullptr);
@@ -204,7 +218,13 @@ void TMainForm::RefreshTree() {
       SelectedRefDes = NodeRefDes(SelectedNode);
     else
       selectedText = SelectedNode->text(0);
+  } else if (!heldRefDes_.isEmpty() || !heldText_.isEmpty()) {
+    SelectedLevel = heldLevel_;
+    SelectedRefDes = heldRefDes_;
+    selectedText = heldText_;
   }
+  heldRefDes_.clear();
+  heldText_.clear();
 
   {
     const QSignalBlocker block(MainTree);
@@ -252,6 +272,7 @@ void TMainForm::RefreshTree() {
     }
     auto *itemNode = new QTreeWidgetItem(typeNode, {LineItemNodeText(li, valueWidth)});
     itemNode->setData(0, DataRole, li);
+    itemNode->setData(0, RefRole, FirstRefDes(item.RefList));
     int status = item.ColorStatus;
     if (!item.ItemIndex.empty())
       registerNode(itemNode, item.ItemIndex.front());
@@ -260,6 +281,7 @@ void TMainForm::RefreshTree() {
       for (const int32_t part : item.ItemIndex) {
         auto *partNode = new QTreeWidgetItem({PartNodeText(part, valueWidth)});
         partNode->setData(0, DataRole, part);
+        partNode->setData(0, RefRole, BOMArray[size_t(part)].RefStr);
         SetStatus(partNode, BOMArray[size_t(part)].ColorStatus);
         status = std::max(status, int(BOMArray[size_t(part)].ColorStatus));
         children << partNode;
@@ -337,10 +359,14 @@ int32_t TMainForm::CheckLineItemErrors() {
   const int32_t count = FindLineItemErrors(lines);
   TLIErrorsForm *form = LIErrorsWindow();
   form->SetLines(lines);
+  // Told when the count changes, not at every rebuild of the tree (a drag,
+  // an import, a closed preview) after the user closed the window.
+  const bool changed = count != shownErrorCount_;
+  shownErrorCount_ = count;
   if (count == 0) {
     form->LIErrorsList->clear();
     form->hide();
-  } else if (!form->isVisible() && !LIErrorsIgnored) {
+  } else if (changed && !form->isVisible() && !LIErrorsIgnored) {
     ShowMessage(QStringLiteral("Total of ") + QString::number(count) +
                 QStringLiteral(" Line Item Errors Detected."));
     // A batch run opens no window: the message is all it says.

@@ -5,6 +5,7 @@
 #include "MainScrn.h"
 
 #include "AVL_View.h"
+#include "FormEvents.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "LoopEvents.h"
@@ -167,22 +168,28 @@ void TMainForm::WebUpdateFTP(bool DeepSync) {
                              TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
 
+  // The network advice only where a transfer failed, not for an archive
+  // that came whole and was refused.
+  bool transferFailed = !failures.isEmpty();
   {
     TWaitNote wait;
     TFlagScope running(UpdateRunning);
     try {
-      WebUpdatePackages(DeepSync, archive, wait, failures);
+      WebUpdatePackages(DeepSync, archive, wait, failures, transferFailed);
+    } catch (const ENetError &e) {
+      failures << QString::fromUtf8(e.what());
+      transferFailed = true;
     } catch (const std::exception &e) {
       failures << QString::fromUtf8(e.what());
     }
   }
   if (!failures.isEmpty())
     ShowMessage(QStringLiteral("Check for Updates Failed:\r\n") + failures.join(QStringLiteral("\r\n")) +
-                QStringLiteral("\r\n") + FtpFailed);
+                (transferFailed ? QStringLiteral("\r\n") + FtpFailed : QString()));
 }
 
 void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNote &wait,
-                                  QStringList &failures) {
+                                  QStringList &failures, bool &transferFailed) {
   const QString dataDir = HomePath(HomeDir, THomeFile::DataDir);
   const bool developer = DeveloperMode();
   wait.Show(QStringLiteral("Doing FTP Read and UnZip from ") + PackServiceName);
@@ -204,6 +211,7 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
       client->Disconnect();
     } else {
       failures << QStringLiteral("Failed FTP Connection for Package Data");
+      transferFailed = true;
     }
     client->ClearAccount();
   }
@@ -226,7 +234,9 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
   wait.Show(QStringLiteral("Resync of Search Engine"));
   SrchEngClose();
   bool rebuilt = false;
-  SrchEngOpen(dataDir, PVData->PV_FilePathName, DeepSync, rebuilt);
+  SrchEngOpen(dataDir,
+              QFileInfo(PVData->PV_FilePathName).isFile() ? PVData->PV_FilePathName : QString(),
+              DeepSync, rebuilt);
   ResyncPackageIndex(*PVData, [&wait](const QString &count) {
     wait.Show(QStringLiteral("Resync of Search Engine  ") + count);
   });
@@ -321,7 +331,7 @@ void TMainForm::RebuildSrchClick() {
   SrchEngClose();
   const QString dataDir = HomePath(HomeDir, THomeFile::DataDir);
   bool rebuilt = false;
-  if (!SrchEngOpen(dataDir, QFileInfo(MapStoredPath(SystemOptions.PVFile)).completeBaseName(),
+  if (!SrchEngOpen(dataDir, QFileInfo(MapStoredPath(ExistingPartsDatabaseSetting())).completeBaseName(),
                    true, rebuilt)) {
     StartUpLog(QStringLiteral("Indexers Not OK"));
     ShowMessage(QStringLiteral("Major Error: Search Engines Failed to Restart. Abort App."));
@@ -329,11 +339,12 @@ void TMainForm::RebuildSrchClick() {
   }
   StartUpLog(QStringLiteral("Indexers OkToRun"));
   StartUpLog(QStringLiteral("Auto Read of PV Data"));
+  // The window stays open after the count, its commands usable, until the
+  // user closes it.
   if (VA4_Form) {
-    VA4_Form->show();
+    ShowRestored(VA4_Form);
     VA4_Form->SynctoPV();
     StartUpLog(QStringLiteral("PVData Read Done"));
-    VA4_Form->hide();
   }
   if (PVData)
     ResyncPackageIndex(*PVData, [](const QString &) { Repaint(); });

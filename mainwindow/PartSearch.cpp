@@ -109,11 +109,7 @@ TPartSearchForm::TPartSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) 
   hooks_.Bind(MainTreeHooks.IgnoreStatusErrors,
               [this] { return IgnoreStatusErrorsBox->isChecked(); });
   hooks_.Bind(MainTreeHooks.PartSearchVisible, [this] { return isVisible(); });
-  hooks_.Bind(MainTreeHooks.ShowPartSearch, [this] {
-    show();
-    raise();
-    activateWindow();
-  });
+  hooks_.Bind(MainTreeHooks.ShowPartSearch, [this] { ShowRestored(this); });
   hooks_.Bind(MainTreeHooks.RefreshSearch, [this] { RefreshSearch(); });
   hooks_.Bind(MainTreeHooks.ClearRefDesSrch, [this] { RefDesSrch->clear(); });
 }
@@ -132,6 +128,9 @@ void TPartSearchForm::ResetSearch() {
 }
 
 void TPartSearchForm::showEvent(QShowEvent *event) {
+  // Its commands select in the main window's tree, which may come to the
+  // front: the search stays above it.
+  KeepAboveMainWindow(this);
   QWidget::showEvent(event);
   if (IsFormOpening(event))
     ShowingErrors([this] { FormShow(); });

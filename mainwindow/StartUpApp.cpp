@@ -248,8 +248,8 @@ void PrepareRunSteps() {
 
   IndexersRebuilt = true;
   StartUpLog(QStringLiteral("Opening Indexers"));
-  const bool indexesOk = SrchEngOpen(HomePath(HomeDir, THomeFile::DataDir), SystemOptions.PVFile,
-                                     ForceResync, IndexersRebuilt);
+  const bool indexesOk = SrchEngOpen(HomePath(HomeDir, THomeFile::DataDir),
+                                     ExistingPartsDatabaseSetting(), ForceResync, IndexersRebuilt);
   StartUpLog(indexesOk ? QStringLiteral("Indexers OkToRun") : QStringLiteral("Indexers Not OK"));
   if (IndexersRebuilt)
     ShowMessage(QStringLiteral("Indexers Rebuilt. Allow Resync time to complete."));

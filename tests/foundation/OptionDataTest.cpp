@@ -154,10 +154,8 @@ TEST_F(OptionDataTest, JobOptionWindowShowsAndWritesBackTheRecord) {
   EXPECT_EQ(window.IPL_FileStamp->text(), "parts.txt 2026");
 
   window.UserJobName->setText("Board A");
-  window.GerberXOffset->setText("-25");
   window.ForceCWBot->setChecked(false);
   EXPECT_EQ(JobOptions.UserJobName, "Board A");
-  EXPECT_EQ(JobOptions.GerberXOffset, "-25");
   EXPECT_FALSE(JobOptions.ForceCWBot);
 
   // Clearing the job takes the Gerber format and the switches from the

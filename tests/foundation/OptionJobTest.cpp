@@ -193,21 +193,48 @@ TEST_F(OptionJobTest, GerberOffsetMustBeAnInteger) {
   EXPECT_TRUE(form->UserJobName->hasFocus());
 }
 
-// A refused offset is never taken into the job: typed, Esc, it is gone and
-// the last good value is back in the field.
-TEST_F(OptionJobTest, RefusedOffsetNeverReachesTheJob) {
-  ShowActive();
-  form->GerberXOffset->setFocus(Qt::TabFocusReason);
-  form->GerberXOffset->selectAll();
-  QTest::keyClicks(form->GerberXOffset, "12");
-  EXPECT_EQ(JobOptions.GerberXOffset, "12");
-  QTest::keyClicks(form->GerberXOffset, ".5");
-  EXPECT_EQ(form->GerberXOffset->text(), "12.5");
-  EXPECT_EQ(JobOptions.GerberXOffset, "12");
-  QTest::keyClick(form.get(), Qt::Key_Escape);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(JobOptions.GerberXOffset, "12");
-  EXPECT_EQ(form->GerberXOffset->text(), "12");
+// An offset reaches the job when its field is left with a whole number;
+// what is typed meanwhile never does, and Esc puts back the value from
+// before the edit, also when a part of the typed text reads as a number.
+TEST_F(OptionJobTest, AnOffsetReachesTheJobWhenItsFieldIsLeft) {
+  EditJobOptions([](TJobOptions &o) {
+    o.GerberXOffset = "7";
+    o.GerberYOffset = "8";
+  });
+  const struct {
+    const char *Typed;
+    bool Leave; // Tab, else Esc
+    const char *Stored;
+  } cases[] = {
+      {"12", true, "12"},  {"1,5", false, "12"}, {"99999999999Z", false, "12"},
+      {"-3", false, "12"}, {"-3", true, "-3"},
+  };
+  for (QLineEdit *field : {form->GerberXOffset, form->GerberYOffset}) {
+    const bool x = field == form->GerberXOffset;
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(x ? "X " : "Y ") + c.Typed);
+      const QString before = x ? JobOptions.GerberXOffset : JobOptions.GerberYOffset;
+      ShowActive();
+      field->setFocus(Qt::TabFocusReason);
+      field->selectAll();
+      QTest::keyClicks(field, c.Typed);
+      EXPECT_EQ(field->text(), c.Typed);
+      EXPECT_EQ(x ? JobOptions.GerberXOffset : JobOptions.GerberYOffset, before);
+      if (c.Leave) {
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        form->hide();
+      } else {
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(field->text(), before);
+      }
+      const QString stored = x ? JobOptions.GerberXOffset : JobOptions.GerberYOffset;
+      const QString other = x ? JobOptions.GerberYOffset : JobOptions.GerberXOffset;
+      EXPECT_EQ(stored, c.Stored);
+      EXPECT_EQ(other, x ? "8" : "-3");
+    }
+  }
 }
 
 TEST_F(OptionJobTest, KeysInJobFieldsMarkTheJobModified) {

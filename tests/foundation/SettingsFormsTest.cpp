@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using TestSupport::TempHome;
@@ -173,6 +174,13 @@ TEST_F(SettingsFormsTest, PrintOptionsAndWaitNote) {
   print.NoStuffs->setChecked(false);
   print.SetAll();
   EXPECT_TRUE(print.HandSMT->isChecked() && print.NoStuffs->isChecked());
+  // Wide enough for its whole caption in a bold title font and the title
+  // bar's buttons.
+  print.show();
+  QFont bold = print.font();
+  bold.setBold(true);
+  EXPECT_GE(print.width(), QFontMetrics(bold).horizontalAdvance("Print Options") + 120);
+  print.hide();
 
   QWidget owner;
   owner.resize(400, 300);

@@ -224,6 +224,54 @@ TEST_F(SettingsTest, FormGeometryRoundTrip) {
   EXPECT_EQ(ini.ReadInteger("Forms", "PlaceSequ_Top", 0), 4);
 }
 
+// The main window and the assembly view left maximised come back maximised
+// at every restart, and keep the place and size they have when they are
+// not; a window left normal comes back normal.
+TEST_F(SettingsTest, AMaximisedWindowComesBackMaximisedWithItsNormalPlace) {
+  for (const char *prefix : {"Main", "BoardForm"}) {
+    SCOPED_TRACE(prefix);
+    const QString p = QLatin1String(prefix);
+    WriteIni(Ini(), "");
+    for (int start = 0; start < 4; ++start) {
+      SCOPED_TRACE(start);
+      ResetSettingTargets();
+      QWidget window;
+      RegisterFormSettings(p, &window);
+      LoadSettings(Ini());
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      if (start == 0) {
+        EXPECT_FALSE(window.isMaximized());
+        window.move(60, 70);
+        window.resize(500, 400);
+        QCoreApplication::processEvents();
+        window.showMaximized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isMaximized());
+      } else if (start < 3) {
+        EXPECT_TRUE(window.isMaximized());
+      } else {
+        // Left normal at the last start: it comes back normal, where it was.
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(window.pos(), QPoint(60, 70));
+        EXPECT_EQ(window.size(), QSize(500, 400));
+      }
+      if (start == 2) {
+        window.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), QSize(500, 400));
+      }
+      ASSERT_TRUE(SaveSettings());
+      const TIniFile ini(Ini());
+      EXPECT_EQ(ini.ReadBool("Forms", p + "_Maximized", false), start < 2);
+      EXPECT_EQ(ini.ReadInteger("Forms", p + "_Left", 0), 60);
+      EXPECT_EQ(ini.ReadInteger("Forms", p + "_Top", 0), 70);
+      EXPECT_EQ(ini.ReadInteger("Forms", p + "_Width", 0), 500);
+      EXPECT_EQ(ini.ReadInteger("Forms", p + "_Height", 0), 400);
+    }
+  }
+}
+
 // A window shown, moved, hidden and saved opens where it stood, at every
 // restart. A window manager moves a withdrawn window's client to where its
 // frame stood; the place written is still the place shown.

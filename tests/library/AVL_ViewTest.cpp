@@ -5,6 +5,8 @@
 #include "AVL_View.h"
 
 #include "GlobalData.h"
+#include "OptionData.h"
+#include "UtilFiles.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -236,12 +239,21 @@ TEST_F(AVL_ViewTest, ActivationWithAnEmptyTextImportsAndLeavesTheListEmpty) {
 }
 
 TEST_F(AVL_ViewTest, WithoutADatabaseActivationSaysSoOncePerShowing) {
-  // Not connected.
+  // Not connected; the file set in the system options is not there. The
+  // message names it, and no index is made for it.
+  const TSystemOptions kept = SystemOptions;
+  SystemOptions.PVFile = "c:\\Tarnwick\\Data\\Gone.db";
+  EXPECT_EQ(ExistingPartsDatabaseSetting(), "");
+  SystemOptions.PVFile = pv_;
+  EXPECT_EQ(ExistingPartsDatabaseSetting(), pv_);
+  SystemOptions.PVFile = "c:\\Tarnwick\\Data\\Gone.db";
   Type("res 10k");
   for (int i = 0; i < 3; ++i)
     Activate();
   ASSERT_EQ(messages_.Texts().size(), 1);
-  EXPECT_TRUE(messages_.Texts()[0].startsWith("P&V Database not Found: "));
+  EXPECT_EQ(messages_.Texts()[0], "P&V Database not Found: " + QDir(BaseFolder()).filePath("Data/Gone.db"));
+  EXPECT_TRUE(QDir(home_.File("Data")).entryList({"Gone*"}).isEmpty());
+  SystemOptions = kept;
   EXPECT_EQ(form_->SearchList->count(), 0);
 
   form_->show();
@@ -265,6 +277,56 @@ TEST_F(AVL_ViewTest, TheActivationThatItsOwnBoxGivesBackDoesNotImportAgain) {
   Deactivate(); // the user goes elsewhere and comes back
   Activate();
   EXPECT_FALSE(HasMarker());
+}
+
+// The click that activates the window reaches it behind the activation, as
+// the window system queues them; the activation imports (which lets no input
+// through), and the click still acts: on "1%", on a row, a double click.
+TEST_F(AVL_ViewTest, TheClickThatActivatesTheWindowIsNotLost) {
+  Connect();
+  form_->resize(700, 400);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Type("res 10k");
+  Activate(); // a first activation fills the list
+  ASSERT_GT(form_->SearchList->count(), 1);
+  QWindow *window = form_->windowHandle();
+  ASSERT_TRUE(window);
+  const auto at = [this](QWidget *widget, QPoint point) {
+    return widget->mapTo(form_.get(), point);
+  };
+  const auto rowPoint = [&](int row) {
+    QListWidget *list = form_->SearchList;
+    return at(list->viewport(), list->visualItemRect(list->item(row)).center());
+  };
+  const struct {
+    const char *What;
+    int Clicks;
+    bool Row; // else the "1%" button
+  } cases[] = {{"1%", 1, false}, {"row", 1, true}, {"double click", 2, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    form_->P5Btn->click();
+    form_->Selection->clear();
+    picks_.clear();
+    Deactivate();
+    AddMarker();
+    const QPoint point = c.Row ? rowPoint(0) : at(form_->P1Btn, QPoint(6, form_->P1Btn->height() / 2));
+    for (int i = 0; i < c.Clicks; ++i)
+      TestSupport::QueueUserClick(window, point);
+    Activate();
+    TestSupport::DeliverQueuedInput();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(HasMarker()); // the activation imported
+    if (!c.Row) {
+      EXPECT_TRUE(form_->P1Btn->isChecked());
+      EXPECT_EQ(form_->SrchRange, 1);
+    } else {
+      EXPECT_EQ(form_->Selection->text(), form_->SearchList->item(0)->text());
+      EXPECT_EQ(picks_.size(), c.Clicks == 2 ? 1u : 0u);
+    }
+  }
+  form_->hide();
 }
 
 TEST_F(AVL_ViewTest, RangeButtonsSearchAgainWithoutImporting) {

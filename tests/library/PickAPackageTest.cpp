@@ -869,6 +869,55 @@ TEST_F(PickerTest, DeleteSelectsTheNextRowAndRecordsTheDeletion) {
   EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
 }
 
+// Delete clicked on the picked package: the count follows, and nothing goes
+// on naming the package that is gone (the editor's Package field would
+// otherwise hand it to UpDate). A new opening starts empty, the size of the
+// first package shown in millimetres.
+TEST_F(PickerTest, DeleteLeavesNoFieldNamingThePackageAndAReopeningStartsEmpty) {
+  for (const char *name : {"AAA", "BBB", "CCC"})
+    Put(Package(name, QString("pack ") + name));
+  QLineEdit mainField;
+  SetPackTargetEdit(&mainField);
+  Show();
+  EXPECT_EQ(picker_->PackCntrLbl->text(), "Avail Packs: 3");
+  const struct {
+    const char *Delete;
+    const char *Count;
+  } cases[] = {{"BBB", "Avail Packs: 2"}, {"CCC", "Avail Packs: 1"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Delete);
+    Click(c.Delete);
+    ExpectPicked(c.Delete);
+    EXPECT_EQ(mainField.text(), c.Delete);
+    QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(picker_->PackCntrLbl->text(), c.Count);
+    EXPECT_EQ(mainField.text(), "UNASSIGNED");
+    EXPECT_NE(picker_->TargetPack->text(), c.Delete);
+    EXPECT_NE(previews_.value(previews_.size() - 1), c.Delete);
+    EXPECT_NE(picker_->desc->text(), QString("pack ") + c.Delete);
+    EXPECT_FALSE(picker_->DrawnTexts.contains(c.Delete));
+  }
+
+  // AAA shown twice, so in mils; the window closed and opened again.
+  Click("AAA");
+  Click("AAA");
+  ASSERT_TRUE(picker_->PartWidth->text().endsWith("mil"));
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    picker_->hide();
+    Show();
+    EXPECT_EQ(picker_->TargetPack->text(), "UNASSIGNED");
+    for (QLineEdit *field :
+         {picker_->desc, picker_->PartWidth, picker_->Pitch, picker_->TimeStamp})
+      EXPECT_EQ(field->text(), "") << field->objectName().toStdString();
+    EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+    Click("AAA");
+    ExpectPicked("AAA");
+    EXPECT_TRUE(picker_->PartWidth->text().endsWith("mm")) << picker_->PartWidth->text().toStdString();
+  }
+  SetPackTargetEdit(nullptr);
+}
+
 // ---- The datasheet -----------------------------------------------------------------
 
 TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) {

@@ -19,6 +19,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -227,6 +230,50 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
   EXPECT_EQ(messages.Texts().last(), QStringLiteral("File Not Found: ") + a);
   EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, "", ""}));
   EXPECT_EQ(JobFileName, first);
+}
+
+// A recent file clicked in the File menu while a new job has changes, the
+// save prompt answered Yes and the job saved under a new name: the save puts
+// that name at the top of the list, yet the file clicked is the one that opens.
+TEST_F(FileMenuTest, TheRecentFileClickedOpensAfterTheSavePrompt) {
+  TMessageRecorder messages;
+  const QString m1 = MakeJob("m1.qzv", "M1"), m2 = MakeJob("m2.qzv", "M2");
+  form->LoadJob(m2);
+  form->LoadJob(m1);
+  form->show();
+  int n = 0;
+  for (const QString &clicked : {m2, m1}) {
+    SCOPED_TRACE(clicked.toStdString());
+    form->New1Click();
+    AddPart(QStringLiteral("N1"));
+    JobModified = true;
+    messages.Clear();
+    messages.QueueAnswer(mrYes); // "BOM has changed. Do you want to SAVE?"
+    const QString saved = home.File(QStringLiteral("new%1.qzv").arg(++n));
+    answers << saved;
+    QAction *item = nullptr;
+    for (QAction *recent : {form->FileName1, form->FileName2, form->FileName3})
+      if (recent->text() == clicked)
+        item = recent;
+    ASSERT_TRUE(item);
+    QMenu *file = nullptr;
+    for (QMenu *menu : form->findChildren<QMenu *>())
+      if (menu->actions().contains(item))
+        file = menu;
+    ASSERT_TRUE(file);
+    file->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(item).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.Texts().contains("BOM has changed. Do you want to SAVE?"));
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(JobFileName, clicked);
+    ASSERT_EQ(data.BOMTable->RecordCount(), 1);
+    data.BOMTable->First();
+    EXPECT_EQ(data.BOMTable->FieldByName("RefStr").AsString(),
+              QFileInfo(clicked).baseName().toUpper());
+    EXPECT_EQ(form->RecentFiles().mid(0, 2), (QStringList{clicked, saved}));
+  }
 }
 
 // A job whose parts are marked absent warns while it opens: by then the

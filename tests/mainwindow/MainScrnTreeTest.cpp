@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -284,10 +285,31 @@ TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
   EXPECT_EQ(LIErrorsForm->windowTitle(), "Line Item Errors");
   EXPECT_EQ(LIErrorsForm->Lines().size(), 3);
 
-  // Still open: no second message.
+  // Still open, or closed by the user with the same errors: rebuilds of
+  // the tree say nothing.
   messages_.Clear();
   form_->RefreshTree();
   EXPECT_TRUE(messages_.Texts().isEmpty());
+  LIErrorsForm->close();
+  for (int rebuild = 0; rebuild < 2; ++rebuild)
+    form_->RefreshTree();
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+  EXPECT_FALSE(LIErrorsForm->isVisible());
+  // Another error: the count changed, it is told.
+  AddPart({.Ref = "R3", .PartNum = "PN-9", .Value = "1K"});
+  AddPart({.Ref = "R4", .PartNum = "PN-9", .Value = "2K"});
+  form_->RefreshTree();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Total of 2 Line Item Errors Detected."});
+  EXPECT_TRUE(LIErrorsForm->isVisible());
+  for (const char *ref : {"R3", "R4"}) {
+    ASSERT_TRUE(LocateRefStr(ref));
+    data_.BOMTable->Delete();
+  }
+  LIErrorsForm->close();
+  messages_.Clear();
+  form_->RefreshTree();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Total of 1 Line Item Errors Detected."});
+  messages_.Clear();
 
   // A line leads to its part.
   LIErrorsForm->LIErrorsList->setCurrentRow(1);
@@ -426,33 +448,57 @@ TEST_F(MainTreeTest, TabInTheDesignatorBoxMovesOn) {
   EXPECT_NE(QApplication::focusWidget(), ed_->Memo1);
 }
 
-TEST_F(MainTreeTest, DropLeavesTheEditorShowingTheSelectedNode) {
+TEST_F(MainTreeTest, DropLeavesTheMovedLineItemSelectedAndLoaded) {
   form_->AttachedList << "\"spec.pdf\"  \"Board notes\"";
   AddPart({.Ref = "C2", .PartNum = "PN-3", .Value = "2U", .Desc = "CAP 2U"});
   StandardJob();
-  // The attachment first, then the line item to drag: nothing of either
-  // may linger in the editor after the drop.
+  // The attachment first, then the line item to drag: nothing of the
+  // attachment may linger in the editor after the drop, nor the neighbour
+  // be taken for the moved line item.
   Click(form_->MainTree->topLevelItem(1));
   Click(NodeOf("C1"));
   form_->MainTreeDragDrop(Type("RES"));
   EXPECT_EQ(Field("C1", "PartType"), "RES");
-  QTreeWidgetItem *shown = form_->MainTree->currentItem();
-  ASSERT_TRUE(shown && shown->isSelected());
-  const QString refDes = form_->NodeRefDes(shown);
-  EXPECT_EQ(refDes, "C2"); // the neighbour of the dragged line item
-  EXPECT_EQ(ed_->Memo1->toPlainText(), refDes);
-  ASSERT_TRUE(LocateRefStr(refDes));
+  EXPECT_EQ(Selected(), "2:C1");
+  EXPECT_EQ(form_->MainTree->currentItem()->parent(), Type("RES"));
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "C1");
+  ASSERT_TRUE(LocateRefStr("C1"));
   EXPECT_EQ(ed_->Description->text(), data_.BOMTable->FieldByName("Desc").AsString());
   EXPECT_EQ(form_->SelectedAttachment, -1);
   EXPECT_FALSE(form_->SkipNextTreeClick);
 
-  // A line item alone in its branch: nothing selected, the editor empty.
+  // A line item alone in its branch: its branch goes, the line item stays
+  // selected under the new one.
   Click(NodeOf("C2"));
   form_->MainTreeDragDrop(Type("RES"));
-  QTreeWidgetItem *after = form_->MainTree->currentItem();
-  EXPECT_TRUE(!after || !after->isSelected());
-  EXPECT_EQ(ed_->Memo1->toPlainText(), "");
-  EXPECT_EQ(ed_->Description->text(), "");
+  EXPECT_EQ(Type("CAP"), nullptr);
+  EXPECT_EQ(Selected(), "2:C2");
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "C2");
+}
+
+// A bill or an export builds its own line items while the tree stands; the
+// tree's rebuild afterwards selects what was selected and shown, whatever
+// the bill's line items are.
+TEST_F(MainTreeTest, TheSelectionSurvivesTheLineItemsOfABill) {
+  AddPart({.Ref = "A1", .PartNum = "PN-0", .Desc = "ZZZ PART"});
+  StandardJob();
+  for (const char *ref : {"R2", "C1", "A1"}) {
+    SCOPED_TRACE(ref);
+    Click(NodeOf(ref));
+    const QString before = Selected();
+    ASSERT_FALSE(before.isEmpty());
+    const QString shown = ed_->Memo1->toPlainText();
+    // An export: the model replaced under the tree, the tree rebuilt at the end.
+    BuildLineItemModel(1);
+    form_->RefreshTree();
+    EXPECT_EQ(Selected(), before);
+    EXPECT_EQ(ed_->Memo1->toPlainText(), shown);
+    // A bill: the tree's selection put aside while it runs.
+    form_->BuildLineItems(2);
+    form_->RefreshTree();
+    EXPECT_EQ(Selected(), before);
+    EXPECT_EQ(ed_->Memo1->toPlainText(), shown);
+  }
 }
 
 TEST_F(MainTreeTest, ResetPartTypeListMarksTheJobChanged) {
@@ -642,6 +688,37 @@ TEST_F(MainTreeInputTest, WhateverMovesTheHighlightLoadsTheEditor) {
   QTest::keyClicks(form_->MainTree, "R");
   EXPECT_NE(form_->MainTree->currentItem(), NodeOf("C1"));
   ExpectEditorShowsCurrent("typed letter");
+}
+
+// A line item dragged onto another part type with the mouse, then Delete:
+// the moved line item stays highlighted and loaded, and Delete asks about it,
+// not about the neighbour left behind.
+TEST_F(MainTreeInputTest, ADraggedLineItemStaysPickedForDelete) {
+  AddPart({.Ref = "C2", .PartNum = "PN-3", .Value = "2U", .Desc = "CAP 2U"});
+  ShowJob();
+  for (const char *ref : {"C1", "C2"}) {
+    SCOPED_TRACE(ref);
+    QTreeWidgetItem *dragged = NodeOf(ref);
+    ASSERT_TRUE(dragged);
+    ClickAt(dragged);
+    const QPoint from = At(dragged);
+    QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(Viewport(), from + QPoint(0, 4));
+    const QPoint to = At(Type("RES"));
+    QMimeData mime;
+    QDropEvent drop(QPointF(to), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewport(), &drop);
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Field(ref, "PartType"), "RES");
+    EXPECT_EQ(Selected(), QStringLiteral("2:") + ref);
+    ExpectEditorShowsCurrent("after the drop");
+    messages_.Clear();
+    messages_.QueueAnswer(mrNo);
+    QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+    EXPECT_EQ(messages_.Texts(),
+              QStringList{QStringLiteral("Are you sure you want to delete:\r\n") + ref});
+  }
 }
 
 // The arrow keys move through the error lines as clicks do: the tree and

@@ -179,6 +179,8 @@ TEST_F(UpdateCheck, BadArchivesAreRefused) {
     Click();
     ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join("|").toStdString();
     EXPECT_TRUE(messages.Texts()[0].contains(c.message)) << messages.Texts()[0].toStdString();
+    // The transfer worked: no network advice.
+    EXPECT_FALSE(messages.Texts()[0].contains(FtpFailed)) << messages.Texts()[0].toStdString();
     EXPECT_EQ(ReadAll(Data("WebPackData.txt")), "last text");
     EXPECT_FALSE(HasPackage("EVIL_1"));
     EXPECT_FALSE(QFileInfo::exists(HomeDir + "escaped.txt"));
