@@ -26,8 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -51,25 +49,27 @@ int CompareJobVersion(const QString &a, const QString &b) {
 namespace {
 
 // An attachment's text as the job file holds it. It is a scratch copy of
-// the job (the job file is the lasting one, and the texts go at exit), so
-// it is written and checked, then put in place, without the sync to disk
-// that a job with thousands of attachments would pay at every one.
+// the job (the job file is the lasting one, and the texts go at exit): a
+// text of the job read before is removed and the new one written and
+// checked as a new file, without the sync to disk a file that must survive
+// a crash needs, and without replacing a file in place, which makes the
+// file system write it out at once. A job with thousands of attachments
+// opens in one pass.
 void WriteAttachmentText(const QString &path, const QStringList &lines) {
   QByteArray bytes;
   for (const QString &line : lines)
     bytes += line.toUtf8() + "\r\n";
-  const QString temp = path + QStringLiteral(".part");
-  QFile file(temp);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  QFile::remove(path);
+  QFile file(path);
+  bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
   if (written)
     written = file.write(bytes) == bytes.size() && file.flush();
   const QString reason = file.errorString();
   file.close();
-  if (written && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0)
+  if (written)
     return;
-  const QString why = written ? QString::fromLocal8Bit(std::strerror(errno)) : reason;
-  QFile::remove(temp);
-  throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why).toStdString());
+  QFile::remove(path);
+  throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
 }
 
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a

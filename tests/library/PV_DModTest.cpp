@@ -555,14 +555,14 @@ TEST_F(PVDataTest, AnotherProgramKeepsWorkingWithTheDatabase) {
     EXPECT_EQ(messages.Texts(),
               c.Compacted ? QStringList() : QStringList({"PV File in use, no backup made: \n\r" + pv_}));
     EXPECT_EQ(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")), c.Compacted);
-    if (c.Compacted)
+    if (c.Compacted) {
       EXPECT_LT(QFileInfo(pv_).size(), before.size());
-    else
+    } else {
       EXPECT_EQ(TestSupport::ReadAll(pv_), before);
-
-    // The other program carries on: it ends its transaction and writes.
-    if (!c.Compacted)
+      // The other program carries on: it ends its transaction.
       EXPECT_EQ(other.Run("COMMIT;"), "");
+    }
+    // And writes.
     EXPECT_EQ(other.Run("INSERT INTO UN (UNName) VALUES ('after'); "
                         "SELECT count(*) FROM UN WHERE UNName IN ('held', 'after');"),
               c.Begin.contains("held") ? "2" : "1");
