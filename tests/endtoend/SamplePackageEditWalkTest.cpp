@@ -3,15 +3,19 @@
 // lead-group form shows the package's real count, pitch and sizes, its pads
 // stand apart, and the view shows the whole package.
 #include "../packageeditor/OpenedPackageChecks.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "PackageEditor.h"
 #include "PickAPackage.h"
 #include "SamplePackList.h"
+#include "UtilFiles.h"
 #include "WalkSupport.h"
 
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 
 using namespace PackTest;
@@ -87,6 +91,77 @@ TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
   }
 
+  PickPackageForm->hide();
+  MainForm->close();
+}
+
+// Every sample as the picker opens it: the density and sliders it was made
+// with, a slider nudged and put back, another style clicked, Cancel; then
+// Write PCB Decal writes every pad with its size.
+TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDecal) {
+  TMessageRecorder messages;
+  WalkSupport::TWalkSession session({.RunStartTimers = true});
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QTemporaryDir out;
+  QStringList answers;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &) {
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  });
+
+  WalkSupport::MenuItem("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
+  QListWidget *rows = PickPackageForm->PackDescList;
+  for (const TSamplePack &s : SamplePackList()) {
+    SCOPED_TRACE(s.Name);
+    const int row = int(names.indexOf(QString::fromLatin1(s.Name)));
+    ASSERT_GE(row, 0);
+    rows->scrollToItem(rows->item(row));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rows->visualItemRect(rows->item(row)).center());
+    ASSERT_EQ(PickPackageForm->TargetPack->text(), s.Name);
+
+    bool checked = false;
+    QTimer::singleShot(0, PackageEditForm, [&] {
+      TPackageEditForm &f = *PackageEditForm;
+      EXPECT_TRUE(f.IPCMed->isChecked());
+      const std::vector<QRect> made = LivePadBoxes(f.Ed.CurPackage);
+      f.EditorTabCtrl->setCurrentWidget(f.DecalPage);
+      for (QSlider *bar : {f.ToeBar, f.HeelBar, f.SideBar}) {
+        EXPECT_EQ(bar->value(), 30) << bar->objectName().toStdString();
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Right);
+        QTest::keyClick(bar, Qt::Key_Left);
+      }
+      EXPECT_EQ(LivePadBoxes(f.Ed.CurPackage), made);
+      f.EditorTabCtrl->setCurrentWidget(f.PackagePage);
+      QRadioButton *other = f.GullWingBtn->isChecked() ? f.InDiscreteBtn : f.GullWingBtn;
+      QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(4, other->height() / 2));
+      EXPECT_EQ(FindSizelessPad(f.Ed.CurPackage), -1);
+      checked = true;
+      QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+    });
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, PackageEditForm, [] { PackageEditForm->close(); });
+    stop.start(60000);
+    messages.Clear();
+    QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(PackageEditForm->isVisible());
+
+    const QString decal = QDir(out.path()).filePath(QString::fromLatin1(s.Name) + ".d");
+    answers = {decal};
+    QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    const QString text = ReadTextLines(decal).join('\n');
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\n)-?[0-2] +0\\.0+ "))))
+        << text.toStdString();
+  }
+  SetFileChoiceHook(previousChoice);
   PickPackageForm->hide();
   MainForm->close();
 }

@@ -955,6 +955,45 @@ TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) 
   SetShellOpenHook(previous);
 }
 
+// The file the package's PDF field names is opened, whatever the package's
+// name; a file gone since the pick is said, not passed over.
+TEST_F(PickerTest, ViewPdfOpensTheFileThePdfFieldNamesOrSaysWhyNot) {
+  QDir().mkpath(home_.File("PackPDFs"));
+  TPDFViewForm pdf;
+  pdf.StorePackPdfDir(home_.File("PackPDFs"));
+  {
+    QPdfWriter writer(home_.File("PackPDFs/soic-family.pdf"));
+    QPainter painter(&writer);
+    painter.drawText(100, 100, "datasheet");
+  }
+  TPackageRec rec = Package("SOIC-8", "named datasheet");
+  rec.PackPDF = "soic-family.pdf";
+  Put(rec);
+  QStringList opened;
+  const TShellOpenHook previous =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+  Show();
+  Pick("SOIC-8");
+  ASSERT_TRUE(picker_->ViewPackPDFBtn->isEnabled());
+  QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{home_.File("PackPDFs/soic-family.pdf")});
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+
+  ASSERT_TRUE(QFile::remove(home_.File("PackPDFs/soic-family.pdf")));
+  QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton);
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"PDF File Not Found: " + home_.File("PackPDFs/soic-family.pdf")});
+  SetShellOpenHook(previous);
+}
+
+// A long description set into the search field is shown from its start.
+TEST_F(PickerTest, ALongDescriptionShowsItsStart) {
+  Show();
+  picker_->SetPickDesc(QString(200, QLatin1Char('x')));
+  EXPECT_EQ(picker_->PickDesc->cursorPosition(), 0);
+}
+
 // ---- Writing a decal -------------------------------------------------------------
 
 TEST_F(PickerTest, DecalVersionChoosesTheOutput) {

@@ -99,6 +99,44 @@ TEST_F(InteractionTest, ACarriedPinThatARebuildTookAwayEndsTheCarry) {
   EXPECT_LT(F().Pk.Item.ShapeID, 8);
 }
 
+// The body outline is a closed rectangle; its first side dragged by its
+// middle moves both its corners, and the figure still ends where it starts.
+TEST_F(InteractionTest, DraggingASideOfAClosedOutlineKeepsItClosed) {
+  F().EditorTabCtrl->setCurrentWidget(F().OutLinePage);
+  const TID_DrawFileFormat &o = Pkg().Outline;
+  int body = -1;
+  for (int i = 0; i < o.UsedShapes() && body < 0; ++i) {
+    const TID_DrawRecord &r = o.Shapes[size_t(i)];
+    const size_t n = r.UsedValues();
+    if (r.GraphicType == TID_GraphicType::PolyLine && n >= 8 && r.XYList[0] == r.XYList[n - 2] &&
+        r.XYList[1] == r.XYList[n - 1])
+      body = i;
+  }
+  ASSERT_GE(body, 0);
+  const TID_DrawRecord before = o.Shapes[size_t(body)];
+  const int32_t mx = before.X + (before.XYList[0] + before.XYList[2]) / 2;
+  const int32_t my = before.Y + (before.XYList[1] + before.XYList[3]) / 2;
+  F().PackageSetGrid(10, 10, QLatin1Char('M'));
+  ClickAt(mx, my);
+  ASSERT_TRUE(F().PickActive);
+  ASSERT_EQ(F().Pk.Item.FindType, TID_FindItemType::MidPoint);
+  const bool vertical = before.XYList[0] == before.XYList[2];
+  const int32_t dx = vertical ? -1000 : 0, dy = vertical ? 0 : 1000;
+  MoveTo(mx + dx, my + dy);
+  F().RefreshTimerTimer();
+  ClickAt(mx + dx, my + dy);
+  EXPECT_FALSE(F().PickActive);
+  const TID_DrawRecord &after = Pkg().Outline.Shapes[size_t(body)];
+  const size_t n = after.UsedValues();
+  ASSERT_EQ(n, before.UsedValues());
+  EXPECT_EQ(after.XYList[0], after.XYList[n - 2]);
+  EXPECT_EQ(after.XYList[1], after.XYList[n - 1]);
+  const size_t moved = vertical ? 0 : 1; // the coordinate the drag changed
+  const int32_t base = vertical ? after.X : after.Y, baseBefore = vertical ? before.X : before.Y;
+  EXPECT_NE(after.XYList[moved] + base, before.XYList[moved] + baseBefore);
+  EXPECT_EQ(after.XYList[moved], after.XYList[moved + 2]);
+}
+
 TEST_F(InteractionTest, InsertPinOnABrokenPackageIsRefused) {
   ClickAt(Lead(0).XPosition, Lead(0).YPosition);
   Pkg().Paste.ShapeCount -= 1;

@@ -9,6 +9,8 @@
 #include "PadRules.h"
 #include "PinWizard.h"
 #include "MainScrnImport.h"
+#include "PackageEditEntry.h"
+#include "PinPad.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -292,6 +295,45 @@ TEST_F(EditorLifeTest, ExportThenImportGivesTheSamePackage) {
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
   EXPECT_EQ(Text(Output()), exported);
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+// A ".pkg" file that starts with an empty line is read; the pin and pad
+// window then shows the imported package's pin, and a new opening shows no
+// mouse position of the last one.
+TEST_F(EditorLifeTest, ImportReadsALeadingEmptyLineAndThePinWindowFollows) {
+  TPinPadForm window;
+  window.show();
+  Input("package_0.52.txt");
+  Show();
+  F().PinShapeDetails->setChecked(true);
+  ASSERT_EQ(PinPadForm, &window);
+  F().FormToPackage();
+  TID_Package imported = F().Ed.CurPackage;
+  imported.PackageName = "IMPORTED";
+  imported.LeadGroups[0].XSize = 2000;
+  imported.LeadGroups[0].XSizeText = "2.0";
+  const QString pkg = Data("Packages/blank-first.pkg");
+  WriteTextFile(pkg, "\r\n" + Text(imported));
+  const QPoint over(10, 10); // far from the origin
+  F().PackageImageMouseMove(over);
+  F().ViewRefreshPending = true;
+  F().RefreshTimerTimer();
+  ASSERT_FALSE(window.MouseXEdit->text().isEmpty());
+
+  answer_ = pkg;
+  QTest::mouseClick(F().ImportPkgBtn, Qt::LeftButton);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(F().NameEdit->text(), "IMPORTED");
+  ASSERT_GE(window.CurrentLead, 0);
+  const TLeadRec &shown = F().Ed.CurPackage.Leads[size_t(window.CurrentLead)];
+  EXPECT_EQ(shown.XSize, 2000);
+  EXPECT_EQ(window.PinXSizeEdit->text(), MicronsToMMText(2000) + " mm");
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+
+  Show();
+  EXPECT_TRUE(window.MouseXEdit->text().isEmpty() || window.MouseXEdit->text().startsWith("0"))
+      << window.MouseXEdit->text().toStdString();
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 }
 
 TEST_F(EditorLifeTest, CancelledAndRefusedImportsChangeNothing) {
@@ -595,6 +637,59 @@ TEST_F(EditorWizardTest, AWizardThatFailsChangesNothing) {
   }
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
   EXPECT_FALSE(HasOutput());
+}
+
+// Closing the editor while its wizard runs waits: the controls stay grey,
+// Edit in the picker says why, and the close comes once the pins are in.
+TEST_F(EditorWizardTest, AClosingWhileTheWizardRunsWaitsForItsPins) {
+  Wizard("slow-pins.sh", "sleep 1\n" + PinLines());
+  Show();
+  bool visibleAfterClose = false, enabledMeanwhile = true;
+  QString editAnswer;
+  QTimer::singleShot(300, &F(), [&] {
+    enabledMeanwhile = F().isEnabled();
+    F().close();
+    visibleAfterClose = F().isVisible();
+    messages_.Clear();
+    RunPackageEditor(Data("Packages"), QStringLiteral("OTHER"));
+    editAnswer = messages_.Texts().join('|');
+  });
+  Pick("slow-pins.sh");
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_FALSE(enabledMeanwhile);
+  EXPECT_EQ(editAnswer, "The package editor is waiting for its pin wizard to end.");
+  QApplication::processEvents();
+  EXPECT_FALSE(F().isVisible());
+  const TID_Package out = Output();
+  ASSERT_EQ(out.Leads.size(), 2u);
+  EXPECT_EQ(out.LeadGroups[0].Shape, ptOther);
+}
+
+// A saved wizard package opens again with the generated styles' counts,
+// pitches and sizes grey, as right after the run.
+TEST_F(EditorWizardTest, AReopenedWizardPackageKeepsTheOtherStylesControlsGrey) {
+  Wizard("pins.sh", PinLines());
+  Show();
+  Pick("pins.sh");
+  for (QWidget *w : {static_cast<QWidget *>(F().PinCount), static_cast<QWidget *>(F().PinPitch),
+                     static_cast<QWidget *>(F().XSize), static_cast<QWidget *>(F().RowCount)})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  ASSERT_FALSE(F().isVisible());
+  ASSERT_TRUE(QFile::rename(Data(PackageEditorOutFile), Data(PackageEditorInFile)));
+  QFile::remove(Data(PackageViewFile));
+  Show();
+  ASSERT_TRUE(F().OtherBtn->isChecked());
+  for (QWidget *w : {static_cast<QWidget *>(F().PinCount), static_cast<QWidget *>(F().PinPitch),
+                     static_cast<QWidget *>(F().XSize), static_cast<QWidget *>(F().RowCount)})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+  // A generated package opened next has them back.
+  QFile::remove(Data(PackageEditorInFile));
+  Input("package_0.52.txt");
+  Show();
+  EXPECT_TRUE(F().PinCount->isEnabled());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 }
 
 TEST_F(EditorWizardTest, RefreshFromWizardReadsThePinFileAgain) {

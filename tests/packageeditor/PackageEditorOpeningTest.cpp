@@ -212,18 +212,19 @@ TEST_F(EditorOpeningTest, BothWindowsAtTheSizeTheyAskAreReadableAndStandSideBySi
 // On a display with a window manager (started by
 // WindowManagerDisplay.EditorWindowsOpenWhereTheyStood below; skipped
 // elsewhere): the editor opens with its frame where it was placed, and
-// both windows stand at the second opening where they stood at the first.
+// both windows stand at every later opening (ten in all) where they stood at
+// the first.
 TEST_F(EditorOpeningTest, BothWindowsOpenWhereTheyStoodOnARealDisplay) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs an X display with a window manager";
   MakePinPad();
   MoveFrameTo(&F(), QPoint(0, 50));
   QRect editorFirst, pinPadFirst;
-  for (int opening = 0; opening < 2; ++opening) {
+  for (int opening = 0; opening < 10; ++opening) {
     SCOPED_TRACE(opening);
     OpenModal([&] {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&F(), 30000));
-      QTest::qWait(1000); // the frame arrives after the window is mapped
+      QTest::qWait(opening == 0 ? 1000 : 300); // the frame arrives after the window is mapped
       ASSERT_NE(F().geometry().topLeft(), F().frameGeometry().topLeft()) << "no frame";
       if (opening == 0) {
         EXPECT_EQ(F().frameGeometry().topLeft(), QPoint(0, 50));
@@ -234,7 +235,7 @@ TEST_F(EditorOpeningTest, BothWindowsOpenWhereTheyStoodOnARealDisplay) {
         EXPECT_EQ(PinPadForm->frameGeometry(), pinPadFirst) << Text(PinPadForm->frameGeometry());
       }
     });
-    QTest::qWait(1000); // the window manager lets the windows go
+    QTest::qWait(opening == 0 ? 1000 : 300); // the window manager lets the windows go
   }
 }
 

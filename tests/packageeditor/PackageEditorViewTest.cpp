@@ -137,14 +137,15 @@ TEST_F(EditorViewTest, APackageThatDoesNotDrawShowsGreyAndOneMessage) {
   EXPECT_FALSE(AllGrey());
   EXPECT_TRUE(F().PackageBackValid);
   EXPECT_TRUE(F().RefreshTimer->isActive());
-  // A courtyard of three metres around it: too large to draw, said once.
-  const QImage good = F().PackageImage->Picture;
+  // A courtyard of three metres around it: too large to draw, said once;
+  // no picture of the last package stands for it.
   F().CourtX->setText("3000mm");
   EXPECT_EQ(messages_.Texts(), QStringList{"Error: Bad Package Data in Package Draw"});
   F().CourtY->setText("3000mm");
   F().DrawPackage(-1, 0, 0);
   EXPECT_EQ(messages_.Texts().size(), 1);
-  EXPECT_EQ(F().PackageImage->Picture, good); // the last good picture stays
+  EXPECT_TRUE(AllGrey());
+  EXPECT_FALSE(F().PackageBackValid);
   F().CourtX->setText("50");
   F().CourtY->setText("50");
   EXPECT_FALSE(F().PackageDrawErrorShown);
