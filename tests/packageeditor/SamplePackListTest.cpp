@@ -82,3 +82,4 @@ TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
 }
 
 } // namespace
+

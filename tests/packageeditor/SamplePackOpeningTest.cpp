@@ -15,6 +15,15 @@ using namespace PackTest;
 
 namespace {
 
+// The live figures of a drawing, each by its box in package coordinates.
+std::vector<QRect> FigureBoxes(const TID_DrawFileFormat &drawing) {
+  std::vector<QRect> boxes;
+  for (int32_t i = 0; i < drawing.UsedShapes(); ++i)
+    if (const TID_DrawRecord &s = drawing.Shapes[size_t(i)]; !s.Deleted)
+      boxes.emplace_back(QPoint(s.X + s.XMin, s.Y + s.YMin), QPoint(s.X + s.XMax, s.Y + s.YMax));
+  return boxes;
+}
+
 class SamplePackOpeningTest : public EditorWindowTest {
 protected:
   void SetUp() override {
@@ -63,6 +72,11 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
       EXPECT_EQ(pads, LivePadBoxes(stored));
       EXPECT_EQ(int(pads.size()), rec.PinCount);
       ExpectNoPadOverAnother(pads);
+      // Its body outline, pin-1 mark and courtyard too.
+      EXPECT_EQ(FigureBoxes(Pkg().Outline), FigureBoxes(stored.Outline));
+      EXPECT_GT(stored.Outline.UsedShapes(), 0);
+      EXPECT_EQ(QRect(QPoint(Pkg().CourtXMin, Pkg().CourtYMin), QPoint(Pkg().CourtXMax, Pkg().CourtYMax)),
+                QRect(QPoint(stored.CourtXMin, stored.CourtYMin), QPoint(stored.CourtXMax, stored.CourtYMax)));
       ExpectTheViewShowsItAll(F().PackageViewPort, Pkg(), F().PackageImage->rect());
 
       QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
