@@ -82,4 +82,3 @@ TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
 }
 
 } // namespace
-
