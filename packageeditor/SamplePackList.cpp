@@ -160,7 +160,7 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
   pkg.PackageName = QString::fromLatin1(sample.Name);
   pkg.Desc = QString::fromLatin1(sample.Desc);
   pkg.CenterWidth = pkg.CenterHeight = sample.CenterPad;
-  pkg.CourtX = pkg.CourtY = 250; // the rule file's courtyard excess at the nominal density
+  pkg.CourtX = pkg.CourtY = 250; // through-hole: the nominal courtyard excess
 
   const TSampleGroup &s = sample.Group;
   TLeadGroupRec &g = ed.Group();
@@ -197,6 +197,10 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
       error = QStringLiteral("lead type not in the rule file: ") + QString::fromLatin1(s.LeadType);
       return false;
     }
+    // The rule file's courtyard excess of the lead type at the nominal density.
+    const int type = ed.Form.IPCLeadTypeIndex;
+    if (type >= 0 && type < MaxIPCLeadTypes)
+      pkg.CourtX = pkg.CourtY = ed.IPCRules[size_t(type)][IPCRuleColumns - 2];
   }
   SetBodyOutline(ed, sample);
   ed.PackageValid = true;

@@ -31,16 +31,18 @@ namespace {
 
 constexpr double Tolerance = 0.05; // mm
 
-// Fillet goals (toe, heel, side) of the rule file at the nominal density.
+// Fillet goals (toe, heel, side) and courtyard excess of the rule file at
+// the nominal density.
 struct TGoals {
-  double JT, JH, JS;
+  double JT, JH, JS, Court;
 };
-constexpr TGoals ChipSmall{0.20, 0.00, 0.00}; // chips smaller than 1608
-constexpr TGoals ChipLarge{0.35, -0.05, 0.00}; // chips 1608 and larger
-constexpr TGoals Molded{0.15, 0.50, -0.05};    // molded body, inward L leads
-constexpr TGoals GullWide{0.35, 0.35, 0.03};   // gull wing, pitch > 0.625
-constexpr TGoals GullFine{0.35, 0.35, -0.02};  // gull wing, pitch <= 0.625
-constexpr TGoals NoLead{0.30, 0.00, -0.04};    // bottom-only terminations
+constexpr TGoals ChipSmall{0.20, 0.00, 0.00, 0.15}; // chips smaller than 1608
+constexpr TGoals ChipLarge{0.35, -0.05, 0.00, 0.25}; // chips 1608 and larger
+constexpr TGoals Molded{0.15, 0.50, -0.05, 0.25};    // molded body, inward L leads
+constexpr TGoals GullWide{0.35, 0.35, 0.03, 0.25};   // gull wing, pitch > 0.625
+constexpr TGoals GullFine{0.35, 0.35, -0.02, 0.25};  // gull wing, pitch <= 0.625
+constexpr TGoals NoLead{0.30, 0.00, -0.04, 0.25};    // bottom-only terminations
+constexpr double NominalCourt = 0.25; // the parts with a recommended land pattern
 
 // How the pads face each other: across X (two-terminal parts), across Y (two
 // rows), on all four sides, or in one row.
@@ -52,18 +54,19 @@ struct TLandCase {
   TLand Land;           // Z, G (pads' outer and inner span), X (pad width)
   double BodyX, BodyY;  // nominal body, X along the rows (chips: across the terminals)
   bool Polarised;
+  double Court; // courtyard excess each side
 };
 
 TLandCase Ipc(TLayout layout, double pitch, TDim L, TDim T, TDim W, TGoals j, double bodyX,
               double bodyY, bool polarised = false) {
-  return {layout, pitch, IPC7351B(L, T, W, j.JT, j.JH, j.JS), bodyX, bodyY, polarised};
+  return {layout, pitch, IPC7351B(L, T, W, j.JT, j.JH, j.JS), bodyX, bodyY, polarised, j.Court};
 }
 
 // A recommended land pattern: pad centres c apart, pads y long (across the
 // part) and x wide.
 TLandCase Given(TLayout layout, double pitch, double c, double y, double x, double bodyX,
                 double bodyY) {
-  return {layout, pitch, {c + y, c - y, x}, bodyX, bodyY, false};
+  return {layout, pitch, {c + y, c - y, x}, bodyX, bodyY, false, NominalCourt};
 }
 
 // L: length over the terminals (lead span, tip to tip); T: terminal or foot
@@ -288,7 +291,8 @@ TEST_F(SamplePackLand, EverySampleHasItsBodyACourtyardRoundBothAndPin1WhenPolari
     EXPECT_TRUE(court.Holds(bodyDrawn));
     EXPECT_NEAR(court.W(), all.W() + 2 * Mm(p.CourtX), 0.001);
     EXPECT_NEAR(court.H(), all.H() + 2 * Mm(p.CourtY), 0.001);
-    EXPECT_GE(Mm(p.CourtX), 0.15);
+    EXPECT_NEAR(Mm(p.CourtX), want.Court, 0.001);
+    EXPECT_NEAR(Mm(p.CourtY), want.Court, 0.001);
 
     // A polarised part shows which end pin 1 is at: a mark nearer pin 1
     // than the place opposite it; the others show the body alone.
