@@ -89,7 +89,7 @@ void SetBodyOutline(TPackEditState &ed, const TSamplePack &sample) {
   pkg.OLWidth = sample.BodyX / 2;
   pkg.OLHeight = sample.BodyY / 2;
   pkg.LineWidth = 100;
-  pkg.P1DotDia = 300;
+  pkg.P1DotDia = 200; // small enough to stay inside the courtyard
   pkg.BodyRect = f.BodyShapeRect = true;
   pkg.CourtIncludeOutline = true;
   pkg.P1DotPos = p1None;
@@ -101,9 +101,9 @@ void SetBodyOutline(TPackEditState &ed, const TSamplePack &sample) {
   case ptQuad: // chamfered corner and dot at pin 1
     g.Pin1PosCChecked = f.Pin1PosCBtn = sample.Polarised;
     break;
-  default: // a dot beside pin 1 (a diode's cathode, a capacitor's plus)
+  default: // a dot above pin 1 (a diode's cathode, a capacitor's plus)
     if (sample.Polarised)
-      pkg.P1DotPos = p1Center;
+      pkg.P1DotPos = p1Top;
     break;
   }
   f.P1DotTop = pkg.P1DotPos == p1Top;

@@ -289,6 +289,9 @@ TEST_F(SamplePackLand, EverySampleHasItsBodyACourtyardRoundBothAndPin1WhenPolari
                std::max(all.Y1, b.Y1)};
       }
     EXPECT_TRUE(court.Holds(bodyDrawn));
+    for (const TBox &figure : drawn)
+      EXPECT_TRUE(court.Holds(figure)) << "a figure of the outline beyond the courtyard at "
+                                       << figure.CX() << "," << figure.CY();
     EXPECT_NEAR(court.W(), all.W() + 2 * Mm(p.CourtX), 0.001);
     EXPECT_NEAR(court.H(), all.H() + 2 * Mm(p.CourtY), 0.001);
     EXPECT_NEAR(Mm(p.CourtX), want.Court, 0.001);
