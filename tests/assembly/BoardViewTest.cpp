@@ -275,7 +275,8 @@ TEST_F(BoardViewTest, SamplePackagesShowTheirBodiesSelectedOrNot) {
   };
   TPackageRec rec;
   QString error;
-  ASSERT_TRUE(MakeSamplePackage(sample("CAE-8X10"), rules.path(), rec, error)) << error.toStdString();
+  ASSERT_TRUE(MakeSamplePackage(sample("CAE-8X10"), rules.path(), rec, error))
+      << error.toStdString();
   AddDecal(rec.Package, rec.MinX, rec.MaxX, rec.MinY, rec.MaxY, rec.Pins, rec.BodyLine);
   AddPart({.Ref = "C1", .PartNum = "PN-C", .Package = rec.Package, .X = 1000, .Y = 1500});
   AddPart({.Ref = "C2", .PartNum = "PN-D", .Package = rec.Package, .X = 3000, .Y = 1500});

@@ -36,13 +36,13 @@ constexpr double Tolerance = 0.05; // mm
 struct TGoals {
   double JT, JH, JS, Court;
 };
-constexpr TGoals ChipSmall{0.20, 0.00, 0.00, 0.15}; // chips smaller than 1608
+constexpr TGoals ChipSmall{0.20, 0.00, 0.00, 0.15};  // chips smaller than 1608
 constexpr TGoals ChipLarge{0.35, -0.05, 0.00, 0.25}; // chips 1608 and larger
 constexpr TGoals Molded{0.15, 0.50, -0.05, 0.25};    // molded body, inward L leads
 constexpr TGoals GullWide{0.35, 0.35, 0.03, 0.25};   // gull wing, pitch > 0.625
 constexpr TGoals GullFine{0.35, 0.35, -0.02, 0.25};  // gull wing, pitch <= 0.625
 constexpr TGoals NoLead{0.30, 0.00, -0.04, 0.25};    // bottom-only terminations
-constexpr double NominalCourt = 0.25; // the parts with a recommended land pattern
+constexpr double NominalCourt = 0.25;                // the parts with a recommended land pattern
 
 // How the pads face each other: across X (two-terminal parts), across Y (two
 // rows), on all four sides, or in one row.
@@ -50,9 +50,9 @@ enum class TLayout { Chip, Rows, Quad, Row };
 
 struct TLandCase {
   TLayout Layout;
-  double Pitch;         // along a row, 0 for two-terminal parts
-  TLand Land;           // Z, G (pads' outer and inner span), X (pad width)
-  double BodyX, BodyY;  // nominal body, X along the rows (chips: across the terminals)
+  double Pitch;        // along a row, 0 for two-terminal parts
+  TLand Land;          // Z, G (pads' outer and inner span), X (pad width)
+  double BodyX, BodyY; // nominal body, X along the rows (chips: across the terminals)
   bool Polarised;
   double Court; // courtyard excess each side
 };
@@ -87,40 +87,50 @@ const std::map<std::string, TLandCase> &DataSheets() {
       {"2512", Ipc(L::Chip, 0, {6.20, 6.50}, {0.45, 0.75}, {3.05, 3.35}, ChipLarge, 6.35, 3.20)},
       // Tantalum case B (EIA 3528-21): L 3.50 ± 0.20, body width 2.80 ± 0.20,
       // terminal width W1 2.20 ± 0.10, terminal length 0.80 ± 0.30.
-      {"CASE-B", Ipc(L::Chip, 0, {3.30, 3.70}, {0.50, 1.10}, {2.10, 2.30}, Molded, 3.50, 2.80, true)},
+      {"CASE-B",
+       Ipc(L::Chip, 0, {3.30, 3.70}, {0.50, 1.10}, {2.10, 2.30}, Molded, 3.50, 2.80, true)},
       // Aluminium electrolytic 8 x 10 SMD: base 8.3 x 8.3, length over the
       // terminals 10.2 ± 0.3, terminal length 2.5 ± 0.3, width 0.9 ± 0.2.
-      {"CAE-8X10", Ipc(L::Chip, 0, {9.90, 10.50}, {2.20, 2.80}, {0.70, 1.10}, Molded, 8.30, 8.30, true)},
+      {"CAE-8X10",
+       Ipc(L::Chip, 0, {9.90, 10.50}, {2.20, 2.80}, {0.70, 1.10}, Molded, 8.30, 8.30, true)},
       // Shielded power inductor 4 x 4: L 4.0 ± 0.2, electrodes 1.1 ± 0.2 long
       // and 3.4 ± 0.2 wide.
       {"IND-4X4", Ipc(L::Chip, 0, {3.80, 4.20}, {0.90, 1.30}, {3.20, 3.60}, Molded, 4.00, 4.00)},
       // SOD-123: lead span 3.55-3.85, foot 0.25-0.60, lead width 0.50-0.70,
       // body 2.55-2.85 x 1.40-1.80.
-      {"SOD-123", Ipc(L::Chip, 0, {3.55, 3.85}, {0.25, 0.60}, {0.50, 0.70}, GullWide, 2.70, 1.60, true)},
+      {"SOD-123",
+       Ipc(L::Chip, 0, {3.55, 3.85}, {0.25, 0.60}, {0.50, 0.70}, GullWide, 2.70, 1.60, true)},
       // SOD-323: lead span 2.50-2.70, foot 0.20-0.45, lead width 0.25-0.40,
       // body 1.60-1.80 x 1.15-1.35.
-      {"SOD-323", Ipc(L::Chip, 0, {2.50, 2.70}, {0.20, 0.45}, {0.25, 0.40}, GullWide, 1.70, 1.25, true)},
+      {"SOD-323",
+       Ipc(L::Chip, 0, {2.50, 2.70}, {0.20, 0.45}, {0.25, 0.40}, GullWide, 1.70, 1.25, true)},
       // SOT-23 (TO-236): pins 1.90 apart in a row, lead span 2.10-2.64, foot
       // 0.30-0.60, lead width 0.30-0.50, body 2.80-3.04 x 1.20-1.40.
-      {"SOT-23", Ipc(L::Rows, 1.90, {2.10, 2.64}, {0.30, 0.60}, {0.30, 0.50}, GullWide, 2.90, 1.30, true)},
+      {"SOT-23",
+       Ipc(L::Rows, 1.90, {2.10, 2.64}, {0.30, 0.60}, {0.30, 0.50}, GullWide, 2.90, 1.30, true)},
       // SOT-223 (TO-261): pitch 2.30, lead span 6.70-7.30, foot 0.90-1.80,
       // lead width 0.60-0.84, body 6.30-6.70 x 3.30-3.70.
-      {"SOT-223", Ipc(L::Rows, 2.30, {6.70, 7.30}, {0.90, 1.80}, {0.60, 0.84}, GullWide, 6.50, 3.50, true)},
+      {"SOT-223",
+       Ipc(L::Rows, 2.30, {6.70, 7.30}, {0.90, 1.80}, {0.60, 0.84}, GullWide, 6.50, 3.50, true)},
       // SOIC-8 (MS-012 AA): lead span 5.80-6.20, foot 0.40-1.27, lead width
       // 0.31-0.51, body 4.80-5.00 x 3.80-4.00.
-      {"SOIC-8", Ipc(L::Rows, 1.27, {5.80, 6.20}, {0.40, 1.27}, {0.31, 0.51}, GullWide, 4.90, 3.90, true)},
+      {"SOIC-8",
+       Ipc(L::Rows, 1.27, {5.80, 6.20}, {0.40, 1.27}, {0.31, 0.51}, GullWide, 4.90, 3.90, true)},
       // LQFP-48 7 x 7 (MS-026 BBC): lead span 8.80-9.20 both ways, foot
       // 0.45-0.75, lead width 0.17-0.27.
-      {"LQFP-48", Ipc(L::Quad, 0.50, {8.80, 9.20}, {0.45, 0.75}, {0.17, 0.27}, GullFine, 7.00, 7.00, true)},
+      {"LQFP-48",
+       Ipc(L::Quad, 0.50, {8.80, 9.20}, {0.45, 0.75}, {0.17, 0.27}, GullFine, 7.00, 7.00, true)},
       // QFN-24 4 x 4 (MO-220 VGGD): body 3.90-4.10 both ways, terminal length
       // 0.30-0.50, width 0.18-0.30.
-      {"QFN-24", Ipc(L::Quad, 0.50, {3.90, 4.10}, {0.30, 0.50}, {0.18, 0.30}, NoLead, 4.00, 4.00, true)},
+      {"QFN-24",
+       Ipc(L::Quad, 0.50, {3.90, 4.10}, {0.30, 0.50}, {0.18, 0.30}, NoLead, 4.00, 4.00, true)},
       // Crystal 3.2 x 2.5, four pads: pad centres 2.20 apart along the body,
       // rows over 2.50 ± 0.10, terminals 0.90 ± 0.10 deep and 1.20 ± 0.10 wide.
       {"3225", Ipc(L::Rows, 2.20, {2.40, 2.60}, {0.80, 1.00}, {1.10, 1.30}, NoLead, 3.20, 2.50)},
       // Tactile switch 6 x 6 SMD: leads 4.50 apart, lead span 8.10-8.50, foot
       // 1.00-1.50, lead width 0.70-1.00.
-      {"SW-6X6", Ipc(L::Rows, 4.50, {8.10, 8.50}, {1.00, 1.50}, {0.70, 1.00}, GullWide, 6.00, 6.00)},
+      {"SW-6X6",
+       Ipc(L::Rows, 4.50, {8.10, 8.50}, {1.00, 1.50}, {0.70, 1.00}, GullWide, 6.00, 6.00)},
       // USB Micro-B receptacle, signal pins: 0.65 pitch, recommended pads
       // 0.40 x 1.35; body 7.50 x 5.00.
       {"USB-MICROB", Given(L::Row, 0.65, 0, 1.35, 0.40, 7.50, 5.00)},
@@ -210,9 +220,9 @@ TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
     const double C = want.Land.C(), Y = want.Land.Y(), X = want.Land.X;
     std::vector<double> rowX; // pad centres of the row along the bottom
     for (const TBox &b : pads) {
-      SCOPED_TRACE(testing::Message() << "pad at " << b.CX() << "," << b.CY() << " size " << b.W()
-                                      << " x " << b.H() << "; want C " << C << ", " << Y << " x "
-                                      << X);
+      SCOPED_TRACE(testing::Message()
+                   << "pad at " << b.CX() << "," << b.CY() << " size " << b.W() << " x " << b.H()
+                   << "; want C " << C << ", " << Y << " x " << X);
       // Which way the pad faces the part's middle.
       bool acrossX = false;
       switch (want.Layout) {
@@ -258,9 +268,10 @@ TEST_F(SamplePackLand, EverySampleHasItsBodyACourtyardRoundBothAndPin1WhenPolari
         figures.push_back(LineBoxOf(p.Outline.Shapes[size_t(i)]));
         drawn.push_back(BoxOf(p.Outline.Shapes[size_t(i)]));
       }
-    const auto largest = std::max_element(figures.begin(), figures.end(), [](const TBox &a, const TBox &b) {
-      return a.W() * a.H() < b.W() * b.H();
-    });
+    const auto largest =
+        std::max_element(figures.begin(), figures.end(), [](const TBox &a, const TBox &b) {
+          return a.W() * a.H() < b.W() * b.H();
+        });
     const TBox body = *largest, bodyDrawn = drawn[size_t(largest - figures.begin())];
     figures.erase(largest);
     EXPECT_NEAR(body.W(), want.BodyX, 0.01);

@@ -75,8 +75,10 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
       // Its body outline, pin-1 mark and courtyard too.
       EXPECT_EQ(FigureBoxes(Pkg().Outline), FigureBoxes(stored.Outline));
       EXPECT_GT(stored.Outline.UsedShapes(), 0);
-      EXPECT_EQ(QRect(QPoint(Pkg().CourtXMin, Pkg().CourtYMin), QPoint(Pkg().CourtXMax, Pkg().CourtYMax)),
-                QRect(QPoint(stored.CourtXMin, stored.CourtYMin), QPoint(stored.CourtXMax, stored.CourtYMax)));
+      const auto court = [](const TID_Package &p) {
+        return QRect(QPoint(p.CourtXMin, p.CourtYMin), QPoint(p.CourtXMax, p.CourtYMax));
+      };
+      EXPECT_EQ(court(Pkg()), court(stored));
       ExpectTheViewShowsItAll(F().PackageViewPort, Pkg(), F().PackageImage->rect());
 
       QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
