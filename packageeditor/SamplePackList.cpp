@@ -101,7 +101,7 @@ void SetBodyOutline(TPackEditState &ed, const TSamplePack &sample) {
   case ptQuad: // chamfered corner and dot at pin 1
     g.Pin1PosCChecked = f.Pin1PosCBtn = sample.Polarised;
     break;
-  default: // a dot above pin 1 (a diode's cathode, a capacitor's plus)
+  default: // a dot above pin 1
     if (sample.Polarised)
       pkg.P1DotPos = p1Top;
     break;
