@@ -20,7 +20,13 @@ const char *const GullFine = "Gull Wing Leads, Pitch <= 0.625 mm";
 const char *const NoLead = "Bottom Only Terminations (QFN, SON)";
 
 // Chip parts: pitch is the body length over the terminals, X the terminal
-// length, Y the terminal width (maximum material, as on the data sheet).
+// length, Y the terminal width.
+//
+// The lead sizes below are the data sheet's with its tolerances folded in as
+// IPC-7351 folds them: the editor adds the rule file's fixed toe, heel and
+// side goals to the sizes it is given, so these give the standard's nominal
+// land pattern of each part (the data-sheet dimensions and that land pattern
+// are checked in the sample tests).
 TSampleGroup Chip(int32_t length, int32_t terminal, int32_t width, const char *rule) {
   return {ptDiscrete, 2, 1, length, 0, terminal, width, rule};
 }
@@ -70,6 +76,42 @@ void TypeLengthTexts(TID_Package &p) {
   }
 }
 
+// The body outline about the origin ("Origin" on both axes, half the body
+// added each way), the pin-1 mark the editor draws for the style, and a
+// courtyard round pads and body. The form's switches are set as the opened
+// package sets them, so the editor regenerates the same outline.
+void SetBodyOutline(TPackEditState &ed, const TSamplePack &sample) {
+  TID_Package &pkg = ed.CurPackage;
+  TLeadGroupRec &g = ed.Group();
+  TPackEditSettings &f = ed.Form;
+  pkg.ShowOutline = f.OLShowBox = sample.BodyX > 0 && sample.BodyY > 0;
+  pkg.OLWidthAlign = pkg.OLHeightAlign = laOrigin;
+  pkg.OLWidth = sample.BodyX / 2;
+  pkg.OLHeight = sample.BodyY / 2;
+  pkg.LineWidth = 100;
+  pkg.P1DotDia = 200; // small enough to stay inside the courtyard
+  pkg.BodyRect = f.BodyShapeRect = true;
+  pkg.CourtIncludeOutline = true;
+  pkg.P1DotPos = p1None;
+  pkg.P1Notch = f.P1Notch = false;
+  switch (sample.Group.Shape) {
+  case ptGW: // a notch at pin 1's end of the body
+    pkg.P1Notch = f.P1Notch = sample.Polarised;
+    break;
+  case ptQuad: // chamfered corner and dot at pin 1
+    g.Pin1PosCChecked = f.Pin1PosCBtn = sample.Polarised;
+    break;
+  default: // a dot above pin 1
+    if (sample.Polarised)
+      pkg.P1DotPos = p1Top;
+    break;
+  }
+  f.P1DotTop = pkg.P1DotPos == p1Top;
+  f.P1DotBottom = pkg.P1DotPos == p1Bottom;
+  f.P1DotCenter = pkg.P1DotPos == p1Center;
+  f.P1DotNone = pkg.P1DotPos == p1None;
+}
+
 } // namespace
 
 const QString SamplePackUserName = QStringLiteral("Tarnwick");
@@ -83,26 +125,26 @@ double SamplePackDate() {
 
 const std::vector<TSamplePack> &SamplePackList() {
   static const std::vector<TSamplePack> list = {
-      {"0402", "Chip component 0402 (1005 metric): R0402 C0402", Chip(1100, 350, 550, ChipSmall)},
-      {"0603", "Chip component 0603 (1608 metric): R0603 C0603 L0603 F0603 LED0603", Chip(1750, 500, 950, ChipLarge)},
-      {"0805", "Chip component 0805 (2012 metric): R0805 C0805", Chip(2200, 600, 1400, ChipLarge)},
-      {"1206", "Chip component 1206 (3216 metric): R1206 C1206", Chip(3400, 750, 1750, ChipLarge)},
-      {"2512", "Chip component 2512 (6332 metric): R2512", Chip(6500, 750, 3350, ChipLarge)},
-      {"CASE-B", "Tantalum capacitor case B (3528 metric): CTANT_B", Chip(3700, 1100, 2300, Molded)},
-      {"CAE-8X10", "Aluminium electrolytic capacitor 8 x 10 mm, SMD: CAE_8X10", Chip(10500, 2800, 1100, Molded)},
-      {"IND-4X4", "Shielded power inductor 4 x 4 mm: IND4X4", Chip(4200, 1300, 3600, Molded)},
-      {"SOD-123", "Diode SOD-123: SOD123", Chip(3850, 600, 700, GullWide)},
-      {"SOD-323", "Diode SOD-323: SOD323", Chip(2700, 450, 400, GullWide)},
-      {"SOT-23", "Transistor SOT-23, 3 leads: SOT23", {ptGW, 3, 2, 1900, 2640, 500, 600, GullWide}},
-      {"SOT-223", "SOT-223, 4 equal leads in two rows (draw the tab pad before use): SOT223", {ptGW, 4, 2, 2300, 7300, 840, 1800, GullWide}},
-      {"SOIC-8", "SOIC-8, 3.9 mm body, 1.27 mm pitch: SOIC8", {ptGW, 8, 2, 1270, 6200, 510, 1270, GullWide}},
-      {"LQFP-48", "LQFP-48, 7 x 7 mm body, 0.5 mm pitch: LQFP48", {ptQuad, 48, 12, 500, 9200, 270, 750, GullFine}},
-      {"QFN-24", "QFN-24, 4 x 4 mm body, 0.5 mm pitch, exposed pad: QFN24_4X4", {ptQuad, 24, 6, 500, 4100, 300, 500, NoLead}, 2700},
-      {"3225", "Crystal 3.2 x 2.5 mm, 4 pads: XTAL3225", {ptGW, 4, 2, 2200, 2700, 1400, 1150, NoLead}},
-      {"SW-6X6", "Tactile switch 6 x 6 mm, SMD: SW_6X6", {ptGW, 4, 2, 4500, 8500, 1000, 1500, GullWide}},
-      {"USB-MICROB", "USB Micro-B receptacle, signal pins only: USB_MICROB", {ptGW, 5, 1, 650, 0, 400, 1350, GullFine}},
-      {"HDR-2X5", "Pin header 2 x 5, 2.54 mm, through-hole: HDR2X5", {ptGW, 10, 2, 2540, 2540, 1020, 1020, ""}},
-      {"TB-2-508", "Terminal block 2 positions, 5.08 mm, through-hole: TB2_508", {ptDiscrete, 2, 1, 5080, 0, 1700, 1700, ""}},
+      {"0402", "Chip component 0402 (1005 metric): R0402 C0402", Chip(1110, 395, 570, ChipSmall), 0, 1000, 500},
+      {"0603", "Chip component 0603 (1608 metric): R0603 C0603 L0603 F0603 LED0603", Chip(1760, 545, 960, ChipLarge), 0, 1600, 800},
+      {"0805", "Chip component 0805 (2012 metric): R0805 C0805", Chip(2210, 680, 1410, ChipLarge), 0, 2000, 1250},
+      {"1206", "Chip component 1206 (3216 metric): R1206 C1206", Chip(3410, 810, 1760, ChipLarge), 0, 3200, 1600},
+      {"2512", "Chip component 2512 (6332 metric): R2512", Chip(6510, 815, 3360, ChipLarge), 0, 6350, 3200},
+      {"CASE-B", "Tantalum capacitor case B (3528 metric): CTANT_B", Chip(3710, 1145, 2310, Molded), 0, 3500, 2800, true},
+      {"CAE-8X10", "Aluminium electrolytic capacitor 8 x 10 mm, SMD: CAE_8X10", Chip(10510, 2920, 1110, Molded), 0, 8300, 8300, true},
+      {"IND-4X4", "Shielded power inductor 4 x 4 mm: IND4X4", Chip(4210, 1380, 3610, Molded), 0, 4000, 4000},
+      {"SOD-123", "Diode SOD-123: SOD123", Chip(3860, 655, 710, GullWide), 0, 2700, 1600, true},
+      {"SOD-323", "Diode SOD-323: SOD323", Chip(2710, 485, 420, GullWide), 0, 1700, 1250, true},
+      {"SOT-23", "Transistor SOT-23, 3 leads: SOT23", {ptGW, 3, 2, 1900, 2650, 510, 765, GullWide}, 0, 2900, 1300, true},
+      {"SOT-223", "SOT-223, 4 equal leads in two rows (draw the tab pad before use): SOT223", {ptGW, 4, 2, 2300, 7310, 850, 1860, GullWide}, 0, 6500, 3500, true},
+      {"SOIC-8", "SOIC-8, 3.9 mm body, 1.27 mm pitch: SOIC8", {ptGW, 8, 2, 1270, 6210, 520, 1265, GullWide}, 0, 4900, 3900, true},
+      {"LQFP-48", "LQFP-48, 7 x 7 mm body, 0.5 mm pitch: LQFP48", {ptQuad, 48, 12, 500, 9210, 290, 855, GullFine}, 0, 7000, 7000, true},
+      {"QFN-24", "QFN-24, 4 x 4 mm body, 0.5 mm pitch, exposed pad: QFN24_4X4", {ptQuad, 24, 6, 500, 4110, 320, 545, NoLead}, 2700, 4000, 4000, true},
+      {"3225", "Crystal 3.2 x 2.5 mm, 4 pads: XTAL3225", {ptGW, 4, 2, 2200, 2610, 1310, 1045, NoLead}, 0, 3200, 2500},
+      {"SW-6X6", "Tactile switch 6 x 6 mm, SMD: SW_6X6", {ptGW, 4, 2, 4500, 8510, 1010, 1560, GullWide}, 0, 6000, 6000},
+      {"USB-MICROB", "USB Micro-B receptacle, signal pins only: USB_MICROB", {ptGW, 5, 1, 650, 0, 420, 650, GullFine}, 0, 7500, 5000},
+      {"HDR-2X5", "Pin header 2 x 5, 2.54 mm, through-hole: HDR2X5", {ptGW, 10, 2, 2540, 2540, 1020, 1020, ""}, 0, 12700, 5080},
+      {"TB-2-508", "Terminal block 2 positions, 5.08 mm, through-hole: TB2_508", {ptDiscrete, 2, 1, 5080, 0, 1700, 1700, ""}, 0, 10160, 7600},
   };
   return list;
 }
@@ -118,7 +160,7 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
   pkg.PackageName = QString::fromLatin1(sample.Name);
   pkg.Desc = QString::fromLatin1(sample.Desc);
   pkg.CenterWidth = pkg.CenterHeight = sample.CenterPad;
-  pkg.CourtX = pkg.CourtY = 250; // the rule file's courtyard excess at the nominal density
+  pkg.CourtX = pkg.CourtY = 250; // through-hole: the nominal courtyard excess
 
   const TSampleGroup &s = sample.Group;
   TLeadGroupRec &g = ed.Group();
@@ -142,7 +184,9 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
     g.PinNameStyle = s.Rows > 1 ? pnsNCol : pnsNRow;
     pkg.Pin1Square = true;
   } else {
-    g.PinLeadAlign = s.Shape == ptDiscrete ? laOutside : laCenter;
+    // Along a row the pitch is between pin centres; a quad's columns are
+    // spaced like its rows, across the outside edges, so both come out square.
+    g.PinLeadAlign = s.Shape == ptGW ? laCenter : laOutside;
     g.RowLeadAlign = laOutside;
     g.PinShape = psRectangle;
     g.AppShape = asAuto;
@@ -153,6 +197,10 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
       error = QStringLiteral("lead type not in the rule file: ") + QString::fromLatin1(s.LeadType);
       return false;
     }
+    // The rule file's courtyard excess of the lead type at the nominal density.
+    const int type = ed.Form.IPCLeadTypeIndex;
+    if (type >= 0 && type < MaxIPCLeadTypes)
+      pkg.CourtX = pkg.CourtY = ed.IPCRules[size_t(type)][IPCRuleColumns - 2];
   }
   // The group keeps the density and slider positions its pads are made with,
   // so the editor shows them and applying the rules again gives these pads.
@@ -160,6 +208,7 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
   g.ToeSliderPos = ed.Form.ToeBar;
   g.HeelSliderPos = ed.Form.HeelBar;
   g.SideSliderPos = ed.Form.SideBar;
+  SetBodyOutline(ed, sample);
   ed.PackageValid = true;
   RegeneratePackage(ed);
   if (!ed.PackageValid || int(pkg.Leads.size()) < s.Pins) {

@@ -28,6 +28,11 @@ struct TSamplePack {
   const char *Desc;
   TSampleGroup Group;
   int32_t CenterPad = 0; // square centre pad (QFN), 0 for none
+  // Body of the part about the package origin, µm: X along the rows (chips:
+  // across the terminals), Y across them. Polarised parts get a pin-1 mark.
+  int32_t BodyX = 0;
+  int32_t BodyY = 0;
+  bool Polarised = false;
 };
 
 // Every sample package, in the order they are written.

@@ -8,8 +8,13 @@
 #include "Checked.h"
 #include "MainScrn.h"
 #include "MainScrnTree.h"
+#include "PadRules.h"
+#include "SamplePackList.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <limits>
@@ -251,6 +256,42 @@ TEST_F(BoardViewTest, PartsShowPinsOutlinesAndFlagLetters) {
   EXPECT_EQ(At(3000 - 70, 2000), Rgb(clBoardGreen));
   QTest::mouseClick(view_->BotBtn, Qt::LeftButton);
   EXPECT_EQ(At(3000 - 70, 2000), Rgb(clBlue));
+}
+
+// The installation's sample packages carry their bodies: a capacitor whose
+// 8 mm body reaches far beyond its narrow pads shows the body's edge, whether
+// or not its line item is the one selected.
+TEST_F(BoardViewTest, SamplePackagesShowTheirBodiesSelectedOrNot) {
+  QTemporaryDir rules;
+  const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
+  for (const QString &name : {IPCRulesFileName, ThruRulesFileName, DrillRulesFileName})
+    ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_" + name), QDir(rules.path()).filePath(name)));
+  const auto sample = [](const char *name) -> const TSamplePack & {
+    for (const TSamplePack &s : SamplePackList())
+      if (qstrcmp(s.Name, name) == 0)
+        return s;
+    ADD_FAILURE() << name;
+    return SamplePackList().front();
+  };
+  TPackageRec rec;
+  QString error;
+  ASSERT_TRUE(MakeSamplePackage(sample("CAE-8X10"), rules.path(), rec, error))
+      << error.toStdString();
+  AddDecal(rec.Package, rec.MinX, rec.MaxX, rec.MinY, rec.MaxY, rec.Pins, rec.BodyLine);
+  AddPart({.Ref = "C1", .PartNum = "PN-C", .Package = rec.Package, .X = 1000, .Y = 1500});
+  AddPart({.Ref = "C2", .PartNum = "PN-D", .Package = rec.Package, .X = 3000, .Y = 1500});
+  Show();
+  // The body's top edge, 4.15 mm (163 mils) above the middle; the pads
+  // reach 0.55 mm only.
+  const int32_t edge = RoundToInt(sample("CAE-8X10").BodyY / 2 / 25.4);
+  ASSERT_GT(edge, 100);
+  for (int32_t x : {1000, 3000}) {
+    EXPECT_NE(At(x, 1500 + edge), Rgb(clBoardGreen)) << "body of the part at " << x;
+    EXPECT_EQ(At(x, 1500 + edge + 25), Rgb(clBoardGreen)) << "nothing beyond the body at " << x;
+  }
+  ShowTreeNodeInView(ItemOf("C1"));
+  for (int32_t x : {1000, 3000})
+    EXPECT_NE(At(x, 1500 + edge), Rgb(clBoardGreen)) << "body with C1 selected, part at " << x;
 }
 
 TEST_F(BoardViewTest, UpdatePartCacheGivesWhatTheModelBuilt) {

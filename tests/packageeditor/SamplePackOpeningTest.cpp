@@ -19,6 +19,15 @@ using namespace PackTest;
 
 namespace {
 
+// The live figures of a drawing, each by its box in package coordinates.
+std::vector<QRect> FigureBoxes(const TID_DrawFileFormat &drawing) {
+  std::vector<QRect> boxes;
+  for (int32_t i = 0; i < drawing.UsedShapes(); ++i)
+    if (const TID_DrawRecord &s = drawing.Shapes[size_t(i)]; !s.Deleted)
+      boxes.emplace_back(QPoint(s.X + s.XMin, s.Y + s.YMin), QPoint(s.X + s.XMax, s.Y + s.YMax));
+  return boxes;
+}
+
 class SamplePackOpeningTest : public EditorWindowTest {
 protected:
   void SetUp() override {
@@ -67,6 +76,13 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
       EXPECT_EQ(pads, LivePadBoxes(stored));
       EXPECT_EQ(int(pads.size()), rec.PinCount);
       ExpectNoPadOverAnother(pads);
+      // Its body outline, pin-1 mark and courtyard too.
+      EXPECT_EQ(FigureBoxes(Pkg().Outline), FigureBoxes(stored.Outline));
+      EXPECT_GT(stored.Outline.UsedShapes(), 0);
+      const auto court = [](const TID_Package &p) {
+        return QRect(QPoint(p.CourtXMin, p.CourtYMin), QPoint(p.CourtXMax, p.CourtYMax));
+      };
+      EXPECT_EQ(court(Pkg()), court(stored));
       ExpectTheViewShowsItAll(F().PackageViewPort, Pkg(), F().PackageImage->rect());
 
       QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
