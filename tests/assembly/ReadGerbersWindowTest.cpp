@@ -356,6 +356,31 @@ TEST_F(ReadGerbersWindow, SelectedFieldsTakeOnlyDigitsAndMinus) {
   xy_->SelectedX->clear();
   QTest::keyClicks(xy_->SelectedX, "-1a2.3");
   EXPECT_EQ(xy_->SelectedX->text(), "-123");
+  // The editing keys work as in any field: X copied into Y.
+  xy_->SelectedY->setText("77");
+  QTest::keyClick(xy_->SelectedX, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(xy_->SelectedX->selectedText(), "-123");
+  QTest::keyClick(xy_->SelectedX, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(xy_->SelectedY, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(xy_->SelectedY, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(xy_->SelectedY->text(), "-123");
+}
+
+// With no layer chosen there is nothing to delete; Esc closes the window.
+TEST_F(ReadGerbersWindow, DeleteWaitsForALayerAndEscCloses) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    form_->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form_->DelBtn->isEnabled());
+    MakeImage();
+    Choose(0);
+    EXPECT_TRUE(form_->DelBtn->isEnabled());
+    Choose(-1);
+    EXPECT_FALSE(form_->DelBtn->isEnabled());
+    QTest::keyClick(form_->AssignLayer, Qt::Key_Escape);
+    EXPECT_FALSE(form_->isVisible());
+  }
 }
 
 namespace {

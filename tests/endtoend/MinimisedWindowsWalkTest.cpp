@@ -44,14 +44,18 @@ TEST(MinimisedWindowsWalk, MenuCommandsBringWindowsBackAndAModalOneStays) {
   }
   BuildInfoForm->hide();
 
-  // Edit > Find by its key, twice with the window minimised in between.
+  // Edit > Find by its key, then from the menu with the window minimised.
   ASSERT_TRUE(PartSearchForm);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    MainForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
-    QCoreApplication::processEvents();
+    if (round == 0) {
+      MainForm->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+      QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+    } else {
+      ASSERT_TRUE(WalkSupport::Trigger("Search1"));
+    }
     EXPECT_TRUE(PartSearchForm->isVisible());
     EXPECT_FALSE(PartSearchForm->isMinimized());
     // Kept above the main window, also a maximised one.

@@ -133,6 +133,15 @@ TEST_F(OptionDataTest, SystemOptionWindowsShowAndWriteBackTheRecord) {
   ASSERT_EQ(SystemOptions.RefDesMap.size(), 3u);
   options.RefDesMapList->setItem(2, 0, new QTableWidgetItem("U"));
   EXPECT_EQ(SystemOptions.RefDesMap.back(), (std::pair<QString, QString>{"U", ""}));
+  // A letter with "=" would read back from the list file as another letter:
+  // refused, the cell keeps its letter.
+  {
+    TMessageRecorder messages;
+    options.RefDesMapList->item(0, 0)->setText("Z=Q");
+    EXPECT_EQ(messages.Texts(), QStringList{"A Part Type Letter Cannot Contain \"=\"."});
+    EXPECT_EQ(options.RefDesMapList->item(0, 0)->text(), "R");
+    EXPECT_EQ(SystemOptions.RefDesMap.front(), (std::pair<QString, QString>{"R", "RES"}));
+  }
   dirs.DefGerberDir->setText("/g");
   EXPECT_EQ(SystemOptions.DefGerberDir, "/g");
   RefDesMapEdited = false;

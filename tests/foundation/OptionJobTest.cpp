@@ -221,9 +221,9 @@ TEST_F(OptionJobTest, AnOffsetReachesTheJobWhenItsFieldIsLeft) {
       EXPECT_EQ(field->text(), c.Typed);
       EXPECT_EQ(x ? JobOptions.GerberXOffset : JobOptions.GerberYOffset, before);
       if (c.Leave) {
+        ASSERT_TRUE(field->hasFocus());
         QTest::keyClick(field, Qt::Key_Tab);
         EXPECT_FALSE(field->hasFocus());
-        form->hide();
       } else {
         QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_FALSE(form->isVisible());

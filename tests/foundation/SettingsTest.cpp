@@ -236,6 +236,7 @@ TEST_F(SettingsTest, AMaximisedWindowComesBackMaximisedWithItsNormalPlace) {
       SCOPED_TRACE(start);
       ResetSettingTargets();
       QWidget window;
+      window.setMinimumSize(300, 300); // the main window's default size is none
       RegisterFormSettings(p, &window);
       LoadSettings(Ini());
       window.show();

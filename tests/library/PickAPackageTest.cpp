@@ -898,8 +898,9 @@ TEST_F(PickerTest, DeleteLeavesNoFieldNamingThePackageAndAReopeningStartsEmpty) 
     EXPECT_FALSE(picker_->DrawnTexts.contains(c.Delete));
   }
 
-  // AAA shown twice, so in mils; the window closed and opened again.
-  Click("AAA");
+  // AAA, shown after the last Delete, clicked: in mils now; the window
+  // closed and opened again.
+  EXPECT_EQ(picker_->TargetPack->text(), "AAA");
   Click("AAA");
   ASSERT_TRUE(picker_->PartWidth->text().endsWith("mil"));
   for (int opening = 0; opening < 2; ++opening) {

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
-#include <QMimeData>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -700,15 +699,13 @@ TEST_F(MainTreeInputTest, ADraggedLineItemStaysPickedForDelete) {
     SCOPED_TRACE(ref);
     QTreeWidgetItem *dragged = NodeOf(ref);
     ASSERT_TRUE(dragged);
-    ClickAt(dragged);
+    // Pressed and dragged away (the drag takes the release), dropped on
+    // the branch.
     const QPoint from = At(dragged);
     QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(Viewport(), from + QPoint(0, 4));
-    const QPoint to = At(Type("RES"));
-    QMimeData mime;
-    QDropEvent drop(QPointF(to), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Viewport(), &drop);
-    QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    form_->MainTree->OnDrop(Type("RES"));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
     QCoreApplication::processEvents();
     EXPECT_EQ(Field(ref, "PartType"), "RES");
     EXPECT_EQ(Selected(), QStringLiteral("2:") + ref);
