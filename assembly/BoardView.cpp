@@ -5,6 +5,7 @@
 
 #include "BoardView.h"
 
+#include "AssemblyState.h"
 #include "BoardSides.h"
 #include "BoardViewInternal.h"
 #include "BoardViewPrint.h"
@@ -207,6 +208,9 @@ void ResetBoardView() {
     if (BoardForm)
       BoardForm->CursorDecal->clear();
   }
+  // Nothing of the old parts stays to draw: no crosshair, cursor part or
+  // preview at a place of the job that is gone.
+  ResetAssemblyJobState();
 }
 
 void RefreshBoardView() {

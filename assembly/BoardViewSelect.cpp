@@ -3,6 +3,7 @@
 
 #include "BoardView.h"
 
+#include "AssemblyState.h"
 #include "BoardViewInternal.h"
 #include "Checked.h"
 #include "LineItems.h"
@@ -51,6 +52,33 @@ QSet<QString> previewRefs;
 // The preview package as the package library gave it when it was named.
 bool previewFound = false;
 TBoardPackage previewPackage;
+
+} // namespace
+
+void ResetAssemblyJobState() {
+  ShownNode = nullptr;
+  ShownNodeLevel = -1;
+  ShownNodeData = -1;
+  NodeBoxMinX = NodeBoxMinY = NodeBoxMaxX = NodeBoxMaxY = 0;
+  TopNodeCount = BotNodeCount = 0;
+  BothSidesNode = SideSwitchReselect = false;
+  CrossHairValid = false;
+  CrossHairX = CrossHairY = 0;
+  CurIndex = -1;
+  CurX = CurY = CurRotation = CurInX = CurInY = CurInRotation = 0;
+  LoadedX = LoadedY = LoadedRotation = 0;
+  for (QString *text : {&CurSide, &CurRefStr, &CurPCBDecal, &CurPartPackage, &CurDesc, &CurPartNum,
+                        &CurPlaced})
+    text->clear();
+  CurStuffed = CurSMT = false;
+  PreviewDecal = TShowDecalRec();
+  shownRefs.clear();
+  previewRefs.clear();
+  previewFound = false;
+  previewPackage = TBoardPackage();
+}
+
+namespace {
 
 TBOM_Rec *PartAt(int32_t index) {
   return index >= 0 && size_t(index) < BOMArray.size() ? &BOMArray[size_t(index)] : nullptr;

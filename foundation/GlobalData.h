@@ -239,6 +239,9 @@ extern bool UpdateRunning;                       // kept
 
 // Empties the job, in the program's fixed order; JobModified is untouched.
 void ClearJob();
+// Every value above back to what the program starts with, settings and
+// server names included (tests between cases; ClearJob empties the job's).
+void ResetFoundationState();
 // InitDrawFile on the six layers: top paste, silk, copper, then bottom.
 void InitLayerFiles();
 // Extent of the first OutlineCount points (1000000 / -1000000 when none).

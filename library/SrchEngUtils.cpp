@@ -191,6 +191,12 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
 
 void SrchEngClose() { Index_Close(); }
 
+void SrchEngForget() {
+  Index_Close();
+  IndexDir.clear();
+  PVIndexName.clear();
+}
+
 void SrchEngStop() {}
 
 void SrchPackages(const QString &text, int32_t range, TSrchResultArray &results) {

@@ -19,6 +19,9 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
 
 // Closes the index library; its result is of no interest here.
 void SrchEngClose();
+// Closes it and forgets the folder and names it was opened with, as before
+// the first open.
+void SrchEngForget();
 
 // Nothing runs in the background, so there is nothing to stop.
 void SrchEngStop();

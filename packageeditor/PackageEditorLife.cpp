@@ -3,7 +3,7 @@
 // hands a valid, changed package back through the exchange files. Also the
 // ".pkg" import and export and the outside pin wizards.
 
-#include "MainScrnImport.h"
+#include "FileChoice.h"
 #include "Messages.h"
 #include "PackExchange.h"
 #include "PackageEditor.h"

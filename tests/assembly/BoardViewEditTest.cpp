@@ -13,6 +13,7 @@
 #include "OutLine.h"
 #include "PlaceControl.h"
 #include "PlaceSequence.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -569,8 +570,9 @@ TEST_F(BoardEditTest, FunctionKeysReachTheMainWindowOnlyWithACursorPart) {
   };
   Key(Qt::Key_F5); // swallowed: no cursor part
   EXPECT_TRUE(stuffed());
-  main_->MainTree->setCurrentItem(main_->NodeOfHandle(BOMArray[0].TreeHandle));
-  main_->MainTreeClick();
+  if (!main_->isVisible())
+    main_->show();
+  UserInput::ClickNode(main_->NodeOfHandle(BOMArray[0].TreeHandle));
   ASSERT_TRUE(view_->CursorRefDes->isVisible());
   Key(Qt::Key_F5); // toggles "Stuffed" of the line item
   EXPECT_FALSE(stuffed());

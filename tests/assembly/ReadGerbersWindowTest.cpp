@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "OptionData.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -59,9 +60,20 @@ protected:
     ResetOptionRecords();
     ResetGerberTables();
   }
+  // The window as the user opens it (its opening clears the image).
+  void Open() {
+    if (!form_->isVisible())
+      form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  // The user picks the layer from the list.
   void Choose(int index) {
-    form_->AssignLayer->setCurrentIndex(index);
-    form_->AssignLayerExit();
+    Open();
+    UserInput::Pick(form_->AssignLayer, index);
+  }
+  void Press(QAbstractButton *button) {
+    Open();
+    UserInput::Click(button);
   }
   // The user opens the layer list and clicks the row.
   void PickFromList(int index) {
@@ -96,19 +108,24 @@ protected:
 } // namespace
 
 TEST_F(ReadGerbersWindow, MirrorTwiceAndRotateFourTimesGiveTheImageBack) {
+  // The job holds the small image as its top copper layer; the user picks it.
   MakeImage();
+  CopyDrawFile(GerberImage, TopCopperLayer);
+  JobOptions.TopCopperFileName = home_.File("top.gbr");
+  Choose(0);
   const std::vector<int32_t> before = Numbers(GerberImage);
-  form_->GerberMirrorClick();
+  ASSERT_EQ(GerberImage.ShapeCount, 5);
+  Press(form_->GerberMirror);
   // One mirror: about the vertical centre line, arcs keep their sense.
   const int32_t c = GerberImage.XMin + GerberImage.XMax;
   EXPECT_EQ(GerberImage.Shapes[0].X, c - 100);
   const TID_DrawRecord &arc = GerberImage.Shapes[4];
   EXPECT_EQ((std::vector<int32_t>(arc.XYList.begin(), arc.XYList.begin() + 4)),
             (std::vector<int32_t>{0, 40, -40, 0}));
-  form_->GerberMirrorClick();
+  Press(form_->GerberMirror);
   EXPECT_EQ(Numbers(GerberImage), before);
 
-  form_->GerberRotateClick();
+  Press(form_->GerberRotate);
   // One turn: (x, y) becomes (y, -x), points and extents alike.
   const TID_DrawRecord &line = GerberImage.Shapes[2];
   EXPECT_EQ(line.X, 200);
@@ -121,7 +138,7 @@ TEST_F(ReadGerbersWindow, MirrorTwiceAndRotateFourTimesGiveTheImageBack) {
   EXPECT_EQ((std::array{GerberImage.XMin, GerberImage.YMin, GerberImage.XMax, GerberImage.YMax}),
             (std::array{turned.XMin, turned.YMin, turned.XMax, turned.YMax}));
   for (int i = 0; i < 3; ++i)
-    form_->GerberRotateClick();
+    Press(form_->GerberRotate);
   EXPECT_EQ(Numbers(GerberImage), before);
 }
 
@@ -134,7 +151,7 @@ TEST_F(ReadGerbersWindow, ZoomKeysGoFromFitTo16AndActOnlyOnAnImage) {
             "Help Comment: Read in a Gerber File using the Browse Button");
 
   answers_ << Layer274X;
-  form_->BrowseGerberBtnClick();
+  Press(form_->BrowseGerberBtn);
   ASSERT_GT(GerberImage.ShapeCount, 0);
   EXPECT_EQ(GerberZoomLevel, 1);
   const struct {
@@ -185,7 +202,7 @@ TEST_F(ReadGerbersWindow, LayerBindingAndColoursFromReadToSave) {
   EXPECT_EQ(GerberImage.ShapeCount, shapes - 1);
   EXPECT_EQ(GerberSelection.ShapeID, -1);
 
-  form_->SaveLayerBtnClick();
+  Press(form_->SaveLayerBtn);
   EXPECT_EQ(GerberImage.Color, Yellow);
   EXPECT_EQ(BotSilkLayer.Color, Yellow);
   EXPECT_EQ(BotSilkLayer.ShapeCount, shapes - 1);
@@ -221,7 +238,7 @@ TEST_F(ReadGerbersWindow, AnRS274DFileWithAnUnknownListNotesTheDefaultApertures)
   asked_.clear();
   answers_ << Layer274D << QString();
   form_->GerberFileName->clear();
-  form_->BrowseGerberBtnClick();
+  Press(form_->BrowseGerberBtn);
   EXPECT_EQ(asked_.size(), 2);
   EXPECT_TRUE(messages_.Texts().isEmpty());
   EXPECT_GT(GerberImage.ShapeCount, 0);
@@ -311,10 +328,13 @@ TEST_F(ReadGerbersWindow, ExecuteTurnsThePickedPointIntoJobData) {
     BotFid2Set = TopBadMarkSet = false;
     xy_->SelectedX->setText(c.x);
     xy_->SelectedY->setText(c.y);
-    (xy_.get()->*c.box1)->setChecked(true);
+    if (!xy_->isVisible())
+      xy_->show();
+    UserInput::Click(xy_.get()->*c.box1);
     if (c.box2)
-      (xy_.get()->*c.box2)->setChecked(true);
-    xy_->ExecuteButClick();
+      UserInput::Click(xy_.get()->*c.box2);
+    ASSERT_TRUE((xy_.get()->*c.box1)->isChecked());
+    UserInput::Click(xy_->ExecuteBut);
 
     if (c.x == "abc") {
       EXPECT_FALSE(JobModified);

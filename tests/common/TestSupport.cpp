@@ -17,6 +17,8 @@
 #include <QShowEvent>
 #include <QHideEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <cstdlib>
 
 void PrintTo(const QString &text, std::ostream *os) {
@@ -148,12 +150,79 @@ bool TRealDisplayRun::PassedOne() const {
   return Finished && ExitCode == 0 && Output.contains(QStringLiteral("[  PASSED  ] 1 test"));
 }
 
+namespace {
+
+// A property of the display's root window as xprop prints it ("" when
+// xprop cannot run).
+QString RootProperty(const QString &name, const QProcessEnvironment &env) {
+  QProcess xprop;
+  xprop.setProcessEnvironment(env);
+  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+  if (!xprop.waitForFinished(30000)) {
+    xprop.kill();
+    xprop.waitForFinished();
+    return QString();
+  }
+  return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// The client windows the window manager manages now.
+QList<quint64> ManagedWindows() {
+  const QString list =
+      RootProperty(QStringLiteral("_NET_CLIENT_LIST"), QProcessEnvironment::systemEnvironment());
+  QList<quint64> ids;
+  const int start = list.indexOf(QLatin1Char('#'));
+  if (start < 0)
+    return ids;
+  for (const QString &part : list.mid(start + 1).split(QLatin1Char(','))) {
+    bool ok = false;
+    const quint64 id = part.trimmed().toULongLong(&ok, 16);
+    if (ok)
+      ids << id;
+  }
+  return ids;
+}
+
+bool Managed(QWidget *window) {
+  return ManagedWindows().contains(quint64(window->winId()));
+}
+
+// The window manager manages the window, shows it and has put its frame
+// around it, as the display server tells.
+bool FramedOnServer(QWidget *window) {
+  if (!Managed(window))
+    return false;
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                        QStringLiteral("_NET_FRAME_EXTENTS"),
+                                        QStringLiteral("WM_STATE")});
+  if (!xprop.waitForFinished(30000)) {
+    xprop.kill();
+    xprop.waitForFinished();
+    return false;
+  }
+  const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+  return out.contains(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) =")) &&
+         out.contains(QStringLiteral("window state: Normal"));
+}
+
+QRect Frame(QWidget *window) {
+  return window->windowHandle() ? window->windowHandle()->frameGeometry() : window->frameGeometry();
+}
+
+bool HasFrame(QWidget *window) {
+  return window->isVisible() && window->geometry().topLeft() != Frame(window).topLeft();
+}
+
+} // namespace
+
 TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &screen) {
   TRealDisplayRun result;
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-  if (xvfb.isEmpty() || openbox.isEmpty()) {
-    result.Skipped = QStringLiteral("Xvfb and openbox are not installed");
+  const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+  if (xvfb.isEmpty() || openbox.isEmpty() || xprop.isEmpty()) {
+    result.Skipped = QStringLiteral("Xvfb, openbox and xprop (x11-utils) are not installed");
     return result;
   }
   // Xvfb picks a free display itself and writes its number once it is
@@ -163,7 +232,7 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &
                       QStringLiteral("0"), screen + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                       QStringLiteral("tcp")});
   QByteArray number;
-  while (!number.endsWith('\n') && server.waitForReadyRead(30000))
+  while (!number.endsWith('\n') && server.waitForReadyRead(60000))
     number += server.readAllStandardOutput();
   if (number.trimmed().isEmpty()) {
     server.kill();
@@ -175,25 +244,101 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), name);
   manager.setProcessEnvironment(env);
+  manager.setProcessChannelMode(QProcess::MergedChannels);
   manager.start(openbox, {});
-  if (manager.waitForStarted()) {
-    QTest::qWait(1500); // the window manager takes the screen
+  // The window manager manages the screen once it has put its check window
+  // on the root window; a window mapped before that would get no frame.
+  bool managing = false;
+  if (manager.waitForStarted(60000)) {
+    QDeadlineTimer limit(120000);
+    while (!limit.hasExpired() && manager.state() == QProcess::Running) {
+      if (RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), env)
+              .contains(QStringLiteral("window id #"))) {
+        managing = true;
+        break;
+      }
+      QThread::msleep(100);
+    }
+  }
+  if (managing) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=") + testFilter});
-    result.Finished = run.waitForFinished(180000);
+    result.Finished = run.waitForFinished(240000);
     result.ExitCode = run.exitCode();
     result.Output = QString::fromUtf8(run.readAll());
+    if (!result.Finished) {
+      run.kill();
+      run.waitForFinished();
+    }
   } else {
-    result.Output = QStringLiteral("openbox did not start");
+    result.Output = QStringLiteral("openbox did not take the screen: ") +
+                    QString::fromUtf8(manager.readAll());
   }
   manager.kill();
   server.kill();
   manager.waitForFinished();
   server.waitForFinished();
   return result;
+}
+
+QRect FrameOf(QWidget *window) { return Frame(window); }
+
+bool WaitForFramed(QWidget *window, int limitMs) {
+  QDeadlineTimer limit(limitMs);
+  if (!QTest::qWaitForWindowExposed(window, limitMs))
+    return false;
+  // Asked of the display server first: Qt keeps the frame margins it reads
+  // while the window manager has not framed the window yet.
+  while (!FramedOnServer(window)) {
+    if (limit.hasExpired())
+      return false;
+    QTest::qWait(50);
+  }
+  while (!HasFrame(window)) {
+    if (limit.hasExpired())
+      return false;
+    QTest::qWait(50);
+  }
+  // The window manager may still move the frame after it put it around the
+  // window: the frame has stood still for half a second.
+  QRect last = Frame(window);
+  QDeadlineTimer still(500);
+  while (!still.hasExpired()) {
+    if (limit.hasExpired())
+      return false;
+    QTest::qWait(50);
+    if (Frame(window) != last) {
+      last = Frame(window);
+      still.setRemainingTime(500);
+    }
+  }
+  return HasFrame(window);
+}
+
+bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs) {
+  QDeadlineTimer limit(limitMs);
+  if (!WaitForFramed(window, limitMs))
+    return false;
+  return QTest::qWaitFor(
+      [&] { return HasFrame(window) && Frame(window).topLeft() == frameTopLeft; },
+      int(qMax<qint64>(limit.remainingTime(), 0)));
+}
+
+bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs) {
+  QDeadlineTimer limit(limitMs);
+  if (!WaitForFramed(window, limitMs))
+    return false;
+  return QTest::qWaitFor([&] { return HasFrame(window) && Frame(window) == frame; },
+                         int(qMax<qint64>(limit.remainingTime(), 0)));
+}
+
+bool WaitForUnmanaged(QWidget *window, int limitMs) {
+  const quint64 id = window->winId();
+  return QTest::qWaitFor([&] { return !window->isVisible() && !ManagedWindows().contains(id); },
+                         limitMs);
 }
 
 } // namespace TestSupport

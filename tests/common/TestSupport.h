@@ -79,6 +79,19 @@ struct TRealDisplayRun {
 TRealDisplayRun RunUnderWindowManager(const QString &testFilter,
                                       const QString &screen = QStringLiteral("1280x800"));
 
+// On such a display (the test run by RunUnderWindowManager), waits as long
+// as a busy machine needs and no longer: until the window manager manages
+// the shown window and its frame is around it; until the frame stands at a
+// place; until the window manager has let a closed window go. False when the
+// limit passed first.
+// The frame as the display server and the window manager report it now
+// (QWidget's own frame geometry lags until the widget's next move).
+QRect FrameOf(QWidget *window);
+bool WaitForFramed(QWidget *window, int limitMs = 60000);
+bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs = 60000);
+bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs = 60000);
+bool WaitForUnmanaged(QWidget *window, int limitMs = 60000);
+
 } // namespace TestSupport
 
 #define SKIP_WITHOUT_SHARED(sub)                                               \

@@ -49,7 +49,7 @@ TPoint BoardAt(const QPoint &pixel) {
 void Activate() {
   for (int attempt = 0; attempt < 10 && !BoardForm->isActiveWindow(); ++attempt) {
     BoardForm->activateWindow();
-    QTest::qWaitForWindowActive(BoardForm, 1000);
+    (void)QTest::qWaitForWindowActive(BoardForm, 1000); // the loop checks again
   }
   QWidget *active = QApplication::activeWindow();
   ASSERT_TRUE(BoardForm->isActiveWindow())

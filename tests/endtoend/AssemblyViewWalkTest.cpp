@@ -17,6 +17,7 @@
 #include "TW_Data.h"
 #include "BenchJobStart.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAction>
@@ -58,13 +59,7 @@ QRect BoardArea(const QImage &image) {
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-void ClickNode(QTreeWidgetItem *node) {
-  QTreeWidget *tree = MainForm->MainTree;
-  tree->scrollToItem(node);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    tree->visualItemRect(node).center());
-  QCoreApplication::processEvents();
-}
+using UserInput::ClickNode;
 
 QImage Picture() {
   return BoardForm->BoardImage->Picture.copy();

@@ -66,12 +66,7 @@ TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
   return run;
 }
 
-void Trigger(const char *name) {
-  auto *item = MainForm->findChild<QAction *>(QLatin1String(name));
-  ASSERT_NE(item, nullptr) << name;
-  item->trigger();
-  QCoreApplication::processEvents();
-}
+void Trigger(const char *name) { ASSERT_TRUE(WalkSupport::Trigger(name)) << name; }
 
 // The parts database knows the three numbers, each with a sort code.
 void AddToPartsDatabase() {

@@ -12,6 +12,7 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAction>
@@ -35,26 +36,10 @@ QTreeWidgetItem *NodeOf(const QString &ref) {
   return MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName("NodePntr").AsInteger());
 }
 
-void ClickNode(QTreeWidgetItem *node) {
-  QTreeWidget *tree = MainForm->MainTree;
-  tree->scrollToItem(node);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    tree->visualItemRect(node).center());
-}
+using UserInput::ClickNode;
+using UserInput::DoubleClick;
 
-void Trigger(const char *action) {
-  auto *a = MainForm->findChild<QAction *>(QLatin1String(action));
-  ASSERT_TRUE(a) << action;
-  a->trigger();
-}
-
-// The events of a double click as the window system delivers them.
-void DoubleClick(QWidget *widget, QPoint at) {
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-}
+void Trigger(const char *action) { ASSERT_TRUE(UserInput::Trigger(MainForm, action)) << action; }
 
 int RowOf(QListWidget *list, const QString &partNum) {
   for (int i = 0; i < list->count(); ++i)

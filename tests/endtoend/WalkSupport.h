@@ -1,8 +1,8 @@
 #pragma once
 // What the walks on the installed layout do again and again: start the
 // program as it starts, read a part's field, find and trigger a menu item,
-// find a part's tree node and click it, read a list, double-click as the
-// window system delivers it.
+// find a part's tree node and click it, read a list. The input itself is
+// UserInput's (tests/common/UserInput.h).
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "InstalledSession.h"
@@ -12,6 +12,7 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAction>
@@ -49,11 +50,7 @@ inline QString JobField(const QString &ref, const char *name) {
 }
 
 // The main window's menu item of that object name.
-inline QAction *MenuItem(const char *name) {
-  auto *a = MainForm->findChild<QAction *>(QLatin1String(name));
-  EXPECT_TRUE(a) << name;
-  return a;
-}
+inline QAction *MenuItem(const char *name) { return UserInput::MenuItem(MainForm, name); }
 
 // The tree node the part's row points to.
 inline QTreeWidgetItem *PartNode(const QString &ref) {
@@ -64,42 +61,17 @@ inline QTreeWidgetItem *PartNode(const QString &ref) {
 
 // Triggers the main window's menu item of that object name; false when
 // there is none.
-inline bool Trigger(const char *name) {
-  auto *a = MainForm->findChild<QAction *>(QLatin1String(name));
-  if (!a)
-    return false;
-  a->trigger();
-  QCoreApplication::processEvents();
-  return true;
-}
+inline bool Trigger(const char *name) { return UserInput::Trigger(MainForm, name); }
 
-// Where the node shows in the tree's viewport, the tree opened and scrolled to it.
-inline QPoint NodePoint(QTreeWidgetItem *node) {
-  QTreeWidget *tree = MainForm->MainTree;
-  tree->expandAll();
-  tree->scrollToItem(node);
-  return tree->visualItemRect(node).center();
-}
-
-// Selects the node in the tree with the mouse.
-inline void ClickNode(QTreeWidgetItem *node) {
-  QTest::mouseClick(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    NodePoint(node));
-}
+using UserInput::ClickNode;
+using UserInput::DoubleClick;
+using UserInput::NodePoint;
 
 // Selects the part's node in the tree with the mouse.
 inline void ClickPart(const QString &ref) {
   QTreeWidgetItem *node = PartNode(ref);
   ASSERT_TRUE(node) << ref.toStdString();
   ClickNode(node);
-}
-
-// The events of a double click as the window system delivers them.
-inline void DoubleClick(QWidget *widget, QPoint at) {
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 inline QStringList ListLines(QListWidget *list) {

@@ -12,6 +12,7 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -50,13 +51,7 @@ QTreeWidgetItem *NodeOf(const QString &ref) {
   return MainForm->NodeOfHandle(TW_Data->BOMTable->FieldByName("NodePntr").AsInteger());
 }
 
-// A click of the mouse on the node, as the user makes it.
-void ClickNode(QTreeWidgetItem *node) {
-  QTreeWidget *tree = MainForm->MainTree;
-  tree->scrollToItem(node);
-  const QRect rect = tree->visualItemRect(node);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-}
+using UserInput::ClickNode;
 
 // Every radio group and field of the editor shows whole.
 void ExpectEditorReadable(const char *when) {

@@ -363,18 +363,16 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
     GTEST_SKIP() << "needs an X display with a window manager";
   WriteIni(Ini(), "[Forms]\r\nBuildInfo_Top=140\r\nBuildInfo_Left=150\r\n"
                   "Main_Top=20\r\nMain_Left=20\r\nMain_Width=400\r\nMain_Height=300\r\n");
-  // Generous waits: the display, the window manager and this program may
-  // share a busy machine with other tests.
-  const auto open = [](QWidget &form) {
+  // The display, the window manager and this program may share a busy
+  // machine with other tests: wait for what the window manager does, with
+  // generous limits, never for a fixed time.
+  const auto open = [](QWidget &form, const QPoint &frameAt) {
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form, 30000))
-      return false;
-    QTest::qWait(1000); // the frame arrives after the window is mapped
-    return true;
+    return TestSupport::WaitForFrameAt(&form, frameAt);
   };
   const auto close = [](QDialog &form) {
     form.reject();
-    QTest::qWait(1000); // the window manager lets the window go
+    EXPECT_TRUE(TestSupport::WaitForUnmanaged(&form)) << "the window manager kept the window";
   };
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
@@ -392,18 +390,18 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
     LayOutAtLeast(&about, QSize(250, 150));
     TPlaceOnShow placeOnShow(&about, QPoint(400, 300));
     LoadSettings(Ini());
-    ASSERT_TRUE(open(main));
-    ASSERT_NE(main.geometry().topLeft(), main.frameGeometry().topLeft()) << "no frame";
-    EXPECT_EQ(main.frameGeometry().topLeft(), QPoint(20, 20));
+    EXPECT_TRUE(open(main, QPoint(20, 20)));
+    ASSERT_NE(main.geometry().topLeft(), TestSupport::FrameOf(&main).topLeft()) << "no frame";
+    EXPECT_EQ(TestSupport::FrameOf(&main).topLeft(), QPoint(20, 20));
     for (int opening = 0; opening < 2; ++opening) {
       SCOPED_TRACE(opening);
-      ASSERT_TRUE(open(info));
-      ASSERT_NE(info.geometry().topLeft(), info.frameGeometry().topLeft()) << "no frame";
-      EXPECT_EQ(info.frameGeometry().topLeft(), QPoint(150, 140));
+      EXPECT_TRUE(open(info, QPoint(150, 140)));
+      ASSERT_NE(info.geometry().topLeft(), TestSupport::FrameOf(&info).topLeft()) << "no frame";
+      EXPECT_EQ(TestSupport::FrameOf(&info).topLeft(), QPoint(150, 140));
       close(info);
-      ASSERT_TRUE(open(about));
-      ASSERT_NE(about.geometry().topLeft(), about.frameGeometry().topLeft()) << "no frame";
-      EXPECT_EQ(about.frameGeometry().topLeft(), QPoint(400, 300));
+      EXPECT_TRUE(open(about, QPoint(400, 300)));
+      ASSERT_NE(about.geometry().topLeft(), TestSupport::FrameOf(&about).topLeft()) << "no frame";
+      EXPECT_EQ(TestSupport::FrameOf(&about).topLeft(), QPoint(400, 300));
       close(about);
     }
     ASSERT_TRUE(SaveSettings());

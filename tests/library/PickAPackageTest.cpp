@@ -111,14 +111,11 @@ protected:
     picker_->SrchTimer->stop();
   }
 
-  // Clicks the row as the user does: a new row becomes current.
+  // Clicks the row as the user does, in the shown window.
   void Pick(const QString &name) {
-    const int row = int(Items(picker_->PackNameList).indexOf(name));
-    ASSERT_GE(row, 0) << name.toStdString();
-    if (picker_->PackDescList->currentRow() == row)
-      picker_->PackDescListClick();
-    else
-      picker_->PackDescList->setCurrentRow(row);
+    if (!picker_->isVisible())
+      Show();
+    Click(name);
   }
 
   // A click on the row as the window system delivers it.

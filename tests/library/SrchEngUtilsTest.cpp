@@ -36,9 +36,10 @@ protected:
   TMessageRecorder messages_;
 };
 
+// Each test starts as the program does, whatever ran before it: no index
+// folder is known yet.
 TEST(SrchEngUtilsFirst, PackageSearchBeforeOpenIsEmpty) {
-  if (!SrchEngIndexDir().isEmpty())
-    GTEST_SKIP() << "indexes were opened earlier in this run";
+  ASSERT_TRUE(SrchEngIndexDir().isEmpty());
   TSrchResultArray hits{{5, "X", "Y"}};
   SrchPackages("soic", 5, hits);
   EXPECT_TRUE(hits.empty());

@@ -8,6 +8,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "TextIndex.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAbstractItemModel>
@@ -372,25 +373,25 @@ TEST_F(VA4_ImportTest, AddNewPartRefusesDuplicatesAndClosingRebuildsTheIndex) {
   Connect();
   TPV4_Form form;
   form.SynctoPV();
+  form.show();
   TMessageRecorder recorder;
-  form.NewPartNum->setText("100-0001");
-  form.NewPackage->setText("0603");
-  form.NewPCBDecal->setText("R0603");
-  form.NewDesc->setText("SOMETHING");
-  form.WriteBtnClick();
-  form.NewPartNum->setText("");
-  form.WriteBtnClick();
+  UserInput::Type(form.NewPartNum, "100-0001");
+  UserInput::Type(form.NewPackage, "0603");
+  UserInput::Type(form.NewPCBDecal, "R0603");
+  UserInput::Type(form.NewDesc, "SOMETHING");
+  UserInput::Click(form.WriteBtn);
+  UserInput::Type(form.NewPartNum, "");
+  UserInput::Click(form.WriteBtn);
   EXPECT_EQ(recorder.Texts(), QStringList({"New Part Number : 100-0001 Already Exists.",
                                            "All New Part Fields Must Contain Data."}));
   EXPECT_FALSE(MRPTableDirty);
 
-  form.NewPartNum->setText("zz-1");
-  form.NewDesc->setText("WOMBAT FILTER");
-  form.WriteBtnClick();
+  UserInput::Type(form.NewPartNum, "zz-1");
+  UserInput::Type(form.NewDesc, "WOMBAT FILTER");
+  UserInput::Click(form.WriteBtn);
   EXPECT_TRUE(MRPTableDirty);
   EXPECT_EQ(Row("ZZ-1").Package, "0603");
   EXPECT_FALSE(Found("WOMBAT").contains("ZZ-1"));
-  form.show();
   form.close();
   EXPECT_FALSE(MRPTableDirty);
   EXPECT_TRUE(Found("WOMBAT").contains("ZZ-1"));
@@ -400,19 +401,22 @@ TEST_F(VA4_ImportTest, NavigatorDeleteAsksAndMarksTheTableForTheIndex) {
   Connect();
   TPV4_Form form;
   form.SynctoPV();
-  form.MRPGridCellClick(form.MRPGrid->model()->index(0, 0));
+  form.show();
+  QTableView *grid = form.MRPGrid;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    UserInput::RowPoint(grid, grid->model()->index(0, 0)));
   EXPECT_EQ(form.NewPartNum->text(), "100-0001");
   TMessageRecorder recorder;
   recorder.QueueAnswer(mrCancel);
-  form.DBNavigator1Click(form.NavDelete);
+  UserInput::Click(form.NavDelete);
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
   EXPECT_FALSE(MRPTableDirty);
   recorder.QueueAnswer(mrOk);
-  form.DBNavigator1Click(form.NavDelete);
+  UserInput::Click(form.NavDelete);
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 37);
   EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {"100-0001"}));
   EXPECT_TRUE(MRPTableDirty);
-  form.ForceSyncBtnClick();
+  UserInput::Click(form.ForceSyncBtn);
   EXPECT_FALSE(MRPTableDirty);
   EXPECT_FALSE(Found("10K THICK FILM").contains("100-0001"));
 }
@@ -433,8 +437,9 @@ TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   CreateMRPTable(*tw_.MRPTable);
   ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "a\"1", "PK", "DC", "DESC \"X\""), "");
   TPV4_Form form;
+  form.show();
   TMessageRecorder recorder;
-  form.BackupMRPBtnClick();
+  UserInput::Click(form.BackupMRPBtn);
   const QString path = MRPBackupFileName();
   EXPECT_EQ(ReadTextLines(path),
             QStringList({"\"A\"\"1\"  \"PK\"  \"DC\"  \"\"  \"\"  DESC \"X\""}));
@@ -444,7 +449,7 @@ TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   recorder.Clear();
   recorder.QueueAnswer(mrNo);
   WriteTextFile(path, "kept");
-  form.BackupMRPBtnClick();
+  UserInput::Click(form.BackupMRPBtn);
   EXPECT_EQ(recorder.Texts(), QStringList({"Over Write Existing MRPData.txt ?"}));
   EXPECT_EQ(ReadTextFile(path), "kept");
 }

@@ -4,6 +4,7 @@
 #include "LineItemFixture.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -214,10 +215,11 @@ protected:
     WriteAll(path, bytes);
     return path;
   }
+  // A click on the attachment's node in the shown window.
   void SelectAttachment(int n) {
-    QTreeWidgetItem *node = form_->MainTree->topLevelItem(1 + n);
-    form_->MainTree->setCurrentItem(node);
-    form_->MainTreeClick();
+    if (!form_->isVisible())
+      form_->show();
+    UserInput::ClickNode(form_->MainTree->topLevelItem(1 + n));
   }
 
   std::unique_ptr<TMainForm> form_;
@@ -241,7 +243,7 @@ TEST_F(AttachedFilesWindowTest, DoubleClickOpensTheWorkingCopyAndSaveTakesItBack
   form_->WMDropFiles({Source("spec.pdf", "v1")});
   SelectAttachment(0);
   ASSERT_EQ(form_->SelectedAttachment, 0);
-  form_->MainTreeDblClick();
+  UserInput::DoubleClickNode(form_->MainTree->topLevelItem(1));
   const QString copy = home_.File("AttachedFiles/spec.pdf");
   EXPECT_EQ(opened_, QStringList{copy});
 
@@ -270,7 +272,7 @@ TEST_F(AttachedFilesWindowTest, DeleteAndExportNeedASelection) {
   form_->WMDropFiles({Source("a.txt", "A"), Source("b.txt", "B")});
   SelectAttachment(0);
   JobModified = false;
-  form_->FileDeleteClick();
+  editMenu.actions()[0]->trigger();
   EXPECT_TRUE(JobModified);
   EXPECT_EQ(form_->SelectedAttachment, -1);
   EXPECT_EQ(form_->AttachedList, QStringList{"\"b.txt\"  \"No Description\""});
@@ -295,9 +297,9 @@ TEST_F(AttachedFilesWindowTest, DoubleClickOnALineItemOpensThePartLookup) {
   AddPart({.Ref = "R1", .Desc = "res 10k"});
   form_->RefreshTree();
   QTreeWidgetItem *item = form_->MainTree->topLevelItem(0)->child(0)->child(0);
-  form_->MainTree->setCurrentItem(item);
-  form_->MainTreeClick();
-  form_->MainTreeDblClick();
+  form_->show();
+  UserInput::ClickNode(item);
+  UserInput::DoubleClickNode(item);
   EXPECT_EQ(looked, "res 10k");
   EXPECT_TRUE(opened_.isEmpty());
 }

@@ -16,6 +16,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -135,8 +136,7 @@ TEST_F(InstalledProgram, SaveReminderSavesTheJobAndCtrlEOpensItsFolder) {
   // Edit a line item long after the last save; the reminder is answered Yes.
   QTreeWidgetItem *item = MainForm->MainTree->topLevelItem(0)->child(0)->child(0);
   ASSERT_NE(item, nullptr);
-  MainForm->MainTree->setCurrentItem(item);
-  MainForm->MainTreeClick();
+  UserInput::ClickNode(item);
   const QString refDes = SelectedRefDes;
   ASSERT_FALSE(refDes.isEmpty());
   MainForm->LineItemEditBox->Description->setText(QStringLiteral("Edited after the save"));

@@ -13,6 +13,7 @@
 #include "Settings.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 #include "FullDisk.h"
 
@@ -132,6 +133,9 @@ protected:
     TW_Data = nullptr;
   }
 
+  // The File menu's item of that object name, picked by the user.
+  void Pick(const char *item) { ASSERT_TRUE(UserInput::Trigger(form.get(), item)) << item; }
+
   void AddPart(const QString &ref) {
     TDataTable &t = *data.BOMTable;
     t.Append();
@@ -197,7 +201,7 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
   const QString first = home.File("first.qzv");
   answers << first;
   JobModified = true;
-  form->SaveBtnClick(); // no file yet: the dialog asks
+  Pick("SaveBtn"); // no file yet: the dialog asks
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_TRUE(dialogs[0].Save);
   EXPECT_EQ(dialogs[0].Title, QStringLiteral("Select .QZV File for Output"));
@@ -205,7 +209,7 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
   EXPECT_FALSE(JobModified);
   EXPECT_EQ(JobFileName, first);
   EXPECT_TRUE(form->windowTitle().endsWith(first));
-  form->SaveBtnClick(); // now written without asking
+  Pick("SaveBtn"); // now written without asking
   EXPECT_EQ(dialogs.size(), 1u);
 
   const QString a = MakeJob("a.qzv", "A1"), b = MakeJob("b.qzv", "B1");
@@ -217,7 +221,7 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
 
   // The third opened again moves to the top.
   answers << first;
-  form->OpenBOMClick();
+  Pick("OpenBOM");
   EXPECT_EQ(dialogs.back().Title, QStringLiteral("Open Input QZV File"));
   EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, a, ""}));
   ASSERT_EQ(data.BOMTable->RecordCount(), 1);
@@ -226,7 +230,7 @@ TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
 
   // A recent file that is gone leaves the list; the job stays.
   QFile::remove(a);
-  form->FileName1Click(form->FileName3);
+  Pick("FileName3"); // the third recent file
   EXPECT_EQ(messages.Texts().last(), QStringLiteral("File Not Found: ") + a);
   EXPECT_EQ(form->RecentFiles(), (QStringList{first, b, "", ""}));
   EXPECT_EQ(JobFileName, first);
@@ -327,14 +331,14 @@ TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
   const TSharedFileLock openElsewhere(home.File("AttachedFiles/notes.txt"));
   TMessageRecorder messages;
   answers << home.File("att.qzv");
-  form->SaveBtnClick();
+  Pick("SaveBtn");
   EXPECT_TRUE(QFile::exists(home.File("att.qzv")));
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
                                   "Open User Files Detected. Changes Not Saved\n\rnotes.txt")});
   EXPECT_TRUE(JobModified);
   // Save As reports them even when cancelled.
   messages.Clear();
-  form->SaveAsBtnClick();
+  Pick("SaveAsBtn");
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
                                   "Open User Files Detected. Changes Not Saved?\n\rnotes.txt")});
 }
@@ -381,7 +385,7 @@ TEST_F(FileMenuTest, NewAsksAboutChangesAndItsNameIsNeverWrittenSilently) {
   AddPart(QStringLiteral("R1"));
   JobModified = true;
   messages.QueueAnswer(mrNo);
-  form->New1Click();
+  Pick("New1");
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("QZV has changed. Do you want to SAVE?")});
   EXPECT_EQ(data.BOMTable->RecordCount(), 0);
   EXPECT_EQ(JobFileName, AddBackslash(home.Path()) + QStringLiteral("New.qzv"));
@@ -389,7 +393,7 @@ TEST_F(FileMenuTest, NewAsksAboutChangesAndItsNameIsNeverWrittenSilently) {
 
   // An existing "New.qzv" of another job is not overwritten unasked.
   TestSupport::WriteAll(JobFileName, "precious");
-  form->SaveBtnClick(); // cancelled
+  Pick("SaveBtn"); // cancelled
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(JobFileName), QByteArray("precious"));
 }
@@ -421,7 +425,7 @@ TEST_F(FileMenuTest, UnsavedChangesGoOnlyAfterASaveOrAnExplicitNo) {
     answers.clear();
     for (const QString &f : c.saveDialog)
       answers << home.File(f);
-    form->New1Click();
+    Pick("New1");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(data.BOMTable->RecordCount(), c.newKeepsJob ? 1 : 0);
@@ -435,7 +439,7 @@ TEST_F(FileMenuTest, UnsavedChangesGoOnlyAfterASaveOrAnExplicitNo) {
       const size_t before = dialogs.size();
       for (TModalResult a : c.answers)
         messages.QueueAnswer(a == mrYes ? mrCancel : a);
-      form->OpenBOMClick();
+      Pick("OpenBOM");
       EXPECT_EQ(dialogs.size(), before);
       EXPECT_EQ(data.BOMTable->RecordCount(), 1);
     }
@@ -449,7 +453,7 @@ TEST_F(FileMenuTest, RefusedFileLeavesNoNameToSaveOver) {
   form->LoadJob(newer);
   EXPECT_TRUE(messages.Texts().first().startsWith(QStringLiteral("File Version = 0.9")));
   EXPECT_TRUE(JobFileName.isEmpty());
-  form->SaveBtnClick(); // cancelled at the dialog
+  Pick("SaveBtn"); // cancelled at the dialog
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(newer), QByteArray("*VERSION=0.9\r\n*BOM\r\n"));
 }
@@ -468,7 +472,7 @@ TEST_F(FileMenuTest, AFileThatIsNoJobLeavesTheOpenJobAsItWas) {
   TestSupport::WriteAll(library, binary);
   TMessageRecorder messages;
   answers << library;
-  form->OpenBOM->trigger();
+  Pick("OpenBOM");
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad or Empty File Detected.")});
   EXPECT_EQ(JobFileName, a);
   EXPECT_EQ(form->windowTitle(), caption);
@@ -488,7 +492,7 @@ TEST_F(FileMenuTest, AFailedSaveAsKeepsTheOldName) {
   TMessageRecorder messages;
   const QString nowhere = home.File("no/such/folder/b.qzv");
   answers << nowhere;
-  form->SaveAsBtn->trigger();
+  Pick("SaveAsBtn");
   ASSERT_EQ(messages.Texts().size(), 1);
   EXPECT_TRUE(messages.Texts()[0].contains(nowhere)) << messages.Texts()[0].toStdString();
   EXPECT_EQ(JobFileName, a);
@@ -498,7 +502,7 @@ TEST_F(FileMenuTest, AFailedSaveAsKeepsTheOldName) {
 
   const size_t asked = dialogs.size();
   AddPart(QStringLiteral("A2"));
-  form->SaveBtn->trigger();
+  Pick("SaveBtn");
   EXPECT_EQ(dialogs.size(), asked) << "Save goes to the old file without asking";
   QStringList list;
   ASSERT_TRUE(ReadJobFile(a, *data.BOMTable, list));
@@ -515,7 +519,7 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   EXPECT_EQ(readFrom, net);
   EXPECT_EQ(JobFileName, home.File("board.QZV"));
   TMessageRecorder messages;
-  form->SaveBtnClick();
+  Pick("SaveBtn");
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
 
@@ -570,7 +574,7 @@ TEST_F(FileMenuTest, JobKeepsThePartTypeMapInUse) {
   // still the last job's, and the new job keeps it.
   QFile::remove(mapFile);
   form->LoadJob(carried);
-  form->New1Click();
+  Pick("New1");
   const QString fresh = home.File("fresh.qzv");
   WriteJobFile(fresh, *data.BOMTable, {});
   EXPECT_EQ(mapOf(fresh), QStringList{QStringLiteral("Q=TRANSISTOR")});

@@ -3,6 +3,7 @@
 #include "LIErrors.h"
 #include "LineItemEditor.h"
 #include "MainScrn.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -51,10 +52,14 @@ protected:
       return nullptr;
     return form_->NodeOfHandle(data_.BOMTable->FieldByName("NodePntr").AsInteger());
   }
+  // A click on the node in the shown window, as the user makes it.
   void Click(QTreeWidgetItem *node) {
-    form_->MainTree->setCurrentItem(node);
-    form_->MainTreeClick();
+    if (!form_->isVisible())
+      form_->show();
+    UserInput::ClickNode(node);
   }
+  // The Edit menu's item of that caption, picked by the user.
+  void Menu(const char *caption) { ASSERT_TRUE(UserInput::Trigger(form_.get(), caption)) << caption; }
   QString Selected() {
     QTreeWidgetItem *node = form_->MainTree->currentItem();
     if (!node || !node->isSelected())
@@ -261,7 +266,7 @@ TEST_F(MainTreeTest, DeletePartSelectsItsNeighbour) {
   StandardJob();
   Click(NodeOf("R1"));
   messages_.QueueAnswer(mrYes);
-  form_->DeletePart1Click();
+  Menu("Delete Part");
   EXPECT_EQ(messages_.Texts(), QStringList{"Are you sure you want to delete:\r\nR1"});
   EXPECT_FALSE(LocateRefStr("R1"));
   EXPECT_TRUE(JobModified);
@@ -270,7 +275,7 @@ TEST_F(MainTreeTest, DeletePartSelectsItsNeighbour) {
 
   messages_.Clear();
   messages_.QueueAnswer(mrNo);
-  form_->DeletePart1Click();
+  Menu("Delete Part");
   EXPECT_TRUE(LocateRefStr("R2"));
 }
 
@@ -311,8 +316,7 @@ TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
   messages_.Clear();
 
   // A line leads to its part.
-  LIErrorsForm->LIErrorsList->setCurrentRow(1);
-  LIErrorsForm->LIErrorsListClick();
+  UserInput::ClickRow(LIErrorsForm->LIErrorsList, 1);
   EXPECT_EQ(Selected(), "3:R2");
 
   // "Edit" writes the list beside the job, else into the base folder, and opens it.
@@ -337,7 +341,7 @@ TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
   data_.BOMTable->Edit();
   data_.BOMTable->FieldByName("BOM_Value").SetAsString("10K");
   data_.BOMTable->Post();
-  form_->CheckLineItems1Click();
+  Menu("Check Line Items");
   EXPECT_EQ(messages_.Texts(), QStringList{"No Errors Detected"});
 }
 
@@ -360,15 +364,15 @@ TEST_F(MainTreeTest, EditMenuCommands) {
   OriMarks.push_back({});
   TopMaskHoles.push_back({});
   messages_.QueueAnswer(mrNo);
-  form_->DeleteALLParts1Click();
+  Menu("Delete ALL Parts");
   EXPECT_EQ(data_.BOMTable->RecordCount(), 3);
   messages_.QueueAnswer(mrYes);
-  form_->DeleteOrientationMarks1Click();
+  Menu("Delete Orientation Marks");
   EXPECT_TRUE(OriMarks.empty());
-  form_->DeleteAllHolesClick();
+  Menu("Delete All Holes");
   EXPECT_TRUE(TopMaskHoles.empty());
   messages_.QueueAnswer(mrYes);
-  form_->DeleteALLParts1Click();
+  Menu("Delete ALL Parts");
   EXPECT_EQ(data_.BOMTable->RecordCount(), 0);
   EXPECT_EQ(Root()->childCount(), 0);
 }
@@ -380,10 +384,10 @@ TEST_F(MainTreeTest, DestructiveQuestionsDefaultToNo) {
   OriMarks.push_back({});
   // Nobody answers: the default button (Enter) answers each question.
   Click(NodeOf("R1"));
-  form_->DeletePart1Click();
-  form_->DeleteALLParts1Click();
-  form_->DeleteOrientationMarks1Click();
-  form_->DeleteALLGerbers1Click();
+  Menu("Delete Part");
+  Menu("Delete ALL Parts");
+  Menu("Delete Orientation Marks");
+  Menu("Delete ALL Gerbers");
   ASSERT_EQ(messages_.Messages().size(), 4u);
   for (const TRecordedMessage &m : messages_.Messages())
     EXPECT_EQ(m.Answer, mrNo) << m.Text.toStdString();
@@ -503,7 +507,7 @@ TEST_F(MainTreeTest, TheSelectionSurvivesTheLineItemsOfABill) {
 TEST_F(MainTreeTest, ResetPartTypeListMarksTheJobChanged) {
   StandardJob();
   JobModified = false;
-  form_->RestPartTypeListClick();
+  Menu("Reset Part Type List");
   EXPECT_TRUE(JobModified);
 }
 

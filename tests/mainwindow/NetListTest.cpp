@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QDir>
@@ -414,7 +415,7 @@ TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
     EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
     EXPECT_EQ(JobFileName, home_.File(QStringLiteral("board.QZV")));
     TMessageRecorder messages;
-    form.SaveBtnClick();
+    ASSERT_TRUE(UserInput::Trigger(&form, "SaveBtn"));
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0].Save);
     EXPECT_FALSE(QFileInfo::exists(JobFileName));

@@ -5,6 +5,7 @@
 #include "LineItemEditor.h"
 #include "LineItemFixture.h"
 #include "MainScrn.h"
+#include "UserInput.h"
 
 #include <QTest>
 
@@ -21,8 +22,8 @@ protected:
     AddMrp("100-0001", "0603", "R0603");
     form_->RefreshTree();
     QTreeWidgetItem *item = form_->MainTree->topLevelItem(0)->child(0)->child(0);
-    form_->MainTree->setCurrentItem(item);
-    form_->MainTreeClick();
+    form_->show();
+    UserInput::ClickNode(item);
   }
   void TearDown() override {
     lookup_.reset();

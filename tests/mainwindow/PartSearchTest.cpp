@@ -2,6 +2,7 @@
 #include "LineItemEditor.h"
 #include "LineItemFixture.h"
 #include "MainScrn.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QTest>
@@ -102,27 +103,27 @@ TEST_F(PartSearchTest, TextSearchListsMatchingLineItemsSortedWithTheirNodes) {
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(search_->ResultNodes[i]->text(0), results[int(i)]);
 
-  search_->ResultText->setCurrentRow(results.indexOf(search_->ResultNodes[0]->text(0)));
-  search_->ResultTextClick();
+  UserInput::ClickRow(search_->ResultText, results.indexOf(search_->ResultNodes[0]->text(0)));
   EXPECT_EQ(main_->MainTree->currentItem(), search_->ResultNodes[0]);
 
-  search_->TextSrch->setText("so");
-  search_->SearchLineItemText();
+  UserInput::Type(search_->TextSrch, "so");
+  QTest::keyClick(search_->TextSrch, Qt::Key_Return);
   EXPECT_EQ(Results().size(), 2); // U1 and D1 by their packages
-  search_->TextSrch->clear();
-  search_->SearchLineItemText();
+  UserInput::Type(search_->TextSrch, "");
+  QTest::keyClick(search_->TextSrch, Qt::Key_Return);
   EXPECT_TRUE(Results().isEmpty());
 }
 
 TEST_F(PartSearchTest, StatusReportListsAbsentPartsUnsorted) {
   Job();
-  search_->StatusBtnClick();
+  search_->show();
+  UserInput::Click(search_->StatusBtn);
   EXPECT_EQ(Results(),
             (QStringList{"All Parts In Schematic", "All Parts In PCB Design", "All Parts In BOM"}));
 
   SetPresence("R12", "InPCB", false);
   SetPresence("D1", "InPCB", false);
-  search_->StatusBtnClick();
+  UserInput::Click(search_->StatusBtn);
   EXPECT_EQ(Results(),
             (QStringList{"All Parts In Schematic", "InPCB Errors:", "   D1  Not In PCB Design",
                          "   R12  Not In PCB Design", "All Parts In BOM"}));
@@ -131,10 +132,8 @@ TEST_F(PartSearchTest, StatusReportListsAbsentPartsUnsorted) {
   ASSERT_NE(search_->ResultNodes[3], nullptr);
   EXPECT_EQ(main_->NodeRefDes(search_->ResultNodes[3]), "R12");
 
-  search_->ResultText->setCurrentRow(1); // a header does nothing
-  search_->ResultTextClick();
-  search_->ResultText->setCurrentRow(3);
-  search_->ResultTextClick();
+  UserInput::ClickRow(search_->ResultText, 1); // a header does nothing
+  UserInput::ClickRow(search_->ResultText, 3);
   EXPECT_EQ(SelectedRef(), "R12");
 }
 
@@ -169,8 +168,9 @@ TEST_F(PartSearchTest, RebuildSelectsTheDesignatorAgain) {
 
 TEST_F(PartSearchTest, DoubleClickWritesTheResultsBesideTheJob) {
   Job();
-  search_->StatusBtnClick();
-  search_->ResultTextDblClick();
+  search_->show();
+  UserInput::Click(search_->StatusBtn);
+  UserInput::DoubleClickRow(search_->ResultText, 0);
   const QString path = home_.File("BOMSearch_Log.txt");
   EXPECT_EQ(opened_, QStringList{path});
   EXPECT_EQ(TestSupport::ReadAll(path),
@@ -178,7 +178,7 @@ TEST_F(PartSearchTest, DoubleClickWritesTheResultsBesideTheJob) {
 
   JobFileName = home_.File("jobs/board.qzv");
   QDir().mkpath(home_.File("jobs"));
-  search_->ResultTextDblClick();
+  UserInput::DoubleClickRow(search_->ResultText, 0);
   EXPECT_TRUE(QFileInfo::exists(home_.File("jobs/BOMSearch_Log.txt")));
 }
 

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -231,14 +232,20 @@ TEST_F(UpdateCheck, AltAndNoToTheFullReadStopsBeforeTheDownload) {
 }
 
 // Nine newer PDFs come without a question; ten or more ask, with a minute
-// for every 40 begun.
+// for every 40 begun. Only the small counts are fetched: a No leaves the
+// large ones on the server, their question is what is checked.
 TEST_F(UpdateCheck, NewerPdfsAreFetchedAskingFromTen) {
   ServeArchive({});
   Serve();
   const struct {
     int count;
     const char *question;
-  } cases[] = {{9, nullptr}, {10, "Download of 10  ( 1 Minutes.)"}, {80, "Download of 80  ( 3 Minutes.)"}};
+    std::vector<TModalResult> answers;
+  } cases[] = {{9, nullptr, {mrYes}},
+               {10, "Download of 10  ( 1 Minutes.)", {mrNo, mrYes}},
+               {39, "Download of 39  ( 1 Minutes.)", {mrNo}},
+               {40, "Download of 40  ( 2 Minutes.)", {mrNo}},
+               {80, "Download of 80  ( 3 Minutes.)", {mrNo}}};
   const QString local = HomeDir + "PackPDFs/";
   for (const auto &c : cases) {
     SCOPED_TRACE(c.count);
@@ -247,9 +254,7 @@ TEST_F(UpdateCheck, NewerPdfsAreFetchedAskingFromTen) {
     QDir().mkpath(server.filePath("PackPDFs"));
     for (int i = 0; i < c.count; ++i)
       WriteAll(server.filePath(QString("PackPDFs/P%1.pdf").arg(i)), "pdf");
-    for (TModalResult answer : {mrNo, mrYes}) {
-      if (!c.question && answer == mrNo)
-        continue;
+    for (TModalResult answer : c.answers) {
       messages.Clear();
       if (c.question)
         messages.QueueAnswer(answer);

@@ -223,19 +223,27 @@ TEST_F(EditorOpeningTest, BothWindowsOpenWhereTheyStoodOnARealDisplay) {
   for (int opening = 0; opening < 10; ++opening) {
     SCOPED_TRACE(opening);
     OpenModal([&] {
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&F(), 30000));
-      QTest::qWait(opening == 0 ? 1000 : 300); // the frame arrives after the window is mapped
-      ASSERT_NE(F().geometry().topLeft(), F().frameGeometry().topLeft()) << "no frame";
+      // Waits for what the window manager does, with generous limits: the
+      // machine may be busy.
       if (opening == 0) {
-        EXPECT_EQ(F().frameGeometry().topLeft(), QPoint(0, 50));
-        editorFirst = F().frameGeometry();
-        pinPadFirst = PinPadForm->frameGeometry();
+        EXPECT_TRUE(TestSupport::WaitForFrameAt(&F(), QPoint(0, 50)));
+        ASSERT_TRUE(TestSupport::WaitForFramed(PinPadForm));
+        ASSERT_NE(F().geometry().topLeft(), TestSupport::FrameOf(&F()).topLeft()) << "no frame";
+        EXPECT_EQ(TestSupport::FrameOf(&F()).topLeft(), QPoint(0, 50));
+        editorFirst = TestSupport::FrameOf(&F());
+        pinPadFirst = TestSupport::FrameOf(PinPadForm);
       } else {
-        EXPECT_EQ(F().frameGeometry(), editorFirst) << Text(F().frameGeometry());
-        EXPECT_EQ(PinPadForm->frameGeometry(), pinPadFirst) << Text(PinPadForm->frameGeometry());
+        EXPECT_TRUE(TestSupport::WaitForFrameRect(&F(), editorFirst));
+        EXPECT_TRUE(TestSupport::WaitForFrameRect(PinPadForm, pinPadFirst));
+        ASSERT_NE(F().geometry().topLeft(), TestSupport::FrameOf(&F()).topLeft()) << "no frame";
+        EXPECT_EQ(TestSupport::FrameOf(&F()), editorFirst) << Text(TestSupport::FrameOf(&F()));
+        EXPECT_EQ(TestSupport::FrameOf(PinPadForm), pinPadFirst)
+            << Text(TestSupport::FrameOf(PinPadForm));
       }
     });
-    QTest::qWait(opening == 0 ? 1000 : 300); // the window manager lets the windows go
+    // The window manager lets both windows go before the next opening.
+    EXPECT_TRUE(TestSupport::WaitForUnmanaged(&F()));
+    EXPECT_TRUE(TestSupport::WaitForUnmanaged(PinPadForm));
   }
 }
 

@@ -79,18 +79,18 @@ TEST(ApertureList, ConvertedLinesBecomeApertures) {
       {"D13 oval 508 1524", true, 'O', 20, 0, -20, 0, 20},
       {"D14 OVAL 1524 508", true, 'O', 20, -20, 0, 20, 0},
       {"D4000 RND 254 254", true, 'C', 10, 0, 0, 0, 0},
-      {"D0 RND 254 254", false},
-      {"D4001 RND 254 254", false},
-      {"X10 RND 254 254", false},
-      {"D10 CIRCLE 254 254", false},
-      {"D10 RND 0.5 0.5", false},
-      {"D10 RND 0 254", false},
-      {"D10 RND 10 254", false}, // under half a mil
-      {"D10 RND -254 254", false},
-      {"D10 RECT 254 -254", false},
-      {"D10 RND 99999999999 254", false},
-      {"D10 RND", false},
-      {"", false},
+      {"D0 RND 254 254", false, 0, 0, 0, 0, 0, 0},
+      {"D4001 RND 254 254", false, 0, 0, 0, 0, 0, 0},
+      {"X10 RND 254 254", false, 0, 0, 0, 0, 0, 0},
+      {"D10 CIRCLE 254 254", false, 0, 0, 0, 0, 0, 0},
+      {"D10 RND 0.5 0.5", false, 0, 0, 0, 0, 0, 0},
+      {"D10 RND 0 254", false, 0, 0, 0, 0, 0, 0},
+      {"D10 RND 10 254", false, 0, 0, 0, 0, 0, 0}, // under half a mil
+      {"D10 RND -254 254", false, 0, 0, 0, 0, 0, 0},
+      {"D10 RECT 254 -254", false, 0, 0, 0, 0, 0, 0},
+      {"D10 RND 99999999999 254", false, 0, 0, 0, 0, 0, 0},
+      {"D10 RND", false, 0, 0, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0, 0, 0},
   };
   for (const auto &c : cases) {
     TGerberTables tables;
