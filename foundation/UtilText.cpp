@@ -261,10 +261,14 @@ namespace {
 
 // What may stand behind a number of a length: nothing or a unit.
 bool IsLengthUnit(const QString &unit) {
-  static const QStringList units = {QString(),          QStringLiteral("MM"),
-                                    QStringLiteral("M"), QStringLiteral("MIL"),
-                                    QStringLiteral("MILS"), QStringLiteral("IN"),
-                                    QStringLiteral("INCH"), QString(QChar(Quote))};
+  static const QStringList units = {QString(),
+                                    QStringLiteral("MM"),
+                                    QStringLiteral("M"),
+                                    QStringLiteral("MIL"),
+                                    QStringLiteral("MILS"),
+                                    QStringLiteral("IN"),
+                                    QStringLiteral("INCH"),
+                                    QString(QChar(Quote))};
   return units.contains(unit);
 }
 

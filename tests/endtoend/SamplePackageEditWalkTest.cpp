@@ -105,9 +105,8 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
   ASSERT_TRUE(session.Start(&why)) << why.toStdString();
   QTemporaryDir out;
   QStringList answers;
-  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &) {
-    return answers.isEmpty() ? QString() : answers.takeFirst();
-  });
+  const TFileChoiceHook previousChoice = SetFileChoiceHook(
+      [&](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
 
   WalkSupport::MenuItem("EditPackages1")->trigger();
   QCoreApplication::processEvents();

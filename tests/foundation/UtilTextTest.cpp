@@ -200,6 +200,7 @@ TEST(UtilText, ParseIntExpr) {
   EXPECT_THROW(ParseIntExpr("999999999*999999999", v), EIntOverflow);
 }
 
+// Nothing but a unit may stand behind a number ("1,5x", "1e9", "1,5" are no lengths).
 TEST(UtilText, ParseDimension) {
   struct Row {
     QString text;
@@ -214,7 +215,6 @@ TEST(UtilText, ParseDimension) {
       {"1mm-0.5", true, 500, 'M'}, {" .25 mm ", true, 250, 'M'}, {"MM", false, 0, 0},
       {"1/0", false, 0, 0},        {"1/0.0", false, 0, 0},       {"5-", false, 0, 0},
       {"", false, 0, 0},           {"1.2.3", false, 0, 0},       {"99999999IN", false, 0, 0},
-      // The whole text is the length: nothing but a unit behind a number.
       {"1,5x", false, 0, 0},       {"1e9", false, 0, 0},         {"1,5", false, 0, 0},
       {"1mm-0.5x", false, 0, 0},   {"2 MILS", true, 51, 'I'},    {"1.5 inch", true, 38100, 'I'},
   };

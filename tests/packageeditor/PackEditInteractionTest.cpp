@@ -305,8 +305,8 @@ TEST_F(CommandWindowTest, AnOriginBeyondEveryNumberGetsTheRangeMessage) {
     SCOPED_TRACE(line);
     messages_.Clear();
     Command(QStringLiteral("o"), QString::fromLatin1(line));
-    EXPECT_EQ(messages_.Texts(),
-              QStringList{QStringLiteral("Position Out of Range: at most 100000 mm from the origin")});
+    EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral(
+                                     "Position Out of Range: at most 100000 mm from the origin")});
     EXPECT_EQ(Lead(0).XPosition, x0);
     EXPECT_FALSE(F().OrigHasXY());
   }

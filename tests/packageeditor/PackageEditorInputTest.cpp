@@ -58,7 +58,8 @@ TEST_F(EditorWindowTest, APadOfNoSizeIsNamedAndRefused) {
   F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
   Retype(F().SideSize, QStringLiteral("-5MM"));
   const QRegularExpression named(QStringLiteral("^Pad of pin \\S+ has no size$"));
-  ASSERT_FALSE(messages_.Texts().filter(named).isEmpty()) << messages_.Texts().join('|').toStdString();
+  ASSERT_FALSE(messages_.Texts().filter(named).isEmpty())
+      << messages_.Texts().join('|').toStdString();
   ASSERT_GE(FindSizelessPad(Pkg()), 0);
 
   TPadsDecalText text;
@@ -70,7 +71,8 @@ TEST_F(EditorWindowTest, APadOfNoSizeIsNamedAndRefused) {
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
   EXPECT_TRUE(F().isVisible());
   EXPECT_EQ(messages_.Texts().filter(named).size(), 1) << messages_.Texts().join('|').toStdString();
-  EXPECT_FALSE(QFileInfo::exists(QDir(dir_.path()).filePath(QLatin1String("PackageEditorOut.txt"))));
+  EXPECT_FALSE(
+      QFileInfo::exists(QDir(dir_.path()).filePath(QLatin1String("PackageEditorOut.txt"))));
   Retype(F().SideSize, QStringLiteral("0.05"));
   EXPECT_EQ(FindSizelessPad(Pkg()), -1);
 }
@@ -96,12 +98,13 @@ TEST_F(EditorWindowTest, WizardLinesKeepTheirPlatingAndLeadType) {
     const char *Name;
     bool Plated;
     TLeadType Type;
-  } expected[] = {{"1", true, ltSignal}, {"2", true, ltMount}, {"3", true, ltSignal},
-                  {"4", false, ltMount}};
+  } expected[] = {
+      {"1", true, ltSignal}, {"2", true, ltMount}, {"3", true, ltSignal}, {"4", false, ltMount}};
   for (const auto &e : expected) {
     SCOPED_TRACE(e.Name);
-    const auto it = std::find_if(Pkg().Leads.begin(), Pkg().Leads.end(),
-                                 [&](const TLeadRec &l) { return l.Name == QLatin1String(e.Name); });
+    const auto it = std::find_if(Pkg().Leads.begin(), Pkg().Leads.end(), [&](const TLeadRec &l) {
+      return l.Name == QLatin1String(e.Name);
+    });
     ASSERT_NE(it, Pkg().Leads.end());
     EXPECT_EQ(it->Plated, e.Plated);
     EXPECT_EQ(it->LType, e.Type);
@@ -124,7 +127,8 @@ TEST_F(EditorWindowTest, APackageTooLargeToDrawAndTooManyPinsAreSaid) {
   EXPECT_TRUE(messages_.Texts().contains(QStringLiteral("Error: Bad Package Data in Package Draw")))
       << messages_.Texts().join('|').toStdString();
   const QRgb grey = qRgb(128, 128, 128);
-  for (const QPoint p : {QPoint(1, 1), picture.rect().center(), QPoint(picture.width() / 3, picture.height() / 3)})
+  for (const QPoint p :
+       {QPoint(1, 1), picture.rect().center(), QPoint(picture.width() / 3, picture.height() / 3)})
     EXPECT_EQ(picture.pixel(p), grey);
 
   Retype(F().PinPitch, QStringLiteral("50"));
@@ -157,7 +161,8 @@ TEST_F(EditorWindowTest, TheNamesOfALargeGridDoNotOverlap) {
       ASSERT_FALSE(boxes[i].intersects(boxes[j])) << i << " " << j;
   // Pin 1's name is always written.
   const TLeadRec &first = Pkg().Leads[0];
-  EXPECT_EQ(boxes.front().topLeft(), Pixel(first.XPosition + first.ConOffsetX, first.YPosition + first.ConOffsetY));
+  EXPECT_EQ(boxes.front().topLeft(),
+            Pixel(first.XPosition + first.ConOffsetX, first.YPosition + first.ConOffsetY));
 }
 
 } // namespace

@@ -2,15 +2,15 @@
 // showing loads, what each way of closing hands back, ".pkg" files, the
 // outside pin wizards and their pin file.
 
+#include "MainScrnImport.h"
 #include "Messages.h"
 #include "PackExchange.h"
+#include "PackageEditEntry.h"
 #include "PackageEditor.h"
 #include "PackageIO.h"
 #include "PadRules.h"
-#include "PinWizard.h"
-#include "MainScrnImport.h"
-#include "PackageEditEntry.h"
 #include "PinPad.h"
+#include "PinWizard.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 

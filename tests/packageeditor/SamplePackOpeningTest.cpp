@@ -93,7 +93,6 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
 }
 
-
 // The sample as the editor shows it: its density and sliders as made, so
 // that applying the rules again (a slider nudged and put back, another style
 // and back) gives back its pads, none of them without a size; its decal
@@ -145,8 +144,9 @@ TEST_F(SamplePackOpeningTest, EachSampleKeepsItsPadsThroughTheRulesAStyleChangeA
 // Re-Number Pins from the view's menu, a number typed, a pin clicked and
 // Esc: the clicked pin alone bears the name, after the rebuild too.
 TEST_F(SamplePackOpeningTest, RenumberWithANumberByTheViewLeavesNoNameTwice) {
-  for (const auto &[name, typed, pin] : {std::tuple{"SOIC-8", "3", 0}, std::tuple{"HDR-2X5", "5", 0},
-                                         std::tuple{"SOIC-8", "8", 2}}) {
+  for (const auto &[name, typed, pin] :
+       {std::tuple{"SOIC-8", "3", 0}, std::tuple{"HDR-2X5", "5", 0},
+        std::tuple{"SOIC-8", "8", 2}}) {
     SCOPED_TRACE(std::string(name) + " " + typed);
     const auto it = std::find_if(SamplePackList().begin(), SamplePackList().end(),
                                  [&](const TSamplePack &s) { return qstrcmp(s.Name, name) == 0; });
@@ -207,7 +207,8 @@ TEST_F(SamplePackOpeningTest, ClickingThePadAndPasteTabsLeavesThePackageUnchange
   ASSERT_FALSE(F().Ed.PackageChanged);
   QTabBar *bar = F().EditorTabCtrl->tabBar();
   for (QWidget *page : {F().DecalPage, F().PastePage, F().PackagePage}) {
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(F().EditorTabCtrl->indexOf(page)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->tabRect(F().EditorTabCtrl->indexOf(page)).center());
     ASSERT_EQ(F().EditorTabCtrl->currentWidget(), page);
     F().RefreshTimerTimer();
     EXPECT_FALSE(F().Ed.PackageChanged);
