@@ -140,7 +140,6 @@ class BoardPrintTest : public LineItemJobTest {
 protected:
   void SetUp() override {
     LineItemJobTest::SetUp();
-    FitToParts = PrintMode = CrossHairValid = false; // left by other tests
     main_ = std::make_unique<TMainForm>();
     view_ = std::make_unique<TBoardForm>();
     view_->resize(800, 600);

@@ -91,7 +91,6 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   ResetSettingTargets();
-  CrossHairValid = false; // a part an earlier walk picked in this process
 
   // The job, saved by the benchmark in its own scratch folder.
   const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");

@@ -84,7 +84,6 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   ResetSettingTargets();
-  CrossHairValid = false; // a part an earlier walk picked in this process
 
   const QString job = HomeDir + QStringLiteral("BOMs/Board.qzv");
   {

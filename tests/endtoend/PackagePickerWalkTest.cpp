@@ -22,6 +22,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -139,8 +140,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   // F4 on a part of a line item opens the picker.
   QTreeWidgetItem *part = FirstPart();
   ASSERT_NE(part, nullptr);
-  MainForm->MainTree->setCurrentItem(part);
-  MainForm->MainTreeClick();
+  UserInput::ClickNode(part);
   const QString refDes = SelectedRefDes;
   ASSERT_FALSE(refDes.isEmpty());
   QTest::keyClick(MainForm->MainTree, Qt::Key_F4);

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
+#include "UserInput.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -559,12 +560,14 @@ TEST_F(CompareFormTest, BadInputsEndTheCompareWithAMessage) {
        {"No Parts Found (no *PART* entries) in Netlist: " + emptyNetlist,
         "Empty Input File. Aborting Compare."}},
   };
+  form_->show();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.File.toStdString());
     messages_.Clear();
-    form_->CompareNowFile->setText(c.File);
-    form_->PrepareCompare();
-    form_->CompareButtonClick();
+    UserInput::Type(form_->CompareNowFile, c.File);
+    // A double click in the field reads the file, the button compares.
+    UserInput::DoubleClick(form_->CompareNowFile, form_->CompareNowFile->rect().center());
+    UserInput::Click(form_->CompareButton);
     EXPECT_EQ(messages_.Texts(), c.Messages);
     EXPECT_EQ(form_->ErrorList->count(), 0);
     EXPECT_EQ(Field("R1", "PartNum"), "PN-1");

@@ -411,7 +411,7 @@ TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
     TMainForm form;
     BindNetListToMainForm(&form, hooks);
     answers_ << net;
-    PADSNetlist1Click(&form);
+    ASSERT_TRUE(UserInput::Trigger(&form, "LoadSch1")); // File > Open PADs Netlist
     EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
     EXPECT_EQ(JobFileName, home_.File(QStringLiteral("board.QZV")));
     TMessageRecorder messages;
@@ -436,7 +436,7 @@ TEST_F(NetListTest, ANetlistIsReadWhateverItsNameAndOtherFilesChangeNothing) {
   answers_ << net;
   {
     TMessageRecorder messages;
-    PADSNetlist1Click(&form);
+    ASSERT_TRUE(UserInput::Trigger(&form, "LoadSch1")); // File > Open PADs Netlist
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
   }
   ASSERT_FALSE(asked_.empty());
@@ -450,7 +450,7 @@ TEST_F(NetListTest, ANetlistIsReadWhateverItsNameAndOtherFilesChangeNothing) {
   {
     TMessageRecorder messages;
     messages.QueueAnswer(mrNo); // not saved first
-    PADSNetlist1Click(&form);
+    ASSERT_TRUE(UserInput::Trigger(&form, "LoadSch1")); // File > Open PADs Netlist
     EXPECT_EQ(messages.Texts(),
               (QStringList{QStringLiteral("BOM has changed. Do you want to SAVE?"),
                            NoNetlistPartsMessage(gerber)}));

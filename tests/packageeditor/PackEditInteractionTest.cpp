@@ -4,6 +4,7 @@
 #include "PackModeless.h"
 #include "PackageEditorWindowSupport.h"
 #include "PinPad.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -421,7 +422,7 @@ TEST_F(PinPadTest, CtrlClickShowsTheLeadAndSavedEditsTakeTheirLocks) {
   window_.ToeSizeEdit->setText(QStringLiteral("20 mil"));
   Pkg().Leads[5].LockedPAD = false;
   Pkg().Leads[5].LockedPADToe = false;
-  window_.SaveBtnClick();
+  UserInput::Click(window_.SaveBtn);
   EXPECT_EQ(Lead(5).XSize, 259);
   EXPECT_TRUE(Lead(5).LockedSize);
   EXPECT_EQ(Lead(5).ToeSize, 508);
@@ -435,7 +436,7 @@ TEST_F(PinPadTest, ARedEditIsNeverWritten) {
   const int32_t before = Lead(1).XPosition;
   window_.PinXPosEdit->setText(QStringLiteral("9 mm"));
   window_.PinXPosEdit->setText(QStringLiteral("abc"));
-  window_.SaveBtnClick();
+  UserInput::Click(window_.SaveBtn);
   EXPECT_EQ(Lead(1).XPosition, before);
 }
 
@@ -479,7 +480,7 @@ TEST_F(PinPadTest, NothingIsWritableWhenTheLeadIsGone) {
   window_.Update();
   EXPECT_FALSE(window_.SaveBtn->isEnabled());
   EXPECT_TRUE(window_.UserInputs.empty());
-  window_.SaveBtnClick(); // must not write through a stale lead
+  UserInput::Click(window_.SaveBtn); // must not write through a stale lead
   EXPECT_TRUE(Pkg().Leads.empty());
 }
 
