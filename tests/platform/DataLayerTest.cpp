@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <tuple>
 #include <vector>
@@ -376,9 +376,11 @@ TEST(DataLayerFile, AWriteRefusedAsLockedLetsTheTransactionEnd) {
     // Straight to SQLite, as a savepoint of the caller's own is ended.
     EXPECT_NO_THROW(ours.Db().exec("RELEASE batch"));
     EXPECT_TRUE(sqlite3_get_autocommit(ours.Db().getHandle()));
-    EXPECT_EQ(other.Run("INSERT INTO Parts (RefStr, PartNum, XLocation, Stuffed) VALUES ('R9', '', 0, 0); "
-                        "COMMIT;"),
-              "");
+    EXPECT_EQ(
+        other.Run(
+            "INSERT INTO Parts (RefStr, PartNum, XLocation, Stuffed) VALUES ('R9', '', 0, 0); "
+            "COMMIT;"),
+        "");
     t.Close();
   }
 }
