@@ -485,8 +485,9 @@ QString ReadOnlyReason(const QString &path) {
   ::close(fd);
   const QString folder = QFileInfo(path).absolutePath();
   if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-    return errno == EROFS ? SystemReason(errno)
-                          : QStringLiteral("its folder %1 is read-only (%2)").arg(folder, SystemReason(errno));
+    return errno == EROFS
+               ? SystemReason(errno)
+               : QStringLiteral("its folder %1 is read-only (%2)").arg(folder, SystemReason(errno));
   return QString();
 }
 

@@ -57,8 +57,9 @@ class TLineStream {
 public:
   TLineStream(const QString &path, qsizetype limit) : file_(path), limit_(limit) {
     if (!file_.open(QIODevice::ReadOnly))
-      throw EFOpenError(
-          QStringLiteral("Cannot open file \"%1\". %2").arg(path, file_.errorString()).toStdString());
+      throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(path, file_.errorString())
+                            .toStdString());
     // The encoding is the whole file's: one pass that keeps nothing.
     QStringDecoder check(QStringDecoder::Utf8);
     while (!file_.atEnd() && !check.hasError()) {
@@ -119,8 +120,9 @@ private:
     buffer_ = file_.read(ChunkSize);
     at_ = 0;
     if (buffer_.isEmpty() && !file_.atEnd())
-      throw EInOutError(
-          QStringLiteral("I/O error on \"%1\". %2").arg(file_.fileName(), file_.errorString()).toStdString());
+      throw EInOutError(QStringLiteral("I/O error on \"%1\". %2")
+                            .arg(file_.fileName(), file_.errorString())
+                            .toStdString());
     return !buffer_.isEmpty();
   }
 
@@ -180,7 +182,8 @@ public:
           QStringLiteral("Package Extent Beyond +/-%1 mil. Not Read: ").arg(PackExtentLimit) +
           refused_.join(QStringLiteral(", ")));
     if (!tooLarge_.isEmpty())
-      ShowMessage(QStringLiteral("Package Records Larger Than %1 MB Not Read: ").arg(PackRecordLimit >> 20) +
+      ShowMessage(QStringLiteral("Package Records Larger Than %1 MB Not Read: ")
+                      .arg(PackRecordLimit >> 20) +
                   tooLarge_.join(QStringLiteral(", ")));
   }
 
@@ -202,8 +205,9 @@ private:
   // A record too large for any package is not read; its package, when the
   // name was read, keeps the library's copy.
   void TooLarge() {
-    const QString name = recordName_.isEmpty() ? QStringLiteral("(record %1)").arg(complete_ + tooLarge_.size() + 1)
-                                               : recordName_;
+    const QString name = recordName_.isEmpty()
+                             ? QStringLiteral("(record %1)").arg(complete_ + tooLarge_.size() + 1)
+                             : recordName_;
     if (!recordName_.isEmpty() && FindRow(recordName_))
       MarkRow(nullptr);
     Log(QStringLiteral("Package Record Too Large, Not Read: ") + name);

@@ -153,8 +153,9 @@ TMRPCopyResult CopyPartsToMRP(TPVData &Data, TDataTable &MRP, bool UseVendPNums,
       if (UseVendPNums)
         partNum = VendorPNOfPart(Data, pn.FieldByName(QStringLiteral("PNID")).AsInteger());
       const TDataField detail = pn.FieldByName(QStringLiteral("PNDetail"));
-      TMRPRow row = MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
-                               detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
+      TMRPRow row =
+          MakeMRPRow(partNum, Text(pn, "PNUser6"), Text(pn, "PNUser9"), Text(pn, "PNTitle"),
+                     detail.AsString(), detail.IsNull(), Text(pn, "PNUser7"));
       if (!row.PartNum.isEmpty())
         rows.push_back(std::move(row));
       ++done;
@@ -398,7 +399,8 @@ void TPV4_Form::SynctoPV() {
         CntLabel->setText(QString::number(rows) + total + QString::number(count));
       });
     } catch (const EDataError &error) {
-      throw EDataError(QStringLiteral("P&V Database not read, the local copy is kept: ") + error.Message(),
+      throw EDataError(QStringLiteral("P&V Database not read, the local copy is kept: ") +
+                           error.Message(),
                        error.Code);
     }
     copied = true;

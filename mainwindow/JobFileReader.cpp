@@ -69,7 +69,8 @@ void WriteAttachmentText(const QString &path, const QStringList &lines) {
   if (written)
     return;
   QFile::remove(path);
-  throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
+  throw EFCreateError(
+      QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
 }
 
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a

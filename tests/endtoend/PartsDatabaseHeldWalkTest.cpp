@@ -25,18 +25,21 @@ TEST(PartsDatabaseHeldWalk, ClosingLeavesAnotherProgramsDatabaseWorking) {
     ASSERT_TRUE(PVData && PVData->PV6Connection.Connected());
     const QString pv = PVData->PV_FilePathName;
     const QFileInfo info(pv);
-    const QString backup = info.absolutePath() + "/Backup/" + info.completeBaseName() + "-001." + info.suffix();
+    const QString backup =
+        info.absolutePath() + "/Backup/" + info.completeBaseName() + "-001." + info.suffix();
 
     TOtherSqliteProgram other(pv);
     ASSERT_TRUE(other.Running());
-    const QString parts = other.Run(inTransaction ? "BEGIN; SELECT count(*) FROM PN;" : "SELECT count(*) FROM PN;");
+    const QString parts =
+        other.Run(inTransaction ? "BEGIN; SELECT count(*) FROM PN;" : "SELECT count(*) FROM PN;");
     EXPECT_GT(parts.toInt(), 0) << parts.toStdString();
 
     TMessageRecorder messages;
     MainForm->close();
     session.Stop();
     const QString inUse = "PV File in use, no backup made: \n\r" + pv;
-    EXPECT_EQ(messages.Texts().contains(inUse), inTransaction) << messages.Texts().join('|').toStdString();
+    EXPECT_EQ(messages.Texts().contains(inUse), inTransaction)
+        << messages.Texts().join('|').toStdString();
     EXPECT_EQ(QFileInfo::exists(backup), !inTransaction) << backup.toStdString();
 
     if (inTransaction) {

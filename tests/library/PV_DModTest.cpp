@@ -24,9 +24,10 @@ namespace {
 using TestSupport::ExecSql;
 
 // Free pages for a compaction to remove.
-const QString FreePages = "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                          "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Scratch SELECT "
-                          "printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;";
+const QString FreePages =
+    "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+    "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Scratch SELECT "
+    "printf('%.1000c', 'x') FROM n; DROP TABLE Scratch;";
 
 // A full disk for this process: no file grows past the limit (the write
 // fails with EFBIG instead of the signal).
@@ -508,8 +509,8 @@ TEST_F(PVDataTest, ACompactionFailingAfterItsBackupSaysTheBackupWasMade) {
   EXPECT_TRUE(messages.Texts().isEmpty());
   EXPECT_EQ(TestSupport::ReadAll(backup), before);
   EXPECT_EQ(TestSupport::ReadAll(pv_), before);
-  for (const QString &left :
-       {pv_ + "-journal", home_.File("Data/SampleTempX.db"), home_.File("Data/SampleTempX.db-journal")})
+  for (const QString &left : {pv_ + "-journal", home_.File("Data/SampleTempX.db"),
+                              home_.File("Data/SampleTempX.db-journal")})
     EXPECT_FALSE(QFileInfo::exists(left)) << left.toStdString();
   const QStringList logged = LogLines().filter("Backup made, not compacted: " + pv_);
   ASSERT_EQ(logged.size(), 1);
@@ -552,8 +553,9 @@ TEST_F(PVDataTest, AnotherProgramKeepsWorkingWithTheDatabase) {
     data_.DoCompact = true;
     data_.BackUpDir = home_.File("Data/");
     EXPECT_TRUE(data_.BackCompactRepair()); // the package library is compacted either way
-    EXPECT_EQ(messages.Texts(),
-              c.Compacted ? QStringList() : QStringList({"PV File in use, no backup made: \n\r" + pv_}));
+    EXPECT_EQ(messages.Texts(), c.Compacted
+                                    ? QStringList()
+                                    : QStringList({"PV File in use, no backup made: \n\r" + pv_}));
     EXPECT_EQ(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")), c.Compacted);
     if (c.Compacted) {
       EXPECT_LT(QFileInfo(pv_).size(), before.size());
@@ -589,7 +591,8 @@ TEST_F(PVDataTest, AReadOnlyDatabaseAtExitSaysSo) {
   EXPECT_FALSE(data_.BackCompactRepair());
   ASSERT_EQ(messages.Texts().size(), 1);
   const QString text = messages.Texts()[0];
-  EXPECT_TRUE(text.startsWith("PV File read-only, no backup made: \n\r" + readOnly.Path())) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("PV File read-only, no backup made: \n\r" + readOnly.Path()))
+      << text.toStdString();
   EXPECT_TRUE(text.contains(readOnly.Reason())) << text.toStdString();
   EXPECT_EQ(TestSupport::ReadAll(readOnly.Path()), before);
   EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));

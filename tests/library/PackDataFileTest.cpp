@@ -422,8 +422,8 @@ TEST_F(PackDataFileTest, HostileFilesAreReadInLittleMemory) {
   } cases[] = {
       {"empty lines in a record", dated.left(dated.indexOf("VER 0.52\r\n", 20)),
        dated.mid(dated.indexOf("VER 0.52\r\n", 20)), '\n', 20 << 20, "EMPTY_LINES"},
-      {"zeros in a record", zeros.left(zeros.indexOf("OUT\r\n")), zeros.mid(zeros.indexOf("OUT\r\n") + 3), '\0',
-       30 << 20, "ZEROS"},
+      {"zeros in a record", zeros.left(zeros.indexOf("OUT\r\n")),
+       zeros.mid(zeros.indexOf("OUT\r\n") + 3), '\0', 30 << 20, "ZEROS"},
       {"empty lines between records", QString(), QString(), '\n', 20 << 20, QString()},
   };
   for (const auto &c : cases) {
@@ -458,8 +458,9 @@ TEST_F(PackDataFileTest, HostileFilesAreReadInLittleMemory) {
     const qint64 growth = value("growth-kb").toLongLong();
     ASSERT_NE(value("growth-kb"), "(none)") << output.toStdString();
     EXPECT_LT(growth, 64 * 1024) << "peak memory grew by " << growth << " kB";
-    EXPECT_EQ(value("messages"),
-              c.Refused.isEmpty() ? QString() : "Package Records Larger Than 8 MB Not Read: " + c.Refused);
+    EXPECT_EQ(value("messages"), c.Refused.isEmpty()
+                                     ? QString()
+                                     : "Package Records Larger Than 8 MB Not Read: " + c.Refused);
   }
 }
 

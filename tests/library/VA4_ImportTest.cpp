@@ -328,8 +328,9 @@ TEST_F(VA4_ImportTest, ADatabaseAnotherProgramHoldsKeepsTheCopyAndTheIndex) {
     ASSERT_TRUE(Found("THICK FILM").contains("100-0001"));
     Index_Close();
     const QDateTime synced = MRPDataDate;
-    data_.PV6Connection.Execute("INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) "
-                                "VALUES (100, 'QV', ' new-1 ', 'NEW ONE', '', '')");
+    data_.PV6Connection.Execute(
+        "INSERT INTO PN (PNID, PNType, PNPartNumber, PNTitle, PNUser6, PNUser7) "
+        "VALUES (100, 'QV', ' new-1 ', 'NEW ONE', '', '')");
 
     TOtherSqliteProgram other(pv_);
     ASSERT_TRUE(other.Running());
@@ -340,9 +341,9 @@ TEST_F(VA4_ImportTest, ADatabaseAnotherProgramHoldsKeepsTheCopyAndTheIndex) {
       ASSERT_EQ(recorder.Texts().size(), 1);
       const std::string shown = recorder.Texts()[0].toStdString();
       EXPECT_TRUE(recorder.Texts()[0].contains("database is locked")) << shown;
-      EXPECT_TRUE(recorder.Texts()[0].startsWith(c.Readable
-                                                     ? "Part numbers not written back to the P&V Database: 1"
-                                                     : "P&V Database not read, the local copy is kept: "))
+      EXPECT_TRUE(recorder.Texts()[0].startsWith(
+          c.Readable ? "Part numbers not written back to the P&V Database: 1"
+                     : "P&V Database not read, the local copy is kept: "))
           << shown;
     }
     EXPECT_EQ(tw_.MRPTable->RecordCount(), c.Readable ? 39 : 38);
@@ -362,8 +363,9 @@ TEST_F(VA4_ImportTest, ADatabaseAnotherProgramHoldsKeepsTheCopyAndTheIndex) {
     EXPECT_EQ(tw_.MRPTable->RecordCount(), 39);
     EXPECT_TRUE(Found("NEW ONE").contains("NEW-1"));
     Index_Close();
-    EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(),
-              "NEW-1");
+    EXPECT_EQ(
+        data_.PV6Connection.QueryValue("SELECT PNPartNumber FROM PN WHERE PNID = 100").toString(),
+        "NEW-1");
     form.hide();
     data_.Close();
   }

@@ -1,11 +1,13 @@
 #include "DataLayer.h"
 #include "DataTableModel.h"
+#include "OtherSqliteProgram.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <tuple>
 #include <vector>
@@ -335,6 +337,52 @@ TEST_F(DataLayerTest, ARefusedPostNeverBlocksTheTable) {
   t.FieldByName("RefStr").SetAsString("R1");
   EXPECT_THROW(t.First(), EDataError);
   EXPECT_EQ(Walk(t), QStringList({"R1"}));
+}
+
+// A write refused because another program holds the file's write lock
+// ("database is locked") is no write in progress: the transaction around it
+// still ends, and the file is free for the other program again.
+TEST(DataLayerFile, AWriteRefusedAsLockedLetsTheTransactionEnd) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  TestSupport::TempHome home;
+  const QString file = home.File("Data/Parts.db");
+  for (const std::string write : {"insert", "update", "delete"}) {
+    SCOPED_TRACE(write);
+    QFile::remove(file);
+    TDataConnection ours;
+    ours.Open(file, true);
+    TDataTable t(&ours, "Parts");
+    DefineParts(t);
+    Add(t, "R1", "", 0);
+    ours.Execute("SAVEPOINT batch");
+    ASSERT_EQ(Walk(t), QStringList({"R1"}));
+    TOtherSqliteProgram other(file);
+    ASSERT_EQ(other.Run("BEGIN IMMEDIATE;"), "");
+    ASSERT_TRUE(t.Locate("RefStr", {"R1"}));
+    if (write == "insert") {
+      t.Append();
+      t.FieldByName("RefStr").SetAsString("R2");
+      EXPECT_THROW(t.Post(), EDataError);
+      t.Cancel();
+    } else if (write == "update") {
+      t.Edit();
+      t.FieldByName("PartNum").SetAsString("P");
+      EXPECT_THROW(t.Post(), EDataError);
+      t.Cancel();
+    } else {
+      EXPECT_THROW(t.Delete(), EDataError);
+    }
+    // Straight to SQLite, as a savepoint of the caller's own is ended.
+    EXPECT_NO_THROW(ours.Db().exec("RELEASE batch"));
+    EXPECT_TRUE(sqlite3_get_autocommit(ours.Db().getHandle()));
+    EXPECT_EQ(
+        other.Run(
+            "INSERT INTO Parts (RefStr, PartNum, XLocation, Stuffed) VALUES ('R9', '', 0, 0); "
+            "COMMIT;"),
+        "");
+    t.Close();
+  }
 }
 
 TEST_F(DataLayerTest, EditingAKeyMovesTheRecordInTheWalk) {
