@@ -7,6 +7,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
+#include "UserInput.h"
 
 #include <QDir>
 #include <QTest>
@@ -65,6 +66,12 @@ protected:
   static void ClickBox(QCheckBox *box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
   }
+  // A double click in a file name field, as the window system delivers it.
+  static void DoubleClickField(QLineEdit *field) {
+    UserInput::DoubleClick(field, field->rect().center());
+    QCoreApplication::processEvents();
+  }
+
   void ShowActive() {
     form->show();
     form->activateWindow();
@@ -135,7 +142,8 @@ TEST_F(OptionJobTest, ProgramChangesOfTheClockwiseBoxesTouchNoRotation) {
   EXPECT_EQ(form->PartNumAttributes->text(), "PN");
 
   form->InputProc->setText("ipl");
-  form->ClearJobOptionsBtnClick();
+  ShowActive();
+  UserInput::Click(form->ClearJobOptionsBtn);
   EXPECT_FALSE(form->ForceCWTop->isChecked());
   EXPECT_EQ(form->RS274D_Mode->text(), "");
   EXPECT_EQ(form->InputProc->text(), "ipl");
@@ -158,10 +166,13 @@ TEST_F(OptionJobTest, PlugInFieldsCheckTheTypedName) {
   EXPECT_TRUE(JobModified);
 
   JobModified = false;
+  // Each field left after its edit, as the window system moves the focus.
+  form->InputProc->setFocus(Qt::TabFocusReason);
   form->InputProc->setText("");
-  form->ProcExit(form->InputProc);
+  form->UserJobName->setFocus(Qt::TabFocusReason);
+  form->XYRS_Proc->setFocus(Qt::TabFocusReason);
   form->XYRS_Proc->setText(home.File("none.so"));
-  form->ProcExit(form->XYRS_Proc);
+  form->UserJobName->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(recorder.Texts(),
             (QStringList{"Bad Input Processor Filename.", "Bad XYRS Processor Filename."}));
   EXPECT_EQ(IPL_FileName, plugin);
@@ -252,7 +263,8 @@ TEST_F(OptionJobTest, FileDialogsStartWhereTheyShould) {
   SystemOptions.DefInNetListDir = home.File("nets");
   SystemOptions.DefaultDir = home.File("BOMs");
   form->InputNetlistFileName->setText("none");
-  form->NetlistFileNameDblClick(form->InputNetlistFileName);
+  ShowActive();
+  DoubleClickField(form->InputNetlistFileName);
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].Folder, home.File("nets"));
   EXPECT_EQ(dialogs[0].FileName, "");
@@ -260,7 +272,7 @@ TEST_F(OptionJobTest, FileDialogsStartWhereTheyShould) {
   EXPECT_EQ(form->InputNetlistFileName->text(), "none");
 
   form->TopCopperFileName->setText("NONE");
-  form->GerberFileNameDblClick(form->TopCopperFileName);
+  DoubleClickField(form->TopCopperFileName);
   EXPECT_EQ(dialogs[1].Folder, home.File("BOMs"));
   EXPECT_EQ(dialogs[1].FileName, "*.*");
   EXPECT_EQ(dialogs[1].Title, "Open Netlist/ASCII/Gerber File");
@@ -271,7 +283,7 @@ TEST_F(OptionJobTest, FileDialogsStartWhereTheyShould) {
   TestSupport::WriteAll(gerber, "G04*");
   form->TopCopperFileName->setText(gerber);
   answer = home.File("other.gbr");
-  form->GerberFileNameDblClick(form->TopCopperFileName);
+  DoubleClickField(form->TopCopperFileName);
   EXPECT_EQ(dialogs[2].Folder, home.Path());
   EXPECT_EQ(dialogs[2].FileName, "top.gbr");
   EXPECT_EQ(form->TopCopperFileName->text(), answer);
@@ -327,7 +339,7 @@ TEST_F(OptionJobTest, AlignmentChangesAreNeverDropped) {
   SetDecalAlignment("E@F", 5, 6, 0, 0, "T");
   ASSERT_TRUE(AOTLoaded && AOTModified);
   answer = home.File("fourth.aot");
-  form->AlignFileNameDblClick();
+  DoubleClickField(form->AlignFileName);
   EXPECT_EQ(dialogs.back().FileName, "*.aot");
   EXPECT_EQ(dialogs.back().Folder, home.File("AOT_Files"));
   EXPECT_EQ(form->AlignFileName->text(), answer);

@@ -8,6 +8,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "Wait.h"
+#include "UserInput.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -87,7 +88,8 @@ TEST_F(SettingsFormsTest, EditedMapWithoutItsFileIsKept) {
   EXPECT_FALSE(QFile::exists(home.File("missing.txt")));
 
   // "Save to Default List" creates the file.
-  form.SavePTBtnClick();
+  form.show();
+  UserInput::Click(form.SavePTBtn);
   EXPECT_EQ(ReadRefDesMapFile(home.File("missing.txt")), SampleMap);
 }
 
@@ -95,7 +97,8 @@ TEST_F(SettingsFormsTest, SaveToDefaultListWithoutNameReportsError) {
   TOptionForm form;
   form.SetRefDesMapRows(SampleMap);
   TMessageRecorder recorder;
-  form.SavePTBtnClick();
+  form.show();
+  UserInput::Click(form.SavePTBtn);
   EXPECT_EQ(recorder.Messages().size(), 1u);
   EXPECT_EQ(form.RefDesMapRows(), SampleMap);
 }
@@ -114,7 +117,8 @@ TEST_F(SettingsFormsTest, ResetBomTypes) {
   int refreshed = 0;
   FoundationHooks.RefreshTree = [&] { ++refreshed; };
   TOptionForm form;
-  form.ResetPTBtnClick();
+  form.show();
+  UserInput::Click(form.ResetPTBtn);
   for (bom.First(); !bom.Eof(); bom.Next())
     EXPECT_EQ(bom.FieldByName("PartType").AsString(), "");
   EXPECT_TRUE(JobModified);

@@ -8,6 +8,7 @@
 #include "Reports.h"
 #include "TrayLabels.h"
 #include "UtilFiles.h"
+#include "UserInput.h"
 
 #include <QPdfWriter>
 #include <QProcess>
@@ -61,7 +62,12 @@ protected:
     BuildLineItemModel(1);
     ASSERT_TRUE(FillLabelSections(TBuildChoices()));
     form_->Boards = 1;
-    form_->FormShow();
+    form_->show();
+  }
+  // Closed and opened again by the user.
+  void OpenAgain() {
+    form_->close();
+    form_->show();
   }
   QString Cells() const {
     QStringList cells;
@@ -110,7 +116,7 @@ TEST_F(TrayLabelsTest, NewPartNumbersGetCellsInSortCodeOrder) {
 
   // Opened again: the cells stay, nothing is added.
   JobModified = false;
-  form_->FormShow();
+  OpenAgain();
   EXPECT_EQ(TrayLabelList.size(), 9u);
   EXPECT_FALSE(JobModified);
   EXPECT_EQ(form_->OpeningNewCell, QStringLiteral("B2"));
@@ -124,23 +130,24 @@ TEST_F(TrayLabelsTest, AllNewAndSelectedPrintTheirRows) {
   AddCoded(QStringLiteral("R4"), QStringLiteral("PN-400"), QString()); // not in the database
   Open();
   EXPECT_EQ(Cells(), QStringLiteral("PN-400= PN-100=A1 PN-200=A2 PN-300=A3"));
-  form_->PrintAllBtn->setChecked(true);
+  UserInput::Click(form_->PrintAllBtn);
   EXPECT_EQ(Printed(), (QStringList{"A1", "A2", "A3"}));
   form_->FirstCell->setText(QStringLiteral("A2"));
   form_->LastCell->setText(QStringLiteral("A2"));
   EXPECT_EQ(Printed(), QStringList{"A2"});
   // "New": the cells given since the window opened, not those after the walk.
-  form_->PrintNewBtn->setChecked(true);
+  UserInput::Click(form_->PrintNewBtn);
   EXPECT_EQ(Printed(), (QStringList{"A2", "A3"}));
-  form_->PrintSelectedBtn->setChecked(true);
+  UserInput::Click(form_->PrintSelectedBtn);
   EXPECT_TRUE(Printed().isEmpty());
-  form_->TrayGridClickCell(3);
+  QTest::mouseClick(form_->TrayGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    UserInput::RowPoint(form_->TrayGrid, form_->TrayGrid->model()->index(3, 0)));
   EXPECT_EQ(Printed(), QStringList{"A3"});
-  form_->PrintAllBtnClick();
+  UserInput::Click(form_->PrintAllBtn);
   EXPECT_EQ(form_->SelectedTrayRow, -1);
 
   // The label's texts.
-  form_->PrintAllBtn->setChecked(true);
+  UserInput::Click(form_->PrintAllBtn);
   form_->FirstCell->setText(QStringLiteral("A0"));
   form_->LastCell->setText(QStringLiteral("Z9"));
   const TLabFormatPBRec lab = form_->LabelsToPrint().at(0);
@@ -186,14 +193,14 @@ TEST_F(TrayLabelsTest, PrintSaysWhatWasPrintedOrThatNothingWas) {
   AddCoded(QStringLiteral("R1"), QStringLiteral("PN-100"), QStringLiteral("RES|1K|A6"));
   AddCoded(QStringLiteral("R2"), QStringLiteral("PN-200"), QStringLiteral("RES|2K|A7"));
   Open();
-  form_->PrintSelectedBtn->setChecked(true); // no row selected
+  UserInput::Click(form_->PrintSelectedBtn); // no row selected
   messages_.Clear();
   QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
   EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("Nothing Printed: No Tray Label Chosen.")});
   EXPECT_EQ(opened, 0);
 
   // All labels go out in one run, one label a page.
-  form_->PrintAllBtn->setChecked(true);
+  UserInput::Click(form_->PrintAllBtn);
   messages_.Clear();
   QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
   EXPECT_EQ(opened, 1);
@@ -293,7 +300,7 @@ TEST_F(TrayLabelsTest, TheTrayHolds160CellsAndNeverGivesOneTwice) {
 
   // Opened again: still no cell past Y8, none given twice.
   messages_.Clear();
-  form_->FormShow();
+  OpenAgain();
   EXPECT_EQ(Cells(), QStringLiteral("PN-001=Y7 PN-002=Y8 PN-003= PN-004="));
   EXPECT_EQ(TrayLabelList.size(), 160u);
   QStringList cells;
@@ -302,7 +309,7 @@ TEST_F(TrayLabelsTest, TheTrayHolds160CellsAndNeverGivesOneTwice) {
   cells.removeDuplicates();
   EXPECT_EQ(cells.size(), 160);
   // "New" after a full tray at opening prints nothing.
-  form_->PrintNewBtn->setChecked(true);
+  UserInput::Click(form_->PrintNewBtn);
   EXPECT_TRUE(Printed().isEmpty());
 }
 
@@ -315,7 +322,7 @@ TEST_F(TrayLabelsTest, SortCodeLogLayout) {
   Open();
   QStringList opened;
   SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
-  form_->ReportAllBtnClick();
+  UserInput::Click(form_->ReportAllBtn);
   const QString log = home_.File(QStringLiteral("TrayLabelLog.txt"));
   ASSERT_EQ(opened, QStringList{log});
   const QByteArray bytes = TestSupport::ReadAll(log);
@@ -328,7 +335,7 @@ TEST_F(TrayLabelsTest, SortCodeLogLayout) {
   EXPECT_EQ(lines.size(), 2 + 7 + 1 + 1); // the last line ends with CR LF
 
   opened.clear();
-  form_->ReportBadBtnClick();
+  UserInput::Click(form_->ReportBadBtn);
   const QStringList bad = QString::fromUtf8(TestSupport::ReadAll(log)).split(QStringLiteral("\r\n"));
   EXPECT_EQ(bad.mid(2, 1), QStringList{QStringLiteral(" Noce                  PN-002         DESC PN-002")});
   EXPECT_EQ(bad.size(), 4);
@@ -336,7 +343,7 @@ TEST_F(TrayLabelsTest, SortCodeLogLayout) {
   // Nothing bad: a message, the old file left.
   TW_Data->ReportTable->First();
   form_->Rows.erase(form_->Rows.begin());
-  form_->ReportBadBtnClick();
+  UserInput::Click(form_->ReportBadBtn);
   EXPECT_EQ(messages_.Texts().value(0), QStringLiteral("No Bad Items Found."));
   SetShellOpenHook(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "TW_Data.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@ protected:
     FoundationHooks.RefreshTree = [this] { ++refreshes_; };
     JobModified = false;
     JobFileName.clear();
+    CreateImportActions(&owner_); // File > Import's items
   }
   void TearDown() override {
     ImportHooks = saved_;
@@ -53,6 +55,9 @@ protected:
     XYRSColumnMap.clear();
     qunsetenv("TARNWICK_TEST_XYRS_VERSION");
   }
+  // The user picks the File > Import item of that object name.
+  void Pick(const char *item) { ASSERT_TRUE(UserInput::Trigger(&owner_, item)) << item; }
+
   QString Input(const QString &name, const QByteArray &bytes) {
     const QString path = home_.File(QStringLiteral("in/") + name);
     TestSupport::WriteAll(path, bytes);
@@ -60,6 +65,7 @@ protected:
   }
 
   TestSupport::TempHome home_;
+  QWidget owner_;
   std::unique_ptr<TTW_Data> data_;
   TImportHooks saved_;
   std::vector<TFileChoice> asked_;
@@ -77,7 +83,7 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
   answers_ << Input(QStringLiteral("board.txt"), "R12        10K              0805_R12\r\n"
                                                  "C1         100nF            0603\r\n");
   TMessageRecorder messages;
-  PartsList1Click(nullptr);
+  Pick("PartsList1");
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Parts List Read: IPL_Fenwold.dll"));
   EXPECT_EQ(asked_[0].Folder, home_.File(QStringLiteral("in")));
@@ -91,7 +97,7 @@ TEST_F(MainScrnImportTest, PartsListThenPlacementIntoTheJob) {
 
   qputenv("TARNWICK_TEST_XYRS_VERSION", "1 CCW CW");
   answers_ << Input(QStringLiteral("xy.txt"), "R12 100 200 90 BOTTOM\r\nC1 10 20 0 TOP\r\n");
-  XYRotSide1Click(nullptr);
+  Pick("XYRotSide1");
   EXPECT_EQ(asked_.back().Title, QStringLiteral("XYRS List Read: XYRS_Test.so"));
   EXPECT_EQ(asked_.back().Folder, home_.File(QStringLiteral("out")));
   EXPECT_FALSE(JobOptions.ForceCWTop);
@@ -112,9 +118,9 @@ TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
   XYRS_FileName = QStringLiteral("XYRS_Test.so");
   ONL_FileName = QStringLiteral("ONL_Test.so");
   TMessageRecorder messages;
-  PartsList1Click(nullptr); // no answer: cancelled
-  XYRotSide1Click(nullptr);
-  DrivePCBClick(nullptr);
+  Pick("PartsList1"); // no answer: cancelled
+  Pick("XYRotSide1");
+  Pick("DrivePCB");
   EXPECT_EQ(asked_.size(), 3u);
   EXPECT_TRUE(messages.Texts().isEmpty());
   EXPECT_EQ(refreshes_, 0);
@@ -123,7 +129,7 @@ TEST_F(MainScrnImportTest, CancelledQuestionsAndRefusedPluginsChangeNothing) {
   // A job that names a plug-in elsewhere is refused before any file is asked for.
   IPL_FileName = home_.File(QStringLiteral("IPL_Test.so"));
   QFile::copy(PluginTest::BuiltPlugin(QStringLiteral("IPL_Test.so")), IPL_FileName);
-  PartsList1Click(nullptr);
+  Pick("PartsList1");
   EXPECT_EQ(asked_.size(), 3u);
   ASSERT_EQ(messages.Texts().size(), 1);
   EXPECT_TRUE(
@@ -165,7 +171,7 @@ TEST_F(MainScrnImportTest, OutputNetlistAsksForMissingFilesAndRemembersTheOutput
   const QString out = home_.File(QStringLiteral("out/new.asc"));
   answers_ << in << out;
   TMessageRecorder messages;
-  DrivePCBClick(nullptr);
+  Pick("DrivePCB");
   ASSERT_EQ(asked_.size(), 2u);
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Open Net List File for Input"));
   EXPECT_EQ(asked_[1].Title, QStringLiteral("Select Netlist File (*.asc) for Output"));
@@ -214,7 +220,7 @@ TEST_F(MainScrnImportTest, AFailureMidwayKeepsWhatWasWrittenMarkedForSaving) {
   };
   answers_ << Input(QStringLiteral("xy.txt"), "R1 10 20 0 TOP\r\nR2 5 1 0 TOP\r\n");
   TMessageRecorder messages;
-  XYRotSide1Click(nullptr);
+  Pick("XYRotSide1");
   ASSERT_EQ(messages.Messages().size(), 1u);
   EXPECT_EQ(messages.Messages()[0].Type, TMsgDlgType::mtError);
   EXPECT_TRUE(JobModified);
