@@ -49,28 +49,17 @@ int CompareJobVersion(const QString &a, const QString &b) {
 namespace {
 
 // An attachment's text as the job file holds it. It is a scratch copy of
-// the job (the job file is the lasting one, and the texts go at exit): a
-// text of the job read before is removed and the new one written and
-// checked as a new file, without the sync to disk a file that must survive
-// a crash needs, and without replacing a file in place, which makes the
-// file system write it out at once. A job with thousands of attachments
-// opens in one pass.
+// the job (the job file is the lasting one, and the texts go at exit), so it
+// goes through the checked writer without the sync to disk a file that must
+// survive a crash needs. A text of the job read before is removed first:
+// replacing a file in place makes the file system write it out at once, and
+// a job with thousands of attachments must open in one pass.
 void WriteAttachmentText(const QString &path, const QStringList &lines) {
   QByteArray bytes;
   for (const QString &line : lines)
     bytes += line.toUtf8() + "\r\n";
   QFile::remove(path);
-  QFile file(path);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-  if (written)
-    written = file.write(bytes) == bytes.size() && file.flush();
-  const QString reason = file.errorString();
-  file.close();
-  if (written)
-    return;
-  QFile::remove(path);
-  throw EFCreateError(
-      QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
+  WriteBytesAtomically(path, bytes, TWriteSync::Scratch);
 }
 
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a
