@@ -578,6 +578,23 @@ TEST_F(BoardEditTest, FunctionKeysReachTheMainWindowOnlyWithACursorPart) {
   EXPECT_FALSE(stuffed());
 }
 
+// A cleared job leaves nothing of its parts in the view: no crosshair, cursor
+// part or shown node that the next job would draw at the old places.
+TEST_F(BoardEditTest, ClearingTheJobForgetsTheShownPartAndItsCrosshair) {
+  AddPart({.Ref = "R1", .Package = "CHIP", .X = 500, .Y = 500});
+  Show();
+  main_->show();
+  UserInput::ClickNode(main_->NodeOfHandle(BOMArray[0].TreeHandle));
+  ASSERT_TRUE(CrossHairValid);
+  ASSERT_EQ(CurRefStr, "R1");
+  ASSERT_TRUE(ShownNode);
+  ClearJob();
+  EXPECT_FALSE(CrossHairValid);
+  EXPECT_EQ(CurRefStr, "");
+  EXPECT_EQ(CurIndex, -1);
+  EXPECT_EQ(ShownNode, nullptr);
+}
+
 // ---- Mouse -----------------------------------------------------------------------
 
 TEST_F(BoardEditTest, FirstClickActivatesThenPlainClickSelectsInTheTree) {

@@ -165,7 +165,7 @@ TEST_F(SettingsFormsTest, FolderChooserAndPdfFolder) {
   // Cancelling still hands the unchanged folder to the PDF window.
   form.ChooseFolder = [](const QString &) { return QString(); };
   form.DefPackPdfDir->setText("/pdfs");
-  form.DefaultDirDblClick(form.DefPackPdfDir);
+  QTest::mouseDClick(form.DefPackPdfDir, Qt::LeftButton);
   EXPECT_EQ(form.DefPackPdfDir->text(), "/pdfs");
   EXPECT_EQ(pdfDirs, QStringList{"/pdfs/"});
 }

@@ -562,10 +562,11 @@ TEST_F(ReNumberTest, CommandAsksBeforeItDeletesAPartWhoseNameIsGiven) {
 TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   AddPart(QStringLiteral("R1"));
   QWidget owner;
+  CreateNetListActions(&owner); // File > ReNumber, picked by the user below
   const QString list = Write(QStringLiteral("list.txt"), "R7 R8\n");
   answers_ << list;
   TMessageRecorder messages;
-  ReNumber1Click(&owner);
+  ASSERT_TRUE(UserInput::Trigger(&owner, "ReNumber1"));
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Open WAS IS file"));
   EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("1 Errors Detected.")});
@@ -576,7 +577,7 @@ TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   QDir(BaseFolder() + QStringLiteral("BOMs")).removeRecursively();
   answers_ << Write(QStringLiteral("list2.txt"), "R1 R2\n");
   messages.Clear();
-  ReNumber1Click(&owner);
+  ASSERT_TRUE(UserInput::Trigger(&owner, "ReNumber1"));
   EXPECT_EQ(messages.Messages().size(), 1u);
   EXPECT_EQ(messages.Messages()[0].Type, TMsgDlgType::mtError);
   EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("R1")});

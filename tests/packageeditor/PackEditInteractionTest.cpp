@@ -27,10 +27,10 @@ protected:
   // Moves the mouse over a package point and clicks there.
   void ClickAt(int32_t x, int32_t y, Qt::KeyboardModifiers mods = {}) {
     const QPoint p = Pixel(x, y);
-    F().PackageImageMouseMove(p);
+    QTest::mouseMove(F().PackageImage, p);
     QTest::mouseClick(F().PackageImage, Qt::LeftButton, mods, p);
   }
-  void MoveTo(int32_t x, int32_t y) { F().PackageImageMouseMove(Pixel(x, y)); }
+  void MoveTo(int32_t x, int32_t y) { QTest::mouseMove(F().PackageImage, Pixel(x, y)); }
   void Key(int key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(&F(), Qt::Key(key), mods); }
   void Menu(QAction *TPackageEditForm::*item) { (F().*item)->trigger(); }
   const TLeadRec &Lead(int i) { return Pkg().Leads[size_t(i)]; }

@@ -136,7 +136,7 @@ TEST_F(EditorOpeningTest, ThePinAndPadWindowTakesClicksAndKeysWhileTheEditorIsMo
       // Ctrl+click pin 3 in the view, then type a new X position and save.
       const TLeadRec &l = Pkg().Leads[2];
       const QPoint at = Pixel(l.XPosition, l.YPosition);
-      F().PackageImageMouseMove(at);
+      QTest::mouseMove(F().PackageImage, at);
       QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
       ASSERT_EQ(PinPadForm->CurrentLead, 2);
       QLineEdit *x = PinPadForm->PinXPosEdit;

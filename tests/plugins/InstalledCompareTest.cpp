@@ -63,8 +63,7 @@ protected:
       o.UserJobName = "Job " + tag;
       o.AlignFileName = home_.File(tag + ".aot");
     });
-    jobOptions_->InputProc->setText(plugin);
-    jobOptions_->ProcExit(jobOptions_->InputProc);
+    EnterAndLeave(jobOptions_->InputProc, plugin);
     form_->AttachedList = QStringList{"\"notes" + tag + ".txt\"  \"notes of " + tag + "\""};
     WriteTextLines(AttachedFileTextPath(0), {"bm90ZXM" + tag});
     TrayLabelList = {{tag + "1", "PN-" + tag}};
@@ -142,8 +141,7 @@ TEST_F(InstalledCompareTest, ComparingWithAnotherJobLeavesTheOpenJobItsOwn) {
 }
 
 TEST_F(InstalledCompareTest, APartsListIsReadThroughTheInstalledPlugin) {
-  jobOptions_->InputProc->setText("IPL_Fenwold");
-  jobOptions_->ProcExit(jobOptions_->InputProc);
+  EnterAndLeave(jobOptions_->InputProc, "IPL_Fenwold");
   AddPart("R12", "UNASSIGNED", "RES");
   AddPart("C1", "UNASSIGNED", "CAP");
   AddPart("C2", "UNASSIGNED", "CAP");

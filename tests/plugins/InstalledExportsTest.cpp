@@ -57,8 +57,7 @@ TEST_F(InstalledExportsTest, EachExportWritesItsFileAndTheBatchRunWritesTheBill)
                      QStringLiteral("kicad_basic_test.netlist.pads"));
   Trigger("LoadSch1");
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 9) << messages.Texts().join('|').toStdString();
-  jobOptions_->XYRS_Proc->setText(QStringLiteral("XYRS_Test"));
-  jobOptions_->ProcExit(jobOptions_->XYRS_Proc);
+  EnterAndLeave(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
   answers_ << Sample(QStringLiteral("xyrs"), QStringLiteral("kibot_light_control.XYRS"));
   Trigger("XYRotSide1");
   jobAnswers_ << Jobs() + QStringLiteral("BOARD.QZV");

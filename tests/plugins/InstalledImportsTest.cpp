@@ -44,10 +44,7 @@ protected:
     return path;
   }
   // Types a plug-in name into a field of the job options and leaves it.
-  void EnterPlugin(QLineEdit *field, const QString &name) {
-    field->setText(name);
-    jobOptions_->ProcExit(field);
-  }
+  void EnterPlugin(QLineEdit *field, const QString &name) { EnterAndLeave(field, name); }
   QStringList Names() {
     QStringList names;
     TDataTable &t = *TW_Data->BOMTable;

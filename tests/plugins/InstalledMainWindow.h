@@ -19,9 +19,12 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -93,10 +96,18 @@ protected:
   }
 
   QString Home() const { return home_.Path() + QLatin1Char('/'); }
-  void Trigger(const char *action) {
-    auto *a = form_->findChild<QAction *>(QLatin1String(action));
-    ASSERT_TRUE(a) << action;
-    a->trigger();
+  void Trigger(const char *action) { ASSERT_TRUE(UserInput::Trigger(form_.get(), action)) << action; }
+  // Gives a field of the shown job options window its text and leaves it,
+  // as the window system moves the focus.
+  void EnterAndLeave(QLineEdit *field, const QString &text) {
+    if (!jobOptions_->isActiveWindow()) {
+      jobOptions_->show();
+      jobOptions_->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(jobOptions_.get()));
+    }
+    field->setFocus(Qt::TabFocusReason);
+    field->setText(text);
+    jobOptions_->UserJobName->setFocus(Qt::TabFocusReason);
   }
 
   TestSupport::TempHome home_;
