@@ -39,32 +39,8 @@ const QString LongNumber = QStringLiteral("ABCDEFGHIJ-KLMNOPQRST-UVWXYZ12"); // 
 const QString TwinA = QStringLiteral("TWINPARTNUMBER-SHARED-24-A");
 const QString TwinB = QStringLiteral("TWINPARTNUMBER-SHARED-24-B");
 
-// The installed program run to its end on the base folder; a runtime
-// folder of its own keeps it from handing its arguments to this process.
-struct TBatchRun {
-  int ExitCode = -1;
-  QString Errors;
-};
-TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
-  QTemporaryDir runtime;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TARNWICK_HOME", home);
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
-  TBatchRun run;
-  if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished(10000);
-    return run;
-  }
-  run.Errors = QString::fromUtf8(process.readAllStandardError());
-  if (process.exitStatus() == QProcess::NormalExit)
-    run.ExitCode = process.exitCode();
-  return run;
-}
+using WalkSupport::RunProgram;
+using WalkSupport::TBatchRun;
 
 void Trigger(const char *name) { ASSERT_TRUE(WalkSupport::Trigger(name)) << name; }
 

@@ -19,6 +19,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -84,5 +86,33 @@ inline QStringList ListLines(QListWidget *list) {
 // The program installed into a fresh base folder and started as the first
 // start after an installation, its main window shown.
 using TWalkSession = TestSupport::TInstalledSession;
+
+struct TBatchRun {
+  int ExitCode = -1; // -1: did not start, crashed or did not end in time
+  QString Errors;    // what it wrote to stderr
+};
+
+// The installed program run to its end on the base folder; a runtime folder
+// of its own keeps it from handing its arguments to this process.
+inline TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
+  QTemporaryDir runtime;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TARNWICK_HOME", home);
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
+  TBatchRun run;
+  if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished(10000);
+    return run;
+  }
+  run.Errors = QString::fromUtf8(process.readAllStandardError());
+  if (process.exitStatus() == QProcess::NormalExit)
+    run.ExitCode = process.exitCode();
+  return run;
+}
 
 } // namespace WalkSupport
