@@ -4,6 +4,7 @@
 #include "Read274.h"
 
 #include "GerberRender.h"
+#include "GerbvImage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -90,20 +91,7 @@ TEST(Read274Samples, RenderingMatchesGerbv) {
     ASSERT_FALSE(GerberDrawingEmpty(drawing));
 
     const QString png = tmp.filePath(QStringLiteral("gerbv.png"));
-    const auto renderGerbv = [&](const TGerberWindow &w) {
-      QFile::remove(png);
-      QProcess p;
-      p.start(gerbv,
-              {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"),
-               QString::number(w.Dpi), QStringLiteral("-B"), QStringLiteral("0"),
-               QStringLiteral("-O"),
-               QStringLiteral("%1x%2").arg(w.XMin / 1000.0, 0, 'f', 3).arg(w.YMin / 1000.0, 0, 'f', 3),
-               QStringLiteral("-w"), QStringLiteral("%1x%2").arg(w.Width).arg(w.Height),
-               QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"),
-               QStringLiteral("#000000FF"), QStringLiteral("-o"), png, file});
-      EXPECT_TRUE(p.waitForFinished(120000));
-      return QImage(png);
-    };
+    const auto renderGerbv = [&](const TGerberWindow &w) { return GerbvImage(file, w, png); };
     // gerbv's own extent, from a rendering over a window well beyond ours,
     // so that geometry our reader leaves out still counts in the comparison.
     const int32_t reach = std::max(drawing.XMax - drawing.XMin, drawing.YMax - drawing.YMin);

@@ -5,6 +5,7 @@
 #include "Read274.h"
 
 #include "GerberRender.h"
+#include "GerbvImage.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -73,24 +74,6 @@ double DarkOverlap(const QImage &a, const QImage &b) {
   return either == 0 ? 1.0 : double(both) / double(either);
 }
 
-// gerbv's rendering of the file over the window; a null image when gerbv
-// is not installed.
-QImage GerbvImage(const QString &file, const TGerberWindow &w, const QString &png) {
-  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty())
-    return {};
-  QFile::remove(png);
-  QProcess p;
-  p.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"),
-                  QString::number(w.Dpi), QStringLiteral("-B"), QStringLiteral("0"),
-                  QStringLiteral("-O"),
-                  QStringLiteral("%1x%2").arg(w.XMin / 1000.0, 0, 'f', 3).arg(w.YMin / 1000.0, 0, 'f', 3),
-                  QStringLiteral("-w"), QStringLiteral("%1x%2").arg(w.Width).arg(w.Height),
-                  QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"),
-                  QStringLiteral("#000000FF"), QStringLiteral("-o"), png, file});
-  EXPECT_TRUE(p.waitForFinished(60000));
-  return QImage(png);
-}
 
 struct TShapeCase {
   const char *name;
