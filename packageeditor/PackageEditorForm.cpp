@@ -322,6 +322,7 @@ void TPackageEditForm::PackageToForm(const QString &version) {
     PackageName = p.PackageName;
   NameEdit->setText(p.PackageName);
   Desc->setText(p.Desc);
+  Desc->setCursorPosition(0); // a long description is read from its start
   LoadedPackageName = p.PackageName;
   LoadedPackageDesc = p.Desc;
   NameDescColor();

@@ -35,6 +35,7 @@ void CheckOpened(const TSamplePack &s) {
   TPackageEditForm &f = *PackageEditForm;
   ASSERT_TRUE(f.isVisible());
   EXPECT_EQ(f.NameEdit->text(), s.Name);
+  EXPECT_EQ(f.Desc->cursorPosition(), 0) << "a long description shows its start";
   EXPECT_EQ(f.PinCount->text(), QString::number(s.Group.Pins));
   EXPECT_EQ(f.RowCount->text(), QString::number(s.Group.Rows));
   EXPECT_EQ(FieldLength(f.PinPitch), s.Group.Pitch);
