@@ -105,6 +105,42 @@ QMargins FrameMargins(const QWidget *w) {
           outer.bottom() - inner.bottom()};
 }
 
+// A window cut to the screen's area with an assumed frame: once the window
+// manager has framed it, its size is fitted again with the real frame, as at
+// every later opening, so that its frame ends at the area's edge.
+class TFrameRefit : public QObject {
+public:
+  // frameSize: the frame's size it was given; cut: the sides fitted to the area.
+  TFrameRefit(QWidget *w, const QSize &frameSize, Qt::Orientations cut)
+      : QObject(w), w_(w), frameSize_(frameSize), fitted_(w->size()), cut_(cut) {
+    w->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != w_)
+      return false;
+    const bool framed = (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+                        w_->isVisible() && w_->frameGeometry() != w_->geometry();
+    if (!framed && event->type() != QEvent::Hide)
+      return false;
+    w_->removeEventFilter(this);
+    deleteLater();
+    // Not when it was hidden first or resized since.
+    if (!framed || w_->size() != fitted_)
+      return false;
+    const QSize fits = frameSize_.shrunkBy(FrameMargins(w_));
+    w_->resize(cut_ & Qt::Horizontal ? fits.width() : fitted_.width(),
+               cut_ & Qt::Vertical ? fits.height() : fitted_.height());
+    return false;
+  }
+
+private:
+  QWidget *w_;
+  QSize frameSize_, fitted_;
+  Qt::Orientations cut_;
+};
+
 } // namespace
 
 void TPackageEditForm::PlaceOpeningWindows() {
@@ -114,9 +150,22 @@ void TPackageEditForm::PlaceOpeningWindows() {
   const auto frameRect = [](const QWidget *w, const QMargins &frame) {
     return QRect(w->pos(), w->size().grownBy(frame));
   };
-  const auto place = [](QWidget *w, const QRect &frameRect, const QMargins &frame) {
+  // want: the window's size before it was fitted to the area.
+  const auto place = [](QWidget *w, const QRect &frameRect, const QMargins &frame,
+                        const QSize &want) {
+    const QObjectList children = w->children();
+    for (QObject *child : children)
+      delete dynamic_cast<TFrameRefit *>(child); // one of an earlier opening
+    const QSize wantFrame = want.grownBy(frame);
+    Qt::Orientations cut;
+    if (frameRect.width() < wantFrame.width())
+      cut |= Qt::Horizontal;
+    if (frameRect.height() < wantFrame.height())
+      cut |= Qt::Vertical;
     w->resize(frameRect.size().shrunkBy(frame));
     MoveFrameTo(w, frameRect.topLeft());
+    if (cut && w->frameGeometry() == w->geometry())
+      new TFrameRefit(w, frameRect.size(), cut);
   };
   const QMargins editorFrame = FrameMargins(this);
   QMargins pinPadFrame;
@@ -130,9 +179,9 @@ void TPackageEditForm::PlaceOpeningWindows() {
   const TEditorPlaces places =
       PlaceEditorWindows(frameRect(this, editorFrame), sizeHint().grownBy(editorFrame),
                          layout()->totalMinimumSize().grownBy(editorFrame), pinPad, area);
-  place(this, places.Editor, editorFrame);
+  place(this, places.Editor, editorFrame, size().expandedTo(sizeHint()));
   if (PinPadForm)
-    place(PinPadForm, places.PinPad, pinPadFrame);
+    place(PinPadForm, places.PinPad, pinPadFrame, PinPadForm->size());
 }
 
 void TPackageEditForm::AdoptPinPadWindow() {
