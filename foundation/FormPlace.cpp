@@ -58,6 +58,7 @@ void AskFramePlace(QWidget *form, const QPoint &place) {
 void MoveFrameTo(QWidget *form, const QPoint &place) {
   form->move(place);
   form->setProperty(FramePlace, place);
+  NoteFramePlace(*form, place);
   AskFramePlace(form, place);
 }
 

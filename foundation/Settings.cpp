@@ -587,6 +587,16 @@ private:
 
 } // namespace
 
+QPoint KeptFramePlace(const QWidget &form) {
+  const QVariant kept = form.property(KeptPlace);
+  return kept.isValid() ? kept.toPoint() : form.pos();
+}
+
+void NoteFramePlace(QWidget &form, const QPoint &place) {
+  if (form.property(KeptPlace).isValid())
+    KeepPlace(form, place);
+}
+
 QWidget *MainWindowOf(const QWidget *form) {
   for (QWidget *w : QApplication::topLevelWidgets())
     if (w != form && w->objectName() == QLatin1String("MainForm") && w->isVisible())

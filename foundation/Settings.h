@@ -9,6 +9,7 @@
 // registers, and a window that goes away leaves its last value behind for
 // SaveSettings.
 
+#include <QPoint>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -51,6 +52,15 @@ void ResetSettingTargets();
 // place off every screen (a screen gone, a smaller one) gives way to the
 // centre of the main window.
 void RegisterFormSettings(const QString &prefix, QWidget *form);
+
+// Where a window's frame stands as the settings keep it: pos() until it is
+// first shown, then the place it had when it was last hidden (or was given
+// since). Once the window manager has let a hidden window go, Qt may read
+// its place back as its client's, a frame's width and title bar off.
+QPoint KeptFramePlace(const QWidget &form);
+// A window whose frame was put at the place keeps that place (a window not
+// shown yet keeps none: pos() holds it).
+void NoteFramePlace(QWidget &form, const QPoint &place);
 
 // Moves (and if need be shrinks) a window that does not lie whole on one
 // screen to the centre of the main window, or of the screen without one.

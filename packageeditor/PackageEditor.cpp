@@ -145,10 +145,11 @@ private:
 
 void TPackageEditForm::PlaceOpeningWindows() {
   const QRect area = AvailableArea(this);
-  // Frame rectangles: pos() is where the frame stands, also at the first
-  // opening, before the window system has told the frame's size.
+  // Frame rectangles: the kept place is where the frame stands, also at the
+  // first opening, before the window system has told the frame's size, and
+  // at a later one, after Qt has forgotten the frame of the hidden window.
   const auto frameRect = [](const QWidget *w, const QMargins &frame) {
-    return QRect(w->pos(), w->size().grownBy(frame));
+    return QRect(KeptFramePlace(*w), w->size().grownBy(frame));
   };
   // want: the window's size before it was fitted to the area.
   const auto place = [](QWidget *w, const QRect &frameRect, const QMargins &frame,
