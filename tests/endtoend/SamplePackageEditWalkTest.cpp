@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 
 using namespace PackTest;
 
@@ -51,6 +52,35 @@ void CheckOpened(const TSamplePack &s) {
   ExpectTheViewShowsItAll(f.PackageViewPort, f.Ed.CurPackage, f.PackageImage->rect());
 }
 
+// A click on the sample's row of the picker.
+void PickSample(const QStringList &names, const char *name) {
+  QListWidget *rows = PickPackageForm->PackDescList;
+  const int row = int(names.indexOf(QString::fromLatin1(name)));
+  ASSERT_GE(row, 0);
+  rows->scrollToItem(rows->item(row));
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    rows->visualItemRect(rows->item(row)).center());
+  ASSERT_EQ(PickPackageForm->TargetPack->text(), name);
+}
+
+// Edit in the picker: `inside` runs in the editor's modal loop, then Cancel
+// closes it. A walk that fails halfway still ends.
+void EditPicked(const std::function<void()> &inside) {
+  bool ran = false;
+  QTimer::singleShot(0, PackageEditForm, [&] {
+    inside();
+    ran = true;
+    QTest::mouseClick(PackageEditForm->CancelBtn, Qt::LeftButton);
+  });
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, PackageEditForm, [] { PackageEditForm->close(); });
+  stop.start(60000);
+  QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(PackageEditForm->isVisible());
+}
+
 TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {
   TMessageRecorder messages;
   // The first start's reminder to read the manual comes before the walk.
@@ -65,30 +95,11 @@ TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {
   const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
   ASSERT_EQ(names.size(), int(SamplePackList().size()));
 
-  QListWidget *rows = PickPackageForm->PackDescList;
   for (const char *name : {"LQFP-48", "SOIC-8", "QFN-24", "LQFP-48"}) {
     SCOPED_TRACE(name);
-    const int row = int(names.indexOf(QString::fromLatin1(name)));
-    ASSERT_GE(row, 0);
-    rows->scrollToItem(rows->item(row));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      rows->visualItemRect(rows->item(row)).center());
-    ASSERT_EQ(PickPackageForm->TargetPack->text(), name);
-
-    bool checked = false;
-    QTimer::singleShot(0, PackageEditForm, [&] {
-      CheckOpened(Sample(name));
-      checked = true;
-      QTest::mouseClick(PackageEditForm->CancelBtn, Qt::LeftButton);
-    });
-    QTimer stop; // a walk that fails halfway still ends
-    stop.setSingleShot(true);
-    QObject::connect(&stop, &QTimer::timeout, PackageEditForm, [] { PackageEditForm->close(); });
-    stop.start(60000);
+    ASSERT_NO_FATAL_FAILURE(PickSample(names, name));
     messages.Clear();
-    QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
-    EXPECT_TRUE(checked);
-    EXPECT_FALSE(PackageEditForm->isVisible());
+    EditPicked([&] { CheckOpened(Sample(name)); });
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
   }
 
@@ -113,18 +124,11 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
   QCoreApplication::processEvents();
   ASSERT_TRUE(PickPackageForm->isVisible());
   const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
-  QListWidget *rows = PickPackageForm->PackDescList;
   for (const TSamplePack &s : SamplePackList()) {
     SCOPED_TRACE(s.Name);
-    const int row = int(names.indexOf(QString::fromLatin1(s.Name)));
-    ASSERT_GE(row, 0);
-    rows->scrollToItem(rows->item(row));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      rows->visualItemRect(rows->item(row)).center());
-    ASSERT_EQ(PickPackageForm->TargetPack->text(), s.Name);
-
-    bool checked = false;
-    QTimer::singleShot(0, PackageEditForm, [&] {
+    ASSERT_NO_FATAL_FAILURE(PickSample(names, s.Name));
+    messages.Clear();
+    EditPicked([&] {
       TPackageEditForm &f = *PackageEditForm;
       EXPECT_TRUE(f.IPCMed->isChecked());
       const std::vector<QRect> made = LivePadBoxes(f.Ed.CurPackage);
@@ -140,17 +144,7 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
       QRadioButton *other = f.GullWingBtn->isChecked() ? f.InDiscreteBtn : f.GullWingBtn;
       QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(4, other->height() / 2));
       EXPECT_EQ(FindSizelessPad(f.Ed.CurPackage), -1);
-      checked = true;
-      QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
     });
-    QTimer stop;
-    stop.setSingleShot(true);
-    QObject::connect(&stop, &QTimer::timeout, PackageEditForm, [] { PackageEditForm->close(); });
-    stop.start(60000);
-    messages.Clear();
-    QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
-    EXPECT_TRUE(checked);
-    EXPECT_FALSE(PackageEditForm->isVisible());
 
     const QString decal = QDir(out.path()).filePath(QString::fromLatin1(s.Name) + ".d");
     answers = {decal};

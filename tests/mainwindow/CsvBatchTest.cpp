@@ -29,10 +29,11 @@ protected:
     ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job_));
   }
 
-  // Runs the program to its end; the exit code, -1 when it did not end.
-  int Run(const QStringList &arguments) {
+  // Runs the program to its end on the base folder (this test's own when
+  // none is named); the exit code, -1 when it did not end.
+  int Run(const QStringList &arguments, const QString &home = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARNWICK_HOME", base_.path());
+    env.insert("TARNWICK_HOME", home.isEmpty() ? base_.path() : home);
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess process;
@@ -110,22 +111,8 @@ TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
   ASSERT_TRUE(home.isValid());
   QString output;
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.path(), &output)) << output.toStdString();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   const auto run = [&](const QString &job) {
-    QProcess process;
-    env.insert("TARNWICK_HOME", home.path());
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(jobs_.path());
-    process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), {job, QStringLiteral("/CSV")});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished(10000);
-      return -1;
-    }
-    stderr_ = QString::fromUtf8(process.readAllStandardError());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return Run({job, QStringLiteral("/CSV")}, home.path());
   };
   // The first start after the installation finishes it.
   ASSERT_EQ(run(QStringLiteral("BOARD.QZV")), 0) << stderr_.toStdString();
