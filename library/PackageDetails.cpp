@@ -176,10 +176,11 @@ int32_t FindSizelessPad(const TID_Package &package) {
   return -1;
 }
 
-QString SizelessPadText(const TID_Package &package, int32_t lead) {
-  QString name;
-  if (lead >= 0 && size_t(lead) < package.Leads.size())
-    name = package.Leads[size_t(lead)].Name;
+QString SizelessPadText(const TID_Package &package) {
+  const int32_t lead = FindSizelessPad(package);
+  if (lead < 0)
+    return QString();
+  QString name = package.Leads[size_t(lead)].Name;
   if (name.isEmpty())
     name = QString::number(lead + 1);
   return QStringLiteral("Pad of pin ") + name + QStringLiteral(" has no size");

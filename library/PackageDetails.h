@@ -286,5 +286,6 @@ bool FindPin1Lead(const TID_Package &package, int32_t &index);
 // every pad has one. A non-plated mounting hole is a bare hole and needs no
 // pad, only a drill. A lead without a pad shape is left to the caller.
 int32_t FindSizelessPad(const TID_Package &package);
-// "Pad of pin N has no size" for that lead (its name, else its place).
-QString SizelessPadText(const TID_Package &package, int32_t lead);
+// "Pad of pin N has no size" for the first such lead (its name, else its
+// place); empty when every pad has a size.
+QString SizelessPadText(const TID_Package &package);

@@ -86,10 +86,9 @@ bool TDecalWriter::Check(QString &error) {
     live_.push_back(int(i));
   }
   // A pad of no size would be written as a pad nobody can solder.
-  if (const int32_t bad = FindSizelessPad(p_); bad >= 0) {
-    error = SizelessPadText(p_, bad);
+  error = SizelessPadText(p_);
+  if (!error.isEmpty())
     return false;
-  }
   return true;
 }
 

@@ -425,8 +425,7 @@ void TPackageEditForm::PackageBuildDraw() {
 }
 
 void TPackageEditForm::ReportSizelessPad() {
-  const int32_t bad = Ed.PackageValid ? FindSizelessPad(Ed.CurPackage) : -1;
-  const QString text = bad >= 0 ? SizelessPadText(Ed.CurPackage, bad) : QString();
+  const QString text = Ed.PackageValid ? SizelessPadText(Ed.CurPackage) : QString();
   if (text == SizelessPadShown)
     return;
   SizelessPadShown = text;

@@ -183,8 +183,8 @@ bool TPackageEditForm::FormCloseQuery() {
   FormToPackage();
   if (Ed.PackageChanged && Ed.PackageValid) {
     // A pad of no size is not handed back; the window stays with the edit.
-    if (const int32_t bad = FindSizelessPad(Ed.CurPackage); bad >= 0) {
-      ShowMessage(SizelessPadText(Ed.CurPackage, bad));
+    if (const QString sizeless = SizelessPadText(Ed.CurPackage); !sizeless.isEmpty()) {
+      ShowMessage(sizeless);
       return false;
     }
   }
@@ -274,8 +274,8 @@ void TPackageEditForm::ExportPkgBtnClick() {
     ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
     return;
   }
-  if (const int32_t bad = FindSizelessPad(Ed.CurPackage); bad >= 0) {
-    ShowMessage(SizelessPadText(Ed.CurPackage, bad));
+  if (const QString sizeless = SizelessPadText(Ed.CurPackage); !sizeless.isEmpty()) {
+    ShowMessage(sizeless);
     return;
   }
   if (PackIODir.isEmpty() || !QFileInfo(PackIODir).isDir()) {

@@ -215,10 +215,9 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
     error = QStringLiteral("the generated package is not valid");
     return false;
   }
-  if (const int32_t bad = FindSizelessPad(pkg); bad >= 0) {
-    error = SizelessPadText(pkg, bad);
+  error = SizelessPadText(pkg);
+  if (!error.isEmpty())
     return false;
-  }
 
   TypeLengthTexts(pkg);
 
