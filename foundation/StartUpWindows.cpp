@@ -1,5 +1,6 @@
 #include "StartUpWindows.h"
 
+#include "FormEvents.h"
 #include "Settings.h"
 
 #include <QEvent>
@@ -21,11 +22,8 @@ protected:
       auto *window = static_cast<QWidget *>(watched);
       if (window->isModal() && window->isMinimized())
         QTimer::singleShot(0, window, [window] {
-          if (!window->isModal() || !window->isMinimized())
-            return;
-          window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-          window->raise();
-          window->activateWindow();
+          if (window->isModal() && window->isMinimized())
+            ShowRestored(window);
         });
     }
     return QObject::eventFilter(watched, event);

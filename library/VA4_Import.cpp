@@ -368,6 +368,20 @@ private:
   TPV4_Form &form_;
 };
 
+namespace {
+
+// Says the text unless it was the last one said in its place (`shown`); an
+// empty text says nothing and lets the next one be said again.
+void ShowOnce(const QString &text, QString &shown) {
+  if (text == shown)
+    return;
+  shown = text;
+  if (!text.isEmpty())
+    ShowMessage(text);
+}
+
+} // namespace
+
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
     // The file set in the system options, which is what is missing; the
@@ -428,11 +442,7 @@ void TPV4_Form::SynctoPV() {
                     .arg(mrp.Active() ? mrp.FieldByName(QStringLiteral("PartNum")).Size() : 0) +
                 QString::number(result.TooLong) + QStringLiteral("\n") + result.FirstTooLong
           : QString();
-  if (tooLong != tooLongShown_) {
-    tooLongShown_ = tooLong;
-    if (!tooLong.isEmpty())
-      ShowMessage(tooLong);
-  }
+  ShowOnce(tooLong, tooLongShown_);
   const QString clash =
       result.WriteBackClashes > 0
           ? QStringLiteral("Part numbers not written back to the P&V Database, another part "
@@ -441,11 +451,7 @@ void TPV4_Form::SynctoPV() {
                 result.FirstClash + QStringLiteral(" (") + NormalisePartNumber(result.FirstClash) +
                 QStringLiteral(")")
           : QString();
-  if (clash != clashShown_) {
-    clashShown_ = clash;
-    if (!clash.isEmpty())
-      ShowMessage(clash);
-  }
+  ShowOnce(clash, clashShown_);
   if (result.WriteBackFailures > 0)
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
                 QString::number(result.WriteBackFailures) + QStringLiteral("\n") +

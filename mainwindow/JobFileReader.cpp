@@ -55,11 +55,8 @@ namespace {
 // replacing a file in place makes the file system write it out at once, and
 // a job with thousands of attachments must open in one pass.
 void WriteAttachmentText(const QString &path, const QStringList &lines) {
-  QByteArray bytes;
-  for (const QString &line : lines)
-    bytes += line.toUtf8() + "\r\n";
   QFile::remove(path);
-  WriteBytesAtomically(path, bytes, TWriteSync::Scratch);
+  WriteTextLines(path, lines, TWriteSync::Scratch);
 }
 
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a
