@@ -1,14 +1,12 @@
 #include "ZipArchive.h"
 
+#include "CheckedFile.h"
+
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -73,47 +71,29 @@ void ExtractZipEntry(const QString &archive, const QString &entryName, const QSt
       zip_fopen_index(zip.get(), zip_uint64_t(wanted), 0));
   if (!entry)
     Refuse(QStringLiteral("Package Data Archive Damaged: ") + archive);
-  const QString part = target + QStringLiteral(".part");
-  QFile out(part);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    Refuse(QStringLiteral("Cannot write ") + part);
+  // Whole or not at all: a full disk or a damaged entry leaves the file
+  // that was there before.
+  TCheckedFile out(target);
+  const auto cannotWrite = [&] {
+    Refuse(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.Reason());
+  };
+  if (!out.open(QIODevice::WriteOnly))
+    cannotWrite();
   qint64 total = 0;
   char buffer[64 * 1024];
   for (;;) {
     const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
     if (n == 0)
       break;
-    if (n < 0) {
-      out.close();
-      QFile::remove(part);
+    if (n < 0)
       Refuse(QStringLiteral("Package Data Archive Damaged: ") + archive);
-    }
     total += n;
-    if (total > maxBytes) {
-      out.close();
-      QFile::remove(part);
+    if (total > maxBytes)
       Refuse(QStringLiteral("Package Data Archive Refused. Entry Larger Than ") +
              QString::number(maxBytes / (1024 * 1024)) + QStringLiteral(" MB: ") + entryName);
-    }
-    if (out.write(buffer, n) != n) {
-      out.close();
-      QFile::remove(part);
-      Refuse(QStringLiteral("Cannot write ") + part);
-    }
+    if (out.write(buffer, n) != n)
+      cannotWrite();
   }
-  // The last buffered bytes go out here, where a full disk still shows: a
-  // close would drop the error and the entry would be taken cut short.
-  errno = 0;
-  if (!out.flush() || ::fdatasync(out.handle()) != 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
-    out.close();
-    QFile::remove(part);
-    Refuse(QStringLiteral("Cannot write ") + part + QStringLiteral(": ") + reason);
-  }
-  out.close();
-  if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) !=
-      0) {
-    QFile::remove(part);
-    Refuse(QStringLiteral("Cannot replace ") + target);
-  }
+  if (!out.Commit())
+    cannotWrite();
 }
