@@ -501,11 +501,24 @@ const char *const KeptPlace = "tarnwickKeptPlace";
 // place it had as it was hidden: the window manager moves a withdrawn
 // window's client to where its frame stood, which Qt then reads back as the
 // client's place, a title bar too high.
+// A window's frame corner as the window system last told it. The widget's
+// own pos() can lag behind: it may keep the frame margins it had before the
+// window manager framed the window, and then stands a title bar too low.
+QPoint WindowFramePlace(const QWidget &form) {
+  const QWindow *window = form.windowHandle();
+  return window ? window->framePosition() : form.pos();
+}
+
+QPoint ShownFramePlace(const QWidget &form) {
+  const QWindow *window = form.windowHandle();
+  return window && window->isVisible() ? WindowFramePlace(form) : form.pos();
+}
+
 QRect CurrentPlaceOf(const QWidget &form) {
   const QVariant kept = form.property(KeptPlace);
   if (!kept.isValid())
-    return QRect(form.pos(), form.size());
-  return QRect(form.isVisible() ? form.pos() : kept.toPoint(), form.size());
+    return QRect(form.isVisible() ? ShownFramePlace(form) : form.pos(), form.size());
+  return QRect(form.isVisible() ? ShownFramePlace(form) : kept.toPoint(), form.size());
 }
 
 // A maximised window's place and size are those it has when it is not:
@@ -556,7 +569,7 @@ protected:
       } else if (event->type() == QEvent::Hide && !event->spontaneous() &&
                  form_->property(KeptPlace).isValid()) {
         // Still where it was shown: the window manager lets it go later.
-        KeepPlace(*form_, form_->pos());
+        KeepPlace(*form_, WindowFramePlace(*form_));
       }
     }
     return QObject::eventFilter(watched, event);
