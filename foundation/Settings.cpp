@@ -496,11 +496,6 @@ namespace {
 // (see PlaceOf).
 const char *const KeptPlace = "tarnwickKeptPlace";
 
-// Where a window stands, its frame included, as the settings store it.
-// Until it is first shown, and while it is shown, pos(). Once hidden, the
-// place it had as it was hidden: the window manager moves a withdrawn
-// window's client to where its frame stood, which Qt then reads back as the
-// client's place, a title bar too high.
 // A window's frame corner as the window system last told it. The widget's
 // own pos() can lag behind: it may keep the frame margins it had before the
 // window manager framed the window, and then stands a title bar too low.
@@ -509,16 +504,17 @@ QPoint WindowFramePlace(const QWidget &form) {
   return window ? window->framePosition() : form.pos();
 }
 
-QPoint ShownFramePlace(const QWidget &form) {
-  const QWindow *window = form.windowHandle();
-  return window && window->isVisible() ? WindowFramePlace(form) : form.pos();
-}
-
+// Where a window stands, its frame included, as the settings store it.
+// Until it is first shown, pos(); while it is shown, its frame's place (pos()
+// until the window system shows it). Once hidden, the place it had as it was
+// hidden: the window manager moves a withdrawn window's client to where its
+// frame stood, which Qt then reads back as the client's place, a title bar
+// too high.
 QRect CurrentPlaceOf(const QWidget &form) {
-  const QVariant kept = form.property(KeptPlace);
-  if (!kept.isValid())
-    return QRect(form.isVisible() ? ShownFramePlace(form) : form.pos(), form.size());
-  return QRect(form.isVisible() ? ShownFramePlace(form) : kept.toPoint(), form.size());
+  if (!form.isVisible())
+    return QRect(KeptFramePlace(form), form.size());
+  const QWindow *window = form.windowHandle();
+  return QRect(window && window->isVisible() ? WindowFramePlace(form) : form.pos(), form.size());
 }
 
 // A maximised window's place and size are those it has when it is not:
