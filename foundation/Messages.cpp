@@ -163,6 +163,14 @@ void ShowMessage(const QString &text) {
   MessageDlg(text, TMsgDlgType::mtCustom, mbOK);
 }
 
+void ShowMessageOnce(const QString &text, QString &shown) {
+  if (text == shown)
+    return;
+  shown = text;
+  if (!text.isEmpty())
+    ShowMessage(text);
+}
+
 void ShowException(const std::exception &error) {
   MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError, mbOK);
 }

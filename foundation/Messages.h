@@ -51,6 +51,10 @@ enum TModalResult : int {
 
 // A box with the text and an OK button.
 void ShowMessage(const QString &text);
+// ShowMessage, unless the text is the one last said in its place (`shown`,
+// which keeps it); an empty text says nothing and lets the next one be said
+// again.
+void ShowMessageOnce(const QString &text, QString &shown);
 
 // A box of the given kind and buttons; returns the button pressed. The
 // default button (the answer when nobody can press one) is the first of the

@@ -368,20 +368,6 @@ private:
   TPV4_Form &form_;
 };
 
-namespace {
-
-// Says the text unless it was the last one said in its place (`shown`); an
-// empty text says nothing and lets the next one be said again.
-void ShowOnce(const QString &text, QString &shown) {
-  if (text == shown)
-    return;
-  shown = text;
-  if (!text.isEmpty())
-    ShowMessage(text);
-}
-
-} // namespace
-
 void TPV4_Form::SynctoPV() {
   if (!PVData || !PVData->PV6Connection.Connected()) {
     // The file set in the system options, which is what is missing; the
@@ -442,7 +428,7 @@ void TPV4_Form::SynctoPV() {
                     .arg(mrp.Active() ? mrp.FieldByName(QStringLiteral("PartNum")).Size() : 0) +
                 QString::number(result.TooLong) + QStringLiteral("\n") + result.FirstTooLong
           : QString();
-  ShowOnce(tooLong, tooLongShown_);
+  ShowMessageOnce(tooLong, tooLongShown_);
   const QString clash =
       result.WriteBackClashes > 0
           ? QStringLiteral("Part numbers not written back to the P&V Database, another part "
@@ -451,7 +437,7 @@ void TPV4_Form::SynctoPV() {
                 result.FirstClash + QStringLiteral(" (") + NormalisePartNumber(result.FirstClash) +
                 QStringLiteral(")")
           : QString();
-  ShowOnce(clash, clashShown_);
+  ShowMessageOnce(clash, clashShown_);
   if (result.WriteBackFailures > 0)
     ShowMessage(QStringLiteral("Part numbers not written back to the P&V Database: ") +
                 QString::number(result.WriteBackFailures) + QStringLiteral("\n") +

@@ -425,12 +425,7 @@ void TPackageEditForm::PackageBuildDraw() {
 }
 
 void TPackageEditForm::ReportSizelessPad() {
-  const QString text = Ed.PackageValid ? SizelessPadText(Ed.CurPackage) : QString();
-  if (text == SizelessPadShown)
-    return;
-  SizelessPadShown = text;
-  if (!text.isEmpty())
-    ShowMessage(text);
+  ShowMessageOnce(Ed.PackageValid ? SizelessPadText(Ed.CurPackage) : QString(), SizelessPadShown);
 }
 
 void TPackageEditForm::SetPackageChanged() {
