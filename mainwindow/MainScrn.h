@@ -97,6 +97,10 @@ public:
   void RememberNeighbourNode();
   void RestoreNeighbourNode();
   TTreeNode *NodeOfHandle(int32_t handle) const; // NodePntr -> node
+  // The node of the part's row, or the node above it at that level (2: its
+  // line item); null when the job has no such part. Moves the parts table
+  // to the part's row.
+  TTreeNode *NodeOfRefDes(const QString &refDes, int level) const;
   static int NodeLevel(const TTreeNode *node);
   // The sibling after the node, else the one before it; null when alone.
   static TTreeNode *SiblingNeighbour(TTreeNode *node);

@@ -448,12 +448,7 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
   // The moved line item stays selected under its new type and is loaded,
   // so that the next command acts on what was dragged.
   SkipNextTreeClick = false;
-  QTreeWidgetItem *shown = nullptr;
-  if (!moved.isEmpty() && LocateRefStr(moved)) {
-    shown = NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
-    while (shown && NodeLevel(shown) > 2)
-      shown = shown->parent();
-  }
+  QTreeWidgetItem *shown = NodeOfRefDes(moved, 2);
   if (shown) {
     for (QTreeWidgetItem *up = shown->parent(); up; up = up->parent())
       up->setExpanded(true);
@@ -574,12 +569,7 @@ void TMainForm::DeletePart1Click() {
   CallHook(MainTreeHooks.RefreshBoardView);
 
   // With no neighbour left to show, nothing is selected.
-  TTreeNode *select = nullptr;
-  if (!keepRefDes.isEmpty() && LocateRefStr(keepRefDes)) {
-    select = NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
-    if (select && neighbourIsItem && NodeLevel(select) == 3)
-      select = select->parent();
-  }
+  TTreeNode *select = NodeOfRefDes(keepRefDes, neighbourIsItem ? 2 : 3);
   TreeKeyNav = false;
   if (select) {
     MainTree->setCurrentItem(select);

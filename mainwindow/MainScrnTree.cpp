@@ -155,6 +155,16 @@ TTreeNode *TMainForm::NodeOfHandle(int32_t handle) const {
   return treeNodes_[size_t(handle) - 1];
 }
 
+TTreeNode *TMainForm::NodeOfRefDes(const QString &refDes, int level) const {
+  if (refDes.isEmpty() || !LocateRefStr(refDes))
+    return nullptr;
+  TTreeNode *node =
+      NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+  while (node && NodeLevel(node) > level)
+    node = node->parent();
+  return node;
+}
+
 QString TMainForm::NodeRefDes(const TTreeNode *node) const {
   if (node && node->data(0, RefRole).isValid())
     return node->data(0, RefRole).toString();
@@ -317,11 +327,8 @@ void TMainForm::RefreshTree() {
 
   TTreeNode *restore = nullptr;
   if (!SkipNextTreeClick) {
-    if (!SelectedRefDes.isEmpty() && LocateRefStr(SelectedRefDes)) {
-      restore = NodeOfHandle(bom->FieldByName(QStringLiteral("NodePntr")).AsInteger());
-      while (restore && NodeLevel(restore) > SelectedLevel)
-        restore = restore->parent();
-    } else if (!selectedText.isEmpty()) {
+    restore = NodeOfRefDes(SelectedRefDes, SelectedLevel);
+    if (!restore && !selectedText.isEmpty()) {
       QList<QTreeWidgetItem *> found =
           MainTree->findItems(selectedText, Qt::MatchExactly | Qt::MatchRecursive);
       for (QTreeWidgetItem *node : found)
