@@ -276,20 +276,6 @@ bool IsFileLocked(const QString &path) {
   return IsFileInUse(path);
 }
 
-TSharedFileLock::TSharedFileLock(const QString &path) {
-  const QByteArray native = QFile::encodeName(path);
-  fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
-TSharedFileLock::~TSharedFileLock() {
-  if (fd_ >= 0)
-    ::close(fd_);
-}
-
 void CopyFileStream(const QString &source, const QString &destination) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))

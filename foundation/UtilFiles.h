@@ -114,24 +114,10 @@ bool IsExistingFile(const QString &path);
 
 // "In use" on this platform means: the file exists and either cannot be
 // opened for reading and writing, or another open file holds an advisory
-// flock on it (every database connection of ours keeps a shared one, see
-// TSharedFileLock). False for a missing file.
+// flock on it (every database connection of ours keeps a shared one).
+// False for a missing file.
 bool IsFileInUse(const QString &path);
 bool IsFileLocked(const QString &path);
-
-// Holds a shared advisory lock on a file for its lifetime, so that
-// IsFileInUse reports the file as in use.
-class TSharedFileLock {
-public:
-  explicit TSharedFileLock(const QString &path);
-  ~TSharedFileLock();
-  TSharedFileLock(const TSharedFileLock &) = delete;
-  TSharedFileLock &operator=(const TSharedFileLock &) = delete;
-  bool IsLocked() const { return fd_ >= 0; }
-
-private:
-  int fd_ = -1;
-};
 
 // Copies the whole source over the destination (written beside it and
 // renamed, so a failed copy leaves the old destination byte for byte).

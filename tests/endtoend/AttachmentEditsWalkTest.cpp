@@ -10,6 +10,7 @@
 #include "MainScrn.h"
 #include "Messages.h"
 #include "TestSupport.h"
+#include "SharedFileLock.h"
 #include "UtilFiles.h"
 #include "WalkSupport.h"
 

@@ -1,5 +1,6 @@
 #include "UtilFiles.h"
 #include "Messages.h"
+#include "SharedFileLock.h"
 #include "TestSupport.h"
 #include "FullDisk.h"
 

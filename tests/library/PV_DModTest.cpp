@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "OtherSqliteProgram.h"
 #include "TestSupport.h"
+#include "SharedFileLock.h"
 #include "UtilFiles.h"
 
 #include <QDateTime>

@@ -2,6 +2,7 @@
 // beside the job and exit status 0, or no bill, the reason logged and on
 // stderr, and exit status 1.
 #include "TestSupport.h"
+#include "SharedFileLock.h"
 #include "UtilFiles.h"
 
 #include <QDir>

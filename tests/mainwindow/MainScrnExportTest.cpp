@@ -9,6 +9,7 @@
 #include "OptionData.h"
 #include "PartLookup.h"
 #include "Reports.h"
+#include "SharedFileLock.h"
 #include "UtilFiles.h"
 #include "FullDisk.h"
 

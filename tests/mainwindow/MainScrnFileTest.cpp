@@ -14,6 +14,7 @@
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UserInput.h"
+#include "SharedFileLock.h"
 #include "UtilFiles.h"
 #include "FullDisk.h"
 
