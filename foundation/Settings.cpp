@@ -496,12 +496,15 @@ namespace {
 // (see PlaceOf).
 const char *const KeptPlace = "tarnwickKeptPlace";
 
-// A window's frame corner as the window system last told it. The widget's
-// own pos() can lag behind: it may keep the frame margins it had before the
-// window manager framed the window, and then stands a title bar too low.
+// A window's frame corner. Qt keeps the frame the window manager put round
+// the window twice, in the window's margins and in the widget's pos(), and
+// learns it a while after the window is shown: either may still lack it
+// (the window's margins also as the window is hidden), and without it
+// stands a title bar too low. The window's margins when it has them, else
+// pos().
 QPoint WindowFramePlace(const QWidget &form) {
   const QWindow *window = form.windowHandle();
-  return window ? window->framePosition() : form.pos();
+  return window && !window->frameMargins().isNull() ? window->framePosition() : form.pos();
 }
 
 // Where a window stands, its frame included, as the settings store it.
