@@ -52,16 +52,9 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
   ResetSettingTargets();
 
   TMessageRecorder messages;
-  QStringList answers;
-  const auto answer = [&answers] { return answers.isEmpty() ? QString() : answers.takeFirst(); };
-  const TFileChoiceHook previousChoice =
-      SetFileChoiceHook([&](const TFileChoice &) { return answer(); });
-  const TJobFileDialogHook previousDialog =
-      SetJobFileDialogHook([&](const TJobFileDialog &) { return answer(); });
-  const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
-  QStringList saved;
-  const TReportPreviewHook previousPreview =
-      SetReportPreviewHook([&saved](TReportPreview &preview) { saved << preview.SavePdf(); });
+  WalkSupport::TAnsweredDialogs dialogs;
+  QStringList &answers = dialogs.Answers;
+  const QStringList &saved = dialogs.SavedPdfs;
 
   // Modal windows answered as the user would; in the tray-label window the
   // user presses Print with the mouse, then closes it.
@@ -183,9 +176,5 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
 
   modals.stop();
   windows.reset();
-  SetReportPreviewHook(previousPreview);
-  SetShellOpenHook(previousShell);
-  SetJobFileDialogHook(previousDialog);
-  SetFileChoiceHook(previousChoice);
   DefaultPrinter.clear();
 }
