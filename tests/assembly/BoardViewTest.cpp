@@ -3,6 +3,7 @@
 // part, and the view's guards against bad input.
 
 #include "../mainwindow/LineItemFixture.h"
+#include "../packageeditor/DistributedPadRules.h"
 
 #include "BoardView.h"
 #include "Checked.h"
@@ -263,9 +264,7 @@ TEST_F(BoardViewTest, PartsShowPinsOutlinesAndFlagLetters) {
 // or not its line item is the one selected.
 TEST_F(BoardViewTest, SamplePackagesShowTheirBodiesSelectedOrNot) {
   QTemporaryDir rules;
-  const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
-  for (const QString &name : {IPCRulesFileName, ThruRulesFileName, DrillRulesFileName})
-    ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_" + name), QDir(rules.path()).filePath(name)));
+  ASSERT_TRUE(PackTest::CopyDistributedPadRules(rules.path()));
   const auto sample = [](const char *name) -> const TSamplePack & {
     for (const TSamplePack &s : SamplePackList())
       if (qstrcmp(s.Name, name) == 0)

@@ -59,6 +59,25 @@ inline std::vector<TPdfPage> ReadPdfWords(const QString &file) {
   return pages;
 }
 
+// Points on a page of a rectangle in hundredths of an inch, the unit the
+// reports are laid out in.
+inline QRectF PdfPoints(double x, double y, double w, double h) {
+  return QRectF(x * 0.72, y * 0.72, w * 0.72, h * 0.72);
+}
+
+// The areas of a bill's page (the purchasing bill's; the assembly bill is
+// laid out alike): the header band within the margins first, then each
+// column of the rows below it, left to right.
+inline std::vector<QRectF> PurchasingBillAreas() {
+  std::vector<QRectF> areas{PdfPoints(25, 40, 800, 96)};
+  const struct {
+    double x, w;
+  } columns[] = {{2, 62}, {66, 50}, {120, 178}, {300, 128}, {430, 138}, {570, 230}};
+  for (const auto &c : columns)
+    areas.push_back(PdfPoints(25 + c.x, 136, c.w, 1060 - 136));
+  return areas;
+}
+
 // Whether the box lies inside the area, give or take a quarter point.
 inline bool BoxInside(const QRectF &box, const QRectF &area) {
   return area.adjusted(-0.25, -0.25, 0.25, 0.25).contains(box);

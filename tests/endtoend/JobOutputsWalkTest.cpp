@@ -92,16 +92,9 @@ TEST(JobOutputsWalk, LongPartNumbersComeOutWholeAndAFileThatIsNoJobIsRefused) {
 
   // The batch runs above made the first start (WalkSupport::Start shuffles).
   TMessageRecorder messages;
-  QStringList answers;
-  const auto answer = [&answers] { return answers.isEmpty() ? QString() : answers.takeFirst(); };
-  const TFileChoiceHook previousChoice =
-      SetFileChoiceHook([&](const TFileChoice &) { return answer(); });
-  const TJobFileDialogHook previousDialog =
-      SetJobFileDialogHook([&](const TJobFileDialog &) { return answer(); });
-  const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
-  QStringList saved;
-  const TReportPreviewHook previousPreview =
-      SetReportPreviewHook([&saved](TReportPreview &preview) { saved << preview.SavePdf(); });
+  WalkSupport::TAnsweredDialogs dialogs;
+  QStringList &answers = dialogs.Answers;
+  const QStringList &saved = dialogs.SavedPdfs;
   auto windows = WalkSupport::Start();
 
   // Modal windows answered as the user would.
@@ -189,10 +182,6 @@ TEST(JobOutputsWalk, LongPartNumbersComeOutWholeAndAFileThatIsNoJobIsRefused) {
 
   modals.stop();
   windows.reset();
-  SetReportPreviewHook(previousPreview);
-  SetShellOpenHook(previousShell);
-  SetJobFileDialogHook(previousDialog);
-  SetFileChoiceHook(previousChoice);
   DefaultPrinter.clear();
 
   // The batch run's CSV bill of the saved job.

@@ -35,11 +35,6 @@ namespace {
 const QString LongNumber = QStringLiteral("PTS636SK25SMTRLFSTACTILESWITCH0123456789");
 const QString Footprint = QStringLiteral("PTS636SK25SMTRLFSTACTILESWITCHSPSTNOSTRAIGHTCKBUTTON");
 
-// Points on a PDF page of a rectangle in hundredths of an inch.
-QRectF Points(double x, double y, double w, double h) {
-  return QRectF(x * 0.72, y * 0.72, w * 0.72, h * 0.72);
-}
-
 } // namespace
 
 TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
@@ -52,16 +47,9 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
   ResetSettingTargets();
 
   TMessageRecorder messages;
-  QStringList answers;
-  const auto answer = [&answers] { return answers.isEmpty() ? QString() : answers.takeFirst(); };
-  const TFileChoiceHook previousChoice =
-      SetFileChoiceHook([&](const TFileChoice &) { return answer(); });
-  const TJobFileDialogHook previousDialog =
-      SetJobFileDialogHook([&](const TJobFileDialog &) { return answer(); });
-  const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
-  QStringList saved;
-  const TReportPreviewHook previousPreview =
-      SetReportPreviewHook([&saved](TReportPreview &preview) { saved << preview.SavePdf(); });
+  WalkSupport::TAnsweredDialogs dialogs;
+  QStringList &answers = dialogs.Answers;
+  const QStringList &saved = dialogs.SavedPdfs;
 
   // Modal windows answered as the user would; in the tray-label window the
   // user presses Print with the mouse, then closes it.
@@ -129,12 +117,7 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
   {
     const std::vector<TPdfPage> pages = ReadPdfWords(saved.back());
     ASSERT_EQ(pages.size(), 1u);
-    std::vector<QRectF> areas{Points(25, 40, 800, 96)};
-    const struct {
-      double x, w;
-    } columns[] = {{2, 62}, {66, 50}, {120, 178}, {300, 128}, {430, 138}, {570, 230}};
-    for (const auto &c : columns)
-      areas.push_back(Points(25 + c.x, 136, c.w, 1060 - 136));
+    const std::vector<QRectF> areas = PurchasingBillAreas();
     EXPECT_EQ(WordsOutside(pages[0], areas), QStringList());
     EXPECT_TRUE(TextIn(pages[0], areas[4]).contains(LongNumber)) << TextIn(pages[0], areas[4]).toStdString();
     EXPECT_TRUE(TextIn(pages[0], areas[6]).contains(Footprint)) << TextIn(pages[0], areas[6]).toStdString();
@@ -149,13 +132,14 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
     const std::vector<TPdfPage> pages = ReadPdfWords(saved.back());
     ASSERT_EQ(pages.size(), 1u);
     const double top = KitLableYOffset * 100;
-    const QRectF left = Points(25, top, 400, 205), right = Points(25 + 405, top, 400, 205);
+    const QRectF left = PdfPoints(25, top, 400, 205), right = PdfPoints(25 + 405, top, 400, 205);
     EXPECT_EQ(WordsOutside(pages[0], {left, right}), QStringList());
     // The switches on the right (designator order), each text in its place.
-    EXPECT_EQ(TextIn(pages[0], Points(25 + 405 + 85, top + 18, 220, 24)), LongNumber);
-    EXPECT_EQ(TextIn(pages[0], Points(25 + 405 + 85, top + 46, 310, 28)),
+    EXPECT_EQ(TextIn(pages[0], PdfPoints(25 + 405 + 85, top + 18, 220, 24)), LongNumber);
+    EXPECT_EQ(TextIn(pages[0], PdfPoints(25 + 405 + 85, top + 46, 310, 28)),
               QStringLiteral("Switch") + Footprint);
-    EXPECT_EQ(TextIn(pages[0], Points(25 + 405 + 5, top + 76, 390, 42)), QStringLiteral("SW1,SW2"));
+    EXPECT_EQ(TextIn(pages[0], PdfPoints(25 + 405 + 5, top + 76, 390, 42)),
+              QStringLiteral("SW1,SW2"));
   }
 
   // Report > Tray Labels, Print: one PDF beside the job, one label a page,
@@ -172,10 +156,10 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
     EXPECT_NEAR(page.Size.width(), 792, 1);
     EXPECT_NEAR(page.Size.height(), 50.4, 1);
     // Left of the fold, the bar code's part and the description's part.
-    EXPECT_EQ(WordsOutside(page, {Points(0, 0, 70, 70), Points(80, 0, 320, 70),
-                                  Points(410, 0, 680, 70)}),
+    EXPECT_EQ(WordsOutside(page, {PdfPoints(0, 0, 70, 70), PdfPoints(80, 0, 320, 70),
+                                  PdfPoints(410, 0, 680, 70)}),
               QStringList());
-    texts += TextIn(page, Points(80, 0, 320, 70)) + TextIn(page, Points(410, 0, 680, 70));
+    texts += TextIn(page, PdfPoints(80, 0, 320, 70)) + TextIn(page, PdfPoints(410, 0, 680, 70));
   }
   EXPECT_TRUE(texts.contains(QStringLiteral("100") + LongNumber)) << texts.toStdString();
   EXPECT_TRUE(texts.contains(Footprint)) << texts.toStdString();
@@ -183,9 +167,5 @@ TEST(PrintedOutputsWalk, LongWordsPrintWholeAndTrayLabelsGoToThePdfPrinter) {
 
   modals.stop();
   windows.reset();
-  SetReportPreviewHook(previousPreview);
-  SetShellOpenHook(previousShell);
-  SetJobFileDialogHook(previousDialog);
-  SetFileChoiceHook(previousChoice);
   DefaultPrinter.clear();
 }

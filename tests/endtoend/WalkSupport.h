@@ -9,6 +9,7 @@
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
+#include "Reports.h"
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -82,6 +83,40 @@ inline QStringList ListLines(QListWidget *list) {
     lines << list->item(i)->text();
   return lines;
 }
+
+// The file dialogs, the job file dialogs included, answered from Answers in
+// turn (none left answers Cancel), documents handed to the desktop dropped,
+// and each report preview saved as PDF with its file kept in SavedPdfs; the
+// previous hooks are given back when it goes. Made before the windows, so
+// that they close before the hooks go, even when a test ends early.
+class TAnsweredDialogs {
+public:
+  TAnsweredDialogs() {
+    previousChoice_ = SetFileChoiceHook([this](const TFileChoice &) { return Take(); });
+    previousDialog_ = SetJobFileDialogHook([this](const TJobFileDialog &) { return Take(); });
+    previousShell_ = SetShellOpenHook([](const QString &, const QString &) {});
+    previousPreview_ =
+        SetReportPreviewHook([this](TReportPreview &preview) { SavedPdfs << preview.SavePdf(); });
+  }
+  TAnsweredDialogs(const TAnsweredDialogs &) = delete;
+  TAnsweredDialogs &operator=(const TAnsweredDialogs &) = delete;
+  ~TAnsweredDialogs() {
+    SetReportPreviewHook(previousPreview_);
+    SetShellOpenHook(previousShell_);
+    SetJobFileDialogHook(previousDialog_);
+    SetFileChoiceHook(previousChoice_);
+  }
+
+  QStringList Answers, SavedPdfs;
+
+private:
+  QString Take() { return Answers.isEmpty() ? QString() : Answers.takeFirst(); }
+
+  TFileChoiceHook previousChoice_;
+  TJobFileDialogHook previousDialog_;
+  TShellOpenHook previousShell_;
+  TReportPreviewHook previousPreview_;
+};
 
 // The program installed into a fresh base folder and started as the first
 // start after an installation, its main window shown.

@@ -131,6 +131,16 @@ protected:
       QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   }
 
+  // A one-page PDF in the PackPDFs folder (made when missing); its full path.
+  QString WriteDatasheet(const QString &fileName) {
+    QDir().mkpath(home_.File("PackPDFs"));
+    const QString path = home_.File("PackPDFs/" + fileName);
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, "datasheet");
+    return path;
+  }
+
   // The package the row, the name field, the preview and the drawing show.
   void ExpectPicked(const QString &name) {
     const int row = picker_->PackDescList->currentRow();
@@ -919,14 +929,9 @@ TEST_F(PickerTest, DeleteLeavesNoFieldNamingThePackageAndAReopeningStartsEmpty) 
 // ---- The datasheet -----------------------------------------------------------------
 
 TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) {
-  QDir().mkpath(home_.File("PackPDFs"));
+  WriteDatasheet("SO_8.pdf");
   TPDFViewForm pdf;
   pdf.StorePackPdfDir(home_.File("PackPDFs"));
-  {
-    QPdfWriter writer(home_.File("PackPDFs/SO_8.pdf"));
-    QPainter painter(&writer);
-    painter.drawText(100, 100, "datasheet");
-  }
   TPackageRec withPdf = Package("SO/8", "with datasheet");
   withPdf.PackPDF = "SO_8.pdf";
   Put(withPdf);
@@ -956,14 +961,9 @@ TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) 
 // The file the package's PDF field names is opened, whatever the package's
 // name; a file gone since the pick is said, not passed over.
 TEST_F(PickerTest, ViewPdfOpensTheFileThePdfFieldNamesOrSaysWhyNot) {
-  QDir().mkpath(home_.File("PackPDFs"));
+  const QString sheet = WriteDatasheet("soic-family.pdf");
   TPDFViewForm pdf;
   pdf.StorePackPdfDir(home_.File("PackPDFs"));
-  {
-    QPdfWriter writer(home_.File("PackPDFs/soic-family.pdf"));
-    QPainter painter(&writer);
-    painter.drawText(100, 100, "datasheet");
-  }
   TPackageRec rec = Package("SOIC-8", "named datasheet");
   rec.PackPDF = "soic-family.pdf";
   Put(rec);
@@ -977,7 +977,7 @@ TEST_F(PickerTest, ViewPdfOpensTheFileThePdfFieldNamesOrSaysWhyNot) {
   EXPECT_EQ(opened, QStringList{home_.File("PackPDFs/soic-family.pdf")});
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
 
-  ASSERT_TRUE(QFile::remove(home_.File("PackPDFs/soic-family.pdf")));
+  ASSERT_TRUE(QFile::remove(sheet));
   QTest::mouseClick(picker_->ViewPackPDFBtn, Qt::LeftButton);
   EXPECT_EQ(opened.size(), 1);
   EXPECT_EQ(messages_.Texts(),

@@ -376,10 +376,6 @@ TEST_F(ReportsTest, LongWordsArePrintedWholeInsideTheirColumnsAndLabels) {
   const QString refs = designators.join(u',');
   AddPart({.Ref = "R1", .PartNum = "PN-1"});
   AddMrp(longPn, "R0603", "R0603", "TACTILESWITCHSPSTNO|PTS636SK25SMTRLFS|A6");
-  // Points on the page of a rectangle in hundredths of an inch.
-  const auto points = [](double x, double y, double w, double h) {
-    return QRectF(x * 0.72, y * 0.72, w * 0.72, h * 0.72);
-  };
   TReportContext context;
   context.Boards = 1000000;
   context.UserJobName = QStringLiteral("A_JOB_NAME_THAT_IS_FAR_TOO_LONG_FOR_ITS_PLACE_IN_THE_HEADER_") +
@@ -399,12 +395,7 @@ TEST_F(ReportsTest, LongWordsArePrintedWholeInsideTheirColumnsAndLabels) {
     const std::vector<TPdfPage> pages = ReadPdfWords(pdf);
     ASSERT_EQ(pages.size(), 1u);
     // The header band within the margins, each column of the rows below it.
-    std::vector<QRectF> areas{points(25, 40, 800, 96)};
-    const struct {
-      double x, w;
-    } columns[] = {{2, 62}, {66, 50}, {120, 178}, {300, 128}, {430, 138}, {570, 230}};
-    for (const auto &c : columns)
-      areas.push_back(points(25 + c.x, 136, c.w, 1060 - 136));
+    const std::vector<QRectF> areas = PurchasingBillAreas();
     EXPECT_EQ(WordsOutside(pages[0], areas), QStringList());
     EXPECT_TRUE(TextIn(pages[0], areas[3]).contains(refs));
     EXPECT_TRUE(TextIn(pages[0], areas[4]).contains(longPn));
@@ -421,7 +412,7 @@ TEST_F(ReportsTest, LongWordsArePrintedWholeInsideTheirColumnsAndLabels) {
   const std::vector<TPdfPage> pages = ReadPdfWords(pdf);
   ASSERT_EQ(pages.size(), 1u);
   // Two labels side by side on the first band, below the offset of 0.5 inch.
-  const QRectF left = points(25, 50, 400, 205), right = points(25 + 405, 50, 400, 205);
+  const QRectF left = PdfPoints(25, 50, 400, 205), right = PdfPoints(25 + 405, 50, 400, 205);
   EXPECT_EQ(WordsOutside(pages[0], {left, right}), QStringList());
   // In designator order: R1 on the left.
   EXPECT_TRUE(TextIn(pages[0], left).contains(QStringLiteral("PN-1")));
@@ -435,7 +426,7 @@ TEST_F(ReportsTest, LongWordsArePrintedWholeInsideTheirColumnsAndLabels) {
                 {footprint, 85, 46, 310, 28},
                 {refs, 5, 76, 390, 42}};
   for (const auto &place : places) {
-    const QRectF area = points(25 + 405 + place.x, 50 + place.y, place.w, place.h);
+    const QRectF area = PdfPoints(25 + 405 + place.x, 50 + place.y, place.w, place.h);
     EXPECT_EQ(TextIn(pages[0], area), place.text);
     EXPECT_EQ(WordsSpilling(pages[0], area), QStringList());
   }

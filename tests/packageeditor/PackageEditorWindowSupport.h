@@ -2,6 +2,7 @@
 // The package editor window on a data folder with the distributed rule
 // files, shown offscreen at a fixed size; messages are recorded.
 
+#include "DistributedPadRules.h"
 #include "Messages.h"
 #include "PackageEditor.h"
 
@@ -17,12 +18,7 @@ namespace PackTest {
 class EditorWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
-    const QDir data(dir_.path());
-    for (const auto &[from, to] : {std::pair{"_Dist_IPC7351Rules.txt", "IPC7351Rules.txt"},
-                                   std::pair{"_Dist_ThruRules.txt", "ThruRules.txt"},
-                                   std::pair{"_Dist_DrillRules.txt", "DrillRules.txt"}})
-      ASSERT_TRUE(QFile::copy(dist.filePath(QLatin1String(from)), data.filePath(QLatin1String(to))));
+    ASSERT_TRUE(CopyDistributedPadRules(dir_.path()));
     form_ = std::make_unique<TPackageEditForm>();
     form_->PackDataDir = dir_.path();
     form_->resize(1200, 800);

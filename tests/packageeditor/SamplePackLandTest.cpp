@@ -9,6 +9,7 @@
 // Through-hole parts and the connector without an IPC family: the land
 // pattern their data sheets recommend. Dimensions in mm, min-max.
 
+#include "DistributedPadRules.h"
 #include "IPC7351Reference.h"
 #include "SamplePackList.h"
 
@@ -174,11 +175,7 @@ TBox LineBoxOf(const TID_DrawRecord &s) {
 // The sample as its library record holds it, the way the picker opens it.
 class SamplePackLand : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
-    for (const QString &name : {IPCRulesFileName, ThruRulesFileName, DrillRulesFileName})
-      ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_" + name), QDir(dir_.path()).filePath(name)));
-  }
+  void SetUp() override { ASSERT_TRUE(PackTest::CopyDistributedPadRules(dir_.path())); }
   TID_Package Made(const TSamplePack &s) {
     TPackageRec rec;
     QString error;

@@ -3,6 +3,7 @@
 // generation, and each readable back from its library record.
 #include "SamplePackList.h"
 
+#include "DistributedPadRules.h"
 #include "Messages.h"
 #include "PackageIO.h"
 #include "PadRules.h"
@@ -20,11 +21,7 @@ namespace {
 // The live rule files in a data folder, as the editor reads them.
 class SamplePackTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const QDir dist(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"));
-    for (const QString &name : {IPCRulesFileName, ThruRulesFileName, DrillRulesFileName})
-      ASSERT_TRUE(QFile::copy(dist.filePath("_Dist_" + name), QDir(dir_.path()).filePath(name)));
-  }
+  void SetUp() override { ASSERT_TRUE(PackTest::CopyDistributedPadRules(dir_.path())); }
   QTemporaryDir dir_;
   TMessageRecorder messages_;
 };
