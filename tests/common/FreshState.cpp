@@ -16,6 +16,10 @@ class TFreshState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo &) override {
     ResetSettingTargets();
     ResetFoundationState();
+    // A later start's count, past the reminders: a main window a test shows
+    // starts no reminder that could fire into the test's steps on a busy
+    // machine (StartTimers.h). Tests of the reminder set their own count.
+    StartUpCount = 12;
   }
 };
 

@@ -8,12 +8,12 @@
 #include "GlobalData.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -28,7 +28,7 @@ public:
     // The job file dialogs take their answers from FileAnswers too.
     bool OneAnswerList = false;
     // Start waits for the main window's one-shot timers (the first start's
-    // reminder to read the manual).
+    // reminder to read the manual) to run; else it stops the reminder.
     bool RunStartTimers = false;
   };
 
@@ -63,10 +63,11 @@ public:
     run_->Create();
     run_->PrepareRun();
     MainForm->show();
-    if (options_.RunStartTimers) {
-      QDeadlineTimer deadline(3000);
-      while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-        QTest::qWait(20);
+    if (!options_.RunStartTimers)
+      StopStartReminder();
+    else if (!RunStartTimers()) {
+      *why = QStringLiteral("the main window's start timers did not run");
+      return false;
     }
     QCoreApplication::processEvents();
     return true;

@@ -6,6 +6,7 @@
 #include "../../bench/BenchJob.h"
 #include "MainScrn.h"
 #include "PV_DMod.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ inline void StartWithBenchPackages(std::unique_ptr<TStartUpWindows> &windows) {
   windows->Create();
   windows->PrepareRun();
   MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   ASSERT_TRUE(PVData && PVData->PKDataConnection.Connected());
   BenchJob::WritePackages(*PVData);

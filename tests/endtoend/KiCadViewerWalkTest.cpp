@@ -9,6 +9,7 @@
 #include "MainScrnFile.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -56,6 +57,7 @@ TEST(KiCadViewerWalk, BoardThenSymbolLibraryFromTheKiCadButton) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   messages.Clear(); // what the first start said
 

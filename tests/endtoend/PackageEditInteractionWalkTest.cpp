@@ -11,6 +11,7 @@
 #include "PackageEditor.h"
 #include "PackageEditorWalkSupport.h"
 #include "PinPad.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -186,6 +187,7 @@ TEST(PackageEditInteractionWalk, NewUserEditsPinsOutlineAndPadsByHand) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   ASSERT_TRUE(PackageEditForm && PinPadForm && PackModelessForm);
 

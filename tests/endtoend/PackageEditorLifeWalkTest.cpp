@@ -17,6 +17,7 @@
 #include "PackageEditorWalkSupport.h"
 #include "PackageIO.h"
 #include "PinPad.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -46,6 +47,7 @@ protected:
     run_->Create();
     run_->PrepareRun();
     MainForm->show();
+    ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
     QCoreApplication::processEvents();
     ASSERT_TRUE(PackageEditForm);
     data_ = QDir(HomePath(HomeDir, THomeFile::DataDir));
@@ -295,9 +297,7 @@ TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers
     EXPECT_FALSE(PackModelessForm->isVisible());
     QTest::mouseClick(PinPadForm->SaveBtn, Qt::LeftButton);
     // Save lights up at the next refresh tick.
-    for (int i = 0; i < 100 && !f.CloseBtn->isEnabled(); ++i)
-      QTest::qWait(20);
-    ASSERT_TRUE(f.CloseBtn->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.CloseBtn->isEnabled(); }, 60000));
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
   });
   TID_Package saved;
@@ -317,7 +317,8 @@ TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers
       ASSERT_TRUE(f.PickActive);
       Command(pin == "1" ? "s 80000000 0" : "s -80000000 0");
       QTest::keyClick(&f, Qt::Key_Space);
-      QTest::qWait(250); // refresh ticks
+      // The refresh tick refuses it.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return int(messages.Texts().size()) > before; }, 60000));
       EXPECT_EQ(int(messages.Texts().size()), before + 1) << messages.Texts().join('|').toStdString();
     }
     EXPECT_TRUE(f.RefreshTimer->isActive());

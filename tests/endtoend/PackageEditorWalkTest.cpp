@@ -9,6 +9,7 @@
 #include "MainScrnFile.h"
 #include "Messages.h"
 #include "PackageEditor.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -130,6 +131,7 @@ TEST(PackageEditorWalk, NewUserShapesAPackageAndTheViewFollows) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   ASSERT_TRUE(PackageEditForm);
   EXPECT_EQ(QDir(PackageEditForm->PackDataDir), QDir(HomePath(HomeDir, THomeFile::DataDir)));

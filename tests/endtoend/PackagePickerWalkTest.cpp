@@ -18,6 +18,7 @@
 #include "PackageIO.h"
 #include "PickAPackage.h"
 #include "Settings.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -104,6 +105,7 @@ std::unique_ptr<TStartUpWindows> FirstStart() {
   run->Create();
   run->PrepareRun();
   MainForm->show();
+  EXPECT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   return run;
 }

@@ -9,6 +9,7 @@
 #include "MainScrnFile.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -69,6 +70,7 @@ TEST(PartLookupWalk, ANewUserLooksUpAResistorAndTakesIt) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   ASSERT_GT(TW_Data->MRPTable->RecordCount(), 30) << messages.Texts().join('|').toStdString();
 

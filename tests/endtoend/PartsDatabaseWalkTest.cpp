@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "PV_DMod.h"
 #include "Settings.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -17,7 +18,6 @@
 #include "VA4_Import.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTableView>
@@ -37,9 +37,7 @@ std::unique_ptr<TStartUpWindows> Start() {
   windows->Create();
   windows->PrepareRun();
   MainForm->show();
-  QDeadlineTimer deadline(2000);
-  while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-    QTest::qWait(20);
+  EXPECT_TRUE(TestSupport::RunStartTimers());
   QCoreApplication::processEvents();
   return windows;
 }

@@ -11,6 +11,7 @@
 #include "OptionData.h"
 #include "OptionJob.h"
 #include "ReadGerbers.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -72,7 +73,7 @@ TEST(ReadGerbersWalk, CopperUnderThePartsAndAnRS274DLayerWithItsDefaults) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
-  QTest::qWait(300); // the first start's reminder to read the manual comes and goes
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes and goes
 
   // The netlist of the board, as from File > Open.
   MainFormHooks.LoadJob(QDir(TestSupport::SharedTestData("pads-netlist"))

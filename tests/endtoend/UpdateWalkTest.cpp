@@ -10,13 +10,13 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "Settings.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TestArchives.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 #include "Wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -107,9 +107,7 @@ TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
   run->PrepareRun();
   MainForm->show();
   // The first start's reminder to read the manual comes first.
-  QDeadlineTimer deadline(3000);
-  while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-    QTest::qWait(20);
+  ASSERT_TRUE(TestSupport::RunStartTimers());
   QCoreApplication::processEvents();
   EXPECT_EQ(FTPServer, ftp.Url());
 

@@ -17,7 +17,6 @@
 #include "UtilFiles.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QTimer>
 #include <QListWidget>
 #include <QProcess>
@@ -38,9 +37,7 @@ inline std::unique_ptr<TStartUpWindows> Start() {
   windows->Create();
   windows->PrepareRun();
   MainForm->show();
-  QDeadlineTimer deadline(3000);
-  while (MainForm->TestTimer->isActive() && !deadline.hasExpired())
-    QTest::qWait(20);
+  EXPECT_TRUE(TestSupport::RunStartTimers());
   QCoreApplication::processEvents();
   return windows;
 }

@@ -9,6 +9,7 @@
 #include "MainScrn.h"
 #include "MainScrnFile.h"
 #include "Messages.h"
+#include "StartTimers.h"
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -86,6 +87,7 @@ TEST(WindowsWalk, NewUserSessionLosesNothing) {
   run->Create();
   run->PrepareRun();
   MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers()); // the first start's reminder comes first
   QCoreApplication::processEvents();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(screen.contains(MainForm->geometry()));
