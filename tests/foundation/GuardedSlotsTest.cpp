@@ -73,7 +73,7 @@ TEST(GuardedSlots, EachKindOfSlotShowsOneMessageAndTheModalLoopGoesOn) {
     QTest::keyClick(&w, Qt::Key_X);
     // A timer slot: it throws on its first tick, then keeps ticking.
     w.Timer->start();
-    QTest::qWait(60);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.Ticks > 1; }, 60000));
     w.Throwing = false;
     // The window still takes input after the errors.
     QTest::mouseClick(w.Button, Qt::LeftButton, {}, w.Button->rect().center());

@@ -196,11 +196,10 @@ TEST_F(OptionJobTest, GerberOffsetMustBeAnInteger) {
   form->GerberXOffset->setFocus(Qt::TabFocusReason);
   form->GerberXOffset->setText("1.5");
   form->UserJobName->setFocus(Qt::TabFocusReason);
-  QTest::qWait(20);
-  EXPECT_TRUE(form->GerberXOffset->hasFocus());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->GerberXOffset->hasFocus(); }, 60000));
   form->GerberXOffset->setText("-15");
   form->UserJobName->setFocus(Qt::TabFocusReason);
-  QTest::qWait(20);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(form->UserJobName->hasFocus());
 }
 
