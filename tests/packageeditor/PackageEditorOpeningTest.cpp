@@ -55,7 +55,17 @@ class EditorOpeningTest : public EditorWindowTest {
 protected:
   void SetUp() override {
     EditorWindowTest::SetUp();
+    // On a real display the window manager takes the shown window and lets
+    // it go once hidden. A busy machine may leave it at either while the
+    // test opens the editor again, which then stands there without a frame.
+    const bool realDisplay = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (realDisplay) {
+      ASSERT_TRUE(TestSupport::WaitForFramed(&F()));
+    }
     F().hide();
+    if (realDisplay) {
+      ASSERT_TRUE(TestSupport::WaitForUnmanaged(&F()));
+    }
     F().PinPadDetailsShow = true;
   }
   void TearDown() override {
@@ -378,12 +388,12 @@ TEST_F(EditorOpeningTest, AnErrorInTheRefreshTickShowsOnceAndTheModalLoopGoesOn)
     for (int i = 0; i < pads.UsedShapes(); ++i)
       pads.Shapes[size_t(i)].X = i == 0 ? 2'000'000'000 : -2'000'000'000;
     F().ViewRefreshPending = true;
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !messages_.Texts().isEmpty(); }, 60000));
     ticking = F().RefreshTimer->isActive();
-    // Back in range: the view is drawn again.
+    // Back in range: the view is drawn again at the next tick.
     F().FormToPackage();
     F().ReGenPackage();
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !F().ViewRefreshPending; }, 60000));
   });
   EXPECT_TRUE(ticking);
   EXPECT_FALSE(F().isVisible());
