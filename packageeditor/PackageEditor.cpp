@@ -91,18 +91,27 @@ QRect AvailableArea(const QWidget *w) {
   return s ? s->availableGeometry() : QRect();
 }
 
-// The frame around a window. None is known before its first showing: a
-// title bar and border as the style draws them are assumed, so that a window
-// placed then does not run off the screen by its frame.
-QMargins FrameMargins(const QWidget *w) {
+// The frame around a window. Qt knows it while the window manager frames
+// the window and forgets it some time after the window is hidden, sooner or
+// later as the machine is busy: the last frame known stands for it then, so
+// that every opening places the windows alike. None is known before the
+// first framing: a title bar and border as the style draws them are assumed,
+// so that a window placed then does not run off the screen by its frame.
+QMargins FrameMargins(QWidget *w) {
+  static const char *const KnownFrame = "tarnwickKnownFrame";
   const QRect outer = w->frameGeometry(), inner = w->geometry();
-  if (outer == inner) {
-    const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
-    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-    return {border, title + border, border, border};
+  if (outer != inner) {
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    w->setProperty(KnownFrame, QVariant::fromValue(frame));
+    return frame;
   }
-  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-          outer.bottom() - inner.bottom()};
+  const QVariant known = w->property(KnownFrame);
+  if (known.isValid())
+    return known.value<QMargins>();
+  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+  return {border, title + border, border, border};
 }
 
 // A window cut to the screen's area with an assumed frame: once the window
