@@ -68,6 +68,7 @@ double FullAngle(double dx, double dy) {
 }
 
 constexpr const char *LeftOutClear = "clear-polarity objects (LPC)";
+constexpr const char *LeftOutBadArc = "single-quadrant arcs whose ends are not on one circle (G74)";
 
 // Thrown when a read reaches its shape or point limit.
 struct ETooManyShapes {
@@ -76,6 +77,39 @@ struct ETooManyShapes {
 struct ETooManyPoints {
   int64_t Limit;
 };
+
+// Gerber is text: a first buffer with more than one byte in ten outside
+// printable ASCII and the line ends is some other file. Comments may carry
+// UTF-8, which stays far below that share; NUL bytes do not count, as old
+// photoplotter files are padded with them.
+bool LooksLikeText(std::string_view bytes) {
+  size_t other = 0, padding = 0;
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == 0)
+      ++padding;
+    else if ((c < 32 && c != '\r' && c != '\n' && c != '\t') || c >= 127)
+      ++other;
+  }
+  return other * 10 <= bytes.size() - padding;
+}
+
+// M02 ends a Gerber file (M00 and M30 in older RS-274-D output).
+bool IsEndOfFileBlock(std::string_view block) {
+  for (size_t i = 0; i < block.size(); ++i) {
+    if (block[i] != 'M' && block[i] != 'm')
+      continue;
+    size_t k = i + 1;
+    int value = 0, digits = 0;
+    while (k < block.size() && IsDigit(block[k]) && digits < 3) {
+      value = value * 10 + (block[k] - '0');
+      ++k, ++digits;
+    }
+    if (digits > 0 && (value == 2 || value == 0 || value == 30))
+      return true;
+  }
+  return false;
+}
 
 bool IsCommentBlock(std::string_view block) {
   while (!block.empty() && block[0] == ' ')
@@ -278,13 +312,17 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
   std::string pending;
   std::string_view block; // the block being interpreted, for the error text
   bool inParameter = false;
+  bool firstBuffer = true;
+  bool endSeen = false;
   auto endBlock = [&](std::string_view text) {
     block = text;
     if (text.size() > 1 && !IsCommentBlock(text)) {
-      if (text.find('%') != std::string_view::npos)
+      if (text.find('%') != std::string_view::npos) {
         ParseParameterBlock(text);
-      else
+      } else {
         DoDataBlock(text);
+        endSeen = endSeen || IsEndOfFileBlock(text);
+      }
     }
     block = {};
   };
@@ -306,6 +344,12 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
         break;
       const char *bytes = buffer.data();
       const size_t count = size_t(got);
+      if (firstBuffer && !LooksLikeText(std::string_view(bytes, count)))
+        throw EGerberError(QStringLiteral("%1 is not a Gerber file: it holds binary data, not "
+                                          "the text of Gerber commands; it is not read")
+                               .arg(fileName)
+                               .toStdString());
+      firstBuffer = false;
       size_t start = 0; // first byte of the block's part in the buffer
       for (size_t k = 0; k < count; ++k) {
         const unsigned char c = static_cast<unsigned char>(bytes[k]);
@@ -341,6 +385,7 @@ bool TGerberReader::ReadFile(const QString &fileName, TID_DrawFileFormat &drawin
     endBlock(pending);
     pending.clear();
     EndRead();
+    LeftOut.EndMissing = !endSeen;
   } catch (const ETooManyShapes &e) {
     Target = nullptr;
     throw EGerberError(QStringLiteral("Gerber file %1 makes more than %2 shapes, more than a file "
@@ -648,12 +693,19 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
   if (!MultiQuadrant) {
     i = std::abs(i);
     j = std::abs(j);
-    if (sx == ex && sy == ey)
+    if (sx == ex && sy == ey) {
+      // A single-quadrant arc cannot turn full circle: it is the aperture
+      // drawn where it stands, a dot.
+      if (!Region)
+        StrokeDot(sx, sy);
       return;
+    }
     if (sx == ex || sy == ey) {
       // Ends level or upright: the quadrant is not told by the signs.
-      if (!SingleQuadrantCentre(i, j, ex, ey, ccw, cx, cy))
+      if (!SingleQuadrantCentre(i, j, ex, ey, ccw, cx, cy)) {
+        LeftOut.Count(LeftOutBadArc);
         return;
+      }
     } else if (ccw) {
       cx = ey < sy ? sx + i : sx - i;
       cy = ex < sx ? sy - j : sy + j;
@@ -694,6 +746,18 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
       AddPathPoint(sx, sy);
     AddArcPoints(cx, cy, ex, ey, ccw);
   }
+}
+
+void TGerberReader::StrokeDot(int32_t x, int32_t y) {
+  if (!Params.DarkPolarity) {
+    LeftOut.Count(LeftOutClear);
+    return;
+  }
+  const int32_t width = StrokeOf(CurrentDCode).Width;
+  if (width <= 0)
+    return;
+  Spend(1, 0);
+  AddSolidCircle(*Target, x, y, width);
 }
 
 bool TGerberReader::SingleQuadrantCentre(int64_t i, int64_t j, int32_t ex, int32_t ey, bool ccw,
@@ -817,4 +881,26 @@ void TGerberReader::Flash(int32_t x, int32_t y) {
   // A hole the drawing cannot show: the pad is drawn whole.
   if (entry.Hole < 0)
     LeftOut.Count("aperture holes (AD)");
+}
+
+bool LooksLikeDrillFile(const QString &fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  // The header is at the top: a few kilobytes tell.
+  const QList<QByteArray> lines = file.read(8192).split('\n');
+  bool toolLine = false, unitLine = false;
+  for (QByteArray line : lines) {
+    line = line.trimmed().toUpper();
+    if (line.isEmpty() || line.startsWith(';'))
+      continue;
+    if (line == "M48")
+      return true;
+    if (line.startsWith("METRIC") || line.startsWith("INCH"))
+      unitLine = true;
+    else if (line.size() > 2 && line[0] == 'T' && IsDigit(line[1]) && line.contains('C') &&
+             !line.contains('*'))
+      toolLine = true;
+  }
+  return toolLine && unitLine;
 }

@@ -101,6 +101,9 @@ struct TGerberLeftOut {
   // Distinct D-codes selected without a definition, in the order first used.
   std::vector<int32_t> DefaultDCodes;
 
+  // The file ended without its end command (M02): it may be cut short.
+  bool EndMissing = false;
+
   void Count(const char *command);
   void UsedDefault(int32_t dCode);
   bool NothingLeftOut() const { return Commands.empty(); }
@@ -204,6 +207,8 @@ private:
   void AddPathPoint(int32_t x, int32_t y);
   void FinishPath();
   void DoArc(const TWords &words, int32_t ex, int32_t ey, int64_t ex100, int64_t ey100);
+  // The current aperture drawn once at (x, y), as an arc of no sweep shows.
+  void StrokeDot(int32_t x, int32_t y);
   void AddArcPoints(int64_t cx, int64_t cy, int32_t ex, int32_t ey, bool counterClockwise);
   void Flash(int32_t x, int32_t y);
   // Counts shapes and points the read makes; throws at the read's limit.
@@ -284,6 +289,11 @@ bool GerberIntText(std::string_view text, int32_t &value);
 
 // Turns (x, y) by whole degrees about (cx, cy).
 void RotatePointDeg(int32_t angle, int32_t cx, int32_t cy, int32_t &x, int32_t &y);
+
+// True when the file's first lines are those of an Excellon drill file
+// (its "M48" header, or tool lines such as "T1C0.8" beside a unit line),
+// which a Gerber read makes nothing of.
+bool LooksLikeDrillFile(const QString &fileName);
 
 // True when the drawing holds nothing to render (its extent is still the
 // empty one).

@@ -88,6 +88,9 @@ void SetSelectedXY(const QString &x, const QString &y) {
   XYEditForm->SelectedY->setText(y);
 }
 
+constexpr const char *EndMissingNote =
+    "The file ends before its end command (M02): it may be cut short.";
+
 // The note Browse/Read leaves under the image.
 QString ReadNote(const TGerberLeftOut &leftOut) {
   QStringList notes;
@@ -96,6 +99,8 @@ QString ReadNote(const TGerberLeftOut &leftOut) {
                  QLatin1Char('.');
   if (!leftOut.NothingLeftOut())
     notes << QStringLiteral("Not drawn: ") + leftOut.CommandsText() + QLatin1Char('.');
+  if (leftOut.EndMissing)
+    notes << QString::fromLatin1(EndMissingNote);
   return notes.join(QLatin1Char(' '));
 }
 
@@ -351,6 +356,8 @@ void CheckGerberShapesRead(const TID_DrawFileFormat &read, const QString &fileNa
   if (!GerberDrawingEmpty(read))
     return;
   QString text = QStringLiteral("No shapes read from %1.").arg(fileName);
+  if (LooksLikeDrillFile(fileName))
+    text += QStringLiteral(" It is a drill (Excellon) file, not a Gerber layer.");
   if (!leftOut.NothingLeftOut())
     text += QStringLiteral(" Not drawn: ") + leftOut.CommandsText() + QLatin1Char('.');
   throw EGerberError(text.toStdString());
@@ -617,7 +624,7 @@ void TRead274Form::AssignLayerExit() {
 void TRead274Form::ReadAll() {
   for (const TGerberLayerInfo &layer : Layers)
     InitDrawFile(*layer.Layer);
-  QStringList read, defaults, missing, failed, partial;
+  QStringList read, defaults, defaultCodes, missing, failed, partial, cut;
   for (const TGerberLayerInfo &layer : Layers) {
     const QString name = QLatin1String(layer.Name);
     const QString file = JobOptions.*layer.FileName;
@@ -633,8 +640,13 @@ void TRead274Form::ReadAll() {
       read << name;
       if (!r.Complete)
         defaults << name;
+      if (!r.LeftOut.DefaultDCodes.empty())
+        defaultCodes << name + QStringLiteral(" (") + r.LeftOut.DefaultDCodesText() +
+                            QLatin1Char(')');
       if (!r.LeftOut.NothingLeftOut())
         partial << name + QStringLiteral(" (") + r.LeftOut.CommandsText() + QLatin1Char(')');
+      if (r.LeftOut.EndMissing)
+        cut << name;
     } catch (const std::exception &e) {
       // This layer stays empty; the others are still read.
       InitDrawFile(*layer.Layer);
@@ -657,9 +669,15 @@ void TRead274Form::ReadAll() {
     lines << QStringLiteral("Read without their own format and apertures (40-mil default "
                             "apertures): ") +
                  defaults.join(QStringLiteral(", "));
+  if (!defaultCodes.isEmpty())
+    lines << QStringLiteral("Default 40-mil apertures used for undefined D-codes: ") +
+                 defaultCodes.join(QStringLiteral("; "));
   if (!partial.isEmpty())
     lines << QStringLiteral("Not drawn in full, commands left out: ") +
                  partial.join(QStringLiteral("; "));
+  if (!cut.isEmpty())
+    lines << QStringLiteral("Ending before their end command (M02), may be cut short: ") +
+                 cut.join(QStringLiteral(", "));
   if (!missing.isEmpty())
     lines << QStringLiteral("File missing, layer emptied: ") + missing.join(QStringLiteral(", "));
   if (!failed.isEmpty())

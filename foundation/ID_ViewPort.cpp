@@ -390,6 +390,24 @@ void LineBodyRows(QImage *image, QPoint a, QPoint b, int w, QRgb pixel) {
 
 void StampedLine(QPainter &p, QPoint a, QPoint b);
 
+// A stroke of no length is its pen's cap alone: a disc or a square of the
+// pen's width. Qt draws nothing for such a line, so a round pad written as a
+// zero-length stroke would vanish once the pen outgrows the span tables.
+void StrokeDot(QPainter &p, QPoint a) {
+  const QPen pen = p.pen();
+  const QBrush brush = p.brush();
+  const int w = std::max(pen.width(), 1);
+  const QRect box(a.x() - w / 2, a.y() - w / 2, w, w);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pen.color());
+  if (pen.capStyle() == Qt::RoundCap)
+    p.drawEllipse(box);
+  else
+    p.drawRect(box);
+  p.setPen(pen);
+  p.setBrush(brush);
+}
+
 // startCap false: the line goes on from where the last one ended, whose cap
 // covers its start already.
 void CanvasLine(QPainter &p, QPoint a, QPoint b, bool startCap = true) {
@@ -401,7 +419,10 @@ void CanvasLine(QPainter &p, QPoint a, QPoint b, bool startCap = true) {
   }
   if (w > kMaxSpanSize || pen.capStyle() != Qt::RoundCap || pen.style() != Qt::SolidLine ||
       !IsRaster(p)) {
-    p.drawLine(a, b);
+    if (a == b && pen.style() == Qt::SolidLine && pen.capStyle() != Qt::FlatCap)
+      StrokeDot(p, a);
+    else
+      p.drawLine(a, b);
     return;
   }
   const QColor color = pen.color();

@@ -108,3 +108,93 @@ TEST(Read274LeftOut, EachReadStartsAfreshAndReadGerberFileHandsItOver) {
   EXPECT_EQ(leftOut.DefaultDCodesText(), QStringLiteral("D12, D370"));
   ResetGerberTables();
 }
+
+// What a read cannot draw in full, or cannot take at all, is named: arcs
+// without a circle, a file cut before its end, bytes that are no Gerber and
+// a drill file read as a layer.
+TEST(Read274LeftOut, ArcsCutFilesAndOtherFilesAreNamed) {
+  struct TCase {
+    const char *name;
+    std::string text;
+    int shapes;
+    const char *commands;
+    bool endMissing;
+  };
+  const std::string head = "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0500*%\nD10*\n";
+  const TCase cases[] = {
+      // gerbv draws the aperture once where the arc stands.
+      {"single-quadrant arc of no sweep", head + "X1000Y0D02*\nG74*\nG03X1000Y0I500J0D01*\nM02*\n",
+       1, "", false},
+      {"single-quadrant arc whose ends are not on one circle",
+       head + "X0Y0D02*\nG74*\nG03X1000Y0I100J300D01*\nM02*\n", 0,
+       "single-quadrant arcs whose ends are not on one circle (G74): 1", false},
+      {"cut before M02", head + "X0Y0D03*\nX100Y0D03*\nX200Y", 2, "", true},
+      {"ended by M00", head + "X0Y0D03*\nM00*\n", 1, "", false},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("layer.gbr"));
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::WriteAll(path, QByteArray::fromStdString(c.text));
+    TGerberTables tables;
+    TGerberReader reader(tables);
+    TID_DrawFileFormat drawing;
+    reader.ReadFile(path, drawing, QString());
+    EXPECT_EQ(drawing.ShapeCount, c.shapes);
+    EXPECT_EQ(reader.LeftOut.CommandsText(), QLatin1String(c.commands));
+    EXPECT_EQ(reader.LeftOut.EndMissing, c.endMissing);
+  }
+
+  // The dot of the arc of no sweep is the aperture: 50 mils at its end.
+  TestSupport::WriteAll(path, QByteArray::fromStdString(cases[0].text));
+  TGerberTables tables;
+  TGerberReader reader(tables);
+  TID_DrawFileFormat drawing;
+  reader.ReadFile(path, drawing, QString());
+  ASSERT_EQ(drawing.ShapeCount, 1);
+  EXPECT_EQ(drawing.Shapes[0].GraphicType, TID_GraphicType::SolidCircle);
+  EXPECT_EQ(drawing.Shapes[0].X, 100);
+  EXPECT_EQ(drawing.Shapes[0].XMax - drawing.Shapes[0].XMin, 50);
+}
+
+TEST(Read274LeftOut, BinaryBytesAreNoGerberAndADrillFileIsKnown) {
+  QTemporaryDir dir;
+  const QString junk = dir.filePath(QStringLiteral("junk.gbr"));
+  QByteArray bytes(300 * 1024, '\0');
+  uint32_t seed = 12345;
+  for (char &b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = char(seed >> 24);
+  }
+  TestSupport::WriteAll(junk, bytes);
+  TGerberTables tables;
+  TGerberReader reader(tables);
+  TID_DrawFileFormat drawing;
+  InitDrawFile(drawing);
+  AddSolidCircle(drawing, 0, 0, 10);
+  try {
+    reader.ReadFile(junk, drawing, QString());
+    ADD_FAILURE() << "random bytes were read as Gerber";
+  } catch (const EGerberError &e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).contains(junk + " is not a Gerber file"))
+        << e.what();
+  }
+  EXPECT_EQ(drawing.ShapeCount, 1); // the caller's drawing as it was
+
+  // Text with a few UTF-8 comments and NUL padding is Gerber all the same.
+  const QString padded = dir.filePath(QStringLiteral("padded.gbr"));
+  TestSupport::WriteAll(padded, QByteArray("G04 Über-Platine Ω*\n%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%"
+                                           "D10*X0Y0D03*M02*") +
+                                    QByteArray(4000, '\0'));
+  EXPECT_TRUE(reader.ReadFile(padded, drawing, QString()));
+  EXPECT_EQ(drawing.ShapeCount, 1);
+
+  const QString drill = dir.filePath(QStringLiteral("board.drl"));
+  TestSupport::WriteAll(drill, "M48\n; DRILL file\nFMAT,2\nINCH,TZ\nT1C0.0157\n%\nG90\nG05\nT1\n"
+                               "X3.65Y-2.7\nT0\nM30\n");
+  EXPECT_TRUE(LooksLikeDrillFile(drill));
+  const QString headerless = dir.filePath(QStringLiteral("board.txt"));
+  TestSupport::WriteAll(headerless, "METRIC,LZ\nT01C0.800\nT01\nX10000Y20000\nM30\n");
+  EXPECT_TRUE(LooksLikeDrillFile(headerless));
+  EXPECT_FALSE(LooksLikeDrillFile(padded));
+}

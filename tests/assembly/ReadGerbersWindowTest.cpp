@@ -711,3 +711,103 @@ TEST_F(ReadGerbersWindow, AFileWithNoShapesIsSaidSoAndNotCountedAsRead) {
   EXPECT_EQ(JobOptions.BotCopperFileName, empty); // the job's name for the layer stays
   form_->close();
 }
+
+// A round pad written as a stroke of no length, or as an obround aperture of
+// equal sides flashed, is a disc at every zoom, also once the pen outgrows
+// the picture.
+TEST_F(ReadGerbersWindow, ARoundPadOfNoLengthShowsAtEveryZoom) {
+  const struct {
+    const char *name;
+    const char *body;
+  } cases[] = {
+      {"obround of equal sides", "%ADD10O,0.5X0.5*%D10*X0Y0D03*"},
+      {"stroke of no length", "%ADD10C,0.5*%D10*X0Y0D02*X0Y0D01*"},
+  };
+  QTemporaryDir dir;
+  Choose(0); // the dialog opens at once: nothing chosen yet
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath(QStringLiteral("dot.gbr"));
+    TestSupport::WriteAll(file, QByteArray("%FSLAX24Y24*%%MOIN*%") + c.body + "M02*");
+    answers_ << file;
+    Press(form_->BrowseGerberBtn);
+    ASSERT_EQ(GerberImage.ShapeCount, 1);
+    const QImage &picture = form_->RS274Image->Picture;
+    const QPoint centre(picture.width() / 2, picture.height() / 2);
+    // The zoom keeps the point under the mouse.
+    QTest::mouseMove(form_->RS274Image, centre);
+    for (int zoom : {1, 2, 4, 8, 16}) {
+      if (zoom > 1)
+        QTest::keyClick(form_.get(), Qt::Key_PageUp);
+      ASSERT_EQ(GerberZoomLevel, zoom);
+      EXPECT_NE(picture.pixelColor(centre), QColor(128, 128, 128)) << "zoom " << zoom;
+    }
+    QTest::keyClick(form_.get(), Qt::Key_Home);
+  }
+}
+
+// Browse/Read and Read All name what they cannot take: a file cut before its
+// end, bytes that are no Gerber, a drill file, D-codes drawn with the
+// default aperture. A refused file leaves the image and the names as they were.
+TEST_F(ReadGerbersWindow, WhatCannotBeReadInFullIsNamed) {
+  QTemporaryDir dir;
+  const QString cut = dir.filePath(QStringLiteral("cut.gbr"));
+  TestSupport::WriteAll(cut, "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%D10*X0Y0D03*X1000Y0D03*X20");
+  const QString junk = dir.filePath(QStringLiteral("junk.gbr"));
+  QByteArray bytes(300 * 1024, '\0');
+  for (qsizetype i = 0; i < bytes.size(); ++i)
+    bytes[i] = char((i * 7919 + (i >> 5) * 104729) & 0xFF);
+  TestSupport::WriteAll(junk, bytes);
+  const QString drill = dir.filePath(QStringLiteral("board.drl"));
+  TestSupport::WriteAll(drill, "M48\nINCH,TZ\nT1C0.0157\n%\nG90\nG05\nT1\nX3.65Y-2.7\nT0\nM30\n");
+  const QString undefined = dir.filePath(QStringLiteral("undefined.gbr"));
+  TestSupport::WriteAll(undefined, "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%D10*X0Y0D03*D12*X500Y0D03*M02*");
+
+  answers_ << cut;
+  Choose(0);
+  EXPECT_EQ(GerberImage.ShapeCount, 2);
+  EXPECT_TRUE(form_->HelpComment->text().contains(
+      "The file ends before its end command (M02): it may be cut short."))
+      << form_->HelpComment->text().toStdString();
+  const std::vector<int32_t> image = Numbers(GerberImage);
+
+  const struct {
+    QString file;
+    QString message;
+  } refused[] = {
+      {junk, junk + " is not a Gerber file: it holds binary data, not the text of Gerber "
+                    "commands; it is not read"},
+      {drill, "No shapes read from " + drill +
+                  ". It is a drill (Excellon) file, not a Gerber layer."},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.file.toStdString());
+    messages_.Clear();
+    asked_.clear();
+    answers_ << r.file;
+    Press(form_->BrowseGerberBtn);
+    EXPECT_EQ(asked_, QStringList{"Read Gerber File"}); // no aperture list asked for
+    EXPECT_EQ(messages_.Texts(), QStringList{r.message});
+    EXPECT_EQ(Numbers(GerberImage), image);
+    EXPECT_EQ(form_->GerberFileName->text(), cut);
+    EXPECT_EQ(JobOptions.TopCopperFileName, cut);
+  }
+
+  messages_.Clear();
+  JobOptions.BotCopperFileName = undefined;
+  JobOptions.BotSilkscreenFileName = junk;
+  PickFromList(7);
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  const QString text = messages_.Texts()[0];
+  EXPECT_TRUE(text.contains("2 layer(s) read: Top Copper, Bottom Copper")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Default 40-mil apertures used for undefined D-codes: Bottom Copper "
+                            "(D12)"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("Ending before their end command (M02), may be cut short: Top Copper"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("Failed, layer left empty: Bottom Silkscreen: " + junk +
+                            " is not a Gerber file"))
+      << text.toStdString();
+  EXPECT_EQ(BotSilkLayer.ShapeCount, 0);
+  form_->close();
+}
