@@ -11,7 +11,6 @@ void ResetLibraryState() {
   MRPTableDirty = false;
   GridRefreshDue = false;
   PackageReadFailed = false;
-  NewerVersionShown = false;
   for (TDrillSize &size : DrillSizes)
     size = TDrillSize();
   DrillSizeCount = 0;

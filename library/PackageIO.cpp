@@ -5,6 +5,8 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <map>
 
@@ -308,6 +310,8 @@ constexpr uint16_t OldTextLineKeyBase = 0x3A40;
 
 const QString NewerVersionMessage =
     QStringLiteral("New Package Data Version. Can Not Read\n\rUpdated Application Required.");
+const QString UnreadableMessage =
+    QStringLiteral("Package Data Unreadable: its first line is no version. Can Not Read");
 const QString CutOffMessage = QStringLiteral("Package Data Incomplete. Can Not Read");
 const QString DamagedMessage = QStringLiteral("Package Data Damaged. Can Not Read");
 
@@ -920,9 +924,14 @@ void TPackageTextReader::ReadOldPackageText() {
     p_.Leads.back().PinType = ptCenter;
 }
 
-} // namespace
+// Every writer puts a version of digits and dots on the first line; any
+// other first line is no package text at all, whatever it compares to.
+bool IsVersionText(const QString &line) {
+  static const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+  return version.match(TrimBlanks(line)).hasMatch();
+}
 
-bool NewerVersionShown = false;
+} // namespace
 
 void TextToPackage(const QString &text, TID_Package &package, QString &version) {
   PackageReadFailed = false;
@@ -934,12 +943,15 @@ void TextToPackage(const QString &text, TID_Package &package, QString &version) 
   TPackageTextReader reader(text, work, version);
   try {
     version = reader.ReadVersionLine();
+    if (!IsVersionText(version)) {
+      PackageReadFailed = true;
+      ShowMessage(UnreadableMessage);
+      return;
+    }
+    // Said for every text refused: each read is a file or record of its own.
     if (version.compare(QLatin1String(PackageTextVersion)) > 0) {
       PackageReadFailed = true;
-      if (!NewerVersionShown) {
-        NewerVersionShown = true;
-        ShowMessage(NewerVersionMessage);
-      }
+      ShowMessage(NewerVersionMessage);
       return;
     }
     reader.ReadLine();

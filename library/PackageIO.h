@@ -25,9 +25,8 @@ void DrawFileToViewText(const TID_DrawFileFormat &drawing, QString &text, bool f
                         const TLeadArray &leads);
 
 // Reads a package text of any version up to "0.52" into the package and hands
-// back its version line. A newer version, or a text that ends before the
-// package does, leaves the package as it was, sets PackageReadFailed and says
-// why in a message box.
+// back its version line. A text whose first line is no version, a newer
+// version, or a text that ends before the package does, leaves the package
+// as it was, sets PackageReadFailed and says why in a message box, every
+// time.
 void TextToPackage(const QString &text, TID_Package &package, QString &version);
-// The message about a text newer than this program is shown once a session.
-extern bool NewerVersionShown;

@@ -209,10 +209,24 @@ QString AddMRPPart(TDataTable &MRP, const QString &partNum, const QString &packa
   const QString exists =
       QStringLiteral("New Part Number : ") + partNum + QStringLiteral(" Already Exists.");
   const QString upper = UpperCaseAscii(partNum);
-  // A key field: a longer number is refused, not cut.
-  const int width = MRP.FieldByName(QStringLiteral("PartNum")).Size();
-  if (width > 0 && upper.size() > width)
-    return QStringLiteral("New Part Number Longer than %1 Characters: ").arg(width) + partNum;
+  // A longer text is refused, not cut (the part number, a key, could not be
+  // stored at all).
+  const struct {
+    const QString &Text;
+    const char *Field;
+    const char *Label;
+  } fields[] = {{upper, "PartNum", "Part Number"},
+                {package, "Package", "Package"},
+                {decal, "PCBDecal", "PCB Decal"},
+                {desc, "Desc", "Description"}};
+  for (const auto &f : fields) {
+    const int width = MRP.FieldByName(QLatin1String(f.Field)).Size();
+    if (width > 0 && f.Text.size() > width)
+      return QStringLiteral("New %1 Longer than %2 Characters: ")
+                 .arg(QLatin1String(f.Label))
+                 .arg(width) +
+             (&f.Text == &upper ? partNum : f.Text);
+  }
   const QString key = QStringLiteral("PartNum");
   if (MRP.Locate(key, {partNum}) || MRP.Locate(key, {upper}))
     return exists;

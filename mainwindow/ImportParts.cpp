@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 TImportHooks ImportHooks;
 
@@ -277,9 +278,16 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line();
   }
   if (PluginErrorLogExists()) {
+    const QStringList reports = ReadPluginErrorLog();
+    r.Refused = int(std::count_if(reports.begin(), reports.end(), IsRefusedLineReport));
+    if (r.Refused > 0) {
+      log.Line(QString::number(r.Refused) +
+               QStringLiteral(" Lines Ignored: Refused by the Input List Processor"));
+      log.Line();
+    }
     log.Line(QStringLiteral("Input File Warnings: Check following lines for invalid data."));
     log.Line();
-    for (const QString &w : ReadPluginErrorLog())
+    for (const QString &w : reports)
       log.Line(w);
     r.Warnings = true;
   } else {
@@ -307,7 +315,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
                  : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
     // A file mostly refused is no list of the job's parts: parts it did
     // not name are kept.
-    r.MostlyRefused = 2 * r.BadRefDes > r.Read;
+    r.MostlyRefused = 2 * (r.BadRefDes + r.Refused) > r.Read + r.Refused;
     if (r.Missing > 0 && r.MostlyRefused)
       log.Line(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted."));
   }
@@ -327,7 +335,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (tooLong > 0) {
     ShellOpen(nullptr, QString(), r.LogFileName);
-  } else if (r.BadRefDes > 0) {
+  } else if (r.BadRefDes > 0 || r.Refused > 0) {
     ShowMessage(QStringLiteral("No Part Read: no line of the file is in the fixed-column layout. "
                                "Review Log File."));
     ShellOpen(nullptr, QString(), r.LogFileName);

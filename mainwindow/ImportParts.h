@@ -71,6 +71,7 @@ struct TPartsListResult {
   int Read = 0;               // lines the plug-in gave
   int Accepted = 0;           // valid lines applied
   int BadRefDes = 0;          // lines refused: no designator
+  int Refused = 0;            // lines the plug-in refused, reported by their numbers
   bool MostlyRefused = false; // more than half the lines refused: nothing is deleted
   int NewParts = 0;
   int Missing = 0;        // parts that got no line

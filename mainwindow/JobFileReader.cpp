@@ -556,6 +556,20 @@ void TJobReader::ReadBomSection() {
   const int partNumWidth = table_.Column(f.PartNum).Size;
   const int partTypeWidth = table_.Column(f.PartType).Size;
   const int refStrWidth = table_.Column(f.RefStr).Size;
+  // Every other text the table would cut is cut here, where the log says so.
+  const struct {
+    QString TBomPart::*Value;
+    const char *Field;
+    int Width;
+  } cutFields[] = {
+      {&TBomPart::SCHValue, "SCH_Value", table_.Column(f.SCH_Value).Size},
+      {&TBomPart::BOMValue, "BOM_Value", table_.Column(f.BOM_Value).Size},
+      {&TBomPart::Package, "Package", table_.Column(f.Package).Size},
+      {&TBomPart::Decal, "PCBDecal", table_.Column(f.PCBDecal).Size},
+      {&TBomPart::Desc, "Desc", table_.Column(f.Desc).Size},
+      {&TBomPart::Side, "Side", table_.Column(f.Side).Size},
+      {&TBomPart::Placed, "Placed", table_.Column(f.Placed).Size},
+  };
 
   TControlsHold hold(table_);
   QString plain;
@@ -590,6 +604,8 @@ void TJobReader::ReadBomSection() {
     if (JobFileHooks.PackRenameBOM)
       JobFileHooks.PackRenameBOM(part.Package);
     CutToField(part.PartNum, partNumWidth, "PartNum", plain);
+    for (const auto &cut : cutFields)
+      CutToField(part.*cut.Value, cut.Width, cut.Field, plain);
     const TPartTypeLine typeLine = partTypes_.value(UpperCaseAscii(part.RefStr));
     QString partType = typeLine.PartType;
     CutToField(partType, partTypeWidth, "PartType", typeLine.Line);
@@ -647,13 +663,15 @@ void TJobReader::ReadDecalsSection() {
   Top();
   while (!Eof() && !ReadLine().startsWith(QStringLiteral("*DECAL"))) {
   }
-  bool replaced = false;
+  bool badRecord = false; // replaced, or left out
+  const int nameWidth = local.FieldByName(QStringLiteral("PackageName")).Size();
   while (!Eof()) {
     QString line = ReadLine();
     if (line.startsWith(u'*'))
       break;
     if (line.size() <= 20)
       continue;
+    const QString head = line;
     const QString name = UpperCaseAscii(NextField(line));
     std::array<int32_t, 7> n{};
     bool bad = false;
@@ -662,9 +680,17 @@ void TJobReader::ReadDecalsSection() {
     const QString body = ReadLine();
     const QString pins = ReadLine();
     ReadLine(); // the pin positions are not kept
+    // The name is the key: a longer one is never cut (two could become one).
+    if (nameWidth > 0 && name.size() > nameWidth) {
+      LogAbove(head, QStringLiteral("*** Package Name Longer than %1 Characters in above Line.  "
+                                    "Record Ignored.")
+                         .arg(nameWidth));
+      badRecord = true;
+      continue;
+    }
     if (local.Locate(QStringLiteral("PackageName"), {name}, true)) {
       local.Delete();
-      replaced = true;
+      badRecord = true;
     }
     local.Append();
     auto set = [&local](const char *field, const QVariant &v) {
@@ -692,7 +718,7 @@ void TJobReader::ReadDecalsSection() {
     set("SMTPart", false);
     local.Post();
   }
-  if (replaced && !CsvBatchMode)
+  if (badRecord && !CsvBatchMode)
     ShowMessage(QStringLiteral("Bad .QZV Data Detected While Reading Decals"));
 }
 

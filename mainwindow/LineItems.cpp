@@ -858,13 +858,23 @@ bool WriteBackLineItem(TLineItemEdit &e) {
   TDataTable *t = Bom();
   if (!Usable(t))
     return false;
-  // The part number is a key field: a longer one is refused, nothing written.
-  const int partNumWidth = t->FieldByName(S("PartNum")).Size();
-  if (partNumWidth > 0 && TrimBlanks(e.PartNum).size() > partNumWidth) {
-    QApplication::beep();
-    ShowMessage(S("Part Number Longer than %1 Characters: ").arg(partNumWidth) +
-                TrimBlanks(e.PartNum));
-    return false;
+  // An edit longer than its field is refused, nothing written: the table
+  // would cut it without a word (the part number, a key, it would refuse).
+  const struct {
+    const QString &Text;
+    const char *Field;
+    const char *Label;
+  } edits[] = {{e.PartNum, "PartNum", "Part Number"},    {e.BOMValue, "BOM_Value", "Value"},
+               {e.SCHValue, "SCH_Value", "Value"},        {e.PCBDecal, "PCBDecal", "PCB Decal"},
+               {e.Package, "Package", "Package"},         {e.Description, "Desc", "Description"}};
+  for (const auto &edit : edits) {
+    const int width = t->FieldByName(S(edit.Field)).Size();
+    if (width > 0 && TrimBlanks(edit.Text).size() > width) {
+      QApplication::beep();
+      ShowMessage(S("%1 Longer than %2 Characters: ").arg(QLatin1String(edit.Label)).arg(width) +
+                  TrimBlanks(edit.Text));
+      return false;
+    }
   }
   JobModified = true;
 
@@ -903,10 +913,17 @@ bool WriteBackLineItem(TLineItemEdit &e) {
 
   t->SetIndexName(S("RefDesIndx"));
   bool onTop = false, onBottom = false;
+  const int refWidth = t->FieldByName(S("RefStr")).Size();
   for (const QString &ref : refs) {
     if (!IsShortName(RefDesPrefix(ref))) {
       QApplication::beep();
       ShowMessage(S("Bad Reference Designator: ") + ref);
+      return false;
+    }
+    // A key: a longer one could not be stored.
+    if (refWidth > 0 && ref.size() > refWidth) {
+      QApplication::beep();
+      ShowMessage(S("Reference Designator Longer than %1 Characters: ").arg(refWidth) + ref);
       return false;
     }
     if (LocateRefStr(ref)) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString PluginFolder() {
   return HomePath(THomeFile::IntfToolsDir);
@@ -137,8 +138,14 @@ TPluginRead CallGetStr(TPluginGetStr getStr, QString &text, bool (*isEnd)(const 
   return isEnd(text) ? TPluginRead::End : TPluginRead::Line;
 }
 
+bool IsRefusedLineReport(const QString &line) {
+  static const QRegularExpression refused(QStringLiteral("^Line [0-9]+ Refused, "));
+  return refused.match(line).hasMatch();
+}
+
 QString PluginFailureReason() {
-  const QStringList lines = ReadPluginErrorLog();
+  QStringList lines = ReadPluginErrorLog();
+  lines.removeIf(IsRefusedLineReport); // lines refused before the failure are no reason for it
   return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
 }
 

@@ -114,6 +114,10 @@ enum class TPluginRead {
 TPluginRead CallGetStr(TPluginGetStr getStr, QString &text,
                        bool (*isEnd)(const QString &) = IsEndOfRead);
 
+// A line of the error file that reports an input line the plug-in refused
+// ("Line N Refused, <reason>: <text>").
+bool IsRefusedLineReport(const QString &line);
+
 // The plug-in's error reason for a failed read, from the error file.
 QString PluginFailureReason();
 

@@ -48,4 +48,6 @@ typedef void (*TPluginDoit)(void);
 #define TARNWICK_PLUGIN_DOIT "Doit"
 
 // Hand-over file for a plug-in's warnings and errors, in the base folder.
+// An input line a plug-in refuses for a reason is reported there as one
+// line "Line N Refused, <reason>: <text>", N counting the file's lines from 1.
 #define TARNWICK_PLUGIN_ERROR_LOG "TempDllErrorLog.txt"

@@ -1,7 +1,5 @@
 #include "FenwoldConvert.h"
 
-#include <vector>
-
 namespace Fenwold {
 
 using namespace UtilDll;
@@ -20,35 +18,14 @@ Text FirstWord(const Text &piece) {
   return t.substr(0, t.find(u' '));
 }
 
-// The fields of a comma-separated line, split at the commas outside double
-// quotes, each trimmed and without its quotes.
-std::vector<Text> CommaFields(const Text &line) {
-  std::vector<Text> fields(1);
-  bool quoted = false;
-  for (char16_t c : line) {
-    if (c == u'"')
-      quoted = !quoted;
-    else if (c == u',' && !quoted)
-      fields.emplace_back();
-    else
-      fields.back().push_back(c);
-  }
-  for (Text &f : fields)
-    f = TrimBlanks(f);
-  return fields;
-}
+const Text kNotInLayout = u"Not in the Fixed-Column Layout";
 
-// A line the fixed-column layout refuses goes on whole as its designator
-// (quoted), which the import refuses and logs; a lone word that would pass
-// as a designator there is left out here.
-TConvert PassOnRefused(const Text &line, Text &out) {
-  const Text whole = TrimBlanks(line);
-  if (whole.empty() || !RefDesPrefix(whole).empty())
-    return TConvert::Refuse;
-  const Text empty = u"\"\"";
-  const Text sep = u"  ";
-  out = QuoteStr(whole) + sep + empty + sep + empty + sep + empty + sep + empty + sep;
-  return TConvert::Accept;
+// A designator has a letter or a digit: a line of dashes underlines a title.
+bool HasLetterOrDigit(const Text &t) {
+  for (char16_t c : t)
+    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+      return true;
+  return false;
 }
 
 } // namespace
@@ -57,6 +34,11 @@ bool InLayout(const Text &line) {
   // The designator stands alone in its columns.
   const Text refDes = TrimBlanks(Piece(line, 1, 11));
   if (refDes.find(u' ') != Text::npos || HasCommaOrQuote(refDes))
+    return false;
+  // Nor runs on into the value's columns (the first field of a comma-
+  // separated line filling them).
+  const Text edge = Piece(line, 11, 2);
+  if (edge.size() == 2 && edge[0] != u' ' && edge[1] != u' ')
     return false;
   // A value may hold a comma, but does not begin with one (a designator
   // column cut short by a comma), nor share them with the columns after it.
@@ -69,36 +51,23 @@ bool InLayout(const Text &line) {
   return !HasCommaOrQuote(FirstWord(after));
 }
 
-bool IsCommaHeader(const Text &line) {
-  if (InLayout(line))
-    return false;
-  // A bill's header names at least a designator, a value and one more.
-  const std::vector<Text> fields = CommaFields(line);
-  if (fields.size() < 3)
-    return false;
-  for (const Text &f : fields) {
-    bool letter = false;
-    for (char16_t c : f) {
-      if (c >= u'0' && c <= u'9')
-        return false;
-      if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
-        letter = true;
-    }
-    if (!letter)
-      return false;
-  }
-  return true;
-}
-
-TConvert ConvertInCommaFile(const Text &line, Text &out, Text &) {
-  return PassOnRefused(line, out);
+Text RawLineRefusal(const Text &rawLine) {
+  // Tabs after the last field move nothing.
+  size_t end = rawLine.size();
+  while (end > 0 && rawLine[end - 1] <= u' ')
+    --end;
+  if (rawLine.find(u'\t') < end)
+    return u"Tab-Separated, " + kNotInLayout;
+  return Text();
 }
 
 TConvert Convert(const Text &line, Text &out, Text &warning) {
-  // Only a line with the commas or quotes of a comma-separated list is
-  // passed on; any other line is read by its columns.
-  if (HasCommaOrQuote(line) && !InLayout(line))
-    return PassOnRefused(line, out);
+  if (TrimBlanks(line).empty())
+    return TConvert::Refuse;
+  if (!InLayout(line)) {
+    warning = kNotInLayout;
+    return TConvert::Refuse;
+  }
   Text refPiece = Piece(line, 1, 11);
   const Text refDes = UpperCaseAscii(NextField(refPiece));
   const Text value = TrimBlanks(Piece(line, 12, 17));
@@ -115,8 +84,11 @@ TConvert Convert(const Text &line, Text &out, Text &warning) {
       package.resize(at);
   }
 
-  if (refDes.empty() || RefDesPrefix(refDes).empty() || RefDesNumber(refDes) < 0)
+  if (refDes.empty() || RefDesPrefix(refDes).empty() || RefDesNumber(refDes) < 0 ||
+      !HasLetterOrDigit(refDes)) {
+    warning = u"No Reference Designator in Columns 1-11";
     return TConvert::Refuse;
+  }
 
   // The package columns end at 59: a longer decal is cut there, and said.
   const Text whole = FirstWord(Piece(line, 29));

@@ -2,8 +2,8 @@
 // Defines a plug-in's SetFile and GetStr over one TPluginReader. Nothing is
 // thrown across the library boundary: a failure returns nullptr and leaves
 // its reason in the error hand-over file. openFailure says what an input
-// file that cannot be read gives; the optional last two arguments are the
-// TPluginReader's marksFile and markedConverter.
+// file that cannot be read gives; an optional last argument is the
+// TPluginReader's rawCheck.
 #include "PluginAbi.h"
 #include "Util_Dll.h"
 

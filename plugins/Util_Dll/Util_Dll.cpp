@@ -253,6 +253,87 @@ Text DecodeFileBytes(const std::string &bytes) {
   return out;
 }
 
+namespace {
+
+bool StartsWith(const std::string &bytes, const char *mark, size_t n) {
+  return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0;
+}
+
+// UTF-16 after its mark; false on a cut or a lone surrogate.
+bool DecodeUtf16(const std::string &bytes, bool bigEndian, Text &out) {
+  if (bytes.size() % 2 != 0)
+    return false;
+  out.clear();
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned char a = bytes[i], b = bytes[i + 1];
+    out.push_back(char16_t(bigEndian ? (a << 8) | b : (b << 8) | a));
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= out.size() || out[i + 1] < 0xDC00 || out[i + 1] > 0xDFFF)
+        return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Text Number(size_t n) {
+  Text digits;
+  do {
+    digits.insert(digits.begin(), char16_t(u'0' + n % 10));
+    n /= 10;
+  } while (n > 0);
+  return digits;
+}
+
+} // namespace
+
+bool DecodeTextFile(const std::string &bytes, Text &text, Text &reason) {
+  text.clear();
+  if (StartsWith(bytes, "\xFF\xFE\0\0", 4) || StartsWith(bytes, "\0\0\xFE\xFF", 4)) {
+    reason = u"UTF-32 Text is Not Read";
+    return false;
+  }
+  const bool little = StartsWith(bytes, "\xFF\xFE", 2);
+  if (little || StartsWith(bytes, "\xFE\xFF", 2)) {
+    if (bytes.size() % 2 != 0) {
+      reason = u"UTF-16 Text Cut Short (an Odd Number of Bytes)";
+      return false;
+    }
+    if (!DecodeUtf16(bytes, !little, text)) {
+      reason = u"Broken UTF-16 Text (a Lone Surrogate)";
+      return false;
+    }
+    return true;
+  }
+  if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
+    if (!DecodeUtf8(bytes.substr(3), text)) {
+      reason = u"Marked as UTF-8 but is No UTF-8 Text";
+      return false;
+    }
+    return true;
+  }
+  if (bytes.find('\0') != std::string::npos) {
+    reason = u"Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark";
+    return false;
+  }
+  text = DecodeFileBytes(bytes);
+  return true;
+}
+
+Text RefusedLineText(size_t lineNumber, const Text &reason, const Text &line) {
+  constexpr size_t kShown = 120;
+  Text shown = TrimBlanks(CtrlToSpace(line));
+  if (shown.size() > kShown)
+    shown = shown.substr(0, kShown) + u"...";
+  return u"Line " + Number(lineNumber) + u" Refused, " + reason + u": " + shown;
+}
+
 std::string BaseFolder() {
   if (const char *home = std::getenv("TARNWICK_HOME"); home && *home) {
     std::string s = home;
@@ -289,16 +370,15 @@ bool TPluginReader::Open() {
       ReportError(u"Cannot read file: " + fileName_);
     return false;
   }
-  content_ = DecodeFileBytes(bytes);
-  pos_ = 0;
-  opened_ = true;
-  marked_ = false;
-  if (marksFile_ && markedConverter_) {
-    Text line;
-    while (!marked_ && NextLine(line))
-      marked_ = marksFile_(CtrlToSpace(line));
-    pos_ = 0;
+  Text reason;
+  if (!DecodeTextFile(bytes, content_, reason)) {
+    if (report)
+      ReportError(u"File Not Read, " + reason + u": " + fileName_);
+    return false;
   }
+  pos_ = 0;
+  lineNumber_ = 0;
+  opened_ = true;
   return true;
 }
 
@@ -317,7 +397,7 @@ bool TPluginReader::NextLine(Text &line) {
 
 void TPluginReader::Finish() {
   opened_ = false;
-  marked_ = false;
+  lineNumber_ = 0;
   content_.clear();
   pos_ = 0;
   fileName_.clear();
@@ -338,16 +418,20 @@ const char16_t *TPluginReader::GetStr() {
   }
   result_.clear();
   Text line;
-  const TConverter &convert = marked_ ? markedConverter_ : converter_;
   while (result_.empty() && NextLine(line)) {
-    Text error;
-    switch (convert(CtrlToSpace(line), result_, error)) {
+    ++lineNumber_;
+    Text error = rawCheck_ ? rawCheck_(line) : Text();
+    const TConvert outcome =
+        error.empty() ? converter_(CtrlToSpace(line), result_, error) : TConvert::Refuse;
+    switch (outcome) {
     case TConvert::Accept:
       if (!error.empty())
         ReportError(error);
       break;
     case TConvert::Refuse:
       result_.clear();
+      if (!error.empty())
+        ReportError(RefusedLineText(lineNumber_, error, line));
       break;
     case TConvert::Fail:
       ReportError(error);

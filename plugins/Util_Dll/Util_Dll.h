@@ -40,6 +40,11 @@ Text FromAscii(const char *s);
 std::string ToUtf8(const Text &s);
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252.
 Text DecodeFileBytes(const std::string &bytes);
+// The text of a file: UTF-16 (either byte order) or UTF-8 after its
+// byte-order mark, else as DecodeFileBytes. False, with the reason, for a
+// file that is no text it can read: a broken marked text, UTF-32, or bytes
+// of zero without a mark (no text, or UTF-16 whose mark is missing).
+bool DecodeTextFile(const std::string &bytes, Text &text, Text &reason);
 
 // The base folder ($TARNWICK_HOME, else ~/.local/share/Tarnwick) with "/".
 std::string BaseFolder();
@@ -47,12 +52,17 @@ std::string BaseFolder();
 void ReportError(const Text &message);
 
 // Outcome of converting one input line. An accepted line may come with a
-// warning in error, which goes to the error hand-over file.
+// warning in error, which goes to the error hand-over file; a refused line
+// with a reason there is reported by its number (RefusedLineText).
 enum class TConvert { Accept, Refuse, Fail };
 using TConverter = std::function<TConvert(const Text &line, Text &out, Text &error)>;
-// Whether one line (control characters already blanks) marks the whole
-// file as one the converter does not read.
-using TLineTest = std::function<bool(const Text &line)>;
+// The reason a line as read (control characters kept) is refused before it
+// is converted, or "".
+using TRawLineCheck = std::function<Text(const Text &rawLine)>;
+
+// "Line N Refused, <reason>: <line>", the line's text trimmed and, when
+// long, cut with "..." (a log shows it; the file holds it whole).
+Text RefusedLineText(size_t lineNumber, const Text &reason, const Text &line);
 
 // What GetStr gives for an input file that cannot be read: a failure
 // (nullptr, the reason in the hand-over file), or the end of the input.
@@ -63,14 +73,11 @@ enum class TOpenFailure { Fail, EndOfInput };
 // then the idle text until SetFile names a file again.
 class TPluginReader {
 public:
-  // A file with a line that marksFile accepts is read through
-  // markedConverter instead, every line of it.
+  // rawCheck, when given, judges each line as read before the converter.
   TPluginReader(TConverter converter, Text idleResult,
-                TOpenFailure openFailure = TOpenFailure::Fail, TLineTest marksFile = {},
-                TConverter markedConverter = {})
+                TOpenFailure openFailure = TOpenFailure::Fail, TRawLineCheck rawCheck = {})
       : converter_(std::move(converter)), idle_(std::move(idleResult)),
-        openFailure_(openFailure), marksFile_(std::move(marksFile)),
-        markedConverter_(std::move(markedConverter)) {}
+        openFailure_(openFailure), rawCheck_(std::move(rawCheck)) {}
 
   void SetFile(const char16_t *path);
   // nullptr when the input cannot be read or a line fails to convert; the
@@ -85,11 +92,10 @@ private:
   TConverter converter_;
   Text idle_;
   TOpenFailure openFailure_;
-  TLineTest marksFile_;
-  TConverter markedConverter_;
+  TRawLineCheck rawCheck_;
   Text fileName_;
   bool opened_ = false;
-  bool marked_ = false;
+  size_t lineNumber_ = 0; // of the line read last
   Text content_;
   size_t pos_ = 0;
   Text result_;

@@ -1,8 +1,9 @@
 // A new user on the installed layout works with files from other tools: a
 // netlist with a two-dot name opened as a job, a comma-separated bill read
 // through the installed parts-list plug-in, and a later netlist typed into
-// the compare window and merged into the placed job. Everything through the
-// menus and the windows.
+// the compare window and merged into the placed job; hand-made parts lists
+// through File > Import > Parts List, each line judged on its own.
+// Everything through the menus and the windows.
 #include "Compare.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
@@ -14,6 +15,7 @@
 #include "UtilFiles.h"
 #include "WalkSupport.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -105,6 +107,116 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
   EXPECT_EQ(JobField("R12", "Side"), "B");
   EXPECT_EQ(JobField("R12", "Placed"), "P");
   EXPECT_TRUE(JobModified);
+}
+
+// Hand-made parts lists through File > Import > Parts List of the installed
+// program: each line in the fixed columns is read, every other line is
+// refused and logged by its number, a marked UTF-16 or UTF-8 file is read
+// or refused whole saying why, and a file of which no line was read changes
+// no part and asks nothing.
+TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  const QString netlist = boms + "board.net";
+  TestSupport::WriteAll(netlist, "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\n"
+                                 "U1 LM358@SO8\r\n*END*\r\n");
+  session.FileAnswers << netlist;
+  MenuItem("LoadSch1")->trigger();
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
+
+  const auto utf16 = [](const QString &text, bool mark) {
+    QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (const QChar c : text) {
+      bytes.append(char(c.unicode() & 0xFF));
+      bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+  };
+  const QString r1 = "R1         10K              0805\r\n";
+  const QString c1 = "C1         100n             0603\r\n";
+  const QString noLine =
+      "No Part Read: no line of the file is in the fixed-column layout. Review Log File.";
+  const QString warnings = "Warnings or Errors Detected. Review Log File.";
+  const QString deleteU1 = "No data for 1 Parts.  Delete all 1 Parts?";
+  const QString notRead = "Plug-in Read Error, Input Stopped: File Not Read, ";
+  const QString file = boms + "list.txt";
+  const struct {
+    const char *What;
+    QByteArray Bytes;
+    QStringList Told; // "%1" stands for the file
+    QString R1, C1;   // values afterwards
+    QStringList Logged;
+  } rows[] = {
+      {"tab-separated", "R1\t10K\t0805\r\nC1\t100n\t0603\r\n", {noLine}, "1K", "1UF",
+       {"Line 1 Refused, Tab-Separated, Not in the Fixed-Column Layout: R1 10K 0805",
+        "Line 2 Refused, Tab-Separated, Not in the Fixed-Column Layout: C1 100n 0603"}},
+      {"UTF-16 with its mark", utf16(r1 + c1, true), {deleteU1}, "10K", "100n", {}},
+      {"title with commas", ("PARTS LIST, MAIN BOARD, TOP SIDE\r\n" + r1 + c1).toUtf8(),
+       {warnings, deleteU1}, "10K", "100n",
+       {"Line 1 Refused, Not in the Fixed-Column Layout: PARTS LIST, MAIN BOARD, TOP SIDE"}},
+      {"footer with commas", (r1 + c1 + "END OF LIST, CHECKED, APPROVED\r\n").toUtf8(),
+       {warnings, deleteU1}, "10K", "100n",
+       {"Line 3 Refused, Not in the Fixed-Column Layout: END OF LIST, CHECKED, APPROVED"}},
+      {"comma header", ("Designator,Value,Footprint\r\nR1,22K,0805\r\n" + r1 + c1).toUtf8(),
+       {warnings, deleteU1}, "10K", "100n",
+       {"Line 1 Refused, Not in the Fixed-Column Layout: Designator,Value,Footprint",
+        "Line 2 Refused, Not in the Fixed-Column Layout: R1,22K,0805"}},
+      {"good lines, UTF-8 with its mark",
+       "\xEF\xBB\xBFR1         10K              0805\r\nC1         4.7\xC2\xB5"
+       "F            0603\r\n",
+       {deleteU1}, "10K", "4.7\u00B5F", {}},
+      {"title and underline only", "PARTS LIST\r\n----------\r\n", {noLine}, "1K", "1UF",
+       {"Line 1 Refused, Not in the Fixed-Column Layout: PARTS LIST",
+        "Line 2 Refused, No Reference Designator in Columns 1-11: ----------"}},
+      {"UTF-16 cut short", utf16(r1 + c1, true).chopped(1),
+       {notRead + "UTF-16 Text Cut Short (an Odd Number of Bytes): %1"}, "1K", "1UF", {}},
+      {"UTF-16 without its mark", utf16(r1 + c1, false),
+       {notRead + "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark: %1"},
+       "1K", "1UF", {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.What);
+    for (const auto &[ref, value] : {std::pair{"R1", "1K"}, std::pair{"C1", "1UF"}}) {
+      ASSERT_TRUE(LocateRefStr(ref));
+      TDataTable &bom = *TW_Data->BOMTable;
+      bom.Edit();
+      bom.FieldByName("SCH_Value").SetAsString(value);
+      bom.FieldByName("BOM_Value").SetAsString(value);
+      bom.Post();
+    }
+    TestSupport::WriteAll(file, row.Bytes);
+    messages.Clear();
+    if (row.Told.contains(deleteU1))
+      messages.QueueAnswer(mrNo);
+    const qsizetype opened = session.Opened.size();
+    session.FileAnswers << file;
+    MenuItem("PartsList1")->trigger();
+    QStringList told;
+    for (const QString &text : row.Told)
+      told << QString(text).replace("%1", file);
+    EXPECT_EQ(messages.Texts(), told);
+    EXPECT_EQ(JobField("R1", "SCH_Value"), row.R1);
+    EXPECT_EQ(JobField("C1", "SCH_Value"), row.C1);
+    EXPECT_EQ(JobField("U1", "RefStr"), "U1");
+    EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 3);
+    // The log opens whenever a line was read or refused.
+    if (!row.Told.first().startsWith(notRead)) {
+      ASSERT_EQ(session.Opened.size(), opened + 1);
+      QFile log(session.Opened.last());
+      ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+      const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n");
+      for (const QString &logged : row.Logged)
+        EXPECT_TRUE(lines.contains(logged)) << logged.toStdString();
+      if (row.Logged.isEmpty()) {
+        EXPECT_TRUE(lines.contains("No Input File Warnings"));
+      }
+    } else {
+      EXPECT_EQ(session.Opened.size(), opened);
+    }
+  }
 }
 
 } // namespace

@@ -705,21 +705,34 @@ TEST(PackageIO, LineRules) {
   ExpectSamePackage(p, base);
 }
 
-TEST(PackageIO, NewerVersionIsRefusedOnceWithMessage) {
+TEST(PackageIO, NewerVersionsAndTextsWithoutVersionAreRefusedEachWithItsMessage) {
   TMessageRecorder messages;
   const TID_Package original = RichPackage();
-  for (const char *newer : {"0.53", "1.0"}) {
-    SCOPED_TRACE(newer);
+  const QString newer =
+      "New Package Data Version. Can Not Read\n\rUpdated Application Required.";
+  const QString unreadable =
+      "Package Data Unreadable: its first line is no version. Can Not Read";
+  const QString fixture = Fixture("package_0.52.txt");
+  const struct {
+    QString Text;
+    QString Told;
+  } rows[] = {
+      {QString(fixture).replace("0.52", "0.53"), newer},
+      {QString(fixture).replace("0.52", "1.0"), newer},
+      {QString(fixture).replace("0.52", "9.99"), newer},
+      {QString(fixture).replace(0, 4, "\u00e9\u00ff\u0102x7"), unreadable},
+      {QString(fixture).replace(0, 4, "VER 0.52"), unreadable},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Text.left(8).toStdString());
+    messages.Clear();
     TID_Package p = original;
     QString version;
-    TextToPackage(Fixture("package_0.52.txt").replace("0.52", newer), p, version);
+    TextToPackage(row.Text, p, version);
     EXPECT_TRUE(PackageReadFailed);
-    EXPECT_EQ(version, newer);
     ExpectSamePackage(p, original);
+    EXPECT_EQ(messages.Texts(), QStringList{row.Told});
   }
-  // The message comes only the first time in a run.
-  EXPECT_EQ(messages.Texts(),
-            QStringList{"New Package Data Version. Can Not Read\n\rUpdated Application Required."});
 
   // The next good read clears the flag.
   ReadPackage(Fixture("package_0.52.txt"));

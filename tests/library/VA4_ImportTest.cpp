@@ -435,6 +435,26 @@ TEST_F(VA4_ImportTest, NewPartNumberLongerThanTheKeyIsRefused) {
   EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {pn40.toUpper()}));
 }
 
+// Every other field of the new part is refused over its limit too, naming
+// it, rather than cut without a word.
+TEST_F(VA4_ImportTest, NewPartFieldsLongerThanTheirColumnsAreRefused) {
+  CreateMRPTable(*tw_.MRPTable);
+  const QString p41(41, u'p'), d41(41, u'd'), t81(81, u't');
+  const struct {
+    QString Package, Decal, Desc, Told;
+  } rows[] = {
+      {p41, "DC", "DESC", "New Package Longer than 40 Characters: " + p41},
+      {"PK", d41, "DESC", "New PCB Decal Longer than 40 Characters: " + d41},
+      {"PK", "DC", t81, "New Description Longer than 80 Characters: " + t81},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(AddMRPPart(*tw_.MRPTable, "PN-1", row.Package, row.Decal, row.Desc), row.Told);
+    EXPECT_EQ(tw_.MRPTable->RecordCount(), 0);
+  }
+  EXPECT_EQ(AddMRPPart(*tw_.MRPTable, "PN-1", p41.left(40), d41.left(40), t81.left(80)), "");
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+}
+
 TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   CreateMRPTable(*tw_.MRPTable);
   ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "a\"1", "PK", "DC", "DESC \"X\""), "");

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -1000,6 +1001,101 @@ TEST_F(JobFileTest, OverLongDesignatorsAreLeftOutAndLogged) {
   WriteJobFile(again, Bom(), {});
   ASSERT_TRUE(ReadJobFile(again, *data->TempTable, list));
   EXPECT_EQ(data->TempTable->RecordCount(), 1);
+}
+
+// Every other text longer than its field is cut to it as the table would,
+// and the log names the field, its limit and what was kept.
+TEST_F(JobFileTest, EveryOverLongTextIsCutAndLogged) {
+  struct Case {
+    QString TPart::*Field;
+    QString Marker; // as the part is written
+    QString Long;   // what the file gets instead
+    const char *Name;
+    int Width;
+    QString TPart::*Read;
+  } cases[] = {
+      {&TPart::SCH_Value, "SCHMARK", QString(100, u'S'), "SCH_Value", 80, &TPart::SCH_Value},
+      {&TPart::BOM_Value, "bommark", QString(100, u'b'), "BOM_Value", 80, &TPart::BOM_Value},
+      {&TPart::Package, "PKGMARK", QString(90, u'K'), "Package", 80, &TPart::Package},
+      {&TPart::PCBDecal, "DECMARK", QString(81, u'D'), "PCBDecal", 80, &TPart::PCBDecal},
+      {&TPart::Desc, "DESCMARK", QString(200, u'd'), "Desc", 132, &TPart::Desc},
+      {&TPart::Side, "TSIDEMARK", "T" + QString(30, u'X'), "Side", 24, &TPart::Side},
+      {&TPart::Placed, "PLACEDMARK", QString(25, u'P'), "Placed", 20, &TPart::Placed},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bom().EmptyTable();
+    const QString path = home.File(QStringLiteral("longtext.qzv"));
+    TPart r1 = PlainPart(QStringLiteral("R1"), 0, 0);
+    r1.*c.Field = c.Marker;
+    AddPart(Bom(), r1);
+    AddPart(Bom(), PlainPart(QStringLiteral("R2"), 5, 5));
+    WriteJobFile(path, Bom(), {});
+    QStringList lines = ReadTextLines(path);
+    const QString plain = DecodeBomLine(lines[2], JobLineKeyStart);
+    ASSERT_TRUE(plain.startsWith(QStringLiteral("R1")));
+    ASSERT_EQ(plain.count(c.Marker), 1) << plain.toStdString();
+    QString longLine = plain;
+    longLine.replace(c.Marker, c.Long);
+    lines[2] = EncodeBomLine(longLine, JobLineKeyStart);
+    WriteTextLines(path, lines);
+
+    TMessageRecorder messages;
+    QStringList list;
+    ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+    ASSERT_EQ(Bom().RecordCount(), 2);
+    ASSERT_TRUE(Bom().Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+    EXPECT_EQ(ReadPart(Bom()).*c.Read, c.Long.left(c.Width));
+    const QStringList log = ReadTextLines(InBomLogPath());
+    const qsizetype at = log.indexOf(longLine);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(log.value(at + 1), QStringLiteral("*** %1 Longer than %2 Characters in above Line.  "
+                                                "Cut to: ")
+                                         .arg(QLatin1String(c.Name))
+                                         .arg(c.Width) +
+                                     c.Long.left(c.Width));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Errors in .QZV file. See ") +
+                                            QDir::toNativeSeparators(InBomLogPath()) +
+                                            QStringLiteral(".")});
+  }
+}
+
+// A package record whose name is longer than the key field is left out and
+// logged; the job opens with its other records.
+TEST_F(JobFileTest, APackageRecordNameLongerThanItsFieldIsLeftOutAndLogged) {
+  // Records are written for the packages the parts use.
+  TPart r1 = PlainPart(QStringLiteral("R1"), 0, 0);
+  r1.Package = QStringLiteral("C0603");
+  TPart r2 = PlainPart(QStringLiteral("R2"), 5, 5);
+  r2.Package = QStringLiteral("NAMEMARK");
+  AddPart(Bom(), r1);
+  AddPart(Bom(), r2);
+  AddDecal(QStringLiteral("C0603"), 10);
+  AddDecal(QStringLiteral("NAMEMARK"), 20);
+  const QString path = home.File(QStringLiteral("longdecal.qzv"));
+  WriteJobFile(path, Bom(), {});
+  QStringList lines = ReadTextLines(path);
+  const QString longName = QString(81, u'N');
+  const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^\"?NAMEMARK.*")));
+  ASSERT_GE(at, 0);
+  lines[at].replace(QStringLiteral("NAMEMARK"), longName);
+  const QString head = lines[at];
+  WriteTextLines(path, lines);
+
+  TMessageRecorder messages;
+  QStringList list;
+  ASSERT_TRUE(ReadJobFile(path, Bom(), list));
+  EXPECT_EQ(Bom().RecordCount(), 2);
+  EXPECT_EQ(data->LocalDecals->RecordCount(), 1);
+  EXPECT_TRUE(data->LocalDecals->Locate(QStringLiteral("PackageName"), {QStringLiteral("C0603")}));
+  EXPECT_TRUE(messages.Texts().contains(QStringLiteral("Bad .QZV Data Detected While Reading Decals")))
+      << messages.Texts().join('|').toStdString();
+  const QStringList log = ReadTextLines(InBomLogPath());
+  const qsizetype logged = log.indexOf(head);
+  ASSERT_GE(logged, 0);
+  EXPECT_EQ(log.value(logged + 1),
+            QStringLiteral("*** Package Name Longer than 80 Characters in above Line.  "
+                           "Record Ignored."));
 }
 
 TEST_F(JobFileTest, OverLongKeyTextsAreCutAndLogged) {

@@ -397,6 +397,51 @@ TEST_F(WriteBackTest, PartNumberLongerThanTheFieldIsRefused) {
   }
 }
 
+// Every edit the table would cut is refused whole, naming its limit, with
+// nothing written; at its limit it is taken.
+TEST_F(WriteBackTest, EveryEditLongerThanItsFieldIsRefusedNamingTheLimit) {
+  struct Case {
+    QString TLineItemEdit::*Edit;
+    int Width;
+    const char *Told;
+    const char *Field;
+  } cases[] = {
+      {&TLineItemEdit::BOMValue, 80, "Value Longer than 80 Characters: ", "BOM_Value"},
+      {&TLineItemEdit::Description, 132, "Description Longer than 132 Characters: ", "Desc"},
+      {&TLineItemEdit::Package, 80, "Package Longer than 80 Characters: ", "Package"},
+      {&TLineItemEdit::PCBDecal, 80, "PCB Decal Longer than 80 Characters: ", "PCBDecal"},
+  };
+  for (const Case &c : cases) {
+    for (const int length : {c.Width, c.Width + 1, 100, 200}) {
+      SCOPED_TRACE(std::string(c.Field) + " " + std::to_string(length));
+      data_.BOMTable->EmptyTable();
+      AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "1K"});
+      messages_.Clear();
+      TLineItemEdit e = Edit("R1 R2");
+      const QString text(length, u'V');
+      e.*c.Edit = text;
+      const bool taken = length <= c.Width;
+      EXPECT_EQ(WriteBackLineItem(e), taken);
+      // Refused, the part keeps what it held: not the text cut to the field.
+      EXPECT_EQ(Field("R1", c.Field).startsWith(u'V'), taken);
+      if (taken) {
+        EXPECT_EQ(Field("R1", c.Field), text);
+      }
+      EXPECT_EQ(data_.BOMTable->RecordCount(), taken ? 2 : 1);
+      EXPECT_EQ(messages_.Texts(),
+                taken ? QStringList() : QStringList{QLatin1String(c.Told) + text});
+    }
+  }
+  // A designator is a key of 12 characters.
+  data_.BOMTable->EmptyTable();
+  messages_.Clear();
+  TLineItemEdit e = Edit("R1 R1234567890123");
+  EXPECT_FALSE(WriteBackLineItem(e));
+  EXPECT_EQ(data_.BOMTable->RecordCount(), 0);
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Reference Designator Longer than 12 Characters: R1234567890123"});
+}
+
 TEST_F(WriteBackTest, TopAndBottomQuestion) {
   for (const TModalResult answer : {mrNo, mrYes}) {
     data_.BOMTable->EmptyTable();

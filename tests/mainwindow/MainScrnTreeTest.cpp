@@ -764,6 +764,24 @@ TEST_F(MainTreeInputTest, ArrowKeysThroughTheErrorLinesLoadEachPart) {
 // The tree taking the keyboard focus picks nothing: Tab into a tree with no
 // current node, or a click elsewhere and back, leaves the editor as it was;
 // the next key the user presses in the tree loads what it moves to.
+// A value of 100 characters typed into the editor and UpDate clicked: it is
+// refused naming the limit, and the part keeps its value, not a cut one.
+TEST_F(MainTreeInputTest, ATypedValueLongerThanItsFieldIsRefusedNamingTheLimit) {
+  ShowJob();
+  ClickAt(NodeOf("C1"));
+  ASSERT_EQ(ed_->Memo1->toPlainText(), "C1");
+  const QString typed(100, u'v');
+  QTest::mouseClick(ed_->BOMValue, Qt::LeftButton);
+  QTest::keyClick(ed_->BOMValue, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(ed_->BOMValue, typed);
+  ASSERT_EQ(ed_->BOMValue->text(), typed);
+  messages_.Clear();
+  QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), QStringList{"Value Longer than 80 Characters: " + typed});
+  EXPECT_EQ(Field("C1", "BOM_Value"), "1U");
+  EXPECT_EQ(ed_->BOMValue->text(), typed); // still there to be shortened
+}
+
 TEST_F(MainTreeInputTest, TheFocusAloneLeavesTheEditorAlone) {
   ShowJob();
   form_->activateWindow();

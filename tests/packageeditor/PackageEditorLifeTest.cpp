@@ -40,7 +40,6 @@ protected:
       ASSERT_TRUE(QFile::copy(dist.filePath(QLatin1String(from)), Data(QLatin1String(to))));
     ASSERT_TRUE(QDir(data_.path()).mkpath(QStringLiteral("PinWizards")));
     ASSERT_TRUE(QDir(data_.path()).mkpath(QStringLiteral("Packages")));
-    NewerVersionShown = false; // once a session: each test is a session here
     form_ = std::make_unique<TPackageEditForm>();
     form_->PackDataDir = data_.path(); // without the trailing "/" on purpose
     form_->PackIODir = Data(QStringLiteral("Packages"));
@@ -336,31 +335,59 @@ TEST_F(EditorLifeTest, ImportReadsALeadingEmptyLineAndThePinWindowFollows) {
   QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 }
 
-TEST_F(EditorLifeTest, CancelledAndRefusedImportsChangeNothing) {
-  const QString newer = Data("Packages/newer.pkg");
-  WriteTextFile(newer, ReadTextFile(Fixture("package_0.52.txt")).replace(0, 4, "0.99"));
-  const QString cut = Data("Packages/cut.pkg");
-  WriteTextFile(cut, ReadTextFile(Fixture("package_0.52.txt")).left(40));
+TEST_F(EditorLifeTest, CancelledAndRefusedImportsChangeNothingAndEachSaysWhy) {
+  const QString fixture = ReadTextFile(Fixture("package_0.52.txt"));
+  const auto write = [this](const QString &name, const QByteArray &bytes) {
+    const QString path = Data("Packages/" + name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  };
+  // Bytes of no text at all, the same each run.
+  QByteArray junk;
+  uint32_t seed = 68;
+  for (int i = 0; i < 4096; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    junk.append(char(seed >> 16));
+  }
+  const QString newerText =
+      "New Package Data Version. Can Not Read\n\rUpdated Application Required.";
+  const QString unreadable =
+      "Package Data Unreadable: its first line is no version. Can Not Read";
+  const struct {
+    QString Answer;
+    QString Told; // "" for nothing
+  } rows[] = {
+      {QString(), QString()},
+      {write("newer.pkg", QString(fixture).replace(0, 4, "0.99").toUtf8()), newerText},
+      {write("random.pkg", junk), unreadable},
+      {write("newer2.pkg", QString(fixture).replace(0, 4, "0.53").toUtf8()), newerText},
+      {write("text.pkg", "Tarnwick package list\r\nSOIC-8\r\n"), unreadable},
+      {write("newer3.pkg", QString(fixture).replace(0, 4, "9.99").toUtf8()), newerText},
+      {write("cut.pkg", fixture.left(40).toUtf8()), "Package Data Incomplete. Can Not Read"},
+  };
   Input("package_0.52.txt");
   Show();
   F().NameEdit->setText("SOIC-8 Edited");
   F().FormToPackage();
   const QString before = Text(F().Ed.CurPackage);
-  for (const QString &answer : {QString(), newer, cut, Data("Packages/missing.pkg")}) {
-    SCOPED_TRACE(answer.toStdString());
-    answer_ = answer;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Answer.toStdString());
+    answer_ = row.Answer;
     QTest::mouseClick(F().ImportPkgBtn, Qt::LeftButton);
-    // A newer version is told once per run of the program.
-    EXPECT_LE(messages_.Texts().size(), answer.isEmpty() ? 0 : 1);
-    if (answer != newer) {
-      EXPECT_EQ(messages_.Texts().size(), answer.isEmpty() ? 0 : 1);
-    }
+    // Every refused file says why, the second newer one as the first.
+    EXPECT_EQ(messages_.Texts(), row.Told.isEmpty() ? QStringList() : QStringList{row.Told});
     messages_.Clear();
     EXPECT_FALSE(PackageReadFailed);
     EXPECT_EQ(F().NameEdit->text(), "SOIC-8 Edited");
     F().FormToPackage();
     EXPECT_EQ(Text(F().Ed.CurPackage), before);
   }
+  answer_ = Data("Packages/missing.pkg");
+  QTest::mouseClick(F().ImportPkgBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts().size(), 1);
+  messages_.Clear();
   // The edit made before still goes back to the picker.
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
   EXPECT_EQ(Output().PackageName, "SOIC-8 Edited");

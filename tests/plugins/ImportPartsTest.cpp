@@ -441,7 +441,12 @@ TEST_F(ImportPartsTest, FenwoldReadsAPartsListThroughTheHost) {
                                              job_);
   EXPECT_EQ(r.Accepted, 2);
   EXPECT_EQ(r.NewParts, 2);
-  EXPECT_TRUE(messages.Texts().isEmpty());
+  EXPECT_EQ(r.Refused, 1);
+  // The line between is refused and logged by its number.
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_TRUE(Log(r).contains(QStringLiteral(
+      "Line 2 Refused, Not in the Fixed-Column Layout: *** not a part line\r\n")));
   EXPECT_EQ(tables_.Field(QStringLiteral("R12"), QStringLiteral("PCBDecal")),
             QStringLiteral("0805"));
   EXPECT_EQ(tables_.Field(QStringLiteral("R12"), QStringLiteral("Desc")),
@@ -518,46 +523,57 @@ TEST_F(ImportPartsTest, CommaSeparatedListsThroughFenwoldAreRefusedWhole) {
     const TPartsListResult r = ImportPartsList(input, job_);
     EXPECT_EQ(messages.Texts(), QStringList{NoLineInLayout});
     EXPECT_EQ(r.Accepted, 0);
-    EXPECT_GT(r.BadRefDes, 0);
-    EXPECT_EQ(r.BadRefDes, r.Read);
+    EXPECT_EQ(r.Read, 0);
+    EXPECT_GT(r.Refused, 0);
     EXPECT_EQ(tables_.Count(), 4);
     EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
               QStringLiteral("1K"));
     EXPECT_EQ(opened_, QStringList{r.LogFileName});
-    EXPECT_TRUE(Log(r).contains(QString::number(r.BadRefDes) +
-                                QStringLiteral(" Lines Ignored: Bad Reference Designator")));
+    const QString log = Log(r);
+    EXPECT_TRUE(log.contains(QString::number(r.Refused) +
+                             QStringLiteral(" Lines Ignored: Refused by the Input List Processor")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nLine 1 Refused, "))) << log.toStdString();
   }
 }
 
-// Comma-separated bills whose first field fills the designator columns, or
-// that a header marks: through the fixed-column plug-in nothing is taken,
-// the user is told why, and the job is as it was. A fixed-column list with a
+// Comma-separated bills whose first field fills the designator columns:
+// through the fixed-column plug-in nothing is taken, the user is told why,
+// and the job is as it was. A comma header does not refuse the file: the
+// line after it in the fixed columns is read. A fixed-column list with a
 // decal longer than its columns is read, and each cut is in the log.
 TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
   Install(home_, QStringLiteral("IPL_Fenwold.so"));
   job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");
-  const QByteArray bills[] = {
+  const struct {
+    QByteArray Bill;
+    int Refused;
+    QStringList Told;
+    int Parts;
+  } bills[] = {
       // Part numbers of eleven characters first.
-      "2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna\r\n"
-      "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp\r\n",
+      {"2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna\r\n"
+       "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp\r\n",
+       2, {NoLineInLayout}, 1},
       // A header whose first name holds a blank; a line alone in the layout.
-      "Manufacturer Part Number,Quantity,Designators,Description\r\n"
-      "RC0603FR-0710KL,1,R1,Resistor\r\n"
-      "C7         100N             C0603\r\n",
+      {"Manufacturer Part Number,Quantity,Designators,Description\r\n"
+       "RC0603FR-0710KL,1,R1,Resistor\r\n"
+       "C7         100N             C0603\r\n",
+       2, {QStringLiteral("Warnings or Errors Detected. Review Log File.")}, 2},
   };
-  for (const QByteArray &bill : bills) {
-    SCOPED_TRACE(bill.toStdString());
+  for (const auto &bill : bills) {
+    SCOPED_TRACE(bill.Bill.toStdString());
     tables_.Bom->EmptyTable();
     tables_.AddPart(QStringLiteral("R1"), QStringLiteral("1K"), QStringLiteral("PN"),
                     QStringLiteral("0805"));
     opened_.clear();
     TMessageRecorder messages;
-    const TPartsListResult r = ImportPartsList(Input(bill), job_);
-    EXPECT_EQ(messages.Texts(), QStringList{NoLineInLayout});
-    EXPECT_EQ(r.Accepted, 0);
-    EXPECT_EQ(r.BadRefDes, r.Read);
-    EXPECT_GE(r.Read, 2);
-    EXPECT_EQ(tables_.Count(), 1);
+    messages.QueueAnswer(mrNo); // R1 got no line
+    const TPartsListResult r = ImportPartsList(Input(bill.Bill), job_);
+    EXPECT_EQ(messages.Texts().mid(0, 1), bill.Told);
+    EXPECT_EQ(r.Accepted, bill.Parts - 1);
+    EXPECT_EQ(r.Refused, bill.Refused);
+    EXPECT_EQ(r.BadRefDes, 0);
+    EXPECT_EQ(tables_.Count(), bill.Parts);
     EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
               QStringLiteral("1K"));
     EXPECT_EQ(opened_, QStringList{r.LogFileName});

@@ -63,29 +63,41 @@ TEST(Fenwold, ConvertsFixedColumns) {
             });
 }
 
-// A line of a comma-separated list is no fixed-column line, wherever its
-// commas stand: it goes on whole, quoted, as its designator, for the import
-// to refuse and log.
-TEST(Fenwold, PassesCommaSeparatedLinesOnWholeForTheImportToRefuse) {
-  const char *rows[] = {
-      "\"C1\",\"100uF\"",
-      "1,2,\"C1, C2\",0.1uF,Device:C_Small",
-      "Item,Qty,Reference(s),Value",
+// Each line is judged on its own: one not in the fixed columns (a line of a
+// comma-separated list wherever its commas stand, a title, a footer, fields
+// moved by tabs) or without a designator is refused with its reason; an
+// empty line is refused without one.
+TEST(Fenwold, RefusesEveryLineNotInTheLayoutWithItsReason) {
+  const std::string notInLayout = "Not in the Fixed-Column Layout";
+  const std::string noRefDes = "No Reference Designator in Columns 1-11";
+  const struct {
+    const char *line;
+    std::string reason;
+  } rows[] = {
+      {"\"C1\",\"100uF\"", notInLayout},
+      {"1,2,\"C1, C2\",0.1uF,Device:C_Small", notInLayout},
+      {"Item,Qty,Reference(s),Value", notInLayout},
       // A part number of eleven characters fills the designator columns.
-      "2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna",
-      "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp",
-      // A header with a blank in its first name, commas only further on.
-      "Manufacturer Part Number,Quantity,Designators,Description",
+      {"2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna", notInLayout},
+      {"OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp", notInLayout},
+      {"Manufacturer Part Number,Quantity,Designators,Description", notInLayout},
       // Commas in the value columns and after them.
-      "RC0603FR-0710KL,Yageo,R1,Resistor thick film 10k 0603, 1%, 0.1W",
+      {"RC0603FR-0710KL,Yageo,R1,Resistor thick film 10k 0603, 1%, 0.1W", notInLayout},
+      {"RC0603FR-0710KL,1,R12", notInLayout},
+      {"PARTS LIST, MAIN BOARD, TOP SIDE", notInLayout},
+      {"END OF LIST, CHECKED, APPROVED", notInLayout},
+      // Tabs as the reader hands them on: blanks.
+      {"R1 10K 0805", notInLayout},
+      {"---------------------------------", notInLayout},
+      {"----------", noRefDes},
+      {"12         10K", noRefDes},
+      {"", ""},
+      {"      ", ""},
   };
-  for (const char *line : rows) {
-    Text out, warning;
-    EXPECT_FALSE(Fenwold::InLayout(T(line))) << line;
-    ASSERT_EQ(Fenwold::Convert(T(line), out, warning), TConvert::Accept) << line;
-    Text rest = out;
-    EXPECT_EQ(S(UtilDll::NextField(rest)), line) << line;
-    EXPECT_TRUE(warning.empty()) << line;
+  for (const auto &r : rows) {
+    Text out, reason;
+    EXPECT_EQ(Fenwold::Convert(T(r.line), out, reason), TConvert::Refuse) << r.line;
+    EXPECT_EQ(S(reason), r.reason) << r.line;
   }
   // A value holding a comma is still a fixed-column line.
   const Text value = Columns({{1, "C4"}, {12, "0.1uF,50V"}, {29, "C0603"}});
@@ -93,32 +105,40 @@ TEST(Fenwold, PassesCommaSeparatedLinesOnWholeForTheImportToRefuse) {
   Text out, warning;
   ASSERT_EQ(Fenwold::Convert(value, out, warning), TConvert::Accept);
   EXPECT_EQ(S(out), "C4  \"0.1uF,50V\"  \"\"  C0603  \"\"  0.1uF,50V C0603");
+  // A tab ahead of the last field moves the columns; one after it does not.
+  EXPECT_EQ(S(Fenwold::RawLineRefusal(T("RESISTOR12\t10K\t0805"))),
+            "Tab-Separated, " + notInLayout);
+  EXPECT_EQ(S(Fenwold::RawLineRefusal(T("R12        10K              0805\t\r"))), "");
 }
 
-// A comma-separated header marks the file: every line of it is refused,
-// also the ones that would pass the column test on their own.
-TEST(Fenwold, CommaSeparatedHeaderMarksTheFile) {
+// The read loop reports a refused line with a reason by its number, and a
+// marked UTF-16 or UTF-8 file is decoded or refused whole with the reason.
+TEST(UtilDll, RefusedLinesByNumberAndMarkedTexts) {
+  EXPECT_EQ(S(UtilDll::RefusedLineText(7, T("Not in the Fixed-Column Layout"), T("  A,B\t "))),
+            "Line 7 Refused, Not in the Fixed-Column Layout: A,B");
+  EXPECT_EQ(S(UtilDll::RefusedLineText(1, T("X"), Text(130, u'a'))),
+            "Line 1 Refused, X: " + std::string(120, 'a') + "...");
   const struct {
-    const char *line;
-    bool header;
+    std::string bytes;
+    bool read;
+    const char *text; // or the reason
   } rows[] = {
-      {"Item,Qty,Reference(s),Value,LibPart,Footprint", true},
-      {"\"Comment\",\"Designator\",\"Footprint\",\"LCSC Part #\"", true},
-      {"Manufacturer Part Number,Quantity,Designators", true},
-      {"1,2,\"C1, C2\",0.1uF", false},
-      {"R1,10K,0805", false},
-      {"R12        10K              0805_R12", false},
-      {"Refs", false},
-      {"\"Refs\",\"Value\"", false}, // two names: its lines are refused one by one
+      {std::string("\xFF\xFER\0" "1\0\xB5\0", 8), true, "R1\xC2\xB5"},
+      {std::string("\xFE\xFF\0R\0" "1", 6), true, "R1"},
+      {std::string("\xEF\xBB\xBFR1 \xC2\xB5"), true, "R1 \xC2\xB5"},
+      {std::string("R1 \xB5"), true, "R1 \xC2\xB5"},
+      {std::string("\xFF\xFER\0" "1", 5), false, "UTF-16 Text Cut Short (an Odd Number of Bytes)"},
+      {std::string("\xFF\xFE\x00\xD8R\0", 6), false, "Broken UTF-16 Text (a Lone Surrogate)"},
+      {std::string("\xFF\xFE\0\0R\0\0\0", 8), false, "UTF-32 Text is Not Read"},
+      {std::string("\xEF\xBB\xBFR1 \xB5"), false, "Marked as UTF-8 but is No UTF-8 Text"},
+      {std::string("R\0" "1\0", 4), false,
+       "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark"},
   };
-  for (const auto &r : rows)
-    EXPECT_EQ(Fenwold::IsCommaHeader(T(r.line)), r.header) << r.line;
-  Text out, warning;
-  EXPECT_EQ(Fenwold::ConvertInCommaFile(T("Total parts: 12"), out, warning), TConvert::Accept);
-  EXPECT_EQ(S(out.substr(0, 17)), "\"Total parts: 12\"");
-  // A lone word would pass as a designator there: left out.
-  EXPECT_EQ(Fenwold::ConvertInCommaFile(T("R12"), out, warning), TConvert::Refuse);
-  EXPECT_EQ(Fenwold::ConvertInCommaFile(T("   "), out, warning), TConvert::Refuse);
+  for (const auto &r : rows) {
+    Text text, reason;
+    EXPECT_EQ(UtilDll::DecodeTextFile(r.bytes, text, reason), r.read) << r.text;
+    EXPECT_EQ(S(r.read ? text : reason), r.text);
+  }
 }
 
 // The package columns end at 59; a longer decal is cut there and said.
