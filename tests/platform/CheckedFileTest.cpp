@@ -361,18 +361,20 @@ TEST(CheckedFile, TemporaryFilesOfWritesThatNeverEndedAreRemovedAndNothingElse) 
   const pid_t child = ::fork();
   if (child == 0) {
     TCheckedFile file(ini);
-    if (file.open(QIODevice::WriteOnly) && file.write(Pattern(200 * 1024)) > 0)
-      (void)!::write(ready[1], "w", 1);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Pattern(200 * 1024)) <= 0 ||
+        ::write(ready[1], "w", 1) != 1)
+      ::_exit(1);
     for (;;)
       ::pause(); // killed here, in the middle of its write
   }
   ASSERT_GT(child, 0);
+  ::close(ready[1]);
   char got = 0;
-  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  const ssize_t told = ::read(ready[0], &got, 1); // 0 when the child could not write
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   ::close(ready[0]);
-  ::close(ready[1]);
+  ASSERT_EQ(told, 1);
   QStringList left = FolderEntries(dir.path());
   left.removeAll("Tarnwick.ini");
   ASSERT_EQ(left.size(), 1);
