@@ -278,6 +278,11 @@ bool LoadAOTFile(const QString &fileName) {
   return AOTLoaded;
 }
 
+void StartAOTFile(const QString &fileName) {
+  AOTLoaded = true;
+  AOTFileName = fileName;
+}
+
 void SaveAOTFile() {
   WriteAOT(true);
 }

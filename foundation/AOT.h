@@ -36,6 +36,11 @@ QString AlignmentKey(const QString &decal, const QString &package);
 // keys longer than their field among them, are skipped. Returns AOTLoaded.
 bool LoadAOTFile(const QString &fileName);
 
+// Takes the file as the loaded alignment file without reading it (one to be
+// made, or one whose rows are to be replaced); nothing is written until the
+// tables are.
+void StartAOTFile(const QString &fileName);
+
 // Writes the tables to the alignment file when they changed, then forgets
 // the file (the tables keep their rows).
 void SaveAOTFile();

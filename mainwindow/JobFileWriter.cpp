@@ -424,8 +424,12 @@ void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &att
   const QString temp = OutTempJobPath();
   try {
     // The copy in the base folder is a step on the way; the target's copy
-    // is the one that waits for the disk.
-    WriteBytesAtomically(temp, bytes, TWriteSync::Scratch);
+    // is the one that waits for the disk. The user saved the job: a failed
+    // step is told by the job's name.
+    QString reason;
+    if (!WriteFileChecked(temp, bytes, &reason, TWriteSync::Scratch))
+      throw EFCreateError(
+          QStringLiteral("Cannot write file \"%1\". %2").arg(target, reason).toStdString());
     CopyFileStream(temp, target);
   } catch (...) {
     // Left behind, a partial copy would only keep a full disk full.

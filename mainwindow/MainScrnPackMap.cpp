@@ -149,7 +149,20 @@ bool JobTablesOpen() {
 } // namespace
 
 QString AOTFileNameChosen(const QString &answer) {
-  return WithDefaultSuffix(answer, QStringLiteral("aot"));
+  // Blanks typed around a name are no part of it: around the file's name
+  // always, around a folder's where the folder as typed is not there.
+  const qsizetype slash = answer.lastIndexOf(u'/');
+  QString folder = slash >= 0 ? answer.left(slash + 1) : QString();
+  if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    QStringList parts = folder.split(u'/');
+    for (QString &part : parts)
+      part = TrimBlanks(part);
+    folder = parts.join(u'/');
+  }
+  const QString name = TrimBlanks(answer.mid(slash + 1));
+  if (name.isEmpty())
+    return QString();
+  return WithDefaultSuffix(folder + name, QStringLiteral("aot"));
 }
 
 QStringList SaveAOTLogHeader(const QString &logPath) {
@@ -390,6 +403,16 @@ void TMainForm::UpdateAOTClick() {
   if (answer.isEmpty())
     return;
   const QString fileName = AOTFileNameChosen(answer);
+  if (fileName.isEmpty())
+    return;
+  // A folder is made by the user, not by a slip of the keyboard.
+  const QString folder = QFileInfo(fileName).absolutePath();
+  if (!QFileInfo(folder).isDir()) {
+    ShowMessage(QStringLiteral("Folder Not Found: ") + QDir::toNativeSeparators(folder) +
+                QStringLiteral(". Package Map Not Saved."));
+    return;
+  }
+  bool merge = false;
   if (IsExistingFile(fileName)) {
     const TModalResult r =
         MessageDlg(QStringLiteral("Delete Current Contents of : ") + fileName +
@@ -397,16 +420,17 @@ void TMainForm::UpdateAOTClick() {
                    TMsgDlgType::mtConfirmation, mbYesNoCancel);
     if (r != mrYes && r != mrNo)
       return;
-    if (r == mrYes)
-      WriteTextLines(fileName, {});
-  } else {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    WriteTextLines(fileName, {});
+    merge = r == mrNo;
   }
 
+  // The file itself changes only when the whole map is written: emptied or
+  // made first, a failed write would leave it empty.
   ClearAOT();
   CallHook(FoundationHooks.SetAlignFileName, fileName);
-  LoadAOTFile(fileName);
+  if (merge)
+    LoadAOTFile(fileName);
+  else
+    StartAOTFile(fileName);
   const QString logPath = HomePath(THomeFile::SaveAOTLog);
   const QStringList changes = StorePackageMap(*TW_Data->BOMTable);
   if (changes.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "MainScrn.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
+#include "PrintedPages.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "TW_Data.h"
@@ -658,6 +659,18 @@ void TReportPreview::Paint(QPrinter *printer) {
   ShowingErrors([&] { report_.Run(printer, ReportTwoPass(kind_)); });
 }
 
+bool TReportPreview::Print(QPrinter &printer) {
+  bool printed = false;
+  ShowingErrors([&] {
+    PrintPages(printer, [this](QPagedPaintDevice &device) {
+      report_.Run(&device, ReportTwoPass(kind_));
+      return true;
+    });
+    printed = true;
+  });
+  return printed;
+}
+
 TReportPreviewHook SetReportPreviewHook(TReportPreviewHook hook) {
   TReportPreviewHook previous = PreviewHook();
   PreviewHook() = std::move(hook);
@@ -679,6 +692,17 @@ void ShowPreviewDialog(TReportPreview &preview) {
                             : S("Bill of Materials"));
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [&preview](QPrinter *p) { preview.Paint(p); });
+  // The dialog's own print writes a PDF file straight to its place, and a
+  // full disk leaves it cut: it prints through Print instead.
+  for (QAction *print : dialog.findChildren<QAction *>())
+    if (print->text() == QPrintPreviewDialog::tr("Print")) {
+      QObject::disconnect(print, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(print, &QAction::triggered, &dialog, [&dialog, &printer, &preview] {
+        QPrintDialog ask(&printer, &dialog);
+        if (ask.exec() == QDialog::Accepted && preview.Print(printer))
+          dialog.accept();
+      });
+    }
   if (QToolBar *bar = dialog.findChild<QToolBar *>()) {
     QAction *save = bar->addAction(S("Save PDF"));
     save->setObjectName(S("SavePdfAction"));

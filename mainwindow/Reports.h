@@ -84,6 +84,10 @@ public:
   QString SavePdf();
   // Draws the pages on a printer (the preview's paint request).
   void Paint(QPrinter *printer);
+  // Prints the pages on the printer the print dialog set up; a PDF file is
+  // written whole or not at all (PrintPages). False, after telling the user
+  // why, when the pages did not all arrive.
+  bool Print(QPrinter &printer);
   TReport &Report() { return report_; }
 
 private:

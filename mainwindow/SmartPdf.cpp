@@ -2,6 +2,7 @@
 
 #include "Checked.h"
 #include "GlobalData.h"
+#include "PrintedPages.h"
 #include "TW_Data.h"
 #include "TableSql.h"
 #include "UtilFiles.h"
@@ -252,7 +253,8 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
       AddSmartPdfPartButtons(drawing.BoardViewPort(), top, pageCount, extents, parts, boxes);
       ++pageCount;
     }
-    painter.end();
+    if (!painter.end())
+      throw EInOutError("Cannot finish the PDF pages");
   }
   WritePdfFormButtons(buffer.data(), SmartPdfPageButtons(pageCount), fileName);
   return true;
@@ -261,21 +263,20 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
 void PrintBoardImage(QPrinter &printer, TPrintSides sides, const TBoardDrawing &drawing) {
   const TBoardExtents extents = drawing.ComputeBoardExtents();
   printer.setPageOrientation(BoardOrientation(extents.BoardWidth, extents.BoardHeight));
-  QPainter painter;
-  if (!painter.begin(&printer))
-    throw EInOutError("Cannot print on " + (printer.outputFileName().isEmpty()
-                                                 ? printer.printerName()
-                                                 : printer.outputFileName())
-                                                    .toStdString());
-  const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
-  if (sides.Top) {
-    drawing.DrawAssemblyPrint(painter, page.width(), page.height(), true);
+  PrintPages(printer, [&](QPagedPaintDevice &device) {
+    QPainter painter;
+    if (!painter.begin(&device))
+      return false;
+    const QRect page = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    if (sides.Top) {
+      drawing.DrawAssemblyPrint(painter, page.width(), page.height(), true);
+      if (sides.Bottom)
+        device.newPage();
+    }
     if (sides.Bottom)
-      printer.newPage();
-  }
-  if (sides.Bottom)
-    drawing.DrawAssemblyPrint(painter, page.width(), page.height(), false);
-  painter.end();
+      drawing.DrawAssemblyPrint(painter, page.width(), page.height(), false);
+    return painter.end();
+  });
 }
 
 TSmartPdfSaveName SmartPdfSaveName(const QString &jobFileName, const QString &defaultDir) {

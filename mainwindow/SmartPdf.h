@@ -169,8 +169,10 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
 
 // The board image on a printer already set up: orientation from the board,
 // a page per side in the printer's device pixels. With no side the job is
-// begun and ended without drawing. Throws EInOutError when the printer
-// cannot be started.
+// begun and ended without drawing. A printer that prints to a PDF file gets
+// the file whole or not at all (PrintPages). Throws EInOutError or
+// EFCreateError, naming the printer or the file and why, when the pages did
+// not all arrive.
 void PrintBoardImage(QPrinter &printer, TPrintSides sides, const TBoardDrawing &drawing);
 
 // The smart PDF's save dialog: the job file's folder and name with

@@ -43,6 +43,7 @@
 #include "ReadGerbers.h"
 #include "Reports.h"
 #include "RunOnce.h"
+#include "StaleWrites.h"
 #include "Settings.h"
 #include "SrchEngUtils.h"
 #include "TW_Data.h"
@@ -395,6 +396,8 @@ int StartApplication(int &argc, char **argv) {
     SetMessageBatchMode(true);
 
   HomeDir = BaseFolder();
+  // What an earlier run left half-written is older than this.
+  const QDateTime started = QDateTime::currentDateTime();
 
   // One running copy per base folder, settled before any start-up work: the
   // lock first, then the socket, so a second start always finds one or the
@@ -445,6 +448,7 @@ int StartApplication(int &argc, char **argv) {
     break;
   }
   DeleteEditorExchangeFiles(HomeDir);
+  RemoveStaleWriteCopies(HomeDir, started);
 
   StartUpLog(QStringLiteral("Start App Init"));
   // The main window's close ends the run, whatever else is open.

@@ -1,11 +1,14 @@
 #include "CheckedFile.h"
 
+#include "CheckedTemps.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 namespace {
 
 constexpr qsizetype BufferSize = 64 * 1024;
+constexpr int MostLinks = 40; // as the kernel follows in one path
 
 QString SystemReason(int code) {
   return QString::fromLocal8Bit(std::strerror(code));
@@ -24,6 +28,126 @@ mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// The file the path names: symbolic links followed one by one with readlink,
+// a relative one from the link's own folder, so that a link whose file is not
+// there yet gets its file and stays a link. Empty when the links loop.
+QString LinkedPath(const QString &path) {
+  QString at = path;
+  for (int hops = 0; hops <= MostLinks; ++hops) {
+    char named[PATH_MAX];
+    const ssize_t n = ::readlink(QFile::encodeName(at).constData(), named, sizeof named);
+    if (n < 0)
+      return at; // not a link: the file itself, or where it will be
+    const QString next = QFile::decodeName(QByteArray(named, n));
+    const qsizetype slash = at.lastIndexOf(u'/');
+    at = next.startsWith(u'/') || slash < 0 ? next : at.left(slash + 1) + next;
+  }
+  return QString();
+}
+
+// A temporary file beside the target; -1 with errno when it cannot be made.
+int MakeTempBeside(const QByteArray &target, const char *suffix, QString &name) {
+  QByteArray pattern = target + ".XXXXXX" + suffix;
+  const int fd = ::mkostemps(pattern.data(), int(std::strlen(suffix)), O_CLOEXEC);
+  if (fd >= 0)
+    name = QFile::decodeName(pattern);
+  return fd;
+}
+
+// Gives the new file the old one's owner and group; false when the system
+// does not allow it (a file of another user, a group the user is not in).
+bool TakeOwner(int fd, const struct stat &old) {
+  struct stat mine {};
+  if (::fstat(fd, &mine) != 0)
+    return false;
+  if (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid)
+    return true;
+  return ::fchown(fd, mine.st_uid == old.st_uid ? uid_t(-1) : old.st_uid,
+                  mine.st_gid == old.st_gid ? gid_t(-1) : old.st_gid) == 0;
+}
+
+// Copies size bytes from one open file to another, from the start; errno
+// tells why when false.
+bool CopyBytes(int from, int to, qint64 size) {
+  QByteArray buffer(BufferSize, Qt::Uninitialized);
+  for (qint64 at = 0; at < size;) {
+    const ssize_t got = ::pread(from, buffer.data(), size_t(std::min<qint64>(BufferSize, size - at)), at);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      if (got == 0)
+        errno = EIO; // the file is shorter than it was
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = ::pwrite(to, buffer.constData() + done, size_t(got - done), at + done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) {
+        if (n == 0)
+          errno = ENOSPC;
+        return false;
+      }
+      done += n;
+    }
+    at += got;
+  }
+  return true;
+}
+
+bool SyncData(int fd) {
+  int rc;
+  do
+    rc = ::fdatasync(fd);
+  while (rc != 0 && errno == EINTR);
+  // Some files systems cannot sync at all; that is no failed write.
+  return rc == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+}
+
+// Another user's file is written over in place, so that it stays theirs: its
+// old contents go aside first, and come back when the new ones do not arrive
+// whole. Only a copy that cannot be put back stays, and the reason names it.
+bool ReplaceInPlace(int from, qint64 size, const QByteArray &target, bool durable,
+                    QString &reason) {
+  const int out = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+  if (out < 0) {
+    reason = SystemReason(errno);
+    return false;
+  }
+  struct stat old {};
+  QString asideName;
+  int aside = -1;
+  if (::fstat(out, &old) != 0 ||
+      (aside = MakeTempBeside(target, CheckedAsideSuffix, asideName)) < 0 ||
+      !CopyBytes(out, aside, old.st_size) || (durable && !SyncData(aside))) {
+    reason = SystemReason(errno);
+    if (aside >= 0) {
+      ::close(aside);
+      ::unlink(QFile::encodeName(asideName).constData());
+    }
+    ::close(out);
+    return false;
+  }
+  bool ok = CopyBytes(from, out, size) && ::ftruncate(out, size) == 0 && (!durable || SyncData(out));
+  if (!ok) {
+    reason = SystemReason(errno);
+    const bool back =
+        CopyBytes(aside, out, old.st_size) && ::ftruncate(out, old.st_size) == 0 && SyncData(out);
+    if (!back) {
+      reason += QStringLiteral(". The earlier contents are kept in ") + asideName;
+      asideName.clear();
+    }
+  }
+  if (::close(out) != 0 && ok) {
+    reason = SystemReason(errno);
+    ok = false;
+  }
+  ::close(aside);
+  if (!asideName.isEmpty())
+    ::unlink(QFile::encodeName(asideName).constData());
+  return ok;
 }
 
 } // namespace
@@ -40,21 +164,19 @@ bool TCheckedFile::open(OpenMode mode) {
   reason_.clear();
   if ((mode & (ReadOnly | Append)) || !(mode & WriteOnly))
     return FailWith(QStringLiteral("Files are only written whole"));
-  target_ = path_;
   // A link is followed, so the file it names is replaced and the link stays.
-  const QFileInfo info(path_);
-  if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-    target_ = info.canonicalFilePath();
+  target_ = LinkedPath(path_);
+  if (target_.isEmpty())
+    return Fail(ELOOP);
   // A file the user made read-only is not replaced behind their back.
   const QByteArray native = QFile::encodeName(target_);
   if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
     return Fail(errno);
-  QByteArray name = native + ".XXXXXX";
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  fd_ = MakeTempBeside(native, CheckedTempSuffix, temp_);
   if (fd_ < 0)
     return Fail(errno);
-  temp_ = QFile::decodeName(name);
   // The new file keeps the old one's permissions; a new one gets the usual.
+  // (Owner and group are settled at the commit.)
   struct stat old {};
   const mode_t wanted = ::stat(native.constData(), &old) == 0 ? old.st_mode & 07777 : NewFileMode();
   ::fchmod(fd_, wanted); // a file system without modes keeps its own
@@ -117,16 +239,9 @@ bool TCheckedFile::Commit() {
   };
   if (fd_ < 0 || !WriteOut())
     return failed();
-  if (sync_ == TWriteSync::Durable) {
-    int rc;
-    do
-      rc = ::fdatasync(fd_);
-    while (rc != 0 && errno == EINTR);
-    // Some files systems cannot sync at all; that is no failed write.
-    if (rc != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
-      Fail(errno);
-      return failed();
-    }
+  if (sync_ == TWriteSync::Durable && !SyncData(fd_)) {
+    Fail(errno);
+    return failed();
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
@@ -137,6 +252,24 @@ bool TCheckedFile::Commit() {
     FailWith(QStringLiteral("Only %1 of %2 bytes were written").arg(st.st_size).arg(end_));
     return failed();
   }
+  // The new file takes the old one's owner and group (and then its
+  // permissions again: a change of owner drops the set-id bits). Where the
+  // system does not allow that, the old file is written over in place.
+  const QByteArray to = QFile::encodeName(target_);
+  struct stat old {};
+  if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (!TakeOwner(fd_, old)) {
+      QString reason;
+      if (!ReplaceInPlace(fd_, end_, to, sync_ == TWriteSync::Durable, reason)) {
+        FailWith(reason);
+        return failed();
+      }
+      Drop();
+      QIODevice::close();
+      return true;
+    }
+    ::fchmod(fd_, old.st_mode & 07777);
+  }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
@@ -144,7 +277,6 @@ bool TCheckedFile::Commit() {
     return failed();
   }
   const QByteArray from = QFile::encodeName(temp_);
-  const QByteArray to = QFile::encodeName(target_);
   if (::rename(from.constData(), to.constData()) != 0) {
     Fail(errno);
     return failed();

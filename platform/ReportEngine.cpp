@@ -399,7 +399,8 @@ void TReport::Pass(QPagedPaintDevice *device) {
     if (!DataFetch)
       break;
   }
-  if (painter)
-    painter->end();
   pageCount_ = page_;
+  // A printer that could not take the last pages says so only here.
+  if (painter && !painter->end())
+    throw std::runtime_error("The report could not be finished on its printer or file.");
 }

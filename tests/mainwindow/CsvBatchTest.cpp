@@ -5,6 +5,7 @@
 #include "SharedFileLock.h"
 #include "UtilFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -136,6 +137,42 @@ TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
                         "Tarnwick: Warning: Parts Marked Absent from Schematic, PCB or BOM.")})
       << stderr_.toStdString();
   EXPECT_TRUE(QFile::exists(jobs_.filePath("old.csv")));
+}
+
+// A start removes the temporary files that writes killed midway left beside
+// the program's own files (settings, backups, jobs, alignment files), and
+// nothing else: not a file of another name, nor one changed after the start.
+TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
+  const QDateTime now = QDateTime::currentDateTime();
+  QDir().mkpath(base_.filePath("Data/Backup"));
+  const struct {
+    const char *Name;
+    bool Stays;
+    qint64 Age; // seconds before now; below 0 after the start
+  } planted[] = {
+      {"Data/Tarnwick.ini.Zq12Ab", false, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd", false, 3600},
+      {"BOMs/job.qzv.Pp56Qr", false, 3600},
+      {"AOT_Files/Board.AOT.Qw12Er.tarnwick-new", false, 60},
+      {"OutTempBom.QZV.Mn34Bv", false, 3600},
+      {"BOMs/notes.txt.abc", true, 3600},
+      {"BOMs/job.qzv.backup", true, 3600},
+      {"Data/Tarnwick.ini.Kk77Jj", true, -3600},
+  };
+  for (const auto &p : planted) {
+    const QString path = base_.filePath(p.Name);
+    TestSupport::WriteAll(path, "partial");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(now.addSecs(-p.Age), QFileDevice::FileModificationTime));
+  }
+  ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/csv")}), 0) << stderr_.toStdString();
+  for (const auto &p : planted) {
+    EXPECT_EQ(QFile::exists(base_.filePath(p.Name)), p.Stays) << p.Name;
+    EXPECT_EQ(Log().contains(QStringLiteral("Unfinished write removed: ") + base_.filePath(p.Name)),
+              !p.Stays)
+        << p.Name;
+  }
 }
 
 } // namespace

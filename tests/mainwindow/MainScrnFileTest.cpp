@@ -346,7 +346,8 @@ TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
 
 // A save on a full disk, failing on the copy in the base folder or on the
 // job file itself: the old job stays byte for byte, OutTempBom.QZV does not
-// keep the disk full, the job stays changed and the user reads why.
+// keep the disk full, the job stays changed and the user reads why, by the
+// job's name.
 TEST_F(FileMenuTest, ASaveOnAFullDiskKeepsTheOldJobAndLeavesNoTemporaryFile) {
   const struct {
     const char *Name;
@@ -376,8 +377,9 @@ TEST_F(FileMenuTest, ASaveOnAFullDiskKeepsTheOldJobAndLeavesNoTemporaryFile) {
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts()[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << messages.Texts()[0].toStdString();
-    EXPECT_TRUE(messages.Texts()[0].contains(c.Room == 0 ? OutTempJobPath() : job))
-        << messages.Texts()[0].toStdString();
+    // The job the user saved, not the step on the way.
+    EXPECT_TRUE(messages.Texts()[0].contains(job)) << messages.Texts()[0].toStdString();
+    EXPECT_FALSE(messages.Texts()[0].contains(OutTempJobPath())) << messages.Texts()[0].toStdString();
   }
 }
 

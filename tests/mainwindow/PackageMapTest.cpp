@@ -11,7 +11,12 @@
 #include "OptionJob.h"
 #include "UtilFiles.h"
 
+#include "FullDisk.h"
+#include "TestSupport.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMenuBar>
 
@@ -178,17 +183,71 @@ TEST_F(PackageMapTest, SaveLogsEachChangeOfAKey) {
 
 TEST_F(PackageMapTest, SaveWithNothingChangedLeavesNoLogButWritesTheFile) {
   AddPart({.Ref = "R1", .Package = "UNASSIGNED", .Decal = "R0603"});
-  const QString fresh = home_.File("AOT/fresh"); // no extension, folder missing
+  // A folder that is not there is not made: said, nothing written.
+  const QString fresh = home_.File("AOT/fresh"); // no extension
   answers_ << fresh;
+  Trigger("UpdateAOT");
+  EXPECT_EQ(messages_.Texts(), QStringList{"Folder Not Found: " + home_.File("AOT") +
+                                           ". Package Map Not Saved."});
+  EXPECT_FALSE(QFileInfo::exists(home_.File("AOT")));
+  EXPECT_TRUE(JobOptions.AlignFileName.isEmpty());
+  // Blanks typed around the folder's and the file's names are no part of them.
+  messages_.Clear();
+  QDir().mkpath(home_.File("AOT"));
+  answers_ << home_.File("AOT /fresh ");
   Trigger("UpdateAOT");
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
   EXPECT_FALSE(IsExistingFile(HomePath(THomeFile::SaveAOTLog)));
   EXPECT_TRUE(opened_.isEmpty());
   EXPECT_EQ(ReadTextLines(fresh + ".aot"), AOTFile({}, {}));
+  EXPECT_EQ(QDir(home_.File("AOT")).entryList(QDir::Files | QDir::Hidden), QStringList{"fresh.aot"});
+  EXPECT_FALSE(QFileInfo::exists(home_.File("AOT ")));
   EXPECT_EQ(JobOptions.AlignFileName, fresh + ".aot");
   // Cancel in the dialog changes nothing.
   Trigger("UpdateAOT");
   EXPECT_EQ(JobOptions.AlignFileName, fresh + ".aot");
+}
+
+// On a full disk the alignment file is as it was: a new one is not made
+// empty, an old one is not emptied (Yes) nor cut (No), and the user reads
+// the system's reason.
+TEST_F(PackageMapTest, SaveOnAFullDiskLeavesTheFileAsItWas) {
+  AddPart({.Ref = "U1", .Package = "SOIC14", .Decal = "SO14", .X = 100});
+  Move("U1", 10, 0);
+  const QString folder = home_.File("disk");
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  const QStringList old = AOTFile({AlignLine("OLD@PKG", 1, 2, 90)}, {"\"OLD\"   \"PKG\""});
+  const struct {
+    const char *Name;
+    bool Exists;
+    TModalResult Answer;
+  } cases[] = {{"a new file", false, mrNone}, {"replaced (Yes)", true, mrYes}, {"merged (No)", true, mrNo}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearAOT();
+    const QString file = folder + "/map.aot";
+    QFile::remove(file);
+    if (c.Exists)
+      WriteTextLines(file, old);
+    const QByteArray before = TestSupport::ReadAll(file);
+    ASSERT_TRUE(disk.Fill());
+    messages_.Clear();
+    answers_ << file;
+    if (c.Exists)
+      messages_.QueueAnswer(c.Answer);
+    Trigger("UpdateAOT");
+    disk.Free();
+    EXPECT_EQ(QFileInfo::exists(file), c.Exists);
+    EXPECT_EQ(TestSupport::ReadAll(file), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              c.Exists ? QStringList{"map.aot"} : QStringList());
+    ASSERT_FALSE(messages_.Texts().isEmpty());
+    EXPECT_TRUE(messages_.Texts().last().contains(file) &&
+                messages_.Texts().last().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << messages_.Texts().join("|").toStdString();
+  }
 }
 
 TEST_F(PackageMapTest, NoMergesYesReplacesAndCancelKeepsAnExistingFile) {

@@ -8,7 +8,14 @@
 #include "PdfWords.h"
 #include "Reports.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -238,6 +245,71 @@ TEST_F(ReportsTest, APdfOnAFullDiskKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(TestSupport::ReadAll(pdf), "old pdf");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
             QStringList({".filler", "bill.pdf"}));
+}
+
+// The preview's Print on a printer that prints to a PDF file ("Print to
+// File (PDF)" in the print dialog): on a full disk the old file stays byte
+// for byte, the user reads why and the preview stays open; with room the
+// file is written whole and the preview closes.
+TEST_F(ReportsTest, ThePreviewsPrintToAPdfFileIsWholeOrNotAtAll) {
+  const QString folder = home_.File(QStringLiteral("disk"));
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  for (int i = 1; i <= 40; ++i)
+    AddPart({.Ref = QStringLiteral("R%1").arg(i), .PartNum = QStringLiteral("PN-%1").arg(i)});
+  BuildLineItemModel(1);
+  FillPurchasingSections();
+  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::PurchasingBOM, {});
+  TReportPreview preview(*report, TReportKind::PurchasingBOM);
+  const QString pdf = folder + QStringLiteral("/bill.pdf");
+  TestSupport::WriteAll(pdf, "old pdf");
+  const TReportPreviewHook previous = SetReportPreviewHook(nullptr);
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "room");
+    if (full) {
+      ASSERT_TRUE(disk.Fill());
+    }
+    messages_.Clear();
+    int prints = 0;
+    const QDeadlineTimer guard(120000); // only against a hang: the preview is closed then
+    QTimer modals;
+    modals.setInterval(5);
+    QObject::connect(&modals, &QTimer::timeout, [&] {
+      QWidget *w = QApplication::activeModalWidget();
+      if (auto *ask = qobject_cast<QPrintDialog *>(w)) {
+        // The user picks "Print to File (PDF)" and names the file.
+        ask->printer()->setOutputFormat(QPrinter::PdfFormat);
+        ask->printer()->setOutputFileName(pdf);
+        ask->done(QDialog::Accepted);
+      } else if (auto *view = qobject_cast<QPrintPreviewDialog *>(w)) {
+        if (prints == 0) {
+          for (QAction *a : view->findChildren<QAction *>())
+            if (a->text() == QPrintPreviewDialog::tr("Print") && prints++ == 0)
+              QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+        } else if (!messages_.Texts().isEmpty() || guard.hasExpired()) {
+          view->done(QDialog::Rejected); // the user closes it after the message
+        }
+      }
+    });
+    modals.start();
+    ShowReportPreview(preview);
+    modals.stop();
+    disk.Free();
+    EXPECT_EQ(prints, 1);
+    if (full) {
+      EXPECT_EQ(messages_.Texts(),
+                QStringList{QStringLiteral("Cannot write file \"%1\". %2")
+                                .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))});
+      EXPECT_EQ(TestSupport::ReadAll(pdf), "old pdf");
+    } else {
+      EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(u'|').toStdString();
+      EXPECT_TRUE(TestSupport::ReadAll(pdf).startsWith("%PDF"));
+      EXPECT_TRUE(TestSupport::ReadAll(pdf).trimmed().endsWith("%%EOF"));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"bill.pdf"});
+  }
+  SetReportPreviewHook(previous);
 }
 
 TEST_F(ReportsTest, BillPdfHasHeadersPageTotalsAndANewPageForANewSection) {

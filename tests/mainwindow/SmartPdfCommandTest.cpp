@@ -2,6 +2,7 @@
 // the menu items, the real assembly drawing, the file as qpdf reads it,
 // the printer's PDF, and the assembly view afterwards.
 
+#include "FullDisk.h"
 #include "LineItemFixture.h"
 #include "PdfJson.h"
 
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMenu>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -269,6 +271,53 @@ TEST_F(SmartPdfCommandTest, BoardImageOnAPrinterWritingAPdfGivesAPagePerSide) {
   QPdfDocument one;
   ASSERT_EQ(one.load(file), QPdfDocument::Error::None);
   EXPECT_EQ(one.pageCount(), 1);
+}
+
+// Report > Board Image on "Print to File (PDF)" when the disk is full:
+// over an old PDF the old one stays byte for byte, a new one is not made,
+// nothing is left beside it, and the user reads why; with room again the
+// file is whole.
+TEST_F(SmartPdfCommandTest, BoardImageToAPdfFileOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+  SampleJob();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("disk"));
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  QPrinter *printer = data_.PrinterDialog()->printer();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  const QString file = folder + QStringLiteral("/image.pdf");
+  printer->setOutputFileName(file);
+  Trigger("PringPartPages1");
+  ASSERT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(u'\n').toStdString();
+  const QByteArray old = TestSupport::ReadAll(file);
+  ASSERT_TRUE(old.startsWith("%PDF"));
+
+  for (const bool over : {true, false}) {
+    SCOPED_TRACE(over ? "over an old PDF" : "a new file");
+    if (!over)
+      QFile::remove(file);
+    ASSERT_TRUE(disk.Fill());
+    messages_.Clear();
+    Trigger("PringPartPages1");
+    disk.Free();
+    EXPECT_EQ(TestSupport::ReadAll(file), over ? old : QByteArray());
+    EXPECT_EQ(QFile::exists(file), over);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              over ? QStringList{QStringLiteral("image.pdf")} : QStringList());
+    ASSERT_EQ(messages_.Texts().size(), 1);
+    EXPECT_TRUE(messages_.Texts()[0].contains(file) &&
+                messages_.Texts()[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << messages_.Texts()[0].toStdString();
+    EXPECT_TRUE(view_->isVisible());
+    EXPECT_TRUE(view_->RefreshTimer->isActive());
+  }
+  messages_.Clear();
+  Trigger("PringPartPages1");
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(u'\n').toStdString();
+  QPdfDocument doc;
+  ASSERT_EQ(doc.load(file), QPdfDocument::Error::None);
+  EXPECT_EQ(doc.pageCount(), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The one checked writer: a file is replaced whole or not at all, and a
 // write the disk cannot take says why in the system's words.
 #include "CheckedFile.h"
+#include "CheckedTemps.h"
 
 #include "FullDisk.h"
 #include "TestSupport.h"
@@ -13,10 +14,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
+#include <functional>
 #include <memory>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +36,46 @@ mode_t ModeOf(const QString &path) {
   struct stat st {};
   ::stat(QFile::encodeName(path).constData(), &st);
   return st.st_mode & 07777;
+}
+
+struct TOwner {
+  uid_t Uid;
+  gid_t Gid;
+  mode_t Mode;
+  bool operator==(const TOwner &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const TOwner &o) {
+  return out << o.Uid << ':' << o.Gid << " mode " << std::oct << o.Mode << std::dec;
+}
+
+TOwner OwnerOf(const QString &path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+void SetOwner(const QString &path, const TOwner &o) {
+  const QByteArray native = QFile::encodeName(path);
+  ASSERT_EQ(::chown(native.constData(), o.Uid, o.Gid), 0);
+  ASSERT_EQ(::chmod(native.constData(), o.Mode), 0);
+}
+
+// Runs the work in a child process as another user (uid and gid, in these
+// groups); the child's exit code, or -1 when it did not end by itself.
+int RunAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
+              const std::function<int()> &work) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 ||
+        ::setuid(uid) != 0)
+      ::_exit(90);
+    ::_exit(work());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
 }
 
 QByteArray Pattern(qsizetype size) {
@@ -168,6 +213,217 @@ TEST(CheckedFile, AFullDiskKeepsTheOldFileAndSaysWhy) {
   }
   if (ran == 0)
     GTEST_SKIP() << "no way to fill a disk here";
+}
+
+// A file shared through a group stays its owner's and the group's whoever
+// writes it: user 1000 (groups 1000, 100, 1002) writes a file of user 1001
+// and group 100 in place, keeps the group of a file of its own (even under a
+// folder whose set-group-id bit would give a new file group 100), and a
+// write by root keeps both by handing the new file over.
+TEST(CheckedFile, KeepsOwnerGroupAndModeWhoeverWrites) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "writing as a second user needs root (setuid in a child process)";
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("jobs");
+  QDir().mkpath(folder);
+  SetOwner(folder, {1001, 100, 02775});
+  const struct {
+    const char *Name;
+    TOwner Before;
+    bool ByRoot;
+  } cases[] = {
+      {"another user's file, group-writable", {1001, 100, 0664}, false},
+      {"one's own file of another of one's groups", {1000, 1002, 0640}, false},
+      {"one's own file of the folder's group", {1000, 100, 0660}, false},
+      {"another user's file, written by root", {1001, 100, 0664}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = folder + "/bill.csv";
+    WriteAll(path, "old contents");
+    SetOwner(path, c.Before);
+    const QByteArray bytes = Pattern(100 * 1024);
+    const auto write = [&] { return WriteFileChecked(path, bytes) ? 0 : 1; };
+    EXPECT_EQ(c.ByRoot ? write() : RunAsUser(1000, 1000, {1000, 100, 1002}, write), 0);
+    EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(OwnerOf(path), c.Before);
+    EXPECT_EQ(FolderEntries(folder), QStringList{"bill.csv"});
+    QFile::remove(path);
+  }
+  // A new file is made as any other: the user's, of the folder's group.
+  EXPECT_EQ(RunAsUser(1000, 1000, {1000, 100}, [&] {
+              return WriteFileChecked(folder + "/new.csv", "new") ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(OwnerOf(folder + "/new.csv").Uid, uid_t(1000));
+  EXPECT_EQ(OwnerOf(folder + "/new.csv").Gid, gid_t(100));
+}
+
+// Another user's file written in place on a disk that fills up: with no room
+// for the new contents, no room for the old ones aside, or room for both but
+// not for the file to grow, the file is byte for byte as it was, still
+// theirs, with nothing left beside it and the system's reason.
+TEST(CheckedFile, AnotherUsersFileOnAFullDiskStaysWholeAndTheirs) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "writing as a second user needs root (setuid in a child process)";
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("disk");
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  SetOwner(folder, {1001, 100, 02775});
+  const qint64 page = ::sysconf(_SC_PAGESIZE);
+  const QByteArray old = Pattern(page - 100);    // one page
+  const QByteArray bytes = Pattern(2 * page - 100); // two pages
+  const struct {
+    const char *Name;
+    qint64 Room;
+  } cases[] = {{"no room", 0},
+               {"room for the new contents only", 2 * page},
+               {"room for the new and the old contents, none to grow", 3 * page}};
+  const QString path = folder + "/bill.csv";
+  WriteAll(path, old);
+  SetOwner(path, {1001, 100, 0664});
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(disk.Fill(c.Room));
+    const int got = RunAsUser(1000, 1000, {1000, 100}, [&] {
+      QString reason;
+      if (WriteFileChecked(path, bytes, &reason))
+        return 1;
+      return reason == QString::fromLocal8Bit(std::strerror(ENOSPC)) ? 0 : 2;
+    });
+    disk.Free();
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(OwnerOf(path), (TOwner{1001, 100, 0664}));
+    EXPECT_EQ(FolderEntries(folder), QStringList{"bill.csv"});
+  }
+  // With room the same write goes through, in place.
+  EXPECT_EQ(RunAsUser(1000, 1000, {1000, 100}, [&] { return WriteFileChecked(path, bytes) ? 0 : 1; }),
+            0);
+  EXPECT_EQ(ReadAll(path), bytes);
+  EXPECT_EQ(OwnerOf(path), (TOwner{1001, 100, 0664}));
+}
+
+// A symbolic link stays a link and its file is written, also when that file
+// is not there yet; a relative link counts from the link's own folder.
+TEST(CheckedFile, ALinkStaysAndItsFileIsWrittenEvenWhenNotThereYet) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("sub"));
+  QDir().mkpath(dir.filePath("links"));
+  const struct {
+    const char *Name;
+    const char *Link;
+    const char *Names; // what the link holds
+    const char *File;  // the file written
+  } cases[] = {
+      {"dangling, relative", "link.txt", "sub/target.txt", "sub/target.txt"},
+      {"dangling, from another folder", "links/up.txt", "../sub/up.txt", "sub/up.txt"},
+      {"a link to a dangling link", "chain.txt", "link.txt", "sub/target.txt"},
+      {"an existing file", "links/there.txt", "../sub/target.txt", "sub/target.txt"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString link = dir.filePath(c.Link);
+    ASSERT_EQ(::symlink(c.Names, QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(WriteFileChecked(link, c.Name));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    char named[4096] = {};
+    EXPECT_GT(::readlink(QFile::encodeName(link).constData(), named, sizeof named - 1), 0);
+    EXPECT_STREQ(named, c.Names) << "the link is as it was";
+    EXPECT_EQ(ReadAll(dir.filePath(c.File)), QByteArray(c.Name));
+  }
+  EXPECT_EQ(FolderEntries(dir.filePath("sub")), QStringList({"target.txt", "up.txt"}));
+
+  // Links that go round: nothing is written, the system's reason.
+  ASSERT_EQ(::symlink("b", QFile::encodeName(dir.filePath("a")).constData()), 0);
+  ASSERT_EQ(::symlink("a", QFile::encodeName(dir.filePath("b")).constData()), 0);
+  QString reason;
+  EXPECT_FALSE(WriteFileChecked(dir.filePath("a"), "x", &reason));
+  EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(ELOOP)));
+  EXPECT_TRUE(QFileInfo(dir.filePath("a")).isSymLink());
+}
+
+// A write killed midway leaves its temporary file; what a start removes is
+// exactly the writer's own temporary files older than the start, in the
+// writer's naming or in the naming of earlier versions (a name of the
+// program's own kinds of file, six random letters and digits).
+TEST(CheckedFile, TemporaryFilesOfWritesThatNeverEndedAreRemovedAndNothingElse) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("Tarnwick.ini");
+  WriteAll(ini, "[Defaults]\r\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    TCheckedFile file(ini);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Pattern(200 * 1024)) <= 0 ||
+        ::write(ready[1], "w", 1) != 1)
+      ::_exit(1);
+    for (;;)
+      ::pause(); // killed here, in the middle of its write
+  }
+  ASSERT_GT(child, 0);
+  ::close(ready[1]);
+  char got = 0;
+  const ssize_t told = ::read(ready[0], &got, 1); // 0 when the child could not write
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(ready[0]);
+  ASSERT_EQ(told, 1);
+  QStringList left = FolderEntries(dir.path());
+  left.removeAll("Tarnwick.ini");
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(left[0].startsWith("Tarnwick.ini.") && left[0].endsWith(CheckedTempSuffix))
+      << left[0].toStdString();
+  EXPECT_EQ(ReadAll(ini), "[Defaults]\r\n");
+
+  const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+  const QStringList earlier{"ini", "db", "qzv", "aot"};
+  const struct {
+    const char *Name;
+    bool Stale; // recognised as the writer's
+    bool Young; // changed after the start
+  } planted[] = {
+      {"Tarnwick.ini.Zq12Ab", true, false},
+      {"Sample-001.db.Xy34Cd", true, false},
+      {"job.qzv.Pp56Qr", true, false},
+      {"Board.AOT.a1B2c3", true, false},
+      {"job.qzv.Ab12Cd.tarnwick-new", true, false},
+      {"job.qzv.Zz99Yy", true, true},             // a write going on now
+      {"notes.txt.abc", false, false},            // another name
+      {"notes.txt.Ab12Cd", false, false},         // not a kind of file of the program
+      {"job.qzv.backup", false, false},           // a word, not random letters
+      {"job.qzv.202612", false, false},           // a number
+      {"job.qzv.Ab12Cd.old", false, false},       // something else after it
+      {"job.qzv.Ab12Cd.tarnwick-old", false, false}, // old contents kept aside
+      {"Tarnwick.ini", false, false},
+  };
+  for (const auto &p : planted) {
+    const QString path = dir.filePath(p.Name);
+    if (!QFile::exists(path))
+      WriteAll(path, "x");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(p.Young ? start.addSecs(3600) : start.addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    EXPECT_EQ(IsCheckedTempName(p.Name, earlier), p.Stale) << p.Name;
+  }
+  QStringList expected{dir.filePath(left[0])};
+  for (const auto &p : planted)
+    if (p.Stale && !p.Young)
+      expected << dir.filePath(p.Name);
+  expected.sort();
+  QStringList removed = RemoveStaleCheckedTemps(dir.path(), start, earlier);
+  removed.sort();
+  EXPECT_EQ(removed, expected);
+  for (const auto &p : planted)
+    EXPECT_EQ(QFile::exists(dir.filePath(p.Name)), !p.Stale || p.Young) << p.Name;
+  EXPECT_EQ(ReadAll(ini), "[Defaults]\r\n");
 }
 
 } // namespace
