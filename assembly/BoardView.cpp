@@ -209,8 +209,11 @@ void ResetBoardView() {
       BoardForm->CursorDecal->clear();
   }
   // Nothing of the old parts stays to draw: no crosshair, cursor part or
-  // preview at a place of the job that is gone.
+  // preview at a place of the job that is gone, and no label or count of
+  // the old selection stays shown over the next job.
   ResetAssemblyJobState();
+  ClearSideCounts();
+  HideCursorPartLabels();
 }
 
 void RefreshBoardView() {

@@ -226,6 +226,13 @@ private:
   void TurnPart(int32_t x, int32_t y, bool fine);
   void SelectPartNode(int32_t index);
   void ShowMode(const QString &text);
+  // The placement sequence left to place, shown and kept for later.
+  void SetSequence(const QString &remaining);
+  QString KeptSequence() const;
+  // Shows the kept sequence again after a mode ends (picks nothing up).
+  void ResumeSequence();
+  // Picks up the sequence's first part the job still holds.
+  void PickUpSequencePart();
   bool resizePending_ = false;
   TInstanceSlot<TBoardForm> instance_{BoardForm, this};
   THookBinder hooks_;

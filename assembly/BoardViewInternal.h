@@ -47,6 +47,10 @@ void PaintTurnedBoardView();
 // Paints the node's parts (see ShowTreeNodeInView).
 void HighlightNodeParts(TTreeNode *node, int level, int32_t data);
 void SelectNodeParts(TTreeNode *node, int level, int32_t data);
+// The shown selection has a part on the side shown.
+bool SelectionOnSideShown();
+// No side marked and no count: nothing selected.
+void ClearSideCounts();
 // ShowTreeNodeInView for a node whose level and data are known.
 void ShowNodeInView(TTreeNode *node, int level, int32_t data);
 

@@ -97,6 +97,42 @@ void TBoardForm::ShowMode(const QString &text) {
   SequenceList->setVisible(true);
 }
 
+void TBoardForm::SetSequence(const QString &remaining) {
+  // The sequence window's edit keeps what is left to place, so that a mode
+  // ended later shows this sequence again, and never one already ended.
+  if (PlaceSequenceForm)
+    PlaceSequenceForm->SequenceStr->setText(remaining);
+  SequenceList->setText(remaining);
+  SequenceList->setVisible(!remaining.isEmpty());
+}
+
+QString TBoardForm::KeptSequence() const {
+  return PlaceSequenceForm ? PlaceSequenceForm->SequenceStr->text() : QString();
+}
+
+void TBoardForm::ResumeSequence() {
+  SetSequence(KeptSequence());
+}
+
+void TBoardForm::PickUpSequencePart() {
+  // A designator the job no longer holds leaves the sequence for good.
+  QString rest = SequenceList->text();
+  while (!TrimBlanks(rest).isEmpty()) {
+    QString after = rest;
+    if (LocateRefStr(NextField(after)))
+      break;
+    BoardBeep();
+    rest = TrimBlanks(after);
+  }
+  SetSequence(TrimBlanks(rest));
+  if (SequenceList->text().isEmpty())
+    return;
+  PartCarried = true;
+  LoadFirstSequencePart();
+  MakePartSprite(); // carries only a part it could load, with its labels
+  RedrawBoardParts();
+}
+
 // ---- Key preview --------------------------------------------------------------
 
 void TBoardForm::InstallKeyPreview() {
@@ -147,12 +183,10 @@ void TBoardForm::FormKeyPress(QChar key) {
     MaskHoleMode = !MaskHoleMode;
     MaskHoleRect = TID_Rect();
     MaskCornerPending = false;
-    if (MaskHoleMode) {
+    if (MaskHoleMode)
       ShowMode(QStringLiteral("Mask Hole Mode"));
-    } else {
-      SequenceList->clear();
-      SequenceList->setVisible(false);
-    }
+    else
+      ResumeSequence();
     RefreshRequested = true;
   }
   if (k == CtrlC) {
@@ -164,7 +198,7 @@ void TBoardForm::FormKeyPress(QChar key) {
     if (OriMarkMode)
       ShowMode(QStringLiteral("Orientation Mark Mode"));
     else
-      SequenceList->clear();
+      ResumeSequence();
     ShowTreeNodeInView(nullptr);
     RefreshRequested = true;
   }
@@ -238,8 +272,7 @@ void TBoardForm::FinishOutline() {
   CapturedOutline.clear();
   JobModified = true;
   OutlineCapture = false;
-  SequenceList->setText(PlaceSequenceForm ? PlaceSequenceForm->SequenceStr->text() : QString());
-  SequenceList->setVisible(false);
+  ResumeSequence();
   if (BoardViewValid) {
     // The fit follows the new outline.
     ComputeBoardExtents();
@@ -275,7 +308,8 @@ void TBoardForm::EnterSequence() {
       list += QLatin1Char(' ');
     list += field;
   }
-  SequenceList->setText(list);
+  SetSequence(list);
+  SequenceList->setVisible(true);
   if (PartCarried) {
     LoadFirstSequencePart();
     MakePartSprite();
@@ -411,11 +445,12 @@ void TBoardForm::NudgeRefPoint(int key, int32_t s) {
 void TBoardForm::EscapeKey() {
   if (QWidget *focused = focusWidget())
     focused->clearFocus();
-  if (RefPointMode || OutlineCapture || OriMarkMode || MaskHoleMode)
-    SequenceList->setText(PlaceSequenceForm ? PlaceSequenceForm->SequenceStr->text() : QString());
+  // An Esc that only drops a pending corner keeps mask-hole mode.
+  const bool cornerOnly = MaskHoleMode && MaskCornerPending;
+  const bool endsMode = RefPointMode || OutlineCapture || OriMarkMode || (MaskHoleMode && !cornerOnly);
   CrossHairValid = false;
   RefPointMode = OutlineCapture = OriMarkMode = false;
-  if (MaskHoleMode && MaskCornerPending) {
+  if (cornerOnly) {
     MaskCornerPending = false;
   } else {
     MaskHoleMode = false;
@@ -431,18 +466,22 @@ void TBoardForm::EscapeKey() {
       CopyPicture(ViewBitmap, *picture);
     PartCarried = false;
     CursorDecal->clear();
-    SequenceList->setText(StepSequence(SequenceList->text(), CursorRefDes->text()));
-    LoadFirstSequencePart();
-  } else {
+    // While a mode shows its name, the sequence is the one kept aside.
+    const bool modeShown = endsMode || cornerOnly;
+    const QString remaining =
+        StepSequence(modeShown ? KeptSequence() : SequenceList->text(), CursorRefDes->text());
+    if (cornerOnly && PlaceSequenceForm)
+      PlaceSequenceForm->SequenceStr->setText(remaining); // the mode keeps its label
+    else if (!cornerOnly)
+      SetSequence(remaining);
+  } else if (endsMode) {
+    // Ending another mode shows the sequence again; only the next Esc, in
+    // placement-sequence mode, picks its first part up.
     ShowTreeNodeInView(nullptr);
-    if (!SequenceList->text().isEmpty()) {
-      PartCarried = true;
-      LoadFirstSequencePart();
-      MakePartSprite();
-      RedrawBoardParts();
-    } else {
-      SequenceList->setVisible(false);
-    }
+    ResumeSequence();
+  } else if (!cornerOnly) {
+    ShowTreeNodeInView(nullptr);
+    PickUpSequencePart();
   }
   PaintBoardView(0, 0, -1);
 }

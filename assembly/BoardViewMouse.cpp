@@ -308,6 +308,16 @@ void TBoardForm::SecondMaskCorner(int32_t x, int32_t y) {
                       std::find(li->ItemIndex.begin(), li->ItemIndex.end(), inside) !=
                           li->ItemIndex.end();
   if (ofItem) {
+    // A part's drawing is turned as seen from its own side: a bottom part's
+    // hole is mirrored into that view and back, and goes to the bottom.
+    const auto seenFrom = [](TID_Rect rect, bool top) {
+      if (!top) {
+        const int32_t left = rect.Left;
+        rect.Left = SaturateInt(-int64_t(rect.Right));
+        rect.Right = SaturateInt(-int64_t(left));
+      }
+      return rect;
+    };
     const TBOM_Rec &p = BOMArray[size_t(inside)];
     TID_Rect relative = r;
     relative.Left = SaturateInt(int64_t(r.Left) - p.XLocation);
@@ -315,19 +325,24 @@ void TBoardForm::SecondMaskCorner(int32_t x, int32_t y) {
     relative.Bot = SaturateInt(int64_t(r.Bot) - p.YLocation);
     relative.Top = SaturateInt(int64_t(r.Top) - p.YLocation);
     TID_Rect unturned;
-    RotatedRectExtent(SaturateInt(-int64_t(p.Rotation) * 1000), 0, 0, relative, unturned);
+    RotatedRectExtent(SaturateInt(-int64_t(p.Rotation) * 1000), 0, 0,
+                      seenFrom(relative, PartOnTop(p.Side)), unturned);
     for (const int32_t index : li->ItemIndex) {
       if (index < 0 || size_t(index) >= BOMArray.size())
         continue;
       const TBOM_Rec &q = BOMArray[size_t(index)];
+      const bool top = PartOnTop(q.Side);
       TID_Rect turned;
       RotatedRectExtent(SaturateInt(int64_t(q.Rotation) * 1000), 0, 0, unturned, turned);
-      MaskHoleRect = turned;
-      MaskHoleRect.Left = SaturateInt(int64_t(turned.Left) + q.XLocation);
-      MaskHoleRect.Right = SaturateInt(int64_t(turned.Right) + q.XLocation);
-      MaskHoleRect.Bot = SaturateInt(int64_t(turned.Bot) + q.YLocation);
-      MaskHoleRect.Top = SaturateInt(int64_t(turned.Top) + q.YLocation);
-      AddMaskHole();
+      turned = seenFrom(turned, top);
+      TID_Rect hole = turned;
+      hole.Left = SaturateInt(int64_t(turned.Left) + q.XLocation);
+      hole.Right = SaturateInt(int64_t(turned.Right) + q.XLocation);
+      hole.Bot = SaturateInt(int64_t(turned.Bot) + q.YLocation);
+      hole.Top = SaturateInt(int64_t(turned.Top) + q.YLocation);
+      MaskHoleRect = hole;
+      (top ? TopMaskHoles : BotMaskHoles).push_back(hole);
+      JobModified = true;
     }
   } else {
     MaskHoleRect = r;

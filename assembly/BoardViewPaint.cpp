@@ -373,8 +373,13 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
   SetOrigin(vp, 0, 0);
 }
 
+bool SelectionOnSideShown() {
+  return (ShowTopSide ? TopNodeCount : BotNodeCount) > 0;
+}
+
 void DrawCrossHair() {
-  if (!CrossHairValid || !BoardCanvasReady())
+  // A part on the other side is not drawn here: nothing marks its place.
+  if (!CrossHairValid || !SelectionOnSideShown() || !BoardCanvasReady())
     return;
   TID_ViewPort &vp = BoardViewPort;
   SetColors(vp, clBlack, clBlack);

@@ -145,8 +145,7 @@ void ShowNodeInView(TTreeNode *node, int level, int32_t data) {
   HighlightNodeParts(node, level, data);
 }
 
-void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
-  Q_UNUSED(node);
+void ClearSideCounts() {
   if (!BoardForm)
     return;
   TBoardForm &form = *BoardForm;
@@ -155,6 +154,14 @@ void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
   SetMarker(form.BottomMarker, face);
   form.TopCount->clear();
   form.BotCount->clear();
+}
+
+void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
+  Q_UNUSED(node);
+  if (!BoardForm)
+    return;
+  TBoardForm &form = *BoardForm;
+  ClearSideCounts();
   if (!BoardViewValid)
     return;
 
@@ -336,7 +343,7 @@ void HighlightNodeParts(TTreeNode *node, int level, int32_t data) {
     DrawPartDetail = true;
   }
 
-  if (ViewZoom == 1.0) {
+  if (ViewZoom == 1.0 && SelectionOnSideShown()) {
     SetColors(vp, clMagenta, clMagenta);
     SetOverrideWidth(vp, 3);
     SetRotate(vp, 0);

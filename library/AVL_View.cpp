@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 
 TSearchForm *SearchForm = nullptr;
@@ -32,6 +33,8 @@ constexpr int DescRole = Qt::UserRole + 1;
 bool PartsDatabaseConnected() {
   return PVData && PVData->PV6Connection.Connected();
 }
+
+TInputAim RowAim(TSearchForm *form);
 
 } // namespace
 
@@ -257,7 +260,9 @@ void TSearchForm::Activated() {
     // The click that activated the window comes after the activation: the
     // import runs first and the click then acts, instead of being dropped
     // with the input that arrives while the import counts.
-    const TInputHold hold(this);
+    // The import fills the list anew: a held click on a row goes to the
+    // row of the same part, or nowhere when it is gone.
+    const TInputHold hold(this, RowAim(this));
     activating_ = true;
     lostWhileActivating_ = false;
     ShowingErrors([this] { FormActivate(); });
@@ -266,6 +271,41 @@ void TSearchForm::Activated() {
     skipNextActivation_ = lostWhileActivating_ && !isActiveWindow();
   }
 }
+
+namespace {
+
+TInputAim RowAim(TSearchForm *form) {
+  QPointer<TSearchForm> self(form);
+  TInputAim aim;
+  aim.Target = [self](QPoint at) -> QVariant {
+    if (!self)
+      return {};
+    QWidget *rows = self->SearchList->viewport();
+    const QPoint inRows = rows->mapFrom(self.data(), at);
+    if (!rows->rect().contains(inRows))
+      return {}; // not on the list: delivered as it came
+    const QListWidgetItem *item = self->SearchList->itemAt(inRows);
+    const QVariant partNum = item ? item->data(PartNumRole) : QVariant();
+    return partNum.isValid() ? partNum.toString() : QString(); // "": no part there
+  };
+  aim.Find = [self](const QVariant &target) -> std::optional<QPoint> {
+    const QString partNum = target.toString();
+    if (!self || partNum.isEmpty())
+      return std::nullopt;
+    QListWidget *list = self->SearchList;
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem *item = list->item(row);
+      if (item->data(PartNumRole).toString() != partNum)
+        continue;
+      list->scrollToItem(item);
+      return list->viewport()->mapTo(self.data(), list->visualItemRect(item).center());
+    }
+    return std::nullopt;
+  };
+  return aim;
+}
+
+} // namespace
 
 void TSearchForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);

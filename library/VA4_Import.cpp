@@ -535,6 +535,9 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
       return;
     mrp.Delete();
     MRPTableDirty = true;
+    // The count shows the copy's rows, as the import left it.
+    const QString rows = QString::number(mrp.RecordCount());
+    CntLabel->setText(rows + QStringLiteral(" of ") + rows);
   } else if (button == NavEdit) {
     TW_Data->MRPSrc->SetReadOnly(false);
     if (current.isValid())

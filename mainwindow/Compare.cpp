@@ -3,6 +3,7 @@
 #include "FormEvents.h"
 #include "GlobalData.h"
 #include "JobFile.h"
+#include "MainScrn.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -187,6 +188,14 @@ void TCompareForm::CompareButtonClick() {
   StartOver(ErrorList, r.Errors + QStringList{QString(), ErrorSummary(r.ErrorCount)});
   StartOver(WarnList, r.Warnings + QStringList{QString(), WarningSummary(r.WarningCount)});
   CallHook(FoundationHooks.RefreshTree);
+  // A merge may have changed the highlighted part: the editor and the
+  // assembly view show it as it now is.
+  if (MainForm && MainForm->MainTree)
+    if (QTreeWidgetItem *node = MainForm->MainTree->currentItem(); node && node->isSelected()) {
+      const bool expanded = node->isExpanded();
+      MainForm->MainTreeClick();
+      node->setExpanded(expanded);
+    }
 }
 
 void TCompareForm::ErrorListDblClick() {

@@ -112,6 +112,7 @@ public:
   // Loads the node into the editor and the views (the end of a click).
   void LoadTreeNode(TTreeNode *node);
   void MainTreeKeyDown(int &Key);
+  void MainTreeKeyDone();
   void MainTreeDragDrop(TTreeNode *target);
   void UpDateButtonClick();
   bool FormKeyDown(int &Key, Qt::KeyboardModifiers Shift);
@@ -142,6 +143,7 @@ public:
   int PrevSelectedLevel = 0;
   bool SkipNextTreeClick = false;
   bool inTreeClick_ = false; // the click handler moves the current node itself
+  bool keyMovedNode_ = false; // an arrow key moved the current node; stepped once the key is done
   QString NeighbourRefDes;
   int NeighbourLevel = 0;
   // Adds "Delete Part" ... "Check Line Items" to the window's Edit menu.

@@ -22,6 +22,8 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 
+#include <utility>
+
 namespace {
 
 void PreviewRefDes(const QString &refDesList) {
@@ -69,6 +71,7 @@ void TMainForm::CreateLineItemArea() {
   connect(MainTree, &QTreeWidget::currentItemChanged, this,
           [this] { ShowingErrors([this] { MainTreeChange(); }); });
   MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
+  MainTree->OnKeyDone = [this] { MainTreeKeyDone(); };
   MainTree->OnDrop = [this](QTreeWidgetItem *target) {
     ShowingErrors([this, target] { MainTreeDragDrop(target); });
   };
@@ -392,7 +395,12 @@ void TMainForm::MainTreeChange() {
     return;
   PartKindChanged = false;
   if (TreeKeyNav) {
-    MainTreeClick();
+    // The step may move on again: it waits until the tree has finished
+    // with the key, which would otherwise highlight the node it moved to.
+    if (MainTree->HandlingKey())
+      keyMovedNode_ = true;
+    else
+      MainTreeClick();
     return;
   }
   // Whatever else moved the current node (a press, a right-click, Home, End,
@@ -415,6 +423,14 @@ void TMainForm::MainTreeKeyDown(int &Key) {
     ShowingErrors([this] { DeletePart1Click(); });
     Key = 0;
   }
+}
+
+void TMainForm::MainTreeKeyDone() {
+  const bool moved = std::exchange(keyMovedNode_, false);
+  if (moved && TreeKeyNav)
+    ShowingErrors([this] { MainTreeClick(); });
+  // A key that moved nothing leaves no step behind for the next click.
+  TreeKeyNav = false;
 }
 
 void TMainForm::MainTreeDragDrop(TTreeNode *target) {
@@ -547,8 +563,10 @@ void TMainForm::UpDateButtonClick() {
 void TMainForm::DeletePart1Click() {
   RememberNeighbourNode();
   QTreeWidgetItem *node = MainTree->currentItem();
-  if (!node || !node->isSelected() || NodeLevel(node) < 2)
+  if (!node || !node->isSelected() || NodeLevel(node) < 2) {
+    ShowMessage(QStringLiteral("Pick a line item or a part to delete."));
     return;
+  }
   QTreeWidgetItem *neighbour = SiblingNeighbour(node);
   if (!neighbour)
     neighbour = node->parent();

@@ -109,10 +109,14 @@ void TMainTree::keyPressEvent(QKeyEvent *event) {
   int key = event->key();
   if (OnKeyDown)
     OnKeyDown(key);
-  if (key == 0)
+  if (key == 0) {
     event->accept();
-  else
+  } else {
+    const QScopedValueRollback handling(handlingKey_, true);
     QTreeWidget::keyPressEvent(event);
+  }
+  if (OnKeyDone)
+    OnKeyDone();
 }
 
 void TMainTree::focusInEvent(QFocusEvent *event) {

@@ -24,6 +24,11 @@ public:
 
   std::function<void(QTreeWidgetItem *target)> OnDrop; // MainTreeDragDrop
   std::function<void(int &key)> OnKeyDown;             // MainTreeKeyDown
+  std::function<void()> OnKeyDone; // after the tree has handled a key
+
+  // True while the tree handles a key: a node made current then must not be
+  // moved again until the tree is done, or its highlight stays behind.
+  bool HandlingKey() const { return handlingKey_; }
 
   // True while the tree takes the focus: a node made current then is Qt's
   // own choice (the first one, when none was current), not the user's.
@@ -38,6 +43,7 @@ protected:
 
 private:
   bool takingFocus_ = false;
+  bool handlingKey_ = false;
 };
 
 // Sends the key presses of the watched controls to the main window first;

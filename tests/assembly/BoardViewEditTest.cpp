@@ -8,6 +8,7 @@
 #include "AOT.h"
 #include "BoardView.h"
 #include "Checked.h"
+#include "LineItemEditor.h"
 #include "MainScrn.h"
 #include "MainScrnTree.h"
 #include "OutLine.h"
@@ -309,6 +310,85 @@ TEST_F(BoardEditTest, SequenceFromCtrlPEscCarriesAndDropsInTurn) {
   EXPECT_EQ(sequence_->SequenceStr->text(), "");
 }
 
+// Ending another mode with Esc shows the sequence left to place again and
+// picks nothing up; a sequence that was ended stays ended, a designator the
+// job lacks stays out, and a part is only picked up with its label shown.
+TEST_F(BoardEditTest, EscEndingAModeNeitherRevivesASequenceNorPicksUpAPart) {
+  for (const char *ref : {"R2", "R3", "U1", "U3"})
+    AddPart({.Ref = ref, .Package = "CHIP", .X = 500 + 700 * (ref[1] - '0'), .Y = 500});
+  AddPart({.Ref = "C3", .Package = "CHIP", .X = 500, .Y = 1500});
+  Show();
+  const auto enter = [this](const char *typed) {
+    QTimer::singleShot(0, [typed] {
+      QTest::keyClicks(PlaceSequenceForm->SequenceStr, typed);
+      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
+    });
+    Ctrl('P');
+    Reactivate();
+  };
+  const auto carried = [this] {
+    return PartCarried ? view_->CursorRefDes->text() : QString();
+  };
+
+  // A sequence ended by putting its part back stays ended.
+  enter("QQ1 R3");
+  EXPECT_EQ(view_->SequenceList->text(), "R3");
+  Key(Qt::Key_Escape);
+  ASSERT_EQ(carried(), "R3");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(carried(), "");
+  EXPECT_EQ(view_->SequenceList->text(), "");
+  for (const char mode : {'O', 'R', 'W', 'B'}) {
+    SCOPED_TRACE(mode);
+    Ctrl(mode);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(carried(), "");
+    EXPECT_EQ(view_->SequenceList->text(), "");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(carried(), "");
+    EXPECT_FALSE(view_->SequenceList->isVisible());
+  }
+
+  // A sequence under way shows again when a mode ends; only the next Esc
+  // picks its first part up, with the part's labels shown.
+  enter("R2 C3 U1 ZZ9");
+  EXPECT_EQ(view_->SequenceList->text(), "R2 C3 U1");
+  for (const char *ref : {"R2", "C3"}) {
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(carried(), ref);
+    Click(3000, 2500);
+  }
+  EXPECT_EQ(view_->SequenceList->text(), "U1");
+  const int32_t u1X = Int("U1", "XLocation");
+  for (const char mode : {'R', 'O', 'W', 'B'}) {
+    SCOPED_TRACE(mode);
+    Ctrl(mode);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(carried(), "");
+    EXPECT_EQ(view_->SequenceList->text(), "U1");
+    EXPECT_TRUE(view_->SequenceList->isVisible());
+  }
+  // The reference-point pick that follows takes U3, not U1.
+  Ctrl('R');
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Escape);
+  ASSERT_EQ(carried(), "U1");
+  EXPECT_TRUE(view_->CursorRefDes->isVisible());
+  Key(Qt::Key_Escape); // put back
+  EXPECT_EQ(carried(), "");
+  EXPECT_EQ(Int("U1", "XLocation"), u1X);
+
+  // A part deleted from the job after the sequence was entered leaves it.
+  enter("R2 R3");
+  ASSERT_TRUE(LocateRefStr("R2"));
+  data_.BOMTable->Delete();
+  BoardBeepCount = 0;
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(BoardBeepCount, 1);
+  EXPECT_EQ(carried(), "R3");
+  EXPECT_EQ(view_->SequenceList->text(), "R3");
+}
+
 TEST_F(BoardEditTest, ZoomKeysHomeAndKeysBeforeAnyFit) {
   AddPart({.Ref = "R1", .Package = "CHIP", .X = 500, .Y = 500});
   main_->RefreshTree();
@@ -588,11 +668,21 @@ TEST_F(BoardEditTest, ClearingTheJobForgetsTheShownPartAndItsCrosshair) {
   ASSERT_TRUE(CrossHairValid);
   ASSERT_EQ(CurRefStr, "R1");
   ASSERT_TRUE(ShownNode);
+  ASSERT_EQ(view_->CursorRefDes->text(), "R1");
+  ASSERT_EQ(view_->TopCount->text(), "1");
   ClearJob();
   EXPECT_FALSE(CrossHairValid);
   EXPECT_EQ(CurRefStr, "");
   EXPECT_EQ(CurIndex, -1);
   EXPECT_EQ(ShownNode, nullptr);
+  // The next job (here one without parts) shows nothing of the old selection.
+  main_->RefreshTree();
+  ComputeBoardExtents();
+  RefreshBoardView();
+  for (QLabel *label : {view_->CursorRefDes, view_->CursorPartNum, view_->CursorDecal})
+    EXPECT_TRUE(label->isHidden() || label->text().isEmpty()) << label->text().toStdString();
+  EXPECT_EQ(view_->TopCount->text(), "");
+  EXPECT_EQ(view_->BotCount->text(), "");
 }
 
 // ---- Mouse -----------------------------------------------------------------------
@@ -913,6 +1003,38 @@ TEST_F(BoardEditTest, MaskHolesOverALineItemAndOnTheSideShownOnly) {
   Click(3050, 2050);
   EXPECT_TRUE(MaskCornerPending);
   EXPECT_EQ(BotMaskHoles.size(), 1u);
+}
+
+// A hole drawn over one part of a line item with parts on both sides: each
+// part gets it on its own side, placed as seen from that side.
+TEST_F(BoardEditTest, AMaskHoleCopiedToALineItemGoesToEachPartsSide) {
+  AddPart({.Ref = "R2", .Package = "CHIP", .X = 1000, .Y = 1000});
+  AddPart({.Ref = "R3", .Package = "CHIP", .X = 2000, .Y = 1000});
+  AddPart({.Ref = "R4", .Package = "CHIP", .Side = "B", .X = 3000, .Y = 2000});
+  Show();
+  main_->show();
+  UserInput::ClickNode(main_->NodeOfHandle(BOMArray[0].TreeHandle)->parent());
+  ASSERT_EQ(main_->LineItemEditBox->Memo1->toPlainText(), "R2 R3 R4");
+  Reactivate();
+  ASSERT_TRUE(ShowTopSide);
+  Ctrl('W');
+  // Corners left of and right of R2, more of the hole to its right.
+  const TPoint c1 = BoardAt(PixelOf(980, 970)), c2 = BoardAt(PixelOf(1080, 1030));
+  Click(980, 970);
+  Click(1080, 1030);
+  ASSERT_EQ(TopMaskHoles.size(), 2u);
+  ASSERT_EQ(BotMaskHoles.size(), 1u);
+  const TID_Rect &r2 = TopMaskHoles[0], &r3 = TopMaskHoles[1], &r4 = BotMaskHoles[0];
+  EXPECT_EQ(r2.Left, std::min(c1.X, c2.X));
+  EXPECT_EQ(r2.Right, std::max(c1.X, c2.X));
+  EXPECT_EQ(r3.Left - 2000, r2.Left - 1000);
+  EXPECT_EQ(r3.Right - 2000, r2.Right - 1000);
+  // Seen from the bottom the hole lies to R4's right as it lies to R2's
+  // right from the top: on the board, to R4's left.
+  EXPECT_EQ(r4.Left - 3000, -(r2.Right - 1000));
+  EXPECT_EQ(r4.Right - 3000, -(r2.Left - 1000));
+  EXPECT_EQ(r4.Bot - 2000, r2.Bot - 1000);
+  EXPECT_EQ(r4.Top - 2000, r2.Top - 1000);
 }
 
 TEST_F(BoardEditTest, OverlayIsDrawnByTheTickOverTheFinishedView) {

@@ -386,6 +386,34 @@ TEST_F(BoardViewTest, LineItemOnBothSidesCountsSwitchesAndLoadsTheCursorPart) {
 // A selection that turns the view over at the fit takes the side's board
 // from the picture kept when that side was last drawn; whatever changed in
 // between must show as a full repaint shows it.
+// A top part selected, then the bottom shown with the side button: the part
+// is not drawn there, and neither the cross-hair nor the magenta box marks
+// its mirrored place; back on top both show again.
+TEST_F(BoardViewTest, TheOtherSidesPartIsNotMarked) {
+  AddPart({.Ref = "R1", .Package = "CHIP", .X = 1000, .Y = 1000});
+  AddPart({.Ref = "R2", .Package = "CHIP", .Side = "B", .X = 3000, .Y = 2000});
+  Show();
+  ShowTreeNodeInView(NodeOf("R1"));
+  ASSERT_TRUE(ShowTopSide);
+  const auto marked = [this] {
+    const QImage &picture = view_->BoardImage->Picture;
+    int magenta = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        magenta += picture.pixel(x, y) == Rgb(clMagenta);
+    const QPoint at = PixelOf(1000, 1000);
+    const bool crossHair = AtPixel(2, at.y()) == Rgb(clBlack);
+    return std::pair{magenta > 0, crossHair};
+  };
+  EXPECT_EQ(marked(), std::pair(true, true));
+  QTest::mouseClick(view_->BotBtn, Qt::LeftButton);
+  ASSERT_FALSE(ShowTopSide);
+  EXPECT_EQ(marked(), std::pair(false, false));
+  QTest::mouseClick(view_->TopBtn, Qt::LeftButton);
+  ASSERT_TRUE(ShowTopSide);
+  EXPECT_EQ(marked(), std::pair(true, true));
+}
+
 TEST_F(BoardViewTest, TurningOverBySelectionDrawsWhatAFullRepaintDraws) {
   AddPart({.Ref = "R1", .PartNum = "PN-T", .Package = "CHIP", .X = 1000, .Y = 1000});
   AddPart({.Ref = "R2", .PartNum = "PN-B", .Package = "CHIP", .Side = "B", .X = 3000, .Y = 2000});

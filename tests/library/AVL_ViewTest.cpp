@@ -329,6 +329,59 @@ TEST_F(AVL_ViewTest, TheClickThatActivatesTheWindowIsNotLost) {
   form_->hide();
 }
 
+// A double click that activates the window is held through the import,
+// which fills the list anew: a part added to the database meanwhile moves
+// the rows, and the double click still picks the part it was aimed at; with
+// that part gone from the database it picks nothing.
+TEST_F(AVL_ViewTest, AHeldDoubleClickPicksThePartItWasAimedAt) {
+  Connect();
+  form_->resize(700, 400);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Type("res");
+  Activate();
+  QWindow *window = form_->windowHandle();
+  ASSERT_TRUE(window);
+  const auto rowPoint = [this](int row) {
+    QListWidget *list = form_->SearchList;
+    return list->viewport()->mapTo(form_.get(), list->visualItemRect(list->item(row)).center());
+  };
+  const struct {
+    const char *What;
+    const char *Sql;
+    QStringList Picked;
+  } cases[] = {
+      {"parts added", "INSERT INTO PN (PNType, PNPartNumber, PNTitle) VALUES "
+                      "('QV', '099-0001', 'RES 1R 1% 0603'), ('QV', '099-0002', 'RES 2R 1% 0603');",
+       {"100-0003"}},
+      {"the part gone", "DELETE FROM PN WHERE PNPartNumber = '100-0003';", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    const int row = RowParts(*form_).indexOf("100-0003");
+    ASSERT_GE(row, 0) << RowParts(*form_).join(u' ').toStdString();
+    const QPoint point = rowPoint(row);
+    picks_.clear();
+    Deactivate();
+    TestSupport::ExecSql(pv_, QString::fromLatin1(c.Sql));
+    TestSupport::QueueUserClick(window, point); // a double click
+    TestSupport::QueueUserClick(window, point);
+    Activate();
+    TestSupport::DeliverQueuedInput();
+    QCoreApplication::processEvents();
+    const int now = RowParts(*form_).indexOf("100-0003");
+    if (c.Picked.isEmpty())
+      ASSERT_EQ(now, -1);
+    else
+      ASSERT_NE(now, row) << "the rows did not move";
+    QStringList picked;
+    for (const TPartPick &pick : picks_)
+      picked << pick.PartNum;
+    EXPECT_EQ(picked, c.Picked);
+  }
+  form_->hide();
+}
+
 TEST_F(AVL_ViewTest, RangeButtonsSearchAgainWithoutImporting) {
   Import();
   AddMarker();

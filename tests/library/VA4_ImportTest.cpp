@@ -413,9 +413,11 @@ TEST_F(VA4_ImportTest, NavigatorDeleteAsksAndMarksTheTableForTheIndex) {
   UserInput::Click(form.NavDelete);
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 38);
   EXPECT_FALSE(MRPTableDirty);
+  EXPECT_EQ(form.CntLabel->text(), "38 of 38");
   recorder.QueueAnswer(mrOk);
   UserInput::Click(form.NavDelete);
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 37);
+  EXPECT_EQ(form.CntLabel->text(), "37 of 37"); // the count follows the copy
   EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {"100-0001"}));
   EXPECT_TRUE(MRPTableDirty);
   UserInput::Click(form.ForceSyncBtn);

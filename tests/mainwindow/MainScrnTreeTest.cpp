@@ -1,5 +1,8 @@
 #include "LineItemFixture.h"
 
+#include "Compare.h"
+#include "FileChoice.h"
+#include "JobFile.h"
 #include "LIErrors.h"
 #include "LineItemEditor.h"
 #include "MainScrn.h"
@@ -16,7 +19,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -826,6 +831,175 @@ TEST_F(MainTreeInputTest, TheFocusAloneLeavesTheEditorAlone) {
   ASSERT_TRUE(tabIntoTree());
   EXPECT_EQ(editor(), picked);
   EXPECT_EQ(form_->MainTree->currentItem(), NodeOf("R2"));
+}
+
+} // namespace
+
+namespace {
+
+// Stepping with the arrow keys while the assembly view is shown: the line
+// item "(6)" opened, "(4)" below it clicked, then Up. The step moves from
+// the last part of "(6)" on to the line item itself; the highlight, the
+// current row and the editor all end on it, and F5 and Delete act on it.
+class MainTreeStepTest : public MainTreeInputTest {
+protected:
+  void SixAndFourJob() {
+    for (int i = 1; i <= 6; ++i)
+      AddPart({.Ref = QStringLiteral("C%1").arg(i), .PartNum = "PN-1", .Desc = "CAP 0.1U"});
+    for (int i = 7; i <= 10; ++i)
+      AddPart({.Ref = QStringLiteral("C%1").arg(i), .PartNum = "PN-2", .Desc = "CAP 1U"});
+    MainTreeHooks.BoardViewVisible = [] { return true; };
+    form_->RefreshTree();
+    form_->show();
+    QCoreApplication::processEvents();
+  }
+  // The one highlighted row, "" when none, "?" when more than one.
+  QString Highlighted() {
+    const QList<QTreeWidgetItem *> rows = form_->MainTree->selectedItems();
+    if (rows.size() > 1)
+      return QStringLiteral("?");
+    return rows.isEmpty() ? QString()
+                          : QString::number(TMainForm::NodeLevel(rows[0])) + ":" +
+                                form_->NodeRefDes(rows[0]);
+  }
+};
+
+TEST_F(MainTreeStepTest, UpFromALineItemEndsOnTheLineItemAbove) {
+  SixAndFourJob();
+  QTreeWidgetItem *six = NodeOf("C1")->parent();
+  QTreeWidgetItem *four = NodeOf("C7")->parent();
+  ASSERT_EQ(TMainForm::NodeLevel(six), 2);
+  six->setExpanded(true);
+  four->setExpanded(false);
+  QCoreApplication::processEvents();
+  ClickAt(four);
+  ASSERT_EQ(Selected(), "2:C7");
+  form_->MainTree->setFocus();
+  QTest::keyClick(form_->MainTree, Qt::Key_Up);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(Highlighted(), "2:C1");
+  EXPECT_EQ(Selected(), "2:C1");
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "C1 C2 C3 C4 C5 C6");
+
+  // Delete asks about what is highlighted.
+  messages_.QueueAnswer(mrNo);
+  QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Are you sure you want to delete:\r\nC1 C2 C3 C4 C5 C6"});
+
+  // F5 moves the highlighted line item, and only it.
+  QTest::keyClick(form_->MainTree, Qt::Key_F5);
+  EXPECT_EQ(Field("C6", "PartType"), "_No Stuff");
+  EXPECT_EQ(Field("C7", "PartType"), "CAP");
+  EXPECT_EQ(Highlighted(), Selected());
+}
+
+// Every arrow key from every row leaves one row highlighted, current and
+// loaded.
+TEST_F(MainTreeStepTest, EveryStepLeavesOneRowHighlightedCurrentAndLoaded) {
+  SixAndFourJob();
+  AddPart({.Ref = "R1", .PartNum = "PN-9"});
+  AddPart({.Ref = "R2", .PartNum = "PN-9"});
+  form_->RefreshTree();
+  QTreeWidget *tree = form_->MainTree;
+  for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right}) {
+    QList<QTreeWidgetItem *> rows;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      rows << *it;
+    for (QTreeWidgetItem *from : rows) {
+      tree->collapseAll();
+      for (QTreeWidgetItem *up = from->parent(); up; up = up->parent())
+        up->setExpanded(true);
+      QCoreApplication::processEvents();
+      ClickAt(from);
+      QTest::keyClick(tree, key);
+      QCoreApplication::processEvents();
+      SCOPED_TRACE(QStringLiteral("%1 from %2").arg(key).arg(from->text(0)).toStdString());
+      ASSERT_TRUE(tree->currentItem());
+      EXPECT_TRUE(tree->currentItem()->isSelected());
+      EXPECT_EQ(tree->selectedItems().size(), 1);
+      ExpectEditorShowsCurrent("after the key");
+    }
+  }
+}
+
+// Delete with nothing it can delete says why.
+TEST_F(MainTreeStepTest, DeleteWithNoPartPickedSaysWhy) {
+  SixAndFourJob();
+  ClickAt(Type("CAP"));
+  QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_EQ(messages_.Texts()[0], "Pick a line item or a part to delete.");
+  EXPECT_TRUE(LocateRefStr("C1"));
+}
+
+} // namespace
+
+namespace {
+
+// A compare that merges a new description into the highlighted part: the
+// editor and the assembly view show the part as it now is.
+TEST_F(MainTreeInputTest, AMergeShowsTheHighlightedPartAsItNowIs) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  CreateBOMTable(*data_.TempTable);
+  StandardJob();
+  // The input: the same job with C1 described anew.
+  TDataTable &bom = *data_.BOMTable;
+  const auto describe = [&bom](const char *desc) {
+    ASSERT_TRUE(LocateRefStr("C1"));
+    bom.Edit();
+    bom.FieldByName("Desc").SetValue(QString::fromLatin1(desc));
+    bom.Post();
+  };
+  describe("CAP 2U");
+  const QString input = folder.filePath("other.qzv");
+  WriteJobFile(input, bom, {});
+  describe("CAP 1U");
+  form_->RefreshTree();
+  form_->show();
+  form_->MainTree->expandAll();
+  QTreeWidgetItem *shown = nullptr;
+  MainTreeHooks.ShowTreeNodeInView = [&shown](QTreeWidgetItem *node) { shown = node; };
+  ClickAt(NodeOf("C1"));
+  ASSERT_EQ(ed_->Description->text(), "CAP 1U");
+
+  TCompareForm compare;
+  compare.show();
+  compare.CompareNowFile->setText(input);
+  compare.PrepareCompare();
+  compare.Merge->setChecked(true);
+  UserInput::Click(compare.CompareButton);
+  ASSERT_EQ(Field("C1", "Desc"), "CAP 2U");
+  EXPECT_EQ(Selected(), "2:C1");
+  EXPECT_EQ(ed_->Memo1->toPlainText(), "C1");
+  EXPECT_EQ(ed_->Description->text(), "CAP 2U");
+  EXPECT_EQ(shown, form_->MainTree->currentItem());
+}
+
+} // namespace
+
+namespace {
+
+// ReNumber that deletes a part: the count below the tree follows at once.
+TEST_F(MainTreeTest, ReNumberThatDeletesPartsShowsTheNewPartCount) {
+  TestSupport::TempHome home;
+  ASSERT_TRUE(QDir().mkpath(home.File("BOMs")));
+  for (const char *ref : {"R1", "R2", "R5"})
+    AddPart({.Ref = ref, .PartNum = QStringLiteral("PN-") + ref, .Placed = "HU"}); // counted
+  form_->RefreshTree();
+  ASSERT_EQ(ed_->TotalCnt->text(), "Part Cnt = 3");
+  const QString list = home.File("wasis.txt");
+  TestSupport::WriteAll(list, "R1 R5\r\n"); // R1 takes R5's name, the old R5 goes
+  SetFileChoiceHook([list](const TFileChoice &) { return list; });
+  SetShellOpenHook([](const QString &, const QString &) {});
+  messages_.QueueAnswer(mrYes);
+  Menu("ReNumber1");
+  SetFileChoiceHook(nullptr);
+  SetShellOpenHook(nullptr);
+  ASSERT_FALSE(LocateRefStr("R1")) << messages_.Texts().join(u'|').toStdString();
+  EXPECT_EQ(ed_->TotalCnt->text(), "Part Cnt = 2");
 }
 
 } // namespace
