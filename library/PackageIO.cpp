@@ -280,9 +280,7 @@ void PackageToText(const TID_Package &package, QString &packageText, QString &vi
 
   QString &v = viewText;
   AppendLine(v, QLatin1String(PackageViewVersion));
-  // The part's pins: a deleted lead is no pin of it (nor named below).
-  AppendValues(v, TValueLine() << int32_t(std::count_if(p.Leads.begin(), p.Leads.end(),
-                                                        [](const TLeadRec &l) { return !l.Deleted; })));
+  AppendValues(v, TValueLine() << int32_t(p.Leads.size()));
   AppendValues(v, TValueLine() << p.LeadGroups.at(0).PinPitch);
   AppendLine(v, LeadAlignText(p.LeadGroups.at(0).PinLeadAlign));
   AppendTextLine(v, p.Desc);

@@ -64,9 +64,10 @@ TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
     ASSERT_TRUE(MakeSamplePackage(s, dir_.path(), rec, error)) << error.toStdString();
     EXPECT_EQ(rec.Package, s.Name);
     EXPECT_EQ(rec.Desc, s.Desc);
-    EXPECT_EQ(rec.PinCount, SampleLiveLeads(s));
+    // The view text counts every lead, a deleted one too; names only the live ones.
+    EXPECT_EQ(rec.PinCount, s.Group.Pins + (s.CenterPad > 0 ? 1 : 0));
     EXPECT_EQ(rec.SMTPart, QLatin1String(s.Group.LeadType) != QLatin1String(""));
-    EXPECT_EQ(rec.PinNameStr.split(' ', Qt::SkipEmptyParts).size(), rec.PinCount);
+    EXPECT_EQ(rec.PinNameStr.split(' ', Qt::SkipEmptyParts).size(), SampleLiveLeads(s));
     EXPECT_FALSE(rec.Pads.isEmpty());
     EXPECT_LT(rec.MinX, rec.MaxX);
     EXPECT_LT(rec.MinY, rec.MaxY);

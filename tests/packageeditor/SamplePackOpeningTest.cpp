@@ -74,7 +74,7 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
       TextToPackage(rec.PackData, stored, version);
       const std::vector<QRect> pads = LivePadBoxes(Pkg());
       EXPECT_EQ(pads, LivePadBoxes(stored));
-      EXPECT_EQ(int(pads.size()), rec.PinCount);
+      EXPECT_EQ(int(pads.size()), SampleLiveLeads(s));
       ExpectNoPadOverAnother(pads);
       // Its pins are named 1 to N, each name once.
       std::vector<int> numbers;
