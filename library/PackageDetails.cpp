@@ -3,6 +3,9 @@
 #include "Checked.h"
 #include "UtilFiles.h"
 
+#include <QSet>
+#include <algorithm>
+
 bool PackageReadFailed = false;
 TDrillSize DrillSizes[MaxDrillSizes];
 int32_t DrillSizeCount = 0;
@@ -184,4 +187,81 @@ QString SizelessPadText(const TID_Package &package) {
   if (name.isEmpty())
     name = QString::number(lead + 1);
   return QStringLiteral("Pad of pin ") + name + QStringLiteral(" has no size");
+}
+
+namespace {
+
+// A shape's box in package coordinates (its extent about its place).
+struct TShapeBox {
+  int64_t X0, Y0, X1, Y1;
+};
+
+TShapeBox BoxOfShape(const TID_DrawRecord &shape) {
+  TID_DrawRecord s = shape;
+  CalcShapeExtent(s);
+  return {int64_t(s.X) + s.XMin, int64_t(s.Y) + s.YMin, int64_t(s.X) + s.XMax,
+          int64_t(s.Y) + s.YMax};
+}
+
+bool Oversize(const TShapeBox &b) {
+  return b.X1 - b.X0 > MaxPartSize || b.Y1 - b.Y0 > MaxPartSize;
+}
+
+QString PinNameOf(const TID_Package &package, size_t lead) {
+  const QString name = package.Leads[lead].Name;
+  return name.isEmpty() ? QString::number(lead + 1) : name;
+}
+
+} // namespace
+
+QString OversizeText(const TID_Package &package) {
+  const QString limit = QStringLiteral(" is larger than ") + QString::number(MaxPartSize / 1000) +
+                        QStringLiteral(" mm");
+  bool any = false;
+  TShapeBox all{0, 0, 0, 0};
+  const auto take = [&](const TShapeBox &b) {
+    if (!any)
+      all = b;
+    all = {std::min(all.X0, b.X0), std::min(all.Y0, b.Y0), std::max(all.X1, b.X1),
+           std::max(all.Y1, b.Y1)};
+    any = true;
+  };
+  for (size_t i = 0; i < package.Leads.size(); ++i) {
+    const TLeadRec &l = package.Leads[i];
+    if (l.Deleted || l.ShapeID < 0)
+      continue;
+    if (l.ShapeID < package.Pads.UsedShapes()) {
+      const TShapeBox b = BoxOfShape(package.Pads.Shapes[size_t(l.ShapeID)]);
+      if (Oversize(b))
+        return QStringLiteral("Pad of pin ") + PinNameOf(package, i) + limit;
+      take(b);
+    }
+    if (l.ShapeID < package.Pins.UsedShapes()) {
+      const TShapeBox b = BoxOfShape(package.Pins.Shapes[size_t(l.ShapeID)]);
+      if (Oversize(b))
+        return QStringLiteral("Pin ") + PinNameOf(package, i) + limit;
+      take(b);
+    }
+  }
+  for (int32_t i = 0; i < package.Outline.UsedShapes(); ++i)
+    if (!package.Outline.Shapes[size_t(i)].Deleted)
+      take(BoxOfShape(package.Outline.Shapes[size_t(i)]));
+  if (any && Oversize(all))
+    return QStringLiteral("Package") + limit;
+  return QString();
+}
+
+QString DoubledPinNameText(const TID_Package &package) {
+  QSet<QString> seen;
+  for (const TLeadRec &l : package.Leads) {
+    if (l.Deleted)
+      continue;
+    const QString name = l.Name.trimmed().toUpper();
+    if (name.isEmpty())
+      continue;
+    if (seen.contains(name))
+      return QStringLiteral("Two pins are named ") + l.Name.trimmed();
+    seen.insert(name);
+  }
+  return QString();
 }

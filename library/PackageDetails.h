@@ -289,3 +289,15 @@ int32_t FindSizelessPad(const TID_Package &package);
 // "Pad of pin N has no size" for the first such lead (its name, else its
 // place); empty when every pad has a size.
 QString SizelessPadText(const TID_Package &package);
+
+// No real part is larger than this (µm, 500 mm): a pad, a pin or a whole
+// package beyond it is a typing slip, not a part.
+constexpr int32_t MaxPartSize = 500'000;
+// "Pad of pin N is larger than 500 mm", "Pin N ..." or "Package is larger
+// than 500 mm" for the first live pad or pin, then the package's extent of
+// pins, pads and outline, beyond MaxPartSize; empty when none is.
+QString OversizeText(const TID_Package &package);
+// "Two pins are named N" for the first name that two live leads bear (names
+// compared as the pin and pad window finds them: trimmed, in upper case);
+// empty when every live lead's name is its own.
+QString DoubledPinNameText(const TID_Package &package);

@@ -87,9 +87,12 @@ bool TDecalWriter::Check(QString &error) {
   }
   // A pad of no size would be written as a pad nobody can solder.
   error = SizelessPadText(p_);
-  if (!error.isEmpty())
-    return false;
-  return true;
+  // Two terminals of one name, or a part larger than any real one, are slips.
+  if (error.isEmpty())
+    error = DoubledPinNameText(p_);
+  if (error.isEmpty())
+    error = OversizeText(p_);
+  return error.isEmpty();
 }
 
 bool TDecalWriter::SameStack(const TLeadRec &a, const TLeadRec &b) const {

@@ -1,9 +1,11 @@
 #include "LeadGen.h"
 
 #include "Checked.h"
+#include "PackPicking.h"
 #include "PadRules.h"
 #include "UtilRefDes.h"
 
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -392,6 +394,24 @@ int32_t CentringStart(int32_t m, int32_t pitch) {
   return start;
 }
 
+namespace {
+
+// A generated name that a pin keeps by hand goes to the first free number,
+// as re-numbering gives way: no two live pins bear one name.
+void GiveWayToLockedNames(TID_Package &p) {
+  QSet<QString> locked;
+  for (const TLeadRec &l : p.Leads)
+    if (!l.Deleted && l.LockedName)
+      locked.insert(l.Name.trimmed().toUpper());
+  if (locked.isEmpty())
+    return;
+  for (TLeadRec &l : p.Leads)
+    if (!l.Deleted && !l.LockedName && locked.contains(l.Name.trimmed().toUpper()))
+      l.Name = FreePinName(p, 1);
+}
+
+} // namespace
+
 void GenerateLeads(TPackEditState &ed) {
   const int32_t saved = ed.CurLG;
   const int32_t groups = int32_t(ed.CurPackage.LeadGroups.size());
@@ -406,6 +426,7 @@ void GenerateLeads(TPackEditState &ed) {
   ed.CurLG = 0;
   AddCenterPin(ed);
   SortLeadsByGroupPin(ed);
+  GiveWayToLockedNames(ed.CurPackage);
   ed.CurLG = saved;
 }
 

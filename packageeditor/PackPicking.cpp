@@ -216,15 +216,15 @@ bool RenumberPinAt(TPackEditState &ed, TPackPick &pick, int32_t x, int32_t y) {
     return false;
   ed.PackageChanged = true;
   const QString text = pick.RenumberText;
-  if (IsIntStr(text)) {
-    // Every other lead of that name gives it up, so no name is doubled; its
-    // new name is locked too, or the next rebuild would give the old one back.
-    for (int i = 0; i < int(p.Leads.size()); ++i)
-      if (i != found.ShapeID && p.Leads[size_t(i)].Name == text) {
-        p.Leads[size_t(i)].Name = FreePinName(p, NextPinNumber(ed));
-        p.Leads[size_t(i)].LockedName = true;
-      }
-  }
+  // Every other lead of that name, a number or letters, gives it up, so no
+  // name is doubled; its new name is locked too, or the next rebuild would
+  // give the old one back.
+  const QString key = text.trimmed().toUpper();
+  for (int i = 0; i < int(p.Leads.size()); ++i)
+    if (i != found.ShapeID && !key.isEmpty() && p.Leads[size_t(i)].Name.trimmed().toUpper() == key) {
+      p.Leads[size_t(i)].Name = FreePinName(p, NextPinNumber(ed));
+      p.Leads[size_t(i)].LockedName = true;
+    }
   p.Leads[size_t(found.ShapeID)].Name = text;
   p.Leads[size_t(found.ShapeID)].LockedName = true;
   pick.RenumberText = NextRenumberText(text);

@@ -252,8 +252,12 @@ void BuildPadShape(TPackEditState &ed, int lead, int previous, TID_DrawRecord &r
     // A wizard's lines give each lead its own type.
     if (!l.LockedPinType && g->Shape != ptOther)
       l.LType = g->LType;
-    if (!l.LockedPAD)
+    if (!l.LockedPAD) {
       CopyGroupPadValues(l, *g);
+      // The fillet goals are for leads: an exposed pad is as large as the pin.
+      if (l.PinType == ptCenter)
+        l.ToeSize = l.HeelSize = l.SideSize = 0;
+    }
   }
   TPinShape kind = l.PadShape;
   if (!l.LeadSMT && pkg.Pin1Square && IsPin1Name(l.Name))

@@ -226,9 +226,15 @@ void TPackageEditForm::BindControls() {
         ConBotSideY, CenterWidth,  CenterHeight, OLWidth,      OLHeight,    LineWidth,
         P1DotDia,    OutlineRound, ToeSize,     HeelSize,      SideSize,    CourtX,
         CourtY,      BigHole,      BigHoleRing, MedHole,       MedHoleRing, SmallHoleRing,
-        PADRound,    PasteGasket,  PasteMinApp, PasteMinSpace})
+        PADRound,    PasteGasket,  PasteMinApp, PasteMinSpace}) {
     connect(e, &QLineEdit::textChanged, this,
             [this, e] { ShowingErrors([&] { PinDataChange(e); }); });
+    // Enter or leaving the field ends its edit: the next one starts from what is shown then.
+    connect(e, &QLineEdit::editingFinished, this, [this, e] {
+      if (EditedField_ == e)
+        EditedField_ = nullptr;
+    });
+  }
   for (QRadioButton *b :
        {LeadShapeRnd,     LeadShapeRect,     LeadShapeRRect,  DefThTAsPin,    DefThTRound,
         DefThTRect,       DefThtRRect,       PinSpaceOutBtn,  PinSpaceCenterBtn, PinSpaceInBtn,
@@ -403,11 +409,21 @@ void TPackageEditForm::closeEvent(QCloseEvent *event) {
 void TPackageEditForm::ReGenPackage() {
   RefreshTimer->stop();
   FormToPackage();
-  if (!Ed.PackageValid)
+  if (!Ed.PackageValid) {
+    ShowPackageBeforeEdit();
     return;
+  }
   RegeneratePackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
+  // A value that makes a part larger than any real one is refused: the
+  // package counts as incomplete and the view keeps what it showed.
+  ShowMessageOnce(OversizeText(Ed.CurPackage), OversizeShown);
+  if (!OversizeShown.isEmpty()) {
+    Ed.PackageValid = false;
+    ShowPackageBeforeEdit();
+    return;
+  }
   ReportSizelessPad();
   if (Ed.RefitView) {
     Ed.RefitView = false;
@@ -426,11 +442,37 @@ void TPackageEditForm::PackageBuildDraw() {
   RebuildPackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
+  // A hand edit beyond any real part is said here; Save and Export refuse it.
+  ShowMessageOnce(OversizeText(Ed.CurPackage), OversizeShown);
   ReportSizelessPad();
   DrawPackage(-1, 0, 0);
   if (PinPadForm)
     PinPadForm->Update();
   ViewRefreshPending = true;
+}
+
+void TPackageEditForm::NoteFieldEdit(QObject *sender) {
+  if (sender == EditedField_ || !qobject_cast<QLineEdit *>(sender))
+    return;
+  EditedField_ = sender;
+  // Only a package the view shows: not one refused for its size.
+  if (Ed.PackageValid && OversizeShown.isEmpty())
+    BeforeEdit_ = Ed.CurPackage;
+  else
+    BeforeEdit_.reset();
+}
+
+void TPackageEditForm::ShowPackageBeforeEdit() {
+  if (!BeforeEdit_ || !EditedField_)
+    return;
+  // Drawn in place of the package, which keeps what the form says for the
+  // checks of Save and Export.
+  std::swap(Ed.CurPackage, *BeforeEdit_);
+  const bool valid = Ed.PackageValid;
+  Ed.PackageValid = true;
+  DrawPackage(-1, 0, 0);
+  Ed.PackageValid = valid;
+  std::swap(Ed.CurPackage, *BeforeEdit_);
 }
 
 void TPackageEditForm::ReportSizelessPad() {

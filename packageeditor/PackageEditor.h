@@ -26,6 +26,7 @@
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -67,6 +68,10 @@ public:
   // A regeneration that left a pad of no size says so, once per lead in a row.
   void ReportSizelessPad();
   QString SizelessPadShown; // the message last shown, empty when every pad has a size
+  // A pad of no size, two pins of one name or a part larger than any real
+  // one: the package is not handed back, exported or written as a decal.
+  QString UnusablePackageText() const;
+  QString OversizeShown; // the size refusal last shown, empty while the package is sound
 
   // ---- Group offsets and origin stacks -------------------------------------------
   void OffsetLeadGroup(int32_t lg, int32_t x, int32_t y);
@@ -276,6 +281,14 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // The package as the view showed it when the user began typing into a
+  // field: shown again while the field's text does not read whole or makes
+  // a part larger than any real one, so the view never shows a value the
+  // user did not type.
+  QObject *EditedField_ = nullptr;
+  std::optional<TID_Package> BeforeEdit_;
+  void NoteFieldEdit(QObject *sender);
+  void ShowPackageBeforeEdit();
   // Pop-up menu, labels and the key filter of every control.
   void SetupInteraction();
   void SetPickCursor();

@@ -547,8 +547,10 @@ void TPackageEditForm::PinDataChange(QObject *sender) {
   NameDescColor();
   Ed.PackageChanged = true;
   CloseBtn->setEnabled(true);
-  if (sender != Desc && Ed.EventsEnabled)
+  if (sender != Desc && Ed.EventsEnabled) {
+    NoteFieldEdit(sender);
     ReGenPackage();
+  }
 }
 
 void TPackageEditForm::PinCountChange() {

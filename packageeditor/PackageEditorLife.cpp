@@ -69,6 +69,10 @@ void TPackageEditForm::FormShow() {
   EditorTabCtrl->setCurrentWidget(PackagePage);
 
   Pk.CursorX = Pk.CursorY = 0;
+  // Each run names its pins afresh.
+  Pk.RenumberText.clear();
+  Pk.RenumberFresh = false;
+  RenameLbl->clear();
   SetupLeadGroup();
   LoadPackageEditorIn();
   Ed.ClosePending = PackageReadFailed;
@@ -99,6 +103,9 @@ void TPackageEditForm::ResetPackageForm() {
   ResetPackage();
   PinWizardRunning = false;
   SizelessPadShown.clear();
+  OversizeShown.clear();
+  EditedField_ = nullptr;
+  BeforeEdit_.reset();
 
   {
     const QSignalBlocker quiet(PinWizBox);
@@ -182,16 +189,17 @@ bool TPackageEditForm::FormCloseQuery() {
     return true;
   FormToPackage();
   if (Ed.PackageChanged && Ed.PackageValid) {
-    // A pad of no size is not handed back; the window stays with the edit.
-    if (const QString sizeless = SizelessPadText(Ed.CurPackage); !sizeless.isEmpty()) {
-      ShowMessage(sizeless);
+    // A package no board could take is not handed back; the window stays with the edit.
+    if (const QString fault = UnusablePackageText(); !fault.isEmpty()) {
+      ShowMessage(fault);
       return false;
     }
   }
   if (!Ed.PackageChanged || Ed.PackageValid)
     return true;
+  // One Enter must not throw the edits away.
   return MessageDlg(QStringLiteral("Incomplete Package - Delete Package?"), TMsgDlgType::mtWarning,
-                    mbYesNo) == mrYes;
+                    mbYesNo, mbNo) == mrYes;
 }
 
 bool TPackageEditForm::FormClose() {
@@ -236,6 +244,15 @@ bool TPackageEditForm::FormClose() {
   return true;
 }
 
+QString TPackageEditForm::UnusablePackageText() const {
+  QString fault = SizelessPadText(Ed.CurPackage);
+  if (fault.isEmpty())
+    fault = DoubledPinNameText(Ed.CurPackage);
+  if (fault.isEmpty())
+    fault = OversizeText(Ed.CurPackage);
+  return fault;
+}
+
 void TPackageEditForm::CloseBtnClick() {
   close();
 }
@@ -274,8 +291,8 @@ void TPackageEditForm::ExportPkgBtnClick() {
     ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
     return;
   }
-  if (const QString sizeless = SizelessPadText(Ed.CurPackage); !sizeless.isEmpty()) {
-    ShowMessage(sizeless);
+  if (const QString fault = UnusablePackageText(); !fault.isEmpty()) {
+    ShowMessage(fault);
     return;
   }
   if (PackIODir.isEmpty() || !QFileInfo(PackIODir).isDir()) {

@@ -294,7 +294,9 @@ void TPinPadForm::Update() {
         p.Leads[size_t(i)].Name == QLatin1String("A1"))
       lead = i;
   if (lead < 0) {
-    // Nothing to show: no edit may still write to a lead that is gone.
+    // Nothing to show: no edit may still write to a lead that is gone, and
+    // no pin is named that is not there.
+    CurPinEdit->clear();
     CurrentLead = -1;
     UserInputs.clear();
     SaveBtn->setEnabled(false);

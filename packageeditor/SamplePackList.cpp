@@ -112,7 +112,33 @@ void SetBodyOutline(TPackEditState &ed, const TSamplePack &sample) {
   f.P1DotNone = pkg.P1DotPos == p1None;
 }
 
+void ApplyLeadEdits(TID_Package &pkg, const std::vector<TSampleLeadEdit> &edits) {
+  for (const TSampleLeadEdit &e : edits)
+    for (TLeadRec &l : pkg.Leads) {
+      if (l.GroupNumber != 0 || l.GroupPinID != e.GroupPin || l.PinType != ptAuto)
+        continue;
+      l.Deleted = e.Deleted;
+      if (e.Name) {
+        l.Name = QString::fromLatin1(e.Name);
+        l.LockedName = true;
+      }
+      if (e.XSize > 0) {
+        l.XSize = e.XSize;
+        l.XSizeText = MicronsToMMText(e.XSize);
+        l.LockedSize = true;
+      }
+    }
+}
+
 } // namespace
+
+int32_t SampleLiveLeads(const TSamplePack &sample) {
+  int32_t n = sample.Group.Pins + (sample.CenterPad > 0 ? 1 : 0);
+  for (const TSampleLeadEdit &e : sample.Edits)
+    if (e.Deleted)
+      --n;
+  return n;
+}
 
 const QString SamplePackUserName = QStringLiteral("Tarnwick");
 
@@ -136,13 +162,16 @@ const std::vector<TSamplePack> &SamplePackList() {
       {"SOD-123", "Diode SOD-123: SOD123", Chip(3860, 655, 710, GullWide), 0, 2700, 1600, true},
       {"SOD-323", "Diode SOD-323: SOD323", Chip(2710, 485, 420, GullWide), 0, 1700, 1250, true},
       {"SOT-23", "Transistor SOT-23, 3 leads: SOT23", {ptGW, 3, 2, 1900, 2650, 510, 765, GullWide}, 0, 2900, 1300, true},
-      {"SOT-223", "SOT-223, 4 equal leads in two rows (draw the tab pad before use): SOT223", {ptGW, 4, 2, 2300, 7310, 850, 1860, GullWide}, 0, 6500, 3500, true},
+      // Three leads, and the tab in line with the middle one: the rows'
+      // outer leads on the tab's side deleted, its middle lead widened to
+      // the tab and named 4.
+      {"SOT-223", "SOT-223, 3 leads and tab: SOT223", {ptGW, 6, 2, 2300, 7310, 850, 1860, GullWide}, 0, 6500, 3500, true,
+       {{3, true, nullptr, 0}, {4, false, "4", 3110}, {5, true, nullptr, 0}}},
       {"SOIC-8", "SOIC-8, 3.9 mm body, 1.27 mm pitch: SOIC8", {ptGW, 8, 2, 1270, 6210, 520, 1265, GullWide}, 0, 4900, 3900, true},
       {"LQFP-48", "LQFP-48, 7 x 7 mm body, 0.5 mm pitch: LQFP48", {ptQuad, 48, 12, 500, 9210, 290, 855, GullFine}, 0, 7000, 7000, true},
       {"QFN-24", "QFN-24, 4 x 4 mm body, 0.5 mm pitch, exposed pad: QFN24_4X4", {ptQuad, 24, 6, 500, 4110, 320, 545, NoLead}, 2700, 4000, 4000, true},
-      {"3225", "Crystal 3.2 x 2.5 mm, 4 pads: XTAL3225", {ptGW, 4, 2, 2200, 2610, 1310, 1045, NoLead}, 0, 3200, 2500},
+      {"3225", "Crystal 3.2 x 2.5 mm, 4 pads: XTAL3225", {ptGW, 4, 2, 2200, 2610, 1310, 1045, NoLead}, 0, 3200, 2500, true},
       {"SW-6X6", "Tactile switch 6 x 6 mm, SMD: SW_6X6", {ptGW, 4, 2, 4500, 8510, 1010, 1560, GullWide}, 0, 6000, 6000},
-      {"USB-MICROB", "USB Micro-B receptacle, signal pins only: USB_MICROB", {ptGW, 5, 1, 650, 0, 420, 650, GullFine}, 0, 7500, 5000},
       {"HDR-2X5", "Pin header 2 x 5, 2.54 mm, through-hole: HDR2X5", {ptGW, 10, 2, 2540, 2540, 1020, 1020, ""}, 0, 12700, 5080},
       {"TB-2-508", "Terminal block 2 positions, 5.08 mm, through-hole: TB2_508", {ptDiscrete, 2, 1, 5080, 0, 1700, 1700, ""}, 0, 10160, 7600},
   };
@@ -211,6 +240,11 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
   SetBodyOutline(ed, sample);
   ed.PackageValid = true;
   RegeneratePackage(ed);
+  if (!sample.Edits.empty() && ed.PackageValid) {
+    ApplyLeadEdits(pkg, sample.Edits);
+    // The locks keep the edits through this and every later regeneration.
+    RegeneratePackage(ed);
+  }
   if (!ed.PackageValid || int(pkg.Leads.size()) < s.Pins) {
     error = QStringLiteral("the generated package is not valid");
     return false;

@@ -23,6 +23,15 @@ struct TSampleGroup {
   const char *LeadType = ""; // IPC-7351 lead type of the rule file; through-hole: ""
 };
 
+// A hand edit on one generated lead, as the user makes it in the view and
+// the pin and pad window: the lead deleted, or renamed and sized (locked).
+struct TSampleLeadEdit {
+  int32_t GroupPin = 0; // the lead's place in its group, from 0
+  bool Deleted = false;
+  const char *Name = nullptr; // nullptr: the generated name
+  int32_t XSize = 0;          // 0: the group's size
+};
+
 struct TSamplePack {
   const char *Name;
   const char *Desc;
@@ -33,7 +42,12 @@ struct TSamplePack {
   int32_t BodyX = 0;
   int32_t BodyY = 0;
   bool Polarised = false;
+  std::vector<TSampleLeadEdit> Edits = {};
 };
+
+// The live leads of the sample: its group's pins, less the deleted ones,
+// and the centre pad.
+int32_t SampleLiveLeads(const TSamplePack &sample);
 
 // Every sample package, in the order they are written.
 const std::vector<TSamplePack> &SamplePackList();

@@ -63,12 +63,15 @@ TEST(FreshInstallWalk, TheSampleJobFindsItsPackagesAndTheExampleListImports) {
   HomeDir = BaseFolder();
   ResetSettingTargets();
 
-  // Every package the sample parts name is in the installed library.
+  // Every package the sample parts name is in the installed library, but
+  // the micro-B receptacle's: its shell pads differ by maker, the user
+  // draws it from the chosen part's data sheet.
   const QSet<QString> library = Column(home.File("Data/PackData.db"), "SELECT PackageName FROM Pack");
   const QSet<QString> named = PackagesOfSampleParts(home.File("Data/Sample.db"));
   ASSERT_GE(named.size(), 15);
   for (const QString &package : named)
-    EXPECT_TRUE(library.contains(package)) << package.toStdString();
+    EXPECT_NE(library.contains(package), package == QLatin1String("USB-MICROB"))
+        << package.toStdString();
 
   TMessageRecorder messages;
   QStringList answers;

@@ -117,19 +117,19 @@ TEST_F(EditorWindowTest, WizardLinesKeepTheirPlatingAndLeadType) {
   EXPECT_EQ(text.DecalText.count(QStringLiteral(" 3 N ")), 1) << text.DecalText.toStdString();
 }
 
-// A package too large to draw (a pitch of 99999 mil) says so and leaves
-// no picture of the last package; a pin count beyond what a package holds
-// is refused in its field.
+// A package larger than any real part (a pitch of 99999 mil) is refused
+// with the limit named, and the view keeps the package it showed; a pin
+// count beyond what a package holds is refused in its field.
 TEST_F(EditorWindowTest, APackageTooLargeToDrawAndTooManyPinsAreSaid) {
   const QImage &picture = F().PackageImage->Picture;
+  const QImage before = picture.copy();
   Retype(F().PinPitch, QStringLiteral("99999"));
   QTest::keyClick(F().PinPitch, Qt::Key_Return);
-  EXPECT_TRUE(messages_.Texts().contains(QStringLiteral("Error: Bad Package Data in Package Draw")))
+  EXPECT_TRUE(messages_.Texts().contains(QStringLiteral("Package is larger than 500 mm")))
       << messages_.Texts().join('|').toStdString();
+  EXPECT_FALSE(F().Ed.PackageValid);
+  EXPECT_TRUE(picture == before);
   const QRgb grey = qRgb(128, 128, 128);
-  for (const QPoint p :
-       {QPoint(1, 1), picture.rect().center(), QPoint(picture.width() / 3, picture.height() / 3)})
-    EXPECT_EQ(picture.pixel(p), grey);
 
   Retype(F().PinPitch, QStringLiteral("50"));
   QTest::keyClick(F().PinPitch, Qt::Key_Return);

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -55,8 +56,18 @@ struct TLandCase {
   TLand Land;          // Z, G (pads' outer and inner span), X (pad width)
   double BodyX, BodyY; // nominal body, X along the rows (chips: across the terminals)
   bool Polarised;
-  double Court; // courtyard excess each side
+  double Court;        // courtyard excess each side
+  double TabX = 0;     // a tab's pad width (its length is the leads'), 0 for none
+  const char *Tab = ""; // the tab's pin name
 };
+
+// A part with a wide tab opposite its middle lead: the tab's pad as IPC-7351B
+// makes it for the tab's width, its foot being the leads'.
+TLandCase WithTab(TLandCase land, TDim L, TDim T, TDim tabW, TGoals j, const char *name) {
+  land.TabX = IPC7351B(L, T, tabW, j.JT, j.JH, j.JS).X;
+  land.Tab = name;
+  return land;
+}
 
 TLandCase Ipc(TLayout layout, double pitch, TDim L, TDim T, TDim W, TGoals j, double bodyX,
               double bodyY, bool polarised = false) {
@@ -109,10 +120,13 @@ const std::map<std::string, TLandCase> &DataSheets() {
       // 0.30-0.60, lead width 0.30-0.50, body 2.80-3.04 x 1.20-1.40.
       {"SOT-23",
        Ipc(L::Rows, 1.90, {2.10, 2.64}, {0.30, 0.60}, {0.30, 0.50}, GullWide, 2.90, 1.30, true)},
-      // SOT-223 (TO-261): pitch 2.30, lead span 6.70-7.30, foot 0.90-1.80,
-      // lead width 0.60-0.84, body 6.30-6.70 x 3.30-3.70.
+      // SOT-223 (TO-261): three leads 2.30 apart, the tab opposite in line
+      // with the middle one; lead span 6.70-7.30, foot 0.90-1.80, lead width
+      // 0.60-0.84, tab width 2.90-3.10, body 6.30-6.70 x 3.30-3.70.
       {"SOT-223",
-       Ipc(L::Rows, 2.30, {6.70, 7.30}, {0.90, 1.80}, {0.60, 0.84}, GullWide, 6.50, 3.50, true)},
+       WithTab(Ipc(L::Rows, 2.30, {6.70, 7.30}, {0.90, 1.80}, {0.60, 0.84}, GullWide, 6.50, 3.50,
+                   true),
+               {6.70, 7.30}, {0.90, 1.80}, {2.90, 3.10}, GullWide, "4")},
       // SOIC-8 (MS-012 AA): lead span 5.80-6.20, foot 0.40-1.27, lead width
       // 0.31-0.51, body 4.80-5.00 x 3.80-4.00.
       {"SOIC-8",
@@ -126,15 +140,14 @@ const std::map<std::string, TLandCase> &DataSheets() {
       {"QFN-24",
        Ipc(L::Quad, 0.50, {3.90, 4.10}, {0.30, 0.50}, {0.18, 0.30}, NoLead, 4.00, 4.00, true)},
       // Crystal 3.2 x 2.5, four pads: pad centres 2.20 apart along the body,
-      // rows over 2.50 ± 0.10, terminals 0.90 ± 0.10 deep and 1.20 ± 0.10 wide.
-      {"3225", Ipc(L::Rows, 2.20, {2.40, 2.60}, {0.80, 1.00}, {1.10, 1.30}, NoLead, 3.20, 2.50)},
+      // rows over 2.50 ± 0.10, terminals 0.90 ± 0.10 deep and 1.20 ± 0.10
+      // wide; pin 1 marked, as its data sheet marks it.
+      {"3225",
+       Ipc(L::Rows, 2.20, {2.40, 2.60}, {0.80, 1.00}, {1.10, 1.30}, NoLead, 3.20, 2.50, true)},
       // Tactile switch 6 x 6 SMD: leads 4.50 apart, lead span 8.10-8.50, foot
       // 1.00-1.50, lead width 0.70-1.00.
       {"SW-6X6",
        Ipc(L::Rows, 4.50, {8.10, 8.50}, {1.00, 1.50}, {0.70, 1.00}, GullWide, 6.00, 6.00)},
-      // USB Micro-B receptacle, signal pins: 0.65 pitch, recommended pads
-      // 0.40 x 1.35; body 7.50 x 5.00.
-      {"USB-MICROB", Given(L::Row, 0.65, 0, 1.35, 0.40, 7.50, 5.00)},
       // Pin header 2 x 5, 2.54 mm (0.64 mm square posts): rows 2.54 apart,
       // recommended round pads 1.90 (0.075 in) on 1.02 holes; body 12.70 x 5.08.
       {"HDR-2X5", Given(L::Rows, 2.54, 2.54, 1.90, 1.90, 12.70, 5.08)},
@@ -190,18 +203,29 @@ protected:
   TMessageRecorder messages_;
 };
 
-// The pads of the part's leads (a centre pad aside), with pin 1's first.
-std::vector<TBox> LeadPads(const TID_Package &p) {
+// The pads of the part's leads (a centre pad aside), with pin 1's first;
+// names beside them.
+std::vector<TBox> LeadPads(const TID_Package &p, QStringList *names = nullptr) {
   std::vector<TBox> pads;
   for (const TLeadRec &l : p.Leads)
     if (!l.Deleted && l.PinType != ptCenter && l.ShapeID >= 0 && l.ShapeID < p.Pads.UsedShapes()) {
       const TBox b = BoxOf(p.Pads.Shapes[size_t(l.ShapeID)]);
-      if (l.Name == QLatin1String("1"))
-        pads.insert(pads.begin(), b);
-      else
-        pads.push_back(b);
+      const bool first = l.Name == QLatin1String("1");
+      pads.insert(first ? pads.begin() : pads.end(), b);
+      if (names)
+        names->insert(first ? 0 : names->size(), l.Name);
     }
   return pads;
+}
+
+// The exposed pad under the body, when the part has one.
+bool CentrePad(const TID_Package &p, TBox &pad) {
+  for (const TLeadRec &l : p.Leads)
+    if (!l.Deleted && l.PinType == ptCenter && l.ShapeID >= 0 && l.ShapeID < p.Pads.UsedShapes()) {
+      pad = BoxOf(p.Pads.Shapes[size_t(l.ShapeID)]);
+      return true;
+    }
+  return false;
 }
 
 TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
@@ -211,12 +235,26 @@ TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
     ASSERT_NE(it, DataSheets().end()) << "no data-sheet land pattern for " << s.Name;
     const TLandCase &want = it->second;
     const TID_Package p = Made(s);
-    const std::vector<TBox> pads = LeadPads(p);
-    ASSERT_EQ(int(pads.size()), s.Group.Pins);
+    QStringList names;
+    const std::vector<TBox> pads = LeadPads(p, &names);
+    ASSERT_EQ(int(pads.size()), SampleLiveLeads(s) - (s.CenterPad > 0 ? 1 : 0));
 
-    const double C = want.Land.C(), Y = want.Land.Y(), X = want.Land.X;
+    // The exposed pad at its own size: the fillet goals are the leads'.
+    TBox centre{};
+    ASSERT_EQ(CentrePad(p, centre), s.CenterPad > 0);
+    if (s.CenterPad > 0) {
+      EXPECT_NEAR(centre.W(), Mm(s.CenterPad), 0.001);
+      EXPECT_NEAR(centre.H(), Mm(s.CenterPad), 0.001);
+      EXPECT_NEAR(centre.CX(), 0, 0.001);
+      EXPECT_NEAR(centre.CY(), 0, 0.001);
+    }
+
+    const double C = want.Land.C(), Y = want.Land.Y();
     std::vector<double> rowX; // pad centres of the row along the bottom
-    for (const TBox &b : pads) {
+    for (size_t i = 0; i < pads.size(); ++i) {
+      const TBox &b = pads[i];
+      const bool tab = names[int(i)] == QLatin1String(want.Tab);
+      const double X = tab ? want.TabX : want.Land.X;
       SCOPED_TRACE(testing::Message()
                    << "pad at " << b.CX() << "," << b.CY() << " size " << b.W() << " x " << b.H()
                    << "; want C " << C << ", " << Y << " x " << X);
@@ -241,7 +279,14 @@ TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
       }
       if (!acrossX && b.CY() <= 0.001)
         rowX.push_back(b.CX());
+      if (tab) {
+        // Opposite the leads, in line with the middle one.
+        EXPECT_GT(b.CY(), 0);
+        EXPECT_NEAR(b.CX(), 0, 0.001);
+      }
     }
+    EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("^%1$").arg(want.Tab))).size(),
+              *want.Tab ? 1 : 0);
     std::sort(rowX.begin(), rowX.end());
     for (size_t i = 1; i < rowX.size(); ++i)
       EXPECT_NEAR(rowX[i] - rowX[i - 1], want.Pitch, 0.001);

@@ -49,8 +49,11 @@ TEST_F(SamplePackTest, EveryPackageOfTheSamplePartsIsShipped) {
     EXPECT_FALSE(shipped.contains(s.Name)) << "twice: " << s.Name;
     shipped.insert(s.Name);
   }
+  // The micro-B receptacle's shell and mounting pads differ from maker to
+  // maker: its package is drawn from the chosen part's own data sheet.
+  const QSet<QString> drawnForThePart = {QStringLiteral("USB-MICROB")};
   for (const QString &name : wanted)
-    EXPECT_TRUE(shipped.contains(name)) << name.toStdString();
+    EXPECT_NE(shipped.contains(name), drawnForThePart.contains(name)) << name.toStdString();
 }
 
 TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
@@ -61,9 +64,10 @@ TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
     ASSERT_TRUE(MakeSamplePackage(s, dir_.path(), rec, error)) << error.toStdString();
     EXPECT_EQ(rec.Package, s.Name);
     EXPECT_EQ(rec.Desc, s.Desc);
+    // The view text counts every lead, a deleted one too; names only the live ones.
     EXPECT_EQ(rec.PinCount, s.Group.Pins + (s.CenterPad > 0 ? 1 : 0));
     EXPECT_EQ(rec.SMTPart, QLatin1String(s.Group.LeadType) != QLatin1String(""));
-    EXPECT_EQ(rec.PinNameStr.split(' ', Qt::SkipEmptyParts).size(), rec.PinCount);
+    EXPECT_EQ(rec.PinNameStr.split(' ', Qt::SkipEmptyParts).size(), SampleLiveLeads(s));
     EXPECT_FALSE(rec.Pads.isEmpty());
     EXPECT_LT(rec.MinX, rec.MaxX);
     EXPECT_LT(rec.MinY, rec.MaxY);

@@ -74,8 +74,17 @@ TEST_F(SamplePackOpeningTest, EachSampleOpensWithItsDimensionsItsPadsApartAndThe
       TextToPackage(rec.PackData, stored, version);
       const std::vector<QRect> pads = LivePadBoxes(Pkg());
       EXPECT_EQ(pads, LivePadBoxes(stored));
-      EXPECT_EQ(int(pads.size()), rec.PinCount);
+      EXPECT_EQ(int(pads.size()), SampleLiveLeads(s));
       ExpectNoPadOverAnother(pads);
+      // Its pins are named 1 to N, each name once.
+      std::vector<int> numbers;
+      for (const TLeadRec &l : Pkg().Leads)
+        if (!l.Deleted)
+          numbers.push_back(l.Name.toInt());
+      std::sort(numbers.begin(), numbers.end());
+      for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], int(i) + 1) << "names 1.." << numbers.size();
+      EXPECT_TRUE(DoubledPinNameText(Pkg()).isEmpty());
       // Its body outline, pin-1 mark and courtyard too.
       EXPECT_EQ(FigureBoxes(Pkg().Outline), FigureBoxes(stored.Outline));
       EXPECT_GT(stored.Outline.UsedShapes(), 0);

@@ -1,0 +1,248 @@
+// What the editor refuses because no user can mean it, worked with real
+// clicks and keys: two pins of one name, a part larger than any real one,
+// an incomplete package thrown away by one Enter, a pad ruled to nothing
+// said late, and a view showing a value only half typed.
+#include "OpenedPackageChecks.h"
+#include "PackExchange.h"
+#include "PackageEditorWindowSupport.h"
+#include "PadsDecal.h"
+#include "PinPad.h"
+#include "SamplePackList.h"
+#include "UtilFiles.h"
+
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace PackTest;
+
+namespace {
+
+void Retype(QLineEdit *field, const QString &text) {
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
+
+QWidget *Focused(QWidget *fallback) {
+  return QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+}
+
+class EditorRefusalTest : public EditorWindowTest {
+protected:
+  void SetUp() override {
+    EditorWindowTest::SetUp();
+    F().hide();
+  }
+  // The sample opened as the picker opens it.
+  void Open(const char *name) {
+    const auto it = std::find_if(SamplePackList().begin(), SamplePackList().end(),
+                                 [&](const TSamplePack &s) { return qstrcmp(s.Name, name) == 0; });
+    ASSERT_NE(it, SamplePackList().end());
+    TPackageRec rec;
+    QString error;
+    ASSERT_TRUE(MakeSamplePackage(*it, dir_.path(), rec, error)) << error.toStdString();
+    WriteTextFile(QDir(dir_.path()).filePath(QLatin1String(PackageEditorInFile)), rec.PackData);
+    F().PackageName = rec.Package;
+    F().show();
+    QApplication::processEvents();
+    ASSERT_TRUE(F().isVisible());
+  }
+  // Re-Number Pins from the view's menu, the text typed, the pin clicked, Esc.
+  void Renumber(const QString &typed, int lead) {
+    F().EditorTabCtrl->setCurrentWidget(F().PinsPage);
+    QTest::mouseClick(F().PackageImage, Qt::RightButton, {}, Pixel(0, 0));
+    QMenu *menu = F().PackagePopUp;
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(F().RenamePin).center());
+    QApplication::processEvents();
+    ASSERT_EQ(F().Ed.EditMode, emRenumber);
+    QTest::keyClicks(Focused(&F()), typed);
+    const TLeadRec &l = Pkg().Leads[size_t(lead)];
+    const QPoint at = Pixel(l.XPosition, l.YPosition);
+    F().PackageImageMouseMove(at);
+    QTest::mouseClick(F().PackageImage, Qt::LeftButton, {}, at);
+    QTest::keyClick(Focused(&F()), Qt::Key_Escape);
+    QApplication::processEvents();
+  }
+  QStringList LiveNames() {
+    QStringList names;
+    for (const TLeadRec &l : Pkg().Leads)
+      if (!l.Deleted)
+        names << l.Name;
+    return names;
+  }
+  bool HasOutput() {
+    return QFileInfo::exists(QDir(dir_.path()).filePath(QLatin1String(PackageEditorOutFile)));
+  }
+  QString DecalError() {
+    TPadsDecalText text;
+    QString error;
+    EXPECT_FALSE(BuildPADSDecal(QStringLiteral("P"), Pkg(), 90, true, 45000, text, error));
+    return error;
+  }
+};
+
+// A name of letters gives the pin it was on a number, as a number does;
+// no two pins keep one name through the rebuild and the decal.
+TEST_F(EditorRefusalTest, RenumberWithLettersTwiceLeavesNoNameTwice) {
+  Open("SOIC-8");
+  Renumber(QStringLiteral("x"), 0);
+  EXPECT_EQ(Pkg().Leads[0].Name, QLatin1String("X"));
+  Renumber(QStringLiteral("x"), 1);
+  F().PackageBuildDraw();
+  const QStringList names = LiveNames();
+  EXPECT_EQ(Pkg().Leads[1].Name, QLatin1String("X"));
+  EXPECT_EQ(names.count(QLatin1String("X")), 1) << names.join(' ').toStdString();
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size())
+      << names.join(' ').toStdString();
+  TPadsDecalText text;
+  QString error;
+  EXPECT_TRUE(BuildPADSDecal(QStringLiteral("SOIC-8"), Pkg(), 90, true, 45000, text, error))
+      << error.toStdString();
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// Two pins of one name (here from a pin wizard's file) are refused by Save,
+// Export and the decal, each naming the name.
+TEST_F(EditorRefusalTest, TwoPinsOfOneNameAreNotSavedExportedOrWritten) {
+  const QDir wizards(QDir(dir_.path()).filePath(QStringLiteral("PinWizards")));
+  ASSERT_TRUE(QDir().mkpath(wizards.path()));
+  WriteTextFile(wizards.filePath(QStringLiteral("PINDATA.TXT")),
+                QStringLiteral("UNIT M\r\n"
+                               "1 0 0 RECT 0.8 0.8 NONE SMT TOP 0 0 0 F N\r\n"
+                               "A 2.0 0 RECT 0.8 0.8 NONE SMT TOP 0 0 0 F N\r\n"
+                               "a 4.0 0 RECT 0.8 0.8 NONE SMT TOP 0 0 0 F N\r\n"));
+  F().show();
+  QApplication::processEvents();
+  QTest::mouseClick(F().WizardRefBtn, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(LiveNames().size(), 3) << LiveNames().join(' ').toStdString();
+  const QString said = QStringLiteral("Two pins are named A");
+  EXPECT_EQ(DecalError(), said);
+
+  F().PackIODir = dir_.path();
+  QTest::mouseClick(F().ExportPkgBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), QStringList{said});
+  messages_.Clear();
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  EXPECT_TRUE(F().isVisible());
+  EXPECT_EQ(messages_.Texts(), QStringList{said});
+  EXPECT_FALSE(HasOutput());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// Toe 99999 mil and Enter: refused at once with the limit named, the view
+// keeps the package it showed; Save and the decal refuse what the form
+// holds until a real toe is typed.
+TEST_F(EditorRefusalTest, ASizeBeyondAnyRealPartIsRefusedWhenTypedAndAtSave) {
+  Open("SOIC-8");
+  F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
+  const QImage before = F().PackageImage->Picture.copy();
+  Retype(F().ToeSize, QStringLiteral("99999"));
+  QTest::keyClick(F().ToeSize, Qt::Key_Return);
+  const QRegularExpression limit(QStringLiteral("larger than 500 mm$"));
+  EXPECT_FALSE(messages_.Texts().filter(limit).isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(F().PackageImage->Picture == before) << "the view shows the refused toe";
+  EXPECT_TRUE(limit.match(DecalError()).hasMatch());
+
+  messages_.Clear();
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  EXPECT_TRUE(F().isVisible());
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(limit.match(messages_.Texts()[0]).hasMatch()) << messages_.Texts()[0].toStdString();
+  EXPECT_FALSE(HasOutput());
+
+  messages_.Clear();
+  Retype(F().ToeSize, QStringLiteral("0.5"));
+  QTest::keyClick(F().ToeSize, Qt::Key_Return);
+  EXPECT_TRUE(F().Ed.PackageValid);
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  EXPECT_FALSE(F().isVisible());
+  EXPECT_TRUE(HasOutput());
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+// A field left unreadable and Save: the question's default is No, so one
+// Enter keeps the window and the edits.
+TEST_F(EditorRefusalTest, OneEnterAtTheIncompletePackageQuestionKeepsTheEdits) {
+  Open("SOIC-8");
+  Retype(F().PinPitch, QString());
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton); // the recorder answers the default
+  ASSERT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
+  EXPECT_EQ(messages_.Messages()[0].Answer, mrNo);
+  EXPECT_TRUE(F().isVisible());
+  EXPECT_FALSE(QFileInfo::exists(QDir(dir_.path()).filePath(QLatin1String(AutoPackErrorFile))));
+  Retype(F().PinPitch, QStringLiteral("1.27"));
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+  EXPECT_FALSE(F().isVisible());
+}
+
+// Side 0.3-1 (-0.7 mm) typed: the pads it leaves without a size are named
+// as the rebuild makes them.
+TEST_F(EditorRefusalTest, ARebuildThatLeavesAPadNoSizeSaysSoAtOnce) {
+  Open("SOIC-8");
+  F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
+  Retype(F().SideSize, QStringLiteral("0.3-1"));
+  EXPECT_GE(FindSizelessPad(Pkg()), 0);
+  EXPECT_EQ(messages_.Texts().filter(QRegularExpression(QStringLiteral("^Pad of pin \\S+ has no size$"))).size(), 1)
+      << messages_.Texts().join('|').toStdString();
+  Retype(F().SideSize, QStringLiteral("0.05"));
+  EXPECT_EQ(FindSizelessPad(Pkg()), -1);
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// A value typed only in part ("1e9", "1,5", "0,5") leaves the view as it
+// was before the field was touched, whatever a prefix of it would read as.
+TEST_F(EditorRefusalTest, AValueReadInPartDoesNotChangeTheView) {
+  Open("SOIC-8");
+  F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
+  for (const auto &[field, typed] : {std::pair{F().ToeSize, "1e9"}, std::pair{F().ToeSize, "1,5"},
+                                     std::pair{F().CourtX, "0,5"}}) {
+    SCOPED_TRACE(typed);
+    const QString was = field->text();
+    const QImage before = F().PackageImage->Picture.copy();
+    Retype(field, QLatin1String(typed));
+    EXPECT_EQ(field->text(), QLatin1String(typed));
+    EXPECT_TRUE(F().PackageImage->Picture == before) << "the view shows a part of the value";
+    Retype(field, was);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(F().Ed.PackageValid);
+  }
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+// Re-numbering leaves a next name; the next opening starts with none.
+TEST_F(EditorRefusalTest, TheNextNameOfReNumberingDoesNotOutliveTheOpening) {
+  Open("SOIC-8");
+  Renumber(QStringLiteral("x"), 0);
+  EXPECT_EQ(F().Pk.RenumberText, QLatin1String("X1"));
+  F().RefreshTimerTimer();
+  EXPECT_EQ(F().RenameLbl->text(), QLatin1String("X1"));
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+  Open("SOIC-8");
+  EXPECT_TRUE(F().Pk.RenumberText.isEmpty());
+  EXPECT_TRUE(F().RenameLbl->text().isEmpty());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// The pin and pad window showing pin 1: once no pin is named 1 it names none.
+TEST_F(EditorRefusalTest, ThePinWindowNamesNoPinThatIsGone) {
+  TPinPadForm window;
+  window.show();
+  Open("SOIC-8");
+  F().PinShapeDetails->setChecked(true);
+  ASSERT_EQ(PinPadForm, &window);
+  window.PinSelect(0);
+  ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  Renumber(QStringLiteral("x"), 0);
+  F().PackageBuildDraw();
+  EXPECT_FALSE(window.CurPinEdit->text().contains(QLatin1String("P:1")))
+      << window.CurPinEdit->text().toStdString();
+  EXPECT_EQ(window.CurrentLead, -1);
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+} // namespace
