@@ -1,6 +1,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "Messages.h"
+#include "ModalKeeper.h"
 #include "OptionJob.h"
 #include "Options.h"
 #include "PrintOptions.h"
@@ -10,7 +11,12 @@
 #include "Wait.h"
 #include "UserInput.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -199,6 +205,37 @@ TEST_F(SettingsFormsTest, PrintOptionsAndWaitNote) {
   wait.ShowNote("Reading parts");
   EXPECT_EQ(wait.WaitNoteLbl->text(), "Reading parts");
   wait.hide();
+}
+
+// Every modal window of the program, also one no window of its own makes (a
+// question box, a file or printer chooser), comes straight back when it is
+// minimised: the other windows ignore the user while it is open.
+TEST_F(SettingsFormsTest, EveryModalWindowComesBackWhenMinimised) {
+  KeepModalWindowsUp();
+  KeepModalWindowsUp(); // once is enough
+  QMessageBox box(QMessageBox::Question, "Confirm", "Delete?", QMessageBox::Yes | QMessageBox::No);
+  QFileDialog files(nullptr, "Open Input QZV File");
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  QPrinter printer;
+  QPrintDialog printers(&printer);
+  for (QDialog *dialog : std::initializer_list<QDialog *>{&box, &files, &printers}) {
+    SCOPED_TRACE(dialog->metaObject()->className());
+    bool minimised = false, back = false;
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->setWindowState(dialog->windowState() | Qt::WindowMinimized);
+      minimised = dialog->isMinimized();
+      QDeadlineTimer limit(60000);
+      while (dialog->isMinimized() && !limit.hasExpired())
+        QTest::qWait(10);
+      back = !dialog->isMinimized() && dialog->isVisible();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      if (dialog->isVisible())
+        dialog->reject();
+    });
+    dialog->exec();
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(back);
+  }
 }
 
 // A click on the box itself (a box stretched by its layout takes no click
