@@ -81,6 +81,12 @@ TJobOptionForm::TJobOptionForm(QWidget *parent) : QWidget(parent) {
   // clicked comes only from the user (mouse or key), never from setChecked.
   connect(ForceCWTop, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWTop); });
   connect(ForceCWBot, &QCheckBox::clicked, this, [this] { ForceCWClick(ForceCWBot); });
+  // Return takes a typed plug-in name as leaving the field does.
+  for (QLineEdit *field : {InputProc, XYRS_Proc})
+    connect(field, &QLineEdit::returnPressed, this, [this, field] {
+      if (field->isModified())
+        ShowingErrors([this, field] { ProcExit(field); });
+    });
 
   binding_.Bind(TopCopperFileName, &TJobOptions::TopCopperFileName);
   binding_.Bind(TopSolderPasteFileName, &TJobOptions::TopSolderPasteFileName);
@@ -235,6 +241,7 @@ void TJobOptionForm::ProcDblClick(QLineEdit *field) {
 
 void TJobOptionForm::ProcExit(QLineEdit *field) {
   const bool input = field == InputProc;
+  field->setModified(false);
   // A plug-in is named as the loader finds it: bare, with ".so" or ".dll", or
   // by its path in IntfTools/.
   if (IsExistingFile(PluginFilePath(field->text()))) {
@@ -353,6 +360,11 @@ void TJobOptionForm::showEvent(QShowEvent *event) {
 
 void TJobOptionForm::closeEvent(QCloseEvent *event) {
   event->accept();
+  // A plug-in name typed and not yet left is taken as leaving the field
+  // would take it: closing the window moves the focus nowhere.
+  for (QLineEdit *field : {InputProc, XYRS_Proc})
+    if (field->isModified())
+      ShowingErrors([this, field] { ProcExit(field); });
   binding_.Load(); // an offset not yet left gives way to the value before the edit
   if (!AOTEnabled)
     return;

@@ -1,5 +1,7 @@
 #include "PrintOptions.h"
 
+#include "FormEvents.h"
+
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -32,6 +34,20 @@ TPrintOptionForm::~TPrintOptionForm() {
 void TPrintOptionForm::SetAll() {
   for (QCheckBox *box : {MachSMT, HandSMT, AllTHT, NoStuffs})
     box->setChecked(true);
+}
+
+void TPrintOptionForm::showEvent(QShowEvent *event) {
+  if (IsFormOpening(event))
+    atOpening_ = PrintParts;
+  QDialog::showEvent(event);
+}
+
+void TPrintOptionForm::reject() {
+  MachSMT->setChecked(atOpening_.MachSMT);
+  HandSMT->setChecked(atOpening_.HandSMT);
+  AllTHT->setChecked(atOpening_.AllTHT);
+  NoStuffs->setChecked(atOpening_.NoStuffs);
+  QDialog::reject();
 }
 
 void TPrintOptionForm::BoxesChanged() {

@@ -26,8 +26,17 @@ public:
   // Checks all four boxes.
   void SetAll();
 
+  // Cancel (also Esc and the title bar's X) leaves the boxes as they were
+  // when the window opened.
+  void reject() override;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   void BoxesChanged();
+
+  TPrintParts atOpening_;
 };
 
 extern TPrintOptionForm *PrintOptionForm;

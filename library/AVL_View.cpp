@@ -1,5 +1,6 @@
 #include "AVL_View.h"
 
+#include "FormEvents.h"
 #include "GlobalData.h"
 #include "LoopEvents.h"
 #include "Messages.h"
@@ -135,9 +136,7 @@ void TSearchForm::ShowLookup(const QString &description) {
   SearchList->clear();
   SearchStr->setText(UpperCaseAscii(description));
   Selection->setText(description);
-  show();
-  raise();
-  activateWindow();
+  ShowRestored(this);
 }
 
 int TSearchForm::SelectedRow() const {

@@ -502,10 +502,10 @@ void TPickPackageForm::SetPickDesc(const QString &text) {
 }
 
 void TPickPackageForm::ShowPicker() {
+  // Hidden and shown again, the picker opens anew with the new search text;
+  // a minimised one comes back as well.
   hide();
-  show();
-  raise();
-  activateWindow();
+  ShowRestored(this);
 }
 
 void TPickPackageForm::showEvent(QShowEvent *event) {
@@ -532,10 +532,16 @@ void TPickPackageForm::FormShow() {
   CompImage.fill(ColorToQColor(clPickGray));
   ShowImage();
   ShowPackage(1, 0, 0);
+  // The count of the library, not what the start-up's index sync left.
+  if (TDataTable *t = OpenPackTable())
+    PackCntrSet(QString::number(t->RecordCount()));
   if (PickDesc->text().size() >= 2)
     FillPackListsBySearch(PickDesc->text());
   else
     FillPackLists();
+  // The text set before the opening is searched now: its pending debounce
+  // would search it again and empty "Nothing Found" or a highlight.
+  SrchDebounce.Reset();
 }
 
 void TPickPackageForm::Redraw() {
@@ -768,12 +774,18 @@ void TPickPackageForm::SelectPackage(const QString &name) {
   if (FindRow(name)) {
     if (row >= 0) {
       TargetPack->setText(rowName_);
-      const QSignalBlocker block(PackDescList);
-      PackDescList->setCurrentRow(row);
+      {
+        const QSignalBlocker block(PackDescList);
+        PackDescList->setCurrentRow(row);
+      }
       if (row < 5) {
         QScrollBar *bar = PackDescList->verticalScrollBar();
         bar->setValue(bar->value() - 11 * bar->singleStep());
       }
+      // The highlighted row is the pick, as after a click: the assembly
+      // view's preview and the main window's field follow it.
+      PackDescListClick();
+      return;
     }
   } else {
     TargetPack->setText(UnassignedPackage);
@@ -1023,9 +1035,37 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   SelectPackage(name);
 }
 
+namespace {
+
+// The name of the package whose row is highlighted; empty when no row is,
+// or the highlighted row is a blank or message row.
+QString HighlightedPackage(const TPickPackageForm &form) {
+  const int row = form.PackDescList->currentRow();
+  const QListWidgetItem *shown = form.PackDescList->item(row);
+  const QListWidgetItem *name = form.PackNameList->item(row);
+  return shown && name && shown->isSelected() ? name->text() : QString();
+}
+
+// Delete and Write PCB Decal act on what the list highlights: after a
+// search that highlights nothing, the package still drawn is not meant.
+bool PackageHighlighted(const TPickPackageForm &form) {
+  if (!HighlightedPackage(form).isEmpty())
+    return true;
+  ShowMessage(QStringLiteral("Select a package in the list first."));
+  return false;
+}
+
+} // namespace
+
 void TPickPackageForm::DeleteBtnClick() {
-  EditBtn->setEnabled(false);
+  if (!PackageHighlighted(*this))
+    return;
   const QString name = TargetPack->text();
+  if (FindRow(name) &&
+      MessageDlg(QStringLiteral("Delete Package ") + rowName_ + QStringLiteral("?"),
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+    return;
+  EditBtn->setEnabled(false);
   if (FindRow(name)) {
     TDataTable *t = PVData->PackTable;
     TPackageRec rec;
@@ -1082,6 +1122,8 @@ void TPickPackageForm::DeleteBtnClick() {
 }
 
 void TPickPackageForm::WriteDecalClick() {
+  if (!PackageHighlighted(*this))
+    return;
   const QString versionText = SystemOptions.DecalVersion;
   const bool kicad = UpperCaseAscii(versionText) == QLatin1String("KICAD");
   int32_t version = 0;
@@ -1142,8 +1184,7 @@ void TPickPackageForm::ViewPackPDFBtnClick() {
     return;
   }
   if (ViewPdfShift.testFlag(Qt::AltModifier)) {
-    PDFViewForm->show();
-    PDFViewForm->raise();
+    ShowRestored(PDFViewForm);
     PDFViewForm->PackPDFLoad(file, name);
   } else {
     ShellOpen(this, QString(), file);

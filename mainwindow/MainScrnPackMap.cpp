@@ -6,6 +6,7 @@
 #include "AOT.h"
 #include "DataLayer.h"
 #include "DecalMap.h"
+#include "FormEvents.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "LineItemEditor.h"
@@ -517,17 +518,13 @@ void TMainForm::EditPackages1Click() {
   CallHook(MainTreeHooks.SetPackTargetEdit, LineItemEditBox ? LineItemEditBox->Package : nullptr);
   if (!PickPackageForm)
     return;
-  PickPackageForm->show();
-  PickPackageForm->raise();
-  PickPackageForm->activateWindow();
+  ShowRestored(PickPackageForm);
 }
 
 void TMainForm::DecalMap1Click() {
   if (!DecalMapForm)
     return;
-  DecalMapForm->show();
-  DecalMapForm->raise();
-  DecalMapForm->activateWindow();
+  ShowRestored(DecalMapForm);
 }
 
 void TMainForm::ReportPackages1Click() {

@@ -74,7 +74,7 @@ const TPluginKind NetlistPlugin{"output-netlist", "ONL_FileName", "Output Netlis
 
 QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath) {
   const QString what = QString::fromLatin1(kind.What);
-  const QString where = QStringLiteral("Setting %1 (\"%2\" in Job Options); %3 plug-ins are the %4 files in %5")
+  const QString where = QStringLiteral("Setting %1 (\"%2\" in QZV Options); %3 plug-ins are the %4 files in %5")
                             .arg(QLatin1String(kind.Setting), QLatin1String(kind.Field), what,
                                  QLatin1String(kind.Pattern), PluginFolder());
   if (TrimBlanks(storedPath).isEmpty())

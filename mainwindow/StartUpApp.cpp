@@ -17,6 +17,7 @@
 #include "LabelEngPB.h"
 #include "LoopEvents.h"
 #include "MainScrn.h"
+#include "ModalKeeper.h"
 #include "Messages.h"
 #include "NewPackName.h"
 #include "OptionJob.h"
@@ -98,6 +99,8 @@ void ClearText(const char *name) {
 }
 
 void CreateWindows(TStartUpWindows &objects) {
+  // Also the question boxes and choosers that no window below creates.
+  KeepModalWindowsUp();
   StartUpLog(QStringLiteral("Init MainForm"));
   objects.Make<TMainForm>();
   objects.Make<TPrintOptionForm>();

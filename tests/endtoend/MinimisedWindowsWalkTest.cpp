@@ -4,7 +4,9 @@
 // cannot be minimised away. The main window left maximised comes back
 // maximised at the next start, and the part search and the package picker
 // stay above it.
+#include "AVL_View.h"
 #include "BuildInfo.h"
+#include "LineItemEditor.h"
 #include "Messages.h"
 #include "PartSearch.h"
 #include "PickAPackage.h"
@@ -88,6 +90,71 @@ TEST(MinimisedWindowsWalk, MenuCommandsBringWindowsBackAndAModalOneStays) {
   ASSERT_TRUE(PickPackageForm->windowHandle());
   EXPECT_EQ(PickPackageForm->windowHandle()->transientParent(), MainForm->windowHandle());
   PickPackageForm->hide();
+}
+
+// The commands that open the package picker and Part Lookup bring them back
+// when they were minimised: F4, Packages > Edit Packages and Alt+click on
+// Package the picker, Alt+click on Description and a double-click on a part
+// Part Lookup.
+TEST(MinimisedWindowsWalk, CommandsBringTheMinimisedPickerAndLookupBack) {
+  TMessageRecorder messages;
+  WalkSupport::TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  session.FileAnswers << TestSupport::DataPath("netlist/parts.net");
+  ASSERT_TRUE(WalkSupport::Trigger("LoadSch1"));
+  ASSERT_GT(TW_Data->BOMTable->RecordCount(), 0);
+  TW_Data->BOMTable->First();
+  const QString part = TW_Data->BOMTable->FieldByName("RefStr").AsString();
+  TLineItemEditor *ed = MainForm->LineItemEditBox;
+  ASSERT_TRUE(ed && PickPackageForm && SearchForm);
+
+  const auto minimise = [](QWidget *w) {
+    ASSERT_TRUE(w->isVisible());
+    Minimise(w);
+  };
+  const auto expectBack = [](QWidget *w, const char *what) {
+    EXPECT_TRUE(w->isVisible()) << what;
+    EXPECT_FALSE(w->isMinimized()) << what;
+  };
+  const std::pair<const char *, std::function<void()>> pickerCommands[] = {
+      {"F4", [&] {
+         WalkSupport::ClickPart(part);
+         QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+       }},
+      {"Packages > Edit Packages", [] { ASSERT_TRUE(WalkSupport::Trigger("EditPackages1")); }},
+      {"Alt+click on Package",
+       [&] { QTest::mouseClick(ed->Package, Qt::LeftButton, Qt::AltModifier); }},
+  };
+  for (const auto &[what, command] : pickerCommands) {
+    SCOPED_TRACE(what);
+    command();
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(minimise(PickPackageForm));
+    command();
+    QCoreApplication::processEvents();
+    expectBack(PickPackageForm, what);
+  }
+  PickPackageForm->hide();
+
+  const std::pair<const char *, std::function<void()>> lookupCommands[] = {
+      {"Alt+click on Description",
+       [&] { QTest::mouseClick(ed->Description, Qt::LeftButton, Qt::AltModifier); }},
+      {"double-click on a part",
+       [&] { UserInput::DoubleClickNode(WalkSupport::PartNode(part)); }},
+  };
+  for (const auto &[what, command] : lookupCommands) {
+    SCOPED_TRACE(what);
+    WalkSupport::ClickPart(part);
+    command();
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(minimise(SearchForm));
+    command();
+    QCoreApplication::processEvents();
+    expectBack(SearchForm, what);
+  }
+  SearchForm->hide();
+  messages.QueueAnswer(mrNo);
 }
 
 // The main window maximised at the end of a session comes back maximised at

@@ -311,8 +311,11 @@ TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsType
         << ReadTextLines(decal).value(2).toStdString();
   }
 
-  // Delete removes the package clicked, and only it.
+  // Delete removes the package clicked, and only it, once the user agrees.
+  messages.Clear();
+  messages.QueueAnswer(mrYes);
   QTest::mouseClick(PickPackageForm->DeleteBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete Package SOIC-14?"});
   EXPECT_EQ(Items(PickPackageForm->PackNameList), QStringList({"QFN-16", "SOIC-8"}));
   for (const char *name : {"QFN-16", "SOIC-8", "SOIC-14"}) {
     TPackageRec rec;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using TestSupport::TempHome;
@@ -189,6 +190,50 @@ TEST_F(OptionJobTest, PlugInFieldsCheckTheTypedName) {
   EXPECT_TRUE(JobModified);
   QTest::mouseDClick(form->ONL_Proc, Qt::LeftButton); // disabled field
   EXPECT_EQ(dialogs.size(), 1u);
+}
+
+// A plug-in name typed and then Return pressed, or the window closed by its
+// title bar's X or Esc with the focus still in the field, is checked and
+// taken as leaving the field by Tab is.
+TEST_F(OptionJobTest, ATypedPlugInNameIsTakenByReturnAndByClosingTheWindow) {
+  const QString plugin = home.File("IntfTools/XYRS_Test.so");
+  QDir().mkpath(home.File("IntfTools"));
+  TestSupport::WriteAll(plugin, "x");
+  enum class TEnd { Return, TitleBarX, Escape };
+  for (const TEnd end : {TEnd::Return, TEnd::TitleBarX, TEnd::Escape}) {
+    SCOPED_TRACE(int(end));
+    TMessageRecorder recorder;
+    XYRS_FileName.clear();
+    JobModified = false;
+    ShowActive();
+    for (const QString &typed : {home.File("none.so"), plugin}) {
+      // Tabbed into, its text replaced by typing.
+      form->XYRS_Proc->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(form->XYRS_Proc, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(form->XYRS_Proc, typed);
+      ASSERT_EQ(form->XYRS_Proc->text(), typed);
+      switch (end) {
+      case TEnd::Return:
+        QTest::keyClick(form->XYRS_Proc, Qt::Key_Return);
+        break;
+      case TEnd::TitleBarX:
+        form->windowHandle()->close();
+        break;
+      case TEnd::Escape:
+        QTest::keyClick(form->XYRS_Proc, Qt::Key_Escape);
+        break;
+      }
+      QCoreApplication::processEvents();
+      if (end != TEnd::Return) {
+        EXPECT_FALSE(form->isVisible());
+        ShowActive();
+      }
+    }
+    EXPECT_EQ(recorder.Texts(), QStringList{"Bad XYRS Processor Filename."});
+    EXPECT_EQ(XYRS_FileName, plugin);
+    EXPECT_TRUE(JobModified);
+    form->hide();
+  }
 }
 
 TEST_F(OptionJobTest, GerberOffsetMustBeAnInteger) {

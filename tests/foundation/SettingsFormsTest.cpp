@@ -1,6 +1,7 @@
 #include "DirSetup.h"
 #include "GlobalData.h"
 #include "Messages.h"
+#include "ModalKeeper.h"
 #include "OptionJob.h"
 #include "Options.h"
 #include "PrintOptions.h"
@@ -10,11 +11,19 @@
 #include "Wait.h"
 #include "UserInput.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <QFontMetrics>
 #include <gtest/gtest.h>
@@ -196,6 +205,94 @@ TEST_F(SettingsFormsTest, PrintOptionsAndWaitNote) {
   wait.ShowNote("Reading parts");
   EXPECT_EQ(wait.WaitNoteLbl->text(), "Reading parts");
   wait.hide();
+}
+
+// Every modal window of the program, also one no window of its own makes (a
+// question box, a file or printer chooser), comes straight back when it is
+// minimised: the other windows ignore the user while it is open.
+TEST_F(SettingsFormsTest, EveryModalWindowComesBackWhenMinimised) {
+  KeepModalWindowsUp();
+  KeepModalWindowsUp(); // once is enough
+  QMessageBox box(QMessageBox::Question, "Confirm", "Delete?", QMessageBox::Yes | QMessageBox::No);
+  QFileDialog files(nullptr, "Open Input QZV File");
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  QPrinter printer;
+  QPrintDialog printers(&printer);
+  for (QDialog *dialog : std::initializer_list<QDialog *>{&box, &files, &printers}) {
+    SCOPED_TRACE(dialog->metaObject()->className());
+    bool minimised = false, back = false;
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->setWindowState(dialog->windowState() | Qt::WindowMinimized);
+      minimised = dialog->isMinimized();
+      QDeadlineTimer limit(60000);
+      while (dialog->isMinimized() && !limit.hasExpired())
+        QTest::qWait(10);
+      back = !dialog->isMinimized() && dialog->isVisible();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      if (dialog->isVisible())
+        dialog->reject();
+    });
+    dialog->exec();
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(back);
+  }
+}
+
+// A click on the box itself (a box stretched by its layout takes no click
+// right of its caption).
+void ClickBox(QCheckBox *box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  const QRect hit = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, hit.center());
+  QCoreApplication::processEvents();
+}
+
+// Cancel, Esc and the title bar's X leave the boxes as they were when the
+// window opened; Print takes them.
+TEST_F(SettingsFormsTest, PrintOptionsCancelLeavesTheBoxesAsTheyWere) {
+  TPrintOptionForm print;
+  enum class TEnd { CancelButton, Escape, TitleBarX, Print };
+  for (const TEnd end : {TEnd::CancelButton, TEnd::Escape, TEnd::TitleBarX, TEnd::Print}) {
+    SCOPED_TRACE(int(end));
+    print.SetAll();
+    QTimer::singleShot(0, &print, [&] {
+      EXPECT_TRUE(print.isVisible());
+      ClickBox(print.HandSMT);
+      ClickBox(print.NoStuffs);
+      EXPECT_FALSE(print.HandSMT->isChecked());
+      switch (end) {
+      case TEnd::CancelButton:
+        UserInput::Click(print.CancelBtn);
+        break;
+      case TEnd::Escape:
+        QTest::keyClick(&print, Qt::Key_Escape);
+        break;
+      case TEnd::TitleBarX:
+        print.close(); // what the window manager's close asks for
+        break;
+      case TEnd::Print:
+        UserInput::Click(print.PrintBtn);
+        break;
+      }
+    });
+    const int result = print.exec();
+    const bool printed = end == TEnd::Print;
+    EXPECT_EQ(result, printed ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(print.HandSMT->isChecked(), !printed);
+    EXPECT_EQ(print.NoStuffs->isChecked(), !printed);
+    EXPECT_TRUE(print.MachSMT->isChecked() && print.AllTHT->isChecked());
+    EXPECT_EQ(PrintParts, (TPrintParts{true, !printed, true, !printed}));
+  }
+  // A box unticked and printed stays unticked through a later Cancel.
+  QTimer::singleShot(0, &print, [&] {
+    ClickBox(print.AllTHT);
+    UserInput::Click(print.CancelBtn);
+  });
+  print.exec();
+  EXPECT_FALSE(print.HandSMT->isChecked());
+  EXPECT_TRUE(print.AllTHT->isChecked());
 }
 
 // The program's note has no parent: it is centred on the shown main window

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -547,8 +548,11 @@ TEST(PickerViewText, LinesBecomeRecordFieldsByVersion) {
 TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   TPackageRec src = Package("SOIC-8", "small outline eight");
   Put(src);
+  QLineEdit mainField;
+  SetPackTargetEdit(&mainField);
   Show();
   Pick("SOIC-8");
+  EXPECT_EQ(previews_.value(previews_.size() - 1), "SOIC-8");
   StubEditor("Edited outline");
   AnswerName("SOIC-8-EDIT");
   picker_->EditBtn->click();
@@ -577,7 +581,12 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   EXPECT_EQ(picker_->TargetPack->text(), "SOIC-8-EDIT");
   EXPECT_EQ(Items(picker_->PackNameList), QStringList({"SOIC-8", "SOIC-8-EDIT"}));
   EXPECT_EQ(picker_->PackDescList->currentRow(), 1);
+  // The saved package, highlighted, is the pick: the assembly view's
+  // preview and the main window's field show it, as after a click.
+  ExpectPicked("SOIC-8-EDIT");
+  EXPECT_EQ(mainField.text(), "SOIC-8-EDIT");
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+  SetPackTargetEdit(nullptr);
 }
 
 TEST_F(PickerTest, NameDialogRefusesAPastedNameWithABlankInside) {
@@ -751,7 +760,10 @@ TEST_F(PickerTest, ClickedRowIsThePackageThatIsWrittenEditedAndDeleted) {
   QTest::mouseClick(picker_->EditBtn, Qt::LeftButton);
   EXPECT_EQ(edited, QStringList{"BBB"});
 
+  messages_.QueueAnswer(mrYes);
   QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), QStringList{"Delete Package BBB?"});
+  messages_.Clear();
   EXPECT_EQ(Items(picker_->PackNameList), QStringList({"AAA", "CCC"}));
   for (const char *kept : {"AAA", "CCC"}) {
     TPackageRec rec;
@@ -826,6 +838,55 @@ TEST_F(PickerTest, RestoreFromMinimisedKeepsThePickAndAReopeningStartsAfresh) {
   SystemOptions = TSystemOptions();
 }
 
+// F4 sets the search text and opens the picker: the opening searches it
+// once, the count reads the library, and the search timer running on does
+// not search the same text again: "Nothing Found" stays, and a row picked
+// at once stays highlighted. A minimised picker comes back from F4.
+TEST_F(PickerTest, F4SearchesItsTextOnceAndTheCountReadsTheLibrary) {
+  for (const char *name : {"AAA", "BBB"})
+    Put(Package(name, QString("pack ") + name));
+  picker_->PackCntrSet("2 of 2"); // what the start-up's index sync leaves
+  QSignalSpy ticks(picker_->SrchTimer, &QTimer::timeout);
+  const auto ticksRunOut = [&] {
+    // The debounce searches on the third tick and shows on the fourth.
+    const qsizetype until = ticks.size() + 6;
+    picker_->SrchTimer->start();
+    while (ticks.size() < until)
+      ASSERT_TRUE(ticks.wait(60000));
+    picker_->SrchTimer->stop();
+  };
+  const struct {
+    const char *Text;
+    QStringList Rows;
+  } cases[] = {{"nothing such", {"Nothing Found"}}, {"pack", {"AAA", "BBB"}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Text);
+    picker_->SetPickDesc(c.Text);
+    picker_->ShowPicker();
+    ASSERT_TRUE(picker_->isVisible());
+    EXPECT_EQ(picker_->PackCntrLbl->text(), "Avail Packs: 2");
+    const bool hits = c.Rows.size() > 1;
+    EXPECT_EQ(Items(hits ? picker_->PackNameList : picker_->PackDescList), c.Rows);
+    if (hits)
+      Click("BBB");
+    ticksRunOut();
+    EXPECT_EQ(Items(hits ? picker_->PackNameList : picker_->PackDescList), c.Rows);
+    if (hits)
+      ExpectPicked("BBB");
+  }
+  // Minimised, then F4: back, opened anew on the new text.
+  picker_->setWindowState(picker_->windowState() | Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  picker_->SetPickDesc("AAA");
+  picker_->ShowPicker();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(picker_->isVisible());
+  EXPECT_FALSE(picker_->isMinimized());
+  EXPECT_EQ(picker_->TargetPack->text(), "UNASSIGNED");
+  EXPECT_EQ(picker_->PackDescList->currentRow(), -1);
+  EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+}
+
 TEST_F(PickerTest, HugeExtentDrawsNoDotsCloserThanAFewPixels) {
   TPackageRec huge = Package("HUGE", "four million mils");
   huge.MinX = huge.MinY = -4000000;
@@ -860,6 +921,7 @@ TEST_F(PickerTest, DeleteSelectsTheNextRowAndRecordsTheDeletion) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Delete);
     Pick(c.Delete);
+    messages_.QueueAnswer(mrYes);
     picker_->DeleteBtn->click();
     ++deleted;
     EXPECT_EQ(Items(picker_->PackNameList), c.Left);
@@ -874,6 +936,57 @@ TEST_F(PickerTest, DeleteSelectsTheNextRowAndRecordsTheDeletion) {
     EXPECT_TRUE(deltas[3 * deleted - 1].contains("  Delete  ")) << deltas.last().toStdString();
   }
   EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+}
+
+// A search that leaves no row highlighted leaves nothing to delete or
+// write, though the package clicked before is still drawn; Delete asks
+// before it deletes, and No keeps the package.
+TEST_F(PickerTest, DeleteAndWriteDecalActOnlyOnAHighlightedRowAndDeleteAsks) {
+  Put(Package("SOD-323", "diode small outline"));
+  Put(Package("HDR-2X5", "header two rows"));
+  PCBDecalPath = home_.Path();
+  SystemOptions.DecalVersion = "90";
+  int chosen = 0;
+  SetFileChoiceHook([&](const TFileChoice &) {
+    ++chosen;
+    return home_.File("out.d");
+  });
+  Show();
+  Click("SOD-323");
+  ExpectPicked("SOD-323");
+  QTest::keyClicks(picker_->PickDesc, "header");
+  QTest::keyClick(picker_->PickDesc, Qt::Key_Return);
+  ASSERT_EQ(Items(picker_->PackNameList), QStringList{"HDR-2X5"});
+  ASSERT_EQ(picker_->PackDescList->selectedItems().size(), 0);
+  ASSERT_TRUE(picker_->DrawnTexts.contains("SOD-323"));
+
+  QTest::mouseClick(picker_->WriteDecal, Qt::LeftButton);
+  QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), QStringList(2, "Select a package in the list first."));
+  EXPECT_EQ(chosen, 0);
+  EXPECT_FALSE(QFileInfo::exists(home_.File("out.d")));
+  TPackageRec kept;
+  PackFind(data_, "SOD-323", kept);
+  EXPECT_EQ(kept.Package, "SOD-323");
+
+  Click("HDR-2X5");
+  ExpectPicked("HDR-2X5");
+  messages_.Clear();
+  QTest::mouseClick(picker_->WriteDecal, Qt::LeftButton);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_TRUE(ReadTextLines(home_.File("out.d")).value(2).startsWith("HDR-2X5 "));
+  for (const TModalResult answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(int(answer));
+    messages_.Clear();
+    messages_.QueueAnswer(answer);
+    QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts(), QStringList{"Delete Package HDR-2X5?"});
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    TPackageRec rec;
+    PackFind(data_, "HDR-2X5", rec);
+    EXPECT_EQ(rec.Package.isEmpty(), answer == mrYes);
+  }
+  SystemOptions = TSystemOptions();
 }
 
 // Delete clicked on the picked package: the count follows, and nothing goes
@@ -896,6 +1009,7 @@ TEST_F(PickerTest, DeleteLeavesNoFieldNamingThePackageAndAReopeningStartsEmpty) 
     Click(c.Delete);
     ExpectPicked(c.Delete);
     EXPECT_EQ(mainField.text(), c.Delete);
+    messages_.QueueAnswer(mrYes);
     QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(picker_->PackCntrLbl->text(), c.Count);
     EXPECT_EQ(mainField.text(), "UNASSIGNED");

@@ -58,6 +58,8 @@ TEST(PluginHost, AMissingPluginNamesItsSettingAndFolder) {
     EXPECT_TRUE(message.contains(c.Setting));
     EXPECT_TRUE(message.contains(PluginFolder()));
     EXPECT_TRUE(message.contains(QLatin1String(c.Kind.Pattern)));
+    // The window by its title.
+    EXPECT_TRUE(message.contains(QLatin1String("in QZV Options"))) << message.toStdString();
     EXPECT_FALSE(message.contains(".DLL", Qt::CaseInsensitive));
     TMessageRecorder messages;
     EXPECT_FALSE(RequirePlugin(c.Kind, c.Stored));
