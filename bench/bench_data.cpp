@@ -1,8 +1,10 @@
 // The job's bill-of-materials table at the size of a large board: filling
 // it, walking it in tree order and finding every designator. The warm
-// variants repeat a pass over an unchanged table; the cold ones time the
-// first pass after a row was changed, as after an edit; the after-fill ones
-// the first pass over a table filled anew, as after a job is read.
+// variants repeat a pass over an unchanged table; the after-edit ones time
+// the first pass after one row was changed, as after an edit (the cursor
+// forgets just that row, which SQLite reports written, and reads it again);
+// the after-fill ones the first pass over a table filled anew, as after a
+// job is read, every row read from SQLite.
 //
 //   bench_data [--rows N] [benchmark options]   (N parts, 20,000 by default)
 
@@ -58,7 +60,7 @@ struct TFilledJob {
     ChangeOneRow();
   }
   // One row changed behind the cursor's back, as another window's edit
-  // does: what the cursor read before is stale.
+  // does: the cursor read that row before, and reads it again.
   void ChangeOneRow() {
     data.Connection.Execute(QStringLiteral("UPDATE BOMTable SET Status = Status + 1 WHERE rowid = ?"),
                             {QVariant(qlonglong(++changes % PartCount + 1))});
@@ -105,13 +107,13 @@ void CountersPerRow(benchmark::State &state, int rows) {
 }
 
 // A pass repeated over the unchanged table (warm), or each after a row
-// changed behind the cursor (cold); pass returns the rows it met.
-template <class TPass> void TimePasses(benchmark::State &state, bool cold, TPass pass) {
+// changed behind the cursor (after an edit); pass returns the rows it met.
+template <class TPass> void TimePasses(benchmark::State &state, bool afterEdit, TPass pass) {
   TFilledJob job;
   job.t.SetIndexName(QStringLiteral("RefDesIndx"));
-  int rows = cold ? 0 : pass(job.t); // warm: the first pass is not timed
+  int rows = afterEdit ? 0 : pass(job.t); // warm: the first pass is not timed
   for (auto _ : state) {
-    if (cold) {
+    if (afterEdit) {
       state.PauseTiming();
       job.ChangeOneRow();
       state.ResumeTiming();
@@ -124,14 +126,14 @@ template <class TPass> void TimePasses(benchmark::State &state, bool cold, TPass
 void BM_WalkTreeIndx(benchmark::State &state) { TimePasses(state, false, WalkTreeIndx); }
 BENCHMARK(BM_WalkTreeIndx)->Unit(benchmark::kMillisecond);
 
-void BM_WalkTreeIndxCold(benchmark::State &state) { TimePasses(state, true, WalkTreeIndx); }
-BENCHMARK(BM_WalkTreeIndxCold)->Unit(benchmark::kMillisecond);
+void BM_WalkTreeIndxAfterEdit(benchmark::State &state) { TimePasses(state, true, WalkTreeIndx); }
+BENCHMARK(BM_WalkTreeIndxAfterEdit)->Unit(benchmark::kMillisecond);
 
 void BM_LocateRefDes(benchmark::State &state) { TimePasses(state, false, LocateEveryRefDes); }
 BENCHMARK(BM_LocateRefDes)->Unit(benchmark::kMillisecond);
 
-void BM_LocateRefDesCold(benchmark::State &state) { TimePasses(state, true, LocateEveryRefDes); }
-BENCHMARK(BM_LocateRefDesCold)->Unit(benchmark::kMillisecond);
+void BM_LocateRefDesAfterEdit(benchmark::State &state) { TimePasses(state, true, LocateEveryRefDes); }
+BENCHMARK(BM_LocateRefDesAfterEdit)->Unit(benchmark::kMillisecond);
 
 // The first pass over a table filled anew: every row is read from SQLite.
 template <class TPass> void TimeFirstPasses(benchmark::State &state, TPass pass) {

@@ -98,6 +98,10 @@ void TMainForm::SetSplitPosition(int treeHeight) {
 }
 
 TMainForm::~TMainForm() {
+  // Here, not at each action's destroyed signal: that comes after the
+  // action's own destructor, when its caption can no longer be read.
+  for (int n = 1; n <= 4; ++n)
+    UnregisterSettingTarget(SettingTargets::RecentFile(n));
   UnregisterSettingTarget(SettingTargets::MainSplit);
   if (instanceServer_) {
     instanceServer_->SetHandler(nullptr);

@@ -98,16 +98,16 @@ void TMainForm::CreateJobFileCommands() {
   }
   file->addSeparator();
   file->addAction(item(Exit1, "Exit1", QStringLiteral("Exit"), &TMainForm::Exit1Click));
-  // The settings ini keeps the recent-file captions.
+  // The settings ini keeps the recent-file captions. The window unbinds
+  // them as it goes, while the actions still stand (see ~TMainForm).
   n = 0;
   for (QAction *recent : {FileName1, FileName2, FileName3, FileName4}) {
-    const QString name = SettingTargets::RecentFile(++n);
-    RegisterSettingTarget(name, {[recent] { return QVariant(recent->text()); },
-                                 [recent](const QVariant &v) {
-                                   recent->setText(v.toString());
-                                   recent->setVisible(!v.toString().isEmpty());
-                                 }});
-    connect(recent, &QObject::destroyed, [name] { UnregisterSettingTarget(name); });
+    RegisterSettingTarget(SettingTargets::RecentFile(++n),
+                          {[recent] { return QVariant(recent->text()); },
+                           [recent](const QVariant &v) {
+                             recent->setText(v.toString());
+                             recent->setVisible(!v.toString().isEmpty());
+                           }});
   }
 
   QMenu *edit = MenuOf(bar, QStringLiteral("&Edit"));

@@ -590,8 +590,10 @@ TEST(Read274Data, Errors) {
 
 TEST(Read274Data, LongPathKeepsItsLatestPoint) {
   std::string text = Inch24 + "%ADD10C,0.001*%D10*X0Y0D02*G01*";
-  for (int i = 1; i <= 80005; ++i)
-    text += "X" + std::to_string(i % 2 ? 10 : 0) + "Y" + std::to_string(i * 10) + "D01*";
+  for (int i = 1; i <= 80005; ++i) {
+    text.append("X").append(std::to_string(i % 2 ? 10 : 0));
+    text.append("Y").append(std::to_string(i * 10)).append("D01*");
+  }
   TRead r;
   r.Run(text);
   ASSERT_EQ(r.Count(), 1);
@@ -688,7 +690,7 @@ TEST(Read274Hostile, OutlinesOfAnyLengthAreBoundOnlyByTheReadsBudget) {
   TGerberReader r(tables);
   std::string statement = "1";
   for (int i = 2; i <= 150; ++i)
-    statement += "," + std::to_string(i);
+    statement.append(",").append(std::to_string(i));
   r.EvaluateMacroStatement(statement);
   ASSERT_EQ(tables.MacroParams.size(), size_t(150));
   EXPECT_EQ(tables.MacroParams.back(), 150.0);
@@ -696,7 +698,7 @@ TEST(Read274Hostile, OutlinesOfAnyLengthAreBoundOnlyByTheReadsBudget) {
   auto outline = [](int vertices) {
     std::string s = "4,1," + std::to_string(vertices);
     for (int i = 0; i <= vertices; ++i)
-      s += "," + std::to_string(i % 7) + ",0." + std::to_string(i % 5);
+      s.append(",").append(std::to_string(i % 7)).append(",0.").append(std::to_string(i % 5));
     return s + ",0*";
   };
   TRead read;

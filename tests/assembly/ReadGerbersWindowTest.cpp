@@ -532,8 +532,10 @@ TEST_F(ReadGerbersWindow, LongNotesKeepTheControlsInPlace) {
   const QString file = dir.filePath("many_notes.gbr");
   std::string text = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y2I1J1*%%MIA1*%%IR90*%"
                      "%LPC*%D10*X0Y0D03*%LPD*%";
-  for (int d = 11; d < 60; ++d)
-    text += "D" + std::to_string(d) + "*X" + std::to_string(d * 10) + "Y0D03*";
+  for (int d = 11; d < 60; ++d) {
+    text.append("D").append(std::to_string(d));
+    text.append("*X").append(std::to_string(d * 10)).append("Y0D03*");
+  }
   text += "M02*";
   TestSupport::WriteAll(file, QByteArray::fromStdString(text));
 

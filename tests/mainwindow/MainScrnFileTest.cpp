@@ -196,6 +196,18 @@ TEST_F(FileMenuTest, ClosingTheWindowEmptiesItsHooks) {
   EXPECT_FALSE(ImportHooks.ClearLineItemPanel);
 }
 
+// The recent files are written when the program ends, after the main
+// window has gone: the window hands their captions over as it goes.
+TEST_F(FileMenuTest, RecentFilesOutliveTheWindow) {
+  const QString a = MakeJob("a.qzv", "A1"), b = MakeJob("b.qzv", "B1");
+  form->LoadJob(a);
+  form->LoadJob(b);
+  form.reset();
+  EXPECT_EQ(SettingValue(SettingTargets::RecentFile(1)).toString(), b);
+  EXPECT_EQ(SettingValue(SettingTargets::RecentFile(2)).toString(), a);
+  EXPECT_EQ(SettingValue(SettingTargets::RecentFile(3)).toString(), QString());
+}
+
 TEST_F(FileMenuTest, SaveOpenAndTheRecentFiles) {
   TMessageRecorder messages;
   AddPart(QStringLiteral("R1"));
