@@ -243,14 +243,41 @@ std::string ToUtf8(const Text &s) {
   return out;
 }
 
+namespace {
+
+Text DecodeCp1252(const std::string &bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes)
+    out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+  return out;
+}
+
+// The bytes up to the next LF (dropped), at most limit of them kept; false
+// at the end of the input. tooLong tells that the line had more.
+bool ReadRawLine(std::istream &in, std::string &line, size_t limit, bool &tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf *buffer = in.rdbuf();
+  int c = buffer->sbumpc();
+  if (c == std::char_traits<char>::eof())
+    return false;
+  for (; c != std::char_traits<char>::eof() && c != '\n'; c = buffer->sbumpc()) {
+    if (line.size() < limit)
+      line.push_back(char(c));
+    else
+      tooLong = true;
+  }
+  return true;
+}
+
+} // namespace
+
 Text DecodeFileBytes(const std::string &bytes) {
   Text out;
   if (DecodeUtf8(bytes, out))
     return out;
-  out.clear();
-  for (unsigned char c : bytes)
-    out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
-  return out;
+  return DecodeCp1252(bytes);
 }
 
 std::string BaseFolder() {
@@ -268,69 +295,89 @@ void ReportError(const Text &message) {
 }
 
 void TPluginReader::SetFile(const char16_t *path) {
+  Finish();
   fileName_ = path ? Text(path) : Text();
-  opened_ = false;
-  content_.clear();
-  pos_ = 0;
   result_.clear();
 }
 
-bool TPluginReader::Open() {
-  const bool report = openFailure_ == TOpenFailure::Fail;
-  std::ifstream in(ToUtf8(fileName_), std::ios::binary);
-  if (!in) {
-    if (report)
+void TPluginReader::Rewind() {
+  in_.clear();
+  in_.seekg(0);
+}
+
+// The file is read line by line where it lies: memory follows the longest
+// line, not the file. One pass first finds the encoding (the whole file's:
+// UTF-8 when every line is, else Windows-1252) and refuses a file with a
+// line longer than any parts list holds, before any line is handed over.
+TPluginReader::TOpen TPluginReader::Open() {
+  in_.close();
+  in_.clear();
+  in_.open(ToUtf8(fileName_), std::ios::binary);
+  if (!in_) {
+    if (openFailure_ == TOpenFailure::Fail)
       ReportError(u"Cannot open file: " + fileName_);
-    return false;
+    return TOpen::Unreadable;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (report)
+  utf8_ = true;
+  std::string bytes;
+  Text scratch;
+  bool tooLong = false;
+  for (size_t number = 1; ReadRawLine(in_, bytes, LineLimit, tooLong); ++number) {
+    if (tooLong) {
+      ReportError(u"Line " + FromAscii(std::to_string(number).c_str()) + u" Larger Than " +
+                  FromAscii(std::to_string(LineLimit >> 20).c_str()) + u" MB, File Not Read: " +
+                  fileName_);
+      return TOpen::Refused;
+    }
+    if (utf8_)
+      utf8_ = DecodeUtf8(bytes, scratch);
+  }
+  if (in_.bad()) {
+    if (openFailure_ == TOpenFailure::Fail)
       ReportError(u"Cannot read file: " + fileName_);
-    return false;
+    return TOpen::Unreadable;
   }
-  content_ = DecodeFileBytes(bytes);
-  pos_ = 0;
+  Rewind();
   opened_ = true;
   marked_ = false;
   if (marksFile_ && markedConverter_) {
     Text line;
     while (!marked_ && NextLine(line))
       marked_ = marksFile_(CtrlToSpace(line));
-    pos_ = 0;
+    Rewind();
   }
-  return true;
+  return TOpen::Opened;
 }
 
 bool TPluginReader::NextLine(Text &line) {
-  if (pos_ >= content_.size())
+  std::string bytes;
+  bool tooLong = false;
+  if (!ReadRawLine(in_, bytes, LineLimit, tooLong))
     return false;
-  size_t end = content_.find(u'\n', pos_);
-  if (end == Text::npos)
-    end = content_.size();
-  line = content_.substr(pos_, end - pos_);
+  if (!utf8_ || !DecodeUtf8(bytes, line))
+    line = DecodeCp1252(bytes);
   if (!line.empty() && line.back() == u'\r')
     line.pop_back();
-  pos_ = end + 1;
   return true;
 }
 
 void TPluginReader::Finish() {
   opened_ = false;
   marked_ = false;
-  content_.clear();
-  pos_ = 0;
+  in_.close();
+  in_.clear();
   fileName_.clear();
 }
 
 const char16_t *TPluginReader::GetStr() {
+  TOpen open = TOpen::Opened;
   if (fileName_.empty()) {
     result_ = idle_;
     return result_.c_str();
   }
-  if (!opened_ && !Open()) {
+  if (!opened_ && (open = Open()) != TOpen::Opened) {
     Finish();
-    if (openFailure_ == TOpenFailure::EndOfInput) {
+    if (open == TOpen::Unreadable && openFailure_ == TOpenFailure::EndOfInput) {
       result_.clear();
       return result_.c_str();
     }

@@ -6,6 +6,7 @@
 // own text helpers of the same names.
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -77,8 +78,14 @@ public:
   // reason is in the error hand-over file.
   const char16_t *GetStr();
 
+  // A line longer than any parts list holds: the file is refused, naming
+  // the line.
+  static constexpr size_t LineLimit = size_t(8) << 20;
+
 private:
-  bool Open();
+  enum class TOpen { Opened, Unreadable, Refused };
+  TOpen Open();
+  void Rewind();
   bool NextLine(Text &line);
   void Finish();
 
@@ -90,8 +97,8 @@ private:
   Text fileName_;
   bool opened_ = false;
   bool marked_ = false;
-  Text content_;
-  size_t pos_ = 0;
+  std::ifstream in_;
+  bool utf8_ = true; // the whole file's encoding, found as it is opened
   Text result_;
 };
 
