@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -1355,6 +1356,8 @@ TEST_F(JobFileTest, LinesOverTheBoundAreRefusedNamingThem) {
   }
 }
 
+namespace {
+
 // A value of /proc/self/status in kB ("VmRSS", "VmHWM", "VmSize").
 qint64 StatusKb(const char *key) {
   QFile status("/proc/self/status");
@@ -1367,6 +1370,8 @@ qint64 StatusKb(const char *key) {
 }
 
 const char *const HostileJobVariable = "TARNWICK_HOSTILE_JOB";
+
+} // namespace
 
 // The read of HostileJobsAreReadInLittleMemory, in a process of its own so
 // that its peak memory is the read's alone.
@@ -1454,6 +1459,8 @@ TEST_F(JobFileTest, HostileJobsAreReadInLittleMemory) {
   }
 }
 
+namespace {
+
 // A folder nobody may write: a file system of its own, remounted read-only
 // when the tests run as root (whom modes do not stop), else by its mode.
 class TReadOnlyFolder {
@@ -1490,6 +1497,8 @@ private:
   QString reason_;
   bool mounted_ = false;
 };
+
+} // namespace
 
 // With a Data folder that cannot be written, a job with attachments opens
 // all the same: their texts are held in memory, where viewing, export and a
