@@ -55,6 +55,7 @@ bool IgnoreAbsentParts = false;
 bool AbsentPartsFound = false;
 bool AutoAsmView = false, AutoAsmNotes = false;
 std::vector<QDateTime> AttachedFileTimes;
+std::vector<std::optional<QByteArray>> AttachedFileKeptTexts;
 std::vector<TOriMark> OriMarks;
 bool JobLoading = false;
 TBOM_Array BOMArray;
@@ -203,6 +204,7 @@ void ClearJob() {
 
   // 12. Attached file times, orientation marks.
   AttachedFileTimes.clear();
+  AttachedFileKeptTexts.clear();
   OriMarks.clear();
   JobLoading = false;
 
@@ -254,6 +256,7 @@ void ResetFoundationState() {
   LIErrorsIgnored = IgnoreAbsentParts = AbsentPartsFound = false;
   AutoAsmView = AutoAsmNotes = false;
   AttachedFileTimes.clear();
+  AttachedFileKeptTexts.clear();
   OriMarks.clear();
   JobLoading = false;
   BOMArray = TBOM_Array();

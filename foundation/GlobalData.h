@@ -7,12 +7,14 @@
 
 #include "ID_Draw.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -217,6 +219,10 @@ extern bool IgnoreAbsentParts;                   // kept
 extern bool AbsentPartsFound;                    // false
 extern bool AutoAsmView, AutoAsmNotes;           // kept
 extern std::vector<QDateTime> AttachedFileTimes; // empty
+// The Base64 text of an attached file whose Data/AttFile_<n>.txt could not be
+// written as the job was read (a read-only Data folder), by entry; a slot
+// without a value means the text is in its file.
+extern std::vector<std::optional<QByteArray>> AttachedFileKeptTexts; // empty
 extern std::vector<TOriMark> OriMarks;           // empty
 extern bool JobLoading;                          // false
 extern TBOM_Array BOMArray;                      // kept (rebuilt by the model)

@@ -491,6 +491,12 @@ void WriteTextFile(const QString &path, const QString &text, TWriteSync sync) {
   WriteBytesAtomically(path, normalized.toUtf8(), sync);
 }
 
+QString CutForLog(const QString &line) {
+  if (line.size() <= LogLineLimit)
+    return line;
+  return line.left(LogLineLimit) + QStringLiteral(" ... (cut, %1 characters in all)").arg(line.size());
+}
+
 void WriteTextLines(const QString &path, const QStringList &lines, TWriteSync sync) {
   QString text;
   for (const QString &line : lines)

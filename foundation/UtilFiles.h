@@ -149,6 +149,15 @@ bool MakeBackup(const QString &path, const QString &backupFolder = QString());
 // The file is opened and closed for every line. Raises EInOutError.
 void AppendToLog(const QString &path, const QString &line, bool withTime = true);
 
+// A line of an input text longer than any a user's file holds (a job, a
+// parts list): such a file is refused, naming the line, rather than read.
+constexpr qsizetype TextLineLimit = qsizetype(8) << 20;
+
+// A line as a log takes it: cut after LogLineLimit characters with a note of
+// its full length, so a hostile input cannot fill the disk through the log.
+constexpr qsizetype LogLineLimit = 1000;
+QString CutForLog(const QString &line);
+
 // ---- Text files ---------------------------------------------------------
 
 // Bytes of a text file as text: UTF-8 when valid (a byte-order mark is

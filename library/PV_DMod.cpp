@@ -211,12 +211,29 @@ private:
   QStringList tables_;
 };
 
-// Opens the file and proves it is an SQLite database; journal mode DELETE, so
-// a closed file is complete by itself.
+// Opens the file and proves it is an SQLite database. A file in WAL mode
+// stays so: that mode is its owner's setting, kept in the file, and SQLite
+// makes the file whole again when its last connection closes. Any other mode
+// is the connection's own: DELETE, so a closed file is complete by itself.
 void OpenDatabase(TDataConnection &connection, const QString &path) {
   connection.Open(path);
   connection.QueryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-  connection.QueryValue(QStringLiteral("PRAGMA journal_mode = DELETE"));
+  const QString mode = connection.QueryValue(QStringLiteral("PRAGMA journal_mode")).toString();
+  if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    connection.QueryValue(QStringLiteral("PRAGMA journal_mode = DELETE"));
+}
+
+bool IsBusyCode(int code) {
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// Another program holds a lock that keeps this one out.
+bool IsLockFailure(const std::exception &e) {
+  if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
+    return IsBusyCode(sqlite->getErrorCode());
+  if (const auto *data = dynamic_cast<const EDataError *>(&e))
+    return IsBusyCode(data->Code);
+  return false;
 }
 
 void TakeExistingFile(const QString &fileName, QString &pathName, QString &noExt) {
@@ -284,7 +301,9 @@ bool TPVData::Failed(TDataConnection &connection, QString &error, const QString 
 }
 
 bool TPVData::Connect(TDataConnection &connection, const QString &path, const QString &what, QString &error,
-                      const std::function<void()> &upgrade, const std::function<void()> &open) {
+                      bool &locked, const std::function<void()> &upgrade,
+                      const std::function<void()> &open) {
+  locked = false;
   connection.Close();
   DoCompact = false;
   RemoveStaleCompactCopy(path);
@@ -303,14 +322,18 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
     }
     open();
   } catch (const std::exception &e) {
-    return Failed(connection, error, what, path, QString::fromUtf8(e.what()));
+    locked = IsLockFailure(e);
+    QString reason = QString::fromUtf8(e.what());
+    if (locked)
+      reason = QStringLiteral("locked by another program (") + reason + QLatin1Char(')');
+    return Failed(connection, error, what, path, reason);
   }
   error.clear();
   return true;
 }
 
 bool TPVData::PV_Connect() {
-  return Connect(PV6Connection, PV_FilePathName, QStringLiteral("Parts database"), pvError_,
+  return Connect(PV6Connection, PV_FilePathName, QStringLiteral("Parts database"), pvError_, pvLocked_,
                  [this] { UpgradePVSchema(); }, [this] { InitAllTables(); });
 }
 
@@ -399,7 +422,7 @@ void TPVData::UpgradePVSchema() {
 }
 
 bool TPVData::PK_Connect() {
-  return Connect(PKDataConnection, PK_FilePathName, QStringLiteral("Package library"), pkError_,
+  return Connect(PKDataConnection, PK_FilePathName, QStringLiteral("Package library"), pkError_, pkLocked_,
                  [this] { UpgradePKSchema(); },
                  [this] {
                    PackTable->Open();
@@ -491,20 +514,42 @@ QString ReadOnlyReason(const QString &path) {
   return QString();
 }
 
+// SQLite's lock byte in a WAL file's shared-memory index ("-shm") that
+// every connection holding the file open keeps a read lock on.
+constexpr off_t SqliteShmDeadManSwitch = 128;
+
+// True when another connection holds the file open in WAL mode, seen in its
+// "-shm" without touching either file. The probe's descriptor drops this
+// process's own locks on the index as it closes: none may be open here.
+bool WalOpenElsewhere(const QString &path) {
+  const int fd = ::open(QFile::encodeName(path + QStringLiteral("-shm")).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = SqliteShmDeadManSwitch;
+  lock.l_len = 1;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
 // True when another program is inside a transaction on the file, seen the
 // way SQLite sees it: an exclusive transaction that must begin at once. A
-// file another program keeps in WAL mode counts as in use too; its pages
-// are not all in the file.
+// file another program keeps open in WAL mode counts as in use too: its
+// latest pages are not in the file. Nothing in the file changes, its
+// journal mode neither.
 bool InTransactionElsewhere(const QString &path) {
+  if (WalOpenElsewhere(path))
+    return true;
   try {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA busy_timeout = 0");
-    if (db.execAndGet("PRAGMA journal_mode = DELETE").getString() != "delete")
-      return true;
     db.exec("BEGIN EXCLUSIVE");
     db.exec("ROLLBACK");
   } catch (const SQLite::Exception &e) {
-    if ((e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED)
+    if (IsBusyCode(e.getErrorCode()))
       return true;
     throw;
   }
@@ -620,9 +665,12 @@ bool TPVData::BackCompactRepair() {
         done = true;
         break;
       case TCompaction::InUse:
+        StartUpLog(tag + QStringLiteral(" File in use, no backup made: ") + path);
         ShowMessage(tag + QStringLiteral(" File in use, no backup made: \n\r") + path);
         break;
       case TCompaction::ReadOnly:
+        StartUpLog(tag + QStringLiteral(" File read-only, no backup made: ") + path + QStringLiteral(" ") +
+                   result.Reason);
         ShowMessage(tag + QStringLiteral(" File read-only, no backup made: \n\r") + path +
                     QStringLiteral("\n\r") + result.Reason);
         break;

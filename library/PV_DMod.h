@@ -51,6 +51,10 @@ public:
   bool PV_Connect();
   bool PK_Connect();
 
+  // The last connection attempt failed because another program holds the
+  // file locked (the file is there; it is not missing).
+  bool PV_Locked() const { return pvLocked_; }
+
   // Raise EDataError naming the database and why it is not connected.
   void RequirePV() const;
   void RequirePK() const;
@@ -77,7 +81,7 @@ public:
 
 private:
   bool Connect(TDataConnection &connection, const QString &path, const QString &what, QString &error,
-               const std::function<void()> &upgrade, const std::function<void()> &open);
+               bool &locked, const std::function<void()> &upgrade, const std::function<void()> &open);
   void UpgradePVSchema();
   void UpgradePKSchema();
   struct TCompaction {
@@ -95,6 +99,8 @@ private:
 
   QString pvError_;
   QString pkError_;
+  bool pvLocked_ = false;
+  bool pkLocked_ = false;
   // Owns the tables above; emptied before the connections close.
   std::vector<std::unique_ptr<TDataTable>> tables_;
 };

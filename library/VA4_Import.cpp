@@ -383,6 +383,11 @@ private:
 };
 
 void TPV4_Form::SynctoPV() {
+  if (PVData && !PVData->PV6Connection.Connected() && PVData->PV_Locked()) {
+    // There, but held by another program: it is not missing.
+    ShowMessage(QStringLiteral("P&V Database locked by another program: ") + PVData->PV_FilePathName);
+    return;
+  }
   if (!PVData || !PVData->PV6Connection.Connected()) {
     // The file set in the system options, which is what is missing; the
     // data module keeps only a file that exists.

@@ -62,9 +62,34 @@ QString CopyPathFor(const QStringList &list, int n) {
   return path;
 }
 
+const std::optional<QByteArray> *KeptText(int n) {
+  if (n < 0 || size_t(n) >= AttachedFileKeptTexts.size() || !AttachedFileKeptTexts[size_t(n)])
+    return nullptr;
+  return &AttachedFileKeptTexts[size_t(n)];
+}
+
 void DecodeInto(int n, const QString &copy) {
-  DecodeBase64TextToFile(AttachedFileTextPath(n), copy);
+  DecodeAttachmentTo(n, copy);
   SetTimeOf(n, FileTime(copy));
+}
+
+QByteArray Base64TextOf(const QString &source) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    throw EFOpenError(("Cannot open file " + source + ": " + in.errorString()).toStdString());
+  const QByteArray encoded = in.readAll().toBase64();
+  QByteArray text;
+  text.reserve(encoded.size() + encoded.size() / Base64LineLength * 2 + 2);
+  for (qsizetype at = 0; at < encoded.size(); at += Base64LineLength)
+    text += encoded.mid(at, Base64LineLength) + "\r\n";
+  return text;
+}
+
+void DecodeLinesTo(const QStringList &lines, const QString &target) {
+  QString joined;
+  for (const QString &line : lines)
+    joined += line.trimmed();
+  WriteWhole(target, joined.isEmpty() ? QByteArray() : Base64Decode(joined));
 }
 
 } // namespace
@@ -104,23 +129,31 @@ QString MakeAttachmentEntry(const QString &name, const QString &description) {
 }
 
 void EncodeFileToBase64Text(const QString &source, const QString &textPath) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly))
-    throw EFOpenError(("Cannot open file " + source + ": " + in.errorString()).toStdString());
-  const QByteArray encoded = in.readAll().toBase64();
-  QByteArray text;
-  text.reserve(encoded.size() + encoded.size() / Base64LineLength * 2 + 2);
-  for (qsizetype at = 0; at < encoded.size(); at += Base64LineLength)
-    text += encoded.mid(at, Base64LineLength) + "\r\n";
+  const QByteArray text = Base64TextOf(source);
   QDir().mkpath(QFileInfo(textPath).absolutePath());
   WriteBytesAtomically(textPath, text);
 }
 
 void DecodeBase64TextToFile(const QString &textPath, const QString &target) {
-  QString joined;
-  for (const QString &line : ReadTextLines(textPath))
-    joined += line.trimmed();
-  WriteWhole(target, joined.isEmpty() ? QByteArray() : Base64Decode(joined));
+  DecodeLinesTo(ReadTextLines(textPath), target);
+}
+
+bool AttachmentHasText(int n) {
+  return KeptText(n) || QFileInfo::exists(AttachedFileTextPath(n));
+}
+
+QStringList AttachmentTextLines(int n) {
+  const std::optional<QByteArray> *kept = KeptText(n);
+  if (!kept)
+    return ReadTextLines(AttachedFileTextPath(n));
+  QStringList lines = QString::fromUtf8(**kept).split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.constLast().isEmpty())
+    lines.removeLast();
+  return lines;
+}
+
+void DecodeAttachmentTo(int n, const QString &target) {
+  DecodeLinesTo(AttachmentTextLines(n), target);
 }
 
 bool AttachUserFile(QStringList &list, const QString &path) {
@@ -142,6 +175,8 @@ bool AttachUserFile(QStringList &list, const QString &path) {
   const int n = int(list.size());
   // The text first: a file that cannot be read leaves no entry behind.
   EncodeFileToBase64Text(path, AttachedFileTextPath(n));
+  if (size_t(n) < AttachedFileKeptTexts.size())
+    AttachedFileKeptTexts[size_t(n)].reset();
   list << MakeAttachmentEntry(name, QStringLiteral("No Description"));
   GrowTimes(size_t(n) + 1);
   return true;
@@ -156,7 +191,7 @@ int AttachUserFiles(QStringList &list, const QStringList &paths) {
 }
 
 QString PrepareWorkingCopy(const QStringList &list, int n) {
-  if (!QFileInfo::exists(AttachedFileTextPath(n)))
+  if (!AttachmentHasText(n))
     return QString();
   const QString copy = CopyPathFor(list, n);
   if (copy.isEmpty())
@@ -172,9 +207,9 @@ QString PrepareWorkingCopy(const QStringList &list, int n) {
 }
 
 bool ExportAttachment(const QStringList &list, int n, const QString &target) {
-  if (n < 0 || n >= list.size() || !QFileInfo::exists(AttachedFileTextPath(n)))
+  if (n < 0 || n >= list.size() || !AttachmentHasText(n))
     return false;
-  DecodeBase64TextToFile(AttachedFileTextPath(n), target);
+  DecodeAttachmentTo(n, target);
   return true;
 }
 
@@ -187,6 +222,8 @@ void DeleteAttachment(QStringList &list, int n) {
     QFile::rename(AttachedFileTextPath(k), AttachedFileTextPath(k - 1));
     SetTimeOf(k - 1, TimeOf(k));
   }
+  if (size_t(n) < AttachedFileKeptTexts.size())
+    AttachedFileKeptTexts.erase(AttachedFileKeptTexts.begin() + n);
   list.removeAt(n);
   AttachedFileTimes.resize(size_t(list.size()));
 }
@@ -201,8 +238,12 @@ bool TakeBackChangedCopies(const QStringList &list) {
     if (copy.isEmpty() || !QFileInfo::exists(copy) || IsFileLocked(copy) ||
         FileTime(copy) <= stored)
       continue;
-    // Encoded beside the text and renamed over it: a failure keeps the old text.
-    EncodeFileToBase64Text(copy, AttachedFileTextPath(n));
+    // Encoded beside the text and renamed over it: a failure keeps the old
+    // text. A text held in memory stays there.
+    if (KeptText(n))
+      AttachedFileKeptTexts[size_t(n)] = Base64TextOf(copy);
+    else
+      EncodeFileToBase64Text(copy, AttachedFileTextPath(n));
     changed = true;
     QFile::remove(copy);
     SetTimeOf(n, QDateTime());
@@ -224,7 +265,7 @@ bool IsOrdinaryDocument(const QString &name) {
 QStringList PrepareAssemblyNotes(const QStringList &list) {
   QStringList copies;
   for (int n = 0; n < list.size(); ++n) {
-    if (!AttachmentName(list, n).startsWith(u'_') || !QFileInfo::exists(AttachedFileTextPath(n)))
+    if (!AttachmentName(list, n).startsWith(u'_') || !AttachmentHasText(n))
       continue;
     const QString copy = CopyPathFor(list, n);
     QFile::remove(copy);

@@ -1,7 +1,8 @@
 #pragma once
 // Files attached to the job: the entries of the main window's attached list
 // ("name"  "description"), the Base64 text of entry n in Data/AttFile_<n>.txt
-// (the lines the job file carries) and the working copies in the
+// (the lines the job file carries; held in AttachedFileKeptTexts instead when
+// that file cannot be written) and the working copies in the
 // AttachedFiles folder of the base folder, with their decode times in
 // AttachedFileTimes. No window is needed here; the main window's commands
 // (AttachedFilesMain.cpp) call these.
@@ -36,6 +37,14 @@ void EncodeFileToBase64Text(const QString &source, const QString &textPath);
 // The text file's Base64 decoded into the file (replaced as a whole; never
 // executable). Raises EFOpenError / EFCreateError.
 void DecodeBase64TextToFile(const QString &textPath, const QString &target);
+
+// Entry n has its Base64 text: held in memory (AttachedFileKeptTexts) or in
+// its file.
+bool AttachmentHasText(int n);
+// The lines of entry n's Base64 text, from memory or from its file.
+QStringList AttachmentTextLines(int n);
+// Entry n's text decoded into the file, as DecodeBase64TextToFile.
+void DecodeAttachmentTo(int n, const QString &target);
 
 // Attaches one file: nothing for a missing file; refuses one in use or one
 // whose name is attached already (letter case ignored), with a message.

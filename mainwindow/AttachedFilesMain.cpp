@@ -124,7 +124,7 @@ void TMainForm::FileExportClick() {
     return;
   }
   const QString name = AttachmentName(AttachedList, SelectedAttachment);
-  if (name.isEmpty() || !QFileInfo::exists(AttachedFileTextPath(SelectedAttachment)))
+  if (name.isEmpty() || !AttachmentHasText(SelectedAttachment))
     return;
   const QString target = QFileDialog::getSaveFileName(
       this, QString(), AttachDialogFolder() + u'/' + name, AllFilesFilter);

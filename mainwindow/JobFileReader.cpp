@@ -48,17 +48,6 @@ int CompareJobVersion(const QString &a, const QString &b) {
 
 namespace {
 
-// An attachment's text as the job file holds it. It is a scratch copy of
-// the job (the job file is the lasting one, and the texts go at exit), so it
-// goes through the checked writer without the sync to disk a file that must
-// survive a crash needs. A text of the job read before is removed first:
-// replacing a file in place makes the file system write it out at once, and
-// a job with thousands of attachments must open in one pass.
-void WriteAttachmentText(const QString &path, const QStringList &lines) {
-  QFile::remove(path);
-  WriteTextLines(path, lines, TWriteSync::Scratch);
-}
-
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a
 // job file is nearly all ASCII, and the general check looks at every byte.
 bool IsUtf8Text(const QByteArray &bytes) {
@@ -135,6 +124,40 @@ private:
   QByteArray bytes_;
   qsizetype begin_ = 0;
 };
+
+// The first line of a job's bytes longer than the limit: its number (from 1)
+// and the header of the section it lies in. Line ends are the same bytes in
+// either encoding, so the bytes are looked at as they were read, before any
+// copy is made of them.
+struct TLongLine {
+  qsizetype Number = 0; // 0: no line is over the limit
+  QString Section;
+};
+
+TLongLine FindLongLine(QByteArrayView bytes, qsizetype limit) {
+  const char *d = bytes.data();
+  const qsizetype n = bytes.size();
+  QByteArrayView section;
+  qsizetype number = 0;
+  for (qsizetype pos = 0; pos < n;) {
+    ++number;
+    qsizetype end = pos;
+    while (end < n && d[end] != '\n' && d[end] != '\r')
+      ++end;
+    if (end - pos > limit)
+      return {number, QString::fromUtf8(section)};
+    // "**" opens a scrambled part line, a lone "*" closes a section.
+    if (end - pos > 1 && d[pos] == '*' && d[pos + 1] != '*')
+      section = QByteArrayView(d + pos, std::min<qsizetype>(end - pos, 80));
+    pos = end;
+    if (pos < n) {
+      if (d[pos] == '\r' && pos + 1 < n && d[pos + 1] == '\n')
+        ++pos;
+      ++pos;
+    }
+  }
+  return {};
+}
 
 // Finds the version; pos ends after the line that gave it.
 QString FindVersion(const TLineSource &lines, qsizetype &pos) {
@@ -435,6 +458,8 @@ private:
   QHash<QString, TPartTypeLine> partTypes_; // designator -> part type, from the file's end
   QString cutSection_;   // the section a cut file stops in
   QString errorNote_;    // the parts section's message, held back for a cut file's
+  QStringList keptNames_; // attachments whose text could not be written, held in memory
+  QString keptReason_;    // why the first of them could not be written
 
   // The layers read on a second thread while the parts go into the tables.
   struct TLayersAhead {
@@ -458,7 +483,7 @@ void TJobReader::Log(const QString &text) {
     AppendToLog(InBomLogPath(), QString(), false);
     logged_ = true;
   }
-  AppendToLog(InBomLogPath(), text, false);
+  AppendToLog(InBomLogPath(), CutForLog(text), false);
 }
 
 void TJobReader::LogAbove(const QString &line, const QString &note) {
@@ -1136,14 +1161,48 @@ void TJobReader::ReadAttachedFileSection() {
     header = QuoteStr(plain) + QStringLiteral("  ") + QuoteStr(NextField(rest));
   const int n = int(attached_.size());
   attached_ << header;
-  QStringList content;
+  // The text goes to its file line by line as it is read: an attachment of
+  // any size costs no more memory than the job file's mapping. A text of the
+  // job read before is removed first: replacing a file in place makes the
+  // file system write it out at once, and a job with thousands of
+  // attachments must open in one pass. The text is a scratch copy of the job
+  // (the job file is the lasting one), so it is not forced to the disk.
+  const QString path = AttachedFileTextPath(n);
+  QFile::remove(path);
+  TCheckedFile out(path, TWriteSync::Scratch);
+  bool written = out.open(QIODevice::WriteOnly);
+  const qsizetype start = pos_;
+  qsizetype end = pos_;
   while (!Eof()) {
-    cur_ = ReadLine();
-    if (cur_.startsWith(u'*'))
+    const QByteArrayView line = ReadView();
+    if (line.startsWith('*')) {
+      cur_ = QString::fromUtf8(line);
       break;
-    content << cur_;
+    }
+    end = pos_;
+    if (written)
+      written = out.write(line.data(), line.size()) == line.size() && out.write("\r\n", 2) == 2;
+    if (Eof())
+      cur_ = QString::fromUtf8(line);
   }
-  WriteAttachmentText(AttachedFileTextPath(n), content);
+  if (written)
+    written = out.Commit();
+  if (AttachedFileKeptTexts.size() < size_t(n + 1))
+    AttachedFileKeptTexts.resize(size_t(n + 1));
+  AttachedFileKeptTexts[size_t(n)].reset();
+  if (!written) {
+    // The Data folder cannot take it (read-only): the text is held in
+    // memory, where viewing and saving the job find it.
+    QByteArray text;
+    for (qsizetype at = start; at < end;) {
+      text += lines_.Next(at);
+      text += "\r\n";
+    }
+    AttachedFileKeptTexts[size_t(n)] = text;
+    if (keptReason_.isEmpty())
+      keptReason_ = out.Reason();
+    keptNames_ << AttachmentName(attached_, n);
+  }
   if (AttachedFileTimes.size() < size_t(n + 1))
     AttachedFileTimes.resize(size_t(n + 1));
 }
@@ -1297,6 +1356,9 @@ bool TJobReader::Read() {
     cur_ = ReadLine();
   }
   ShowCutNote();
+  if (!keptNames_.isEmpty())
+    ShowMessage(QStringLiteral("Attached Files Not Written to the Data Folder, Held in Memory: ") +
+                keptReason_ + QStringLiteral("\n\r") + keptNames_.join(QStringLiteral(", ")));
   return true;
 }
 
@@ -1333,13 +1395,30 @@ bool RefuseBadJobText(const QByteArray &raw, const TLineSource &lines) {
   return true;
 }
 
+// A job with a line longer than any a job holds is refused before it is
+// read, naming the line and its section.
+bool RefuseLongJobLine(const QString &path, const QByteArray &raw) {
+  const TLongLine found = FindLongLine(raw, TextLineLimit);
+  if (found.Number == 0)
+    return false;
+  LastJobRead.Refused = true;
+  QApplication::beep();
+  ShowMessage(QStringLiteral("Line %1 Larger Than %2 MB, File Not Read: ")
+                  .arg(found.Number)
+                  .arg(TextLineLimit >> 20) +
+              path +
+              (found.Section.isEmpty() ? QString()
+                                       : QStringLiteral("\n\rIn Section: ") + found.Section));
+  return true;
+}
+
 } // namespace
 
 bool RefuseBadJobFile(const QString &path) {
   LastJobRead = {};
   QFile file(path);
   const QByteArray raw = JobFileBytes(file);
-  return RefuseBadJobText(raw, TLineSource(raw));
+  return RefuseLongJobLine(path, raw) || RefuseBadJobText(raw, TLineSource(raw));
 }
 
 bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
@@ -1347,16 +1426,20 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   LastJobRead = {};
   QFile file(path);
   const QByteArray raw = JobFileBytes(file);
-  const TLineSource lines(raw);
   // A file that is no job leaves the table and the job as they are.
+  if (RefuseLongJobLine(path, raw))
+    return false;
+  const TLineSource lines(raw);
   if (RefuseBadJobText(raw, lines))
     return false;
   const bool whole = scope == TJobReadScope::WholeJob;
   table.EmptyTable();
   if (whole && TW_Data && TW_Data->LocalDecals->Active())
     TW_Data->LocalDecals->EmptyTable();
-  if (whole)
+  if (whole) {
     attachedList.clear();
+    AttachedFileKeptTexts.clear();
+  }
   TJobReader reader(path, lines, table, attachedList, scope);
   return reader.Read();
 }

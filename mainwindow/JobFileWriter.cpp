@@ -3,6 +3,8 @@
 #include "JobFile.h"
 #include "JobFileLayout.h"
 
+#include "AttachedFiles.h"
+
 #include "DataLayer.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
@@ -276,7 +278,7 @@ void WriteAttachedFiles(TJobOut &out, const QStringList &attachedList) {
     out << QStringLiteral("*")
         << QStringLiteral("*ATTACHEDFILE*  ") + QuoteStr(name) + QStringLiteral("  ") +
                QuoteStr(desc);
-    out << ReadTextLines(AttachedFileTextPath(n));
+    out << AttachmentTextLines(n);
     out << QStringLiteral("*");
   }
 }

@@ -134,7 +134,19 @@ TPluginRead CallGetStr(TPluginGetStr getStr, QString &text, bool (*isEnd)(const 
     text.clear();
     return TPluginRead::Failed;
   }
-  text = CtrlToSpace(QString::fromUtf16(s));
+  // A line longer than any input holds ends the read uncopied, with the
+  // reason where the plug-in's own would be.
+  const size_t length = std::char_traits<char16_t>::length(s);
+  if (length > size_t(TextLineLimit)) {
+    text.clear();
+    AppendToLog(PluginErrorLogPath(),
+                QStringLiteral("A Line Larger Than %1 MB (%2 characters)")
+                    .arg(TextLineLimit >> 20)
+                    .arg(length),
+                false);
+    return TPluginRead::Failed;
+  }
+  text = CtrlToSpace(QString::fromUtf16(s, qsizetype(length)));
   return isEnd(text) ? TPluginRead::End : TPluginRead::Line;
 }
 
@@ -178,11 +190,11 @@ void TImportLog::Put(const QByteArray &bytes) {
 }
 
 void TImportLog::Write(const QString &text) {
-  Put(text.toUtf8());
+  Put(CutForLog(text).toUtf8());
 }
 
 void TImportLog::Line(const QString &text) {
-  Put(text.toUtf8() + "\r\n");
+  Put(CutForLog(text).toUtf8() + "\r\n");
 }
 
 void TImportLog::Close() {

@@ -243,14 +243,41 @@ std::string ToUtf8(const Text &s) {
   return out;
 }
 
+namespace {
+
+Text DecodeCp1252(const std::string &bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes)
+    out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+  return out;
+}
+
+// The bytes up to the next LF (dropped), at most limit of them kept; false
+// at the end of the input. tooLong tells that the line had more.
+bool ReadRawLine(std::istream &in, std::string &line, size_t limit, bool &tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf *buffer = in.rdbuf();
+  int c = buffer->sbumpc();
+  if (c == std::char_traits<char>::eof())
+    return false;
+  for (; c != std::char_traits<char>::eof() && c != '\n'; c = buffer->sbumpc()) {
+    if (line.size() < limit)
+      line.push_back(char(c));
+    else
+      tooLong = true;
+  }
+  return true;
+}
+
+} // namespace
+
 Text DecodeFileBytes(const std::string &bytes) {
   Text out;
   if (DecodeUtf8(bytes, out))
     return out;
-  out.clear();
-  for (unsigned char c : bytes)
-    out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
-  return out;
+  return DecodeCp1252(bytes);
 }
 
 namespace {
@@ -349,68 +376,158 @@ void ReportError(const Text &message) {
 }
 
 void TPluginReader::SetFile(const char16_t *path) {
+  Finish();
   fileName_ = path ? Text(path) : Text();
-  opened_ = false;
-  content_.clear();
-  pos_ = 0;
   result_.clear();
 }
 
-bool TPluginReader::Open() {
-  const bool report = openFailure_ == TOpenFailure::Fail;
-  std::ifstream in(ToUtf8(fileName_), std::ios::binary);
-  if (!in) {
-    if (report)
-      ReportError(u"Cannot open file: " + fileName_);
-    return false;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (report)
-      ReportError(u"Cannot read file: " + fileName_);
-    return false;
-  }
-  Text reason;
-  if (!DecodeTextFile(bytes, content_, reason)) {
-    if (report)
-      ReportError(u"File Not Read, " + reason + u": " + fileName_);
-    return false;
-  }
+void TPluginReader::Rewind() {
+  in_.clear();
+  in_.seekg(std::streamoff(textStart_));
+}
+
+namespace {
+
+// The bytes a file's byte-order mark takes: 2 for UTF-16, 3 for UTF-8, 4
+// for UTF-32, else 0.
+size_t MarkLength(const std::string &head) {
+  if (StartsWith(head, "\xFF\xFE\0\0", 4) || StartsWith(head, "\0\0\xFE\xFF", 4))
+    return 4;
+  if (StartsWith(head, "\xEF\xBB\xBF", 3))
+    return 3;
+  if (StartsWith(head, "\xFF\xFE", 2) || StartsWith(head, "\xFE\xFF", 2))
+    return 2;
+  return 0;
+}
+
+} // namespace
+
+// An 8-bit file is read line by line where it lies: memory follows the
+// longest line, not the file. One pass first finds the encoding (UTF-8 when
+// its mark says so or every line is, else Windows-1252) and refuses a file
+// with a line longer than any parts list holds, before any line is handed
+// over. A UTF-16 file (rare, and never large) is decoded whole.
+TPluginReader::TOpen TPluginReader::Open() {
+  in_.close();
+  in_.clear();
+  content_.clear();
   pos_ = 0;
+  utf16_ = false;
+  textStart_ = 0;
+  in_.open(ToUtf8(fileName_), std::ios::binary);
+  if (!in_) {
+    if (openFailure_ == TOpenFailure::Fail)
+      ReportError(u"Cannot open file: " + fileName_);
+    return TOpen::Unreadable;
+  }
+  auto refuse = [&](const Text &reason) {
+    ReportError(u"File Not Read, " + reason + u": " + fileName_);
+    return TOpen::Refused;
+  };
+  auto tooLong = [&](size_t number) {
+    ReportError(u"Line " + FromAscii(std::to_string(number).c_str()) + u" Larger Than " +
+                FromAscii(std::to_string(LineLimit >> 20).c_str()) + u" MB, File Not Read: " +
+                fileName_);
+    return TOpen::Refused;
+  };
+  std::string head(4, '\0');
+  in_.read(head.data(), 4);
+  head.resize(size_t(in_.gcount()));
+  in_.clear();
+  const size_t mark = MarkLength(head);
+  if (mark == 4)
+    return refuse(u"UTF-32 Text is Not Read");
+  if (mark == 2) {
+    // Two bytes a character: a file within the line bound holds one line at most.
+    in_.seekg(0, std::ios::end);
+    const std::streamoff size = in_.tellg();
+    if (size < 0 || size_t(size) > 2 * LineLimit + 2)
+      return tooLong(1);
+    in_.seekg(0);
+    std::string bytes(size_t(size), '\0');
+    in_.read(bytes.data(), size);
+    Text reason;
+    if (in_.gcount() != size || !DecodeTextFile(bytes, content_, reason))
+      return refuse(reason.empty() ? Text(u"Cannot read file") : reason);
+    size_t number = 1;
+    for (size_t start = 0, end; start <= content_.size(); start = end + 1, ++number) {
+      end = std::min(content_.find(u'\n', start), content_.size());
+      if (end - start > LineLimit)
+        return tooLong(number);
+    }
+    in_.close();
+    utf16_ = true;
+    lineNumber_ = 0;
+    opened_ = true;
+    return TOpen::Opened;
+  }
+  textStart_ = mark;
+  Rewind();
+  utf8_ = true;
+  std::string bytes;
+  Text scratch;
+  bool over = false;
+  for (size_t number = 1; ReadRawLine(in_, bytes, LineLimit, over); ++number) {
+    if (over)
+      return tooLong(number);
+    if (mark == 0 && bytes.find('\0') != std::string::npos)
+      return refuse(u"Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark");
+    if (utf8_)
+      utf8_ = DecodeUtf8(bytes, scratch);
+    if (mark == 3 && !utf8_)
+      return refuse(u"Marked as UTF-8 but is No UTF-8 Text");
+  }
+  if (in_.bad()) {
+    if (openFailure_ == TOpenFailure::Fail)
+      ReportError(u"Cannot read file: " + fileName_);
+    return TOpen::Unreadable;
+  }
+  Rewind();
   lineNumber_ = 0;
   opened_ = true;
-  return true;
+  return TOpen::Opened;
 }
 
 bool TPluginReader::NextLine(Text &line) {
-  if (pos_ >= content_.size())
-    return false;
-  size_t end = content_.find(u'\n', pos_);
-  if (end == Text::npos)
-    end = content_.size();
-  line = content_.substr(pos_, end - pos_);
+  if (utf16_) {
+    if (pos_ >= content_.size())
+      return false;
+    const size_t end = std::min(content_.find(u'\n', pos_), content_.size());
+    line = content_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+  } else {
+    std::string bytes;
+    bool tooLong = false;
+    if (!ReadRawLine(in_, bytes, LineLimit, tooLong))
+      return false;
+    if (!utf8_ || !DecodeUtf8(bytes, line))
+      line = DecodeCp1252(bytes);
+  }
   if (!line.empty() && line.back() == u'\r')
     line.pop_back();
-  pos_ = end + 1;
   return true;
 }
 
 void TPluginReader::Finish() {
   opened_ = false;
   lineNumber_ = 0;
+  utf16_ = false;
   content_.clear();
   pos_ = 0;
+  in_.close();
+  in_.clear();
   fileName_.clear();
 }
 
 const char16_t *TPluginReader::GetStr() {
+  TOpen open = TOpen::Opened;
   if (fileName_.empty()) {
     result_ = idle_;
     return result_.c_str();
   }
-  if (!opened_ && !Open()) {
+  if (!opened_ && (open = Open()) != TOpen::Opened) {
     Finish();
-    if (openFailure_ == TOpenFailure::EndOfInput) {
+    if (open == TOpen::Unreadable && openFailure_ == TOpenFailure::EndOfInput) {
       result_.clear();
       return result_.c_str();
     }

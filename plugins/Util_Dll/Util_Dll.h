@@ -6,6 +6,7 @@
 // own text helpers of the same names.
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -84,8 +85,14 @@ public:
   // reason is in the error hand-over file.
   const char16_t *GetStr();
 
+  // A line longer than any parts list holds: the file is refused, naming
+  // the line.
+  static constexpr size_t LineLimit = size_t(8) << 20;
+
 private:
-  bool Open();
+  enum class TOpen { Opened, Unreadable, Refused };
+  TOpen Open();
+  void Rewind();
   bool NextLine(Text &line);
   void Finish();
 
@@ -96,6 +103,10 @@ private:
   Text fileName_;
   bool opened_ = false;
   size_t lineNumber_ = 0; // of the line read last
+  std::ifstream in_;
+  bool utf8_ = true;      // an 8-bit file's encoding, found as it is opened
+  size_t textStart_ = 0;  // the bytes of its UTF-8 mark
+  bool utf16_ = false;    // a UTF-16 file, decoded whole into content_
   Text content_;
   size_t pos_ = 0;
   Text result_;

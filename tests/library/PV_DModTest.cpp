@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -572,6 +573,75 @@ TEST_F(PVDataTest, AnotherProgramKeepsWorkingWithTheDatabase) {
     EXPECT_EQ(other.Run("PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(other.Run("DELETE FROM UN WHERE UNName IN ('held', 'after');"), "");
   }
+}
+
+// WAL mode is the owner's setting: the file is connected as it is and stays
+// in that mode, whether another program holds it open or not. Held open, it
+// gets no backup (its latest pages are not in the file), and the log says so
+// as the screen does; the other program goes on working.
+TEST_F(PVDataTest, AWalDatabaseIsUsedAsItIs) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  ExecSql(pv_, "PRAGMA journal_mode = WAL");
+  // The file's header: read and write versions 2 in WAL mode.
+  const auto isWal = [this] {
+    const QByteArray head = TestSupport::ReadAll(pv_).left(20);
+    return head.size() == 20 && head[18] == 2 && head[19] == 2;
+  };
+  ASSERT_TRUE(isWal());
+  data_.BackUpDir = home_.File("Data/");
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held by another program" : "held by nobody");
+    std::optional<TOtherSqliteProgram> other;
+    if (held) {
+      other.emplace(pv_);
+      ASSERT_TRUE(other->Running());
+      EXPECT_EQ(other->Run("SELECT count(*) FROM PN;"), "39");
+    }
+    ASSERT_TRUE(data_.PV_Connect()) << LogLines().join('\n').toStdString();
+    EXPECT_FALSE(data_.PV_Locked());
+    ASSERT_TRUE(data_.PK_Connect());
+    data_.Close();
+    EXPECT_TRUE(isWal());
+
+    TMessageRecorder messages;
+    data_.DoCompact = true;
+    EXPECT_TRUE(data_.BackCompactRepair()); // the package library either way
+    EXPECT_TRUE(isWal());
+    if (held) {
+      EXPECT_EQ(messages.Texts(), QStringList({"PV File in use, no backup made: \n\r" + pv_}));
+      EXPECT_TRUE(LogLines().filter("PV File in use, no backup made: " + pv_).size() == 1)
+          << LogLines().join('\n').toStdString();
+      EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
+      EXPECT_EQ(other->Run("INSERT INTO UN (UNName) VALUES ('after'); "
+                           "SELECT count(*) FROM UN WHERE UNName = 'after';"),
+                "1");
+      EXPECT_EQ(other->Run("PRAGMA journal_mode;"), "wal");
+    } else {
+      EXPECT_EQ(messages.Texts(), QStringList());
+      EXPECT_TRUE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
+    }
+  }
+  // What the other program wrote is in the file it left.
+  ASSERT_TRUE(data_.PV_Connect());
+  EXPECT_EQ(data_.PV6Connection.QueryValue("SELECT count(*) FROM UN WHERE UNName = 'after'").toInt(), 1);
+}
+
+// A database another program keeps locked is there, not missing: the failed
+// connection says it is locked, and the next attempt after it lets go connects.
+TEST_F(PVDataTest, ADatabaseHeldLockedIsNamedLocked) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  TOtherSqliteProgram other(pv_);
+  ASSERT_TRUE(other.Running());
+  EXPECT_EQ(other.Run("BEGIN EXCLUSIVE; SELECT count(*) FROM PN;"), "39");
+  EXPECT_FALSE(data_.PV_Connect());
+  EXPECT_TRUE(data_.PV_Locked());
+  EXPECT_EQ(LogLines().filter("Parts database not connected: " + pv_ + ": locked by another program").size(), 1)
+      << LogLines().join('\n').toStdString();
+  EXPECT_EQ(other.Run("COMMIT;"), "");
+  EXPECT_TRUE(data_.PV_Connect());
+  EXPECT_FALSE(data_.PV_Locked());
 }
 
 // A parts database that cannot be written is no file in use: the message

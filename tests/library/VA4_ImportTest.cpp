@@ -305,6 +305,25 @@ TEST_F(VA4_ImportTest, WithoutConnectionTheUserIsToldAndTheTableStays) {
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
 }
 
+// A parts database that was locked by another program when it was to be
+// connected is named as locked, not as missing; the table stays.
+TEST_F(VA4_ImportTest, ALockedDatabaseIsNamedLocked) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  CreateMRPTable(*tw_.MRPTable);
+  ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "KEEP", "P", "D", "DESC"), "");
+  TOtherSqliteProgram other(pv_);
+  ASSERT_TRUE(other.Running());
+  ASSERT_EQ(other.Run("BEGIN EXCLUSIVE;"), "");
+  data_.PV_FileNameSet(pv_);
+  ASSERT_FALSE(data_.PV_Connect());
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.SynctoPV();
+  EXPECT_EQ(recorder.Texts(), QStringList{"P&V Database locked by another program: " + pv_});
+  EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+}
+
 // Another program holds the parts database while a part number waits to be
 // normalised. Locked for reading too, the import says why and keeps the
 // local copy and the part index as they were; holding only the write lock,

@@ -1,6 +1,7 @@
 // "tarnwick JOB.QZV /CSV" as a process on a base folder of its own: the bill
 // beside the job and exit status 0, or no bill, the reason logged and on
 // stderr, and exit status 1.
+#include "OtherSqliteProgram.h"
 #include "TestSupport.h"
 #include "SharedFileLock.h"
 #include "UtilFiles.h"
@@ -173,6 +174,44 @@ TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
               !p.Stays)
         << p.Name;
   }
+}
+
+// A parts database in WAL mode stays so after a start and a /CSV run,
+// whether nobody holds it or another program keeps it open; held, it gets
+// no backup, which the start-up log says too, and the other program goes
+// on working with it.
+TEST_F(CsvBatchTest, AWalPartsDatabaseStaysAsItsOwnerSetIt) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.path(), &output)) << output.toStdString();
+  const auto run = [&] { return Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/CSV")}, home.path()); };
+  ASSERT_EQ(run(), 0) << stderr_.toStdString(); // finishes the installation
+  const QString pv = QDir(home.path()).filePath("Data/Sample.db");
+  TestSupport::ExecSql(pv, "PRAGMA journal_mode = WAL");
+  const auto isWal = [&] {
+    const QByteArray head = TestSupport::ReadAll(pv).left(20);
+    return head.size() == 20 && head[18] == 2 && head[19] == 2;
+  };
+  const auto log = [&] { return QString::fromUtf8(TestSupport::ReadAll(QDir(home.path()).filePath("Data/Log_StartUp.txt"))); };
+  ASSERT_TRUE(isWal());
+
+  ASSERT_EQ(run(), 0) << stderr_.toStdString();
+  EXPECT_TRUE(isWal());
+  EXPECT_FALSE(log().contains("Parts database not connected")) << log().toStdString();
+
+  TOtherSqliteProgram other(pv);
+  ASSERT_TRUE(other.Running());
+  EXPECT_GT(other.Run("SELECT count(*) FROM PN;").toInt(), 0);
+  ASSERT_EQ(run(), 0) << stderr_.toStdString();
+  EXPECT_TRUE(isWal());
+  EXPECT_FALSE(log().contains("Parts database not connected")) << log().toStdString();
+  EXPECT_TRUE(log().contains("PV File in use, no backup made: ")) << log().toStdString();
+  EXPECT_EQ(other.Run("INSERT INTO UN (UNName) VALUES ('after'); SELECT count(*) FROM UN WHERE UNName = 'after';"),
+            "1");
+  EXPECT_EQ(other.Run("PRAGMA journal_mode;"), "wal");
 }
 
 } // namespace

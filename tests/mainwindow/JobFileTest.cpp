@@ -1,6 +1,8 @@
 #include "JobFile.h"
 #include "JobFileLayout.h"
 
+#include "AttachedFiles.h"
+
 #include "GlobalData.h"
 #include "Messages.h"
 #include "TW_Data.h"
@@ -8,11 +10,20 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1383,4 +1394,260 @@ TEST_F(JobFileTest, ACutJobSaysWhichSectionWasCutAndWhatWasRead) {
       EXPECT_TRUE(logText.contains(QStringLiteral("No Errors Detected.")));
     }
   }
+}
+
+
+// A line longer than any a job holds (8 MB) is refused before anything is
+// cleared, naming its number and section; a line of just the bound reads.
+TEST_F(JobFileTest, LinesOverTheBoundAreRefusedNamingThem) {
+  for (int i = 1; i <= 3; ++i)
+    AddPart(Bom(), PlainPart(QStringLiteral("R%1").arg(i), i * 10, 0));
+  WriteTextLines(AttachedFileTextPath(0), QStringList(40, QStringLiteral("QUJDREVGR0hJSktMTU5PUA==")));
+  attached = QStringList{QStringLiteral("\"notes.txt\"  \"notes\"")};
+  const QString whole = home.File(QStringLiteral("whole.qzv"));
+  WriteJobFile(whole, Bom(), attached);
+  const QByteArray bytes = TestSupport::ReadAll(whole);
+  // Just after the header line that opens the section.
+  const auto after = [&](const char *header) {
+    const qsizetype at = bytes.indexOf(header);
+    return bytes.indexOf('\n', at) + 1;
+  };
+  const auto headerLine = [&](const char *header) {
+    const qsizetype at = bytes.indexOf(header);
+    return QString::fromUtf8(bytes.mid(at, bytes.indexOf('\r', at) - at));
+  };
+  const struct {
+    const char *Name;
+    qsizetype At;
+    qsizetype Length;
+    QString Section; // "" when it reads
+  } cases[] = {
+      {"a part line", after("*BOM"), TextLineLimit + 1, headerLine("*BOM")},
+      {"an attachment line", after("*ATTACHEDFILE*"), TextLineLimit + 1, headerLine("*ATTACHEDFILE*")},
+      {"an attachment line of the bound", after("*ATTACHEDFILE*"), TextLineLimit, QString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = home.File(QStringLiteral("long.qzv"));
+    TestSupport::WriteAll(path, bytes.left(c.At) + QByteArray(c.Length, 'Q') + "\r\n" + bytes.mid(c.At));
+    Bom().EmptyTable();
+    AddPart(Bom(), SampleParts()[0]);
+    QStringList list{QStringLiteral("\"a.txt\"  \"kept\"")};
+    TMessageRecorder messages;
+    const bool read = ReadJobFile(path, Bom(), list);
+    if (c.Section.isEmpty()) {
+      EXPECT_TRUE(read);
+      EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+      EXPECT_EQ(Bom().RecordCount(), 3);
+      EXPECT_EQ(QFileInfo(AttachedFileTextPath(0)).size(), 40 * 26 + c.Length + 2);
+      continue;
+    }
+    EXPECT_FALSE(read);
+    const qsizetype number = bytes.left(c.At).count('\n') + 1;
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Line %1 Larger Than 8 MB, File Not Read: ").arg(number) +
+                                            path + QStringLiteral("\n\rIn Section: ") + c.Section});
+    EXPECT_TRUE(LastJobRead.Refused);
+    EXPECT_EQ(Bom().RecordCount(), 1);
+    EXPECT_EQ(list, QStringList{QStringLiteral("\"a.txt\"  \"kept\"")});
+  }
+}
+
+namespace {
+
+// A value of /proc/self/status in kB ("VmRSS", "VmHWM", "VmSize").
+qint64 StatusKb(const char *key) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith(QByteArray(key) + ':'))
+      return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
+const char *const HostileJobVariable = "TARNWICK_HOSTILE_JOB";
+
+} // namespace
+
+// The read of HostileJobsAreReadInLittleMemory, in a process of its own so
+// that its peak memory is the read's alone.
+TEST_F(JobFileTest, HostileJobChildProcess) {
+  const QString file = qEnvironmentVariable(HostileJobVariable);
+  if (file.isEmpty())
+    GTEST_SKIP() << "runs as the child process of HostileJobsAreReadInLittleMemory";
+  // A runaway read stops at the limit rather than taking the machine's memory.
+  struct rlimit space {};
+  space.rlim_cur = space.rlim_max = rlim_t(StatusKb("VmSize")) * 1024 + (rlim_t(1) << 30);
+  setrlimit(RLIMIT_AS, &space);
+  QFile clear("/proc/self/clear_refs");
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
+  clear.close();
+  const qint64 start = StatusKb("VmRSS");
+  TMessageRecorder messages;
+  QStringList list;
+  const bool read = ReadJobFile(file, Bom(), list);
+  std::printf("read=%d\ngrowth-kb=%lld\nattachment=%lld\nmessages=%s\n", int(read),
+              StatusKb("VmHWM") - start, qlonglong(QFileInfo(AttachedFileTextPath(0)).size()),
+              messages.Texts().join('|').left(200).toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// A job with a 48 MB part line is refused, and one with a 48 MB attachment
+// of ordinary lines is read, each in memory for about the file's mapping
+// (a read that copies the text takes many times the file).
+TEST_F(JobFileTest, HostileJobsAreReadInLittleMemory) {
+  AddPart(Bom(), PlainPart(QStringLiteral("R1"), 10, 0));
+  WriteTextLines(AttachedFileTextPath(0), {QStringLiteral("QUJD")});
+  attached = QStringList{QStringLiteral("\"big.bin\"  \"big\"")};
+  const QString whole = home.File(QStringLiteral("whole.qzv"));
+  WriteJobFile(whole, Bom(), attached);
+  const QByteArray bytes = TestSupport::ReadAll(whole);
+  constexpr qint64 Size = qint64(48) << 20;
+  const QByteArray base64Line = QByteArray(76, 'Q') + "\r\n";
+  const struct {
+    const char *Name;
+    const char *Header;
+    QByteArray Chunk; // written until Size
+    bool Read;
+  } cases[] = {
+      {"one long part line", "*BOM", QByteArray(1 << 20, 'P'), false},
+      {"a large attachment", "*ATTACHEDFILE*", base64Line.repeated((1 << 20) / base64Line.size()), true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const qsizetype at = bytes.indexOf('\n', bytes.indexOf(c.Header)) + 1;
+    const QString path = home.File(QStringLiteral("hostile.qzv"));
+    qint64 written = 0;
+    {
+      QFile out(path);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(bytes.left(at));
+      for (; written < Size; written += c.Chunk.size())
+        out.write(c.Chunk);
+      out.write("\r\n" + bytes.mid(at));
+      ASSERT_TRUE(out.flush());
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(HostileJobVariable, path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=JobFileTest.HostileJobChildProcess"});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    const auto value = [&](const QString &key) {
+      for (const QString &line : output.split('\n'))
+        if (line.startsWith(key + "="))
+          return line.mid(key.size() + 1);
+      return QStringLiteral("(none)");
+    };
+    EXPECT_EQ(value("read"), c.Read ? "1" : "0") << output.toStdString();
+    ASSERT_NE(value("growth-kb"), "(none)") << output.toStdString();
+    const qint64 growth = value("growth-kb").toLongLong();
+    EXPECT_LT(growth, 2 * Size / 1024) << "peak memory grew by " << growth << " kB";
+    if (c.Read) {
+      EXPECT_EQ(value("attachment").toLongLong(), written + 6 + 2) << output.toStdString();
+      EXPECT_EQ(value("messages"), "");
+    } else {
+      EXPECT_TRUE(value("messages").startsWith("Line ")) << output.toStdString();
+    }
+  }
+}
+
+namespace {
+
+// A folder nobody may write: a file system of its own, remounted read-only
+// when the tests run as root (whom modes do not stop), else by its mode.
+class TReadOnlyFolder {
+public:
+  explicit TReadOnlyFolder(const QString &folder) : folder_(folder) {
+    QDir().mkpath(folder);
+    if (geteuid() == 0) {
+      mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=8m") == 0;
+      reason_ = QString::fromLocal8Bit(std::strerror(EROFS));
+    } else {
+      reason_ = QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+  }
+  ~TReadOnlyFolder() {
+    if (mounted_)
+      ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    else
+      QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  TReadOnlyFolder(const TReadOnlyFolder &) = delete;
+  TReadOnlyFolder &operator=(const TReadOnlyFolder &) = delete;
+
+  // From now on; false when the folder could not be made read-only.
+  bool Lock() {
+    if (geteuid() == 0)
+      return mounted_ && ::mount("tmpfs", QFile::encodeName(folder_).constData(), nullptr,
+                                 MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  }
+  QString Reason() const { return reason_; } // the system's, as the message must give it
+
+private:
+  QString folder_;
+  QString reason_;
+  bool mounted_ = false;
+};
+
+} // namespace
+
+// With a Data folder that cannot be written, a job with attachments opens
+// all the same: their texts are held in memory, where viewing, export and a
+// save find them, and one message says why. Nothing in the folder changes,
+// an earlier job's text included, and the job file neither.
+TEST_F(JobFileTest, AJobWithAttachmentsOpensFromAReadOnlyDataFolder) {
+  TReadOnlyFolder dataFolder(home.File(QStringLiteral("Data")));
+  AddPart(Bom(), PlainPart(QStringLiteral("R1"), 10, 0));
+  const QByteArray first = "first attachment\r\n";
+  QByteArray second;
+  for (int i = 0; i < 3000; ++i)
+    second += char(i % 256);
+  const QString a = home.File(QStringLiteral("in/a.txt")), b = home.File(QStringLiteral("in/b.bin"));
+  QDir().mkpath(home.File(QStringLiteral("in")));
+  TestSupport::WriteAll(a, first);
+  TestSupport::WriteAll(b, second);
+  QStringList list;
+  ASSERT_TRUE(AttachUserFile(list, a));
+  ASSERT_TRUE(AttachUserFile(list, b));
+  const QString job = home.File(QStringLiteral("job.qzv"));
+  WriteJobFile(job, Bom(), list);
+  const QByteArray jobBytes = TestSupport::ReadAll(job);
+  const QByteArray stale = "U1RBTEU=\r\n";
+  TestSupport::WriteAll(AttachedFileTextPath(0), stale);
+  QFile::remove(AttachedFileTextPath(1));
+  if (!dataFolder.Lock())
+    GTEST_SKIP() << "no way to make a read-only folder here";
+
+  Bom().EmptyTable();
+  TMessageRecorder messages;
+  QStringList read;
+  ASSERT_TRUE(ReadJobFile(job, Bom(), read));
+  ASSERT_EQ(messages.Texts().size(), 1);
+  const QString said = messages.Texts()[0];
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Attached Files Not Written to the Data Folder, Held in Memory: ")))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(dataFolder.Reason())) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("\n\ra.txt, b.bin"))) << said.toStdString();
+  EXPECT_EQ(read.size(), 2);
+  EXPECT_EQ(Bom().RecordCount(), 1);
+
+  const QString copy = PrepareWorkingCopy(read, 1);
+  ASSERT_FALSE(copy.isEmpty());
+  EXPECT_EQ(TestSupport::ReadAll(copy), second);
+  ASSERT_TRUE(ExportAttachment(read, 0, home.File(QStringLiteral("a-out.txt"))));
+  EXPECT_EQ(TestSupport::ReadAll(home.File(QStringLiteral("a-out.txt"))), first);
+
+  const QString again = home.File(QStringLiteral("again.qzv"));
+  WriteJobFile(again, Bom(), read);
+  const QByteArray againBytes = TestSupport::ReadAll(again);
+  EXPECT_EQ(againBytes.mid(againBytes.indexOf("*ATTACHEDFILE*")), jobBytes.mid(jobBytes.indexOf("*ATTACHEDFILE*")));
+
+  EXPECT_EQ(TestSupport::ReadAll(job), jobBytes);
+  EXPECT_EQ(TestSupport::ReadAll(AttachedFileTextPath(0)), stale);
+  EXPECT_FALSE(QFileInfo::exists(AttachedFileTextPath(1)));
 }

@@ -597,3 +597,45 @@ TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
       << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("D4: decal")));
 }
+
+// A line longer than any parts list holds (8 MB) ends the read with its
+// reason: the fixed-column plug-in refuses the file before any line, naming
+// the line; a plug-in that hands one over has it refused by the host. No log
+// line is longer than the log's bound, however long the line it echoes.
+TEST_F(ImportPartsTest, LinesOverTheBoundAreRefusedAndLogLinesCut) {
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  const QByteArray longLine(TextLineLimit + 1, 'X');
+  const QString input = Input("R12        10K              0805_R12\r\n" + longLine + "\r\n");
+  const struct {
+    const char *Name;
+    QString Plugin;
+    QString Reason;
+    int Accepted;
+  } cases[] = {
+      {"fixed-column plug-in", PluginFolder() + QStringLiteral("IPL_Fenwold.so"),
+       QStringLiteral("Line 2 Larger Than 8 MB, File Not Read: ") + input, 0},
+      {"host", QStringLiteral("IPL_Test.so"),
+       QStringLiteral("A Line Larger Than 8 MB (%1 characters)").arg(longLine.size()), 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    tables_.Bom->EmptyTable();
+    job_.PluginFileName = c.Plugin;
+    TMessageRecorder messages;
+    const TPartsListResult r = ImportPartsList(input, job_);
+    ASSERT_FALSE(messages.Texts().isEmpty());
+    EXPECT_EQ(messages.Texts()[0], QStringLiteral("Plug-in Read Error, Input Stopped: ") + c.Reason);
+    EXPECT_EQ(r.Accepted, c.Accepted);
+    EXPECT_EQ(tables_.Count(), c.Accepted);
+  }
+
+  job_.PluginFileName = QStringLiteral("IPL_Test.so");
+  tables_.Bom->EmptyTable();
+  TMessageRecorder messages;
+  const TPartsListResult r =
+      ImportPartsList(Input("R1 10K PN 0805 S " + QByteArray(100000, 'D') + "\r\n"), job_);
+  const QStringList lines = Log(r).split(QStringLiteral("\r\n"));
+  for (const QString &line : lines)
+    EXPECT_LE(line.size(), LogLineLimit + 50) << line.left(80).toStdString();
+  EXPECT_TRUE(Log(r).contains(QStringLiteral(" ... (cut, "))) << Log(r).left(2000).toStdString();
+}
