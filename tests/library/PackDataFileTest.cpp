@@ -1,5 +1,6 @@
 #include "PackDataFile.h"
 
+#include "ChildMemory.h"
 #include "Messages.h"
 #include "PackLibraryFixture.h"
 #include "PackageDetails.h"
@@ -367,17 +368,6 @@ TEST_F(PackDataFileTest, SyncUpReadsAFileOnceUnlessForced) {
   EXPECT_EQ(Names(), QStringList({"SVC"}));
 }
 
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM", "VmSize").
-qint64 StatusKb(const char *key) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith(QByteArray(key) + ':'))
-      return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').first().toLongLong();
-  return -1;
-}
-
 const char *const ChildFileVariable = "TARNWICK_PACKDATA_CHILD";
 
 // The reader of HostileFilesAreReadInLittleMemory, run in a process of its
@@ -386,20 +376,11 @@ TEST_F(PackDataFileTest, HostileFileChildProcess) {
   const QString file = qEnvironmentVariable(ChildFileVariable);
   if (file.isEmpty())
     GTEST_SKIP() << "runs as the child process of HostileFilesAreReadInLittleMemory";
-  // A runaway read stops at the limit rather than taking the machine's memory.
-  struct rlimit space {};
-  space.rlim_cur = space.rlim_max = rlim_t(StatusKb("VmSize")) * 1024 + (rlim_t(512) << 20);
-  setrlimit(RLIMIT_AS, &space);
-  // The peak from here on (where the kernel lets it be reset).
-  QFile clear("/proc/self/clear_refs");
-  if (clear.open(QIODevice::WriteOnly))
-    clear.write("5");
-  clear.close();
-  const qint64 start = StatusKb("VmRSS");
+  const qint64 start = TestSupport::StartMeasuredRead(rlim_t(512) << 20);
   TMessageRecorder messages;
   int deleted = -1;
   const int written = PackReadAllDecals(data_, file, true, deleted, false);
-  std::printf("written=%d\ngrowth-kb=%lld\nmessages=%s\n", written, StatusKb("VmHWM") - start,
+  std::printf("written=%d\ngrowth-kb=%lld\nmessages=%s\n", written, TestSupport::StatusKb("VmHWM") - start,
               messages.Texts().join('|').toUtf8().constData());
   std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 #include "GlobalData.h"
 #include "Messages.h"
 #include "TW_Data.h"
+#include "ChildMemory.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -1454,17 +1455,6 @@ TEST_F(JobFileTest, LinesOverTheBoundAreRefusedNamingThem) {
 
 namespace {
 
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM", "VmSize").
-qint64 StatusKb(const char *key) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith(QByteArray(key) + ':'))
-      return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').first().toLongLong();
-  return -1;
-}
-
 const char *const HostileJobVariable = "TARNWICK_HOSTILE_JOB";
 
 } // namespace
@@ -1475,20 +1465,12 @@ TEST_F(JobFileTest, HostileJobChildProcess) {
   const QString file = qEnvironmentVariable(HostileJobVariable);
   if (file.isEmpty())
     GTEST_SKIP() << "runs as the child process of HostileJobsAreReadInLittleMemory";
-  // A runaway read stops at the limit rather than taking the machine's memory.
-  struct rlimit space {};
-  space.rlim_cur = space.rlim_max = rlim_t(StatusKb("VmSize")) * 1024 + (rlim_t(1) << 30);
-  setrlimit(RLIMIT_AS, &space);
-  QFile clear("/proc/self/clear_refs");
-  if (clear.open(QIODevice::WriteOnly))
-    clear.write("5");
-  clear.close();
-  const qint64 start = StatusKb("VmRSS");
+  const qint64 start = TestSupport::StartMeasuredRead(rlim_t(1) << 30);
   TMessageRecorder messages;
   QStringList list;
   const bool read = ReadJobFile(file, Bom(), list);
   std::printf("read=%d\ngrowth-kb=%lld\nattachment=%lld\nmessages=%s\n", int(read),
-              StatusKb("VmHWM") - start, qlonglong(QFileInfo(AttachedFileTextPath(0)).size()),
+              TestSupport::StatusKb("VmHWM") - start, qlonglong(QFileInfo(AttachedFileTextPath(0)).size()),
               messages.Texts().join('|').left(200).toUtf8().constData());
   std::fflush(stdout);
 }

@@ -15,13 +15,6 @@ using namespace PackTest;
 
 namespace {
 
-void Retype(QLineEdit *field, const QString &text) {
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, text);
-}
-
 TEST_F(EditorWindowTest, ADecimalCommaTypedIsTheDecimalPoint) {
   Retype(F().PinPitch, QStringLiteral("1,27"));
   QTest::keyClick(F().PinPitch, Qt::Key_Return);

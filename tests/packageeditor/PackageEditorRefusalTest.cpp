@@ -18,13 +18,6 @@ using namespace PackTest;
 
 namespace {
 
-void Retype(QLineEdit *field, const QString &text) {
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, text);
-}
-
 QWidget *Focused(QWidget *fallback) {
   return QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
 }

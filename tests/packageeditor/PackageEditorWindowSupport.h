@@ -9,11 +9,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace PackTest {
+
+// Replaces a field's text as a user does: the field takes the focus, what
+// it holds is selected and deleted, the keys type the new text.
+inline void Retype(QLineEdit *field, const QString &text) {
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
 
 class EditorWindowTest : public ::testing::Test {
 protected:
