@@ -105,6 +105,12 @@ void DeleteExchangeFiles() {
     QFile::remove(HomePath(f));
 }
 
+// The pins a record has coordinates for: a deleted lead counts in the view
+// text's pin count but has none.
+int32_t CoordinatePinCount(const QString &pinXY) {
+  return int32_t(pinXY.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() / 2);
+}
+
 } // namespace
 
 // ---- Lists ------------------------------------------------------------------
@@ -240,7 +246,9 @@ QString PickSizeText(int64_t width, int64_t height, bool mils) {
 std::vector<TPinLabel> PickPinLabels(const TPackageRec &rec, bool zoomed) {
   std::vector<TPinLabel> labels;
   QString xy = rec.PinXY, names = rec.PinNameStr;
-  for (int32_t k = 1; k <= rec.PinCount; ++k) {
+  // Records stored before the count left out deleted leads count them too.
+  const int32_t pins = std::min(rec.PinCount, CoordinatePinCount(rec.PinXY));
+  for (int32_t k = 1; k <= pins; ++k) {
     bool error = false;
     int32_t x = 0, y = 0;
     NextIntField(xy, x, error);
@@ -248,7 +256,7 @@ std::vector<TPinLabel> PickPinLabels(const TPackageRec &rec, bool zoomed) {
     QString name = NextField(names);
     if (name.isEmpty())
       name = QString::number(k);
-    if (IsPin1Name(name) || zoomed || rec.PinCount < 50)
+    if (IsPin1Name(name) || zoomed || pins < 50)
       labels.push_back({name, x, y});
   }
   return labels;
@@ -415,6 +423,9 @@ bool ReadPackageViewText(const QString &text, TPackageRec &rec) {
     }
   }
   rec.BodyLine = rec.OutLine;
+  // The record counts the pins the package has; the view text's count also
+  // holds its deleted leads.
+  rec.PinCount = std::min(rec.PinCount, CoordinatePinCount(rec.PinXY));
   return true;
 }
 

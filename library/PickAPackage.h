@@ -108,6 +108,7 @@ void DrawPickMessage(QImage &image, const QString &text, bool centredAtTop, QCol
 // below "0.2" lack the pitch lines; below "0.1" also the SMT line. False for
 // a bad file: not "VER", a number that is none, a kind neither "SMT" nor
 // "THT", a line too many, or a version "0.2" or later with a line missing.
+// The record's pin count is that of the live pins, those with coordinates.
 bool ReadPackageViewText(const QString &text, TPackageRec &rec);
 
 // Makes the edit the one that receives the picked name (none: nullptr).

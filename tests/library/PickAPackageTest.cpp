@@ -369,6 +369,39 @@ TEST_F(PickerTest, SixtyPinsAreLabelledOnlyAtPinOneUntilZoomedIn) {
   EXPECT_EQ(picker_->DrawnTexts.size(), 4);
 }
 
+// A package with deleted leads (a tab that replaced two of them) shows and
+// stores only its live pins; a record stored with them counted too shows
+// no pin beyond those it has coordinates for.
+TEST_F(PickerTest, DeletedLeadsAreNoPinsOfThePickedPackage) {
+  TID_Package p;
+  InitPackage(p);
+  QString version;
+  TextToPackage(FixtureText("package_0.52.txt"), p, version);
+  ASSERT_EQ(p.Leads.size(), 2u);
+  ASSERT_TRUE(p.Leads[1].Deleted);
+  QString text, view;
+  PackageToText(p, text, view);
+  ASSERT_EQ(view.split("\r\n").value(1), "2"); // the view text keeps counting it
+
+  TPackageRec edited = Package("EDITED", "one live pin", 1);
+  ASSERT_TRUE(ReadPackageViewText(view, edited));
+  EXPECT_EQ(edited.PinCount, 1);
+  TPackageRec stored = Package("STORED", "stored with the deleted lead", 1);
+  stored.PinCount = 2;
+  Put(edited);
+  Put(stored);
+  Show();
+  for (const QString name : {"EDITED", "STORED"}) {
+    SCOPED_TRACE(name.toStdString());
+    Pick(name);
+    EXPECT_EQ(picker_->DrawnTexts.mid(0, 2), QStringList({"1", name}))
+        << picker_->DrawnTexts.join('|').toStdString();
+  }
+  TPackageRec read;
+  PackFind(data_, "EDITED", read);
+  EXPECT_EQ(read.PinCount, 1);
+}
+
 TEST_F(PickerTest, PictureStaysWithThePickedPackageWhenOthersWalkTheTable) {
   Put(Package("PICKED", "a"));
   Put(Package("OTHER", "b"));
@@ -491,7 +524,7 @@ TEST(PickerViewText, LinesBecomeRecordFieldsByVersion) {
   const QString good = FixtureText("view_0.52.txt");
   TPackageRec r;
   ASSERT_TRUE(ReadPackageViewText(good, r));
-  EXPECT_EQ(r.PinCount, 2);
+  EXPECT_EQ(r.PinCount, 1); // the text counts 2 leads, one of them deleted
   EXPECT_EQ(r.PinPitch, 1270);
   EXPECT_EQ(r.PitchType, "Centers");
   EXPECT_EQ(r.Desc, "Small outline, 8 pins");
@@ -570,7 +603,7 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   PackFind(data_, "SOIC-8-EDIT", saved);
   ASSERT_EQ(saved.Package, "SOIC-8-EDIT");
   EXPECT_EQ(saved.Desc, "Edited outline");
-  EXPECT_EQ(saved.PinCount, 2);
+  EXPECT_EQ(saved.PinCount, 1); // its live pin; the deleted lead is none
   EXPECT_EQ(saved.PinPitch, 1270);
   EXPECT_EQ(saved.UserName, "tester");
   EXPECT_EQ(saved.Status, 0);

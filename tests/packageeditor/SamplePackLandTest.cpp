@@ -193,6 +193,9 @@ protected:
     TPackageRec rec;
     QString error;
     EXPECT_TRUE(MakeSamplePackage(s, dir_.path(), rec, error)) << error.toStdString();
+    // The record, whose count the picker and the line items show, counts
+    // the live pins only (SOT-223: 4, not its 6 generated leads).
+    EXPECT_EQ(rec.PinCount, SampleLiveLeads(s));
     TID_Package p;
     QString version;
     TextToPackage(rec.PackData, p, version);

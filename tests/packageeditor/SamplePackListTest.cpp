@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "PackageIO.h"
 #include "PadRules.h"
+#include "PickAPackage.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -64,8 +65,14 @@ TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
     ASSERT_TRUE(MakeSamplePackage(s, dir_.path(), rec, error)) << error.toStdString();
     EXPECT_EQ(rec.Package, s.Name);
     EXPECT_EQ(rec.Desc, s.Desc);
-    // The view text counts every lead, a deleted one too; names only the live ones.
-    EXPECT_EQ(rec.PinCount, s.Group.Pins + (s.CenterPad > 0 ? 1 : 0));
+    // The view text counts every lead, a deleted one too; the record, whose
+    // count the picker shows, counts and names only the live ones.
+    EXPECT_EQ(rec.PinCount, SampleLiveLeads(s));
+    // The picker labels each live pin once, by its name.
+    QStringList labels;
+    for (const TPinLabel &l : PickPinLabels(rec, true))
+      labels << l.Name;
+    EXPECT_EQ(labels, rec.PinNameStr.split(' ', Qt::SkipEmptyParts));
     EXPECT_EQ(rec.SMTPart, QLatin1String(s.Group.LeadType) != QLatin1String(""));
     EXPECT_EQ(rec.PinNameStr.split(' ', Qt::SkipEmptyParts).size(), SampleLiveLeads(s));
     EXPECT_FALSE(rec.Pads.isEmpty());
