@@ -79,7 +79,10 @@ void BuildDatabase(const QString &file) {
       lnk.bind(2, s);
       lnk.bind(3, manf);
       lnk.bind(4, db.getLastInsertRowid());
-      lnk.bind(5, "V" + std::to_string(s) + "-" + number);
+      // Built by appending: "V" + a temporary trips GCC 12's -Wrestrict at -O3.
+      std::string vendorPart = "V";
+      vendorPart.append(std::to_string(s)).append("-").append(number);
+      lnk.bind(5, vendorPart);
       lnk.bind(6, "RES " + std::to_string(ohms) + "R");
       lnk.bind(7, 100 * s);
       run(lnk);

@@ -883,7 +883,7 @@ TEST_F(BoardEditTest, ReferencePointMoveOnEachSide) {
                          {false, mrNo, false, true},
                          {false, mrYes, true, true}};
   for (const TCase &c : cases) {
-    SCOPED_TRACE(std::to_string(c.top) + std::to_string(c.answer));
+    SCOPED_TRACE(testing::Message() << c.top << c.answer);
     data_.BOMTable->First();
     while (!data_.BOMTable->Eof())
       data_.BOMTable->Delete();

@@ -561,7 +561,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, PackageLayouts, testing::Values(
   TLayoutCase{"0.51", true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  false, true},
   TLayoutCase{"0.52", true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true}),
   [](const testing::TestParamInfo<TLayoutCase> &info) {
-    return "V" + QString(info.param.Version).remove('.').toStdString();
+    // Appended rather than added to a temporary: GCC 12's -Wrestrict at -O3.
+    std::string name = "V";
+    name.append(QString(info.param.Version).remove('.').toStdString());
+    return name;
   });
 // clang-format on
 
