@@ -2,7 +2,8 @@
 // command started and cancelled (Esc on Board Information, on the printer
 // chooser, on Print Options, on the preview), the same again with a default
 // printer, Print Options cancelled behind a chosen printer; QZV Options
-// opened, its plug-in fields clicked through with nothing typed, closed.
+// opened, its plug-in fields clicked through with nothing typed, closed;
+// a key typed and taken back in each System Options field.
 // File > Exit then asks nothing, for nothing was changed.
 #include "BuildInfo.h"
 #include "GlobalData.h"
@@ -10,6 +11,7 @@
 #include "MainScrn.h"
 #include "Messages.h"
 #include "OptionJob.h"
+#include "Options.h"
 #include "Reports.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -96,6 +98,25 @@ TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
                            JobOptionForm->GerberXOffset})
     QTest::mouseClick(field, Qt::LeftButton);
   JobOptionForm->close();
+  EXPECT_FALSE(JobModified) << messages.Texts().join(u'|').toStdString();
+
+  // Edit > System Options: a key typed into each field and taken back,
+  // minimised, closed.
+  ASSERT_TRUE(WalkSupport::Trigger("Option1"));
+  ASSERT_TRUE(OptionForm && OptionForm->isVisible());
+  OptionForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(OptionForm));
+  for (QLineEdit *field : OptionForm->findChildren<QLineEdit *>()) {
+    if (!field->isVisible() || !field->isEnabled() || field->isReadOnly())
+      continue;
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_X);
+    QTest::keyClick(field, Qt::Key_Backspace);
+  }
+  OptionForm->setWindowState(OptionForm->windowState() | Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  OptionForm->close();
   EXPECT_FALSE(JobModified) << messages.Texts().join(u'|').toStdString();
 
   // File > Exit asks nothing.
