@@ -245,8 +245,11 @@ void TJobOptionForm::ProcExit(QLineEdit *field) {
   // A plug-in is named as the loader finds it: bare, with ".so" or ".dll", or
   // by its path in IntfTools/.
   if (IsExistingFile(PluginFilePath(field->text()))) {
-    (input ? IPL_FileName : XYRS_FileName) = field->text();
-    JobModified = true;
+    QString &name = input ? IPL_FileName : XYRS_FileName;
+    if (name != field->text()) {
+      name = field->text();
+      JobModified = true;
+    }
     return;
   }
   QApplication::beep();
@@ -343,8 +346,8 @@ bool TJobOptionForm::eventFilter(QObject *watched, QEvent *event) {
       break;
     if (field == GerberXOffset || field == GerberYOffset)
       GerberXOffsetExit(field);
-    else if (field == InputProc || field == XYRS_Proc)
-      ProcExit(field);
+    else if ((field == InputProc || field == XYRS_Proc) && field->isModified())
+      ProcExit(field); // passing through the field changes nothing
     break;
   }
   default:

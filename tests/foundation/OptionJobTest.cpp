@@ -10,6 +10,7 @@
 #include "UserInput.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -160,19 +161,26 @@ TEST_F(OptionJobTest, PlugInFieldsCheckTheTypedName) {
   ShowActive();
   TMessageRecorder recorder;
 
-  form->InputProc->setFocus(Qt::TabFocusReason);
-  form->InputProc->setText(plugin);
+  UserInput::Type(form->InputProc, plugin);
   form->UserJobName->setFocus(Qt::TabFocusReason); // leaving the field
   EXPECT_EQ(IPL_FileName, plugin);
   EXPECT_TRUE(JobModified);
 
+  // Passing through the fields, typing nothing, changes nothing and says nothing.
   JobModified = false;
-  // Each field left after its edit, as the window system moves the focus.
-  form->InputProc->setFocus(Qt::TabFocusReason);
-  form->InputProc->setText("");
+  for (QLineEdit *field : {form->InputProc, form->XYRS_Proc, form->UserJobName})
+    QTest::mouseClick(field, Qt::LeftButton);
+  EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join(u'|').toStdString();
+  EXPECT_FALSE(JobModified);
+  // The name in use typed again is no change either.
+  UserInput::Type(form->InputProc, plugin);
   form->UserJobName->setFocus(Qt::TabFocusReason);
-  form->XYRS_Proc->setFocus(Qt::TabFocusReason);
-  form->XYRS_Proc->setText(home.File("none.so"));
+  EXPECT_FALSE(JobModified);
+
+  // Each field left after its edit, as the window system moves the focus.
+  UserInput::Type(form->InputProc, "");
+  form->UserJobName->setFocus(Qt::TabFocusReason);
+  UserInput::Type(form->XYRS_Proc, home.File("none.so"));
   form->UserJobName->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(recorder.Texts(),
             (QStringList{"Bad Input Processor Filename.", "Bad XYRS Processor Filename."}));

@@ -105,8 +105,7 @@ protected:
       jobOptions_->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(jobOptions_.get()));
     }
-    field->setFocus(Qt::TabFocusReason);
-    field->setText(text);
+    UserInput::Type(field, text);
     jobOptions_->UserJobName->setFocus(Qt::TabFocusReason);
   }
 
