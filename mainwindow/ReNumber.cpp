@@ -11,7 +11,6 @@
 #include "UtilRefDes.h"
 #include "UtilText.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <vector>
@@ -27,22 +26,20 @@ struct TPart {
 };
 
 // The error file, created (emptied) before anything else happens.
+// The error file's lines gathered as the list is read; the file is written
+// whole, through the checked writer, before the job's table changes.
 class TErrorFile {
 public:
-  explicit TErrorFile(const QString &path) : file_(path) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                              .arg(path, file_.errorString())
-                              .toStdString());
+  TErrorFile(const QString &path, TReNumberResult &r) : path_(path), r_(r) {}
+  void Line(const QString &text) {
+    ++r_.Errors;
+    r_.ErrorLines << text;
   }
-  void Line(TReNumberResult &r, const QString &text) {
-    ++r.Errors;
-    r.ErrorLines << text;
-    file_.write((text + QStringLiteral("\r\n")).toUtf8());
-  }
+  void Write() const { WriteTextLines(path_, r_.ErrorLines); }
 
 private:
-  QFile file_;
+  QString path_;
+  TReNumberResult &r_;
 };
 
 const QString KeyField = QStringLiteral("KeyField");
@@ -115,7 +112,7 @@ TReNumberResult ReNumberFromList(
     const std::function<bool(const QStringList &deleted)> &confirmDeletes) {
   TReNumberResult r;
   const QStringList lines = ReadTextLines(listFileName);
-  TErrorFile errors(errorFileName);
+  TErrorFile errors(errorFileName, r);
   const int refWidth = table.FieldByName(RefStrField).Size();
   std::vector<TPart> parts = ReadParts(table);
 
@@ -129,7 +126,7 @@ TReNumberResult ReNumberFromList(
     const QString newName = UpperCaseAscii(NextField(rest));
     if (RefDesPrefix(oldName).isEmpty() || RefDesPrefix(newName).isEmpty() ||
         (refWidth > 0 && newName.length() > refWidth)) {
-      errors.Line(r, QLatin1Char('\'') + line + QStringLiteral("'   Not Valid Input"));
+      errors.Line(QLatin1Char('\'') + line + QStringLiteral("'   Not Valid Input"));
       continue;
     }
     // Only names not yet taken count: an old name is found once.
@@ -140,11 +137,11 @@ TReNumberResult ReNumberFromList(
         break;
       }
     if (!part) {
-      errors.Line(r, oldName + QStringLiteral("   Not Found in BOM"));
+      errors.Line(oldName + QStringLiteral("   Not Found in BOM"));
       continue;
     }
     if (given.contains(newName)) {
-      errors.Line(r, oldName + QStringLiteral("   Not ReNumbered: ") + newName +
+      errors.Line(oldName + QStringLiteral("   Not ReNumbered: ") + newName +
                          QStringLiteral(" already given to ") + given.value(newName)->Name);
       continue;
     }
@@ -163,10 +160,12 @@ TReNumberResult ReNumberFromList(
     }
   if (!doomed.isEmpty() && confirmDeletes && !confirmDeletes(doomed)) {
     r.Cancelled = true;
+    errors.Write();
     return r;
   }
   for (const QString &name : doomed)
-    errors.Line(r, name + QStringLiteral(" in BOM not ReNumbered but now in BOM. Must be deleted"));
+    errors.Line(name + QStringLiteral(" in BOM not ReNumbered but now in BOM. Must be deleted"));
+  errors.Write();
 
   TControlsHold hold(table);
   WriteParts(table, parts);
