@@ -33,9 +33,8 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
 
   // File > Open PADs Netlist: the job is the netlist's name with ".QZV".
   const QString netlist = boms + "x.fpc.net";
-  TestSupport::WriteAll(netlist, "*PADS-PCB*\r\n*PART*\r\nR12 10K@0805\r\nC1 100NF@0603\r\n*END*\r\n");
-  session.FileAnswers << netlist;
-  MenuItem("LoadSch1")->trigger();
+  ASSERT_TRUE(OpenNetlist(session, netlist,
+                          "*PADS-PCB*\r\n*PART*\r\nR12 10K@0805\r\nC1 100NF@0603\r\n*END*\r\n"));
   ASSERT_NE(JobField("R12", "PCBDecal"), "<missing>");
   EXPECT_EQ(JobFileName, boms + "x.fpc.QZV");
   EXPECT_TRUE(MainForm->windowTitle().endsWith(boms + "x.fpc.QZV"))
@@ -121,10 +120,9 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
   ASSERT_TRUE(session.Start(&why)) << why.toStdString();
   const QString boms = HomePath(THomeFile::BOMsDir);
   const QString netlist = boms + "board.net";
-  TestSupport::WriteAll(netlist, "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\n"
-                                 "U1 LM358@SO8\r\n*END*\r\n");
-  session.FileAnswers << netlist;
-  MenuItem("LoadSch1")->trigger();
+  ASSERT_TRUE(OpenNetlist(session, netlist,
+                          "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\n"
+                          "U1 LM358@SO8\r\n*END*\r\n"));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
 
   const auto utf16 = [](const QString &text, bool mark) {

@@ -37,10 +37,9 @@ TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
 
   const QString boms = HomePath(THomeFile::BOMsDir);
   const QString netlist = boms + "board.net";
-  TestSupport::WriteAll(netlist, "*PADS-PCB*\r\n*PART*\r\n"
-                                 "R1 10K@0805\r\nR2 10K@0805\r\nC1 100N@0603\r\n*END*\r\n");
-  session.FileAnswers << netlist;
-  ASSERT_TRUE(WalkSupport::Trigger("LoadSch1"));
+  ASSERT_TRUE(WalkSupport::OpenNetlist(session, netlist,
+                                       "*PADS-PCB*\r\n*PART*\r\n"
+                                       "R1 10K@0805\r\nR2 10K@0805\r\nC1 100N@0603\r\n*END*\r\n"));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
   const QString job = boms + "board.QZV";
   session.JobAnswers << job;

@@ -119,6 +119,14 @@ private:
 // start after an installation, its main window shown.
 using TWalkSession = TestSupport::TInstalledSession;
 
+// File > Open PADs Netlist on a netlist written to path, chosen in the file
+// dialog as a user chooses it; false when the command could not be given.
+inline bool OpenNetlist(TWalkSession &session, const QString &path, const QByteArray &text) {
+  TestSupport::WriteAll(path, text);
+  session.FileAnswers << path;
+  return Trigger("LoadSch1");
+}
+
 struct TBatchRun {
   int ExitCode = -1; // -1: did not start, crashed or did not end in time
   QString Errors;    // what it wrote to stderr
