@@ -425,9 +425,8 @@ TPluginReader::TOpen TPluginReader::Open() {
     return TOpen::Refused;
   };
   auto tooLong = [&](size_t number) {
-    ReportError(u"Line " + FromAscii(std::to_string(number).c_str()) + u" Larger Than " +
-                FromAscii(std::to_string(LineLimit >> 20).c_str()) + u" MB, File Not Read: " +
-                fileName_);
+    ReportError(u"Line " + Number(number) + u" Larger Than " + Number(LineLimit >> 20) +
+                u" MB, File Not Read: " + fileName_);
     return TOpen::Refused;
   };
   std::string head(4, '\0');
