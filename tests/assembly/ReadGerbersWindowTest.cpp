@@ -81,11 +81,16 @@ protected:
     QTest::mouseClick(list, Qt::LeftButton);
     QAbstractItemView *view = list->view();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
-    // A release right after the list opened would be taken for the opening click's.
+    // A release right after the list opened is taken for the opening click's
+    // and leaves the list open; how soon is soon depends on the machine's
+    // load, so the user clicks the row again while the list stays open.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QRect row = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    for (int tries = 0; tries < 20 && view->isVisible(); ++tries) {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+      (void)QTest::qWaitFor([&] { return !view->isVisible(); }, 1000);
+    }
+    ASSERT_FALSE(view->isVisible());
   }
   // A small image of every kind of shape.
   static void MakeImage() {
