@@ -525,11 +525,25 @@ QRect CurrentPlaceOf(const QWidget &form) {
 // read back maximised.
 const char *const NormalPlace = "tarnwickNormalPlace";
 
-QRect PlaceOf(const QWidget &form) {
+QRect ShownPlaceOf(const QWidget &form) {
   const QVariant normal = form.property(NormalPlace);
   if (form.isMaximized() && normal.isValid())
     return normal.toRect();
   return CurrentPlaceOf(form);
+}
+
+// A screen with no window manager (a run without a display) is not one the
+// user arranges windows on: a window moved or shrunk only to fit it keeps
+// the place it was given for saving, as long as it stays where it was
+// fitted.
+const char *const UnfittedPlace = "tarnwickUnfittedPlace";
+const char *const FittedPlace = "tarnwickFittedPlace";
+
+QRect PlaceOf(const QWidget &form) {
+  const QVariant unfitted = form.property(UnfittedPlace);
+  if (unfitted.isValid() && CurrentPlaceOf(form) == form.property(FittedPlace).toRect())
+    return unfitted.toRect();
+  return ShownPlaceOf(form);
 }
 
 void NoteNormalPlace(QWidget &form) {
@@ -621,14 +635,19 @@ void KeepOnScreen(QWidget *form) {
     return;
   // The frame is not known before the first showing; its size is close to
   // the window's.
-  const QRect frame(PlaceOf(*form).topLeft(),
-                    form->frameGeometry().size().expandedTo(form->size()));
+  const QRect asked = ShownPlaceOf(*form);
+  const QRect frame(asked.topLeft(), form->frameGeometry().size().expandedTo(form->size()));
   for (const QScreen *screen : QGuiApplication::screens())
     if (screen->availableGeometry().contains(frame))
       return;
+  const QRect saved = PlaceOf(*form);
   CentreOnMainWindow(form);
   if (form->property(KeptPlace).isValid())
     KeepPlace(*form, form->pos());
+  if (IsHeadless()) {
+    form->setProperty(UnfittedPlace, saved);
+    form->setProperty(FittedPlace, CurrentPlaceOf(*form));
+  }
 }
 
 void KeepAboveMainWindow(QWidget *form) {

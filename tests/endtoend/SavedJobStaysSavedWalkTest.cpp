@@ -15,6 +15,7 @@
 #include "Reports.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "TrayLabels.h"
 #include "WalkSupport.h"
 
 #include <QApplication>
@@ -117,6 +118,93 @@ TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
   QCoreApplication::processEvents();
   OptionForm->close();
   EXPECT_FALSE(JobModified) << messages.Texts().join(u'|').toStdString();
+
+  // File > Exit asks nothing.
+  messages.Clear();
+  ASSERT_TRUE(WalkSupport::Trigger("Exit1"));
+  EXPECT_FALSE(messages.Texts().contains("QZV has changed. Do you want to Save?"))
+      << messages.Texts().join(u'\n').toStdString();
+}
+
+// Report > Tray Labels gives the parts their tray cells as the window
+// opens, which changes the job; once the job holds them and is saved,
+// opening the window again and leaving it (Esc or its close box, Board
+// Information before it taken with OK or left with Esc) changes nothing,
+// and File > Exit asks nothing.
+TEST(SavedJobStaysSavedWalk, TrayLabelsLeftWithoutNewCellsLeaveTheJobUnchanged) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  ASSERT_TRUE(WalkSupport::OpenNetlist(session, boms + "tray.net",
+                                       "*PADS-PCB*\r\n*PART*\r\n"
+                                       "R1 10K@0805|PN TRAY-R10K\r\nR2 10K@0805|PN TRAY-R10K\r\n"
+                                       "C1 100N@0603|PN TRAY-C100N\r\n*END*\r\n"));
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
+  // The parts database knows both numbers with a sort code; any number
+  // format is taken.
+  TDataTable &mrp = *TW_Data->MRPTable;
+  const char *numbers[][2] = {{"TRAY-R10K", "RES|10K|C4"}, {"TRAY-C100N", "CAP|100N|D2"}};
+  for (const auto &n : numbers) {
+    mrp.Append();
+    mrp.FieldByName(QStringLiteral("PartNum")).SetAsString(QLatin1String(n[0]));
+    mrp.FieldByName(QStringLiteral("SortCode")).SetAsString(QLatin1String(n[1]));
+    mrp.Post();
+  }
+  IniPartNumberFormat.clear();
+  const QString job = boms + "tray.QZV";
+  session.JobAnswers << job;
+  MainForm->SaveBtn->trigger();
+  ASSERT_EQ(JobFileName, job);
+  ASSERT_FALSE(JobModified);
+
+  // How the user leaves each window: Board Information taken with OK (or
+  // left with Esc too), the tray window left with Esc or its close box.
+  enum class TLeave { Escape, CloseBox, EscapeOnBoth };
+  TLeave leave = TLeave::Escape;
+  QStringList seen;
+  QTimer modals;
+  modals.setInterval(5);
+  QObject::connect(&modals, &QTimer::timeout, [&] {
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible())
+      return;
+    seen << w->metaObject()->className();
+    if (w == BuildInfoForm && leave != TLeave::EscapeOnBoth)
+      QTest::mouseClick(BuildInfoForm->OKBtn, Qt::LeftButton);
+    else if (w == TrayLabelForm && leave == TLeave::CloseBox)
+      w->close();
+    else
+      QTest::keyClick(w, Qt::Key_Escape);
+  });
+  modals.start();
+
+  // The first opening gives both numbers a cell: the job has changed.
+  ASSERT_TRUE(WalkSupport::Trigger("TrayLabels1"));
+  ASSERT_TRUE(seen.contains("TTrayLabelForm")) << seen.join(u' ').toStdString();
+  ASSERT_EQ(TrayLabelList.size(), 2u);
+  EXPECT_TRUE(JobModified);
+  session.JobAnswers << job;
+  MainForm->SaveBtn->trigger();
+  ASSERT_FALSE(JobModified);
+  const TTrayLabelArray cells = TrayLabelList;
+
+  for (const TLeave how : {TLeave::Escape, TLeave::CloseBox, TLeave::EscapeOnBoth}) {
+    SCOPED_TRACE(int(how));
+    leave = how;
+    seen.clear();
+    ASSERT_TRUE(WalkSupport::Trigger("TrayLabels1"));
+    EXPECT_EQ(seen, QStringList({"TBuildInfoForm", "TTrayLabelForm"}));
+    ASSERT_EQ(TrayLabelList.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_EQ(TrayLabelList[i].CellCode, cells[i].CellCode);
+      EXPECT_EQ(TrayLabelList[i].PartNum, cells[i].PartNum);
+    }
+    EXPECT_FALSE(JobModified);
+  }
+  modals.stop();
 
   // File > Exit asks nothing.
   messages.Clear();

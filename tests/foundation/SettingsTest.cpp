@@ -497,3 +497,46 @@ TEST_F(SettingsTest, AFullDiskKeepsTheIniAndSaysWhy) {
 }
 
 } // namespace
+
+// A run with no display (offscreen, as scripted runs and batch exports use)
+// has a small screen and no window manager. A window it moves or shrinks to
+// fit that screen keeps the place the user gave it on a real display; a
+// place the window is given afterwards is saved as usual.
+TEST_F(SettingsTest, AWindowFittedToAScreenWithoutWindowManagerKeepsItsSavedPlace) {
+  if (!IsHeadless())
+    GTEST_SKIP() << "needs a platform without a display";
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect userPlace(available.right() - 200, 30, available.width() + 170,
+                        available.height() + 100);
+  for (const bool movedAfter : {false, true}) {
+    SCOPED_TRACE(movedAfter);
+    ResetSettingTargets();
+    WriteIni(Ini(), QStringLiteral("[Forms]\r\nBoardForm_Top=%1\r\nBoardForm_Left=%2\r\n"
+                                   "BoardForm_Width=%3\r\nBoardForm_Height=%4\r\n")
+                        .arg(userPlace.top())
+                        .arg(userPlace.left())
+                        .arg(userPlace.width())
+                        .arg(userPlace.height())
+                        .toLatin1());
+    QWidget board;
+    board.setMinimumSize(300, 200);
+    RegisterFormSettings("BoardForm", &board);
+    LoadSettings(Ini());
+    board.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
+    ASSERT_TRUE(available.contains(board.frameGeometry())) << "not fitted to the screen";
+    QRect expected = userPlace;
+    if (movedAfter) {
+      MoveFrameTo(&board, QPoint(10, 20));
+      board.resize(400, 300);
+      QCoreApplication::processEvents();
+      expected = QRect(10, 20, 400, 300);
+    }
+    ASSERT_TRUE(SaveSettings());
+    const TIniFile ini(Ini());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BoardForm_Left", 0), expected.left());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BoardForm_Top", 0), expected.top());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BoardForm_Width", 0), expected.width());
+    EXPECT_EQ(ini.ReadInteger("Forms", "BoardForm_Height", 0), expected.height());
+  }
+}
