@@ -335,6 +335,58 @@ bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs) {
                          int(qMax<qint64>(limit.remainingTime(), 0)));
 }
 
+QString WindowManagerState(QWidget *window) {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE")});
+  if (!xprop.waitForFinished(30000)) {
+    xprop.kill();
+    xprop.waitForFinished();
+    return QString();
+  }
+  const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+  const QString key = QStringLiteral("window state: ");
+  const int at = out.indexOf(key);
+  if (at < 0)
+    return QString();
+  return out.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+namespace {
+
+bool RunXdotool(const QStringList &arguments) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), arguments);
+  // xdotool only hands the request to the server; the limit guards
+  // against a hang, not a slow machine.
+  if (!xdotool.waitForFinished(60000)) {
+    xdotool.kill();
+    xdotool.waitForFinished();
+    return false;
+  }
+  return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+} // namespace
+
+bool HasDisplayInput() {
+  return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+bool ClickOnDisplay(QWidget *widget, const QPoint &at) {
+  const QPoint global = widget->mapToGlobal(at);
+  return RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool KeysOnDisplay(const QString &keys) {
+  return RunXdotool({QStringLiteral("key"), keys});
+}
+
+bool MinimiseOnDisplay(QWidget *window) {
+  return RunXdotool({QStringLiteral("windowminimize"), QString::number(window->winId())});
+}
+
 bool WaitForUnmanaged(QWidget *window, int limitMs) {
   const quint64 id = window->winId();
   return QTest::qWaitFor([&] { return !window->isVisible() && !ManagedWindows().contains(id); },

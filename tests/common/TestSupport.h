@@ -92,6 +92,25 @@ bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs = 6
 bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs = 60000);
 bool WaitForUnmanaged(QWidget *window, int limitMs = 60000);
 
+// The window's state as the window manager keeps it on the display server
+// (WM_STATE): "Normal", "Iconic" (minimised), or empty when it manages none.
+QString WindowManagerState(QWidget *window);
+
+// Input through the display server, as the user's mouse and keyboard give
+// it (xdotool, over the server's XTEST extension): it reaches whatever
+// window stands there or has the focus, and a window blocked by a modal one
+// ignores it. Each call ends when xdotool has handed the input over (false
+// when xdotool is missing or failed).
+bool HasDisplayInput();
+// A left click at a point of the widget.
+bool ClickOnDisplay(QWidget *widget, const QPoint &at);
+// Keys in xdotool's names ("Delete", "alt+f", "Escape") to the window that
+// has the focus.
+bool KeysOnDisplay(const QString &keys);
+// The request to minimise the window that a window manager acts on, as on
+// its own title bar button (WM_CHANGE_STATE to IconicState).
+bool MinimiseOnDisplay(QWidget *window);
+
 } // namespace TestSupport
 
 #define SKIP_WITHOUT_SHARED(sub)                                               \
