@@ -605,6 +605,11 @@ protected:
         // Not yet mapped: pos() is the place asked for.
         if (!form_->property(KeptPlace).isValid())
           KeepPlace(*form_, form_->pos());
+      } else if (event->type() == QEvent::Move && !event->spontaneous() && !form_->isVisible() &&
+                 form_->property(KeptPlace).isValid()) {
+        // The program moved the hidden window (the window system's moves
+        // come spontaneous): pos() is the place asked for.
+        KeepPlace(*form_, form_->pos());
       } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
                  form_->isVisible()) {
         if (form_->windowHandle() && form_->windowHandle()->isVisible())
