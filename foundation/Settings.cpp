@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -496,28 +497,69 @@ namespace {
 // (see PlaceOf).
 const char *const KeptPlace = "tarnwickKeptPlace";
 
-// A window's frame corner. Qt keeps the frame the window manager put round
-// the window twice, in the window's margins and in the widget's pos(), and
-// learns it a while after the window is shown: either may still lack it
-// (the window's margins also as the window is hidden), and without it
-// stands a title bar too low. The window's margins when it has them, else
-// pos().
-QPoint WindowFramePlace(const QWidget &form) {
+// Qt learns the frame the window manager puts round a window a while after
+// the window is shown, and keeps it twice, in the window's margins and in
+// the widget's own frame; until both agree with the window's place, a place
+// read may be the client's corner (a title bar too low) or mix the frame
+// into a place asked for (a title bar too high). Such a reading is never
+// kept: the frame's place last read while known stands instead.
+
+// Set once Qt has known the window's frame: on a window system without
+// frames, pos() is the frame's place.
+const char *const FrameSeen = "tarnwickFrameSeen";
+// The frame's place last read while known, in this showing.
+const char *const LastFramedPlace = "tarnwickLastFramedPlace";
+
+// The frame's corner when Qt knows the frame now, whole and in agreement.
+// Only once the window is exposed: the window manager maps it after it has
+// framed and placed it, and the places Qt reads on the way there (the
+// frame's still at the display's corner, the last showing's) may look whole.
+std::optional<QPoint> KnownFramePlace(const QWidget &form) {
   const QWindow *window = form.windowHandle();
-  return window && !window->frameMargins().isNull() ? window->framePosition() : form.pos();
+  if (!window || !window->isExposed() || window->frameMargins().isNull())
+    return std::nullopt;
+  const QRect client = window->geometry();
+  if (client != form.geometry() ||
+      form.frameGeometry() != client.marginsAdded(window->frameMargins()))
+    return std::nullopt;
+  return window->framePosition();
+}
+
+// Notes what the window's frame is as Qt reads it now.
+void NoteFrameReading(QWidget &form) {
+  const QWindow *window = form.windowHandle();
+  if (window && !window->frameMargins().isNull())
+    form.setProperty(FrameSeen, true);
+  if (const std::optional<QPoint> place = KnownFramePlace(form))
+    form.setProperty(LastFramedPlace, *place);
+}
+
+// The frame's corner as far as it can be told: known now, else as last
+// read in this showing, else pos() where no frame was ever seen. None
+// while the frame is unknown and was never read in this showing.
+std::optional<QPoint> SureFramePlace(const QWidget &form) {
+  if (const std::optional<QPoint> place = KnownFramePlace(form))
+    return place;
+  if (const QVariant last = form.property(LastFramedPlace); last.isValid())
+    return last.toPoint();
+  if (!form.property(FrameSeen).toBool())
+    return form.pos();
+  return std::nullopt;
 }
 
 // Where a window stands, its frame included, as the settings store it.
 // Until it is first shown, pos(); while it is shown, its frame's place (pos()
-// until the window system shows it). Once hidden, the place it had as it was
-// hidden: the window manager moves a withdrawn window's client to where its
-// frame stood, which Qt then reads back as the client's place, a title bar
-// too high.
+// until the window system shows it, the place it was shown at while the
+// frame is not sure). Once hidden, the place it had as it was hidden: the
+// window manager moves a withdrawn window's client to where its frame stood,
+// which Qt then reads back as the client's place, a title bar too high.
 QRect CurrentPlaceOf(const QWidget &form) {
   if (!form.isVisible())
     return QRect(KeptFramePlace(form), form.size());
   const QWindow *window = form.windowHandle();
-  return QRect(window && window->isVisible() ? WindowFramePlace(form) : form.pos(), form.size());
+  if (!window || !window->isVisible())
+    return QRect(form.pos(), form.size());
+  return QRect(SureFramePlace(form).value_or(KeptFramePlace(form)), form.size());
 }
 
 // A maximised window's place and size are those it has when it is not:
@@ -571,18 +613,29 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (watched == form_ && form_->isWindow()) {
       if (event->type() == QEvent::Show) {
+        form_->setProperty(LastFramedPlace, QVariant());
         KeepOnScreen(form_);
         RenewFramePlace(form_);
         // Not yet mapped: pos() is the place asked for.
         if (!form_->property(KeptPlace).isValid())
           KeepPlace(*form_, form_->pos());
+      } else if (event->type() == QEvent::Move && !event->spontaneous() && !form_->isVisible() &&
+                 form_->property(KeptPlace).isValid()) {
+        // The program moved the hidden window (the window system's moves
+        // come spontaneous): pos() is the place asked for.
+        KeepPlace(*form_, form_->pos());
       } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
                  form_->isVisible()) {
+        if (form_->windowHandle() && form_->windowHandle()->isVisible())
+          NoteFrameReading(*form_);
         NoteNormalPlace(*form_);
       } else if (event->type() == QEvent::Hide && !event->spontaneous() &&
                  form_->property(KeptPlace).isValid()) {
         // Still where it was shown: the window manager lets it go later.
-        KeepPlace(*form_, WindowFramePlace(*form_));
+        NoteFrameReading(*form_);
+        if (const std::optional<QPoint> place = SureFramePlace(*form_))
+          KeepPlace(*form_, *place);
+        form_->setProperty(LastFramedPlace, QVariant());
       }
     }
     return QObject::eventFilter(watched, event);
@@ -619,6 +672,8 @@ QPoint KeptFramePlace(const QWidget &form) {
 }
 
 void NoteFramePlace(QWidget &form, const QPoint &place) {
+  // What the frame was read at before stands no longer.
+  form.setProperty(LastFramedPlace, QVariant());
   if (form.property(KeptPlace).isValid())
     KeepPlace(form, place);
 }

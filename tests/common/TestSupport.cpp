@@ -393,4 +393,15 @@ bool WaitForUnmanaged(QWidget *window, int limitMs) {
                          limitMs);
 }
 
+bool WaitForWindowManager(int limitMs) {
+  QDeadlineTimer limit(limitMs);
+  // The window manager takes the display's events in their order.
+  QWidget probe;
+  probe.resize(40, 40);
+  probe.show();
+  const bool framed = WaitForFramed(&probe, limitMs);
+  probe.hide();
+  return framed && WaitForUnmanaged(&probe, int(qMax<qint64>(limit.remainingTime(), 0)));
+}
+
 } // namespace TestSupport

@@ -91,6 +91,10 @@ bool WaitForFramed(QWidget *window, int limitMs = 60000);
 bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs = 60000);
 bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs = 60000);
 bool WaitForUnmanaged(QWidget *window, int limitMs = 60000);
+// Waits until the window manager has dealt with everything asked of it so
+// far (a window shown and closed at once may still be on its way to it): it
+// frames a window shown only for this and lets it go again.
+bool WaitForWindowManager(int limitMs = 60000);
 
 // The window's state as the window manager keeps it on the display server
 // (WM_STATE): "Normal", "Iconic" (minimised), or empty when it manages none.

@@ -9,6 +9,7 @@
 #include "PackWindowPlace.h"
 #include "PackageEditorWindowSupport.h"
 #include "PinPad.h"
+#include "Settings.h"
 #include "SliderScale.h"
 #include "TestSupport.h"
 
@@ -266,6 +267,62 @@ TEST(WindowManagerDisplay, EditorWindowsOpenWhereTheyStood) {
   EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
 }
 
+// On a real display (started by WindowManagerDisplay.EditorStandsStillAfterQuickCloses
+// below): openings closed at every stage of the window manager's framing
+// (before the window is mapped, as soon as it is shown, once framed), by Esc and by
+// the window's own close. A place read while Qt does not know the frame yet
+// may be the client's corner, a title bar lower, or where the window stood
+// before the window manager took it; the editor keeps the place its frame
+// stood at and stands there at every framed opening.
+TEST_F(EditorOpeningTest, QuickClosesLeaveTheEditorWhereItStoodOnARealDisplay) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display with a window manager";
+  const QPoint place(42, 80);
+  MoveFrameTo(&F(), place);
+  QRect first;
+  enum TClose { Framed, AtOnce, Exposed };
+  for (int opening = 0; opening < 15; ++opening) {
+    SCOPED_TRACE(opening);
+    const TClose close = TClose(opening % 3);
+    OpenModal([&] {
+      if (close == Framed) {
+        ASSERT_TRUE(TestSupport::WaitForFramed(&F()));
+        if (opening == 0)
+          first = TestSupport::FrameOf(&F());
+        ASSERT_EQ(TestSupport::FrameOf(&F()).topLeft(), place)
+            << Text(TestSupport::FrameOf(&F()));
+        ASSERT_EQ(TestSupport::FrameOf(&F()), first) << Text(TestSupport::FrameOf(&F()));
+      } else if (close == Exposed) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F()));
+      }
+      if (opening % 2 == 1)
+        QTest::keyClick(&F(), Qt::Key_Escape);
+      else
+        F().close();
+    });
+    ASSERT_FALSE(F().isVisible());
+    // The place the settings keep.
+    ASSERT_EQ(KeptFramePlace(F()), place);
+    // A window shown again before the window manager has let it go may get
+    // no frame at all; one closed at once may still be on its way to it.
+    ASSERT_TRUE(TestSupport::WaitForWindowManager());
+    ASSERT_TRUE(TestSupport::WaitForUnmanaged(&F()));
+  }
+  OpenModal([&] {
+    ASSERT_TRUE(TestSupport::WaitForFramed(&F()));
+    EXPECT_EQ(TestSupport::FrameOf(&F()), first) << Text(TestSupport::FrameOf(&F()));
+  });
+}
+
+TEST(WindowManagerDisplay, EditorStandsStillAfterQuickCloses) {
+  const TestSupport::TRealDisplayRun run = TestSupport::RunUnderWindowManager(
+      QStringLiteral("EditorOpeningTest.QuickClosesLeaveTheEditorWhereItStoodOnARealDisplay"),
+      QStringLiteral("1600x1000"));
+  if (!run.Skipped.isEmpty())
+    GTEST_SKIP() << run.Skipped.toStdString();
+  EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
+}
+
 TEST_F(EditorOpeningTest, BothWindowsStandWholeAndReadableSideBySideOnSmallAndLargeScreens) {
   MakePinPad();
   form_ = std::make_unique<TPackageEditForm>();
@@ -405,3 +462,4 @@ TEST_F(EditorOpeningTest, AnErrorInTheRefreshTickShowsOnceAndTheModalLoopGoesOn)
 }
 
 } // namespace
+
