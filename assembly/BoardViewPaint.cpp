@@ -297,19 +297,25 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
   const int32_t used = layer.UsedShapes();
   const int64_t tiny = MinDrawSize / 5;
   const int64_t mirrorSum = int64_t(BoardMaxX) + BoardMinX;
-  // The shapes found are drawn in the layer's order rather than the grid's:
-  // all in one colour, so the order leaves the picture as it is, and the
-  // records are read front to back instead of all over a large layer.
-  static std::vector<uint64_t> wanted;
-  wanted.assign((size_t(std::max(used, 0)) + 63) / 64, 0);
-  for (const int32_t id : found)
-    if (id >= 0 && id < used)
-      wanted[size_t(id) / 64] |= uint64_t(1) << (id % 64);
-  found.clear();
-  for (size_t word = 0; word < wanted.size(); ++word)
-    for (uint64_t bits = wanted[word]; bits; bits &= bits - 1)
-      found.push_back(int32_t(word * 64 + size_t(std::countr_zero(bits))));
+  // On the screen the shapes found are drawn in the layer's order rather
+  // than the grid's: all in one colour, so the order leaves the picture as it
+  // is, and the records are read front to back instead of all over a large
+  // layer. A print keeps the grid's order: neighbours follow each other in
+  // the page's drawing commands, which compress to far less, and sooner.
+  if (!PrintMode) {
+    static std::vector<uint64_t> wanted;
+    wanted.assign((size_t(std::max(used, 0)) + 63) / 64, 0);
+    for (const int32_t id : found)
+      if (id >= 0 && id < used)
+        wanted[size_t(id) / 64] |= uint64_t(1) << (id % 64);
+    found.clear();
+    for (size_t word = 0; word < wanted.size(); ++word)
+      for (uint64_t bits = wanted[word]; bits; bits &= bits - 1)
+        found.push_back(int32_t(word * 64 + size_t(std::countr_zero(bits))));
+  }
   for (const int32_t id : found) {
+    if (id < 0 || id >= used)
+      continue;
     TID_DrawRecord &s = layer.Shapes[size_t(id)];
     s.Selected = false;
     if (!PrintMode && int64_t(s.XMax) - s.XMin <= tiny && int64_t(s.YMax) - s.YMin <= tiny)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -353,6 +354,95 @@ TEST_F(BoardPrintTest, ViewIsGivenBackAfterThePrint) {
   PrintOnImage(false);
   RefreshBoardView();
   EXPECT_EQ(Picture(), before);
+}
+
+// A page that keeps only where its filled ellipses go, in the order they
+// come, with their brush's colour: a canvas that records drawing commands,
+// as a PDF does.
+class TEllipseRecorder : public QPaintDevice {
+public:
+  struct TFill {
+    QRgb Color;
+    QPointF Centre;
+  };
+  std::vector<TFill> Fills;
+
+  QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+    case PdmWidth:
+      return 11000;
+    case PdmHeight:
+      return 8500;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return 1000;
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return int(devicePixelRatioFScale());
+    default:
+      return QPaintDevice::metric(m);
+    }
+  }
+
+private:
+  class TEngine : public QPaintEngine {
+  public:
+    explicit TEngine(TEllipseRecorder &page) : QPaintEngine(AllFeatures), page_(page) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState &state) override {
+      if (state.state() & DirtyBrush)
+        brush_ = state.brush().color().rgb();
+    }
+    void drawEllipse(const QRectF &r) override { page_.Fills.push_back({brush_, r.center()}); }
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+
+  private:
+    TEllipseRecorder &page_;
+    QRgb brush_ = 0;
+  };
+  mutable TEngine engine_{*this};
+};
+
+TEST_F(BoardPrintTest, ALayersShapesArePrintedNeighbourByNeighbour) {
+  // Pads stored far apart in turn, as a layer may hold them: on the page's
+  // commands the neighbours follow each other, which keeps a PDF of a large
+  // board small and quick to write. The picture is the same in any order,
+  // the layer being all of one colour.
+  const int pairs = 40;
+  for (int i = 0; i < pairs; ++i) {
+    AddSolidCircle(TopCopperLayer, 400 + 4 * i, 2600, 20);
+    AddSolidCircle(TopCopperLayer, 3600 - 4 * i, 2600, 20);
+  }
+  BuildClipArray(TopCopperLayer);
+  Show();
+  TEllipseRecorder page;
+  {
+    QPainter painter(&page);
+    DrawAssemblyPrint(&painter, 11000, 8500, true);
+  }
+  const QRgb copper = Rgb(BoardRGB(192, 192, 192));
+  std::vector<bool> leftHalf; // of the pads, in the order printed
+  for (const TEllipseRecorder::TFill &f : page.Fills)
+    if (f.Color == copper)
+      leftHalf.push_back(f.Centre.x() < 11000 / 2);
+  ASSERT_EQ(leftHalf.size(), size_t(2 * pairs));
+  int turns = 0;
+  for (size_t k = 1; k < leftHalf.size(); ++k)
+    turns += leftHalf[k] != leftHalf[k - 1];
+  EXPECT_EQ(turns, 1) << "every pad of one end, then every pad of the other";
 }
 
 // ---- On paper: a PDF and a printer in PDF mode ----------------------------
