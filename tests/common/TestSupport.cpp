@@ -288,18 +288,31 @@ QRect FrameOf(QWidget *window) { return Frame(window); }
 
 bool WaitForFramed(QWidget *window, int limitMs) {
   QDeadlineTimer limit(limitMs);
-  if (!QTest::qWaitForWindowExposed(window, limitMs))
+  if (!QTest::qWaitForWindowExposed(window, limitMs)) {
+    qWarning("WaitForFramed: %s was never exposed (visible: %d)",
+             qPrintable(window->objectName()), window->isVisible());
     return false;
+  }
   // Asked of the display server first: Qt keeps the frame margins it reads
   // while the window manager has not framed the window yet.
   while (!FramedOnServer(window)) {
-    if (limit.hasExpired())
+    if (limit.hasExpired()) {
+      // Says how far the window manager got, for the run's output.
+      QProcess xp;
+      xp.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId())});
+      xp.waitForFinished(30000);
+      qWarning("WaitForFramed: the window manager never framed %s (managed: %d, visible: %d)\n%s",
+               qPrintable(window->objectName()), Managed(window), window->isVisible(),
+               xp.readAllStandardOutput().constData());
       return false;
+    }
     QTest::qWait(50);
   }
   while (!HasFrame(window)) {
-    if (limit.hasExpired())
+    if (limit.hasExpired()) {
+      qWarning("WaitForFramed: Qt never learnt the frame of %s", qPrintable(window->objectName()));
       return false;
+    }
     QTest::qWait(50);
   }
   // The window manager may still move the frame after it put it around the
