@@ -66,6 +66,16 @@ protected:
     BuildLineItemModel(1);
   }
 
+  // A Purchasing BOM of forty parts, each a line item of its own: more than
+  // one page.
+  std::unique_ptr<TReport> FortyPartPurchasingBom() {
+    for (int i = 1; i <= 40; ++i)
+      AddPart({.Ref = QStringLiteral("R%1").arg(i), .PartNum = QStringLiteral("PN-%1").arg(i)});
+    BuildLineItemModel(1);
+    FillPurchasingSections();
+    return MakeTableReport(TReportKind::PurchasingBOM, {});
+  }
+
   struct TRow {
     int Find = 0, Count = 0;
     QString RefDes, Type, PartNumber, BarCode, SortCode, Mark, Desc;
@@ -229,11 +239,7 @@ TEST_F(ReportsTest, APdfOnAFullDiskKeepsTheOldFileAndSaysWhy) {
   QDir().mkpath(folder);
   TestSupport::TFullDisk disk(folder, 1 << 20);
   SKIP_WITHOUT_FULL_DISK(disk);
-  for (int i = 1; i <= 40; ++i)
-    AddPart({.Ref = QStringLiteral("R%1").arg(i), .PartNum = QStringLiteral("PN-%1").arg(i)});
-  BuildLineItemModel(1);
-  FillPurchasingSections();
-  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::PurchasingBOM, {});
+  const std::unique_ptr<TReport> report = FortyPartPurchasingBom();
   const QString pdf = folder + QStringLiteral("/bill.pdf");
   TestSupport::WriteAll(pdf, "old pdf");
   ASSERT_TRUE(disk.Fill());
@@ -256,11 +262,7 @@ TEST_F(ReportsTest, ThePreviewsPrintToAPdfFileIsWholeOrNotAtAll) {
   QDir().mkpath(folder);
   TestSupport::TFullDisk disk(folder, 1 << 20);
   SKIP_WITHOUT_FULL_DISK(disk);
-  for (int i = 1; i <= 40; ++i)
-    AddPart({.Ref = QStringLiteral("R%1").arg(i), .PartNum = QStringLiteral("PN-%1").arg(i)});
-  BuildLineItemModel(1);
-  FillPurchasingSections();
-  const std::unique_ptr<TReport> report = MakeTableReport(TReportKind::PurchasingBOM, {});
+  const std::unique_ptr<TReport> report = FortyPartPurchasingBom();
   TReportPreview preview(*report, TReportKind::PurchasingBOM);
   const QString pdf = folder + QStringLiteral("/bill.pdf");
   TestSupport::WriteAll(pdf, "old pdf");
