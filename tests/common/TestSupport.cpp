@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <cstdlib>
+#include <functional>
 
 void PrintTo(const QString &text, std::ostream *os) {
   *os << '"' << text.toStdString() << '"';
@@ -167,9 +168,8 @@ QString RootProperty(const QString &name, const QProcessEnvironment &env) {
 }
 
 // The client windows the window manager manages now.
-QList<quint64> ManagedWindows() {
-  const QString list =
-      RootProperty(QStringLiteral("_NET_CLIENT_LIST"), QProcessEnvironment::systemEnvironment());
+QList<quint64> ManagedWindows(const QProcessEnvironment &env) {
+  const QString list = RootProperty(QStringLiteral("_NET_CLIENT_LIST"), env);
   QList<quint64> ids;
   const int start = list.indexOf(QLatin1Char('#'));
   if (start < 0)
@@ -183,8 +183,63 @@ QList<quint64> ManagedWindows() {
   return ids;
 }
 
+QList<quint64> ManagedWindows() { return ManagedWindows(QProcessEnvironment::systemEnvironment()); }
+
 bool Managed(QWidget *window) {
   return ManagedWindows().contains(quint64(window->winId()));
+}
+
+bool WaitUntil(const std::function<bool()> &done, int limitMs) {
+  QDeadlineTimer limit(limitMs);
+  while (!done()) {
+    if (limit.hasExpired())
+      return false;
+    QThread::msleep(100);
+  }
+  return true;
+}
+
+// Starts the window manager on the display in env and waits until it
+// frames windows. openbox puts its check window on the root window a moment
+// before it takes the windows mapped; one mapped then may never be framed,
+// and on a busy machine openbox at times gets no further. It is taken as
+// ready once it has framed a window of its own and let it go again, and is
+// started afresh when it does not. False, with what it printed, when no
+// start came that far.
+bool StartWindowManager(QProcess &manager, const QString &openbox,
+                        const QProcessEnvironment &env, QString *output) {
+  manager.setProcessEnvironment(env);
+  manager.setProcessChannelMode(QProcess::MergedChannels);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    manager.start(openbox, {});
+    const auto running = [&] { return manager.state() == QProcess::Running; };
+    bool ready = manager.waitForStarted(60000) &&
+                 WaitUntil(
+                     [&] {
+                       return !running() ||
+                              RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), env)
+                                  .contains(QStringLiteral("window id #"));
+                     },
+                     60000) &&
+                 running();
+    if (ready) {
+      QProcess probe;
+      probe.setProcessEnvironment(env);
+      probe.start(QStringLiteral("xmessage"),
+                  {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
+      ready = probe.waitForStarted(60000) &&
+              WaitUntil([&] { return !ManagedWindows(env).isEmpty(); }, 30000);
+      probe.kill();
+      probe.waitForFinished();
+      ready = ready && WaitUntil([&] { return ManagedWindows(env).isEmpty(); }, 30000);
+    }
+    if (ready)
+      return true;
+    *output += QString::fromUtf8(manager.readAll());
+    manager.kill();
+    manager.waitForFinished();
+  }
+  return false;
 }
 
 // The window manager manages the window, shows it and has put its frame
@@ -210,11 +265,15 @@ QRect Frame(QWidget *window) {
   return window->windowHandle() ? window->windowHandle()->frameGeometry() : window->frameGeometry();
 }
 
-bool HasFrame(QWidget *window) {
-  return window->isVisible() && window->geometry().topLeft() != Frame(window).topLeft();
-}
-
 } // namespace
+
+// Asked of the window, not the widget: when the window manager places the
+// window where Qt already had it, Qt sends the widget no move and the
+// widget's geometry may keep the frame's corner as the client's.
+bool KnowsFrame(QWidget *window) {
+  const QWindow *handle = window->windowHandle();
+  return window->isVisible() && handle && handle->geometry().topLeft() != Frame(window).topLeft();
+}
 
 TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &screen) {
   TRealDisplayRun result;
@@ -243,24 +302,8 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &
   const QString name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), name);
-  manager.setProcessEnvironment(env);
-  manager.setProcessChannelMode(QProcess::MergedChannels);
-  manager.start(openbox, {});
-  // The window manager manages the screen once it has put its check window
-  // on the root window; a window mapped before that would get no frame.
-  bool managing = false;
-  if (manager.waitForStarted(60000)) {
-    QDeadlineTimer limit(120000);
-    while (!limit.hasExpired() && manager.state() == QProcess::Running) {
-      if (RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), env)
-              .contains(QStringLiteral("window id #"))) {
-        managing = true;
-        break;
-      }
-      QThread::msleep(100);
-    }
-  }
-  if (managing) {
+  QString managerOutput;
+  if (StartWindowManager(manager, openbox, env, &managerOutput)) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -274,8 +317,7 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &
       run.waitForFinished();
     }
   } else {
-    result.Output = QStringLiteral("openbox did not take the screen: ") +
-                    QString::fromUtf8(manager.readAll());
+    result.Output = QStringLiteral("openbox did not take the screen: ") + managerOutput;
   }
   manager.kill();
   server.kill();
@@ -308,9 +350,18 @@ bool WaitForFramed(QWidget *window, int limitMs) {
     }
     QTest::qWait(50);
   }
-  while (!HasFrame(window)) {
+  while (!KnowsFrame(window)) {
     if (limit.hasExpired()) {
-      qWarning("WaitForFramed: Qt never learnt the frame of %s", qPrintable(window->objectName()));
+      const QWindow *handle = window->windowHandle();
+      const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+      };
+      qWarning("WaitForFramed: Qt never learnt the frame of %s (visible: %d, widget: %s, "
+               "window: %s, frame: %s)",
+               qPrintable(window->objectName()), window->isVisible(),
+               qPrintable(text(window->geometry())),
+               qPrintable(handle ? text(handle->geometry()) : QStringLiteral("none")),
+               qPrintable(text(Frame(window))));
       return false;
     }
     QTest::qWait(50);
@@ -320,15 +371,17 @@ bool WaitForFramed(QWidget *window, int limitMs) {
   QRect last = Frame(window);
   QDeadlineTimer still(500);
   while (!still.hasExpired()) {
-    if (limit.hasExpired())
+    if (limit.hasExpired()) {
+      qWarning("WaitForFramed: the frame of %s never stood still", qPrintable(window->objectName()));
       return false;
+    }
     QTest::qWait(50);
     if (Frame(window) != last) {
       last = Frame(window);
       still.setRemainingTime(500);
     }
   }
-  return HasFrame(window);
+  return KnowsFrame(window);
 }
 
 bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs) {
@@ -336,7 +389,7 @@ bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs) {
   if (!WaitForFramed(window, limitMs))
     return false;
   return QTest::qWaitFor(
-      [&] { return HasFrame(window) && Frame(window).topLeft() == frameTopLeft; },
+      [&] { return KnowsFrame(window) && Frame(window).topLeft() == frameTopLeft; },
       int(qMax<qint64>(limit.remainingTime(), 0)));
 }
 
@@ -344,7 +397,7 @@ bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs) {
   QDeadlineTimer limit(limitMs);
   if (!WaitForFramed(window, limitMs))
     return false;
-  return QTest::qWaitFor([&] { return HasFrame(window) && Frame(window) == frame; },
+  return QTest::qWaitFor([&] { return KnowsFrame(window) && Frame(window) == frame; },
                          int(qMax<qint64>(limit.remainingTime(), 0)));
 }
 

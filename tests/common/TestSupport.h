@@ -87,6 +87,8 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter,
 // The frame as the display server and the window manager report it now
 // (QWidget's own frame geometry lags until the widget's next move).
 QRect FrameOf(QWidget *window);
+// Qt knows the frame round the shown window: FrameOf is not the client's rectangle.
+bool KnowsFrame(QWidget *window);
 bool WaitForFramed(QWidget *window, int limitMs = 60000);
 bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs = 60000);
 bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs = 60000);

@@ -391,16 +391,16 @@ TEST_F(SettingsTest, WindowPlacesOnARealDisplay) {
     TPlaceOnShow placeOnShow(&about, QPoint(400, 300));
     LoadSettings(Ini());
     EXPECT_TRUE(open(main, QPoint(20, 20)));
-    ASSERT_NE(main.geometry().topLeft(), TestSupport::FrameOf(&main).topLeft()) << "no frame";
+    ASSERT_TRUE(TestSupport::KnowsFrame(&main)) << "no frame";
     EXPECT_EQ(TestSupport::FrameOf(&main).topLeft(), QPoint(20, 20));
     for (int opening = 0; opening < 2; ++opening) {
       SCOPED_TRACE(opening);
       EXPECT_TRUE(open(info, QPoint(150, 140)));
-      ASSERT_NE(info.geometry().topLeft(), TestSupport::FrameOf(&info).topLeft()) << "no frame";
+      ASSERT_TRUE(TestSupport::KnowsFrame(&info)) << "no frame";
       EXPECT_EQ(TestSupport::FrameOf(&info).topLeft(), QPoint(150, 140));
       close(info);
       EXPECT_TRUE(open(about, QPoint(400, 300)));
-      ASSERT_NE(about.geometry().topLeft(), TestSupport::FrameOf(&about).topLeft()) << "no frame";
+      ASSERT_TRUE(TestSupport::KnowsFrame(&about)) << "no frame";
       EXPECT_EQ(TestSupport::FrameOf(&about).topLeft(), QPoint(400, 300));
       close(about);
     }

@@ -239,14 +239,14 @@ TEST_F(EditorOpeningTest, BothWindowsOpenWhereTheyStoodOnARealDisplay) {
       if (opening == 0) {
         EXPECT_TRUE(TestSupport::WaitForFrameAt(&F(), QPoint(0, 50)));
         ASSERT_TRUE(TestSupport::WaitForFramed(PinPadForm));
-        ASSERT_NE(F().geometry().topLeft(), TestSupport::FrameOf(&F()).topLeft()) << "no frame";
+        ASSERT_TRUE(TestSupport::KnowsFrame(&F())) << "no frame";
         EXPECT_EQ(TestSupport::FrameOf(&F()).topLeft(), QPoint(0, 50));
         editorFirst = TestSupport::FrameOf(&F());
         pinPadFirst = TestSupport::FrameOf(PinPadForm);
       } else {
         EXPECT_TRUE(TestSupport::WaitForFrameRect(&F(), editorFirst));
         EXPECT_TRUE(TestSupport::WaitForFrameRect(PinPadForm, pinPadFirst));
-        ASSERT_NE(F().geometry().topLeft(), TestSupport::FrameOf(&F()).topLeft()) << "no frame";
+        ASSERT_TRUE(TestSupport::KnowsFrame(&F())) << "no frame";
         EXPECT_EQ(TestSupport::FrameOf(&F()), editorFirst) << Text(TestSupport::FrameOf(&F()));
         EXPECT_EQ(TestSupport::FrameOf(PinPadForm), pinPadFirst)
             << Text(TestSupport::FrameOf(PinPadForm));
