@@ -213,29 +213,38 @@ bool StartWindowManager(QProcess &manager, const QString &openbox,
   for (int attempt = 0; attempt < 3; ++attempt) {
     manager.start(openbox, {});
     const auto running = [&] { return manager.state() == QProcess::Running; };
-    bool ready = manager.waitForStarted(60000) &&
-                 WaitUntil(
-                     [&] {
-                       return !running() ||
-                              RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), env)
-                                  .contains(QStringLiteral("window id #"));
-                     },
-                     60000) &&
-                 running();
-    if (ready) {
+    QString fault;
+    if (!manager.waitForStarted(60000) ||
+        !WaitUntil(
+            [&] {
+              return !running() || RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), env)
+                                       .contains(QStringLiteral("window id #"));
+            },
+            60000) ||
+        !running()) {
+      fault = QStringLiteral("no check window");
+    } else {
       QProcess probe;
       probe.setProcessEnvironment(env);
+      probe.setProcessChannelMode(QProcess::MergedChannels);
       probe.start(QStringLiteral("xmessage"),
                   {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
-      ready = probe.waitForStarted(60000) &&
-              WaitUntil([&] { return !ManagedWindows(env).isEmpty(); }, 30000);
+      if (!probe.waitForStarted(60000))
+        fault = QStringLiteral("xmessage did not start");
+      else if (!WaitUntil([&] { return !ManagedWindows(env).isEmpty(); }, 30000))
+        fault = QStringLiteral("the probe window was not framed");
       probe.kill();
       probe.waitForFinished();
-      ready = ready && WaitUntil([&] { return ManagedWindows(env).isEmpty(); }, 30000);
+      if (fault.isEmpty() && !WaitUntil([&] { return ManagedWindows(env).isEmpty(); }, 30000))
+        fault = QStringLiteral("the probe window was not let go");
+      if (!fault.isEmpty())
+        fault += QStringLiteral(" (xmessage: ") + QString::fromUtf8(probe.readAll()).trimmed() +
+                 QStringLiteral(")");
     }
-    if (ready)
+    if (fault.isEmpty())
       return true;
-    *output += QString::fromUtf8(manager.readAll());
+    *output += QStringLiteral("\nstart %1: %2\n").arg(attempt + 1).arg(fault) +
+               QString::fromUtf8(manager.readAll());
     manager.kill();
     manager.waitForFinished();
   }
