@@ -20,7 +20,6 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <cstdlib>
-#include <functional>
 
 void PrintTo(const QString &text, std::ostream *os) {
   *os << '"' << text.toStdString() << '"';
@@ -153,18 +152,23 @@ bool TRealDisplayRun::PassedOne() const {
 
 namespace {
 
-// A property of the display's root window as xprop prints it ("" when
-// xprop cannot run).
-QString RootProperty(const QString &name, const QProcessEnvironment &env) {
+// What xprop prints for the arguments ("" when it cannot run).
+QString Xprop(const QStringList &arguments,
+              const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
   QProcess xprop;
   xprop.setProcessEnvironment(env);
-  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+  xprop.start(QStringLiteral("xprop"), arguments);
   if (!xprop.waitForFinished(30000)) {
     xprop.kill();
     xprop.waitForFinished();
     return QString();
   }
   return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// A property of the display's root window as xprop prints it.
+QString RootProperty(const QString &name, const QProcessEnvironment &env) {
+  return Xprop({QStringLiteral("-root"), name}, env);
 }
 
 // The client windows the window manager manages now.
@@ -189,20 +193,10 @@ bool Managed(QWidget *window) {
   return ManagedWindows().contains(quint64(window->winId()));
 }
 
-bool WaitUntil(const std::function<bool()> &done, int limitMs) {
-  QDeadlineTimer limit(limitMs);
-  while (!done()) {
-    if (limit.hasExpired())
-      return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
-
 // Starts the window manager on the display in env and waits until it
-// frames windows. openbox puts its check window on the root window a moment
-// before it takes the windows mapped; one mapped then may never be framed,
-// and on a busy machine openbox at times gets no further. It is taken as
+// frames windows. On a busy machine openbox at times frames nothing, its
+// check window on the root window or not, and a window mapped then never
+// gets a frame. It is taken as
 // ready once it has framed a window of its own and let it go again, and is
 // started afresh when it does not. False, with what it printed, when no
 // start came that far.
@@ -215,7 +209,7 @@ bool StartWindowManager(QProcess &manager, const QString &openbox,
     const auto running = [&] { return manager.state() == QProcess::Running; };
     QString fault;
     if (!manager.waitForStarted(60000) ||
-        !WaitUntil(
+        !QTest::qWaitFor(
             [&] {
               return !running() || RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), env)
                                        .contains(QStringLiteral("window id #"));
@@ -231,11 +225,11 @@ bool StartWindowManager(QProcess &manager, const QString &openbox,
                   {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
       if (!probe.waitForStarted(60000))
         fault = QStringLiteral("xmessage did not start");
-      else if (!WaitUntil([&] { return !ManagedWindows(env).isEmpty(); }, 30000))
+      else if (!QTest::qWaitFor([&] { return !ManagedWindows(env).isEmpty(); }, 30000))
         fault = QStringLiteral("the probe window was not framed");
       probe.kill();
       probe.waitForFinished();
-      if (fault.isEmpty() && !WaitUntil([&] { return ManagedWindows(env).isEmpty(); }, 30000))
+      if (fault.isEmpty() && !QTest::qWaitFor([&] { return ManagedWindows(env).isEmpty(); }, 30000))
         fault = QStringLiteral("the probe window was not let go");
       if (!fault.isEmpty())
         fault += QStringLiteral(" (xmessage: ") + QString::fromUtf8(probe.readAll()).trimmed() +
@@ -256,16 +250,9 @@ bool StartWindowManager(QProcess &manager, const QString &openbox,
 bool FramedOnServer(QWidget *window) {
   if (!Managed(window))
     return false;
-  QProcess xprop;
-  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
-                                        QStringLiteral("_NET_FRAME_EXTENTS"),
-                                        QStringLiteral("WM_STATE")});
-  if (!xprop.waitForFinished(30000)) {
-    xprop.kill();
-    xprop.waitForFinished();
-    return false;
-  }
-  const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+  const QString out =
+      Xprop({QStringLiteral("-id"), QString::number(window->winId()),
+             QStringLiteral("_NET_FRAME_EXTENTS"), QStringLiteral("WM_STATE")});
   return out.contains(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) =")) &&
          out.contains(QStringLiteral("window state: Normal"));
 }
@@ -349,12 +336,9 @@ bool WaitForFramed(QWidget *window, int limitMs) {
   while (!FramedOnServer(window)) {
     if (limit.hasExpired()) {
       // Says how far the window manager got, for the run's output.
-      QProcess xp;
-      xp.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId())});
-      xp.waitForFinished(30000);
       qWarning("WaitForFramed: the window manager never framed %s (managed: %d, visible: %d)\n%s",
                qPrintable(window->objectName()), Managed(window), window->isVisible(),
-               xp.readAllStandardOutput().constData());
+               qPrintable(Xprop({QStringLiteral("-id"), QString::number(window->winId())})));
       return false;
     }
     QTest::qWait(50);
@@ -411,15 +395,8 @@ bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs) {
 }
 
 QString WindowManagerState(QWidget *window) {
-  QProcess xprop;
-  xprop.start(QStringLiteral("xprop"),
-              {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE")});
-  if (!xprop.waitForFinished(30000)) {
-    xprop.kill();
-    xprop.waitForFinished();
-    return QString();
-  }
-  const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+  const QString out =
+      Xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE")});
   const QString key = QStringLiteral("window state: ");
   const int at = out.indexOf(key);
   if (at < 0)
