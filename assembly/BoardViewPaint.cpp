@@ -9,6 +9,7 @@
 #include "OptionData.h"
 #include "TW_Data.h"
 #include "UtilGeometry.h"
+#include "ViewPortBatch.h"
 
 #include <QPainter>
 
@@ -313,6 +314,8 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
       for (uint64_t bits = wanted[word]; bits; bits &= bits - 1)
         found.push_back(int32_t(word * 64 + size_t(std::countr_zero(bits))));
   }
+  // On a page the pads, rectangles and lines go out a path per size.
+  TViewPortBatch batch(vp);
   for (const int32_t id : found) {
     if (id < 0 || id >= used)
       continue;
@@ -331,7 +334,7 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
         SetPenWidth(vp, 0);
         const int32_t radius = s.Width / 2;
         if (RectVisible(vp, -radius, -radius, radius, radius))
-          DrawSolidCircle(vp, 0, 0, radius);
+          batch.SolidCircle(0, 0, radius);
         break;
       }
       case TID_GraphicType::SolidRect:
@@ -339,7 +342,7 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
           break;
         SetPenWidth(vp, 0);
         if (RectVisible(vp, l[0], l[1], l[2], l[3]))
-          DrawSolidRect(vp, l[0], l[1], l[2], l[3]);
+          batch.SolidRect(l[0], l[1], l[2], l[3]);
         break;
       case TID_GraphicType::PolyLine: {
         SetPenWidth(vp, s.Width);
@@ -348,8 +351,8 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
           const int32_t x1 = l[2 * k], y1 = l[2 * k + 1], x2 = l[2 * k + 2], y2 = l[2 * k + 3];
           if (!RectVisible(vp, x1, y1, x2, y2))
             continue;
-          DrawLine(vp, x1, y1, x2, y2);
-          if (s.Width > 0) {
+          batch.Line(x1, y1, x2, y2);
+          if (s.Width > 0 && !batch.CapsRound()) {
             DrawSolidCircle(vp, x1, y1, s.Width / 2);
             if (k + 2 == points)
               DrawSolidCircle(vp, x2, y2, s.Width / 2);
@@ -376,6 +379,7 @@ void DrawGerberLayer(TID_DrawFileFormat &layer) {
       }
     });
   }
+  batch.Flush();
   SetOrigin(vp, 0, 0);
 }
 

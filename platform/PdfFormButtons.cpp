@@ -3,6 +3,7 @@
 #include "CheckedFile.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
@@ -12,6 +13,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -107,9 +109,33 @@ QPDFObjectHandle MakeButton(QPDF &pdf, QPDFObjectHandle page, const QPDFObjectHa
   return pdf.makeIndirectObject(field);
 }
 
-QByteArray Run(const QByteArray &input, const std::vector<TPdfPageButtons> &pages) {
+// A write to the output file failed; what() is the system's reason.
+class EPdfWriteError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The output of qpdf written as it is made, into the checked file: the new
+// PDF is never held whole in memory.
+class TPlCheckedFile : public Pipeline {
+public:
+  explicit TPlCheckedFile(TCheckedFile &file) : Pipeline("checked file", nullptr), file_(file) {}
+  void write(unsigned char const *data, size_t len) override {
+    if (len > 0 && file_.write(reinterpret_cast<const char *>(data), qint64(len)) != qint64(len))
+      throw EPdfWriteError(file_.Reason().toStdString());
+  }
+  void finish() override {}
+
+private:
+  TCheckedFile &file_;
+};
+
+// The buttons added to the PDF read from memory; written through `write`.
+void Run(const QByteArray &input, const std::vector<TPdfPageButtons> &pages,
+         const std::function<void(QPDFWriter &)> &write) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
+  // Read in place: qpdf copies nothing of the buffer.
   pdf.processMemoryFile("PDF", input.constData(), size_t(input.size()));
   QPDFPageDocumentHelper pageHelper(pdf);
   std::vector<QPDFPageObjectHelper> all = pageHelper.getAllPages();
@@ -143,28 +169,60 @@ QByteArray Run(const QByteArray &input, const std::vector<TPdfPageButtons> &page
   }
 
   QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.write();
-  std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+  // The page streams are copied as they stand, never unpacked and packed
+  // again.
+  writer.setDecodeLevel(qpdf_dl_none);
+  write(writer);
 }
 
-} // namespace
-
-QByteArray AddPdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages) {
+void Guarded(const std::function<void()> &run) {
   try {
-    return Run(pdf, pages);
+    run();
   } catch (const EPdfFormError &) {
+    throw;
+  } catch (const EPdfWriteError &) {
     throw;
   } catch (const std::exception &e) {
     throw EPdfFormError(std::string("Cannot add the buttons to the PDF: ") + e.what());
   }
 }
 
+} // namespace
+
+QByteArray AddPdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages) {
+  QByteArray bytes;
+  Guarded([&] {
+    Run(pdf, pages, [&bytes](QPDFWriter &writer) {
+      writer.setOutputMemory();
+      writer.write();
+      std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+      bytes = QByteArray(reinterpret_cast<const char *>(out->getBuffer()),
+                         qsizetype(out->getSize()));
+    });
+  });
+  return bytes;
+}
+
 void WritePdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages,
                          const QString &fileName) {
-  const QByteArray bytes = AddPdfFormButtons(pdf, pages);
-  QString reason;
-  if (!WriteFileChecked(fileName, bytes, &reason))
-    throw EPdfFormError("Cannot write " + fileName.toStdString() + ": " + reason.toStdString());
+  const auto cannotWrite = [&fileName](const QString &reason) {
+    return EPdfFormError("Cannot write " + fileName.toStdString() + ": " + reason.toStdString());
+  };
+  TCheckedFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw cannotWrite(file.Reason());
+  try {
+    Guarded([&] {
+      Run(pdf, pages, [&file](QPDFWriter &writer) {
+        TPlCheckedFile out(file);
+        writer.setOutputPipeline(&out);
+        writer.write();
+      });
+    });
+  } catch (const EPdfWriteError &e) {
+    file.Cancel();
+    throw cannotWrite(QString::fromStdString(e.what()));
+  }
+  if (!file.Commit())
+    throw cannotWrite(file.Reason());
 }

@@ -34,7 +34,8 @@ public:
 // the list names more pages than it has.
 QByteArray AddPdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages);
 
-// The same, written to fileName through a temporary file beside it that is
-// renamed over it at the end: a failed run leaves no half-written file.
+// The same, written to fileName through the checked writer as qpdf makes it
+// (the new PDF is never whole in memory): a failed run leaves the old file
+// byte for byte.
 void WritePdfFormButtons(const QByteArray &pdf, const std::vector<TPdfPageButtons> &pages,
                          const QString &fileName);
