@@ -445,6 +445,90 @@ TEST_F(BoardPrintTest, ALayersShapesArePrintedNeighbourByNeighbour) {
   EXPECT_EQ(turns, 1) << "every pad of one end, then every pad of the other";
 }
 
+// A page that counts its engine's drawing calls and the shapes in them.
+class TCallCounter : public QPaintDevice {
+public:
+  int Ellipses = 0, PointCalls = 0, Points = 0, RectCalls = 0, Rects = 0, Paths = 0;
+
+  QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+    case PdmWidth:
+      return 11000;
+    case PdmHeight:
+      return 8500;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return 1000;
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return int(devicePixelRatioFScale());
+    default:
+      return QPaintDevice::metric(m);
+    }
+  }
+
+private:
+  class TEngine : public QPaintEngine {
+  public:
+    explicit TEngine(TCallCounter &page) : QPaintEngine(AllFeatures), page_(page) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawEllipse(const QRectF &) override { ++page_.Ellipses; }
+    void drawPoints(const QPointF *, int count) override {
+      ++page_.PointCalls;
+      page_.Points += count;
+    }
+    void drawRects(const QRectF *, int count) override {
+      ++page_.RectCalls;
+      page_.Rects += count;
+    }
+    void drawPath(const QPainterPath &) override { ++page_.Paths; }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF *, int) override { ++page_.Paths; }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+
+  private:
+    TCallCounter &page_;
+  };
+  mutable TEngine engine_{*this};
+};
+
+TEST_F(BoardPrintTest, ALayerGoesToAPageAPathPerSizeNotAPathPerShape) {
+  // Two million shapes made a PDF page of hundreds of megabytes: each pad,
+  // rectangle and line came with a path, a pen and a brush of its own.
+  for (int i = 0; i < 60; ++i) {
+    AddSolidCircle(TopCopperLayer, 300 + 50 * i, 500, 20);
+    AddSolidCircle(TopCopperLayer, 300 + 50 * i, 700, 40);
+    AddSolidRect(TopCopperLayer, 300 + 50 * i, 1000, -10, -5, 10, 5);
+    AddPolyLine(TopCopperLayer, 6, 300 + 50 * i, 1500, {{0, 0}, {0, 40}, {20, 40}});
+  }
+  BuildClipArray(TopCopperLayer);
+  Show();
+  TCallCounter page;
+  {
+    QPainter painter(&page);
+    DrawAssemblyPrint(&painter, 11000, 8500, true);
+  }
+  EXPECT_EQ(page.Ellipses, 0) << "pads go out as points stroked with a round cap";
+  EXPECT_EQ(page.PointCalls, 2) << "one call per pad size";
+  EXPECT_EQ(page.Points, 120);
+  // The layer's sixty rectangles in one call; the page's background and
+  // the board's outline add a few of their own, as do the paths of the
+  // marks and the legend besides the traces' one.
+  EXPECT_LT(page.RectCalls, 10);
+  EXPECT_GE(page.Rects, 60);
+  EXPECT_LT(page.Paths, 20);
+}
+
 // ---- On paper: a PDF and a printer in PDF mode ----------------------------
 
 // The two pages of the job: through a PDF writer at 1000 units per inch, and

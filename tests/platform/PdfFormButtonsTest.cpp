@@ -1,8 +1,11 @@
 #include "PdfFormButtons.h"
 
+#include "FullDisk.h"
 #include "PdfJson.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -11,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -117,6 +123,37 @@ TEST_F(PdfFormButtonsTest, BadInputIsRefusedAndLeavesNoFile) {
   EXPECT_THROW(WritePdfFormButtons(PlainPdf(1), {},
                                    dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))),
                EPdfFormError);
+}
+
+TEST_F(PdfFormButtonsTest, AFullDiskKeepsTheOldFileByteForByteAndSaysWhy) {
+  // qpdf writes into the checked file as it goes: a write that fails half
+  // way leaves the old file as it was and names the disk's reason.
+  const QString folder = dir_.filePath(QStringLiteral("disk"));
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  const QString file = folder + QStringLiteral("/board_SMT.pdf");
+  std::vector<TPdfPageButtons> pages(1);
+  pages[0].push_back({100, 100, 400, 300, QStringLiteral("R1  10K")});
+  WritePdfFormButtons(PlainPdf(1), pages, file);
+  const QByteArray old = TestSupport::ReadAll(file);
+  ASSERT_TRUE(old.startsWith("%PDF"));
+  // Larger than the room left: the disk fills while qpdf writes.
+  const QByteArray large = PlainPdf(3000);
+  ASSERT_TRUE(disk.Fill(64 * 1024));
+  try {
+    WritePdfFormButtons(large, std::vector<TPdfPageButtons>(3000), file);
+    ADD_FAILURE() << "a full disk was taken for a written file";
+  } catch (const EPdfFormError &e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).contains(file) &&
+                QString::fromStdString(e.what())
+                    .contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << e.what();
+  }
+  disk.Free();
+  EXPECT_EQ(TestSupport::ReadAll(file), old);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("board_SMT.pdf")});
 }
 
 namespace {
