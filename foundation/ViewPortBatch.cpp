@@ -112,10 +112,11 @@ void TViewPortBatch::Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     // A line that goes on from the last one's end goes on in the path: the
     // round join is the cap the two lines drew there.
     TLines &lines = lines_[w];
-    if (lines.Path.elementCount() == 0 || lines.End != a)
+    if (!lines.Drawn || lines.End != a)
       lines.Path.moveTo(a);
     lines.Path.lineTo(b);
     lines.End = b;
+    lines.Drawn = true;
   }
   vp_.LastX = X2;
   vp_.LastY = Y2;
@@ -135,18 +136,24 @@ void TViewPortBatch::Flush() {
     p.drawRects(rects_.data(), int(rects_.size()));
   }
   p.setBrush(Qt::NoBrush);
-  for (const auto &[width, dots] : dots_) {
+  // The lists keep their room for the next batch.
+  for (auto &[width, dots] : dots_) {
+    if (dots.empty())
+      continue;
     p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPoints(dots.data(), int(dots.size()));
+    dots.clear();
   }
-  for (const auto &[width, lines] : lines_) {
+  for (auto &[width, lines] : lines_) {
+    if (!lines.Drawn)
+      continue;
     p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(lines.Path);
+    lines.Path.clear(); // leaves a move to (0, 0), taken over by the next move
+    lines.Drawn = false;
   }
   p.setPen(pen);
   p.setBrush(brush);
   rects_.clear();
-  dots_.clear();
-  lines_.clear();
   count_ = 0;
 }

@@ -51,7 +51,8 @@ private:
   size_t count_ = 0;
   struct TLines {
     QPainterPath Path;
-    QPoint End;
+    QPoint End;         // where the last line ended
+    bool Drawn = false; // a line is in the path
   };
   std::map<int, std::vector<QPointF>> dots_; // by pen width in pixels
   std::map<int, TLines> lines_;
