@@ -40,6 +40,19 @@ BENCHMARK(BM_ReadJobFile)->Unit(benchmark::kMillisecond);
 // opening it writes each attachment's text once, with no sync to disk for
 // each (target: well under a second, and twice the attachments twice the
 // time).
+//
+// Where the time goes (4,000 attachments, strace -T, the shared machine at a
+// load of 45 to 60): the texts of the job opened before are removed (4,000
+// unlinks, the largest part), and each new text is made under a temporary
+// name and renamed into place: three changes of the folder per attachment,
+// each a journal entry of the file system, half a millisecond or more each
+// while the disk is busy. The program's own work is small; the CPU time
+// (1.4 s) is the kernel's, in the same folder changes. Wall time was 7.5 to
+// 15 s here, so the target cannot be shown on this machine, and it cannot
+// be met on a busy disk at all while every attachment is a file of its own
+// written at the opening: that would take keeping the texts in the job file
+// until an attachment is viewed or saved, a change of how attachments are
+// kept, not of how they are written.
 void BM_ReadJobManyAttachments(benchmark::State &state) {
   TBigJob job(10, 10);
   const int count = int(state.range(0));

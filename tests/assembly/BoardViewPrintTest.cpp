@@ -356,98 +356,17 @@ TEST_F(BoardPrintTest, ViewIsGivenBackAfterThePrint) {
   EXPECT_EQ(Picture(), before);
 }
 
-// A page that keeps only where its filled ellipses go, in the order they
-// come, with their brush's colour: a canvas that records drawing commands,
-// as a PDF does.
-class TEllipseRecorder : public QPaintDevice {
+// A page that keeps where its discs go, in the order they come, with their
+// colour (filled ellipses in their brush's, points stroked with a round cap
+// in their pen's), and counts the engine's drawing calls and the shapes in
+// them: a canvas that records drawing commands, as a PDF does.
+class TPageRecorder : public QPaintDevice {
 public:
   struct TFill {
     QRgb Color;
     QPointF Centre;
   };
   std::vector<TFill> Fills;
-
-  QPaintEngine *paintEngine() const override { return &engine_; }
-
-protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-    case PdmWidth:
-      return 11000;
-    case PdmHeight:
-      return 8500;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-      return 1000;
-    case PdmDevicePixelRatio:
-      return 1;
-    case PdmDevicePixelRatioScaled:
-      return int(devicePixelRatioFScale());
-    default:
-      return QPaintDevice::metric(m);
-    }
-  }
-
-private:
-  class TEngine : public QPaintEngine {
-  public:
-    explicit TEngine(TEllipseRecorder &page) : QPaintEngine(AllFeatures), page_(page) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    Type type() const override { return User; }
-    void updateState(const QPaintEngineState &state) override {
-      if (state.state() & DirtyBrush)
-        brush_ = state.brush().color().rgb();
-    }
-    void drawEllipse(const QRectF &r) override { page_.Fills.push_back({brush_, r.center()}); }
-    void drawPath(const QPainterPath &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &) override {}
-
-  private:
-    TEllipseRecorder &page_;
-    QRgb brush_ = 0;
-  };
-  mutable TEngine engine_{*this};
-};
-
-TEST_F(BoardPrintTest, ALayersShapesArePrintedNeighbourByNeighbour) {
-  // Pads stored far apart in turn, as a layer may hold them: on the page's
-  // commands the neighbours follow each other, which keeps a PDF of a large
-  // board small and quick to write. The picture is the same in any order,
-  // the layer being all of one colour.
-  const int pairs = 40;
-  for (int i = 0; i < pairs; ++i) {
-    AddSolidCircle(TopCopperLayer, 400 + 4 * i, 2600, 20);
-    AddSolidCircle(TopCopperLayer, 3600 - 4 * i, 2600, 20);
-  }
-  BuildClipArray(TopCopperLayer);
-  Show();
-  TEllipseRecorder page;
-  {
-    QPainter painter(&page);
-    DrawAssemblyPrint(&painter, 11000, 8500, true);
-  }
-  const QRgb copper = Rgb(BoardRGB(192, 192, 192));
-  std::vector<bool> leftHalf; // of the pads, in the order printed
-  for (const TEllipseRecorder::TFill &f : page.Fills)
-    if (f.Color == copper)
-      leftHalf.push_back(f.Centre.x() < 11000 / 2);
-  ASSERT_EQ(leftHalf.size(), size_t(2 * pairs));
-  int turns = 0;
-  for (size_t k = 1; k < leftHalf.size(); ++k)
-    turns += leftHalf[k] != leftHalf[k - 1];
-  EXPECT_EQ(turns, 1) << "every pad of one end, then every pad of the other";
-}
-
-// A page that counts its engine's drawing calls and the shapes in them.
-class TCallCounter : public QPaintDevice {
-public:
   int Ellipses = 0, PointCalls = 0, Points = 0, RectCalls = 0, Rects = 0, Paths = 0;
 
   QPaintEngine *paintEngine() const override { return &engine_; }
@@ -476,31 +395,71 @@ protected:
 private:
   class TEngine : public QPaintEngine {
   public:
-    explicit TEngine(TCallCounter &page) : QPaintEngine(AllFeatures), page_(page) {}
+    explicit TEngine(TPageRecorder &page) : QPaintEngine(AllFeatures), page_(page) {}
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     Type type() const override { return User; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawEllipse(const QRectF &) override { ++page_.Ellipses; }
-    void drawPoints(const QPointF *, int count) override {
+    void updateState(const QPaintEngineState &state) override {
+      if (state.state() & DirtyBrush)
+        brush_ = state.brush().color().rgb();
+      if (state.state() & DirtyPen)
+        pen_ = state.pen().color().rgb();
+    }
+    void drawEllipse(const QRectF &r) override {
+      ++page_.Ellipses;
+      page_.Fills.push_back({brush_, r.center()});
+    }
+    void drawPoints(const QPointF *points, int count) override {
       ++page_.PointCalls;
       page_.Points += count;
+      for (int i = 0; i < count; ++i)
+        page_.Fills.push_back({pen_, points[i]});
     }
     void drawRects(const QRectF *, int count) override {
       ++page_.RectCalls;
       page_.Rects += count;
     }
     void drawPath(const QPainterPath &) override { ++page_.Paths; }
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawLines(const QLineF *, int) override { ++page_.Paths; }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawTextItem(const QPointF &, const QTextItem &) override {}
 
   private:
-    TCallCounter &page_;
+    TPageRecorder &page_;
+    QRgb brush_ = 0, pen_ = 0;
   };
   mutable TEngine engine_{*this};
 };
+
+TEST_F(BoardPrintTest, ALayersShapesArePrintedNeighbourByNeighbour) {
+  // Pads stored far apart in turn, as a layer may hold them: on the page's
+  // commands the neighbours follow each other, which keeps a PDF of a large
+  // board small and quick to write. The picture is the same in any order,
+  // the layer being all of one colour.
+  const int pairs = 40;
+  for (int i = 0; i < pairs; ++i) {
+    AddSolidCircle(TopCopperLayer, 400 + 4 * i, 2600, 20);
+    AddSolidCircle(TopCopperLayer, 3600 - 4 * i, 2600, 20);
+  }
+  BuildClipArray(TopCopperLayer);
+  Show();
+  TPageRecorder page;
+  {
+    QPainter painter(&page);
+    DrawAssemblyPrint(&painter, 11000, 8500, true);
+  }
+  const QRgb copper = Rgb(BoardRGB(192, 192, 192));
+  std::vector<bool> leftHalf; // of the pads, in the order printed
+  for (const TPageRecorder::TFill &f : page.Fills)
+    if (f.Color == copper)
+      leftHalf.push_back(f.Centre.x() < 11000 / 2);
+  ASSERT_EQ(leftHalf.size(), size_t(2 * pairs));
+  int turns = 0;
+  for (size_t k = 1; k < leftHalf.size(); ++k)
+    turns += leftHalf[k] != leftHalf[k - 1];
+  EXPECT_EQ(turns, 1) << "every pad of one end, then every pad of the other";
+}
 
 TEST_F(BoardPrintTest, ALayerGoesToAPageAPathPerSizeNotAPathPerShape) {
   // Two million shapes made a PDF page of hundreds of megabytes: each pad,
@@ -513,7 +472,7 @@ TEST_F(BoardPrintTest, ALayerGoesToAPageAPathPerSizeNotAPathPerShape) {
   }
   BuildClipArray(TopCopperLayer);
   Show();
-  TCallCounter page;
+  TPageRecorder page;
   {
     QPainter painter(&page);
     DrawAssemblyPrint(&painter, 11000, 8500, true);
