@@ -355,17 +355,7 @@ bool DecodeUtf16(const std::string &bytes, bool bigEndian, Text &out) {
     const unsigned char a = bytes[i], b = bytes[i + 1];
     out.push_back(char16_t(bigEndian ? (a << 8) | b : (b << 8) | a));
   }
-  for (size_t i = 0; i < out.size(); ++i) {
-    const char16_t c = out[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= out.size() || out[i + 1] < 0xDC00 || out[i + 1] > 0xDFFF)
-        return false;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
+  return !HasLoneSurrogate(out);
 }
 
 Text Number(size_t n) {
