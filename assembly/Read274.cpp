@@ -706,12 +706,19 @@ void TGerberReader::DoArc(const TWords &w, int32_t ex, int32_t ey, int64_t ex100
         LeftOut.Count(LeftOutBadArc);
         return;
       }
-    } else if (ccw) {
-      cx = ey < sy ? sx + i : sx - i;
-      cy = ex < sx ? sy - j : sy + j;
     } else {
-      cx = ey > sy ? sx + i : sx - i;
-      cy = ex > sx ? sy - j : sy + j;
+      if (ccw) {
+        cx = ey < sy ? sx + i : sx - i;
+        cy = ex < sx ? sy - j : sy + j;
+      } else {
+        cx = ey > sy ? sx + i : sx - i;
+        cy = ex > sx ? sy - j : sy + j;
+      }
+      // The signs pick the quadrant; the ends must still lie on its circle.
+      if (!EndsOnOneCircle(double(sx - cx), double(sy - cy), double(ex - cx), double(ey - cy))) {
+        LeftOut.Count(LeftOutBadArc);
+        return;
+      }
     }
   } else {
     cx = sx + i;
@@ -760,6 +767,12 @@ void TGerberReader::StrokeDot(int32_t x, int32_t y) {
   AddSolidCircle(*Target, x, y, width);
 }
 
+bool TGerberReader::EndsOnOneCircle(double sdx, double sdy, double edx, double edy) {
+  // Up to the rounding of the ends to mils.
+  const double rs = std::hypot(sdx, sdy), re = std::hypot(edx, edy);
+  return std::fabs(rs - re) <= 2.0 + 0.01 * rs;
+}
+
 bool TGerberReader::SingleQuadrantCentre(int64_t i, int64_t j, int32_t ex, int32_t ey, bool ccw,
                                          int64_t &cx, int64_t &cy) const {
   // A quarter turn and a little for the rounding of the ends to mils.
@@ -780,9 +793,8 @@ bool TGerberReader::SingleQuadrantCentre(int64_t i, int64_t j, int32_t ex, int32
       sweep += 2 * M_PI;
     while (sweep >= 2 * M_PI)
       sweep -= 2 * M_PI;
-    // The ends must lie on one circle, up to their rounding to mils.
     const double error = std::fabs(rs - re);
-    if (sweep > MaxSweep || error > 2.0 + 0.01 * rs)
+    if (sweep > MaxSweep || !EndsOnOneCircle(sdx, sdy, edx, edy))
       continue;
     if (best < 0 || error < best) {
       best = error;

@@ -218,6 +218,8 @@ private:
   // A clear circle of a macro over the dark circle just drawn, alone at its
   // centre, turns it into a ring; false when the circle cannot be shown so.
   bool ClearMacroCircle(int32_t x, int32_t y, int32_t diameter);
+  // The start and end, as offsets from a centre, lie on one circle.
+  static bool EndsOnOneCircle(double sdx, double sdy, double edx, double edy);
   // The centre of a single-quadrant arc whose ends share an X or a Y: of
   // the four candidates, the one of a sweep up to 90 degrees whose radii at
   // both ends agree best; false when none fits.

@@ -151,7 +151,7 @@ bool ReadApertureFile(const QString &fileName) {
   }
   TPluginLibrary plugin; // freed on every way out
   if (!plugin.Load(library)) {
-    Tell(QStringLiteral("Aperture plug-in missing or not loadable: ") + library);
+    Tell(QStringLiteral("Bad or Missing .DLL : ") + library);
     return false;
   }
   const TReaderExports exports = ResolveReader(plugin);

@@ -1,6 +1,7 @@
 #include "CompareEngine.h"
 
 #include "DataLayer.h"
+#include "JobFile.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
@@ -145,11 +146,49 @@ QString Upper(const QString &t) {
   return UpperCaseAscii(t);
 }
 
-// Values compared upper-cased; an input value longer than 20 characters
-// with which the stored one begins (cut on its way) counts as the same.
+// Values compared as a job file holds them, upper-cased; an input value
+// longer than 20 characters with which the stored one begins (cut on its
+// way) counts as the same.
 bool SameValue(const QString &stored, const QString &input) {
-  const QString s = Upper(stored), i = Upper(input);
+  const QString s = Upper(JobStoredText(stored)), i = Upper(JobStoredText(input));
   return s == i || (i.size() > 20 && s.startsWith(i));
+}
+
+// A package or decal as a job file holds it.
+QString StoredName(const QString &name) {
+  return Upper(JobStoredText(name));
+}
+
+// A netlist's part type "value@decal" (attributes after "|" aside): false
+// when it has no "@".
+bool SplitPartType(const QString &text, QString &value, QString &decal) {
+  const QString type = text.left(text.indexOf(u'|'));
+  const qsizetype at = type.lastIndexOf(u'@');
+  if (at < 0)
+    return false;
+  value = TrimBlanks(type.left(at));
+  decal = TrimBlanks(type.mid(at + 1));
+  return true;
+}
+
+// The value of a schematic value that may be a part type.
+QString ValueOf(const QString &schValue) {
+  QString value, decal;
+  return SplitPartType(schValue, value, decal) ? value : schValue;
+}
+
+// Whether design input changed a part's schematic value. A netlist's
+// "value@decal" is the same as a job's value when the values agree and the
+// decal is the job's decal (or the job knows none).
+bool SchValueChanged(const TPart &s, const TPart &i, bool designInput) {
+  if (SameValue(s.SCH_Value, i.SCH_Value))
+    return false;
+  QString value, decal;
+  if (!designInput || !SplitPartType(i.SCH_Value, value, decal) ||
+      !SameValue(s.SCH_Value, value))
+    return true;
+  const QString stored = StoredName(s.PCBDecal);
+  return !stored.isEmpty() && stored != Unassigned && stored != StoredName(decal);
 }
 
 QString WasNow(const QString &was, const QString &stored, const QString &now,
@@ -215,15 +254,23 @@ void MergeSchValue(TPart &s, const TPart &i, const TCompareOptions &o) {
     }
     return;
   }
+  if (SameValue(ValueOf(s.SCH_Value), ValueOf(i.SCH_Value))) {
+    // The value stands and only the decal of a part type changed: what the
+    // user assigned (part number, package, description) stays.
+    if (s.SCH_Value.contains(u'@') && !o.IgnoreSCH)
+      s.SCH_Value = i.SCH_Value;
+    if (!o.IgnorePackDecal)
+      s.PCBDecal = i.PCBDecal;
+    return;
+  }
   s.PartNum = Unassigned;
   if (!o.IgnoreSCH) {
     s.SCH_Value = i.SCH_Value;
     s.BOM_Value = i.BOM_Value;
   }
   if (!o.IgnoreMiscData) {
-    s.RefType = i.RefType;
-    s.RefStr = i.RefStr;
-    s.SortNum = i.SortNum;
+    // The designator stays as the job stores it (a netlist may write it in
+    // lower case): the same part either way.
     s.BOM_Part = true;
     s.SCH_Part = true;
     s.SMT_Part = i.SMT_Part;
@@ -260,7 +307,7 @@ using O = TCompareOptions;
 const std::array<TCheck, 17> Checks{{
     {"Changed SCH Value", true,
      [](const TPart &s, const TPart &i, const O &o) {
-       return !SameValue(s.SCH_Value, i.SCH_Value) && (s.InSCH || !o.DesignInput) && !o.IgnoreSCH;
+       return SchValueChanged(s, i, o.DesignInput) && (s.InSCH || !o.DesignInput) && !o.IgnoreSCH;
      },
      [](const TPart &s, const TPart &i) {
        return WasNow("Was: ", s.SCH_Value, "   Now: ", i.SCH_Value);
@@ -290,8 +337,8 @@ const std::array<TCheck, 17> Checks{{
      }},
     {"Bad PKG_TYPE", true,
      [](const TPart &s, const TPart &i, const O &o) {
-       return s.Package != i.Package && i.Package != Unassigned && !o.IgnorePackDecal &&
-              !o.DesignInput;
+       return StoredName(s.Package) != StoredName(i.Package) && i.Package != Unassigned &&
+              !o.IgnorePackDecal && !o.DesignInput;
      },
      [](const TPart &s, const TPart &i) { return WasNow("Was: ", s.Package, "  Now: ", i.Package); },
      [](TPart &s, const TPart &i, const O &) {
@@ -312,7 +359,7 @@ const std::array<TCheck, 17> Checks{{
      }},
     {"Changed Description", false,
      [](const TPart &s, const TPart &i, const O &o) {
-       return s.Desc != i.Desc && !o.IgnoreDesc && !o.DesignInput;
+       return JobStoredDesc(s.Desc) != JobStoredDesc(i.Desc) && !o.IgnoreDesc && !o.DesignInput;
      },
      [](const TPart &s, const TPart &i) {
        return QStringLiteral("Was: ") + s.Desc + QStringLiteral("  Now: ") + i.Desc;
@@ -369,7 +416,8 @@ const std::array<TCheck, 17> Checks{{
      [](TPart &s, const TPart &i, const O &) { s.SMT_Part = i.SMT_Part; }},
     {"Changed PCB Decal", false,
      [](const TPart &s, const TPart &i, const O &o) {
-       return s.PCBDecal != i.PCBDecal && !o.IgnorePackDecal && !o.DesignInput;
+       return StoredName(s.PCBDecal) != StoredName(i.PCBDecal) && !o.IgnorePackDecal &&
+              !o.DesignInput;
      },
      [](const TPart &s, const TPart &i) {
        return QStringLiteral("Was: ") + s.PCBDecal + QStringLiteral("  Now: ") + i.PCBDecal;

@@ -12,7 +12,9 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 TImportHooks ImportHooks;
 
@@ -142,10 +144,6 @@ QString LongerThanNote(const QString &field, int width, const QString &value) {
 
 namespace {
 
-bool IsFed(TDataTable &t) {
-  return (t.FieldByName(QStringLiteral("Status")).AsInteger() & 1) != 0;
-}
-
 // Rows that got no line of this read and came from the schematic side.
 bool IsAbsent(TDataTable &t) {
   return t.FieldByName(QStringLiteral("Status")).AsInteger() == 0 &&
@@ -153,6 +151,53 @@ bool IsAbsent(TDataTable &t) {
 }
 
 enum class TReadMode { Import, Load };
+
+// True for the first line of a designator in this file (a-z compared
+// without case, as every store of designators does).
+bool FirstOfFile(QSet<QString> &seen, const QString &refDes) {
+  const QString key = UpperCaseAscii(refDes);
+  if (seen.contains(key))
+    return false;
+  seen.insert(key);
+  return true;
+}
+
+// Lines the plug-in refused and reported by their numbers.
+int CountRefusedLines() {
+  if (!PluginErrorLogExists())
+    return 0;
+  const QStringList reports = ReadPluginErrorLog();
+  return int(std::count_if(reports.begin(), reports.end(), IsRefusedLineReport));
+}
+
+QString RefusedWholeText(const TPartsListResult &r) {
+  return QStringLiteral("Most Lines of the File were Refused or Repeated (%1 of %2), "
+                        "the File is No Parts List: No Part was Added, Changed or Deleted.")
+      .arg(r.BadRefDes + r.Refused + r.Repeated)
+      .arg(r.Read + r.Refused);
+}
+
+// One judged line into the table: a new part, or the update of the part
+// of its designator.
+void ApplyLine(TDataTable &t, TPartsListJob &job, TPartsListLine line, TReadMode mode,
+               TPartsListResult &r) {
+  if (line.Value.isEmpty() || UpperCaseAscii(line.Value) == None)
+    line.Value = None;
+  const QString package = UserDecalPackage(job.UserDecalMap, line.Decal);
+  const bool found = LocateRefDes(t, line.RefDes);
+  if (mode == TReadMode::Import) {
+    job.JobModified = true;
+    if (found) {
+      UpdatePart(t, line, package);
+    } else {
+      InsertNewPart(t, line, package);
+      ++r.NewParts;
+    }
+  } else {
+    InsertNewPart(t, line, package);
+  }
+  ++r.Accepted;
+}
 
 // The read both commands share: binding, log, line loop, summary.
 TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TReadMode mode) {
@@ -182,9 +227,11 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   } else {
     r.Loaded = true;
     WriteCsvFieldCols(job.ColumnMap);
-    if (mode == TReadMode::Import)
-      ClearFedBits(t);
     CallSetFile(fn.SetFile, fileName);
+    // Every line is read and judged before any part is touched, so that a
+    // file that is no parts list changes nothing.
+    std::vector<TPartsListLine> taken;
+    QSet<QString> seen;
     QString text;
     TPluginRead got;
     while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
@@ -215,41 +262,35 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         r.Warnings = true;
         continue;
       }
-      TPartsListLine taken = line;
-      if (taken.Value.isEmpty() || UpperCaseAscii(taken.Value) == None)
-        taken.Value = None;
-      const QString package = UserDecalPackage(job.UserDecalMap, taken.Decal);
-      const bool found = LocateRefDes(t, taken.RefDes);
-      if (mode == TReadMode::Load) {
-        if (found) {
-          if (IsFed(t)) {
-            log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + taken.RefDes);
-            r.Warnings = true;
-          }
-          continue;
-        }
-        InsertNewPart(t, taken, package);
-        ++r.Accepted;
-        continue;
-      }
-      job.JobModified = true;
-      if (found) {
-        if (IsFed(t)) {
-          log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + taken.RefDes);
+      const bool repeated = !FirstOfFile(seen, line.RefDes);
+      if (repeated) {
+        log.Line(QStringLiteral("Above Line Contains a Repeated Ref Des: ") + line.RefDes);
+        if (mode == TReadMode::Import)
           log.Line();
-          r.Warnings = true;
-        }
-        UpdatePart(t, taken, package);
-      } else {
-        InsertNewPart(t, taken, package);
-        ++r.NewParts;
+        ++r.Repeated;
+        r.Warnings = true;
+        // A list is read into another table by the new-part rule: the
+        // first line of a designator stands.
+        if (mode == TReadMode::Load)
+          continue;
       }
-      ++r.Accepted;
+      taken.push_back(line);
     }
     r.LastText = text;
     r.Failed = got == TPluginRead::Failed;
     if (r.Failed)
       r.Warnings = true;
+    r.Refused = CountRefusedLines();
+    // Most lines refused or repeated: the file is no parts list of this job.
+    // A read cut short by a failure keeps what it read, as before.
+    r.RefusedWhole = !r.Failed && !taken.empty() &&
+                     2 * (r.BadRefDes + r.Refused + r.Repeated) > r.Read + r.Refused;
+    if (!r.RefusedWhole) {
+      if (mode == TReadMode::Import)
+        ClearFedBits(t);
+      for (const TPartsListLine &line : taken)
+        ApplyLine(t, job, line, mode, r);
+    }
   }
   job.ColumnMap = ReadCsvFieldCols();
 
@@ -279,7 +320,6 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   }
   if (PluginErrorLogExists()) {
     const QStringList reports = ReadPluginErrorLog();
-    r.Refused = int(std::count_if(reports.begin(), reports.end(), IsRefusedLineReport));
     if (r.Refused > 0) {
       log.Line(QString::number(r.Refused) +
                QStringLiteral(" Lines Ignored: Refused by the Input List Processor"));
@@ -298,7 +338,10 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line(QStringLiteral("Input Warnings Detected. Check Above File."));
   }
 
-  if (mode == TReadMode::Import) {
+  if (r.RefusedWhole) {
+    log.Line();
+    log.Line(RefusedWholeText(r));
+  } else if (mode == TReadMode::Import) {
     log.Line();
     log.Line(QStringLiteral("Checking for existing parts that did not receive data."));
     log.Line();
@@ -327,6 +370,13 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
   // Skipped lines are no empty input: the log says why they were skipped.
   const int tooLong = r.TooLong + r.TooLongPartNum;
+  if (r.RefusedWhole) {
+    ShowMessage(QStringLiteral("No Part Read: ") + RefusedWholeText(r) +
+                QStringLiteral(" Review Log File."));
+    ShellOpen(nullptr, QString(), r.LogFileName);
+    DeletePluginErrorLog();
+    return r;
+  }
   if (r.Warnings && (r.Accepted > 0 || tooLong > 0))
     ShowMessage(QStringLiteral("Warnings or Errors Detected. Review Log File."));
   DeletePluginErrorLog();

@@ -72,7 +72,11 @@ struct TPartsListResult {
   int Accepted = 0;           // valid lines applied
   int BadRefDes = 0;          // lines refused: no designator
   int Refused = 0;            // lines the plug-in refused, reported by their numbers
+  int Repeated = 0;           // lines of a designator named earlier in the file
   bool MostlyRefused = false; // more than half the lines refused: nothing is deleted
+  // More than half the lines refused or repeated: the file is no parts list
+  // and nothing was added, changed or deleted.
+  bool RefusedWhole = false;
   int NewParts = 0;
   int Missing = 0;        // parts that got no line
   int TooLong = 0;        // lines skipped: designator longer than the table's field

@@ -81,6 +81,9 @@ void ParseCsvColumnsLine(const QString &line);
 // trimmed, with "~" read as a blank. Imports compare their values in this
 // form, so that re-reading an unchanged file finds nothing changed.
 QString JobStoredText(const QString &text);
+// A description as a job holds it after a save and a reopen: the signs a
+// job file does not keep ("_", "@", ...) read as blanks, never empty.
+QString JobStoredDesc(const QString &desc);
 
 // Ordinal text comparison of versions ("0.10" < "0.2", "0.5" < "0.50").
 int CompareJobVersion(const QString &a, const QString &b);

@@ -42,6 +42,11 @@ QString JobStoredText(const QString &text) {
   return TrimBlanks(TildesToSpaces(TrimBlanks(text)));
 }
 
+QString JobStoredDesc(const QString &desc) {
+  const QString cleaned = SanitizeText(TrimBlanks(desc), u' ');
+  return cleaned.isEmpty() ? QStringLiteral("Repair on Read Error") : cleaned;
+}
+
 int CompareJobVersion(const QString &a, const QString &b) {
   return QString::compare(a, b, Qt::CaseSensitive);
 }
@@ -332,9 +337,7 @@ void ApplyBomDefaults(TBomPart &part) {
 
 // The description as it is stored: cleaned, never empty.
 void CleanBomDesc(TBomPart &part) {
-  part.Desc = SanitizeText(TrimBlanks(part.Desc), u' ');
-  if (part.Desc.isEmpty())
-    part.Desc = QStringLiteral("Repair on Read Error");
+  part.Desc = JobStoredDesc(part.Desc);
 }
 
 // The parts table's columns, looked up once, and its records added with

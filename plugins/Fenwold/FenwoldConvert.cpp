@@ -28,6 +28,13 @@ bool HasLetterOrDigit(const Text &t) {
   return false;
 }
 
+// A designator as the program takes one: a prefix and a number after it
+// (not a net name such as 317GND, nor a word of a title).
+bool IsDesignator(const Text &refDes) {
+  return !refDes.empty() && !RefDesPrefix(refDes).empty() && RefDesNumber(refDes) > 0 &&
+         HasLetterOrDigit(refDes);
+}
+
 } // namespace
 
 bool InLayout(const Text &line) {
@@ -35,14 +42,16 @@ bool InLayout(const Text &line) {
   const Text refDes = TrimBlanks(Piece(line, 1, 11));
   if (refDes.find(u' ') != Text::npos || HasCommaOrQuote(refDes))
     return false;
-  // Nor runs on into the value's columns (the first field of a comma-
-  // separated line filling them).
+  // A designator filling its eleven columns meets the value at column 12;
+  // anything else running on into the value's columns is no designator
+  // (the first field of a comma-separated line filling them).
+  const Text value = TrimBlanks(Piece(line, 12, 17));
   const Text edge = Piece(line, 11, 2);
-  if (edge.size() == 2 && edge[0] != u' ' && edge[1] != u' ')
+  if (edge.size() == 2 && edge[0] != u' ' && edge[1] != u' ' &&
+      (!IsDesignator(UpperCaseAscii(refDes)) || HasCommaOrQuote(value)))
     return false;
   // A value may hold a comma, but does not begin with one (a designator
   // column cut short by a comma), nor share them with the columns after it.
-  const Text value = TrimBlanks(Piece(line, 12, 17));
   if (!value.empty() && value.front() == u',')
     return false;
   const Text after = Piece(line, 29);
@@ -84,9 +93,13 @@ TConvert Convert(const Text &line, Text &out, Text &warning) {
       package.resize(at);
   }
 
-  if (refDes.empty() || RefDesPrefix(refDes).empty() || RefDesNumber(refDes) < 0 ||
-      !HasLetterOrDigit(refDes)) {
+  if (!IsDesignator(refDes)) {
     warning = u"No Reference Designator in Columns 1-11";
+    return TConvert::Refuse;
+  }
+  // A designator alone (or a one-word footer) names no part to read.
+  if (TrimBlanks(Piece(line, 12)).empty()) {
+    warning = u"Designator Only, No Value or Package";
     return TConvert::Refuse;
   }
 

@@ -8,8 +8,9 @@ namespace Fenwold {
 // and the description, separated by two blanks. A decal longer than its
 // columns is cut and the cut is given back as a warning. Each line is judged
 // on its own: one not in the layout (a title, a footer, a line of a comma-
-// separated list) or without a designator is refused with the reason in
-// error; an empty line is refused without one.
+// separated list), without a designator (a prefix and a number) or with
+// nothing after the designator is refused with the reason in error; an
+// empty line is refused without one.
 UtilDll::TConvert Convert(const UtilDll::Text &line, UtilDll::Text &out, UtilDll::Text &error);
 
 // Whether the line holds a designator, a value and a package in their

@@ -253,22 +253,81 @@ Text DecodeCp1252(const std::string &bytes) {
   return out;
 }
 
-// The bytes up to the next LF (dropped), at most limit of them kept; false
-// at the end of the input. tooLong tells that the line had more.
+// The bytes up to the next line end (CR LF, LF or a CR alone, dropped), at
+// most limit of them kept; false at the end of the input. tooLong tells
+// that the line had more.
 bool ReadRawLine(std::istream &in, std::string &line, size_t limit, bool &tooLong) {
+  using Traits = std::char_traits<char>;
   line.clear();
   tooLong = false;
   std::streambuf *buffer = in.rdbuf();
   int c = buffer->sbumpc();
-  if (c == std::char_traits<char>::eof())
+  if (c == Traits::eof())
     return false;
-  for (; c != std::char_traits<char>::eof() && c != '\n'; c = buffer->sbumpc()) {
+  for (; c != Traits::eof() && c != '\n' && c != '\r'; c = buffer->sbumpc()) {
     if (line.size() < limit)
       line.push_back(char(c));
     else
       tooLong = true;
   }
+  if (c == '\r' && buffer->sgetc() == '\n')
+    buffer->sbumpc();
   return true;
+}
+
+// The same for UTF-16 code units after the file's mark (an even count of
+// bytes, checked as the file is opened).
+bool ReadUtf16Line(std::istream &in, bool bigEndian, Text &line, size_t limit, bool &tooLong) {
+  using Traits = std::char_traits<char>;
+  std::streambuf *buffer = in.rdbuf();
+  const auto unit = [&]() -> int32_t {
+    const int a = buffer->sbumpc();
+    if (a == Traits::eof())
+      return -1;
+    const int b = buffer->sbumpc();
+    if (b == Traits::eof())
+      return -1;
+    return bigEndian ? (a << 8) | b : (b << 8) | a;
+  };
+  const auto peekIsLf = [&]() {
+    char bytes[2];
+    if (buffer->sgetn(bytes, 2) != 2)
+      return false;
+    const unsigned char a = bytes[0], b = bytes[1];
+    if ((bigEndian ? (a << 8) | b : (b << 8) | a) == u'\n')
+      return true;
+    buffer->pubseekoff(-2, std::ios::cur, std::ios::in);
+    return false;
+  };
+  line.clear();
+  tooLong = false;
+  int32_t c = unit();
+  if (c < 0)
+    return false;
+  for (; c >= 0 && c != u'\n' && c != u'\r'; c = unit()) {
+    if (line.size() < limit)
+      line.push_back(char16_t(c));
+    else
+      tooLong = true;
+  }
+  if (c == u'\r')
+    peekIsLf();
+  return true;
+}
+
+// A high surrogate without its low one, or a low one alone.
+bool HasLoneSurrogate(const Text &text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+        return true;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -296,17 +355,7 @@ bool DecodeUtf16(const std::string &bytes, bool bigEndian, Text &out) {
     const unsigned char a = bytes[i], b = bytes[i + 1];
     out.push_back(char16_t(bigEndian ? (a << 8) | b : (b << 8) | a));
   }
-  for (size_t i = 0; i < out.size(); ++i) {
-    const char16_t c = out[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= out.size() || out[i + 1] < 0xDC00 || out[i + 1] > 0xDFFF)
-        return false;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
+  return !HasLoneSurrogate(out);
 }
 
 Text Number(size_t n) {
@@ -406,12 +455,11 @@ size_t MarkLength(const std::string &head) {
 // longest line, not the file. One pass first finds the encoding (UTF-8 when
 // its mark says so or every line is, else Windows-1252) and refuses a file
 // with a line longer than any parts list holds, before any line is handed
-// over. A UTF-16 file (rare, and never large) is decoded whole.
+// over. A UTF-16 file after its mark is read the same way, two bytes a
+// character. Lines end at CR LF, LF or a CR alone (old Macintosh files).
 TPluginReader::TOpen TPluginReader::Open() {
   in_.close();
   in_.clear();
-  content_.clear();
-  pos_ = 0;
   utf16_ = false;
   textStart_ = 0;
   in_.open(ToUtf8(fileName_), std::ios::binary);
@@ -436,31 +484,33 @@ TPluginReader::TOpen TPluginReader::Open() {
   const size_t mark = MarkLength(head);
   if (mark == 4)
     return refuse(u"UTF-32 Text is Not Read");
+  textStart_ = mark;
   if (mark == 2) {
-    // Two bytes a character: a file within the line bound holds one line at most.
+    // Read line by line as an 8-bit file is: each line is bounded, not the file.
     in_.seekg(0, std::ios::end);
     const std::streamoff size = in_.tellg();
-    if (size < 0 || size_t(size) > 2 * LineLimit + 2)
-      return tooLong(1);
-    in_.seekg(0);
-    std::string bytes(size_t(size), '\0');
-    in_.read(bytes.data(), size);
-    Text reason;
-    if (in_.gcount() != size || !DecodeTextFile(bytes, content_, reason))
-      return refuse(reason.empty() ? Text(u"Cannot read file") : reason);
-    size_t number = 1;
-    for (size_t start = 0, end; start <= content_.size(); start = end + 1, ++number) {
-      end = std::min(content_.find(u'\n', start), content_.size());
-      if (end - start > LineLimit)
-        return tooLong(number);
-    }
-    in_.close();
+    if (size < 0)
+      return refuse(u"Cannot read file");
+    if (size % 2 != 0)
+      return refuse(u"UTF-16 Text Cut Short (an Odd Number of Bytes)");
     utf16_ = true;
+    bigEndian_ = head[0] == '\xFE';
+    Rewind();
+    Text line;
+    bool over = false;
+    for (size_t number = 1; ReadUtf16Line(in_, bigEndian_, line, LineLimit, over); ++number) {
+      if (over)
+        return tooLong(number);
+      if (HasLoneSurrogate(line))
+        return refuse(u"Broken UTF-16 Text (a Lone Surrogate)");
+    }
+    if (in_.bad())
+      return refuse(u"Cannot read file");
+    Rewind();
     lineNumber_ = 0;
     opened_ = true;
     return TOpen::Opened;
   }
-  textStart_ = mark;
   Rewind();
   utf8_ = true;
   std::string bytes;
@@ -488,22 +538,14 @@ TPluginReader::TOpen TPluginReader::Open() {
 }
 
 bool TPluginReader::NextLine(Text &line) {
-  if (utf16_) {
-    if (pos_ >= content_.size())
-      return false;
-    const size_t end = std::min(content_.find(u'\n', pos_), content_.size());
-    line = content_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-  } else {
-    std::string bytes;
-    bool tooLong = false;
-    if (!ReadRawLine(in_, bytes, LineLimit, tooLong))
-      return false;
-    if (!utf8_ || !DecodeUtf8(bytes, line))
-      line = DecodeCp1252(bytes);
-  }
-  if (!line.empty() && line.back() == u'\r')
-    line.pop_back();
+  bool tooLong = false;
+  if (utf16_)
+    return ReadUtf16Line(in_, bigEndian_, line, LineLimit, tooLong);
+  std::string bytes;
+  if (!ReadRawLine(in_, bytes, LineLimit, tooLong))
+    return false;
+  if (!utf8_ || !DecodeUtf8(bytes, line))
+    line = DecodeCp1252(bytes);
   return true;
 }
 
@@ -511,8 +553,6 @@ void TPluginReader::Finish() {
   opened_ = false;
   lineNumber_ = 0;
   utf16_ = false;
-  content_.clear();
-  pos_ = 0;
   in_.close();
   in_.clear();
   fileName_.clear();

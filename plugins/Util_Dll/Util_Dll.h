@@ -86,7 +86,7 @@ public:
   const char16_t *GetStr();
 
   // A line longer than any parts list holds: the file is refused, naming
-  // the line.
+  // the line. Bounds each line (in characters as decoded), not the file.
   static constexpr size_t LineLimit = size_t(8) << 20;
 
 private:
@@ -106,9 +106,8 @@ private:
   std::ifstream in_;
   bool utf8_ = true;      // an 8-bit file's encoding, found as it is opened
   size_t textStart_ = 0;  // the bytes of its UTF-8 mark
-  bool utf16_ = false;    // a UTF-16 file, decoded whole into content_
-  Text content_;
-  size_t pos_ = 0;
+  bool utf16_ = false;    // a UTF-16 file after its mark
+  bool bigEndian_ = false; // of a UTF-16 file
   Text result_;
 };
 

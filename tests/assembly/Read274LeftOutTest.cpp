@@ -121,6 +121,7 @@ TEST(Read274LeftOut, ArcsCutFilesAndOtherFilesAreNamed) {
     bool endMissing;
   };
   const std::string head = "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0500*%\nD10*\n";
+  const std::string mmHead = "%FSLAX34Y34*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n";
   const TCase cases[] = {
       // gerbv draws the aperture once where the arc stands.
       {"single-quadrant arc of no sweep", head + "X1000Y0D02*\nG74*\nG03X1000Y0I500J0D01*\nM02*\n",
@@ -128,6 +129,13 @@ TEST(Read274LeftOut, ArcsCutFilesAndOtherFilesAreNamed) {
       {"single-quadrant arc whose ends are not on one circle",
        head + "X0Y0D02*\nG74*\nG03X1000Y0I100J300D01*\nM02*\n", 0,
        "single-quadrant arcs whose ends are not on one circle (G74): 1", false},
+      // Ends that share neither an X nor a Y are checked the same way: (10,0)
+      // to (0,10) mm about I=10, J=3 has no centre that suits both ends.
+      {"single-quadrant arc off its circle, ends on no common line",
+       mmHead + "X100000Y0D02*\nG74*\nG03X0Y100000I100000J30000D01*\nM02*\n", 0,
+       "single-quadrant arcs whose ends are not on one circle (G74): 1", false},
+      {"single-quadrant quarter circle, ends on no common line",
+       mmHead + "X100000Y0D02*\nG74*\nG03X0Y100000I100000J0D01*\nM02*\n", 1, "", false},
       {"cut before M02", head + "X0Y0D03*\nX100Y0D03*\nX200Y", 2, "", true},
       {"ended by M00", head + "X0Y0D03*\nM00*\n", 1, "", false},
   };

@@ -115,3 +115,26 @@ TEST(Read274Samples, RenderingMatchesGerbv) {
     EXPECT_GE(DarkOverlap(ours, theirs), 0.9);
   }
 }
+
+// Single-quadrant quarter circles whose ends share neither an X nor a Y,
+// both ways round: every one is checked against its circle and kept, and
+// drawn where gerbv draws it.
+TEST(Read274Samples, SingleQuadrantArcsMatchGerbv) {
+  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+  if (gerbv.isEmpty())
+    GTEST_SKIP() << "gerbv not installed";
+  const QString file = TestSupport::DataPath(QStringLiteral("gerber/single_quadrant_arcs.gbr"));
+  TGerberTables tables;
+  TGerberReader reader(tables);
+  TID_DrawFileFormat drawing;
+  reader.ReadFile(file, drawing, DefaultRs274d);
+  EXPECT_EQ(drawing.ShapeCount, 8);
+  EXPECT_EQ(reader.LeftOut.CommandsText(), QString());
+  QTemporaryDir tmp;
+  const TGerberWindow w = GerberWindowOf(drawing, 200, 20);
+  const QImage ours = RenderGerberDrawing(drawing, w);
+  const QImage theirs = GerbvImage(file, w, tmp.filePath(QStringLiteral("gerbv.png")));
+  ASSERT_FALSE(theirs.isNull()) << "gerbv wrote no image";
+  ASSERT_EQ(theirs.size(), ours.size());
+  EXPECT_GE(DarkOverlap(ours, theirs), 0.9);
+}

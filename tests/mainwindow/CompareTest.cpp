@@ -283,6 +283,97 @@ TEST_F(CompareEngineTest, DesignInputComparesValuesNewAndMissingPartsOnly) {
   EXPECT_EQ(Field("R1", "SCH_Part"), "True");
 }
 
+// A job compared with its saved copy: the copy holds texts as the job file
+// keeps them ("_" in a description, "~" in a value read as blanks), which
+// is no difference.
+TEST_F(CompareEngineTest, TextsAreComparedAsTheJobFileHoldsThem) {
+  Add(Was(), {.Ref = "C1", .Sch = "100n 50~V", .Bom = "100n 50~V",
+              .Desc = "Capacitor 100n C_0805_2012METRIC", .Package = "C_0805", .Decal = "c0805"});
+  Add(Now(), {.Ref = "C1", .Sch = "100N 50 V", .Bom = "100n 50 V",
+              .Desc = "Capacitor 100n C 0805 2012METRIC", .Package = "C_0805", .Decal = "C0805"});
+  const TCompareResult r = Run();
+  EXPECT_EQ(r.Errors, QStringList());
+  EXPECT_EQ(r.Warnings, QStringList());
+  // A description that differs in what the file keeps still counts.
+  Now().EmptyTable();
+  Add(Now(), {.Ref = "C1", .Sch = "100N 50 V", .Bom = "100n 50 V",
+              .Desc = "Capacitor 100n C 0603 1608METRIC", .Package = "C_0805", .Decal = "C0805"});
+  EXPECT_EQ(Run().Warnings,
+            QStringList{CompareLine("C1", "Changed Description",
+                                    "Was: Capacitor 100n C_0805_2012METRIC  Now: Capacitor 100n C "
+                                    "0603 1608METRIC")});
+}
+
+// A netlist's part type "value@decal" against a job built from a parts
+// list: the value is compared with the job's value and the decal with its
+// decal. A value that did not change never clears what the user assigned,
+// nor renames the part.
+TEST_F(CompareEngineTest, ANetlistPartTypeIsComparedByItsValueAndDecal) {
+  const auto job = [this] {
+    Was().EmptyTable();
+    Add(Was(), {.Ref = "C1", .PartNum = "HAND-TYPED-7", .Sch = "15pF", .Bom = "15pF",
+                .Desc = "Capacitor 15pF 0402", .Package = "C0402_USER", .Decal = "0402"});
+    Add(Was(), {.Ref = "LED1", .PartNum = "LED-RED-1", .Sch = "RED", .Bom = "RED",
+                .Desc = "LED RED SOT23", .Package = "SOT-23", .Decal = "SOT23"});
+  };
+  // As the netlist reader fills its table: the part type as the value.
+  const auto netlist = [this](const QString &c1Type, const QString &c1Decal) {
+    Now().EmptyTable();
+    Add(Now(), {.Ref = "C1", .PartNum = "UNASSIGNED", .Sch = c1Type, .Bom = "15pF",
+                .Desc = "Capacitor " + c1Type, .Package = "UNASSIGNED", .Decal = c1Decal});
+    Add(Now(), {.Ref = "led1", .PartNum = "UNASSIGNED", .Sch = "red@sot23|PN=X", .Bom = "red",
+                .Desc = "LED red sot23", .Package = "UNASSIGNED", .Decal = "SOT23"});
+  };
+  TCompareOptions o;
+  o.DesignInput = true;
+  o.IgnoreXYRS = true;
+  const struct {
+    const char *What;
+    QString C1Type, C1Decal;
+    QStringList Errors;
+    QString PartNum, Package, Decal, Value; // C1 after a merge
+  } cases[] = {
+      {"same values", "15pF@0402", "0402", {}, "HAND-TYPED-7", "C0402_USER", "0402", "15pF"},
+      {"same value, new decal", "15pF@0603", "0603",
+       {CompareLine("C1", "Changed SCH Value", "Was: 15pF   Now: 15pF@0603")}, "HAND-TYPED-7",
+       "C0402_USER", "0603", "15pF"},
+      {"new value", "22pF@0402", "0402",
+       {CompareLine("C1", "Changed SCH Value", "Was: 15pF   Now: 22pF@0402")}, "UNASSIGNED",
+       "UNASSIGNED", "0402", "22pF@0402"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    job();
+    netlist(c.C1Type, c.C1Decal);
+    o.Merge = false;
+    const TCompareResult r = Run(o);
+    EXPECT_EQ(r.Errors, c.Errors);
+    EXPECT_EQ(r.Warnings, QStringList());
+    o.Merge = true;
+    const TCompareResult merged = Run(o);
+    EXPECT_EQ(merged.Updated, c.Errors.size());
+    EXPECT_EQ(Field("C1", "PartNum"), c.PartNum);
+    EXPECT_EQ(Field("C1", "Package"), c.Package);
+    EXPECT_EQ(Field("C1", "PCBDecal"), c.Decal);
+    EXPECT_EQ(Field("C1", "SCH_Value"), c.Value);
+    EXPECT_EQ(Field("LED1", "PartNum"), "LED-RED-1");
+    EXPECT_EQ(Field("LED1", "Package"), "SOT-23");
+    Was().Locate("RefStr", {"LED1"});
+    EXPECT_EQ(Was().FieldByName("RefStr").AsString(), "LED1");
+  }
+  // A changed value of a part written in lower case keeps the job's name.
+  job();
+  Now().EmptyTable();
+  Add(Now(), {.Ref = "C1", .Sch = "15pF@0402", .Bom = "15pF", .Decal = "0402"});
+  Add(Now(), {.Ref = "led1", .PartNum = "UNASSIGNED", .Sch = "GREEN@SOT23", .Bom = "GREEN",
+              .Package = "UNASSIGNED", .Decal = "SOT23"});
+  Run(o);
+  EXPECT_EQ(Field("LED1", "SCH_Value"), "GREEN@SOT23");
+  Was().Locate("RefStr", {"LED1"});
+  EXPECT_EQ(Was().FieldByName("RefStr").AsString(), "LED1");
+  EXPECT_EQ(Was().FieldByName("SortNum").AsInteger(), 1);
+}
+
 // A netlist or a parts list holds no placement: its merge keeps every
 // placed part where it is, whatever the boxes say.
 TEST_F(CompareEngineTest, DesignInputMergeNeverOverwritesPlacements) {

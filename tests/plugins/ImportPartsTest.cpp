@@ -457,9 +457,10 @@ TEST_F(ImportPartsTest, FenwoldReadsAPartsListThroughTheHost) {
 
 // Lines that name no designator are refused, counted and logged: values
 // with a ".", comma-separated or quoted fields. When they are most of the
-// file, the parts it did not name are kept without a question.
+// file, the file is no parts list: it is refused whole before any part is
+// added or changed, and nothing is offered for deletion.
 TEST_F(ImportPartsTest, LinesWithoutADesignatorAreRefusedAndDeleteNothing) {
-  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN-R1"),
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("1K"), QStringLiteral("PN-R1"),
                   QStringLiteral("0805"));
   tables_.AddPart(QStringLiteral("R2"), QStringLiteral("1K"), QStringLiteral("PN-R2"),
                   QStringLiteral("0805"));
@@ -471,22 +472,26 @@ TEST_F(ImportPartsTest, LinesWithoutADesignatorAreRefusedAndDeleteNothing) {
                                                    "TP-3 pad\r\n"),
                                              job_);
   EXPECT_EQ(r.Read, 5);
-  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(r.Accepted, 0);
   EXPECT_EQ(r.BadRefDes, 3);
-  EXPECT_EQ(r.Missing, 1);
-  EXPECT_TRUE(r.MostlyRefused);
+  EXPECT_TRUE(r.RefusedWhole);
+  const QString refused = QStringLiteral(
+      "Most Lines of the File were Refused or Repeated (3 of 5), the File is No Parts List: "
+      "No Part was Added, Changed or Deleted.");
   EXPECT_EQ(messages.Texts(),
-            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
-  EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("RefStr")), QStringLiteral("R2"));
-  EXPECT_EQ(tables_.Field(QStringLiteral("0.1UF"), QStringLiteral("RefStr")),
-            QStringLiteral("<absent>"));
+            QStringList{QStringLiteral("No Part Read: ") + refused +
+                        QStringLiteral(" Review Log File.")});
+  EXPECT_EQ(opened_, QStringList{r.LogFileName});
+  EXPECT_EQ(tables_.Count(), 2);
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")), QStringLiteral("1K"));
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("PartNum")), QStringLiteral("PN-R1"));
   EXPECT_EQ(tables_.Field(QStringLiteral("TP-3"), QStringLiteral("RefStr")),
-            QStringLiteral("TP-3"));
+            QStringLiteral("<absent>"));
   const QString log = Log(r);
   EXPECT_EQ(log.count(QStringLiteral("Above Line Contained Bad Reference Designator")), 3);
   EXPECT_TRUE(log.contains(QStringLiteral("3 Lines Ignored: Bad Reference Designator")));
-  EXPECT_TRUE(
-      log.contains(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted.")));
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\n") + refused + QStringLiteral("\r\n")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Checking for existing parts")));
 
   // Mostly good lines: the question comes as before.
   messages.Clear();
@@ -554,11 +559,12 @@ TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
       {"2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna\r\n"
        "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp\r\n",
        2, {NoLineInLayout}, 1},
-      // A header whose first name holds a blank; a line alone in the layout.
+      // A header whose first name holds a blank; lines in the layout after it.
       {"Manufacturer Part Number,Quantity,Designators,Description\r\n"
        "RC0603FR-0710KL,1,R1,Resistor\r\n"
-       "C7         100N             C0603\r\n",
-       2, {QStringLiteral("Warnings or Errors Detected. Review Log File.")}, 2},
+       "C7         100N             C0603\r\n"
+       "C8         1N               C0603\r\n",
+       2, {QStringLiteral("Warnings or Errors Detected. Review Log File.")}, 3},
   };
   for (const auto &bill : bills) {
     SCOPED_TRACE(bill.Bill.toStdString());

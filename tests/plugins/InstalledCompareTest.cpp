@@ -167,3 +167,30 @@ TEST_F(InstalledCompareTest, APartsListIsReadThroughTheInstalledPlugin) {
   EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "No Warnings"}));
   EXPECT_TRUE(IsExistingFile(HomePath(THomeFile::BOMsDir) + "Compare_Error.txt"));
 }
+
+// A job freshly imported from a parts list, saved, and compared with the
+// file it was saved to: the file holds its texts as a job file does ("_"
+// in a description read as a blank), which is no difference.
+TEST_F(InstalledCompareTest, AnImportedJobAgainstItsSavedCopyHasNoDifferences) {
+  EnterAndLeave(jobOptions_->InputProc, "IPL_Fenwold");
+  const QString list = HomePath(THomeFile::BOMsDir) + "fresh.txt";
+  TestSupport::WriteAll(list, "C1         100n             C_0805_2012Metric\r\n"
+                              "C2         4.7\xC2\xB5" "F            C_0805_2012Metric\r\n"
+                              "R1         10K~1%           R_0603_1608Metric\r\n"
+                              "U1         LM358            SOIC-8_3.9x4.9mm_P1.27mm\r\n");
+  TMessageRecorder messages;
+  answers_ << list;
+  Trigger("PartsList1");
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 4);
+  const QString saved = HomePath(THomeFile::BOMsDir) + "fresh.QZV";
+  jobAnswers_ << saved;
+  form_->SaveAsBtn->trigger();
+  ASSERT_EQ(JobFileName, saved);
+  messages.Clear();
+  compare_->CompareNowFile->setText(saved);
+  compare_->PrepareCompare();
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  EXPECT_EQ(Lines(compare_->ErrorList), QStringList({"", "No Errors"}));
+  EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "No Warnings"}));
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+}

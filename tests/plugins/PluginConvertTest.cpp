@@ -52,8 +52,12 @@ TEST(Fenwold, ConvertsFixedColumns) {
                  "R12  \"10K\"  \"\"  _R12  \"\"  10K _R12"},
                 {Columns({{1, "R12"}, {12, "10K"}, {29, "0805_R12_R12"}}), true,
                  "R12  \"10K\"  \"\"  0805_R12_R12  \"\"  10K 0805_R12_R12"},
-                // Empty value and empty package still give quoted fields.
-                {Columns({{1, "C1"}}), true, "C1  \"\"  \"\"  \"\"  \"\"   "},
+                // An empty value or an empty package still gives a quoted field.
+                {Columns({{1, "C1"}, {29, "C0603"}}), true, "C1  \"\"  \"\"  C0603  \"\"   C0603"},
+                {Columns({{1, "C1"}, {12, "1uF"}}), true, "C1  \"1uF\"  \"\"  \"\"  \"\"  1uF "},
+                // A designator filling columns 1-11 meets its value at column 12.
+                {T("R1234567890100nF            0603"), true,
+                 "R1234567890  \"100nF\"  \"\"  0603  \"\"  100nF 0603"},
                 // A quote in the value is doubled so the host reads it whole.
                 {Columns({{1, "J1"}, {12, "2\" HDR"}, {29, "HDR2"}}), true,
                  "J1  \"2\"\" HDR\"  \"\"  HDR2  \"\"  2\" HDR HDR2"},
@@ -91,6 +95,11 @@ TEST(Fenwold, RefusesEveryLineNotInTheLayoutWithItsReason) {
       {"---------------------------------", notInLayout},
       {"----------", noRefDes},
       {"12         10K", noRefDes},
+      // A net name of a netlist is no designator: no prefix, or no number.
+      {"317GND              VIA         D  0150PA00X+012345Y+023456X0300Y0000R000S0", noRefDes},
+      // A designator alone, or a one-word footer, names no part.
+      {"R4", "Designator Only, No Value or Package"},
+      {"REV2       ", "Designator Only, No Value or Package"},
       {"", ""},
       {"      ", ""},
   };

@@ -50,6 +50,58 @@ TEST(PluginLoad, FenwoldReadsAFileToTheEnd) {
   EXPECT_EQ(p.Next(), QStringLiteral("USER CANCELED"));
 }
 
+// A line ends at CR LF, LF or a CR alone, in UTF-8 as in UTF-16 of either
+// byte order: the same four lines give the same four parts, and no line
+// end is read as text after a package. A UTF-16 file is bounded by its
+// lines, not by its size.
+TEST(PluginLoad, FenwoldReadsEveryLineEndAndLargeUtf16Files) {
+  const QStringList lines = {"R1         10K              0805", "R2         22K              0805",
+                             "C1         100n             0603", "U1         LM358            SO8"};
+  const QStringList expected = {"R1  \"10K\"  \"\"  0805  \"\"  10K 0805",
+                                "R2  \"22K\"  \"\"  0805  \"\"  22K 0805",
+                                "C1  \"100n\"  \"\"  0603  \"\"  100n 0603",
+                                "U1  \"LM358\"  \"\"  SO8  \"\"  LM358 SO8"};
+  const auto utf16 = [](const QString &text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : text) {
+      const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+      bytes.append(bigEndian ? high : low);
+      bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+  };
+  // Blank lines bring a UTF-16 file over 16 MB; each line is far below 8 MB.
+  const QString padding = QString(4'500'000, u' ') + "\r\n" + QString(4'500'000, u' ') + "\r\n";
+  const struct {
+    const char *What;
+    QByteArray Bytes;
+  } rows[] = {
+      {"CR LF", lines.join("\r\n").toUtf8() + "\r\n"},
+      {"LF", lines.join("\n").toUtf8() + "\n"},
+      {"CR alone", lines.join("\r").toUtf8() + "\r"},
+      {"CR alone, no end after the last", lines.join("\r").toUtf8()},
+      {"mixed, with an empty line", (lines[0] + "\r\r\n" + lines[1] + "\n\r" + lines[2] + "\r\n" + lines[3]).toUtf8()},
+      {"UTF-16 CR alone", utf16(lines.join("\r"), false)},
+      {"UTF-16 big-endian CR LF", utf16(lines.join("\r\n") + "\r\n", true)},
+      {"UTF-16 over 16 MB", utf16(lines.join("\r\n") + "\r\n" + padding, false)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.What);
+    TestSupport::TempHome home;
+    const QString input = home.File("parts.txt");
+    TestSupport::WriteAll(input, row.Bytes);
+    TLoaded p(QStringLiteral("IPL_Fenwold.so"));
+    ASSERT_TRUE(p.setFile && p.getStr);
+    p.Set(input);
+    QStringList got;
+    for (QString text = p.Next(); !text.isEmpty() && text != "<null>"; text = p.Next())
+      got << text;
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(QFile::exists(home.File(TARNWICK_PLUGIN_ERROR_LOG)))
+        << TestSupport::ReadAll(home.File(TARNWICK_PLUGIN_ERROR_LOG)).left(500).toStdString();
+  }
+}
+
 TEST(PluginLoad, EveryPluginReportsAnUnreadableFile) {
   for (const char *file : {"IPL_Fenwold.so", "Marlune.so"}) {
     TestSupport::TempHome home;

@@ -153,7 +153,7 @@ TEST_F(ReadApertureFileTest, MessagesWhenTheListCannotBeRead) {
        "Aperture File is Unknown. Aborting."},
       {"library by path", "\"Test Aperture List\" /tmp/IPL_Test.so\r\n",
        "Aperture File is Unknown. Aborting."},
-      {"no library", "\"Test Aperture List\" Junk.so\r\n", "Aperture plug-in missing or not loadable: Junk.so"},
+      {"no library", "\"Test Aperture List\" Junk.so\r\n", "Bad or Missing .DLL : Junk.so"},
   };
   TestSupport::WriteAll(PluginFolder() + QStringLiteral("Junk.so"), "not a library");
   for (const auto &c : cases) {
