@@ -242,12 +242,25 @@ QString OversizeText(const TID_Package &package) {
         return QStringLiteral("Pin ") + PinNameOf(package, i) + limit;
       take(b);
     }
+    // A paste gasket below zero or a minimum aperture grows the paste past the pad.
+    if (l.ShapeID < package.Paste.UsedShapes() && !package.Paste.Shapes[size_t(l.ShapeID)].Deleted) {
+      const TShapeBox b = BoxOfShape(package.Paste.Shapes[size_t(l.ShapeID)]);
+      if (Oversize(b))
+        return QStringLiteral("Paste of pin ") + PinNameOf(package, i) + limit;
+      take(b);
+    }
   }
+  // The outline layer is the silkscreen (body, pin-1 marks, hand-drawn
+  // figures): a figure beyond the limit makes the package so.
   for (int32_t i = 0; i < package.Outline.UsedShapes(); ++i)
     if (!package.Outline.Shapes[size_t(i)].Deleted)
       take(BoxOfShape(package.Outline.Shapes[size_t(i)]));
   if (any && Oversize(all))
     return QStringLiteral("Package") + limit;
+  // The courtyard is the package's room on the board: its spacing counts too.
+  if (int64_t(package.CourtXMax) - package.CourtXMin > MaxPartSize ||
+      int64_t(package.CourtYMax) - package.CourtYMin > MaxPartSize)
+    return QStringLiteral("Courtyard") + limit;
   return QString();
 }
 

@@ -293,9 +293,11 @@ QString SizelessPadText(const TID_Package &package);
 // No real part is larger than this (µm, 500 mm): a pad, a pin or a whole
 // package beyond it is a typing slip, not a part.
 constexpr int32_t MaxPartSize = 500'000;
-// "Pad of pin N is larger than 500 mm", "Pin N ..." or "Package is larger
-// than 500 mm" for the first live pad or pin, then the package's extent of
-// pins, pads and outline, beyond MaxPartSize; empty when none is.
+// "Pad of pin N is larger than 500 mm", "Pin N ...", "Paste of pin N ...",
+// "Package ..." or "Courtyard is larger than 500 mm" for the first live pad,
+// pin or paste aperture, then the package's extent of all of them and the
+// outline (the silkscreen), then its courtyard, beyond MaxPartSize; empty
+// when none is.
 QString OversizeText(const TID_Package &package);
 // "Two pins are named N" for the first name that two live leads bear (names
 // compared as the pin and pad window finds them: trimmed, in upper case);

@@ -518,7 +518,8 @@ void TMainForm::EditPackages1Click() {
   CallHook(MainTreeHooks.SetPackTargetEdit, LineItemEditBox ? LineItemEditBox->Package : nullptr);
   if (!PickPackageForm)
     return;
-  ShowRestored(PickPackageForm);
+  // Opened as F4 opens it: anew, without the last package, minimised or not.
+  PickPackageForm->ShowPicker();
 }
 
 void TMainForm::DecalMap1Click() {

@@ -1,7 +1,9 @@
 #include "LeadGen.h"
 
 #include "Checked.h"
+#include "LeadCarry.h"
 #include "PackPicking.h"
+#include "PackageDetails.h"
 #include "PadRules.h"
 #include "UtilRefDes.h"
 
@@ -120,17 +122,72 @@ std::vector<TGridSlot> GridSlots(const TLeadGroupRec &g, int32_t n, int32_t last
   return places;
 }
 
-// Names of the grid pins in generation order. Numbers run 1..N (after the
-// base) in the order the choice names, whichever row is the short one;
-// letter names take the row (or column) letter and the place in the row.
-QStringList GridPinNames(const TLeadGroupRec &g, const std::vector<TGridSlot> &places,
-                         int32_t base) {
+// Place of each grid pin (in generation order) in the order its numbers
+// run, from 0. Numbers run in the order the choice names, whichever row is
+// the short one; letter names count row by row (or column by column).
+std::vector<int32_t> GridPinRanks(const TLeadGroupRec &g, const std::vector<TGridSlot> &places) {
   const int32_t R = g.RowCount;
   const bool ttob = g.PinColOrder == pcoTtoB;
   const bool rtol = g.PinNumOrder == pnoRtoL;
   const bool ccw = g.PinNumOrder == pnoCCW;
   const size_t count = places.size();
   // Row 1 is the top row for "Top to Bottom", the bottom row otherwise.
+  auto rowNum = [&](const TGridSlot &s) { return ttob ? R - s.Row : s.Row + 1; };
+  const bool byColumn = g.PinNameStyle == pnsNCol || g.PinNameStyle == pnsACol;
+
+  // Pins ordered line by line (rows, or columns by their X), each line in
+  // its own direction. Counter-clockwise seen from the top: by rows the
+  // first row runs left to right when it is the bottom row and right to
+  // left when it is the top row, and the rows alternate.
+  std::vector<int32_t> columns;
+  if (byColumn) {
+    for (const TGridSlot &s : places)
+      columns.push_back(s.X);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  }
+  struct TKey {
+    int64_t Line = 0;
+    int64_t Along = 0;
+  };
+  std::vector<TKey> keys(count);
+  for (size_t k = 0; k < count; ++k) {
+    const TGridSlot &s = places[k];
+    if (!byColumn) {
+      const int64_t line = rowNum(s) - 1;
+      int64_t dir = rtol ? -1 : 1;
+      if (ccw)
+        dir = (ttob ? -1 : 1) * (line % 2 == 0 ? 1 : -1);
+      keys[k] = {line, dir * s.X};
+    } else {
+      const int64_t col = std::lower_bound(columns.begin(), columns.end(), s.X) - columns.begin();
+      const int64_t line = rtol ? int64_t(columns.size()) - 1 - col : col;
+      const int64_t dir = ccw && line % 2 == 1 ? -1 : 1;
+      keys[k] = {line, dir * rowNum(s)};
+    }
+  }
+  std::vector<size_t> order(count);
+  for (size_t k = 0; k < count; ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return keys[a].Line != keys[b].Line ? keys[a].Line < keys[b].Line
+                                        : keys[a].Along < keys[b].Along;
+  });
+  std::vector<int32_t> rank(count);
+  for (size_t r = 0; r < count; ++r)
+    rank[order[r]] = int32_t(r);
+  return rank;
+}
+
+// Names of the grid pins in generation order. Numbers run 1..N (after the
+// base) in the order GridPinRanks gives; letter names take the row (or
+// column) letter and the place in the row.
+QStringList GridPinNames(const TLeadGroupRec &g, const std::vector<TGridSlot> &places,
+                         int32_t base) {
+  const int32_t R = g.RowCount;
+  const bool ttob = g.PinColOrder == pcoTtoB;
+  const bool rtol = g.PinNumOrder == pnoRtoL;
+  const size_t count = places.size();
   auto rowNum = [&](const TGridSlot &s) { return ttob ? R - s.Row : s.Row + 1; };
 
   QStringList names;
@@ -151,50 +208,8 @@ QStringList GridPinNames(const TLeadGroupRec &g, const std::vector<TGridSlot> &p
     }
     return names;
   }
-
-  // Numbers: pins ordered line by line (rows, or columns by their X), each
-  // line in its own direction. Counter-clockwise seen from the top: by rows
-  // the first row runs left to right when it is the bottom row and right to
-  // left when it is the top row, and the rows alternate.
-  std::vector<int32_t> columns;
-  if (g.PinNameStyle == pnsNCol) {
-    for (const TGridSlot &s : places)
-      columns.push_back(s.X);
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-  }
-  struct TKey {
-    int64_t Line = 0;
-    int64_t Along = 0;
-  };
-  std::vector<TKey> keys(count);
-  for (size_t k = 0; k < count; ++k) {
-    const TGridSlot &s = places[k];
-    if (g.PinNameStyle == pnsNRow) {
-      const int64_t line = rowNum(s) - 1;
-      int64_t dir = rtol ? -1 : 1;
-      if (ccw)
-        dir = (ttob ? -1 : 1) * (line % 2 == 0 ? 1 : -1);
-      keys[k] = {line, dir * s.X};
-    } else {
-      const int64_t col = std::lower_bound(columns.begin(), columns.end(), s.X) - columns.begin();
-      const int64_t line = rtol ? int64_t(columns.size()) - 1 - col : col;
-      const int64_t dir = ccw && line % 2 == 1 ? -1 : 1;
-      keys[k] = {line, dir * rowNum(s)};
-    }
-  }
-  std::vector<size_t> order(count);
-  for (size_t k = 0; k < count; ++k)
-    order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return keys[a].Line != keys[b].Line ? keys[a].Line < keys[b].Line
-                                        : keys[a].Along < keys[b].Along;
-  });
-  std::vector<int32_t> number(count);
-  for (size_t rank = 0; rank < count; ++rank)
-    number[order[rank]] = CheckedAdd(int32_t(rank) + 1, base);
-  for (size_t k = 0; k < count; ++k)
-    names << QString::number(number[k]);
+  for (const int32_t rank : GridPinRanks(g, places))
+    names << QString::number(CheckedAdd(rank + 1, base));
   return names;
 }
 
@@ -415,6 +430,7 @@ void GiveWayToLockedNames(TID_Package &p) {
 void GenerateLeads(TPackEditState &ed) {
   const int32_t saved = ed.CurLG;
   const int32_t groups = int32_t(ed.CurPackage.LeadGroups.size());
+  CarryLeadsOverCountChange(ed);
   for (int32_t g = 0; g < groups; ++g) {
     ed.CurLG = g;
     GenerateGroupLeads(ed);
@@ -427,6 +443,7 @@ void GenerateLeads(TPackEditState &ed) {
   AddCenterPin(ed);
   SortLeadsByGroupPin(ed);
   GiveWayToLockedNames(ed.CurPackage);
+  ed.GeneratedGroups = ed.CurPackage.LeadGroups;
   ed.CurLG = saved;
 }
 
@@ -580,18 +597,69 @@ bool SideOfPin(const TPackEditState &ed, int32_t pin) {
   return true;
 }
 
-QString QuadPinName(const TPackEditState &ed, int32_t number) {
-  if (!ed.HasGroup(ed.CurLG))
-    return QString::number(number);
-  const TLeadGroupRec &g = ed.Group();
+namespace {
+
+// The counter-clockwise number (from 1) that a quad's pin 1 has.
+int32_t QuadPin1Start(const TPackEditState &ed, int32_t lg, const TLeadGroupRec &g) {
   const TQuadSides q = QuadSides(g);
   int32_t start = 1;
-  if (ed.CurLG == 0) {
+  if (lg == 0) {
     if (ed.Form.Pin1PosABtn)
       start = q.P4 + q.P8 + 1 + q.P4 / 2;
     else if (ed.Form.Pin1PosBBtn)
       start = 2 * q.P4 + q.P8 + 1 + q.P12 / 2;
   }
+  return start;
+}
+
+} // namespace
+
+std::vector<int32_t> GroupPinRanks(const TPackEditState &ed, int32_t lg, const TLeadGroupRec &g) {
+  std::vector<int32_t> ranks;
+  const int32_t N = g.PinCount;
+  if (g.RowCount <= 0 || N <= 0 || N > MaxPackagePins)
+    return ranks;
+  if (g.Shape == ptQuad) {
+    const TQuadSides q = QuadSides(g);
+    if (q.P8 < 0 || q.P12 < 0)
+      return ranks;
+    const int32_t start = QuadPin1Start(ed, lg, g);
+    for (int32_t k = 0; k < N; ++k) {
+      int32_t ccw = 0; // counter-clockwise place from 0, as the generator goes round
+      if (k < q.P4)
+        ccw = k;
+      else if (k < q.P4 + q.P8)
+        ccw = k;
+      else if (k < 2 * q.P4 + q.P8)
+        ccw = 2 * q.P4 + q.P8 - 1 - (k - q.P4 - q.P8);
+      else
+        ccw = N - 1 - (k - 2 * q.P4 - q.P8);
+      ranks.push_back(((ccw + 1 - start) % N + N) % N);
+    }
+  } else if (g.Shape == ptGW || g.Shape == ptBGA || g.Shape == ptDiscrete) {
+    int32_t n = std::max<int32_t>(N / g.RowCount, 0);
+    while (int64_t(g.RowCount) * n < N)
+      ++n;
+    const int32_t last = N - (g.RowCount - 1) * n;
+    ranks = GridPinRanks(g, GridSlots(g, n, last));
+  }
+  // Only a true ordering of the pins can carry them over.
+  std::vector<bool> seen(size_t(N), false);
+  for (const int32_t r : ranks) {
+    if (r < 0 || r >= N || seen[size_t(r)])
+      return {};
+    seen[size_t(r)] = true;
+  }
+  if (int32_t(ranks.size()) != N)
+    return {};
+  return ranks;
+}
+
+QString QuadPinName(const TPackEditState &ed, int32_t number) {
+  if (!ed.HasGroup(ed.CurLG))
+    return QString::number(number);
+  const TLeadGroupRec &g = ed.Group();
+  const int32_t start = QuadPin1Start(ed, ed.CurLG, g);
   int32_t m = number - start + 1;
   if (m <= 0)
     m += g.PinCount;

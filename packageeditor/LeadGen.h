@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // Generates the leads of all groups into CurPackage.Leads (emptied by the caller).
 void GenerateLeads(TPackEditState &ed);
@@ -34,6 +35,11 @@ bool SideOfPin(const TPackEditState &ed, int32_t pin);
 
 // First position of m pins of pitch P centred on 0.
 int32_t CentringStart(int32_t m, int32_t pitch);
+
+// For each pin of group lg with the parameters g, in generation order, its
+// place in the order the pin numbers run (pin 1 is 0). Empty when the
+// group generates no proper set of pins.
+std::vector<int32_t> GroupPinRanks(const TPackEditState &ed, int32_t lg, const TLeadGroupRec &g);
 
 // Name of a quad pin from its counter-clockwise number, after the pin-1 position.
 QString QuadPinName(const TPackEditState &ed, int32_t number);

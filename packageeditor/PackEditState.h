@@ -48,6 +48,17 @@ struct TPackEditState {
   TID_DrawFileFormat OldPads;
   TID_DrawFileFormat OldPaste;
 
+  // The groups as the current leads were generated, and the generated
+  // leads a lower pin count took away (with their place in the pin order),
+  // so that a count typed back brings them back as they were.
+  TLeadGroupArray GeneratedGroups;
+  struct TRetiredLead {
+    int32_t Group = 0;
+    int32_t Rank = 0;
+    TLeadRec Lead;
+  };
+  std::vector<TRetiredLead> RetiredLeads;
+
   bool PackageValid = true;
   bool PackageChanged = false;
   bool EventsEnabled = true;

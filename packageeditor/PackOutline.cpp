@@ -315,8 +315,14 @@ void CalcCourtyard(TPackEditState &ed) {
   pkg.CourtXMin = CheckedSub(box.XMin, pkg.CourtX);
   pkg.CourtYMax = CheckedAdd(box.YMax, pkg.CourtY);
   pkg.CourtYMin = CheckedSub(box.YMin, pkg.CourtY);
-  ed.Form.CourtyardXLab =
-      ShortMMText(CheckedSub(pkg.CourtXMax, pkg.CourtXMin)) + QStringLiteral(" mm");
-  ed.Form.CourtyardYLab =
-      ShortMMText(CheckedSub(pkg.CourtYMax, pkg.CourtYMin)) + QStringLiteral(" mm");
+  ed.Form.CourtyardXLab = CourtyardWidthText(pkg);
+  ed.Form.CourtyardYLab = CourtyardHeightText(pkg);
+}
+
+QString CourtyardWidthText(const TID_Package &package) {
+  return ShortMMText(CheckedSub(package.CourtXMax, package.CourtXMin)) + QStringLiteral(" mm");
+}
+
+QString CourtyardHeightText(const TID_Package &package) {
+  return ShortMMText(CheckedSub(package.CourtYMax, package.CourtYMin)) + QStringLiteral(" mm");
 }

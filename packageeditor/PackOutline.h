@@ -5,6 +5,7 @@
 
 #include "PackEditState.h"
 
+#include <QString>
 #include <cstdint>
 
 // Body box in package coordinates.
@@ -23,3 +24,6 @@ void AddPin1Dot(TPackEditState &ed);
 
 // Recomputes the layer extents, the courtyard fields and their captions.
 void CalcCourtyard(TPackEditState &ed);
+// The courtyard's width and height as its labels show them ("5.45 mm").
+QString CourtyardWidthText(const TID_Package &package);
+QString CourtyardHeightText(const TID_Package &package);

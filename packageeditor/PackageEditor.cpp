@@ -1,6 +1,8 @@
 #include "PackageEditor.h"
 
 #include "Checked.h"
+#include "LeadCarry.h"
+#include "PackOutline.h"
 #include "FormEvents.h"
 #include "Messages.h"
 #include "PackModeless.h"
@@ -413,6 +415,7 @@ void TPackageEditForm::ReGenPackage() {
     ShowPackageBeforeEdit();
     return;
   }
+  FitLeadTypeToPitch();
   RegeneratePackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
@@ -425,6 +428,7 @@ void TPackageEditForm::ReGenPackage() {
     return;
   }
   ReportSizelessPad();
+  NoteShownCourtyard();
   if (Ed.RefitView) {
     Ed.RefitView = false;
     FitView();
@@ -445,6 +449,7 @@ void TPackageEditForm::PackageBuildDraw() {
   // A hand edit beyond any real part is said here; Save and Export refuse it.
   ShowMessageOnce(OversizeText(Ed.CurPackage), OversizeShown);
   ReportSizelessPad();
+  NoteShownCourtyard();
   DrawPackage(-1, 0, 0);
   if (PinPadForm)
     PinPadForm->Update();
@@ -463,6 +468,17 @@ void TPackageEditForm::NoteFieldEdit(QObject *sender) {
 }
 
 void TPackageEditForm::ShowPackageBeforeEdit() {
+  // The side labels speak of the package the view shows, not of the refused one.
+  if (BeforeEdit_ && EditedField_) {
+    ShownCourtyardX_ = CourtyardWidthText(*BeforeEdit_);
+    ShownCourtyardY_ = CourtyardHeightText(*BeforeEdit_);
+  }
+  if (!ShownCourtyardX_.isEmpty()) {
+    Ed.Form.CourtyardXLab = ShownCourtyardX_;
+    Ed.Form.CourtyardYLab = ShownCourtyardY_;
+    CourtyardXLab->setText(ShownCourtyardX_);
+    CourtyardYLab->setText(ShownCourtyardY_);
+  }
   if (!BeforeEdit_ || !EditedField_)
     return;
   // Drawn in place of the package, which keeps what the form says for the
@@ -475,8 +491,17 @@ void TPackageEditForm::ShowPackageBeforeEdit() {
   std::swap(Ed.CurPackage, *BeforeEdit_);
 }
 
+void TPackageEditForm::NoteShownCourtyard() {
+  ShownCourtyardX_ = CourtyardXLab->text();
+  ShownCourtyardY_ = CourtyardYLab->text();
+}
+
 void TPackageEditForm::ReportSizelessPad() {
   ShowMessageOnce(Ed.PackageValid ? SizelessPadText(Ed.CurPackage) : QString(), SizelessPadShown);
+}
+
+void TPackageEditForm::ReportDroppedPinNames() {
+  ShowMessageOnce(DroppedPinNamesText(Ed), DroppedNamesShown);
 }
 
 void TPackageEditForm::SetPackageChanged() {
@@ -686,6 +711,31 @@ void TPackageEditForm::IPCLeadTypeChange() {
     PackageBuildDraw();
 }
 
+void TPackageEditForm::FitLeadTypeToPitch() {
+  if (!Ed.HasGroup(Ed.CurLG) || size_t(Ed.CurLG) >= Ed.GeneratedGroups.size())
+    return;
+  const TLeadGroupRec &g = Ed.Group();
+  const TLeadGroupRec &was = Ed.GeneratedGroups[size_t(Ed.CurLG)];
+  // Only rows of leads have a pitch that the gull-wing goals depend on.
+  if (!g.LeadSMT || (g.Shape != ptGW && g.Shape != ptQuad) ||
+      (was.PinPitch == g.PinPitch && was.Shape == g.Shape))
+    return;
+  const QString fit = LeadTypeForPitch(Ed.Form.IPCLeadType, g.DecalRuleName, g.PinPitch);
+  if (fit.isEmpty()) {
+    ShowMessageOnce(QStringLiteral("Lead type \"") + g.DecalRuleName +
+                        QStringLiteral("\" does not fit a pitch of ") + ShortMMText(g.PinPitch) +
+                        QStringLiteral(" mm"),
+                    LeadTypeMisfitShown);
+    return;
+  }
+  LeadTypeMisfitShown.clear();
+  if (fit == g.DecalRuleName)
+    return;
+  // As if chosen from the list, the sliders left where the user put them.
+  SelectIPCAndShow(fit);
+  FormToPackage();
+}
+
 void TPackageEditForm::IPCMaxClick() {
   if (!Ed.EventsEnabled)
     return;
@@ -786,6 +836,12 @@ bool TPackageEditForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::Wheel:
     if (watched == EditorTabCtrl->tabBar() && !EditorTabCtrlChanging())
       return true;
+    break;
+  case QEvent::FocusOut:
+    // A count is finished when the field is left (or by Enter), not for
+    // the counts passed while typing it.
+    if ((watched == PinCount || watched == RowCount) && isVisible())
+      ShowingErrors([&] { ReportDroppedPinNames(); });
     break;
   default:
     break;

@@ -72,6 +72,12 @@ public:
   // one: the package is not handed back, exported or written as a decal.
   QString UnusablePackageText() const;
   QString OversizeShown; // the size refusal last shown, empty while the package is sound
+  // A new pitch or style takes the gull-wing lead type that the pitch fits.
+  void FitLeadTypeToPitch();
+  QString LeadTypeMisfitShown;
+  // A finished pin or row count that took away renamed pins says which.
+  void ReportDroppedPinNames();
+  QString DroppedNamesShown;
 
   // ---- Group offsets and origin stacks -------------------------------------------
   void OffsetLeadGroup(int32_t lg, int32_t x, int32_t y);
@@ -287,6 +293,10 @@ private:
   // user did not type.
   QObject *EditedField_ = nullptr;
   std::optional<TID_Package> BeforeEdit_;
+  // The courtyard labels of the package the view last showed.
+  void NoteShownCourtyard();
+  QString ShownCourtyardX_;
+  QString ShownCourtyardY_;
   void NoteFieldEdit(QObject *sender);
   void ShowPackageBeforeEdit();
   // Pop-up menu, labels and the key filter of every control.

@@ -569,6 +569,8 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     setFocus();
     CommandKeysActive = true;
+    if (field == PinCount || field == RowCount)
+      ReportDroppedPinNames();
     return true;
   }
   if (field == Desc || field == NameEdit) {

@@ -1,6 +1,7 @@
 // Lead groups and the style defaults: a group's style writes its default
 // values into the form, which the next regeneration reads.
 
+#include "LeadCarry.h"
 #include "Messages.h"
 #include "PackageEditor.h"
 #include "PadRules.h"
@@ -388,6 +389,7 @@ void TPackageEditForm::LeadGroupDelBtnClick() {
   }
   const int32_t gone = Ed.CurLG;
   OrigDeleteLG(gone);
+  ForgetLeadGroup(Ed, gone);
   Ed.EventsEnabled = false;
   TLeadGroupArray &groups = Ed.CurPackage.LeadGroups;
   const int32_t next = std::min<int32_t>(gone, int32_t(groups.size()) - 2);

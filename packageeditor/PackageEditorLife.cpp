@@ -4,6 +4,7 @@
 // ".pkg" import and export and the outside pin wizards.
 
 #include "FileChoice.h"
+#include "LeadCarry.h"
 #include "Messages.h"
 #include "PackExchange.h"
 #include "PackageEditor.h"
@@ -106,6 +107,9 @@ void TPackageEditForm::ResetPackageForm() {
   OversizeShown.clear();
   EditedField_ = nullptr;
   BeforeEdit_.reset();
+  ShownCourtyardX_.clear();
+  ShownCourtyardY_.clear();
+  LeadTypeMisfitShown.clear();
 
   {
     const QSignalBlocker quiet(PinWizBox);
@@ -141,6 +145,8 @@ void TPackageEditForm::ResetPackageForm() {
 }
 
 void TPackageEditForm::ClearPackageData() {
+  ForgetCarriedLeads(Ed);
+  DroppedNamesShown.clear();
   TID_Package &p = Ed.CurPackage;
   p.Leads.clear();
   p.LeadGroups.clear();
@@ -278,6 +284,9 @@ void TPackageEditForm::ImportPkgBtnClick() {
   }
   Ed.CurLG = 0;
   OrigResetAll();
+  // The imported pins owe nothing to the counts of the package they replace.
+  ForgetCarriedLeads(Ed);
+  DroppedNamesShown.clear();
   PackageToForm(version);
   Ed.PackageChanged = true;
   CloseBtn->setEnabled(true);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -224,6 +225,50 @@ void SelectIPCLeadType(TPackEditState &ed, const QString &name) {
     }
   ed.Form.IPCLeadTypeIndex = found;
   ApplyIPCLeadType(ed, ipcAll);
+}
+
+namespace {
+
+struct TPitchRange {
+  QString Family; // the name before ", Pitch"
+  QString Relation;
+  double Limit = 0; // µm
+};
+
+bool ParsePitchRange(const QString &name, TPitchRange &range) {
+  static const QRegularExpression form(
+      QStringLiteral("^(.*),\\s*Pitch\\s*(<=|>=|<|>)\\s*([0-9]+(?:\\.[0-9]*)?)\\s*mm\\s*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = form.match(name.trimmed());
+  if (!m.hasMatch())
+    return false;
+  range = {m.captured(1).trimmed().toUpper(), m.captured(2), m.captured(3).toDouble() * 1000.0};
+  return true;
+}
+
+bool RangeHolds(const TPitchRange &range, int32_t pitch) {
+  const double p = pitch;
+  if (range.Relation == QLatin1String("<="))
+    return p <= range.Limit;
+  if (range.Relation == QLatin1String("<"))
+    return p < range.Limit;
+  if (range.Relation == QLatin1String(">="))
+    return p >= range.Limit;
+  return p > range.Limit;
+}
+
+} // namespace
+
+QString LeadTypeForPitch(const QStringList &types, const QString &current, int32_t pitch) {
+  TPitchRange range;
+  if (!ParsePitchRange(current, range) || RangeHolds(range, pitch))
+    return current;
+  for (const QString &type : types) {
+    TPitchRange other;
+    if (ParsePitchRange(type, other) && other.Family == range.Family && RangeHolds(other, pitch))
+      return type;
+  }
+  return QString();
 }
 
 int32_t NextDrillSize(int32_t size) {

@@ -53,6 +53,12 @@ void ApplyIPCLeadType(TPackEditState &ed, unsigned which);
 // applies all three extensions.
 void SelectIPCLeadType(TPackEditState &ed, const QString &name);
 
+// Lead types whose names end in a pitch range ("…, Pitch > 0.625 mm",
+// "…, Pitch <= 0.625 mm"): the type of the same family among types whose
+// range holds the pitch (µm). The current type when it holds it or names
+// no range; empty when no type of its family holds the pitch.
+QString LeadTypeForPitch(const QStringList &types, const QString &current, int32_t pitch);
+
 // The first table drill at least as large as the size (the size itself when
 // the table has fewer than two sizes or none is large enough).
 int32_t NextDrillSize(int32_t size);

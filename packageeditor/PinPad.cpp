@@ -259,6 +259,7 @@ void TPinPadForm::PinSelect(int pinID) {
 
 void TPinPadForm::ShowPackageAfresh() {
   CurPinEdit->clear();
+  ShownLead_ = {};
   ShowMouse(QString(), QString());
   Update();
 }
@@ -286,7 +287,17 @@ void TPinPadForm::Update() {
   if (at >= 0)
     target = target.mid(at + 2);
   int lead = -1;
-  for (int i = 0; i < int(p.Leads.size()); ++i)
+  // The pin shown stays shown when renamed (found again by its place in its
+  // group and in the package) unless another name was typed into "Pin:".
+  if (CurPinEdit->text() == ShownLead_.Text)
+    for (int i = 0; lead < 0 && ShownLead_.Group >= 0 && i < int(p.Leads.size()); ++i) {
+      const TLeadRec &l = p.Leads[size_t(i)];
+      if (l.GroupNumber == ShownLead_.Group && l.GroupPinID == ShownLead_.GroupPin &&
+          l.PinType == ShownLead_.Type && l.XPosition == ShownLead_.X &&
+          l.YPosition == ShownLead_.Y)
+        lead = i;
+    }
+  for (int i = 0; lead < 0 && i < int(p.Leads.size()); ++i)
     if (p.Leads[size_t(i)].Name.trimmed().toUpper() == target)
       lead = i;
   for (int i = 0; lead < 0 && i < int(p.Leads.size()); ++i)
@@ -298,13 +309,23 @@ void TPinPadForm::Update() {
     // no pin is named that is not there.
     CurPinEdit->clear();
     CurrentLead = -1;
+    ShownLead_ = {};
     UserInputs.clear();
+    for (QLineEdit *e : {PinXPosEdit, PinYPosEdit, PinXSizeEdit, PinYSizeEdit, XConnOffsetEdit,
+                         YConnOffsetEdit, DrillSizeEdit, PadXPosEdit, PadYPosEdit, ToeSizeEdit,
+                         HeelSizeEdit, SideSizeEdit, AnnRingEdit, PasteGasketEdit,
+                         PasteMinSizeEdit, PasteMinSpaceEdit, PasteXPosEdit, PasteYPosEdit}) {
+      const QSignalBlocker quiet(e);
+      e->clear();
+    }
     SaveBtn->setEnabled(false);
     return;
   }
   CurrentLead = lead;
   const TLeadRec &l = p.Leads[size_t(lead)];
   CurPinEdit->setText(QStringLiteral("P:") + l.Name);
+  ShownLead_ = {l.GroupNumber, l.GroupPinID, l.PinType, l.XPosition, l.YPosition,
+                CurPinEdit->text()};
 
   int32_t lgx = 0, lgy = 0;
   if (PackageEditForm && PackageEditForm->Ed.HasGroup(PackageEditForm->Ed.CurLG)) {

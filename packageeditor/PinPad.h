@@ -115,6 +115,15 @@ private:
   // editor marks the package changed and rebuilds.
   void LeadChange(const std::function<void(TLeadRec &)> &change);
   bool updating_ = false;
+  // The lead last shown, by its place: a rename does not lose it.
+  struct TShownLead {
+    int32_t Group = -1;
+    int32_t GroupPin = -1;
+    TPinType Type = ptAuto;
+    int32_t X = 0;
+    int32_t Y = 0;
+    QString Text; // what "Pin:" said of it
+  } ShownLead_;
   QScrollArea *scroll_ = nullptr;
   TInstanceSlot<TPinPadForm> instance_{PinPadForm, this};
 };

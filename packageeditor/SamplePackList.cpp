@@ -1,6 +1,7 @@
 #include "SamplePackList.h"
 
 #include "PackPipeline.h"
+#include "Checked.h"
 #include "PackageIO.h"
 #include "PadRules.h"
 #include "PickAPackage.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,13 @@ const char *const NoLead = "Bottom Only Terminations (QFN, SON)";
 // are checked in the sample tests).
 TSampleGroup Chip(int32_t length, int32_t terminal, int32_t width, const char *rule) {
   return {ptDiscrete, 2, 1, length, 0, terminal, width, rule};
+}
+
+// A two-lead part built on the land pattern its data sheet recommends (the
+// small diodes, whose makers ask for shorter pads than the gull-wing goals
+// give): length over the pads, pad length and pad width.
+TSampleGroup RecommendedPads(int32_t overall, int32_t length, int32_t width) {
+  return {ptDiscrete, 2, 1, overall, 0, length, width, GullWide, true};
 }
 
 // The editor shows and reads a package's lengths through their typed texts,
@@ -130,6 +139,63 @@ void ApplyLeadEdits(TID_Package &pkg, const std::vector<TSampleLeadEdit> &edits)
     }
 }
 
+TToePosition TurnedToe(TToePosition toe) {
+  switch (toe) {
+  case toepBottom:
+    return toepLeft;
+  case toepTop:
+    return toepRight;
+  case toepLeft:
+    return toepTop;
+  case toepRight:
+    return toepBottom;
+  case toepNone:
+    break;
+  }
+  return toe;
+}
+
+// The editor generates rows along X with pin 1 at the lower left; the usual
+// zero orientation (IPC-7351B, and the CAD tools whose placement files are
+// read) has pin 1 at the upper left with the rows upright. The package is
+// turned a quarter clockwise as a user turns it by hand: each lead carried
+// to its turned place with its size and toe turned (kept there by its
+// locks, the pads and paste following from the rules), the outline turned
+// (kept by its lock).
+void TurnQuarterClockwise(TID_Package &pkg) {
+  const auto turn = [](int32_t &x, int32_t &y) {
+    const int32_t was = x;
+    x = y;
+    y = CheckedSub(0, was);
+  };
+  for (TLeadRec &l : pkg.Leads) {
+    turn(l.XPosition, l.YPosition);
+    turn(l.ConOffsetX, l.ConOffsetY);
+    std::swap(l.XSize, l.YSize);
+    std::swap(l.XSizeText, l.YSizeText);
+    l.Toe = TurnedToe(l.Toe);
+    l.LockedPos = l.LockedSize = l.LockedPADToe = true;
+  }
+  for (int32_t i = 0; i < pkg.Outline.UsedShapes(); ++i) {
+    TID_DrawRecord &shape = pkg.Outline.Shapes[size_t(i)];
+    turn(shape.X, shape.Y);
+    const size_t values = shape.UsedValues();
+    if (values >= 2) {
+      for (size_t v = 0; v + 1 < values; v += 2)
+        turn(shape.XYList[v], shape.XYList[v + 1]);
+      CalcShapeExtent(shape);
+    } else {
+      const TID_DrawRecord was = shape;
+      shape.XMin = was.YMin;
+      shape.XMax = was.YMax;
+      shape.YMin = CheckedSub(0, was.XMax);
+      shape.YMax = CheckedSub(0, was.XMin);
+    }
+  }
+  CalcFileExtent(pkg.Outline);
+  pkg.OutlineLock = true;
+}
+
 } // namespace
 
 int32_t SampleLiveLeads(const TSamplePack &sample) {
@@ -159,21 +225,23 @@ const std::vector<TSamplePack> &SamplePackList() {
       {"CASE-B", "Tantalum capacitor case B (3528 metric): CTANT_B", Chip(3710, 1145, 2310, Molded), 0, 3500, 2800, true},
       {"CAE-8X10", "Aluminium electrolytic capacitor 8 x 10 mm, SMD: CAE_8X10", Chip(10510, 2920, 1110, Molded), 0, 8300, 8300, true},
       {"IND-4X4", "Shielded power inductor 4 x 4 mm: IND4X4", Chip(4210, 1380, 3610, Molded), 0, 4000, 4000},
-      {"SOD-123", "Diode SOD-123: SOD123", Chip(3860, 655, 710, GullWide), 0, 2700, 1600, true},
-      {"SOD-323", "Diode SOD-323: SOD323", Chip(2710, 485, 420, GullWide), 0, 1700, 1250, true},
+      {"SOD-123", "Diode SOD-123: SOD123", RecommendedPads(4190, 915, 1220), 0, 2700, 1600, true},
+      {"SOD-323", "Diode SOD-323: SOD323", RecommendedPads(2850, 625, 830), 0, 1700, 1250, true},
       {"SOT-23", "Transistor SOT-23, 3 leads: SOT23", {ptGW, 3, 2, 1900, 2650, 510, 765, GullWide}, 0, 2900, 1300, true},
       // Three leads, and the tab in line with the middle one: the rows'
       // outer leads on the tab's side deleted, its middle lead widened to
       // the tab and named 4.
-      {"SOT-223", "SOT-223, 3 leads and tab: SOT223", {ptGW, 6, 2, 2300, 7310, 850, 1860, GullWide}, 0, 6500, 3500, true,
+      {"SOT-223", "SOT-223, 3 leads and tab: SOT223", {ptGW, 6, 2, 2300, 7310, 850, 1265, GullWide}, 0, 6500, 3500, true,
        {{3, true, nullptr, 0}, {4, false, "4", 3110}, {5, true, nullptr, 0}}},
       {"SOIC-8", "SOIC-8, 3.9 mm body, 1.27 mm pitch: SOIC8", {ptGW, 8, 2, 1270, 6210, 520, 1265, GullWide}, 0, 4900, 3900, true},
       {"LQFP-48", "LQFP-48, 7 x 7 mm body, 0.5 mm pitch: LQFP48", {ptQuad, 48, 12, 500, 9210, 290, 855, GullFine}, 0, 7000, 7000, true},
       {"QFN-24", "QFN-24, 4 x 4 mm body, 0.5 mm pitch, exposed pad: QFN24_4X4", {ptQuad, 24, 6, 500, 4110, 320, 545, NoLead}, 2700, 4000, 4000, true},
       {"3225", "Crystal 3.2 x 2.5 mm, 4 pads: XTAL3225", {ptGW, 4, 2, 2200, 2610, 1310, 1045, NoLead}, 0, 3200, 2500, true},
       {"SW-6X6", "Tactile switch 6 x 6 mm, SMD: SW_6X6", {ptGW, 4, 2, 4500, 8510, 1010, 1560, GullWide}, 0, 6000, 6000},
-      {"HDR-2X5", "Pin header 2 x 5, 2.54 mm, through-hole: HDR2X5", {ptGW, 10, 2, 2540, 2540, 1020, 1020, ""}, 0, 12700, 5080},
-      {"TB-2-508", "Terminal block 2 positions, 5.08 mm, through-hole: TB2_508", {ptDiscrete, 2, 1, 5080, 0, 1700, 1700, ""}, 0, 10160, 7600},
+      // Through-hole leads by their own size across; the editor adds its
+      // allowance for the hole (the maker's 1.0 and 1.3 mm holes).
+      {"HDR-2X5", "Pin header 2 x 5, 2.54 mm, through-hole: HDR2X5", {ptGW, 10, 2, 2540, 2540, 800, 800, ""}, 0, 12700, 5080},
+      {"TB-2-508", "Terminal block 2 positions, 5.08 mm, through-hole: TB2_508", {ptDiscrete, 2, 1, 5080, 0, 1100, 1100, ""}, 0, 10160, 7600},
   };
   return list;
 }
@@ -243,6 +311,19 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
   if (!sample.Edits.empty() && ed.PackageValid) {
     ApplyLeadEdits(pkg, sample.Edits);
     // The locks keep the edits through this and every later regeneration.
+    RegeneratePackage(ed);
+  }
+  if (s.PadIsLead && ed.PackageValid) {
+    // Each pad given no toe, heel or side in the pin and pad window, as a
+    // user sets a maker's footprint; the lock keeps it from the sliders.
+    for (TLeadRec &l : pkg.Leads) {
+      l.ToeSize = l.HeelSize = l.SideSize = 0;
+      l.LockedPAD = true;
+    }
+    RegeneratePackage(ed);
+  }
+  if ((s.Shape == ptGW || s.Shape == ptQuad) && ed.PackageValid) {
+    TurnQuarterClockwise(pkg);
     RegeneratePackage(ed);
   }
   if (!ed.PackageValid || int(pkg.Leads.size()) < s.Pins) {

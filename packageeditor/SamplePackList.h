@@ -21,6 +21,9 @@ struct TSampleGroup {
   int32_t XSize = 0;
   int32_t YSize = 0;
   const char *LeadType = ""; // IPC-7351 lead type of the rule file; through-hole: ""
+  // The data sheet's recommended land pattern, given as the leads with no
+  // toe, heel or side added: each pad is its lead.
+  bool PadIsLead = false;
 };
 
 // A hand edit on one generated lead, as the user makes it in the view and

@@ -14,6 +14,7 @@
 #include "TrayLabels.h"
 #include "WalkSupport.h"
 
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -126,14 +127,23 @@ TEST(MinimisedWindowsWalk, CommandsBringTheMinimisedPickerAndLookupBack) {
       {"Alt+click on Package",
        [&] { QTest::mouseClick(ed->Package, Qt::LeftButton, Qt::AltModifier); }},
   };
+  // Each brings it back as a new opening: without the package picked before.
+  QListWidget *rows = PickPackageForm->PackDescList;
   for (const auto &[what, command] : pickerCommands) {
     SCOPED_TRACE(what);
     command();
     QCoreApplication::processEvents();
+    QTest::mouseClick(PickPackageForm->ShowAllBtn, Qt::LeftButton);
+    ASSERT_GT(rows->count(), 0);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rows->visualItemRect(rows->item(0)).center());
+    ASSERT_NE(PickPackageForm->TargetPack->text(), UnassignedPackage);
     ASSERT_NO_FATAL_FAILURE(minimise(PickPackageForm));
     command();
     QCoreApplication::processEvents();
     expectBack(PickPackageForm, what);
+    EXPECT_EQ(PickPackageForm->TargetPack->text(), UnassignedPackage);
+    EXPECT_EQ(PickPackageForm->PickedPackName, UnassignedPackage);
   }
   PickPackageForm->hide();
 

@@ -221,20 +221,190 @@ TEST_F(EditorRefusalTest, TheNextNameOfReNumberingDoesNotOutliveTheOpening) {
   QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 }
 
-// The pin and pad window showing pin 1: once no pin is named 1 it names none.
-TEST_F(EditorRefusalTest, ThePinWindowNamesNoPinThatIsGone) {
+// The pin and pad window showing pin 1, which is renamed: it shows the
+// renamed pin, by its new name, with its own place; a pin that is gone it
+// names no more, and shows no values of it.
+TEST_F(EditorRefusalTest, ThePinWindowFollowsARenamedPinAndNamesNoPinThatIsGone) {
   TPinPadForm window;
   window.show();
   Open("SOIC-8");
   F().PinShapeDetails->setChecked(true);
   ASSERT_EQ(PinPadForm, &window);
-  window.PinSelect(0);
+  const TLeadRec first = Pkg().Leads[0];
+  const QPoint at = Pixel(first.XPosition, first.YPosition);
+  F().PackageImageMouseMove(at);
+  QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
   ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  const QString x = window.PinXPosEdit->text();
   Renumber(QStringLiteral("x"), 0);
   F().PackageBuildDraw();
-  EXPECT_FALSE(window.CurPinEdit->text().contains(QLatin1String("P:1")))
-      << window.CurPinEdit->text().toStdString();
+  EXPECT_EQ(window.CurPinEdit->text(), QLatin1String("P:X")) << window.CurPinEdit->text().toStdString();
+  EXPECT_EQ(window.CurrentLead, 0);
+  EXPECT_EQ(window.PinXPosEdit->text(), x);
+
+  // Fewer pins than the one shown (pin 8, renamed Y): it is gone, and so
+  // are its values; no pin is named 1 to show instead.
+  int eight = -1;
+  for (size_t i = 0; i < Pkg().Leads.size(); ++i)
+    if (Pkg().Leads[i].Name == QLatin1String("8"))
+      eight = int(i);
+  ASSERT_GE(eight, 0);
+  Renumber(QStringLiteral("y"), eight);
+  const TLeadRec y = Pkg().Leads[size_t(eight)];
+  F().PackageImageMouseMove(Pixel(y.XPosition, y.YPosition));
+  QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier,
+                    Pixel(y.XPosition, y.YPosition));
+  ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:Y"));
+  Retype(F().PinCount, QStringLiteral("6"));
+  QTest::keyClick(F().PinCount, Qt::Key_Return);
+  EXPECT_TRUE(window.CurPinEdit->text().isEmpty()) << window.CurPinEdit->text().toStdString();
   EXPECT_EQ(window.CurrentLead, -1);
+  EXPECT_TRUE(window.PinXPosEdit->text().isEmpty());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// A new gull-wing package of 8 pins: pin 2 renamed A, then Pin Count 10 and
+// back to 8, typed as a user types them (passing "1" on the way to "10"): A
+// keeps its name, its lock and its place, pin 1 stays at its corner; a
+// renamed pin that a lower count takes away is named, and comes back with
+// the count.
+TEST_F(EditorRefusalTest, RenamedPinsKeepTheirNamesAndPin1ItsPlaceThroughThePinCount) {
+  F().show();
+  QApplication::processEvents();
+  Retype(F().PinCount, QStringLiteral("8"));
+  QTest::keyClick(F().PinCount, Qt::Key_Return);
+  ASSERT_EQ(Pkg().Leads.size(), 8u);
+  const auto lead = [&](const QString &name) -> const TLeadRec * {
+    for (const TLeadRec &l : Pkg().Leads)
+      if (l.Name == name && !l.Deleted)
+        return &l;
+    return nullptr;
+  };
+  const auto indexOf = [&](const QString &name) {
+    return int(lead(name) - Pkg().Leads.data());
+  };
+  const auto pin1 = [&] {
+    const TLeadRec *one = lead(QStringLiteral("1"));
+    return one ? QPoint(one->XPosition, one->YPosition) : QPoint();
+  };
+  const QPoint firstPin1 = pin1();
+  ASSERT_NE(lead(QStringLiteral("2")), nullptr);
+  const int32_t secondX = lead(QStringLiteral("2"))->XPosition;
+  Renumber(QStringLiteral("a"), indexOf(QStringLiteral("2")));
+  ASSERT_NE(lead(QStringLiteral("A")), nullptr);
+  messages_.Clear();
+
+  for (const char *count : {"10", "8"}) {
+    SCOPED_TRACE(count);
+    Retype(F().PinCount, QLatin1String(count));
+    QTest::keyClick(F().PinCount, Qt::Key_Return);
+    const TLeadRec *a = lead(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->LockedName);
+    EXPECT_EQ(lead(QStringLiteral("2")), nullptr);
+    // The second pin of pin 1's row, beside pin 1.
+    const QPoint one = pin1();
+    EXPECT_EQ(a->YPosition, one.y());
+    EXPECT_GT(a->XPosition, one.x());
+    EXPECT_EQ(a->XPosition - one.x(), secondX - firstPin1.x());
+    EXPECT_LT(one.x(), 0);
+    EXPECT_LT(one.y(), 0);
+  }
+  EXPECT_EQ(pin1(), firstPin1);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+
+  // Pin 8 renamed VCC; Pin Count 6 takes it away and says so; 8 brings it back.
+  Renumber(QStringLiteral("vcc"), indexOf(QStringLiteral("8")));
+  const TLeadRec vccWas = *lead(QStringLiteral("VCC"));
+  Retype(F().PinCount, QStringLiteral("6"));
+  QTest::keyClick(F().PinCount, Qt::Key_Return);
+  EXPECT_EQ(messages_.Texts(), QStringList{"The pin count took away the pin named VCC"});
+  EXPECT_EQ(lead(QStringLiteral("VCC")), nullptr);
+  Retype(F().PinCount, QStringLiteral("8"));
+  QTest::keyClick(F().PinCount, Qt::Key_Return);
+  ASSERT_NE(lead(QStringLiteral("VCC")), nullptr);
+  EXPECT_EQ(lead(QStringLiteral("VCC"))->XPosition, vccWas.XPosition);
+  EXPECT_EQ(lead(QStringLiteral("VCC"))->YPosition, vccWas.YPosition);
+  EXPECT_EQ(messages_.Texts().size(), 1);
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// A courtyard spacing, a paste gasket or a minimum paste aperture beyond any
+// real part: refused as typed, the view and its side labels keep what they
+// showed, and Save, Export and the decal refuse what the form holds.
+TEST_F(EditorRefusalTest, EveryLayerBeyondAnyRealPartIsRefused) {
+  const struct {
+    QLineEdit *TPackageEditForm::*Field;
+    QWidget *TPackageEditForm::*Page;
+    const char *Typed;
+    const char *Said;
+  } cases[] = {
+      {&TPackageEditForm::CourtX, &TPackageEditForm::DecalPage, "99999", "Courtyard is larger than 500 mm"},
+      {&TPackageEditForm::PasteGasket, &TPackageEditForm::PastePage, "-99999", "Paste of pin 1 is larger than 500 mm"},
+      {&TPackageEditForm::PasteMinApp, &TPackageEditForm::PastePage, "99999", "Paste of pin 1 is larger than 500 mm"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Open("SOIC-8");
+    F().PackIODir = dir_.path();
+    F().EditorTabCtrl->setCurrentWidget(F().*c.Page);
+    QLineEdit *field = F().*c.Field;
+    const QString courtX = F().CourtyardXLab->text(), courtY = F().CourtyardYLab->text();
+    const QImage before = F().PackageImage->Picture.copy();
+    messages_.Clear();
+    Retype(field, QLatin1String(c.Typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(messages_.Texts(), QStringList{c.Said});
+    EXPECT_TRUE(F().PackageImage->Picture == before) << "the view shows the refused value";
+    EXPECT_EQ(F().CourtyardXLab->text(), courtX);
+    EXPECT_EQ(F().CourtyardYLab->text(), courtY);
+    EXPECT_EQ(DecalError(), QLatin1String(c.Said));
+    for (QPushButton *button : {F().ExportPkgBtn, F().CloseBtn}) {
+      messages_.Clear();
+      QTest::mouseClick(button, Qt::LeftButton);
+      EXPECT_EQ(messages_.Texts(), QStringList{c.Said});
+    }
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_FALSE(HasOutput());
+    QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+  }
+}
+
+// A toe typed "1e9" passes "1" (a toe of 1 mm, shown) on the way: the
+// courtyard labels speak of the package the view shows, the one before the
+// field was touched.
+TEST_F(EditorRefusalTest, SideLabelsShowNoValueTheViewRefused) {
+  Open("SOIC-8");
+  F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
+  const QString courtX = F().CourtyardXLab->text(), courtY = F().CourtyardYLab->text();
+  for (const char *typed : {"1e9", "99999"}) {
+    SCOPED_TRACE(typed);
+    Retype(F().ToeSize, QLatin1String(typed));
+    EXPECT_EQ(F().CourtyardXLab->text(), courtX);
+    EXPECT_EQ(F().CourtyardYLab->text(), courtY);
+  }
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// A package switched to Quad and given a fine pitch takes the fine-pitch
+// gull-wing lead type, and the wide one again for a wide pitch.
+TEST_F(EditorRefusalTest, TheLeadTypeFollowsThePitchAndTheStyle) {
+  Open("SOIC-8");
+  const QString wide = QStringLiteral("Gull Wing Leads, Pitch > 0.625 mm");
+  const QString fine = QStringLiteral("Gull Wing Leads, Pitch <= 0.625 mm");
+  ASSERT_EQ(F().IPCLeadType->currentText(), wide);
+  Retype(F().PinPitch, QStringLiteral("0.5"));
+  QTest::keyClick(F().PinPitch, Qt::Key_Return);
+  EXPECT_EQ(F().IPCLeadType->currentText(), fine);
+  EXPECT_EQ(Group().DecalRuleName, fine);
+  EXPECT_EQ(Group().SideSizeText, QLatin1String("-0.02"));
+  QTest::mouseClick(F().QuadBtn, Qt::LeftButton); // its own default pitch: 50 mil
+  EXPECT_EQ(F().IPCLeadType->currentText(), wide);
+  Retype(F().PinPitch, QStringLiteral("0.4"));
+  QTest::keyClick(F().PinPitch, Qt::Key_Return);
+  EXPECT_EQ(F().IPCLeadType->currentText(), fine);
+  EXPECT_EQ(Group().DecalRuleName, fine);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
   QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 }
 

@@ -137,17 +137,19 @@ TEST_F(EditorViewTest, APackageThatDoesNotDrawShowsGreyAndOneMessage) {
   EXPECT_FALSE(AllGrey());
   EXPECT_TRUE(F().PackageBackValid);
   EXPECT_TRUE(F().RefreshTimer->isActive());
-  // A courtyard of three metres around it: too large to draw, said once;
-  // no picture of the last package stands for it.
+  // A courtyard of three metres around it: beyond any real part, refused
+  // and said once; the view keeps the package it showed.
+  const QImage shown = F().PackageImage->Picture.copy();
   F().CourtX->setText("3000mm");
-  EXPECT_EQ(messages_.Texts(), QStringList{"Error: Bad Package Data in Package Draw"});
+  EXPECT_EQ(messages_.Texts(), QStringList{"Courtyard is larger than 500 mm"});
   F().CourtY->setText("3000mm");
-  F().DrawPackage(-1, 0, 0);
   EXPECT_EQ(messages_.Texts().size(), 1);
-  EXPECT_TRUE(AllGrey());
-  EXPECT_FALSE(F().PackageBackValid);
+  EXPECT_FALSE(AllGrey());
+  EXPECT_EQ(F().PackageImage->Picture, shown);
+  EXPECT_FALSE(F().Ed.PackageValid);
   F().CourtX->setText("50");
   F().CourtY->setText("50");
+  EXPECT_TRUE(F().Ed.PackageValid);
   EXPECT_FALSE(F().PackageDrawErrorShown);
   F().CourtX->setText("3000mm");
   EXPECT_EQ(messages_.Texts().size(), 2);

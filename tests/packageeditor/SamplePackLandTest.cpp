@@ -77,8 +77,8 @@ TLandCase Ipc(TLayout layout, double pitch, TDim L, TDim T, TDim W, TGoals j, do
 // A recommended land pattern: pad centres c apart, pads y long (across the
 // part) and x wide.
 TLandCase Given(TLayout layout, double pitch, double c, double y, double x, double bodyX,
-                double bodyY) {
-  return {layout, pitch, {c + y, c - y, x}, bodyX, bodyY, false, NominalCourt};
+                double bodyY, bool polarised = false) {
+  return {layout, pitch, {c + y, c - y, x}, bodyX, bodyY, polarised, NominalCourt};
 }
 
 // L: length over the terminals (lead span, tip to tip); T: terminal or foot
@@ -108,25 +108,27 @@ const std::map<std::string, TLandCase> &DataSheets() {
       // Shielded power inductor 4 x 4: L 4.0 ± 0.2, electrodes 1.1 ± 0.2 long
       // and 3.4 ± 0.2 wide.
       {"IND-4X4", Ipc(L::Chip, 0, {3.80, 4.20}, {0.90, 1.30}, {3.20, 3.60}, Molded, 4.00, 4.00)},
-      // SOD-123: lead span 3.55-3.85, foot 0.25-0.60, lead width 0.50-0.70,
+      // SOD-123 and SOD-323: the soldering footprints of their data sheets.
+      // The gull-wing nominal of their leads (SOD-323: lead span 2.50-2.70,
+      // foot 0.20-0.45, width 0.25-0.40) asks for pads of 1.18 mm with 1.04
+      // between them, about twice what boards use (see UsualLands below).
+      // SOD-123: 4.19 over the pads, 2.36 between them, pads 1.22 wide;
       // body 2.55-2.85 x 1.40-1.80.
-      {"SOD-123",
-       Ipc(L::Chip, 0, {3.55, 3.85}, {0.25, 0.60}, {0.50, 0.70}, GullWide, 2.70, 1.60, true)},
-      // SOD-323: lead span 2.50-2.70, foot 0.20-0.45, lead width 0.25-0.40,
-      // body 1.60-1.80 x 1.15-1.35.
-      {"SOD-323",
-       Ipc(L::Chip, 0, {2.50, 2.70}, {0.20, 0.45}, {0.25, 0.40}, GullWide, 1.70, 1.25, true)},
+      {"SOD-123", Given(L::Chip, 0, (4.19 + 2.36) / 2, (4.19 - 2.36) / 2, 1.22, 2.70, 1.60, true)},
+      // SOD-323: 2.85 over the pads, 1.60 between them, pads 0.83 wide; body
+      // 1.60-1.80 x 1.15-1.35.
+      {"SOD-323", Given(L::Chip, 0, (2.85 + 1.60) / 2, (2.85 - 1.60) / 2, 0.83, 1.70, 1.25, true)},
       // SOT-23 (TO-236): pins 1.90 apart in a row, lead span 2.10-2.64, foot
       // 0.30-0.60, lead width 0.30-0.50, body 2.80-3.04 x 1.20-1.40.
       {"SOT-23",
        Ipc(L::Rows, 1.90, {2.10, 2.64}, {0.30, 0.60}, {0.30, 0.50}, GullWide, 2.90, 1.30, true)},
       // SOT-223 (TO-261): three leads 2.30 apart, the tab opposite in line
-      // with the middle one; lead span 6.70-7.30, foot 0.90-1.80, lead width
+      // with the middle one; lead span 6.70-7.30, foot 0.70-1.10, lead width
       // 0.60-0.84, tab width 2.90-3.10, body 6.30-6.70 x 3.30-3.70.
       {"SOT-223",
-       WithTab(Ipc(L::Rows, 2.30, {6.70, 7.30}, {0.90, 1.80}, {0.60, 0.84}, GullWide, 6.50, 3.50,
+       WithTab(Ipc(L::Rows, 2.30, {6.70, 7.30}, {0.70, 1.10}, {0.60, 0.84}, GullWide, 6.50, 3.50,
                    true),
-               {6.70, 7.30}, {0.90, 1.80}, {2.90, 3.10}, GullWide, "4")},
+               {6.70, 7.30}, {0.70, 1.10}, {2.90, 3.10}, GullWide, "4")},
       // SOIC-8 (MS-012 AA): lead span 5.80-6.20, foot 0.40-1.27, lead width
       // 0.31-0.51, body 4.80-5.00 x 3.80-4.00.
       {"SOIC-8",
@@ -149,11 +151,11 @@ const std::map<std::string, TLandCase> &DataSheets() {
       {"SW-6X6",
        Ipc(L::Rows, 4.50, {8.10, 8.50}, {1.00, 1.50}, {0.70, 1.00}, GullWide, 6.00, 6.00)},
       // Pin header 2 x 5, 2.54 mm (0.64 mm square posts): rows 2.54 apart,
-      // recommended round pads 1.90 (0.075 in) on 1.02 holes; body 12.70 x 5.08.
-      {"HDR-2X5", Given(L::Rows, 2.54, 2.54, 1.90, 1.90, 12.70, 5.08)},
-      // Terminal block, 2 positions, 5.08 mm: recommended round pads 2.40;
-      // body 10.16 x 7.60.
-      {"TB-2-508", Given(L::Chip, 0, 5.08, 2.40, 2.40, 10.16, 7.60)},
+      // round pads 1.52 (0.060 in) on 1.0 holes; body 12.70 x 5.08.
+      {"HDR-2X5", Given(L::Rows, 2.54, 2.54, 1.524, 1.524, 12.70, 5.08)},
+      // Terminal block, 2 positions, 5.08 mm: round pads 1.90 (0.075 in) on
+      // 1.3 holes; body 10.16 x 7.60.
+      {"TB-2-508", Given(L::Chip, 0, 5.08, 1.904, 1.904, 10.16, 7.60)},
   };
   return cases;
 }
@@ -263,14 +265,15 @@ TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
                    << "; want C " << C << ", " << Y << " x " << X);
       // Which way the pad faces the part's middle.
       bool acrossX = false;
+      // Rows stand upright, pin 1 at the upper left: their pads face across X.
       switch (want.Layout) {
       case TLayout::Chip:
+      case TLayout::Rows:
         acrossX = true;
         break;
       case TLayout::Quad:
         acrossX = std::abs(b.CX()) > std::abs(b.CY());
         break;
-      case TLayout::Rows:
       case TLayout::Row:
         break;
       }
@@ -279,13 +282,19 @@ TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
       EXPECT_NEAR(across, X, Tolerance);
       if (want.Layout != TLayout::Row) {
         EXPECT_NEAR(2 * std::abs(acrossX ? b.CX() : b.CY()), C, Tolerance);
+        // The gap between the pads facing each other across the part.
+        const double inner = acrossX ? std::min(std::abs(b.X0), std::abs(b.X1))
+                                     : std::min(std::abs(b.Y0), std::abs(b.Y1));
+        EXPECT_NEAR(2 * inner, want.Land.G, Tolerance);
       }
-      if (!acrossX && b.CY() <= 0.001)
+      if (want.Layout == TLayout::Rows && b.CX() < 0)
+        rowX.push_back(b.CY()); // the left row
+      else if (want.Layout != TLayout::Rows && !acrossX && b.CY() <= 0.001)
         rowX.push_back(b.CX());
       if (tab) {
         // Opposite the leads, in line with the middle one.
-        EXPECT_GT(b.CY(), 0);
-        EXPECT_NEAR(b.CX(), 0, 0.001);
+        EXPECT_GT(b.CX(), 0);
+        EXPECT_NEAR(b.CY(), 0, 0.001);
       }
     }
     EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("^%1$").arg(want.Tab))).size(),
@@ -295,6 +304,85 @@ TEST_F(SamplePackLand, EverySampleHasItsDataSheetLandPattern) {
       EXPECT_NEAR(rowX[i] - rowX[i - 1], want.Pitch, 0.001);
   }
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+// What boards built with these parts use: the gap between the pad rows and
+// the pads' length across the part (the paste of real boards and the land
+// patterns of common libraries), and the hole of each through-hole part.
+struct TUsualLand {
+  const char *Name;
+  double Gap, PadLength, Hole; // 0: not compared
+  double Within;
+};
+const TUsualLand UsualLands[] = {
+    {"SOD-323", 1.50, 0.60, 0, 0.12}, // a real board's paste
+    {"SOD-123", 2.36, 0.91, 0, 0.10},
+    {"SOT-223", 4.10, 2.00, 0, 0.10},
+    {"SOIC-8", 3.00, 1.95, 0, 0.10},
+    {"LQFP-48", 6.80, 1.50, 0, 0.10},
+    {"QFN-24", 3.00, 0.85, 0, 0.10},
+    {"1206", 1.80, 1.15, 0, 0.10},
+    {"2512", 4.95, 1.15, 0, 0.10},
+    {"HDR-2X5", 0, 0, 1.00, 0.001}, // 2.54 mm headers: about 1.0 mm holes
+    {"TB-2-508", 0, 0, 1.30, 0.001},
+};
+
+TEST_F(SamplePackLand, SamplesHaveTheGapsAndHolesBoardsUse) {
+  std::map<std::string, const TSamplePack *> samples;
+  for (const TSamplePack &s : SamplePackList())
+    samples[s.Name] = &s;
+  for (const TUsualLand &u : UsualLands) {
+    SCOPED_TRACE(u.Name);
+    ASSERT_EQ(samples.count(u.Name), 1u);
+    const TID_Package p = Made(*samples[u.Name]);
+    const bool quad = samples[u.Name]->Group.Shape == ptQuad;
+    double gap = 1e9, length = 0;
+    for (const TLeadRec &l : p.Leads) {
+      if (l.Deleted || l.PinType == ptCenter)
+        continue;
+      if (u.Hole > 0) {
+        EXPECT_FALSE(l.LeadSMT);
+        EXPECT_NEAR(Mm(l.Drill), u.Hole, u.Within) << "pin " << l.Name.toStdString();
+      }
+      const TBox b = BoxOf(p.Pads.Shapes[size_t(l.ShapeID)]);
+      // Pads face each other across X (quads: those of the side columns).
+      if (quad && std::abs(b.CX()) <= std::abs(b.CY()))
+        continue;
+      gap = std::min(gap, 2 * std::min(std::abs(b.X0), std::abs(b.X1)));
+      length = std::max(length, b.W());
+    }
+    if (u.Gap > 0) {
+      EXPECT_NEAR(gap, u.Gap, u.Within);
+      EXPECT_NEAR(length, u.PadLength, u.Within);
+    }
+  }
+}
+
+// The zero orientation of IPC-7351B, which placement files assume: pin 1 at
+// the upper left (the top of the left row or column), a two-lead part's pin
+// 1 on the left.
+TEST_F(SamplePackLand, EverySampleIsInTheUsualZeroOrientation) {
+  for (const TSamplePack &s : SamplePackList()) {
+    SCOPED_TRACE(s.Name);
+    const TID_Package p = Made(s);
+    QStringList names;
+    const std::vector<TBox> pads = LeadPads(p, &names);
+    ASSERT_FALSE(pads.empty());
+    ASSERT_EQ(names[0], QLatin1String("1"));
+    const TBox &one = pads[0];
+    EXPECT_LT(one.CX(), 0);
+    if (s.Group.Shape == ptDiscrete) {
+      EXPECT_NEAR(one.CY(), 0, 0.001);
+      continue;
+    }
+    EXPECT_GT(one.CY(), 0);
+    for (const TBox &b : pads) {
+      EXPECT_GE(b.CX(), one.CX() - 0.001) << "a pad left of pin 1";
+      if (std::abs(b.CX() - one.CX()) < 0.001) {
+        EXPECT_LE(b.CY(), one.CY() + 0.001) << "a pad above pin 1 in its column";
+      }
+    }
+  }
 }
 
 TEST_F(SamplePackLand, EverySampleHasItsBodyACourtyardRoundBothAndPin1WhenPolarised) {
@@ -319,8 +407,10 @@ TEST_F(SamplePackLand, EverySampleHasItsBodyACourtyardRoundBothAndPin1WhenPolari
         });
     const TBox body = *largest, bodyDrawn = drawn[size_t(largest - figures.begin())];
     figures.erase(largest);
-    EXPECT_NEAR(body.W(), want.BodyX, 0.01);
-    EXPECT_NEAR(body.H(), want.BodyY, 0.01);
+    // Upright rows: the body's length along Y.
+    const bool upright = want.Layout == TLayout::Rows;
+    EXPECT_NEAR(body.W(), upright ? want.BodyY : want.BodyX, 0.01);
+    EXPECT_NEAR(body.H(), upright ? want.BodyX : want.BodyY, 0.01);
     EXPECT_NEAR(body.CX(), 0, 0.01);
     EXPECT_NEAR(body.CY(), 0, 0.01);
 

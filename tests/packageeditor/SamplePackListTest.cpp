@@ -90,3 +90,43 @@ TEST_F(SamplePackTest, EachIsGeneratedValidAndItsRecordReadsBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Every sample as the picker draws it whole, at the size of its drawing in
+// a small picker and a large one: no two pin names written over each other
+// (their inked boxes apart), and pin 1's name among them.
+TEST_F(SamplePackTest, ThePickersDrawingWritesNoPinNameOverAnother) {
+  for (const TSamplePack &s : SamplePackList()) {
+    SCOPED_TRACE(s.Name);
+    TPackageRec rec;
+    QString error;
+    ASSERT_TRUE(MakeSamplePackage(s, dir_.path(), rec, error)) << error.toStdString();
+    for (const QSize size : {QSize(260, 220), QSize(520, 440)}) {
+      SCOPED_TRACE(size.width());
+      QImage image(size, QImage::Format_RGB32);
+      TID_ViewPort vp;
+      const TPickView view =
+          PickViewGeometry(size.width(), size.height(), rec.MinX, rec.MaxX, rec.MinY, rec.MaxY, 1, 0, 0, false);
+      const QStringList written = DrawPickedPackage(image, vp, rec, view);
+      EXPECT_TRUE(written.contains(QStringLiteral("1")));
+      QFont font;
+      font.setPixelSize(18);
+      const QFontMetrics metrics(font);
+      std::vector<QRect> inked;
+      for (const TPinLabel &label : PickPinLabels(rec, false)) {
+        if (!written.contains(label.Name))
+          continue;
+        // Written from the top left at the pin, one line above it.
+        const int x = WorldToScreenX(vp, label.X);
+        const int top = WorldToScreenY(vp, label.Y) - metrics.height();
+        const QRect ink = metrics.tightBoundingRect(label.Name).translated(x, top + metrics.ascent());
+        for (const QRect &other : inked)
+          EXPECT_FALSE(ink.intersects(other)) << label.Name.toStdString();
+        inked.push_back(ink);
+      }
+    }
+  }
+}
+
+} // namespace
