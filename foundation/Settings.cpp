@@ -833,8 +833,9 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
     ShowPDFDialog = ini.ReadBool(Defaults, QStringLiteral("ShowPDFDialog"), false);
 
   // A settings file that cannot be written is no reason to stop the start;
-  // the address is written again at shut-down.
-  if (iniChanged && !fileName.isEmpty())
+  // the address is written again at shut-down. A batch run leaves the
+  // user's settings as they were, unless it finishes an installation.
+  if (iniChanged && !fileName.isEmpty() && (!MessageBatchMode() || FreshInstall))
     ini.UpdateFile();
   SettingsIni = nullptr;
   SystemOptionsChanged();

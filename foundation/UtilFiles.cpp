@@ -259,14 +259,21 @@ bool IsExistingFile(const QString &path) {
   return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// Only a lock, or a program running from the file, makes it "in use": a
+// file the user may not write is not in use, and its write says why (a
+// permission); a lock on it is still looked for through reading.
 bool IsFileInUse(const QString &path) {
   const QFileInfo info(path);
   if (!info.exists() || info.isDir())
     return false;
   const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ETXTBSY)
+    return true; // a program running from it
   if (fd < 0)
-    return true;
+    fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
   const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd); // also drops the probe's own lock
   return busy;

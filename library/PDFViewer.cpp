@@ -352,21 +352,10 @@ void TPDFViewForm::SavePDFBtnClick() {
     return;
   }
 
-  // The pages first; the package's PDF is replaced only by a finished file,
-  // and its row names the file only once the file is in place.
-  const QString out = packPdfDir_ + PdfTempOut;
-  QFile::remove(out);
-  WritePdfPages(packPdfDir_ + PdfTempIn, out, pages);
-  ViewerOff();
-  try {
-    CopyFileStream(out, target);
-  } catch (...) {
-    QFile::remove(out);
-    ViewerOn(pageText);
-    throw;
-  }
-  QFile::remove(out);
-  ViewerOn(pageText);
+  // The pages are written whole over the package's PDF or not at all (the
+  // window shows its own copy), and its row names the file only once the
+  // file is in place.
+  WritePdfPages(packPdfDir_ + PdfTempIn, target, pages);
 
   if (!packs->FindKey({name})) {
     ShowMessage(QStringLiteral("Package Name not Found: ") + name);

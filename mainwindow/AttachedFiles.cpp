@@ -8,9 +8,11 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -68,9 +70,51 @@ const std::optional<QByteArray> *KeptText(int n) {
   return &AttachedFileKeptTexts[size_t(n)];
 }
 
-void DecodeInto(int n, const QString &copy) {
-  DecodeAttachmentTo(n, copy);
+QByteArray DecodedLines(const QStringList &lines) {
+  QString joined;
+  for (const QString &line : lines)
+    joined += line.trimmed();
+  return joined.isEmpty() ? QByteArray() : Base64Decode(joined);
+}
+
+// What the program last wrote to each working copy (a digest of its bytes),
+// kept across job switches: a copy of one job's file may still be open in an
+// editor when another job's file of the same name is opened.
+QHash<QString, QByteArray> &WrittenCopies() {
+  static QHash<QString, QByteArray> written;
+  return written;
+}
+
+QByteArray Digest(const QByteArray &bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// True when the working copy may be written with these bytes: none is
+// there, it holds what the program last wrote there or these very bytes,
+// or the user agrees to lose what was changed in it.
+bool MayReplaceCopy(const QString &copy, const QByteArray &bytes) {
+  QFile file(copy);
+  if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    return true; // nothing to lose, or a write that will say why it failed
+  const QByteArray there = Digest(file.readAll());
+  if (there == Digest(bytes) || there == WrittenCopies().value(copy))
+    return true;
+  return MessageDlg(QStringLiteral("Working Copy Changed: ") + QFileInfo(copy).fileName() +
+                        QStringLiteral("\n\rIt holds changes not taken back into a job. Replace "
+                                       "it with this job's file and lose them?"),
+                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
+}
+
+// Decodes entry n into its working copy, asking first when the copy there
+// holds changes; false when the user keeps them.
+bool DecodeInto(int n, const QString &copy) {
+  const QByteArray bytes = DecodedLines(AttachmentTextLines(n));
+  if (!MayReplaceCopy(copy, bytes))
+    return false;
+  WriteWhole(copy, bytes);
+  WrittenCopies().insert(copy, Digest(bytes));
   SetTimeOf(n, FileTime(copy));
+  return true;
 }
 
 QByteArray Base64TextOf(const QString &source) {
@@ -86,10 +130,7 @@ QByteArray Base64TextOf(const QString &source) {
 }
 
 void DecodeLinesTo(const QStringList &lines, const QString &target) {
-  QString joined;
-  for (const QString &line : lines)
-    joined += line.trimmed();
-  WriteWhole(target, joined.isEmpty() ? QByteArray() : Base64Decode(joined));
+  WriteWhole(target, DecodedLines(lines));
 }
 
 } // namespace
@@ -200,9 +241,10 @@ QString PrepareWorkingCopy(const QStringList &list, int n) {
     ShowMessage(QStringLiteral("No Way. File Already Open: ") + AttachmentName(list, n));
     return QString();
   }
-  // A copy deleted outside the program is decoded again as well.
-  if (!TimeOf(n).isValid() || !QFileInfo::exists(copy))
-    DecodeInto(n, copy);
+  // A copy deleted outside the program is decoded again as well; one that
+  // holds changes is written over only when the user agrees.
+  if ((!TimeOf(n).isValid() || !QFileInfo::exists(copy)) && !DecodeInto(n, copy))
+    return QString();
   return copy;
 }
 
@@ -268,8 +310,8 @@ QStringList PrepareAssemblyNotes(const QStringList &list) {
     if (!AttachmentName(list, n).startsWith(u'_') || !AttachmentHasText(n))
       continue;
     const QString copy = CopyPathFor(list, n);
-    QFile::remove(copy);
-    DecodeInto(n, copy);
+    if (!DecodeInto(n, copy))
+      continue;
     StartUpLog(QStringLiteral("Open Asm Note: ") + copy);
     copies << copy;
   }

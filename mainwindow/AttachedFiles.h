@@ -57,7 +57,9 @@ int AttachUserFiles(QStringList &list, const QStringList &paths);
 // Working copy of entry n for opening: decoded unless a copy of this
 // session is there already. "" (nothing to open) when the entry has no
 // Base64 text or no usable name; shows "No Way. File Already Open: " when the
-// copy is in use.
+// copy is in use. A copy there that differs from what the program last wrote
+// to it (an edit not taken back, perhaps of another job's file of that name)
+// is written over only when the user says so; otherwise "" too.
 QString PrepareWorkingCopy(const QStringList &list, int n);
 
 // Decodes entry n into the chosen file. False when the entry has no text.
@@ -76,6 +78,7 @@ bool TakeBackChangedCopies(const QStringList &list);
 // office documents.
 bool IsOrdinaryDocument(const QString &name);
 
-// Assembly notes (names beginning "_") decoded afresh; answers their working
+// Assembly notes (names beginning "_") decoded afresh (asking first about a
+// copy with changes, as PrepareWorkingCopy does); answers their working
 // copies in list order. Each one is noted in the start-up log.
 QStringList PrepareAssemblyNotes(const QStringList &list);

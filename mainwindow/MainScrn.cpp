@@ -363,7 +363,10 @@ void TMainForm::FormClose() {
       PartSearchForm->ClearNodes();
   });
   ShowingErrors([] { ::SaveRefDesMap(); });
-  ShowingErrors([] { SaveSettings(); });
+  // A batch run leaves the user's settings (window places) as they were;
+  // one that finishes an installation keeps the settings it took over.
+  if (!MessageBatchMode() || FreshInstall)
+    ShowingErrors([] { SaveSettings(); });
   ShowingErrors([] { ClearJob(); });
   ShowingErrors([] {
     SrchEngStop();

@@ -200,9 +200,12 @@ void TMainForm::SetRecentFiles(const QStringList &captions) {
 }
 
 void TMainForm::UpdateRecentFiles(const QString &fileName) {
-  QStringList captions = RecentFiles();
-  AddRecentFile(captions, fileName);
-  SetRecentFiles(captions);
+  // A batch run's job is no job the user opened.
+  if (!MessageBatchMode()) {
+    QStringList captions = RecentFiles();
+    AddRecentFile(captions, fileName);
+    SetRecentFiles(captions);
+  }
   setWindowTitle(CaptionPrefix + fileName);
 }
 

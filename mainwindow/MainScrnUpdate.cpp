@@ -33,6 +33,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 const QString FtpFailed = QStringLiteral("FTP Failed. Check Network and Retry.");
@@ -197,13 +201,15 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
   QFile::remove(ftpLog);
   const QString zip = dataDir + archive + QStringLiteral(".zip");
   const QString text = dataDir + archive + QStringLiteral(".txt");
+  // The download takes the last good archive's place only once it has
+  // proved sound (opens as an archive, holds its text file).
+  const QString fresh = zip + QStringLiteral(".tarnwick-new");
   {
     std::unique_ptr<TNetClient> client = PackServerClient(FTPLogging ? ftpLog : QString());
     if (client->Connect()) {
-      // Into "<archive>.zip.part" first: a broken transfer keeps the last
-      // good archive.
+      // Through "<download>.part": a broken transfer leaves nothing.
       try {
-        client->Download(QString(), archive + QStringLiteral(".zip"), zip);
+        client->Download(QString(), archive + QStringLiteral(".zip"), fresh);
       } catch (...) {
         client->ClearAccount();
         throw;
@@ -215,11 +221,25 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
     }
     client->ClearAccount();
   }
-  if (!QFileInfo(zip).isFile())
-    throw EFOpenError(("File Not Found: " + zip).toStdString());
   // Only the expected entry, and only from a sound archive; otherwise the
-  // last text file stays.
-  ExtractZipEntry(zip, archive + QStringLiteral(".txt"), text);
+  // last text file and the last good archive stay.
+  if (QFileInfo(fresh).isFile()) {
+    try {
+      ExtractZipEntry(fresh, archive + QStringLiteral(".txt"), text);
+    } catch (...) {
+      QFile::remove(fresh);
+      throw;
+    }
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(zip).constData()) != 0) {
+      const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+      QFile::remove(fresh);
+      throw EInOutError(("Cannot replace " + zip + ": " + reason).toStdString());
+    }
+  } else {
+    if (!QFileInfo(zip).isFile())
+      throw EFOpenError(("File Not Found: " + zip).toStdString());
+    ExtractZipEntry(zip, archive + QStringLiteral(".txt"), text);
+  }
 
   const QString readLog = dataDir + PackReadInLogName;
   QFile::remove(readLog);

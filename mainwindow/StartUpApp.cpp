@@ -381,7 +381,23 @@ void TStartUpWindows::PrepareRun() {
   PrepareRunSteps();
 }
 
+namespace {
+
+// A batch run (/CSV) needs no display and shows no window: it runs on the
+// offscreen platform whatever display the session has, so that it works
+// from a script without one and never puts a window up on one.
+void ChooseBatchPlatform(int argc, char **argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  if (ScanCommandLine(arguments).Csv)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
 int StartApplication(int &argc, char **argv) {
+  ChooseBatchPlatform(argc, argv);
   TGuardedApplication app(argc, argv);
   TGuardedApplication::SetErrorReporter(&ShowException);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));

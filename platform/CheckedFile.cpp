@@ -2,6 +2,7 @@
 
 #include "CheckedTemps.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,9 +108,41 @@ bool SyncData(int fd) {
   return rc == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
 }
 
-// Another user's file is written over in place, so that it stays theirs: its
-// old contents go aside first, and come back when the new ones do not arrive
-// whole. Only a copy that cannot be put back stays, and the reason names it.
+// A file in memory, for what cannot be put beside the target (a folder
+// where the user may not add files); -1 with errno when none can be had.
+int MakeMemoryFile(const char *name) {
+  return ::memfd_create(name, MFD_CLOEXEC);
+}
+
+// The old contents kept aside: beside the target, else in memory.
+int MakeAside(const QByteArray &target, QString &name) {
+  const int fd = MakeTempBeside(target, CheckedAsideSuffix, name);
+  return fd >= 0 ? fd : MakeMemoryFile("tarnwick-old");
+}
+
+// Old contents that were kept in memory and could not be put back go to the
+// temporary folder, so that the reason can name them; empty when even that
+// fails.
+QString SaveAside(int aside, qint64 size, const QByteArray &target) {
+  const QByteArray base = QFile::encodeName(
+      QDir(QDir::tempPath()).filePath(QFileInfo(QFile::decodeName(target)).fileName()));
+  QString name;
+  const int fd = MakeTempBeside(base, CheckedAsideSuffix, name);
+  if (fd < 0)
+    return QString();
+  const bool ok = CopyBytes(aside, fd, size) && SyncData(fd);
+  ::close(fd);
+  if (!ok) {
+    ::unlink(QFile::encodeName(name).constData());
+    return QString();
+  }
+  return name;
+}
+
+// Written over in place, so that the file stays as it is (another user's
+// file, or one in a folder where no file may be added): its old contents go
+// aside first, and come back when the new ones do not arrive whole. Only a
+// copy that cannot be put back stays, and the reason names it.
 bool ReplaceInPlace(int from, qint64 size, const QByteArray &target, bool durable,
                     QString &reason) {
   const int out = ::open(target.constData(), O_RDWR | O_CLOEXEC);
@@ -119,13 +153,14 @@ bool ReplaceInPlace(int from, qint64 size, const QByteArray &target, bool durabl
   struct stat old {};
   QString asideName;
   int aside = -1;
-  if (::fstat(out, &old) != 0 ||
-      (aside = MakeTempBeside(target, CheckedAsideSuffix, asideName)) < 0 ||
-      !CopyBytes(out, aside, old.st_size) || (durable && !SyncData(aside))) {
+  if (::fstat(out, &old) != 0 || (aside = MakeAside(target, asideName)) < 0 ||
+      !CopyBytes(out, aside, old.st_size) ||
+      (durable && !asideName.isEmpty() && !SyncData(aside))) {
     reason = SystemReason(errno);
     if (aside >= 0) {
       ::close(aside);
-      ::unlink(QFile::encodeName(asideName).constData());
+      if (!asideName.isEmpty())
+        ::unlink(QFile::encodeName(asideName).constData());
     }
     ::close(out);
     return false;
@@ -136,7 +171,11 @@ bool ReplaceInPlace(int from, qint64 size, const QByteArray &target, bool durabl
     const bool back =
         CopyBytes(aside, out, old.st_size) && ::ftruncate(out, old.st_size) == 0 && SyncData(out);
     if (!back) {
-      reason += QStringLiteral(". The earlier contents are kept in ") + asideName;
+      if (asideName.isEmpty())
+        asideName = SaveAside(aside, old.st_size, target);
+      reason += asideName.isEmpty()
+                    ? QStringLiteral(". The earlier contents could not be kept")
+                    : QStringLiteral(". The earlier contents are kept in ") + asideName;
       asideName.clear();
     }
   }
@@ -173,8 +212,16 @@ bool TCheckedFile::open(OpenMode mode) {
   if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
     return Fail(errno);
   fd_ = MakeTempBeside(native, CheckedTempSuffix, temp_);
-  if (fd_ < 0)
-    return Fail(errno);
+  if (fd_ < 0) {
+    // No file may be added beside it, yet the file itself may be written:
+    // the new contents wait in memory (no temporary file name) and go over
+    // it in place.
+    const int code = errno;
+    struct stat st {};
+    if (code != EACCES || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (fd_ = MakeMemoryFile("tarnwick-new")) < 0)
+      return Fail(code);
+  }
   // The new file keeps the old one's permissions; a new one gets the usual.
   // (Owner and group are settled at the commit.)
   struct stat old {};
@@ -256,9 +303,10 @@ bool TCheckedFile::Commit() {
   // permissions again: a change of owner drops the set-id bits). Where the
   // system does not allow that, the old file is written over in place.
   const QByteArray to = QFile::encodeName(target_);
+  const bool inMemory = temp_.isEmpty(); // no file could be added beside it
   struct stat old {};
   if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (!TakeOwner(fd_, old)) {
+    if (inMemory || !TakeOwner(fd_, old)) {
       QString reason;
       if (!ReplaceInPlace(fd_, end_, to, sync_ == TWriteSync::Durable, reason)) {
         FailWith(reason);
@@ -269,6 +317,9 @@ bool TCheckedFile::Commit() {
       return true;
     }
     ::fchmod(fd_, old.st_mode & 07777);
+  } else if (inMemory) {
+    FailWith(QStringLiteral("The file was removed while it was written"));
+    return failed();
   }
   const int fd = fd_;
   fd_ = -1;

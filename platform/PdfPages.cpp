@@ -1,11 +1,16 @@
 #include "PdfPages.h"
 
+#include "CheckedFile.h"
+
 #include <QFile>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <memory>
 
 namespace {
 
@@ -48,16 +53,24 @@ void WritePdfPages(const QString &source, const QString &target, const QList<int
     if (page < 1 || page > int(all.size()))
       Fail(QStringLiteral("Page Not in PDF File: ") + QString::number(page) +
            QStringLiteral(" (") + QString::number(all.size()) + QStringLiteral(" Pages)"));
+  // Made in memory, then written whole through the checked writer: a
+  // failed write leaves the old file as it was.
+  QByteArray bytes;
   try {
     QPDF out;
     out.emptyPDF();
     QPDFPageDocumentHelper outPages(out);
     for (int page : chosen)
       outPages.addPage(all[size_t(page - 1)], false);
-    QPDFWriter writer(out, QFile::encodeName(target).constData());
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
     writer.write();
+    const std::shared_ptr<Buffer> made = writer.getBufferSharedPointer();
+    bytes = QByteArray(reinterpret_cast<const char *>(made->getBuffer()), qsizetype(made->getSize()));
   } catch (const std::exception &e) {
-    QFile::remove(target);
     Fail(QStringLiteral("PDF Pages Not Saved: ") + QString::fromUtf8(e.what()));
   }
+  QString reason;
+  if (!WriteFileChecked(target, bytes, &reason))
+    Fail(QStringLiteral("PDF Pages Not Saved: ") + reason);
 }

@@ -15,6 +15,7 @@
 #include "WalkSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -168,6 +169,73 @@ TEST(AttachmentEditsWalk, AnEditedWorkingCopyIsNeverDroppedWithTheJob) {
     session.JobAnswers.clear();
   }
   messages.QueueAnswer(mrNo); // closing: nothing more to save
+  MainForm->close();
+}
+
+// A working copy still open in an editor after a job switch, saved there
+// afterwards: another job's attachment of the same name does not write over
+// it unasked. No keeps the edit (nothing opened), Yes opens the other job's
+// file. A copy that holds what the program wrote is replaced without a word.
+TEST(AttachmentEditsWalk, AnotherJobsFileOfTheSameNameAsksBeforeWritingOverAnEdit) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  QDir().mkpath(boms + "a");
+  QDir().mkpath(boms + "b");
+  TestSupport::WriteAll(boms + "a/notes.txt", "first job's notes");
+  TestSupport::WriteAll(boms + "b/notes.txt", "second job's notes");
+  const QString first = boms + "first.QZV", second = boms + "second.QZV";
+  const std::pair<QString, QString> jobs[] = {{first, boms + "a/notes.txt"},
+                                               {second, boms + "b/notes.txt"}};
+  for (const auto &[job, notes] : jobs) {
+    if (JobModified)
+      messages.QueueAnswer(mrNo);
+    MainForm->New1->trigger();
+    DropFiles({notes});
+    ASSERT_EQ(MainForm->AttachedList.size(), 1);
+    session.JobAnswers << job;
+    MainForm->SaveAsBtn->trigger();
+    ASSERT_EQ(JobFileName, job);
+  }
+  const auto open = [&](const QString &job) {
+    session.JobAnswers << job;
+    MainForm->OpenBOM->trigger();
+    EXPECT_EQ(JobFileName, job);
+    EXPECT_FALSE(JobModified);
+  };
+  const QString copy = AttachedFilesFolder() + "notes.txt";
+
+  // Unchanged: the other job's file replaces it without a question.
+  open(first);
+  ASSERT_EQ(OpenFirstAttachment(session), copy);
+  open(second);
+  messages.Clear();
+  ASSERT_EQ(OpenFirstAttachment(session), copy);
+  EXPECT_EQ(TestSupport::ReadAll(copy), "second job's notes");
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+
+  // Edited after the switch: asked; the default (No) keeps the edit, Yes
+  // replaces it.
+  open(first);
+  ASSERT_EQ(OpenFirstAttachment(session), copy);
+  open(second);
+  EditCopy(copy, "an edit of the first job's notes");
+  for (const TModalResult answer : {mrNone, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "the default");
+    messages.Clear();
+    if (answer != mrNone)
+      messages.QueueAnswer(answer);
+    const QString opened = OpenFirstAttachment(session);
+    ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
+    EXPECT_TRUE(messages.Texts()[0].startsWith("Working Copy Changed: notes.txt"))
+        << messages.Texts()[0].toStdString();
+    EXPECT_EQ(messages.Messages()[0].Answer, answer == mrYes ? mrYes : mrNo);
+    EXPECT_EQ(opened, answer == mrYes ? copy : QString());
+    EXPECT_EQ(TestSupport::ReadAll(copy), answer == mrYes ? QByteArray("second job's notes")
+                                                          : QByteArray("an edit of the first job's notes"));
+  }
   MainForm->close();
 }
 

@@ -89,9 +89,9 @@ TEST(FullDiskWalk, ABatchBillOnAFullDiskExitsOneWithTheOldBillWhole) {
   EXPECT_EQ(Entries(boms), bomsBefore);
   EXPECT_TRUE(full.Errors.contains(bill) && full.Errors.contains(NoSpace()))
       << full.Errors.toStdString();
-  // Its settings at exit could not be written either: kept, and said.
+  // A batch run writes no settings: they are kept, with nothing to say.
   EXPECT_EQ(TestSupport::ReadAll(ini), oldIni);
-  EXPECT_TRUE(full.Errors.contains(QStringLiteral("Cannot write the settings file ")))
+  EXPECT_FALSE(full.Errors.contains(QStringLiteral("Cannot write the settings file ")))
       << full.Errors.toStdString();
 }
 

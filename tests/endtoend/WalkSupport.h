@@ -24,7 +24,11 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
+#include <grp.h>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace WalkSupport {
 
@@ -132,16 +136,38 @@ struct TBatchRun {
   QString Errors;    // what it wrote to stderr
 };
 
+// How the program is started beyond the base folder and the arguments.
+struct TRunOptions {
+  // Changes to the environment (by default the offscreen platform and the
+  // session's display variables).
+  std::function<void(QProcessEnvironment &)> Environment;
+  // Another user to run as (needs root; the runtime folder becomes theirs).
+  std::optional<std::pair<uid_t, gid_t>> User;
+};
+
 // The installed program run to its end on the base folder; a runtime folder
 // of its own keeps it from handing its arguments to this process.
-inline TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
+inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
+                            const TRunOptions &options = {}) {
   QTemporaryDir runtime;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TARNWICK_HOME", home);
   env.insert("XDG_RUNTIME_DIR", runtime.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (options.Environment)
+    options.Environment(env);
   QProcess process;
   process.setProcessEnvironment(env);
+  if (options.User) {
+    const auto [uid, gid] = *options.User;
+    if (::chown(QFile::encodeName(runtime.path()).constData(), uid, gid) != 0)
+      return {};
+    process.setChildProcessModifier([uid, gid] {
+      const gid_t groups[] = {gid};
+      if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        ::_exit(90);
+    });
+  }
   process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
   TBatchRun run;
   if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {

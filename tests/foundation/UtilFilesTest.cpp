@@ -3,6 +3,7 @@
 #include "SharedFileLock.h"
 #include "TestSupport.h"
 #include "FullDisk.h"
+#include "RunAsUser.h"
 
 #include "TarnwickVersion.h"
 #include <QClipboard>
@@ -458,6 +459,31 @@ TEST(UtilFiles, FileInUseByLock) {
   }
   EXPECT_FALSE(IsFileInUse(path));
   EXPECT_FALSE(IsFileInUse(home.Path()));
+}
+
+// Another user's file the user may only read is not "in use": the write
+// names the real cause. A lock held by another program is.
+TEST(UtilFiles, AFileTheUserMayNotWriteIsNotInUse) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "another user's file needs root (setuid in a child process)";
+  TempHome home;
+  ASSERT_EQ(::chmod(QFile::encodeName(home.Path()).constData(), 0755), 0);
+  const QString path = home.File("bill.csv");
+  WriteAll(path, "their bill");
+  ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 1001, 1001), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+  const auto inUseForUser = [&] {
+    return TestSupport::RunAsUser(1000, 1000, {1000}, [&] { return IsFileInUse(path) ? 1 : 0; });
+  };
+  EXPECT_EQ(inUseForUser(), 0);
+  {
+    TSharedFileLock lock(path);
+    ASSERT_TRUE(lock.IsLocked());
+    EXPECT_EQ(inUseForUser(), 1);
+  }
+  // Not readable either: nothing to tell of a lock, and no lock is claimed.
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+  EXPECT_EQ(inUseForUser(), 0);
 }
 
 TEST(UtilFiles, ListCopyAndDelete) {

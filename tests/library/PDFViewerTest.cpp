@@ -2,6 +2,7 @@
 // keeping the PDF folder in step with the package-data server.
 #include "PDFViewer.h"
 
+#include "FullDisk.h"
 #include "GlobalData.h"
 #include "LoopbackServers.h"
 #include "Messages.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <utime.h>
 
@@ -371,6 +373,46 @@ TEST_F(PDFWindowTest, RefusalsLeaveTheFileAndTheRowAlone) {
     EXPECT_EQ(TestSupport::ReadAll(PackPdf()), "the package's PDF");
     EXPECT_EQ(RowPdf(), "");
   }
+}
+
+// On a full disk the package's old PDF stays byte for byte, whether the
+// pages are written straight over it or saved from the window, nothing is
+// left beside it and the message gives the system's reason.
+TEST_F(PDFWindowTest, AFullDiskKeepsTheOldPdfAndSaysWhy) {
+  TestSupport::TFullDisk disk(home.File("PackPDFs"), 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  MakePdf(PackPdf(), 2);
+  const QByteArray old = TestSupport::ReadAll(PackPdf());
+  form->PackPDFLoad(source, "SOIC:8");
+  const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QStringList kept = {"SOIC_8.pdf", "aaTempFileIn.pdf"};
+
+  ASSERT_TRUE(disk.Fill());
+  try {
+    WritePdfPages(source, PackPdf(), {3, 1});
+    ADD_FAILURE() << "written on a full disk";
+  } catch (const EPdfError &e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "PDF Pages Not Saved: " + full);
+  }
+  EXPECT_EQ(TestSupport::ReadAll(PackPdf()), old);
+  EXPECT_EQ(QDir(home.File("PackPDFs")).entryList(QDir::Files, QDir::Name), kept);
+
+  form->PageSelectedEdit->setText("3, 1");
+  messages.QueueAnswer(mrYes);
+  Save();
+  ASSERT_FALSE(messages.Texts().isEmpty());
+  EXPECT_TRUE(messages.Texts().last().endsWith(full)) << messages.Texts().join("|").toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(PackPdf()), old);
+  EXPECT_EQ(QDir(home.File("PackPDFs")).entryList(QDir::Files, QDir::Name), kept);
+  EXPECT_EQ(RowPdf(), "");
+  EXPECT_EQ(form->PageSelectedEdit->text(), "3, 1");
+
+  // With room again the same save goes through.
+  disk.Free();
+  messages.QueueAnswer(mrYes);
+  Save();
+  EXPECT_EQ(PageWidths(PackPdf()), (QList<int>{130, 110}));
+  EXPECT_EQ(RowPdf(), "SOIC_8.pdf");
 }
 
 TEST_F(PDFWindowTest, AnEncryptedPdfIsShownButNotCut) {

@@ -1,5 +1,6 @@
 #include "AttachedFiles.h"
 #include "GlobalData.h"
+#include "Messages.h"
 #include "JobFile.h"
 #include "LineItemFixture.h"
 #include "MainScrn.h"
@@ -182,11 +183,27 @@ TEST_F(AttachedFilesTest, AssemblyNotesAreDecodedAfreshAndLogged) {
   ASSERT_EQ(AttachUserFiles(
                 list_, {Source("_a.txt", "A"), Source("plain.txt", "P"), Source("_b.txt", "B")}),
             3);
+  // A copy there that the program did not write may hold an edit: asked
+  // first, the default (No) keeps it and skips that note, Yes replaces it.
   WriteAll(home_.File("AttachedFiles/_a.txt"), "stale");
+  {
+    TMessageRecorder messages;
+    EXPECT_EQ(PrepareAssemblyNotes(list_), QStringList{home_.File("AttachedFiles/_b.txt")});
+    EXPECT_EQ(ReadAll(home_.File("AttachedFiles/_a.txt")), "stale");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_TRUE(messages.Texts()[0].startsWith("Working Copy Changed: _a.txt"));
+    EXPECT_EQ(messages.Messages()[0].Answer, mrNo);
+  }
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes);
   const QStringList notes = PrepareAssemblyNotes(list_);
   EXPECT_EQ(notes,
             (QStringList{home_.File("AttachedFiles/_a.txt"), home_.File("AttachedFiles/_b.txt")}));
   EXPECT_EQ(ReadAll(notes[0]), "A");
+  // What the program wrote is replaced without a question.
+  EXPECT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(PrepareAssemblyNotes(list_).size(), 2);
+  EXPECT_EQ(messages.Messages().size(), 1u);
   EXPECT_TRUE(AttachedFileTimes[0].isValid() && AttachedFileTimes[2].isValid());
   EXPECT_TRUE(
       ReadAll(home_.File("Data/Log_StartUp.txt")).contains("Open Asm Note: " + notes[1].toUtf8()));

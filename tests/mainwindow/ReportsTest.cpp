@@ -3,6 +3,7 @@
 // labels' bands and bar codes, and the board-count overflow.
 #include "BarCodeDecode.h"
 #include "FullDisk.h"
+#include "RunAsUser.h"
 #include "BuildInfo.h"
 #include "LineItemFixture.h"
 #include "PdfWords.h"
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -251,6 +253,35 @@ TEST_F(ReportsTest, APdfOnAFullDiskKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(TestSupport::ReadAll(pdf), "old pdf");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
             QStringList({".filler", "bill.pdf"}));
+}
+
+// Save PDF over another user's PDF the user may only read: refused for what
+// it is, a permission (not a file "open in another program"), and their
+// file stays as it was.
+TEST_F(ReportsTest, AnotherUsersReadOnlyPdfIsRefusedForWhatItIs) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "another user's file needs root (setuid in a child process)";
+  ASSERT_EQ(::chmod(QFile::encodeName(home_.Path()).constData(), 0755), 0);
+  const std::unique_ptr<TReport> report = FortyPartPurchasingBom();
+  const QString pdf = home_.File(QStringLiteral("bill.pdf"));
+  TestSupport::WriteAll(pdf, "their pdf");
+  ASSERT_EQ(::chown(QFile::encodeName(pdf).constData(), 1001, 1001), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(pdf).constData(), 0644), 0);
+  const QString expected = QStringLiteral("Cannot write ") + pdf + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(std::strerror(EACCES));
+  EXPECT_EQ(TestSupport::RunAsUser(1000, 1000, {1000}, [&] {
+              ::alarm(120); // a child that hangs ends
+              messages_.Clear();
+              const bool written =
+                  WriteReportPdf(*report, true, pdf, QStringLiteral("Purchasing BOM Report"));
+              if (messages_.Texts() != QStringList{expected}) {
+                std::fprintf(stderr, "%s\n", qPrintable(messages_.Texts().join('|')));
+                return 2;
+              }
+              return written ? 1 : 0;
+            }),
+            0);
+  EXPECT_EQ(TestSupport::ReadAll(pdf), "their pdf");
 }
 
 // The preview's Print on a printer that prints to a PDF file ("Print to

@@ -157,9 +157,13 @@ TEST_F(UpdateCheck, ACutTransferKeepsTheLastArchive) {
   EXPECT_FALSE(UpdateRunning);
 }
 
-// A refused archive changes nothing: the last text file stays, no package
-// is read, the user is told why.
+// A refused archive changes nothing: the last good archive and the last
+// text file stay, no package is read, the user is told why; with the server
+// down later, the last good archive is read.
 TEST_F(UpdateCheck, BadArchivesAreRefused) {
+  ASSERT_TRUE(TestSupport::WriteZip(Data("WebPackData.zip"),
+                                    {{"WebPackData.txt", TestSupport::PackDataText({"OLD_1"})}}));
+  const QByteArray lastGood = ReadAll(Data("WebPackData.zip"));
   const QByteArray packages = TestSupport::PackDataText({"EVIL_1"});
   const struct {
     const char *what;
@@ -170,12 +174,16 @@ TEST_F(UpdateCheck, BadArchivesAreRefused) {
       {"absolute", {{"WebPackData.txt", packages}, {"/tmp/tarnwick-abs.txt", "x"}}, "Unsafe Entry"},
       {"symlink", {{"WebPackData.txt", "/etc/passwd", true}}, "Unsafe Entry"},
       {"missing entry", {{"Other.txt", packages}}, "Holds No WebPackData.txt"},
+      {"damaged", {}, "Package Data Archive Damaged"},
   };
   Serve();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     WriteAll(Data("WebPackData.txt"), "last text");
-    ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"), c.entries));
+    if (c.entries.empty())
+      WriteAll(server.filePath("WebPackData.zip"), "PK\x03\x04 not an archive at all");
+    else
+      ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"), c.entries));
     messages.Clear();
     Click();
     ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join("|").toStdString();
@@ -186,7 +194,15 @@ TEST_F(UpdateCheck, BadArchivesAreRefused) {
     EXPECT_FALSE(HasPackage("EVIL_1"));
     EXPECT_FALSE(QFileInfo::exists(HomeDir + "escaped.txt"));
     EXPECT_FALSE(WaitForm->isVisible());
+    EXPECT_EQ(ReadAll(Data("WebPackData.zip")), lastGood);
+    EXPECT_EQ(QDir(HomeDir + "Data").entryList({"WebPackData*"}, QDir::Files),
+              (QStringList{"WebPackData.txt", "WebPackData.zip"}));
   }
+  FTPServer = TestSupport::ClosedLoopbackUrl("ftp");
+  messages.Clear();
+  Click();
+  EXPECT_TRUE(HasPackage("OLD_1"));
+  EXPECT_FALSE(HasPackage("EVIL_1"));
 }
 
 TEST_F(UpdateCheck, ADevelopmentCopyDownloadsOnlyWithAlt) {

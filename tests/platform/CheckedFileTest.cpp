@@ -4,6 +4,7 @@
 #include "CheckedTemps.h"
 
 #include "FullDisk.h"
+#include "RunAsUser.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@
 namespace {
 
 using TestSupport::ReadAll;
+using TestSupport::RunAsUser;
 using TestSupport::WriteAll;
 
 QStringList FolderEntries(const QString &folder) {
@@ -58,24 +60,6 @@ void SetOwner(const QString &path, const TOwner &o) {
   const QByteArray native = QFile::encodeName(path);
   ASSERT_EQ(::chown(native.constData(), o.Uid, o.Gid), 0);
   ASSERT_EQ(::chmod(native.constData(), o.Mode), 0);
-}
-
-// Runs the work in a child process as another user (uid and gid, in these
-// groups); the child's exit code, or -1 when it did not end by itself.
-int RunAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
-              const std::function<int()> &work) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 ||
-        ::setuid(uid) != 0)
-      ::_exit(90);
-    ::_exit(work());
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-    return -1;
-  return WEXITSTATUS(status);
 }
 
 QByteArray Pattern(qsizetype size) {
@@ -306,6 +290,56 @@ TEST(CheckedFile, AnotherUsersFileOnAFullDiskStaysWholeAndTheirs) {
             0);
   EXPECT_EQ(ReadAll(path), bytes);
   EXPECT_EQ(OwnerOf(path), (TOwner{1001, 100, 0664}));
+}
+
+// A folder where the user may not add files (another user's, 2755) with a
+// file the user may write (group-writable): the new contents go over the
+// file in place, the old ones kept aside off the disk; on a full disk the
+// old file stays byte for byte. A file the user may not write says why.
+TEST(CheckedFile, AWritableFileInAFolderClosedToNewFilesIsWrittenInPlace) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "writing as a second user needs root (setuid in a child process)";
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("disk");
+  QDir().mkpath(folder);
+  TestSupport::TFullDisk disk(folder, 1 << 20);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  SetOwner(folder, {1001, 100, 02755});
+  const qint64 page = ::sysconf(_SC_PAGESIZE);
+  const QByteArray old = Pattern(page - 100);
+  const QByteArray bytes = Pattern(3 * page - 100);
+  const QString path = folder + "/bill.csv";
+  WriteAll(path, old);
+  SetOwner(path, {1001, 100, 0664});
+  const auto writeAs = [&](gid_t group, const QString &expected) {
+    return RunAsUser(1000, 1000, {1000, group}, [&] {
+      QString reason;
+      const bool written = WriteFileChecked(path, bytes, &reason);
+      if (expected.isEmpty())
+        return written ? 0 : (std::fprintf(stderr, "%s\n", qPrintable(reason)), 1);
+      return !written && reason == expected ? 0 : 2;
+    });
+  };
+  const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+
+  ASSERT_TRUE(disk.Fill(page));
+  EXPECT_EQ(writeAs(100, full), 0);
+  disk.Free();
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(writeAs(1002, denied), 0); // not in the file's group
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(writeAs(100, QString()), 0);
+  EXPECT_EQ(ReadAll(path), bytes);
+  EXPECT_EQ(OwnerOf(path), (TOwner{1001, 100, 0664}));
+  EXPECT_EQ(FolderEntries(folder), QStringList{"bill.csv"});
+  // A new file cannot be made there, and the reason is the system's.
+  EXPECT_EQ(RunAsUser(1000, 1000, {1000, 100}, [&] {
+              QString reason;
+              return !WriteFileChecked(folder + "/new.csv", "x", &reason) && reason == denied ? 0 : 1;
+            }),
+            0);
 }
 
 // A symbolic link stays a link and its file is written, also when that file
