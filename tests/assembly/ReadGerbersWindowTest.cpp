@@ -258,9 +258,10 @@ TEST_F(ReadGerbersWindow, EachLayersFileShowsAsSoonAsTheLayerIsPicked) {
   EXPECT_EQ(form_->GerberFileName->text(), JobOptions.BotSilkscreenFileName);
 }
 
-// A job opened or made (ClearJob, as File > New and every open run it):
-// neither window keeps the image, layer, file, pick or reference points of
-// the job before, and Save has nothing to put into the new job.
+// A job opened or made (File > New and every open end with this; the walk
+// across jobs gives the menus): neither window keeps the image, layer, file,
+// pick or reference points of the job before, and Save has nothing to put
+// into the new job.
 TEST_F(ReadGerbersWindow, AJobClearedLeavesNothingOfItInEitherWindow) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -282,6 +283,7 @@ TEST_F(ReadGerbersWindow, AJobClearedLeavesNothingOfItInEitherWindow) {
     ASSERT_TRUE(form_->SaveLayerBtn->isEnabled());
 
     ClearJob();
+    ResetGerberWindows();
     EXPECT_EQ(form_->LayerIndex(), -1);
     EXPECT_EQ(form_->GerberFileName->text(), "");
     EXPECT_EQ(form_->BoundFileName, nullptr);
