@@ -305,8 +305,8 @@ void DrawGerberImage(int32_t zoom) {
   if (!Read274Form)
     return;
   if (GerberImage.ShapeCount <= 0) {
+    // The field keeps the layer's file: an empty layer is read from there.
     FillGerberPicture();
-    Read274Form->GerberFileName->clear();
     ClearDrawFile(GerberImage);
     ShowGerberPicture();
     return;
@@ -597,6 +597,26 @@ void TRead274Form::FormClose() {
     XYEditForm->close();
   ComputeBoardExtents();
   RefreshBoardView();
+}
+
+void ResetGerberWindows() {
+  if (Read274Form)
+    Read274Form->ResetForJob();
+  else if (XYEditForm)
+    XYEditForm->ResetForJob();
+}
+
+void TRead274Form::ResetForJob() {
+  AssignLayer->setCurrentIndex(-1);
+  BoundFileName = nullptr;
+  GerberFileName->clear();
+  ClearDrawFile(GerberImage);
+  GerberReadNote.clear();
+  ResetGerberSelection();
+  DrawGerberImage(1);
+  UpdateRead274Controls();
+  if (XYEditForm)
+    XYEditForm->ResetForJob();
 }
 
 void TRead274Form::AssignLayerExit() {

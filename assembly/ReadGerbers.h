@@ -84,6 +84,11 @@ void RotateGerberImage();
 // The pick point of the present selection (false when none).
 bool GerberPickPoint(int32_t &x, int32_t &y);
 
+// A job opened or made: Read Gerbers and XY Assignment keep nothing of the
+// job before (no image, layer, file or pick) and show the job's reference
+// points.
+void ResetGerberWindows();
+
 // ---- The window ---------------------------------------------------------------
 
 class TRead274Form;
@@ -111,6 +116,8 @@ public:
   void DelBtnClick();
   void RS274ImageMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void RS274ImageMouseMove(int x, int y);
+  // A job opened or made: nothing of the job before stays shown or saved.
+  void ResetForJob();
 
   // The selected layer, 0 to 7, or -1.
   int LayerIndex() const { return AssignLayer->currentIndex(); }

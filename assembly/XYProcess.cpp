@@ -82,6 +82,15 @@ void TXYEditForm::ShowComponentRefs() {
   BCRLValid->setChecked(BotCompRefSet);
 }
 
+void TXYEditForm::ResetForJob() {
+  SelectedX->setText(QStringLiteral("0"));
+  SelectedY->setText(QStringLiteral("0"));
+  for (QCheckBox *box : {AlignGerberCB, TopCompRefCB, TopFid1CB, TopFid2CB, TopBadMarkCB,
+                         BotCompRefCB, BotFid1CB, BotFid2CB, BotBadMarkCB})
+    box->setChecked(false);
+  ShowComponentRefs();
+}
+
 void TXYEditForm::ExecuteButClick() {
   if (!IsIntStr(SelectedX->text()) || !IsIntStr(SelectedY->text()))
     return;

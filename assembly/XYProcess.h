@@ -24,6 +24,9 @@ public:
   void FormShow();
   void ShowComponentRefs();
   void ExecuteButClick();
+  // A job opened or made: no point or item of the job before, its
+  // reference points shown.
+  void ResetForJob();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -56,8 +56,14 @@ TCompareForm::TCompareForm(QWidget *parent) : QDialog(parent) {
 }
 
 void TCompareForm::showEvent(QShowEvent *event) {
-  if (IsFormOpening(event))
+  if (IsFormOpening(event)) {
+    // Each opening starts as the first: no input, the open job named, and
+    // no merge left ticked from an earlier input or job.
     CompareNowFile->clear();
+    preparedFile_.clear();
+    CompareWasFile->setText(QDir::toNativeSeparators(JobFileName));
+    Merge->setChecked(false);
+  }
   QDialog::showEvent(event);
 }
 

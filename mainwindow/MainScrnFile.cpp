@@ -11,6 +11,7 @@
 #include "NetList.h"
 #include "OptionData.h"
 #include "PartSearch.h"
+#include "ReadGerbers.h"
 #include "Settings.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -200,8 +201,10 @@ void TMainForm::SetRecentFiles(const QStringList &captions) {
 }
 
 void TMainForm::UpdateRecentFiles(const QString &fileName) {
-  // A batch run's job is no job the user opened.
-  if (!MessageBatchMode()) {
+  // A batch run's job is no job the user opened; only a file on disk is
+  // listed: a name not yet written would stay in the list, and in the
+  // settings, as a job that is not there.
+  if (!MessageBatchMode() && IsExistingFile(fileName)) {
     QStringList captions = RecentFiles();
     AddRecentFile(captions, fileName);
     SetRecentFiles(captions);
@@ -236,6 +239,7 @@ void TMainForm::New1Click() {
     if (TW_Data && TW_Data->BOMTable->Active())
       TW_Data->BOMTable->EmptyTable();
     ClearJob();
+    ResetGerberWindows();
     shownErrorCount_ = 0;
     ClearLineItemPanel();
     AttachedList.clear();
@@ -366,6 +370,7 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
       if (!netlist && RefuseBadJobFile(path))
         return;
       ClearJob();
+      ResetGerberWindows();
       shownErrorCount_ = 0;
       heldRefDes_.clear();
       heldText_.clear();
@@ -373,13 +378,20 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
         MainTree->setCurrentItem(nullptr);
       JobFileName = path;
       JobNameMadeUp = false;
-      // A netlist becomes a new job with the netlist's name and ".QZV".
-      UpdateRecentFiles(netlist ? NetlistJobFileName(path) : path);
+      // A netlist becomes a new job with the netlist's name and ".QZV",
+      // listed once it is saved (a file of that name is another job).
+      if (netlist)
+        setWindowTitle(CaptionPrefix + NetlistJobFileName(path));
+      else
+        UpdateRecentFiles(path);
       readFile = true;
     }
     if (!netlist) {
       if (readFile && !ReadJob())
         return;
+      // The Gerber windows show the reference points just read.
+      if (readFile)
+        ResetGerberWindows();
       // The view fits the job just read before the tree's warnings can
       // bring it to the screen.
       CallHook(MainFileHooks.ComputeBoardExtents);

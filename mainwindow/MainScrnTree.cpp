@@ -1,6 +1,7 @@
 // The main tree: its widget, the rebuild from the bill of materials, the
 // line-item check and the neighbour memory used around deletions and drops.
 
+#include "FormEvents.h"
 #include "LIErrors.h"
 #include "LineItemEditor.h"
 #include "LineItems.h"
@@ -371,18 +372,24 @@ int32_t TMainForm::CheckLineItemErrors() {
   TLIErrorsForm *form = LIErrorsWindow();
   form->SetLines(lines);
   // Told when the count changes, not at every rebuild of the tree (a drag,
-  // an import, a closed preview) after the user closed the window.
+  // an import, a closed preview) after the user closed the window. Edit >
+  // Check Line Items (-1) is always answered, after Ignore All too.
+  const bool asked = shownErrorCount_ < 0;
   const bool changed = count != shownErrorCount_;
   shownErrorCount_ = count;
+  // A minimised window shows nothing: it is told as a closed one.
+  const bool onScreen = form->isVisible() && !form->isMinimized();
   if (count == 0) {
     form->LIErrorsList->clear();
     form->hide();
-  } else if (changed && !form->isVisible() && !LIErrorsIgnored) {
+  } else if (!onScreen && (asked || (changed && !LIErrorsIgnored))) {
     ShowMessage(QStringLiteral("Total of ") + QString::number(count) +
                 QStringLiteral(" Line Item Errors Detected."));
     // A batch run opens no window: the message is all it says.
     if (!MessageBatchMode())
-      form->show();
+      ShowRestored(form);
+  } else if (asked && !MessageBatchMode()) {
+    ShowRestored(form);
   }
   if (AbsentPartsFound && !IgnoreAbsentParts) {
     ShowMessage(QStringLiteral("Warning: Parts Marked Absent from Schematic, PCB or BOM."));

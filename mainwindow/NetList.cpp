@@ -11,6 +11,7 @@
 #include "MenuActions.h"
 #include "Messages.h"
 #include "OptionData.h"
+#include "ReadGerbers.h"
 #include "ReNumber.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -275,6 +276,7 @@ QString NetlistJobFileName(const QString &fileName) {
 
 void LoadNetlistJob(const QString &fileName) {
   ClearJob();
+  ResetGerberWindows();
   JobFileName = fileName;
   ReadNetlist(fileName, *TW_Data->BOMTable);
   JobFileName = NetlistJobFileName(fileName);

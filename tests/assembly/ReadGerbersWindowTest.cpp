@@ -17,6 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QTimer>
+#include <QFileDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -221,6 +224,114 @@ TEST_F(ReadGerbersWindow, LayerBindingAndColoursFromReadToSave) {
   Choose(6);
   EXPECT_EQ(form_->HelpComment->text(), "Help Comment: Select a layer to Start");
   EXPECT_FALSE(form_->BrowseGerberBtn->isEnabled());
+}
+
+// A job whose options name every layer's file, its layers not yet read:
+// each layer picked shows its file at once, and no dialog opens; the file
+// stays shown when the image is deleted.
+TEST_F(ReadGerbersWindow, EachLayersFileShowsAsSoonAsTheLayerIsPicked) {
+  QString TJobOptions::*const fields[GerberLayerCount] = {
+      &TJobOptions::TopCopperFileName,      &TJobOptions::TopSolderPasteFileName,
+      &TJobOptions::TopSilkScreenFileName,  &TJobOptions::BotCopperFileName,
+      &TJobOptions::BotSolderpasteFileName, &TJobOptions::BotSilkscreenFileName};
+  QTemporaryDir dir;
+  for (int i = 0; i < GerberLayerCount; ++i) {
+    const QString file = dir.filePath(QStringLiteral("layer%1.gbr").arg(i));
+    ASSERT_TRUE(QFile::copy(Layer274X, file));
+    JobOptions.*fields[i] = file;
+  }
+  for (int i = 0; i < GerberLayerCount; ++i) {
+    SCOPED_TRACE(GerberLayer(i).Name);
+    asked_.clear();
+    Choose(i);
+    EXPECT_TRUE(asked_.isEmpty());
+    EXPECT_EQ(form_->GerberFileName->text(), JobOptions.*fields[i]);
+    EXPECT_EQ(form_->BoundFileName, fields[i]);
+    EXPECT_EQ(GerberImage.ShapeCount, 0);
+  }
+  // Read, then deleted: the layer's file is still the one shown.
+  answers_ << JobOptions.BotSilkscreenFileName;
+  Press(form_->BrowseGerberBtn);
+  ASSERT_GT(GerberImage.ShapeCount, 0);
+  Press(form_->DelBtn);
+  EXPECT_EQ(GerberImage.ShapeCount, 0);
+  EXPECT_EQ(form_->GerberFileName->text(), JobOptions.BotSilkscreenFileName);
+}
+
+// A job opened or made (File > New and every open end with this; the walk
+// across jobs gives the menus): neither window keeps the image, layer, file,
+// pick or reference points of the job before, and Save has nothing to put
+// into the new job.
+TEST_F(ReadGerbersWindow, AJobClearedLeavesNothingOfItInEitherWindow) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ResetOptionRecords(); // as the job cleared leaves them
+    answers_ << Layer274X;
+    Choose(2);
+    ASSERT_GT(GerberImage.ShapeCount, 0);
+    QTest::mouseClick(form_->RS274Image, Qt::LeftButton, Qt::NoModifier,
+                      form_->RS274Image->rect().center());
+    xy_->show();
+    UserInput::Type(xy_->SelectedX, "50");
+    UserInput::Type(xy_->SelectedY, "60");
+    UserInput::Click(xy_->TopCompRefCB);
+    UserInput::Click(xy_->ExecuteBut);
+    ASSERT_TRUE(TopCompRefSet);
+    ASSERT_EQ(xy_->TCRXLoc->text(), "50");
+    UserInput::Click(xy_->BotFid1CB);
+    xy_->SelectedX->setText("25");
+    ASSERT_TRUE(form_->SaveLayerBtn->isEnabled());
+
+    ClearJob();
+    ResetGerberWindows();
+    EXPECT_EQ(form_->LayerIndex(), -1);
+    EXPECT_EQ(form_->GerberFileName->text(), "");
+    EXPECT_EQ(form_->BoundFileName, nullptr);
+    EXPECT_EQ(GerberImage.ShapeCount, 0);
+    EXPECT_EQ(GerberSelection.ShapeID, -1);
+    EXPECT_FALSE(form_->SaveLayerBtn->isEnabled());
+    EXPECT_FALSE(form_->BrowseGerberBtn->isEnabled());
+    EXPECT_EQ(xy_->TCRXLoc->text(), "0");
+    EXPECT_EQ(xy_->TCRYLoc->text(), "0");
+    EXPECT_FALSE(xy_->TCRLValid->isChecked());
+    EXPECT_FALSE(xy_->BotFid1CB->isChecked());
+    EXPECT_EQ(xy_->SelectedX->text(), "0");
+    // The picture shows no image.
+    const QImage &picture = form_->RS274Image->Picture;
+    EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(128, 128, 128));
+  }
+}
+
+// Browse/Read opens its chooser in the folder of the window's file with
+// that file selected, in the file dialog the user sees.
+TEST_F(ReadGerbersWindow, BrowseOpensTheChooserWithTheFileSelected) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("top.gbr");
+  ASSERT_TRUE(QFile::copy(Layer274X, file));
+  TestSupport::WriteAll(dir.filePath("other.gbr"), "G04 another*M02*");
+  JobOptions.TopCopperFileName = file;
+  form_->RunFileDialog = [this](const TFileChoice &c) { return ChooseFile(form_.get(), c); };
+  Choose(0);
+  ASSERT_EQ(form_->GerberFileName->text(), file);
+  QStringList selected;
+  QString folder;
+  QTimer::singleShot(0, [&] {
+    QFileDialog *dialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+      return dialog != nullptr;
+    }));
+    if (!dialog)
+      return;
+    EXPECT_EQ(dialog->windowTitle(), "Read Gerber File");
+    selected = dialog->selectedFiles();
+    folder = dialog->directory().absolutePath();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  UserInput::Click(form_->BrowseGerberBtn);
+  EXPECT_EQ(selected, QStringList{file});
+  EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(form_->GerberFileName->text(), file); // cancelled: as it was
 }
 
 TEST_F(ReadGerbersWindow, AnRS274DFileWithAnUnknownListNotesTheDefaultApertures) {

@@ -538,15 +538,21 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(TestSupport::ReadAll(home.File("board.QZV")), QByteArray("other job"));
 
-  // The caption and the recent list name the job, not the netlist.
+  // The caption names the job, not the netlist; the recent list names
+  // neither until the job is saved: only files on disk are listed, and a
+  // file of the made-up name (board.QZV above) is another job.
+  const QString saved = MakeJob("saved.qzv", "S1");
+  form->LoadJob(saved);
   const QString fpc = home.File("x.fpc.net");
   TestSupport::WriteAll(fpc, "netlist");
   JobModified = false;
   form->LoadJob(fpc);
   EXPECT_EQ(JobFileName, home.File("x.fpc.QZV"));
   EXPECT_EQ(form->windowTitle(), CaptionPrefix + home.File("x.fpc.QZV"));
-  EXPECT_EQ(form->RecentFiles().value(0), home.File("x.fpc.QZV"));
-  EXPECT_FALSE(form->RecentFiles().contains(fpc));
+  EXPECT_EQ(form->RecentFiles(), (QStringList{saved, "", "", ""}));
+  form.reset(); // the list as the settings keep it for the next start
+  EXPECT_EQ(SettingValue(SettingTargets::RecentFile(1)).toString(), saved);
+  EXPECT_EQ(SettingValue(SettingTargets::RecentFile(2)).toString(), QString());
 }
 
 // The part-type map a job keeps is the one in use: the one a job brought,

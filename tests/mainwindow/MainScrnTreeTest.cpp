@@ -13,6 +13,7 @@
 #include "Settings.h"
 
 #include <QDir>
+#include <functional>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenuBar>
@@ -348,6 +349,51 @@ TEST_F(MainTreeTest, ErrorsWindowFollowsTheCheck) {
   data_.BOMTable->Post();
   Menu("Check Line Items");
   EXPECT_EQ(messages_.Texts(), QStringList{"No Errors Detected"});
+}
+
+// Edit > Check Line Items always answers with the window restored and its
+// list, whatever became of the window: closed, minimised, left open behind
+// another, or after Ignore All.
+TEST_F(MainTreeTest, CheckLineItemsAlwaysAnswersWithTheWindow) {
+  AddPart({.Ref = "R1", .PartNum = "PN-1", .Value = "10K"});
+  AddPart({.Ref = "R2", .PartNum = "PN-1", .Value = "22K"});
+  form_->show();
+  form_->RefreshTree();
+  ASSERT_TRUE(LIErrorsForm && LIErrorsForm->isVisible());
+  const QStringList lines = LIErrorsForm->Lines();
+  ASSERT_EQ(lines.size(), 3);
+  const QString told = QStringLiteral("Total of 1 Line Item Errors Detected.");
+  struct {
+    const char *state;
+    std::function<void()> leave;
+    QStringList messages;
+  } const cases[]{
+      {"closed", [] { UserInput::Click(LIErrorsForm->CloseBtn); }, {told}},
+      {"minimised",
+       [] { LIErrorsForm->setWindowState(LIErrorsForm->windowState() | Qt::WindowMinimized); },
+       {told}},
+      {"left open", [] {}, {}},
+      {"list cleared", [] { UserInput::Click(LIErrorsForm->ClearBtn); }, {}},
+      {"Ignore All", [] { UserInput::Click(LIErrorsForm->IgnorBtn); }, {told}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.state);
+    LIErrorsForm->show();
+    c.leave();
+    messages_.Clear();
+    Menu("Check Line Items");
+    EXPECT_EQ(messages_.Texts(), c.messages);
+    EXPECT_TRUE(LIErrorsForm->isVisible());
+    EXPECT_FALSE(LIErrorsForm->isMinimized());
+    EXPECT_EQ(LIErrorsForm->Lines(), lines);
+  }
+  // Ignore All still silences the rebuilds of the tree.
+  UserInput::Click(LIErrorsForm->IgnorBtn);
+  messages_.Clear();
+  form_->RefreshTree();
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+  EXPECT_FALSE(LIErrorsForm->isVisible());
+  LIErrorsForm->hide();
 }
 
 TEST_F(MainTreeTest, CountersFollowTheBuildAndTheClearedJob) {
