@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStyle>
 #include <QMutex>
 #include <QSemaphore>
@@ -380,6 +381,76 @@ TEST_F(AVL_ViewTest, AHeldDoubleClickPicksThePartItWasAimedAt) {
     EXPECT_EQ(picked, c.Picked);
   }
   form_->hide();
+}
+
+// The two clicks of a double click on an inactive window as the window
+// system delivers them: the first activates the window, whose import fills
+// the list anew while that click is held; the second comes only after the
+// refill, to the same pixel. A part added to the database meanwhile moves
+// the rows. Where the list can scroll, the part aimed at stays under the
+// mouse and the double click picks it; where it cannot, the second click is
+// dropped. Never is another part highlighted or picked.
+TEST_F(AVL_ViewTest, ADoubleClickWhoseSecondClickComesAfterTheRefillActsOnlyOnTheAimedPart) {
+  Connect();
+  QWindow *window = nullptr;
+  const auto rowPoint = [this](int row) {
+    QListWidget *list = form_->SearchList;
+    return list->viewport()->mapTo(form_.get(), list->visualItemRect(list->item(row)).center());
+  };
+  // Explicit times, a double click's interval apart at most, whatever the
+  // speed of the machine.
+  ulong time = 50'000'000;
+  const auto queueClick = [&](QPoint at) { TestSupport::QueueUserClickAt(window, at, time); };
+  const struct {
+    const char *What;
+    int Height;          // of the window
+    const char *Added;   // part number added, its description matching the search
+    bool Picked;         // the double click picks the part, else only highlights it
+  } cases[] = {
+      {"a list that scrolls", 260, "099-0001", true},
+      {"a list that cannot scroll", 1400, "099-0002", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    form_->resize(700, c.Height);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    window = form_->windowHandle();
+    ASSERT_TRUE(window);
+    Type("res");
+    Activate();
+    QCoreApplication::processEvents(); // the list lays out its rows
+    QListWidget *list = form_->SearchList;
+    ASSERT_EQ(list->verticalScrollBar()->maximum() > 0, c.Picked)
+        << "the list does not suit the case: " << list->count() << " rows, " << list->viewport()->height() << " high, row at " << RowParts(*form_).indexOf("100-0003");
+    const int row = RowParts(*form_).indexOf("100-0003");
+    ASSERT_GE(row, 0) << RowParts(*form_).join(u' ').toStdString();
+    const QPoint point = rowPoint(row);
+    picks_.clear();
+    Deactivate();
+    TestSupport::ExecSql(pv_, QString("INSERT INTO PN (PNType, PNPartNumber, PNTitle) VALUES "
+                                      "('QV', '%1', 'RES 1R 1% 0603');")
+                                  .arg(c.Added));
+    time += 1000;
+    queueClick(point); // the first click activates the window
+    Activate();
+    TestSupport::DeliverQueuedInput();
+    QCoreApplication::processEvents();
+    ASSERT_NE(RowParts(*form_).indexOf("100-0003"), row) << "the rows did not move";
+    queueClick(point); // the second click, after the refill
+    TestSupport::DeliverQueuedInput();
+    QCoreApplication::processEvents();
+
+    QStringList picked;
+    for (const TPartPick &pick : picks_)
+      picked << pick.PartNum;
+    EXPECT_EQ(picked, c.Picked ? QStringList{"100-0003"} : QStringList{});
+    QStringList highlighted;
+    for (const QListWidgetItem *item : list->selectedItems())
+      highlighted << RowParts(*form_).value(list->row(item));
+    EXPECT_EQ(highlighted, QStringList{"100-0003"});
+    form_->hide();
+  }
 }
 
 TEST_F(AVL_ViewTest, RangeButtonsSearchAgainWithoutImporting) {
