@@ -408,7 +408,11 @@ TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) 
   QListWidget *rows = PickPackageForm->PackDescList;
   UserInput::ClickRow(rows, int(library.indexOf("SOIC-8")));
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8");
-  UserInput::Type(PickPackageForm->TargetPack, "qfn-16");
+  QLineEdit *name = PickPackageForm->TargetPack;
+  QTest::mouseClick(name, Qt::LeftButton);
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClicks(name, "qfn-16");
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "QFN-16");
   asked.clear();
   answers = {QString()}; // the file chooser cancelled
