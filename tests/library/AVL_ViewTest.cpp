@@ -13,6 +13,7 @@
 #include "RunOnce.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "TextIndex.h"
 #include "VA4_Import.h"
 
@@ -663,3 +664,81 @@ TEST_F(AVL_ViewTest, AClickTellsTheSiblingTheWholePartNumber) {
 }
 
 } // namespace
+
+// Enter and a double click from each state of the list, with real clicks
+// and keys: they take the highlighted part and no other; with no part
+// highlighted (none clicked, the blank row, Ctrl+click on the highlighted
+// row, the list filled anew by a search or an activation) they take nothing.
+TEST_F(AVL_ViewTest, EnterAndDoubleClickTakeOnlyTheHighlightedPart) {
+  Connect();
+  form_->resize(700, 600);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  QListWidget *list = form_->SearchList;
+  const auto rowPoint = [list](int row) {
+    list->scrollToItem(list->item(row));
+    return list->visualItemRect(list->item(row)).center();
+  };
+  const auto click = [&](const QString &partNum, Qt::KeyboardModifiers modifiers = {}) {
+    const int row = RowParts(*form_).indexOf(partNum);
+    ASSERT_GE(row, 0) << partNum.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+  };
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    QString Takes; // empty: nothing
+  } states[] = {
+      {"a part clicked", [&] { click("100-0003"); }, "100-0003"},
+      {"a part clicked, then Down to the next part",
+       [&] {
+         const QStringList parts = RowParts(*form_);
+         const int row = parts.indexOf("100-0003");
+         ASSERT_EQ(parts.value(row + 1), "100-0004") << "the next row is another part";
+         click("100-0003");
+         QTest::keyClick(list, Qt::Key_Down);
+       },
+       "100-0004"},
+      {"nothing clicked", [] {}, ""},
+      {"a part clicked, then Ctrl+click on it",
+       [&] {
+         click("100-0003");
+         click("100-0003", Qt::ControlModifier);
+       },
+       ""},
+      {"a part clicked, then a search", [&] {
+         click("100-0003");
+         form_->P1Btn->click();
+       },
+       ""},
+      {"a part clicked, then the window activated again",
+       [&] {
+         click("100-0003");
+         Deactivate();
+         Activate();
+       },
+       ""},
+  };
+  for (const bool enter : {true, false})
+    for (const auto &state : states) {
+      SCOPED_TRACE(state.State + std::string(enter ? ", Enter" : ", double click"));
+      Type("res");
+      form_->P5Btn->click();
+      Activate();
+      state.Make();
+      picks_.clear();
+      if (enter) {
+        QTest::keyClick(list, Qt::Key_Return);
+      } else if (!state.Takes.isEmpty()) {
+        const int row = RowParts(*form_).indexOf(state.Takes);
+        UserInput::DoubleClick(list->viewport(), rowPoint(row));
+      } else {
+        continue; // a double click always lands on a row it then highlights
+      }
+      QStringList taken;
+      for (const TPartPick &pick : picks_)
+        taken << pick.PartNum;
+      EXPECT_EQ(taken, state.Takes.isEmpty() ? QStringList{} : QStringList{state.Takes});
+    }
+  form_->hide();
+}
