@@ -17,7 +17,11 @@
 #include <QStyle>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 
 TSearchForm *SearchForm = nullptr;
@@ -110,6 +114,7 @@ TSearchForm::TSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(SearchList, &QListWidget::itemDoubleClicked, this,
           [this] { ShowingErrors([this] { SearchListDblClick(); }); });
   SearchList->installEventFilter(this);
+  SearchList->viewport()->installEventFilter(this);
 }
 
 TSearchForm::~TSearchForm() = default;
@@ -276,6 +281,8 @@ namespace {
 TInputAim RowAim(TSearchForm *form) {
   QPointer<TSearchForm> self(form);
   TInputAim aim;
+  // A click on a part names the part and where it was (the window's
+  // coordinates); "" names no part there.
   aim.Target = [self](QPoint at) -> QVariant {
     if (!self)
       return {};
@@ -285,19 +292,20 @@ TInputAim RowAim(TSearchForm *form) {
       return {}; // not on the list: delivered as it came
     const QListWidgetItem *item = self->SearchList->itemAt(inRows);
     const QVariant partNum = item ? item->data(PartNumRole) : QVariant();
-    return partNum.isValid() ? partNum.toString() : QString(); // "": no part there
+    if (!partNum.isValid())
+      return QString();
+    return QVariantList{partNum.toString(), at};
   };
   aim.Find = [self](const QVariant &target) -> std::optional<QPoint> {
-    const QString partNum = target.toString();
+    const QVariantList aimed = target.toList();
+    const QString partNum = aimed.value(0).toString();
     if (!self || partNum.isEmpty())
       return std::nullopt;
     QListWidget *list = self->SearchList;
     for (int row = 0; row < list->count(); ++row) {
       QListWidgetItem *item = list->item(row);
-      if (item->data(PartNumRole).toString() != partNum)
-        continue;
-      list->scrollToItem(item);
-      return list->viewport()->mapTo(self.data(), list->visualItemRect(item).center());
+      if (item->data(PartNumRole).toString() == partNum)
+        return self->KeepRowAt(item, aimed.value(1).toPoint());
     }
     return std::nullopt;
   };
@@ -305,6 +313,62 @@ TInputAim RowAim(TSearchForm *form) {
 }
 
 } // namespace
+
+QPoint TSearchForm::KeepRowAt(QListWidgetItem *item, QPoint was) {
+  QListWidget *list = SearchList;
+  QWidget *rows = list->viewport();
+  const QPoint wasInRows = rows->mapFrom(this, was);
+  list->scrollToItem(item);
+  // The scroll moves the rows until the part stands at its old place again
+  // (a few steps: the rows need not be equally high).
+  QScrollBar *bar = list->verticalScrollBar();
+  for (int step = 0; step < 4; ++step) {
+    const QRect rect = list->visualItemRect(item);
+    if (rect.contains(QPoint(rect.center().x(), wasInRows.y())))
+      break;
+    const int by = rect.center().y() - wasInRows.y();
+    const int before = bar->value();
+    if (list->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+      bar->setValue(before + (by > 0 ? 1 : -1) * std::max(1, std::abs(by) / std::max(1, rect.height())));
+    else
+      bar->setValue(before + by);
+    if (bar->value() == before)
+      break; // at the end of the list: it cannot move further
+  }
+  const QRect rect = list->visualItemRect(item);
+  if (rect.contains(QPoint(rect.center().x(), wasInRows.y()))) {
+    movedAim_.reset();
+    return was;
+  }
+  // The part is elsewhere now: the rest of a double click that still comes
+  // to the old place would land on another part.
+  movedAim_ = was;
+  return list->viewport()->mapTo(this, rect.center());
+}
+
+bool TSearchForm::DropsRestOfMovedClick(QEvent *event) {
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick: { // a double click's second press comes as the latter
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    const QPoint at = SearchList->viewport()->mapTo(this, mouse->position().toPoint());
+    const ulong since = mouse->timestamp() - lastPressTime_;
+    lastPressTime_ = mouse->timestamp();
+    if (movedAim_ && (at - *movedAim_).manhattanLength() <=
+                         2 * QGuiApplication::styleHints()->mouseDoubleClickDistance()) {
+      const bool sameDoubleClick =
+          since <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+      movedAim_.reset();
+      droppingClick_ = sameDoubleClick;
+    }
+    return droppingClick_;
+  }
+  case QEvent::MouseButtonRelease:
+    return std::exchange(droppingClick_, false);
+  default:
+    return false;
+  }
+}
 
 void TSearchForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
@@ -318,6 +382,8 @@ void TSearchForm::closeEvent(QCloseEvent *event) {
 }
 
 bool TSearchForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == SearchList->viewport() && DropsRestOfMovedClick(event))
+    return true;
   if (watched == SearchList && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -9,11 +9,14 @@
 #include "TextIndex.h"
 #include "ui_AVL_View.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+class QListWidgetItem;
 class QTimer;
 class TDataTable;
 
@@ -95,6 +98,13 @@ public:
   void SearchListDblClick();
   void FormClose();
 
+  // A part the user clicked, found again in a list filled anew: the rows
+  // scroll so that it stands where it stood at the click (was, in the
+  // window's coordinates), and the click goes there; when the list cannot
+  // scroll so far, the click goes where the part is now, and the rest of a
+  // double click that still comes to the old place is dropped.
+  QPoint KeepRowAt(QListWidgetItem *item, QPoint was);
+
 protected:
   bool event(QEvent *event) override;
   void showEvent(QShowEvent *event) override;
@@ -104,6 +114,12 @@ protected:
 private:
   // "Srch Items": the import (when asked), then the search of the text.
   void SearchWithImport(bool import);
+  // True for the press, double click and release of the second click of a
+  // double click whose part moved away from under the mouse (KeepRowAt).
+  bool DropsRestOfMovedClick(QEvent *event);
+  std::optional<QPoint> movedAim_;
+  ulong lastPressTime_ = 0;
+  bool droppingClick_ = false;
   void Activated();
 
   // The activation handler runs (its import lets messages through).

@@ -60,6 +60,7 @@ constexpr TColor clPickLime = 0x00FF00;
 constexpr TColor clPickBlue = 0xFF0000;
 
 const QString PrimaryKey = QStringLiteral("PrimaryKey");
+const QString SelectPackageFirst = QStringLiteral("Select a package in the list first.");
 
 QFont PickFont() {
   QFont font;
@@ -650,10 +651,11 @@ void TPickPackageForm::RestoreSelection(int selected) {
   const int count = PackNameList->count();
   if (selected >= count)
     selected = count - 1;
-  // The highlight comes back only on the package the commands act on, so the
-  // row shown and the picked package never differ.
+  // The highlight comes back only on the picked package (not on a name typed
+  // into the field above the drawing), so the row shown and the package the
+  // commands act on never differ.
   if (selected >= 0 && t &&
-      PackNameList->item(selected)->text().compare(TargetPack->text(), Qt::CaseInsensitive) == 0) {
+      PackNameList->item(selected)->text().compare(PickedPackName, Qt::CaseInsensitive) == 0) {
     SelectTableIndex(t, PrimaryKey);
     if (t->FindKey({PackNameList->item(selected)->text()})) {
       const QSignalBlocker block(PackDescList);
@@ -956,10 +958,8 @@ void TPickPackageForm::EditPackage() {
   if (!QFileInfo(ioDir).isDir() && !QDir().mkpath(ioDir))
     throw EInOutError(("Cannot create the folder " + ioDir).toStdString());
   DeleteExchangeFiles();
-  if (!FindRow(TargetPack->text())) {
-    ShowMessage(QStringLiteral("Select an Existing Package as a Starting Point."));
+  if (!FindHighlighted(QStringLiteral("Select an Existing Package as a Starting Point.")))
     return;
-  }
   const QString name = rowName_;
   TPackageRec rec;
   PackFind(*PVData, name, rec);
@@ -1046,34 +1046,37 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   SelectPackage(name);
 }
 
-namespace {
-
-// The name of the package whose row is highlighted; empty when no row is,
-// or the highlighted row is a blank or message row.
-QString HighlightedPackage(const TPickPackageForm &form) {
-  const int row = form.PackDescList->currentRow();
-  const QListWidgetItem *shown = form.PackDescList->item(row);
-  const QListWidgetItem *name = form.PackNameList->item(row);
+// The one place that says which package Edit, Delete and Write PCB Decal act
+// on: the highlighted row's, never the name field, which the user may have
+// typed over. Empty when no row is highlighted, or the highlighted row is a
+// blank or message row.
+QString TPickPackageForm::HighlightedPackage() const {
+  const int row = PackDescList->currentRow();
+  const QListWidgetItem *shown = PackDescList->item(row);
+  const QListWidgetItem *name = PackNameList->item(row);
   return shown && name && shown->isSelected() ? name->text() : QString();
 }
 
-// Delete and Write PCB Decal act on what the list highlights: after a
-// search that highlights nothing, the package still drawn is not meant.
-bool PackageHighlighted(const TPickPackageForm &form) {
-  if (!HighlightedPackage(form).isEmpty())
-    return true;
-  ShowMessage(QStringLiteral("Select a package in the list first."));
-  return false;
+// The highlighted package found in the library (rowName_ then holds its
+// stored name); says why and is false when there is none.
+bool TPickPackageForm::FindHighlighted(const QString &noneText) {
+  const QString name = HighlightedPackage();
+  if (name.isEmpty()) {
+    ShowMessage(noneText);
+    return false;
+  }
+  if (!FindRow(name)) {
+    ShowMessage(QStringLiteral("Package Not Found: ") + name);
+    return false;
+  }
+  return true;
 }
 
-} // namespace
-
 void TPickPackageForm::DeleteBtnClick() {
-  if (!PackageHighlighted(*this))
+  if (!FindHighlighted(SelectPackageFirst))
     return;
-  const QString name = TargetPack->text();
-  if (FindRow(name) &&
-      MessageDlg(QStringLiteral("Delete Package ") + rowName_ + QStringLiteral("?"),
+  const QString name = rowName_;
+  if (MessageDlg(QStringLiteral("Delete Package ") + name + QStringLiteral("?"),
                  TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
   EditBtn->setEnabled(false);
@@ -1133,8 +1136,10 @@ void TPickPackageForm::DeleteBtnClick() {
 }
 
 void TPickPackageForm::WriteDecalClick() {
-  if (!PackageHighlighted(*this))
+  if (HighlightedPackage().isEmpty()) {
+    ShowMessage(SelectPackageFirst);
     return;
+  }
   const QString versionText = SystemOptions.DecalVersion;
   const bool kicad = UpperCaseAscii(versionText) == QLatin1String("KICAD");
   int32_t version = 0;
@@ -1146,11 +1151,8 @@ void TPickPackageForm::WriteDecalClick() {
       return;
     }
   }
-  const QString target = TargetPack->text();
-  if (!FindRow(target)) {
-    ShowMessage(QStringLiteral("Package Not Found: ") + target);
+  if (!FindHighlighted(SelectPackageFirst))
     return;
-  }
   const QString name = rowName_;
   TPackageRec rec;
   PackFind(*PVData, name, rec);

@@ -184,6 +184,8 @@ private:
   void FillFrom(const QStringList &names, const QStringList &rows);
   void RestoreSelection(int selected);
   bool FindRow(const QString &name);
+  QString HighlightedPackage() const;
+  bool FindHighlighted(const QString &noneText);
   QString CurrentRowName();
   int SelectedRow() const;
   int RowOfName(const QString &name) const;

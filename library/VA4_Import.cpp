@@ -519,11 +519,21 @@ void TPV4_Form::MRPGridCellClick(const QModelIndex &index) {
   NewDesc->setText(Text(mrp, "Desc"));
 }
 
+// The one place that says which row the navigator's Delete and Edit act on:
+// the highlighted one; invalid when no row is highlighted.
+QModelIndex TPV4_Form::HighlightedRow() const {
+  const QModelIndex current = MRPGrid->currentIndex();
+  QItemSelectionModel *selection = MRPGrid->selectionModel();
+  if (!current.isValid() || !selection || !selection->isSelected(current))
+    return {};
+  return current;
+}
+
 void TPV4_Form::DBNavigator1Click(QObject *button) {
   TDataTable &mrp = *TW_Data->MRPTable;
   if (!mrp.Active())
     return;
-  const QModelIndex current = MRPGrid->currentIndex();
+  const QModelIndex current = HighlightedRow();
   if (current.isValid() && button != NavFirst && button != NavLast)
     mrp.GotoRow(current.row());
   if (button == NavFirst)
@@ -535,8 +545,13 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
   else if (button == NavLast)
     mrp.Last();
   else if (button == NavDelete) {
-    if (mrp.IsEmpty() || MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
-                                    mbOKCancel, mbCancel) != mrOk)
+    // Only the highlighted row is deleted, and the question names it.
+    if (!current.isValid()) {
+      ShowMessage(QStringLiteral("Select a part in the list first."));
+      return;
+    }
+    if (MessageDlg(QStringLiteral("Delete record ") + Text(mrp, "PartNum") + QStringLiteral("?"),
+                   TMsgDlgType::mtConfirmation, mbOKCancel, mbCancel) != mrOk)
       return;
     mrp.Delete();
     MRPTableDirty = true;
@@ -544,9 +559,12 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
     const QString rows = QString::number(mrp.RecordCount());
     CntLabel->setText(rows + QStringLiteral(" of ") + rows);
   } else if (button == NavEdit) {
+    if (!current.isValid()) {
+      ShowMessage(QStringLiteral("Select a part in the list first."));
+      return;
+    }
     TW_Data->MRPSrc->SetReadOnly(false);
-    if (current.isValid())
-      MRPGrid->edit(current);
+    MRPGrid->edit(current);
     return;
   } else if (button == NavCancel) {
     mrp.Cancel();

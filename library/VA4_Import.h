@@ -7,6 +7,7 @@
 
 #include "GlobalData.h"
 
+#include <QModelIndex>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -117,6 +118,8 @@ public:
   void WriteBtnClick();
   void MRPGridCellClick(const QModelIndex &index);
   void DBNavigator1Click(QObject *button);
+  // The highlighted row of the grid; invalid when none is.
+  QModelIndex HighlightedRow() const;
   void UpDateTimerTimer();
 
 protected:

@@ -39,6 +39,32 @@ void BoardChanged() {
 // The save reminder comes after about 15 minutes (0.01042 of a day).
 constexpr double SaveReminderDays = 0.01042;
 
+// The designators of a line item or part node; empty above line items.
+QString RefListOfNode(const TTreeNode *node) {
+  const int level = TMainForm::NodeLevel(node);
+  const int32_t data = TMainTree::NodeData(node);
+  if (level == 2 && data >= 0 && size_t(data) < LineItems.size())
+    return LineItems[size_t(data)].RefList;
+  if (level == 3 && data >= 0 && size_t(data) < BOMArray.size())
+    return BOMArray[size_t(data)].RefStr;
+  return QString();
+}
+
+// The one place that says what F4 to F8 and Delete act on: the line item or
+// part the tree highlights. Null when no node is highlighted, or the root,
+// an attached file or a part type is.
+TTreeNode *HighlightedPartNode(const TMainForm &form) {
+  const QList<QTreeWidgetItem *> selected = form.MainTree->selectedItems();
+  TTreeNode *node = selected.size() == 1 ? selected.first() : nullptr;
+  return node && TMainForm::NodeLevel(node) >= 2 ? node : nullptr;
+}
+
+// The editor shows nothing, and UpDate writes no attached file's text.
+void ClearEditorOfNode(TMainForm &form) {
+  form.ClearLineItemPanel();
+  form.SelectedAttachment = -1;
+}
+
 } // namespace
 
 // ---- Creation and bindings ------------------------------------------------------
@@ -70,6 +96,12 @@ void TMainForm::CreateLineItemArea() {
           [this] { ShowingErrors([this] { MainTreeClick(); }); });
   connect(MainTree, &QTreeWidget::currentItemChanged, this,
           [this] { ShowingErrors([this] { MainTreeChange(); }); });
+  // The editor shows the highlighted node or nothing: a click beside the
+  // nodes, or Ctrl+click on the highlighted one, takes the highlight away.
+  connect(MainTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (MainTree->topLevelItemCount() > 0 && MainTree->selectedItems().isEmpty())
+      ClearEditorOfNode(*this);
+  });
   MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
   MainTree->OnKeyDone = [this] { MainTreeKeyDone(); };
   MainTree->OnDrop = [this](QTreeWidgetItem *target) {
@@ -104,9 +136,11 @@ void TMainForm::CreateLineItemArea() {
         ShowingErrors([this] { PCBColorSelectClick(); });
     });
 
-  // Clearing the job empties the counters.
+  // Clearing the job empties the counters, and the package picker's search
+  // text that the tree made of the last job's parts.
   hooks_.Bind(FoundationHooks.ResetMainCounters,
       [box = QPointer<TLineItemEditor>(ed)](const QString &totalCounterText) {
+        CallHook(MainTreeHooks.SetPickDesc, QString());
         if (!box)
           return;
         box->GreenCnt->setText(QStringLiteral("0"));
@@ -256,6 +290,10 @@ void TMainForm::MainTreeClick() {
   QTreeWidgetItem *node = MainTree->currentItem();
   if (!node)
     return;
+  // Ctrl+click on the highlighted node takes the highlight away: nothing is
+  // loaded, opened or closed.
+  if (!node->isSelected())
+    return;
   // The steps below move the current node themselves; it is loaded once, at
   // the end.
   const QScopedValueRollback inClick(inTreeClick_, true);
@@ -356,11 +394,7 @@ void TMainForm::LoadTreeNode(TTreeNode *node) {
   TLineItemEditor *ed = LineItemEditBox;
   const int32_t data = TMainTree::NodeData(node);
   if (level == 2 || level == 3) {
-    QString refList;
-    if (level == 2 && data >= 0 && size_t(data) < LineItems.size())
-      refList = LineItems[size_t(data)].RefList;
-    else if (level == 3 && data >= 0 && size_t(data) < BOMArray.size())
-      refList = BOMArray[size_t(data)].RefStr;
+    const QString refList = RefListOfNode(node);
     if (refList.isEmpty()) {
       ShowMessage(QStringLiteral("Error in BOM: No RefStr in Main Tree"));
       return;
@@ -562,8 +596,8 @@ void TMainForm::UpDateButtonClick() {
 
 void TMainForm::DeletePart1Click() {
   RememberNeighbourNode();
-  QTreeWidgetItem *node = MainTree->currentItem();
-  if (!node || !node->isSelected() || NodeLevel(node) < 2) {
+  QTreeWidgetItem *node = HighlightedPartNode(*this);
+  if (!node) {
     ShowMessage(QStringLiteral("Pick a line item or a part to delete."));
     return;
   }
@@ -573,8 +607,11 @@ void TMainForm::DeletePart1Click() {
   const QString keepRefDes = NodeRefDes(neighbour);
   const bool neighbourIsItem = NodeLevel(neighbour) == 2;
 
+  // The highlighted node's parts, not what may have been typed into the editor.
   TLineItemEditor *ed = LineItemEditBox;
-  const QString list = ed->Memo1->toPlainText();
+  const QString list = RefListOfNode(node);
+  if (list.isEmpty())
+    return;
   if (MessageDlg(QStringLiteral("Are you sure you want to delete:\r\n") + list,
                  TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
@@ -657,6 +694,17 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     return true;
   };
   const auto update = [this] { ShowingErrors([this] { UpDateButtonClick(); }); };
+  // F4 to F8 act on the highlighted line item or part: on its designators,
+  // not on others typed into the editor meanwhile.
+  if (Key >= Qt::Key_F4 && Key <= Qt::Key_F8) {
+    TTreeNode *node = HighlightedPartNode(*this);
+    if (!node) {
+      ShowMessage(QStringLiteral("Pick a line item or a part first."));
+      return handled();
+    }
+    if (const QString refs = RefListOfNode(node); !refs.isEmpty())
+      ed->Memo1->setPlainText(refs);
+  }
   switch (Key) {
   case Qt::Key_F4:
     PackageMouseDown();

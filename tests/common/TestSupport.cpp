@@ -38,6 +38,12 @@ public:
                                Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
                                Qt::KeyboardModifiers mods = Qt::NoModifier,
                                Qt::MouseEventSource source = Qt::MouseEventNotSynthesized);
+  template <typename Delivery>
+  static bool handleMouseEvent(QWindow *window, ulong timestamp, const QPointF &local,
+                               const QPointF &global, Qt::MouseButtons state,
+                               Qt::MouseButton button, QEvent::Type type,
+                               Qt::KeyboardModifiers mods = Qt::NoModifier,
+                               Qt::MouseEventSource source = Qt::MouseEventNotSynthesized);
   struct SynchronousDelivery {};
   template <typename Delivery> static void handleGeometryChange(QWindow *window, const QRect &newRect);
   static bool sendWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
@@ -57,6 +63,15 @@ void QueueUserClick(QWindow *window, const QPoint &at) {
                                                QEvent::MouseButtonPress);
   W::handleMouseEvent<W::AsynchronousDelivery>(window, at, global, Qt::NoButton, Qt::LeftButton,
                                                QEvent::MouseButtonRelease);
+}
+
+void QueueUserClickAt(QWindow *window, const QPoint &at, ulong &time) {
+  using W = QWindowSystemInterface;
+  const QPointF global = window->mapToGlobal(at);
+  W::handleMouseEvent<W::AsynchronousDelivery>(window, time += 20, at, global, Qt::LeftButton,
+                                               Qt::LeftButton, QEvent::MouseButtonPress);
+  W::handleMouseEvent<W::AsynchronousDelivery>(window, time += 20, at, global, Qt::NoButton,
+                                               Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
 void WindowManagerMoves(QWindow *window, const QRect &clientRect) {

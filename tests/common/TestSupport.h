@@ -51,6 +51,10 @@ bool BuildSampleDatabase(const QString &dbPath);
 void QueueUserKeyPress(QWindow *window);
 // A left click at a point of the window, queued the same way.
 void QueueUserClick(QWindow *window, const QPoint &at);
+// The same at an explicit time of the window system (milliseconds, moved
+// on by each event): two of them form a double click, whatever the speed
+// of the machine between them.
+void QueueUserClickAt(QWindow *window, const QPoint &at, ulong &time);
 // The window system tells the window its client area now lies there, as a
 // window manager does when it moves a window.
 void WindowManagerMoves(QWindow *window, const QRect &clientRect);

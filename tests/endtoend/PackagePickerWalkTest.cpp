@@ -97,6 +97,15 @@ void InstallWithThreePackages(const TestSupport::TempHome &home, bool alone, int
   library.Close();
 }
 
+// The file chooser answers with the next of `answers` (none: cancelled) and
+// keeps what it was asked; the hook it replaces is returned.
+TFileChoiceHook AnswerFileChoices(QStringList &answers, std::vector<TFileChoice> &asked) {
+  return SetFileChoiceHook([&answers, &asked](const TFileChoice &c) {
+    asked.push_back(c);
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  });
+}
+
 // The program's first start on that base folder, its main window shown.
 std::unique_ptr<TStartUpWindows> FirstStart() {
   EXPECT_EQ(FirstStartShuffle(HomeDir), TFirstStart::FreshInstall);
@@ -118,10 +127,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   TMessageRecorder messages;
   QStringList answers;
   std::vector<TFileChoice> asked;
-  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &c) {
-    asked.push_back(c);
-    return answers.isEmpty() ? QString() : answers.takeFirst();
-  });
+  const TFileChoiceHook previousChoice = AnswerFileChoices(answers, asked);
   QStringList opened;
   const TShellOpenHook previousShell =
       SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
@@ -351,6 +357,92 @@ TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsType
                                              QString("R0402").leftJustified(35) + " RES_0402"}));
   DecalMapForm->hide();
 
+  MainForm->close();
+  QDialog later;
+  QTimer::singleShot(0, &later, [&] { later.accept(); });
+  EXPECT_EQ(later.exec(), QDialog::Accepted);
+  run.reset();
+  SetFileChoiceHook(previousChoice);
+}
+
+// A user picks a package for a part of one job, closes the picker and starts
+// the next job: Packages > Edit Packages opens the picker with an empty
+// search and the whole library, as at the program's first opening of it,
+// not with the last job's part. In the picker, a name typed into the field
+// above the drawing does not change what Delete and Write PCB Decal act on.
+TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) {
+  TestSupport::TempHome home;
+  int packages = 0;
+  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home, true, packages));
+  TMessageRecorder messages;
+  QStringList answers;
+  std::vector<TFileChoice> asked;
+  const TFileChoiceHook previousChoice = AnswerFileChoices(answers, asked);
+  auto run = FirstStart();
+  const QStringList library = {"QFN-16", "SOIC-14", "SOIC-8"};
+
+  // The first opening, from the menu, before any job.
+  MainForm->findChild<QAction *>("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  EXPECT_EQ(PickPackageForm->PickDesc->text(), "");
+  EXPECT_EQ(Items(PickPackageForm->PackNameList), library);
+  PickPackageForm->close();
+
+  // A job, a part, F4: the picker searches for the part.
+  answers = {TestSupport::DataPath("netlist/parts.net")};
+  MainForm->findChild<QAction *>("LoadSch1")->trigger();
+  QCoreApplication::processEvents();
+  QTreeWidgetItem *part = FirstPart();
+  ASSERT_NE(part, nullptr);
+  UserInput::ClickNode(part);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  EXPECT_NE(PickPackageForm->PickDesc->text(), "");
+
+  // SOIC-8 clicked, QFN-16 typed over its name: Write PCB Decal and Delete
+  // act on SOIC-8.
+  UserInput::Type(PickPackageForm->PickDesc, "");
+  UserInput::Click(PickPackageForm->ShowAllBtn);
+  QListWidget *rows = PickPackageForm->PackDescList;
+  UserInput::ClickRow(rows, int(library.indexOf("SOIC-8")));
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8");
+  QLineEdit *name = PickPackageForm->TargetPack;
+  QTest::mouseClick(name, Qt::LeftButton);
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClicks(name, "qfn-16");
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "QFN-16");
+  asked.clear();
+  answers = {QString()}; // the file chooser cancelled
+  UserInput::Click(PickPackageForm->WriteDecal);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.back().FileName, "SOIC-8.d");
+  messages.Clear();
+  messages.QueueAnswer(mrYes);
+  UserInput::Click(PickPackageForm->DeleteBtn);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete Package SOIC-8?"});
+  EXPECT_EQ(Items(PickPackageForm->PackNameList), QStringList({"QFN-16", "SOIC-14"}));
+  const QString deltas = ReadTextFile(home.File("Data/PackageDeltas.txt"));
+  EXPECT_TRUE(deltas.contains("SOIC-8")) << deltas.toStdString();
+  EXPECT_FALSE(deltas.contains("QFN-16")) << deltas.toStdString();
+  PickPackageForm->close();
+
+  // The next job: the picker opens as it did the first time.
+  messages.Clear();
+  messages.QueueAnswer(mrNo); // the job is not saved
+  MainForm->New1->trigger();
+  QCoreApplication::processEvents();
+  MainForm->findChild<QAction *>("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  EXPECT_EQ(PickPackageForm->PickDesc->text(), "");
+  EXPECT_EQ(Items(PickPackageForm->PackNameList), QStringList({"QFN-16", "SOIC-14"}));
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "UNASSIGNED");
+  PickPackageForm->close();
+
+  messages.QueueAnswer(mrNo);
   MainForm->close();
   QDialog later;
   QTimer::singleShot(0, &later, [&] { later.accept(); });

@@ -13,6 +13,7 @@
 #include "RunOnce.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "TextIndex.h"
 #include "VA4_Import.h"
 
@@ -22,6 +23,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStyle>
 #include <QMutex>
 #include <QSemaphore>
@@ -382,6 +384,76 @@ TEST_F(AVL_ViewTest, AHeldDoubleClickPicksThePartItWasAimedAt) {
   form_->hide();
 }
 
+// The two clicks of a double click on an inactive window as the window
+// system delivers them: the first activates the window, whose import fills
+// the list anew while that click is held; the second comes only after the
+// refill, to the same pixel. A part added to the database meanwhile moves
+// the rows. Where the list can scroll, the part aimed at stays under the
+// mouse and the double click picks it; where it cannot, the second click is
+// dropped. Never is another part highlighted or picked.
+TEST_F(AVL_ViewTest, ADoubleClickWhoseSecondClickComesAfterTheRefillActsOnlyOnTheAimedPart) {
+  Connect();
+  QWindow *window = nullptr;
+  const auto rowPoint = [this](int row) {
+    QListWidget *list = form_->SearchList;
+    return list->viewport()->mapTo(form_.get(), list->visualItemRect(list->item(row)).center());
+  };
+  // Explicit times, a double click's interval apart at most, whatever the
+  // speed of the machine.
+  ulong time = 50'000'000;
+  const auto queueClick = [&](QPoint at) { TestSupport::QueueUserClickAt(window, at, time); };
+  const struct {
+    const char *What;
+    int Height;          // of the window
+    const char *Added;   // part number added, its description matching the search
+    bool Picked;         // the double click picks the part, else only highlights it
+  } cases[] = {
+      {"a list that scrolls", 260, "099-0001", true},
+      {"a list that cannot scroll", 1400, "099-0002", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    form_->resize(700, c.Height);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    window = form_->windowHandle();
+    ASSERT_TRUE(window);
+    Type("res");
+    Activate();
+    QCoreApplication::processEvents(); // the list lays out its rows
+    QListWidget *list = form_->SearchList;
+    ASSERT_EQ(list->verticalScrollBar()->maximum() > 0, c.Picked)
+        << "the list does not suit the case: " << list->count() << " rows, " << list->viewport()->height() << " high, row at " << RowParts(*form_).indexOf("100-0003");
+    const int row = RowParts(*form_).indexOf("100-0003");
+    ASSERT_GE(row, 0) << RowParts(*form_).join(u' ').toStdString();
+    const QPoint point = rowPoint(row);
+    picks_.clear();
+    Deactivate();
+    TestSupport::ExecSql(pv_, QString("INSERT INTO PN (PNType, PNPartNumber, PNTitle) VALUES "
+                                      "('QV', '%1', 'RES 1R 1% 0603');")
+                                  .arg(c.Added));
+    time += 1000;
+    queueClick(point); // the first click activates the window
+    Activate();
+    TestSupport::DeliverQueuedInput();
+    QCoreApplication::processEvents();
+    ASSERT_NE(RowParts(*form_).indexOf("100-0003"), row) << "the rows did not move";
+    queueClick(point); // the second click, after the refill
+    TestSupport::DeliverQueuedInput();
+    QCoreApplication::processEvents();
+
+    QStringList picked;
+    for (const TPartPick &pick : picks_)
+      picked << pick.PartNum;
+    EXPECT_EQ(picked, c.Picked ? QStringList{"100-0003"} : QStringList{});
+    QStringList highlighted;
+    for (const QListWidgetItem *item : list->selectedItems())
+      highlighted << RowParts(*form_).value(list->row(item));
+    EXPECT_EQ(highlighted, QStringList{"100-0003"});
+    form_->hide();
+  }
+}
+
 TEST_F(AVL_ViewTest, RangeButtonsSearchAgainWithoutImporting) {
   Import();
   AddMarker();
@@ -592,3 +664,81 @@ TEST_F(AVL_ViewTest, AClickTellsTheSiblingTheWholePartNumber) {
 }
 
 } // namespace
+
+// Enter and a double click from each state of the list, with real clicks
+// and keys: they take the highlighted part and no other; with no part
+// highlighted (none clicked, the blank row, Ctrl+click on the highlighted
+// row, the list filled anew by a search or an activation) they take nothing.
+TEST_F(AVL_ViewTest, EnterAndDoubleClickTakeOnlyTheHighlightedPart) {
+  Connect();
+  form_->resize(700, 600);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  QListWidget *list = form_->SearchList;
+  const auto rowPoint = [list](int row) {
+    list->scrollToItem(list->item(row));
+    return list->visualItemRect(list->item(row)).center();
+  };
+  const auto click = [&](const QString &partNum, Qt::KeyboardModifiers modifiers = {}) {
+    const int row = RowParts(*form_).indexOf(partNum);
+    ASSERT_GE(row, 0) << partNum.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+  };
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    QString Takes; // empty: nothing
+  } states[] = {
+      {"a part clicked", [&] { click("100-0003"); }, "100-0003"},
+      {"a part clicked, then Down to the next part",
+       [&] {
+         const QStringList parts = RowParts(*form_);
+         const int row = parts.indexOf("100-0003");
+         ASSERT_EQ(parts.value(row + 1), "100-0004") << "the next row is another part";
+         click("100-0003");
+         QTest::keyClick(list, Qt::Key_Down);
+       },
+       "100-0004"},
+      {"nothing clicked", [] {}, ""},
+      {"a part clicked, then Ctrl+click on it",
+       [&] {
+         click("100-0003");
+         click("100-0003", Qt::ControlModifier);
+       },
+       ""},
+      {"a part clicked, then a search", [&] {
+         click("100-0003");
+         form_->P1Btn->click();
+       },
+       ""},
+      {"a part clicked, then the window activated again",
+       [&] {
+         click("100-0003");
+         Deactivate();
+         Activate();
+       },
+       ""},
+  };
+  for (const bool enter : {true, false})
+    for (const auto &state : states) {
+      SCOPED_TRACE(state.State + std::string(enter ? ", Enter" : ", double click"));
+      Type("res");
+      form_->P5Btn->click();
+      Activate();
+      state.Make();
+      picks_.clear();
+      if (enter) {
+        QTest::keyClick(list, Qt::Key_Return);
+      } else if (!state.Takes.isEmpty()) {
+        const int row = RowParts(*form_).indexOf(state.Takes);
+        UserInput::DoubleClick(list->viewport(), rowPoint(row));
+      } else {
+        continue; // a double click always lands on a row it then highlights
+      }
+      QStringList taken;
+      for (const TPartPick &pick : picks_)
+        taken << pick.PartNum;
+      EXPECT_EQ(taken, state.Takes.isEmpty() ? QStringList{} : QStringList{state.Takes});
+    }
+  form_->hide();
+}

@@ -11,6 +11,7 @@
 #include "PackageIO.h"
 #include "SrchEngUtils.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -1181,10 +1182,144 @@ TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
       EXPECT_TRUE(asked[0].Save);
     }
   }
+  // A name typed into the field above the drawing changes nothing: the
+  // highlighted package is written.
   messages_.Clear();
+  asked.clear();
   SystemOptions.DecalVersion = "50";
-  picker_->TargetPack->setText("MISSING");
+  UserInput::Type(picker_->TargetPack, "MISSING");
   picker_->WriteDecal->click();
-  EXPECT_EQ(messages_.Texts(), QStringList{"Package Not Found: MISSING"});
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].FileName, "SO_8.d");
+  SystemOptions = TSystemOptions();
+}
+
+// Edit, Delete and Write PCB Decal from each state of the list, with real
+// clicks and keys: they act on the highlighted package, whatever the name
+// field above the drawing says; with no package highlighted they say why
+// and act on nothing. Delete's question names the package it deletes.
+TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
+  for (const char *name : {"0402", "QFN-16", "SOIC-8"})
+    Put(Package(name, QString("pack ") + name));
+  PCBDecalPath = home_.Path();
+  SystemOptions.DecalVersion = "90";
+  QStringList chosen, edited;
+  SetFileChoiceHook([&](const TFileChoice &c) {
+    chosen << c.FileName;
+    return home_.File("out.d");
+  });
+  PickerHooks.RunPackageEditor = [&edited](const QString &, const QString &name) {
+    edited << name;
+    return name;
+  };
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    QString ActsOn; // empty: on nothing
+  } states[] = {
+      {"a row clicked", [&] { Click("SOIC-8"); }, "SOIC-8"},
+      {"a row clicked, another name typed into the name field",
+       [&] {
+         Click("SOIC-8");
+         UserInput::Type(picker_->TargetPack, "0402");
+       },
+       "SOIC-8"},
+      {"a row clicked, then moved to with the arrow keys",
+       [&] {
+         Click("QFN-16");
+         QTest::keyClick(picker_->PackDescList, Qt::Key_Down);
+       },
+       "SOIC-8"},
+      {"a row clicked, the list filled again (Show All)",
+       [&] {
+         Click("SOIC-8");
+         UserInput::Click(picker_->ShowAllBtn);
+       },
+       "SOIC-8"},
+      {"a row clicked, another name typed, the list filled again (Show All)",
+       [&] {
+         Click("SOIC-8");
+         UserInput::Type(picker_->TargetPack, "0402");
+         UserInput::Click(picker_->ShowAllBtn);
+       },
+       "SOIC-8"},
+      {"a row clicked, then a search that highlights nothing",
+       [&] {
+         Click("SOIC-8");
+         UserInput::Type(picker_->PickDesc, "pack");
+         QTest::keyClick(picker_->PickDesc, Qt::Key_Return);
+       },
+       ""},
+      {"a row clicked, then Ctrl+click on it",
+       [&] {
+         Click("SOIC-8");
+         QListWidget *list = picker_->PackDescList;
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                           list->visualItemRect(list->item(2)).center());
+       },
+       ""},
+      {"nothing clicked since the opening", [] {}, ""},
+  };
+  enum TCommand { Edit, Write, Delete };
+  for (const TCommand command : {Edit, Write, Delete})
+    for (const auto &state : states) {
+      SCOPED_TRACE(std::string(state.State) + ", command " + std::to_string(int(command)));
+      picker_->hide();
+      picker_->PickDesc->clear();
+      Show();
+      state.Make();
+      messages_.Clear();
+      chosen.clear();
+      edited.clear();
+      if (command == Delete && !state.ActsOn.isEmpty())
+        messages_.QueueAnswer(mrNo); // the question of Delete
+      QAbstractButton *button = command == Edit    ? static_cast<QAbstractButton *>(picker_->EditBtn)
+                                : command == Write ? picker_->WriteDecal
+                                                   : picker_->DeleteBtn;
+      UserInput::Click(button);
+      const QString none = command == Edit ? "Select an Existing Package as a Starting Point."
+                                           : "Select a package in the list first.";
+      if (state.ActsOn.isEmpty()) {
+        EXPECT_EQ(messages_.Texts(), QStringList{none});
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_TRUE(edited.isEmpty());
+        continue;
+      }
+      switch (command) {
+      case Edit:
+        EXPECT_EQ(edited, QStringList{state.ActsOn});
+        break;
+      case Write:
+        EXPECT_EQ(chosen, QStringList{state.ActsOn + ".d"});
+        break;
+      case Delete:
+        EXPECT_EQ(messages_.Texts(), QStringList{"Delete Package " + state.ActsOn + "?"});
+        break;
+      }
+    }
+  for (const char *kept : {"0402", "QFN-16", "SOIC-8"}) {
+    TPackageRec rec;
+    PackFind(data_, kept, rec);
+    EXPECT_EQ(rec.Package, kept) << "No deleted a package";
+  }
+
+  // Yes deletes the highlighted package, not the one typed into the field.
+  picker_->hide();
+  Show();
+  Click("SOIC-8");
+  UserInput::Type(picker_->TargetPack, "0402");
+  messages_.Clear();
+  messages_.QueueAnswer(mrYes);
+  UserInput::Click(picker_->DeleteBtn);
+  EXPECT_EQ(messages_.Texts(), QStringList{"Delete Package SOIC-8?"});
+  TPackageRec gone, kept;
+  PackFind(data_, "SOIC-8", gone);
+  PackFind(data_, "0402", kept);
+  EXPECT_TRUE(gone.Package.isEmpty());
+  EXPECT_EQ(kept.Package, "0402");
+  const QStringList deltas = ReadTextLines(home_.File("Data/PackageDeltas.txt"));
+  EXPECT_TRUE(deltas.join('\n').contains("SOIC-8")) << deltas.join('|').toStdString();
+  EXPECT_FALSE(deltas.join('\n').contains("0402")) << deltas.join('|').toStdString();
   SystemOptions = TSystemOptions();
 }

@@ -498,3 +498,99 @@ TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
 }
 
 } // namespace
+
+// The navigator's "−" and Edit from each state of the grid, with real clicks
+// and keys: they act on the highlighted row, whatever the New Part fields
+// hold; with no row highlighted they say why and act on nothing. The
+// question of "−" names the part it deletes.
+TEST_F(VA4_ImportTest, NavigatorActsOnTheHighlightedRowOnly) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableView *grid = form.MRPGrid;
+  const auto clickRow = [grid](int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
+                      UserInput::RowPoint(grid, grid->model()->index(row, 0)));
+  };
+  const auto partOfRow = [grid](int row) {
+    return grid->model()->index(row, 0).data().toString();
+  };
+  const QString third = partOfRow(2);
+  ASSERT_FALSE(third.isEmpty());
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    bool OnThird; // else on nothing
+  } states[] = {
+      {"the third row clicked", [&] { clickRow(2); }, true},
+      {"the third row clicked, another part number typed",
+       [&] {
+         clickRow(2);
+         UserInput::Type(form.NewPartNum, partOfRow(0));
+       },
+       true},
+      {"the second row clicked, then Down", [&] {
+         clickRow(1);
+         QTest::keyClick(grid, Qt::Key_Down);
+       },
+       true},
+      {"the third row clicked, then Ctrl+click on it",
+       [&] {
+         clickRow(2);
+         clickRow(2, Qt::ControlModifier);
+       },
+       false},
+      {"the third row clicked, then the copy filled again",
+       [&] {
+         clickRow(2);
+         UserInput::Click(form.Rebuild);
+       },
+       false},
+  };
+  // The row of the open cell editor; -1 when none is open.
+  const auto editedRow = [grid] {
+    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+      if (edit->isVisible())
+        return grid->rowAt(edit->geometry().center().y());
+    return -1;
+  };
+  TMessageRecorder recorder;
+  for (QToolButton *button : {form.NavDelete, form.NavEdit})
+    for (const auto &state : states) {
+      SCOPED_TRACE(state.State + std::string(button == form.NavDelete ? ", -" : ", Edit"));
+      form.close();
+      form.show();
+      grid->clearSelection();
+      grid->setCurrentIndex(QModelIndex());
+      state.Make();
+      recorder.Clear();
+      if (state.OnThird && button == form.NavDelete)
+        recorder.QueueAnswer(mrCancel);
+      const int rows = tw_.MRPTable->RecordCount();
+      UserInput::Click(button);
+      EXPECT_EQ(tw_.MRPTable->RecordCount(), rows);
+      if (!state.OnThird) {
+        EXPECT_EQ(recorder.Texts(), QStringList{"Select a part in the list first."});
+        EXPECT_EQ(editedRow(), -1);
+      } else if (button == form.NavDelete) {
+        EXPECT_EQ(recorder.Texts(), QStringList{"Delete record " + third + "?"});
+      } else {
+        EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+        EXPECT_EQ(editedRow(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        UserInput::Click(form.NavCancel);
+      }
+    }
+  // OK deletes the highlighted row's part and no other.
+  clickRow(2);
+  UserInput::Type(form.NewPartNum, partOfRow(0));
+  recorder.Clear();
+  recorder.QueueAnswer(mrOk);
+  UserInput::Click(form.NavDelete);
+  EXPECT_EQ(recorder.Texts(), QStringList{"Delete record " + third + "?"});
+  EXPECT_FALSE(tw_.MRPTable->Locate("PartNum", {third}));
+  EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {partOfRow(0)}));
+  form.close();
+}

@@ -860,7 +860,8 @@ TEST_F(MainTreeInputTest, TheFocusAloneLeavesTheEditorAlone) {
   QTest::keyClick(form_->MainTree, Qt::Key_Down);
   ExpectEditorShowsCurrent("down after the focus came");
 
-  // A part picked, a click elsewhere and back, then Tab away and back.
+  // A part picked, a click elsewhere, then below the last node: the click
+  // takes the highlight away, and the editor shows nothing with it.
   ClickAt(NodeOf("R2"));
   ASSERT_EQ(ed_->Memo1->toPlainText(), "R2");
   const QStringList picked = editor();
@@ -870,9 +871,12 @@ TEST_F(MainTreeInputTest, TheFocusAloneLeavesTheEditorAlone) {
     QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(5, Viewport()->height() - 3)); // below the last node
     EXPECT_EQ(QApplication::focusWidget(), form_->MainTree);
-    EXPECT_EQ(editor(), picked);
-    EXPECT_EQ(form_->MainTree->currentItem(), NodeOf("R2"));
+    EXPECT_EQ(Selected(), QString());
+    EXPECT_EQ(editor(), QStringList({"", "", ""}));
   }
+  // Picked again, then Tab away and back.
+  ClickAt(NodeOf("R2"));
+  ASSERT_EQ(editor(), picked);
   QTest::mouseClick(ed_->Kelt_PNum, Qt::LeftButton);
   ASSERT_TRUE(tabIntoTree());
   EXPECT_EQ(editor(), picked);
@@ -1046,6 +1050,124 @@ TEST_F(MainTreeTest, ReNumberThatDeletesPartsShowsTheNewPartCount) {
   SetShellOpenHook(nullptr);
   ASSERT_FALSE(LocateRefStr("R1")) << messages_.Texts().join(u'|').toStdString();
   EXPECT_EQ(ed_->TotalCnt->text(), "Part Cnt = 2");
+}
+
+} // namespace
+
+namespace {
+
+// F4 to F8 from each state of the tree, with real clicks and keys: they act
+// on the highlighted line item or part and on nothing else; with no line item
+// or part highlighted they say why and change nothing, and the editor shows
+// nothing once the highlight has gone.
+TEST_F(MainTreeInputTest, HotKeysActOnlyOnTheHighlightedLineItemOrPart) {
+  int pickerShown = 0;
+  MainTreeHooks.ShowPackagePicker = [&pickerShown] { ++pickerShown; };
+  // Each key finds the parts in the state it changes.
+  const struct {
+    Qt::Key Key;
+    const char *Placed;
+  } keys[] = {{Qt::Key_F4, "U"}, {Qt::Key_F5, "U"}, {Qt::Key_F6, "HU"}, {Qt::Key_F7, "U"},
+              {Qt::Key_F8, "U"}};
+  const auto blankBelowRows = [this] {
+    QTreeWidget *tree = form_->MainTree;
+    QTreeWidgetItem *last = tree->topLevelItem(0);
+    while (last->childCount() > 0 && last->isExpanded())
+      last = last->child(last->childCount() - 1);
+    const QPoint below(10, tree->visualItemRect(last).bottom() + 12);
+    EXPECT_LT(below.y(), Viewport()->height()) << "no blank area below the rows";
+    return below;
+  };
+  const auto typeIntoDesignators = [this](const QString &text) {
+    QTest::mouseClick(ed_->Memo1->viewport(), Qt::LeftButton);
+    QTest::keyClick(ed_->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(ed_->Memo1, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(ed_->Memo1, text);
+  };
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    QStringList ActsOn; // empty: on nothing
+  } states[] = {
+      {"a part", [&] { ClickAt(NodeOf("R2")); }, {"R2"}},
+      {"a line item", [&] { ClickAt(NodeOf("R1")->parent()); }, {"R1", "R2"}},
+      {"a part, another designator typed into the editor",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         typeIntoDesignators("c1");
+       },
+       {"R2"}},
+      {"a part, then the tree rebuilt (F12)",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         QTest::keyClick(form_->MainTree, Qt::Key_F12);
+         form_->MainTree->expandAll();
+       },
+       {"R2"}},
+      {"a click below the rows",
+       [&] {
+         ClickAt(NodeOf("C1"));
+         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, blankBelowRows());
+       },
+       {}},
+      {"Ctrl+click on the highlighted row",
+       [&] {
+         ClickAt(NodeOf("C1"));
+         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(NodeOf("C1")));
+       },
+       {}},
+      {"the root", [&] { ClickAt(Root()); }, {}},
+      {"a part-type branch", [&] { ClickAt(Type("RES")); }, {}},
+  };
+  const QStringList refs = {"R1", "R2", "C1"};
+  const auto snapshot = [&] {
+    QStringList rows;
+    for (const QString &ref : refs)
+      rows << Field(ref, "Stuffed") + " " + Field(ref, "Placed") + " " + Field(ref, "SMT_Part");
+    return rows;
+  };
+  for (const auto &key : keys)
+    for (const auto &state : states) {
+      SCOPED_TRACE(QTest::toString(QKeySequence(key.Key)) + std::string(" with ") + state.State);
+      data_.BOMTable->EmptyTable();
+      for (const QString &ref : refs)
+        AddPart({.Ref = ref, .PartNum = ref.startsWith('R') ? "PN-1" : "PN-2", .Placed = key.Placed,
+                 .Desc = ref.startsWith('R') ? "RES 10K" : "CAP 1U"});
+      form_->RefreshTree();
+      form_->show();
+      form_->MainTree->expandAll();
+      QCoreApplication::processEvents();
+      state.Make();
+      if (state.ActsOn.isEmpty()) {
+        EXPECT_TRUE(form_->MainTree->selectedItems().isEmpty() ||
+                    TMainForm::NodeLevel(form_->MainTree->selectedItems()[0]) < 2);
+        if (form_->MainTree->selectedItems().isEmpty()) {
+          EXPECT_EQ(ed_->Memo1->toPlainText(), "") << "the editor outlived the highlight";
+        }
+      }
+      const QStringList before = snapshot();
+      const int shownBefore = pickerShown;
+      messages_.Clear();
+      QTest::keyClick(form_->MainTree, key.Key);
+      QCoreApplication::processEvents();
+      const QStringList after = snapshot();
+      QStringList changed;
+      for (int i = 0; i < refs.size(); ++i)
+        if (before[i] != after[i])
+          changed << refs[i];
+      if (state.ActsOn.isEmpty()) {
+        EXPECT_EQ(messages_.Texts(), QStringList{"Pick a line item or a part first."});
+        EXPECT_TRUE(changed.isEmpty()) << changed.join(' ').toStdString();
+        EXPECT_EQ(pickerShown, shownBefore);
+        EXPECT_TRUE(Root()->isExpanded()) << "the tree collapsed";
+      } else if (key.Key == Qt::Key_F4) {
+        EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+        EXPECT_EQ(pickerShown, shownBefore + 1);
+        EXPECT_EQ(ed_->Memo1->toPlainText().split(' '), state.ActsOn);
+      } else {
+        EXPECT_EQ(changed, state.ActsOn);
+      }
+    }
 }
 
 } // namespace
