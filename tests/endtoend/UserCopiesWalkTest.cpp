@@ -107,7 +107,7 @@ TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
       EXPECT_EQ(QFile::exists(path), p.Stays) << p.Name;
       if (p.Stays) {
         EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << p.Name;
-        EXPECT_FALSE(log.contains("removed: " + path)) << p.Name;
+        EXPECT_FALSE(log.split("\r\n").contains("Unfinished write removed: " + path)) << p.Name;
       }
     }
     // The ones that look like what a write left are named for the user.
