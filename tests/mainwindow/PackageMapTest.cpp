@@ -4,6 +4,7 @@
 #include "LineItemFixture.h"
 
 #include "AOT.h"
+#include "CutDecals.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
 #include "MainScrnImport.h"
@@ -234,11 +235,13 @@ TEST_F(PackageMapTest, SaveOnAFullDiskLeavesTheFileAsItWas) {
     const QByteArray before = TestSupport::ReadAll(file);
     ASSERT_TRUE(disk.Fill());
     messages_.Clear();
+    opened_.clear();
     answers_ << file;
     if (c.Exists)
       messages_.QueueAnswer(c.Answer);
     Trigger("UpdateAOT");
     disk.Free();
+    EXPECT_TRUE(opened_.isEmpty()) << "no log of a write that did not happen";
     EXPECT_EQ(QFileInfo::exists(file), c.Exists);
     EXPECT_EQ(TestSupport::ReadAll(file), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
@@ -276,6 +279,44 @@ TEST_F(PackageMapTest, NoMergesYesReplacesAndCancelKeepsAnExistingFile) {
     EXPECT_EQ(messages_.Messages()[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(ReadTextLines(aot_), c.After);
   }
+}
+
+// The log of the changes is shown once the file holds them: a viewer that
+// cannot start (its box still up) never stands between the user and a
+// written file.
+TEST_F(PackageMapTest, TheLogIsShownOnlyOnceTheFileIsWritten) {
+  AddPart({.Ref = "U1", .Package = "SOIC14", .Decal = "SO14", .X = 100});
+  Move("U1", 10, 0);
+  WriteTextLines(aot_, AOTFile({AlignLine("OLD@PKG", 1, 2, 90)}, {}));
+  QStringList fileWhenShown;
+  SetShellOpenHook([&](const QString &, const QString &doc) {
+    opened_ << doc;
+    fileWhenShown = ReadTextLines(aot_);
+  });
+  SaveMap(mrNo);
+  EXPECT_EQ(opened_, QStringList{HomePath(THomeFile::SaveAOTLog)});
+  EXPECT_EQ(fileWhenShown,
+            AOTFile({AlignLine("OLD@PKG", 1, 2, 90), AlignLine("SO14@SOIC14", 10, 0, 0)},
+                    {"\"SO14\"   \"SOIC14\""}));
+}
+
+// A decal that came in cut to its field is no key: Save Package Map maps
+// and aligns every other part, and names the whole decal it left out.
+TEST_F(PackageMapTest, ACutDecalIsNeitherMappedNorAlignedAndIsNamed) {
+  const QString whole = "QFN_" + QString(86, 'X');
+  const QString cut = whole.left(80);
+  NoteCutDecal(cut, whole);
+  AddPart({.Ref = "U1", .Package = "QFN90", .Decal = cut, .X = 100});
+  AddPart({.Ref = "U2", .Package = "QFN90", .Decal = cut, .X = 300});
+  AddPart({.Ref = "U3", .Package = "SOIC14", .Decal = "SO14", .X = 100});
+  for (const char *ref : {"U1", "U2", "U3"})
+    Move(ref, 10, 0);
+  answers_ << aot_;
+  Trigger("UpdateAOT");
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Decal Map Not Saved. Name Longer Than 80 Characters: " + whole});
+  EXPECT_EQ(ReadTextLines(aot_),
+            AOTFile({AlignLine("SO14@SOIC14", 10, 0, 0)}, {"\"SO14\"   \"SOIC14\""}));
 }
 
 TEST_F(PackageMapTest, SaveDialogStartsAtTheJobsFileOrTheDefault) {
