@@ -5,6 +5,7 @@
 
 #include "GlobalData.h"
 #include "Messages.h"
+#include "StartUp.h"
 #include "TW_Data.h"
 #include "ChildMemory.h"
 #include "TestSupport.h"
@@ -1594,9 +1595,15 @@ TEST_F(JobFileTest, AReadOnlyBaseFolderStillOpensJobs) {
                            uint16_t(JobLineKeyStart + JobLineKeyStep)); // R1 twice
   WriteTextLines(dup, lines);
 
-  TReadOnlyFolder base(QFileInfo(InBomLogPath()).absolutePath());
+  const QString folder = QFileInfo(InBomLogPath()).absolutePath();
+  TReadOnlyFolder base(folder);
+  EXPECT_TRUE(ReadOnlyBaseFolderWarning(folder).isEmpty());
   ASSERT_TRUE(base.Lock());
   const QString reason = base.Reason();
+  // A start says so first.
+  EXPECT_EQ(ReadOnlyBaseFolderWarning(folder),
+            "Warning: Base Folder Is Read-Only: " + folder + " (" + reason +
+                "). Files kept there, such as the read log InBomLog.txt, cannot be written.");
   TMessageRecorder messages;
   QStringList list;
   for (int read = 0; read < 2; ++read) {
