@@ -38,13 +38,10 @@ QString StartUpLogText(const QString &home) {
 // window shown with the job read, then closed as the desktop closes it.
 bool StartAndClose(const QString &home, const QString &job, QString *why) {
   QTemporaryDir runtime;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TARNWICK_HOME", home);
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
   QProcess program;
-  program.setProcessEnvironment(env);
-  program.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), {job});
+  PrepareProgram(program, home, runtime.path());
+  program.setArguments({job});
+  program.start();
   const bool shown = program.waitForStarted(30000) && QTest::qWaitFor(
                                                           [&] {
                                                             return StartUpLogText(home).contains(

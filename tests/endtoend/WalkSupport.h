@@ -134,15 +134,23 @@ struct TBatchRun {
 
 // The installed program run to its end on the base folder; a runtime folder
 // of its own keeps it from handing its arguments to this process.
-inline TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
-  QTemporaryDir runtime;
+// The installed program made ready to start on the base folder, offscreen,
+// with the runtime folder given (its own, so that it hands nothing over).
+inline void PrepareProgram(QProcess &process, const QString &home, const QString &runtime) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TARNWICK_HOME", home);
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("XDG_RUNTIME_DIR", runtime);
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess process;
   process.setProcessEnvironment(env);
-  process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
+  process.setProgram(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"));
+}
+
+inline TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
+  QTemporaryDir runtime;
+  QProcess process;
+  PrepareProgram(process, home, runtime.path());
+  process.setArguments(arguments);
+  process.start();
   TBatchRun run;
   if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
     process.kill();

@@ -3,7 +3,7 @@
 // and the answer of a run nobody watches) is No, and Esc and the window's
 // close box keep everything too. The file chooser's own question about
 // replacing a file defaults to No as well.
-#include "LineItemFixture.h"
+#include "MainFormJobFixture.h"
 
 #include "AOT.h"
 #include "FileChoice.h"
@@ -50,30 +50,8 @@ QMessageBox::StandardButton Outcome(const TRecordedMessage &m, TGesture gesture)
   return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
 }
 
-class DeletingQuestions : public LineItemJobTest {
+class DeletingQuestions : public MainFormJobTest {
 protected:
-  void SetUp() override {
-    LineItemJobTest::SetUp();
-    JobOptions = TJobOptions();
-    HomeDir = home_.Path() + QLatin1Char('/');
-    jobOptions_ = std::make_unique<TJobOptionForm>();
-    form_ = std::make_unique<TMainForm>();
-    SetFileChoiceHook([this](const TFileChoice &) {
-      return answers_.isEmpty() ? QString() : answers_.takeFirst();
-    });
-    SetShellOpenHook([](const QString &, const QString &) {});
-  }
-  void TearDown() override {
-    SetFileChoiceHook(nullptr);
-    SetShellOpenHook(nullptr);
-    form_.reset();
-    jobOptions_.reset();
-    JobOptions = TJobOptions();
-    FoundationHooks = TFoundationHooks();
-    ClearAOT();
-    LineItemJobTest::TearDown();
-  }
-
   // A menu item by its object name or, for the Edit menu's, its text.
   void Trigger(const QString &name) {
     for (QAction *a : form_->findChildren<QAction *>())
@@ -83,10 +61,6 @@ protected:
       }
     FAIL() << name.toStdString();
   }
-
-  std::unique_ptr<TJobOptionForm> jobOptions_;
-  std::unique_ptr<TMainForm> form_;
-  QStringList answers_;
 };
 
 TEST_F(DeletingQuestions, EveryQuestionThatDeletesDefaultsToNo) {

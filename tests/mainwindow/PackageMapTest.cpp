@@ -1,7 +1,7 @@
 // The package map commands on a job in memory: Save Package Map to AOT and
 // its log, Apply AOT File to QZV, Update Cache and the two resets, run from
 // the main window's menu items.
-#include "LineItemFixture.h"
+#include "MainFormJobFixture.h"
 
 #include "AOT.h"
 #include "CutDecals.h"
@@ -39,30 +39,11 @@ QStringList AOTFile(const QStringList &aligns, const QStringList &udm) {
          QStringList{"*END*"};
 }
 
-class PackageMapTest : public LineItemJobTest {
+class PackageMapTest : public MainFormJobTest {
 protected:
   void SetUp() override {
-    LineItemJobTest::SetUp();
-    JobOptions = TJobOptions();
-    HomeDir = home_.Path() + QLatin1Char('/');
-    jobOptions_ = std::make_unique<TJobOptionForm>();
-    form_ = std::make_unique<TMainForm>();
-    SetFileChoiceHook([this](const TFileChoice &c) {
-      asked_.push_back(c);
-      return answers_.isEmpty() ? QString() : answers_.takeFirst();
-    });
-    SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
+    MainFormJobTest::SetUp();
     aot_ = home_.File("job.aot");
-  }
-  void TearDown() override {
-    SetFileChoiceHook(nullptr);
-    SetShellOpenHook(nullptr);
-    form_.reset();
-    jobOptions_.reset();
-    JobOptions = TJobOptions();
-    FoundationHooks = TFoundationHooks();
-    ClearAOT();
-    LineItemJobTest::TearDown();
   }
 
   void Trigger(const char *name) {
@@ -104,10 +85,6 @@ protected:
     Trigger("UpdateAOT");
   }
 
-  std::unique_ptr<TJobOptionForm> jobOptions_;
-  std::unique_ptr<TMainForm> form_;
-  std::vector<TFileChoice> asked_;
-  QStringList answers_, opened_;
   QString aot_;
 };
 
