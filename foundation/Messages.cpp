@@ -215,6 +215,6 @@ TModalResult TMessageRecorder::Record(const QString &text, TMsgDlgType type,
     answer = answers_.front();
     answers_.pop_front();
   }
-  messages_.push_back({text, type, buttons, answer});
+  messages_.push_back({text, type, buttons, defaultButton, answer});
   return answer;
 }

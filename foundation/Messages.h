@@ -100,6 +100,7 @@ struct TRecordedMessage {
   QString Text;
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   TMsgDlgButtons Buttons = mbOK;
+  unsigned DefaultButton = 0; // as named by the caller (0: none named)
   TModalResult Answer = mrNone;
 };
 

@@ -4,6 +4,7 @@
 #include "JobFileLayout.h"
 
 #include "AttachedFiles.h"
+#include "CutDecals.h"
 
 #include "DataLayer.h"
 #include "FieldReader.h"
@@ -52,6 +53,12 @@ int CompareJobVersion(const QString &a, const QString &b) {
 }
 
 namespace {
+
+// What the user is told when the read log cannot be written, with the
+// system's reason.
+QString ReadLogFailureText(const QString &failure) {
+  return QStringLiteral("Read Log Not Written, the Job Is Read Without It: ") + failure;
+}
 
 // Whether the bytes are UTF-8, passing plain ASCII eight bytes at a time: a
 // job file is nearly all ASCII, and the general check looks at every byte.
@@ -446,6 +453,8 @@ private:
   void ReadTrayCellsSection();
   void TakePlugin(QString &text, QString &loadPath);
   QString LogPathText() const;
+  QString SeeLogText();
+  void ShowLogFailure();
   void ShowCutNote();
 
   QString path_;
@@ -463,6 +472,8 @@ private:
   QString errorNote_;    // the parts section's message, held back for a cut file's
   QStringList keptNames_; // attachments whose text could not be written, held in memory
   QString keptReason_;    // why the first of them could not be written
+  QString logFailure_;    // why the read log could not be written (then it is not tried again)
+  bool logFailureSaid_ = false;
 
   // The layers read on a second thread while the parts go into the tables.
   struct TLayersAhead {
@@ -478,15 +489,24 @@ private:
 };
 
 void TJobReader::Log(const QString &text) {
-  if (!logged_) {
-    AppendToLog(InBomLogPath(),
-                QStringLiteral("Loading: ") + path_ + QStringLiteral("   ") +
-                    QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
-                false);
-    AppendToLog(InBomLogPath(), QString(), false);
-    logged_ = true;
+  const bool first = !logged_;
+  logged_ = true;
+  if (!logFailure_.isEmpty())
+    return;
+  // A log that cannot be written (a read-only base folder) costs the user
+  // the notes, never the job: the read goes on and says so once.
+  try {
+    if (first) {
+      AppendToLog(InBomLogPath(),
+                  QStringLiteral("Loading: ") + path_ + QStringLiteral("   ") +
+                      QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
+                  false);
+      AppendToLog(InBomLogPath(), QString(), false);
+    }
+    AppendToLog(InBomLogPath(), CutForLog(text), false);
+  } catch (const std::exception &e) {
+    logFailure_ = QString::fromUtf8(e.what());
   }
-  AppendToLog(InBomLogPath(), CutForLog(text), false);
 }
 
 void TJobReader::LogAbove(const QString &line, const QString &note) {
@@ -565,7 +585,10 @@ void TJobReader::DropEarlierDuplicate(const QString &refStr, const QString &plai
 }
 
 void TJobReader::ReadBomSection() {
-  QFile::remove(InBomLogPath());
+  // A log that cannot be removed (its folder read-only) is emptied instead,
+  // so that it never holds an earlier read's notes under this one's header.
+  if (!QFile::remove(InBomLogPath()) && QFile::exists(InBomLogPath()))
+    QFile::resize(InBomLogPath(), 0);
   Top();
   const bool oldest = version_ == QStringLiteral("0.0");
   if (!oldest) {
@@ -632,8 +655,10 @@ void TJobReader::ReadBomSection() {
     if (JobFileHooks.PackRenameBOM)
       JobFileHooks.PackRenameBOM(part.Package);
     CutToField(part.PartNum, partNumWidth, "PartNum", plain);
+    const QString wholeDecal = part.Decal;
     for (const auto &cut : cutFields)
       CutToField(part.*cut.Value, cut.Width, cut.Field, plain);
+    NoteCutDecal(part.Decal, wholeDecal);
     const TPartTypeLine typeLine = partTypes_.value(UpperCaseAscii(part.RefStr));
     QString partType = typeLine.PartType;
     CutToField(partType, partTypeWidth, "PartType", typeLine.Line);
@@ -652,19 +677,33 @@ void TJobReader::ReadBomSection() {
       QApplication::beep();
       errorNote_ = QStringLiteral("Deleting %1 Part(s). Bad Reference Designators.\n").arg(badRefs);
     }
-    errorNote_ += QStringLiteral("Errors in .QZV file. See ") + LogPathText() + QStringLiteral(".");
+    errorNote_ += QStringLiteral("Errors in .QZV file. ") + SeeLogText();
     if (cutSection_.isEmpty())
       ShowMessage(errorNote_);
   } else {
     Log(QStringLiteral("No Errors Detected."));
   }
   if (changedPN)
-    ShowMessage(QStringLiteral("Changed Part Numbers in .QZV file. See ") + LogPathText() +
-                QStringLiteral("."));
+    ShowMessage(QStringLiteral("Changed Part Numbers in .QZV file. ") + SeeLogText());
 }
 
 QString TJobReader::LogPathText() const {
   return QDir::toNativeSeparators(InBomLogPath());
+}
+
+QString TJobReader::SeeLogText() {
+  if (logFailure_.isEmpty())
+    return QStringLiteral("See ") + LogPathText() + u'.';
+  logFailureSaid_ = true;
+  return ReadLogFailureText(logFailure_);
+}
+
+// Said once a run when nothing else of the read said it: a read-only base
+// folder is known from the start, and every job read there would repeat it.
+void TJobReader::ShowLogFailure() {
+  static QString said;
+  if (!logFailure_.isEmpty() && !logFailureSaid_)
+    ShowMessageOnce(ReadLogFailureText(logFailure_), said);
 }
 
 // One message for a cut file: where it stops and what was read from it.
@@ -1329,6 +1368,7 @@ bool TJobReader::Read() {
   if (scope_ == TJobReadScope::PartsOnly) {
     ReadBomSection();
     ShowCutNote();
+    ShowLogFailure();
     return true;
   }
   JobFileName = path_;
@@ -1362,6 +1402,7 @@ bool TJobReader::Read() {
   if (!keptNames_.isEmpty())
     ShowMessage(QStringLiteral("Attached Files Not Written to the Data Folder, Held in Memory: ") +
                 keptReason_ + QStringLiteral("\n\r") + keptNames_.join(QStringLiteral(", ")));
+  ShowLogFailure();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "PartSearch.h"
 #include "ReadGerbers.h"
 #include "Settings.h"
+#include "StaleWrites.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -277,6 +278,7 @@ void TMainForm::SaveJobTo(const QString &fileName) {
   // The job takes the new name only once it is written there: after a
   // failed save the next one still aims at the old file.
   WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
+  RemoveStaleWriteCopiesBeside(fileName);
   JobFileName = fileName;
   JobNameMadeUp = false;
   setWindowTitle(CaptionPrefix + fileName);
@@ -471,6 +473,7 @@ bool TMainForm::ReadJob() {
     RefreshTree();
     return false;
   }
+  RemoveStaleWriteCopiesBeside(JobFileName);
   if (AutoAsmNotes)
     CallHook(MainFileHooks.AutoAsmNote);
   return true;

@@ -4,6 +4,7 @@
 #include "MainScrnPackMap.h"
 
 #include "AOT.h"
+#include "CutDecals.h"
 #include "DataLayer.h"
 #include "DecalMap.h"
 #include "FormEvents.h"
@@ -30,6 +31,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 
 #include <optional>
 
@@ -178,11 +180,27 @@ QStringList StorePackageMap(TDataTable &bom) {
   TPartFields f(bom);
   TDataTable &udm = ByPrimaryKey(TW_Data->UDMTable);
 
+  // A decal that came in cut to its field is no key: never mapped nor
+  // aligned, and named once.
+  QSet<QString> cutSaid;
+  const auto isCut = [&cutSaid](const QString &decal) {
+    const QString whole = WholeDecalName(decal);
+    if (whole.isEmpty())
+      return false;
+    if (!cutSaid.contains(decal)) {
+      cutSaid.insert(decal);
+      ShowMessage(QStringLiteral("Decal Map Not Saved. Name Longer Than %1 Characters: ")
+                      .arg(decal.size()) +
+                  whole);
+    }
+    return true;
+  };
+
   // The decal map: every part whose decal and package are both known.
   for (bom.First(); !bom.Eof(); bom.Next()) {
     const QString decal = f.PCBDecal.AsString();
     const QString package = f.Package.AsString();
-    if (!Assigned(decal) || !Assigned(package))
+    if (!Assigned(decal) || !Assigned(package) || isCut(decal))
       continue;
     const bool known = udm.FindKey({decal});
     if (known && udm.FieldByName(QStringLiteral("Package")).AsString() == package)
@@ -197,7 +215,7 @@ QStringList StorePackageMap(TDataTable &bom) {
   // The alignments: every part with a key of its own.
   TDataTable &aligns = ByPrimaryKey(TW_Data->AlignTable);
   for (bom.First(); !bom.Eof(); bom.Next()) {
-    if (!f.HasKey())
+    if (!f.HasKey() || isCut(f.PCBDecal.AsString()))
       continue;
     const QString key = f.Key();
     const int32_t rot = f.Rotation.AsInteger();
@@ -415,10 +433,11 @@ void TMainForm::UpdateAOTClick() {
   }
   bool merge = false;
   if (IsExistingFile(fileName)) {
+    // Enter merges: emptying the file drops every other job's rows.
     const TModalResult r =
         MessageDlg(QStringLiteral("Delete Current Contents of : ") + fileName +
                        QStringLiteral("  (No Will Merge)"),
-                   TMsgDlgType::mtConfirmation, mbYesNoCancel);
+                   TMsgDlgType::mtConfirmation, mbYesNoCancel, mbNo);
     if (r != mrYes && r != mrNo)
       return;
     merge = r == mrNo;
@@ -434,15 +453,18 @@ void TMainForm::UpdateAOTClick() {
     StartAOTFile(fileName);
   const QString logPath = HomePath(THomeFile::SaveAOTLog);
   const QStringList changes = StorePackageMap(*TW_Data->BOMTable);
+  // The file's rows are in the tables already: written as they stand, so an
+  // alignment deleted above stays deleted. The log says what was written,
+  // so it follows the write, and a viewer that cannot start never holds the
+  // write up.
+  if (!WriteAOTFileAsHeld())
+    return;
   if (changes.isEmpty()) {
     QFile::remove(logPath);
   } else {
     WriteTextLines(logPath, SaveAOTLogHeader(logPath) + changes);
     ShellOpen(this, QString(), logPath);
   }
-  // The file's rows are in the tables already: written as they stand, so an
-  // alignment deleted above stays deleted.
-  WriteAOTFileAsHeld();
 }
 
 void TMainForm::ApplyAOTClick() {

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 int exitStatus = 0;
@@ -68,6 +72,17 @@ void DeleteEditorExchangeFiles(const QString &homeDir) {
   for (THomeFile file :
        {THomeFile::PackageEditorOut, THomeFile::PackageView, THomeFile::PackageEditorIn})
     QFile::remove(HomePath(homeDir, file));
+}
+
+QString ReadOnlyBaseFolderWarning(const QString &homeDir) {
+  const QByteArray folder = QFile::encodeName(QDir::cleanPath(homeDir));
+  if (::access(folder.constData(), W_OK | X_OK) == 0)
+    return QString();
+  return QStringLiteral("Warning: Base Folder Is Read-Only: ") +
+         QDir::toNativeSeparators(QDir::cleanPath(homeDir)) + QStringLiteral(" (") +
+         QString::fromLocal8Bit(std::strerror(errno)) +
+         QStringLiteral("). Files kept there, such as the read log InBomLog.txt, cannot be "
+                        "written.");
 }
 
 TCommandLine ScanCommandLine(const QStringList &arguments) {

@@ -68,6 +68,11 @@ void LoadStartUpSettings(const QString &homeDir, bool freshInstall);
 // Deletes the package editor's exchange files left by an earlier run.
 void DeleteEditorExchangeFiles(const QString &homeDir);
 
+// The warning a start gives when the base folder cannot take new files (the
+// read log, the exports kept there), with the system's reason; empty when it
+// can.
+QString ReadOnlyBaseFolderWarning(const QString &homeDir);
+
 // The switches of the command line (the program's arguments without its
 // name). Only the second and later arguments are scanned, in any letter case.
 struct TCommandLine {

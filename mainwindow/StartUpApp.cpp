@@ -468,6 +468,8 @@ int StartApplication(int &argc, char **argv) {
   }
   DeleteEditorExchangeFiles(HomeDir);
   RemoveStaleWriteCopies(HomeDir, started);
+  if (const QString warning = ReadOnlyBaseFolderWarning(HomeDir); !warning.isEmpty())
+    ShowMessage(warning);
 
   StartUpLog(QStringLiteral("Start App Init"));
   // The main window's close ends the run, whatever else is open.

@@ -1,6 +1,7 @@
 #include "XYRSImport.h"
 
 #include "AOT.h"
+#include "CutDecals.h"
 #include "Checked.h"
 #include "DataLayer.h"
 #include "ImportParts.h"
@@ -172,6 +173,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     ClearFedBits(t);
     // A longer designator would be cut by the table: it names no part here.
     const int refWidth = t.FieldByName(QStringLiteral("RefStr")).Size();
+    const int decalWidth = t.FieldByName(QStringLiteral("PCBDecal")).Size();
     CallSetFile(fn.SetFile, fileName);
     log.Line(
         QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
@@ -251,6 +253,17 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
         ++r.OutOfRange;
         continue;
       }
+      // A decal the table cannot hold whole is cut to fit, said under its
+      // line, and remembered: a cut name is never mapped or aligned.
+      QString decal = line.Decal;
+      if (decal != Unassigned && acceptDecals && decalWidth > 0 && decal.size() > decalWidth) {
+        decal.truncate(decalWidth);
+        NoteCutDecal(decal, line.Decal);
+        log.Line(QStringLiteral("Above Line Contained a ") +
+                 LongerThanText(QStringLiteral("PCB Decal"), decalWidth) +
+                 QStringLiteral(", Cut to: ") + decal);
+        log.Line();
+      }
       const QString placed = MarkPlacedFromXYRS(Str(t, "Placed"));
       const bool smt = PackageSMT(package, t.FieldByName(QStringLiteral("SMT_Part")).AsBoolean());
       if (t.FieldByName(QStringLiteral("Status")).AsInteger() != 0) {
@@ -276,8 +289,8 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       Set(t, "SMT_Part", smt);
       Set(t, "Side", side);
       Set(t, "Placed", placed);
-      if (line.Decal != Unassigned && acceptDecals)
-        Set(t, "PCBDecal", line.Decal);
+      if (decal != Unassigned && acceptDecals)
+        Set(t, "PCBDecal", decal);
       if (package != Unassigned)
         Set(t, "Package", package);
       t.Post();

@@ -9,18 +9,30 @@
 const char *const CheckedTempSuffix = ".tarnwick-new";
 const char *const CheckedAsideSuffix = ".tarnwick-old";
 
-bool IsCheckedTempName(const QString &fileName, const QStringList &earlierExtensions) {
-  static const QRegularExpression own(QStringLiteral("^.+\\.[A-Za-z0-9]{6}") +
-                                      QRegularExpression::escape(QLatin1String(CheckedTempSuffix)) +
-                                      u'$');
+namespace {
+
+// "<name>.XXXXXX" and the ending.
+bool IsWriterName(const QString &fileName, const char *suffix) {
+  static const QRegularExpression random(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
+  const QLatin1String ending(suffix);
+  return fileName.endsWith(ending) && random.match(fileName.chopped(ending.size())).hasMatch();
+}
+
+QFileInfoList FilesIn(const QString &folder) {
+  return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+}
+
+} // namespace
+
+bool IsCheckedTempName(const QString &fileName) {
+  return IsWriterName(fileName, CheckedTempSuffix);
+}
+
+bool LooksLikeEarlierTempName(const QString &fileName, const QStringList &earlierExtensions) {
   static const QRegularExpression earlier(QStringLiteral("^.+\\.([^.]+)\\.([A-Za-z0-9]{6})$"));
-  if (own.match(fileName).hasMatch())
-    return true;
   const QRegularExpressionMatch m = earlier.match(fileName);
   if (!m.hasMatch() || !earlierExtensions.contains(m.captured(1), Qt::CaseInsensitive))
     return false;
-  // Random letters have more than one kind; a word ("backup") or a number
-  // someone put there has one.
   const QString random = m.captured(2);
   const auto has = [&random](auto test) { return std::any_of(random.begin(), random.end(), test); };
   const int kinds = int(has([](QChar c) { return c.isLower(); })) +
@@ -29,14 +41,21 @@ bool IsCheckedTempName(const QString &fileName, const QStringList &earlierExtens
   return kinds > 1;
 }
 
-QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &before,
-                                    const QStringList &earlierExtensions) {
+QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &before) {
   QStringList removed;
-  const QFileInfoList files =
-      QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-  for (const QFileInfo &file : files)
-    if (IsCheckedTempName(file.fileName(), earlierExtensions) && file.lastModified() < before &&
+  for (const QFileInfo &file : FilesIn(folder))
+    if (IsCheckedTempName(file.fileName()) && file.lastModified() < before &&
         QFile::remove(file.filePath()))
       removed << file.filePath();
   return removed;
+}
+
+TKeptLeftovers KeptLeftovers(const QString &folder, const QStringList &earlierExtensions) {
+  TKeptLeftovers kept;
+  for (const QFileInfo &file : FilesIn(folder))
+    if (IsWriterName(file.fileName(), CheckedAsideSuffix))
+      kept.Aside << file.filePath();
+    else if (LooksLikeEarlierTempName(file.fileName(), earlierExtensions))
+      kept.Earlier << file.filePath();
+  return kept;
 }

@@ -15,12 +15,26 @@ extern const char *const CheckedTempSuffix;
 extern const char *const CheckedAsideSuffix;
 
 // True for the name of a temporary file of the checked writer (not of a copy
-// kept aside): its own ending, or, as earlier versions named them,
+// kept aside): "<name>.XXXXXX" and its own ending. Only such a file is
+// provably the program's own.
+bool IsCheckedTempName(const QString &fileName);
+
+// True for a name as earlier versions gave their temporary files,
 // "<name>.<ext>.XXXXXX" with one of the given extensions (letter case
-// ignored) and random letters of more than one kind (small, capital, digit).
-bool IsCheckedTempName(const QString &fileName, const QStringList &earlierExtensions);
+// ignored) and letters of more than one kind (small, capital, digit). Users
+// name their own copies so too ("job.qzv.Rev2A0"): such a file is never
+// removed, only named for the user to judge.
+bool LooksLikeEarlierTempName(const QString &fileName, const QStringList &earlierExtensions);
 
 // Removes the checked writer's temporary files in the folder (not below it)
 // that were last changed before `before`. Answers the paths removed.
-QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &before,
-                                    const QStringList &earlierExtensions);
+QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &before);
+
+// What an unfinished write may have left in the folder and is kept, for the
+// user to judge: copies of old contents kept aside (`Aside`) and names as
+// earlier versions gave their temporary files (`Earlier`).
+struct TKeptLeftovers {
+  QStringList Aside;
+  QStringList Earlier;
+};
+TKeptLeftovers KeptLeftovers(const QString &folder, const QStringList &earlierExtensions);

@@ -145,15 +145,44 @@ struct TRunOptions {
   std::optional<std::pair<uid_t, gid_t>> User;
 };
 
+// The installed program made ready to start on the base folder, offscreen,
+// with the runtime folder given (its own, so that it hands nothing over).
+inline void PrepareProgram(QProcess &process, const QString &home, const QString &runtime,
+                           const TRunOptions &options = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TARNWICK_HOME", home);
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (options.Environment)
+    options.Environment(env);
+  process.setProcessEnvironment(env);
+  process.setProgram(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"));
+}
+
 // The installed program run to its end on the base folder; a runtime folder
 // of its own keeps it from handing its arguments to this process.
 inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
                             const TRunOptions &options = {}) {
   QTemporaryDir runtime;
+  QProcess process;
+  PrepareProgram(process, home, runtime.path(), options);
+  if (options.User) {
+    const auto [uid, gid] = *options.User;
+    if (::chown(QFile::encodeName(runtime.path()).constData(), uid, gid) != 0)
+      return {};
+    process.setChildProcessModifier([uid, gid] {
+      const gid_t groups[] = {gid};
+      if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        ::_exit(90);
+    });
+  }
+  process.setArguments(arguments);
+  process.start();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TARNWICK_HOME", home);
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("XDG_RUNTIME_DIR", runtime);
   env.insert("QT_QPA_PLATFORM", "offscreen");
+<<<<<<< HEAD
   if (options.Environment)
     options.Environment(env);
   QProcess process;
@@ -169,6 +198,18 @@ inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
     });
   }
   process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
+=======
+  process.setProcessEnvironment(env);
+  process.setProgram(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"));
+}
+
+inline TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
+  QTemporaryDir runtime;
+  QProcess process;
+  PrepareProgram(process, home, runtime.path());
+  process.setArguments(arguments);
+  process.start();
+>>>>>>> h75a
   TBatchRun run;
   if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
     process.kill();

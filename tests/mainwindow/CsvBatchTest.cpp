@@ -142,7 +142,9 @@ TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
 
 // A start removes the temporary files that writes killed midway left beside
 // the program's own files (settings, backups, jobs, alignment files), and
-// nothing else: not a file of another name, nor one changed after the start.
+// nothing else: not a file of another name (names as earlier versions gave
+// their temporary files included: users name copies so), nor one changed
+// after the start.
 TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
   const QDateTime now = QDateTime::currentDateTime();
   QDir().mkpath(base_.filePath("Data/Backup"));
@@ -151,14 +153,17 @@ TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
     bool Stays;
     qint64 Age; // seconds before now; below 0 after the start
   } planted[] = {
-      {"Data/Tarnwick.ini.Zq12Ab", false, 3600},
-      {"Data/Backup/Sample-001.db.Xy34Cd", false, 3600},
-      {"BOMs/job.qzv.Pp56Qr", false, 3600},
+      {"Data/Tarnwick.ini.Zq12Ab.tarnwick-new", false, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd.tarnwick-new", false, 3600},
+      {"BOMs/job.qzv.Pp56Qr.tarnwick-new", false, 3600},
       {"AOT_Files/Board.AOT.Qw12Er.tarnwick-new", false, 60},
-      {"OutTempBom.QZV.Mn34Bv", false, 3600},
+      {"OutTempBom.QZV.Mn34Bv.tarnwick-new", false, 3600},
+      {"Data/Tarnwick.ini.Zq12Ab", true, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd", true, 3600},
+      {"BOMs/job.qzv.Pp56Qr", true, 3600},
       {"BOMs/notes.txt.abc", true, 3600},
       {"BOMs/job.qzv.backup", true, 3600},
-      {"Data/Tarnwick.ini.Kk77Jj", true, -3600},
+      {"Data/Tarnwick.ini.Kk77Jj.tarnwick-new", true, -3600},
   };
   for (const auto &p : planted) {
     const QString path = base_.filePath(p.Name);
@@ -170,7 +175,8 @@ TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
   ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/csv")}), 0) << stderr_.toStdString();
   for (const auto &p : planted) {
     EXPECT_EQ(QFile::exists(base_.filePath(p.Name)), p.Stays) << p.Name;
-    EXPECT_EQ(Log().contains(QStringLiteral("Unfinished write removed: ") + base_.filePath(p.Name)),
+    EXPECT_EQ(Log().split(QStringLiteral("\r\n")).contains(QStringLiteral("Unfinished write removed: ") +
+                                                           base_.filePath(p.Name)),
               !p.Stays)
         << p.Name;
   }

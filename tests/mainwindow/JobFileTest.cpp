@@ -5,6 +5,7 @@
 
 #include "GlobalData.h"
 #include "Messages.h"
+#include "StartUp.h"
 #include "TW_Data.h"
 #include "ChildMemory.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -1577,6 +1579,52 @@ private:
 };
 
 } // namespace
+
+// In a base folder the user may not write in, a job still opens: the read
+// log cannot be written, which is said once with the system's reason; a
+// job with errors says so in its own message.
+TEST_F(JobFileTest, AReadOnlyBaseFolderStillOpensJobs) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString good = elsewhere.filePath("good.qzv"), dup = elsewhere.filePath("dup.qzv");
+  AddPart(Bom(), PlainPart(QStringLiteral("R1"), 0, 0));
+  AddPart(Bom(), PlainPart(QStringLiteral("R2"), 10, 0));
+  WriteJobFile(good, Bom(), {});
+  QStringList lines = ReadTextLines(good);
+  lines[3] = EncodeBomLine(DecodeBomLine(lines[2], JobLineKeyStart),
+                           uint16_t(JobLineKeyStart + JobLineKeyStep)); // R1 twice
+  WriteTextLines(dup, lines);
+
+  const QString folder = QFileInfo(InBomLogPath()).absolutePath();
+  TReadOnlyFolder base(folder);
+  EXPECT_TRUE(ReadOnlyBaseFolderWarning(folder).isEmpty());
+  ASSERT_TRUE(base.Lock());
+  const QString reason = base.Reason();
+  // A start says so first.
+  EXPECT_EQ(ReadOnlyBaseFolderWarning(folder),
+            "Warning: Base Folder Is Read-Only: " + folder + " (" + reason +
+                "). Files kept there, such as the read log InBomLog.txt, cannot be written.");
+  TMessageRecorder messages;
+  QStringList list;
+  for (int read = 0; read < 2; ++read) {
+    ASSERT_TRUE(ReadJobFile(good, Bom(), list)) << messages.Texts().join('|').toStdString();
+    EXPECT_EQ(Bom().RecordCount(), 2);
+  }
+  ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
+  EXPECT_TRUE(messages.Texts()[0].startsWith("Read Log Not Written, the Job Is Read Without It: "))
+      << messages.Texts()[0].toStdString();
+  EXPECT_TRUE(messages.Texts()[0].contains(reason)) << messages.Texts()[0].toStdString();
+
+  messages.Clear();
+  ASSERT_TRUE(ReadJobFile(dup, Bom(), list));
+  EXPECT_EQ(Bom().RecordCount(), 1); // the later R1 won
+  ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
+  EXPECT_TRUE(messages.Texts()[0].startsWith(
+      "Errors in .QZV file. Read Log Not Written, the Job Is Read Without It: "))
+      << messages.Texts()[0].toStdString();
+  EXPECT_TRUE(messages.Texts()[0].contains(reason));
+  EXPECT_FALSE(QFile::exists(InBomLogPath()));
+}
 
 // With a Data folder that cannot be written, a job with attachments opens
 // all the same: their texts are held in memory, where viewing, export and a

@@ -1,9 +1,10 @@
 // The package map commands on a job in memory: Save Package Map to AOT and
 // its log, Apply AOT File to QZV, Update Cache and the two resets, run from
 // the main window's menu items.
-#include "LineItemFixture.h"
+#include "MainFormJobFixture.h"
 
 #include "AOT.h"
+#include "CutDecals.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
 #include "MainScrnImport.h"
@@ -38,30 +39,11 @@ QStringList AOTFile(const QStringList &aligns, const QStringList &udm) {
          QStringList{"*END*"};
 }
 
-class PackageMapTest : public LineItemJobTest {
+class PackageMapTest : public MainFormJobTest {
 protected:
   void SetUp() override {
-    LineItemJobTest::SetUp();
-    JobOptions = TJobOptions();
-    HomeDir = home_.Path() + QLatin1Char('/');
-    jobOptions_ = std::make_unique<TJobOptionForm>();
-    form_ = std::make_unique<TMainForm>();
-    SetFileChoiceHook([this](const TFileChoice &c) {
-      asked_.push_back(c);
-      return answers_.isEmpty() ? QString() : answers_.takeFirst();
-    });
-    SetShellOpenHook([this](const QString &, const QString &doc) { opened_ << doc; });
+    MainFormJobTest::SetUp();
     aot_ = home_.File("job.aot");
-  }
-  void TearDown() override {
-    SetFileChoiceHook(nullptr);
-    SetShellOpenHook(nullptr);
-    form_.reset();
-    jobOptions_.reset();
-    JobOptions = TJobOptions();
-    FoundationHooks = TFoundationHooks();
-    ClearAOT();
-    LineItemJobTest::TearDown();
   }
 
   void Trigger(const char *name) {
@@ -103,10 +85,6 @@ protected:
     Trigger("UpdateAOT");
   }
 
-  std::unique_ptr<TJobOptionForm> jobOptions_;
-  std::unique_ptr<TMainForm> form_;
-  std::vector<TFileChoice> asked_;
-  QStringList answers_, opened_;
   QString aot_;
 };
 
@@ -234,11 +212,13 @@ TEST_F(PackageMapTest, SaveOnAFullDiskLeavesTheFileAsItWas) {
     const QByteArray before = TestSupport::ReadAll(file);
     ASSERT_TRUE(disk.Fill());
     messages_.Clear();
+    opened_.clear();
     answers_ << file;
     if (c.Exists)
       messages_.QueueAnswer(c.Answer);
     Trigger("UpdateAOT");
     disk.Free();
+    EXPECT_TRUE(opened_.isEmpty()) << "no log of a write that did not happen";
     EXPECT_EQ(QFileInfo::exists(file), c.Exists);
     EXPECT_EQ(TestSupport::ReadAll(file), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
@@ -276,6 +256,44 @@ TEST_F(PackageMapTest, NoMergesYesReplacesAndCancelKeepsAnExistingFile) {
     EXPECT_EQ(messages_.Messages()[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(ReadTextLines(aot_), c.After);
   }
+}
+
+// The log of the changes is shown once the file holds them: a viewer that
+// cannot start (its box still up) never stands between the user and a
+// written file.
+TEST_F(PackageMapTest, TheLogIsShownOnlyOnceTheFileIsWritten) {
+  AddPart({.Ref = "U1", .Package = "SOIC14", .Decal = "SO14", .X = 100});
+  Move("U1", 10, 0);
+  WriteTextLines(aot_, AOTFile({AlignLine("OLD@PKG", 1, 2, 90)}, {}));
+  QStringList fileWhenShown;
+  SetShellOpenHook([&](const QString &, const QString &doc) {
+    opened_ << doc;
+    fileWhenShown = ReadTextLines(aot_);
+  });
+  SaveMap(mrNo);
+  EXPECT_EQ(opened_, QStringList{HomePath(THomeFile::SaveAOTLog)});
+  EXPECT_EQ(fileWhenShown,
+            AOTFile({AlignLine("OLD@PKG", 1, 2, 90), AlignLine("SO14@SOIC14", 10, 0, 0)},
+                    {"\"SO14\"   \"SOIC14\""}));
+}
+
+// A decal that came in cut to its field is no key: Save Package Map maps
+// and aligns every other part, and names the whole decal it left out.
+TEST_F(PackageMapTest, ACutDecalIsNeitherMappedNorAlignedAndIsNamed) {
+  const QString whole = "QFN_" + QString(86, 'X');
+  const QString cut = whole.left(80);
+  NoteCutDecal(cut, whole);
+  AddPart({.Ref = "U1", .Package = "QFN90", .Decal = cut, .X = 100});
+  AddPart({.Ref = "U2", .Package = "QFN90", .Decal = cut, .X = 300});
+  AddPart({.Ref = "U3", .Package = "SOIC14", .Decal = "SO14", .X = 100});
+  for (const char *ref : {"U1", "U2", "U3"})
+    Move(ref, 10, 0);
+  answers_ << aot_;
+  Trigger("UpdateAOT");
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Decal Map Not Saved. Name Longer Than 80 Characters: " + whole});
+  EXPECT_EQ(ReadTextLines(aot_),
+            AOTFile({AlignLine("SO14@SOIC14", 10, 0, 0)}, {"\"SO14\"   \"SOIC14\""}));
 }
 
 TEST_F(PackageMapTest, SaveDialogStartsAtTheJobsFileOrTheDefault) {

@@ -382,9 +382,9 @@ TEST(CheckedFile, ALinkStaysAndItsFileIsWrittenEvenWhenNotThereYet) {
 }
 
 // A write killed midway leaves its temporary file; what a start removes is
-// exactly the writer's own temporary files older than the start, in the
-// writer's naming or in the naming of earlier versions (a name of the
-// program's own kinds of file, six random letters and digits).
+// exactly the writer's own temporary files (its own ending) older than the
+// start. Names as earlier versions gave their temporary files are also the
+// names users give their copies: they are kept, and only named.
 TEST(CheckedFile, TemporaryFilesOfWritesThatNeverEndedAreRemovedAndNothingElse) {
   QTemporaryDir dir;
   const QString ini = dir.filePath("Tarnwick.ini");
@@ -418,24 +418,32 @@ TEST(CheckedFile, TemporaryFilesOfWritesThatNeverEndedAreRemovedAndNothingElse) 
 
   const QDateTime start = QDateTime::currentDateTime().addSecs(1);
   const QStringList earlier{"ini", "db", "qzv", "aot"};
+  enum TKind { Other, Own, Aside, Earlier };
   const struct {
     const char *Name;
-    bool Stale; // recognised as the writer's
+    TKind Kind;
     bool Young; // changed after the start
   } planted[] = {
-      {"Tarnwick.ini.Zq12Ab", true, false},
-      {"Sample-001.db.Xy34Cd", true, false},
-      {"job.qzv.Pp56Qr", true, false},
-      {"Board.AOT.a1B2c3", true, false},
-      {"job.qzv.Ab12Cd.tarnwick-new", true, false},
-      {"job.qzv.Zz99Yy", true, true},             // a write going on now
-      {"notes.txt.abc", false, false},            // another name
-      {"notes.txt.Ab12Cd", false, false},         // not a kind of file of the program
-      {"job.qzv.backup", false, false},           // a word, not random letters
-      {"job.qzv.202612", false, false},           // a number
-      {"job.qzv.Ab12Cd.old", false, false},       // something else after it
-      {"job.qzv.Ab12Cd.tarnwick-old", false, false}, // old contents kept aside
-      {"Tarnwick.ini", false, false},
+      {"job.qzv.Ab12Cd.tarnwick-new", Own, false},
+      {"Board.AOT.a1B2c3.tarnwick-new", Own, false},
+      {"job.qzv.Zz99Yy.tarnwick-new", Own, true}, // a write going on now
+      {"job.qzv.Ab12Cd.tarnwick-old", Aside, false}, // old contents kept aside
+      {"Tarnwick.ini.Zq12Ab", Earlier, false},
+      {"Sample-001.db.Xy34Cd", Earlier, false},
+      {"job.qzv.Pp56Qr", Earlier, false},
+      {"job.qzv.Rev2A0", Earlier, false},
+      {"job.qzv.2024Q1", Earlier, false},
+      {"job.qzv.copy01", Earlier, false},
+      {"job.qzv.Saved1", Earlier, false},
+      {"job.qzv.old001", Earlier, false},
+      {"job.qzv.Backup", Earlier, false},
+      {"notes.txt.abc", Other, false},
+      {"notes.txt.Ab12Cd", Other, false},
+      {"job.qzv.backup", Other, false},
+      {"job.qzv.202612", Other, false},
+      {"job.qzv.Ab12Cd.old", Other, false},
+      {"job.qzv.tarnwick-new", Other, false}, // no random letters
+      {"Tarnwick.ini", Other, false},
   };
   for (const auto &p : planted) {
     const QString path = dir.filePath(p.Name);
@@ -445,18 +453,30 @@ TEST(CheckedFile, TemporaryFilesOfWritesThatNeverEndedAreRemovedAndNothingElse) 
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(p.Young ? start.addSecs(3600) : start.addSecs(-3600),
                                  QFileDevice::FileModificationTime));
-    EXPECT_EQ(IsCheckedTempName(p.Name, earlier), p.Stale) << p.Name;
+    EXPECT_EQ(IsCheckedTempName(p.Name), p.Kind == Own) << p.Name;
+    EXPECT_EQ(LooksLikeEarlierTempName(p.Name, earlier), p.Kind == Earlier) << p.Name;
   }
-  QStringList expected{dir.filePath(left[0])};
+  QStringList expected{dir.filePath(left[0])}, aside, earlierNamed;
   for (const auto &p : planted)
-    if (p.Stale && !p.Young)
+    if (p.Kind == Own && !p.Young)
       expected << dir.filePath(p.Name);
+    else if (p.Kind == Aside)
+      aside << dir.filePath(p.Name);
+    else if (p.Kind == Earlier)
+      earlierNamed << dir.filePath(p.Name);
   expected.sort();
-  QStringList removed = RemoveStaleCheckedTemps(dir.path(), start, earlier);
+  aside.sort();
+  earlierNamed.sort();
+  QStringList removed = RemoveStaleCheckedTemps(dir.path(), start);
   removed.sort();
   EXPECT_EQ(removed, expected);
   for (const auto &p : planted)
-    EXPECT_EQ(QFile::exists(dir.filePath(p.Name)), !p.Stale || p.Young) << p.Name;
+    EXPECT_EQ(QFile::exists(dir.filePath(p.Name)), p.Kind != Own || p.Young) << p.Name;
+  TKeptLeftovers kept = KeptLeftovers(dir.path(), earlier);
+  kept.Aside.sort();
+  kept.Earlier.sort();
+  EXPECT_EQ(kept.Aside, aside);
+  EXPECT_EQ(kept.Earlier, earlierNamed);
   EXPECT_EQ(ReadAll(ini), "[Defaults]\r\n");
 }
 

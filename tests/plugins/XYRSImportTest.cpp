@@ -1,6 +1,7 @@
 // The XYRS import through a plug-in and the output netlist through an
 // output-netlist plug-in.
 #include "XYRSImport.h"
+#include "CutDecals.h"
 #include "AOT.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
@@ -11,6 +12,7 @@
 #include "UtilFiles.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -391,4 +393,27 @@ TEST_F(XYRSImportTest, OutputNetlistHandsOverPlacedDecalsThroughTheMap) {
             QStringList{QStringLiteral("Wrong plug-in - functions not found: IPL_Test.so")});
   EXPECT_FALSE(WriteOutputNetlist(home_.File(QStringLiteral("ONL_Test.so")), in, out, *tables_.Bom,
                                   nullptr));
+}
+
+// A decal longer than the parts table holds is cut to fit it, and the log
+// says so under its line; the cut name is remembered with the whole one, so
+// that Save Package Map can refuse it.
+TEST_F(XYRSImportTest, ADecalLongerThanItsFieldIsCutAndLogged) {
+  const QString whole = QStringLiteral("QFN_") + QString(86, QLatin1Char('X')); // 90 characters
+  const QString cut = whole.left(80);
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes); // accept the decals
+  const TXYRSResult r = ImportXYRS(
+      Input(("U3 100 200 90 TOP " + whole + "\r\nR1 1 1 0 TOP R0805\r\n").toUtf8()), job_);
+  EXPECT_EQ(F("U3", "PCBDecal"), cut);
+  EXPECT_EQ(F("R1", "PCBDecal"), QStringLiteral("R0805"));
+  EXPECT_EQ(WholeDecalName(cut), whole);
+  EXPECT_TRUE(WholeDecalName(QStringLiteral("R0805")).isEmpty());
+  const QStringList log =
+      QString::fromUtf8(TestSupport::ReadAll(r.LogFileName)).split(QStringLiteral("\r\n"));
+  const auto at = std::find_if(log.begin(), log.end(),
+                               [](const QString &line) { return line.startsWith("U3 "); });
+  ASSERT_NE(at, log.end());
+  ASSERT_NE(at + 1, log.end());
+  EXPECT_EQ(*(at + 1), "Above Line Contained a PCB Decal Longer than 80 Characters, Cut to: " + cut);
 }

@@ -1,0 +1,163 @@
+// A user keeps copies of jobs, settings, databases and alignment files under
+// names of their own beside the originals ("board.qzv.Backup",
+// "Sample.db.Before", "line1.aot.Copy01"). A start of the installed program
+// and a /CSV run keep every one of them byte for byte; only the checked
+// writer's own temporary files, left by a run killed midway, go. Beside a job
+// outside the base folder those go when the job is opened or saved.
+#include "GlobalData.h"
+#include "Messages.h"
+#include "TestSupport.h"
+#include "WalkSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace WalkSupport;
+
+// Writes the file with its own contents and makes it two days old.
+void Plant(const QString &path, const QDateTime &changed) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  TestSupport::WriteAll(path, "kept by the user: " + path.toUtf8());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
+}
+
+QString StartUpLogText(const QString &home) {
+  return QString::fromUtf8(TestSupport::ReadAll(home + "/Data/Log_StartUp.txt"));
+}
+
+// The installed program started on the job as a user starts it, its main
+// window shown with the job read, then closed as the desktop closes it.
+bool StartAndClose(const QString &home, const QString &job, QString *why) {
+  QTemporaryDir runtime;
+  QProcess program;
+  PrepareProgram(program, home, runtime.path());
+  program.setArguments({job});
+  program.start();
+  const bool shown = program.waitForStarted(30000) && QTest::qWaitFor(
+                                                          [&] {
+                                                            return StartUpLogText(home).contains(
+                                                                "Reading File: " + job);
+                                                          },
+                                                          180000);
+  program.terminate();
+  if (!program.waitForFinished(120000)) {
+    program.kill();
+    program.waitForFinished(30000);
+    *why = QStringLiteral("the start did not end when closed");
+    return false;
+  }
+  if (!shown)
+    *why = QStringLiteral("the start never read the job: ") + StartUpLogText(home);
+  return shown;
+}
+
+TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  const QString base = QDir(home.Path()).absolutePath();
+  const QString job = base + "/BOMs/board.qzv";
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+
+  const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+  const struct {
+    const char *Name;
+    bool Stays;
+  } planted[] = {
+      {"BOMs/board.qzv.Backup", true},
+      {"BOMs/board.qzv.old001", true},
+      {"BOMs/board.qzv.Rev2A0", true},
+      {"BOMs/board.qzv.2024Q1", true},
+      {"BOMs/board.qzv.copy01", true},
+      {"BOMs/board.qzv.Saved1", true},
+      {"BOMs/Final.qzv.2026v1", true},
+      {"BOMs/board.qzv.Pp56Qr", true}, // random-looking: still the user's
+      {"Final.qzv.Rev2A0", true},
+      {"Data/Sample.db.Before", true},
+      {"Data/Sample.db.bak001", true},
+      {"Data/Tarnwick.ini.Saved1", true},
+      {"Data/Backup/Sample-001.db.Copy01", true},
+      {"AOT_Files/line1.aot.Copy01", true},
+      {"Data/Tarnwick.ini.Ab12Cd.tarnwick-old", true}, // old contents kept aside
+      // The checked writer's own temporary files, left by a killed run.
+      {"BOMs/board.qzv.Qw12Er.tarnwick-new", false},
+      {"Data/Tarnwick.ini.Zz90aB.tarnwick-new", false},
+      {"AOT_Files/line1.aot.X1y2Z3.tarnwick-new", false},
+  };
+  for (const auto &p : planted)
+    Plant(base + '/' + p.Name, twoDaysAgo);
+
+  const auto check = [&](const char *run) {
+    SCOPED_TRACE(run);
+    const QString log = StartUpLogText(base);
+    for (const auto &p : planted) {
+      const QString path = base + '/' + p.Name;
+      EXPECT_EQ(QFile::exists(path), p.Stays) << p.Name;
+      if (p.Stays) {
+        EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << p.Name;
+        EXPECT_FALSE(log.split("\r\n").contains("Unfinished write removed: " + path)) << p.Name;
+      }
+    }
+    // The ones that look like what a write left are named for the user.
+    for (const char *named : {"BOMs/board.qzv.Pp56Qr", "Data/Tarnwick.ini.Ab12Cd.tarnwick-old"})
+      EXPECT_TRUE(log.contains("not removed: " + base + '/' + named)) << named << log.toStdString();
+  };
+
+  QString why;
+  ASSERT_TRUE(StartAndClose(base, job, &why)) << why.toStdString();
+  check("start");
+  for (const auto &p : planted)
+    if (!p.Stays) {
+      EXPECT_TRUE(StartUpLogText(base).contains("Unfinished write removed: " + base + '/' + p.Name))
+          << p.Name;
+      Plant(base + '/' + p.Name, twoDaysAgo); // for the batch run
+    }
+
+  const TBatchRun batch = RunProgram(base, {job, QStringLiteral("/CSV")});
+  ASSERT_EQ(batch.ExitCode, 0) << batch.Errors.toStdString();
+  check("/CSV run");
+}
+
+// A job kept outside the base folder: the temporary files a killed run left
+// beside it go when the job is opened and when it is saved; the user's
+// copies beside it stay.
+TEST(UserCopiesWalk, OwnLeftoversBesideAJobElsewhereGoWhenItIsOpenedOrSaved) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString job = elsewhere.filePath("board.qzv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  QFile::setPermissions(job, QFile::permissions(job) | QFile::WriteOwner);
+  const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+  const QString leftover = job + ".Ab12Cd.tarnwick-new";
+  const QString bill = elsewhere.filePath("board.csv.Cd34Ef.tarnwick-new");
+  const QStringList copies{job + ".Backup", job + ".Rev2A0", job + ".Ab12Cd.tarnwick-old"};
+  for (const QString &path : QStringList{leftover, bill} + copies)
+    Plant(path, yesterday);
+
+  session.JobAnswers << job;
+  ASSERT_TRUE(Trigger("OpenBOM"));
+  ASSERT_EQ(JobFileName, job);
+  EXPECT_FALSE(QFile::exists(leftover));
+  EXPECT_FALSE(QFile::exists(bill));
+
+  Plant(leftover, yesterday);
+  ASSERT_TRUE(Trigger("SaveBtn"));
+  EXPECT_FALSE(QFile::exists(leftover));
+  for (const QString &path : copies)
+    EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << path.toStdString();
+}
+
+} // namespace
