@@ -184,15 +184,16 @@ void ComputeBoardExtents() {
 void ResetBoardView() {
   ForgetBoardSides();
   SmallPackage.clear();
-  RefPointMode = OutlineCapture = OriMarkMode = MaskHoleMode = false;
-  MaskHoleRect = TID_Rect();
-  MaskCornerPending = false;
   if (BoardForm) {
-    BoardForm->ClearSequenceStr();
-    BoardForm->SequenceList->clear();
+    BoardForm->EndAll();
+  } else {
+    RefPointMode = OutlineCapture = OriMarkMode = MaskHoleMode = false;
+    MaskHoleRect = TID_Rect();
+    MaskCornerPending = false;
+    CapturedOutline.clear();
+    SelectionHold = false;
+    PartCarried = false;
   }
-  CapturedOutline.clear();
-  SelectionHold = false;
   ShowTreeNodeInView(nullptr);
   // Also while the view is not valid: no node of the old job stays shown.
   ShownNode = nullptr;
@@ -200,14 +201,6 @@ void ResetBoardView() {
   ShownNodeData = -1;
   if (PlaceControlForm && PlaceControlForm->isVisible())
     PlaceControlForm->close();
-  if (PartCarried) {
-    if (QImage *picture = BoardPicture())
-      CopyPicture(ViewBitmap, *picture);
-    ShowPicture();
-    PartCarried = false;
-    if (BoardForm)
-      BoardForm->CursorDecal->clear();
-  }
   // Nothing of the old parts stays to draw: no crosshair, cursor part or
   // preview at a place of the job that is gone, and no label or count of
   // the old selection stays shown over the next job.
@@ -217,11 +210,14 @@ void ResetBoardView() {
 }
 
 void RefreshBoardView() {
-  OriMarkMode = false;
-  MaskHoleMode = false;
-  MaskHoleRect = TID_Rect();
-  MaskCornerPending = false;
-  if (!BoardForm || !BoardViewValid)
+  if (!BoardForm) {
+    OriMarkMode = MaskHoleMode = MaskCornerPending = false;
+    MaskHoleRect = TID_Rect();
+    return;
+  }
+  if (OriMarkMode || MaskHoleMode)
+    BoardForm->EndMode();
+  if (!BoardViewValid)
     return;
   ShowTopSide = BoardForm->TopBtn->isChecked();
   PaintBoardView(0, 0, ViewZoom != 0 ? -1.0 : 1.0);
@@ -380,9 +376,12 @@ void TBoardForm::closeEvent(QCloseEvent *event) {
 void TBoardForm::FormShow() {
   if (QWidget *focused = focusWidget())
     focused->clearFocus();
-  ClearSequenceStr();
-  CapturedOutline.clear();
-  OutlineCapture = RefPointMode = RefPointMovePending = false;
+  // Outline capture and reference-point mode end with their label; the
+  // placement sequence starts afresh.
+  if (OutlineCapture || RefPointMode)
+    EndMode();
+  SetSequence(QString());
+  RefPointMovePending = false;
   BoardViewValid = false;
   ShowTopSide = TopBtn->isChecked();
   ComputeBoardExtents();
@@ -393,6 +392,13 @@ void TBoardForm::FormShow() {
 
 void TBoardForm::FormClose() {
   RefreshTimer->stop();
+  EndAll();
+}
+
+void TBoardForm::EndAll() {
+  EndMode();
+  PutBackCarriedPart();
+  SetSequence(QString());
 }
 
 // Sizes settle over several events while a window is laid out or dragged;

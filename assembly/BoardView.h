@@ -54,6 +54,10 @@ extern bool MaskHoleMode;
 extern TID_Rect MaskHoleRect;
 extern bool MaskCornerPending;
 extern bool SelectionHold; // the view ignores tree selections
+// One of the modes above is on: mask holes, orientation marks, reference
+// points or the outline capture (never more than one; the bottom-left label
+// names it).
+bool ModeOn();
 extern bool RefreshRequested, MouseOverImage;
 
 // Parts.
@@ -77,6 +81,9 @@ extern int32_t CurX, CurY, CurRotation, CurInX, CurInY, CurInRotation;
 extern int32_t LoadedX, LoadedY, LoadedRotation;
 extern QString CurSide, CurRefStr, CurPCBDecal, CurPartPackage, CurDesc, CurPartNum, CurPlaced;
 extern bool CurStuffed, CurSMT;
+// The designators of the line item the labels name (a line item shown);
+// empty while they name the cursor part alone.
+extern QStringList LabelItemRefs;
 
 // Carried part.
 extern bool PartCarried;
@@ -121,7 +128,14 @@ void DrawOriMarks();
 void AddMaskHole();
 int32_t DeleteMaskHoleAt(TMaskHoleArray &holes, int32_t x, int32_t y);
 
+// Shows a part or line item node; any other node, or none, shows nothing:
+// no highlight, cross-hair or labels (a carried part keeps its labels).
 void ShowTreeNodeInView(TTreeNode *node);
+// The labels along the top name the cursor part alone.
+bool LabelsNamePart();
+// What F4 to F8 act on: the tree's highlighted part or line item when the
+// labels name just that; else none, and the keys do nothing.
+TTreeNode *FunctionKeyTarget();
 void SetPreviewRefDes(const QString &refDes);
 void SetPreviewPackage(const QString &name);
 void NudgePreviewPackage(int32_t dx, int32_t dy, int32_t dRot);
@@ -197,6 +211,22 @@ public:
   void BoardImageMouseDown(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void BoardImageMouseMove(int X, int Y);
   void FormDeactivate();
+
+  // The one way a mode ends (Esc, Home, another mode's key, closing the
+  // view, another job): every mode off, and the label shows the placement
+  // sequence kept aside again. False when no mode was on.
+  bool EndMode();
+  // Ends the mode that is on and starts another, named in the label.
+  void StartMode(bool &mode, const QString &name);
+  // Closing the view and another job: no mode, no carried part and no
+  // placement sequence stay for the next showing.
+  void EndAll();
+  // Esc and closing the view: the carried part is no longer carried; its
+  // stored placement never changed.
+  void PutBackCarriedPart();
+  // The kept sequence after the part placed (or put back); shown unless a
+  // mode's name is.
+  void StepKeptSequence(const QString &placed);
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -51,6 +51,8 @@ void SelectNodeParts(TTreeNode *node, int level, int32_t data);
 bool SelectionOnSideShown();
 // No side marked and no count: nothing selected.
 void ClearSideCounts();
+// The main tree's highlighted node, or none.
+TTreeNode *TreeSelection();
 // ShowTreeNodeInView for a node whose level and data are known.
 void ShowNodeInView(TTreeNode *node, int level, int32_t data);
 

@@ -74,13 +74,6 @@ QChar TypedChar(const QKeyEvent &e) {
   return text.isEmpty() ? QChar() : text.at(0);
 }
 
-TTreeNode *TreeSelection() {
-  if (!MainForm || !MainForm->MainTree)
-    return nullptr;
-  QTreeWidgetItem *node = MainForm->MainTree->currentItem();
-  return node && node->isSelected() ? node : nullptr;
-}
-
 } // namespace
 
 void TBoardForm::ClearSequenceStr() {
@@ -112,6 +105,50 @@ QString TBoardForm::KeptSequence() const {
 
 void TBoardForm::ResumeSequence() {
   SetSequence(KeptSequence());
+}
+
+void TBoardForm::StepKeptSequence(const QString &placed) {
+  const QString remaining = StepSequence(KeptSequence(), placed);
+  if (!ModeOn())
+    SetSequence(remaining);
+  else if (PlaceSequenceForm)
+    PlaceSequenceForm->SequenceStr->setText(remaining); // the label names the mode
+}
+
+bool ModeOn() {
+  return MaskHoleMode || OriMarkMode || RefPointMode || OutlineCapture;
+}
+
+bool TBoardForm::EndMode() {
+  const bool wasOn = ModeOn();
+  MaskHoleMode = OriMarkMode = RefPointMode = OutlineCapture = false;
+  MaskHoleRect = TID_Rect();
+  MaskCornerPending = false;
+  CapturedOutline.clear();
+  if (wasOn)
+    ResumeSequence();
+  RefreshRequested = true;
+  return wasOn;
+}
+
+void TBoardForm::StartMode(bool &mode, const QString &name) {
+  EndMode();
+  mode = true;
+  ShowMode(name);
+}
+
+void TBoardForm::PutBackCarriedPart() {
+  // Only a drop stores a placement: putting the part back forgets the carry.
+  SelectionHold = false;
+  RefPointMovePending = false;
+  if (!PartCarried)
+    return;
+  ShowTreeNodeInView(nullptr);
+  if (QImage *picture = BoardPicture())
+    CopyPicture(ViewBitmap, *picture);
+  PartCarried = false;
+  CursorDecal->clear();
+  ShowPicture();
 }
 
 void TBoardForm::PickUpSequencePart() {
@@ -180,39 +217,31 @@ void TBoardForm::FormKeyPress(QChar key) {
     RefreshRequested = true;
   }
   if (k == CtrlW || MaskHoleMode) {
-    MaskHoleMode = !MaskHoleMode;
-    MaskHoleRect = TID_Rect();
-    MaskCornerPending = false;
+    // Any key ends mask-hole mode; ^W starts it when it is off.
     if (MaskHoleMode)
-      ShowMode(QStringLiteral("Mask Hole Mode"));
+      EndMode();
     else
-      ResumeSequence();
-    RefreshRequested = true;
+      StartMode(MaskHoleMode, QStringLiteral("Mask Hole Mode"));
   }
   if (k == CtrlC) {
     QApplication::clipboard()->setImage(BoardImage->Picture.copy());
     BoardBeep();
   }
   if (k == CtrlO) {
-    OriMarkMode = !OriMarkMode;
     if (OriMarkMode)
-      ShowMode(QStringLiteral("Orientation Mark Mode"));
+      EndMode();
     else
-      ResumeSequence();
+      StartMode(OriMarkMode, QStringLiteral("Orientation Mark Mode"));
     ShowTreeNodeInView(nullptr);
-    RefreshRequested = true;
   }
   if (k == BackspaceChar && OutlineCapture && !CapturedOutline.empty()) {
     CapturedOutline.pop_back();
     RefreshRequested = true;
   }
   if (k == CtrlR) {
-    RefPointMode = true;
-    OutlineCapture = false;
+    StartMode(RefPointMode, QStringLiteral("Reference Point Mode"));
     ShowTreeNodeInView(nullptr);
-    ShowMode(QStringLiteral("Reference Point Mode"));
     SelectionHold = false;
-    RefreshRequested = true;
   }
   if (k == CtrlB && !PartCarried) {
     if (OutLineForm)
@@ -229,13 +258,9 @@ void TBoardForm::FormKeyPress(QChar key) {
 }
 
 void TBoardForm::StartOutline() {
-  RefPointMode = false;
-  OutlineCapture = true;
-  CapturedOutline.clear();
-  ShowMode(QStringLiteral("Board Outline Mode. ^B to End"));
+  StartMode(OutlineCapture, QStringLiteral("Board Outline Mode. ^B to End"));
   SelectionHold = false;
   ShowTreeNodeInView(nullptr);
-  RefreshRequested = true;
 }
 
 void TBoardForm::FinishOutline() {
@@ -269,10 +294,8 @@ void TBoardForm::FinishOutline() {
       OutLineForm->YSize->setText(QString::number(int64_t(maxY) - minY));
     }
   }
-  CapturedOutline.clear();
   JobModified = true;
-  OutlineCapture = false;
-  ResumeSequence();
+  EndMode();
   if (BoardViewValid) {
     // The fit follows the new outline.
     ComputeBoardExtents();
@@ -281,6 +304,7 @@ void TBoardForm::FinishOutline() {
 }
 
 void TBoardForm::EnterSequence() {
+  EndMode(); // the label shows the sequence now
   SequenceList->clear();
   SequenceList->setVisible(true);
   EnableGroupPlacement->setChecked(false);
@@ -326,7 +350,7 @@ void TBoardForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     HomePressedLast = false;
 
   if (Key >= Qt::Key_F4 && Key <= Qt::Key_F8) {
-    if (CursorRefDes->isVisible() && MainForm) {
+    if (FunctionKeyTarget() && MainForm) {
       int k = Key;
       MainForm->FormKeyDown(k, Shift);
     }
@@ -379,8 +403,9 @@ void TBoardForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
 }
 
 void TBoardForm::NudgeCursorPart(int key, int32_t step) {
-  const QString ref = CursorRefDes->text();
-  if (!CursorRefDes->isVisible() || ref.isEmpty() || !LocateRefStr(ref))
+  // Only a part the labels name alone is nudged, never one of a line item.
+  const QString ref = LabelsNamePart() ? CurRefStr : QString();
+  if (ref.isEmpty() || !LocateRefStr(ref))
     return;
   TDataTable &bom = *TW_Data->BOMTable;
   auto field = [&bom](const char *name) { return bom.FieldByName(QString::fromLatin1(name)); };
@@ -445,43 +470,27 @@ void TBoardForm::NudgeRefPoint(int key, int32_t s) {
 void TBoardForm::EscapeKey() {
   if (QWidget *focused = focusWidget())
     focused->clearFocus();
+  CrossHairValid = false;
   // An Esc that only drops a pending corner keeps mask-hole mode.
   const bool cornerOnly = MaskHoleMode && MaskCornerPending;
-  const bool endsMode = RefPointMode || OutlineCapture || OriMarkMode || (MaskHoleMode && !cornerOnly);
-  CrossHairValid = false;
-  RefPointMode = OutlineCapture = OriMarkMode = false;
-  if (cornerOnly) {
+  bool endedMode = false;
+  if (cornerOnly)
     MaskCornerPending = false;
-  } else {
-    MaskHoleMode = false;
-    MaskHoleRect = TID_Rect();
-  }
-  CapturedOutline.clear();
+  else
+    endedMode = EndMode();
   SelectionHold = false;
   if (PlaceControlForm && PlaceControlForm->isVisible())
     PlaceControlForm->close();
   if (PartCarried) {
+    const QString ref = CurRefStr;
+    PutBackCarriedPart();
+    StepKeptSequence(ref);
+  } else {
     ShowTreeNodeInView(nullptr);
-    if (QImage *picture = BoardPicture())
-      CopyPicture(ViewBitmap, *picture);
-    PartCarried = false;
-    CursorDecal->clear();
-    // While a mode shows its name, the sequence is the one kept aside.
-    const bool modeShown = endsMode || cornerOnly;
-    const QString remaining =
-        StepSequence(modeShown ? KeptSequence() : SequenceList->text(), CursorRefDes->text());
-    if (cornerOnly && PlaceSequenceForm)
-      PlaceSequenceForm->SequenceStr->setText(remaining); // the mode keeps its label
-    else if (!cornerOnly)
-      SetSequence(remaining);
-  } else if (endsMode) {
-    // Ending another mode shows the sequence again; only the next Esc, in
+    // Ending a mode shows the sequence again; only the next Esc, in
     // placement-sequence mode, picks its first part up.
-    ShowTreeNodeInView(nullptr);
-    ResumeSequence();
-  } else if (!cornerOnly) {
-    ShowTreeNodeInView(nullptr);
-    PickUpSequencePart();
+    if (!endedMode && !cornerOnly)
+      PickUpSequencePart();
   }
   PaintBoardView(0, 0, -1);
 }
@@ -514,9 +523,8 @@ void TBoardForm::HomeKey() {
     return;
   if (HomePressedLast)
     FitToParts = !FitToParts;
-  OriMarkMode = MaskHoleMode = false;
-  MaskHoleRect = TID_Rect();
-  MaskCornerPending = false;
+  if (OriMarkMode || MaskHoleMode)
+    EndMode();
   BoardViewValid = false;
   ShowTopSide = TopBtn->isChecked();
   if (isVisible()) {

@@ -51,13 +51,6 @@ void FlipToSideShown(bool refreshCache) {
   }
 }
 
-TTreeNode *TreeSelection() {
-  if (!MainForm || !MainForm->MainTree)
-    return nullptr;
-  QTreeWidgetItem *node = MainForm->MainTree->currentItem();
-  return node && node->isSelected() ? node : nullptr;
-}
-
 // Tries one layer; keeps its point when it is nearer than the best so far.
 void FindNearestGerberItem(const TID_DrawFileFormat &layer, int32_t x, int32_t y,
                            const TPoint &crp, int64_t &best, TPoint &point) {
@@ -249,11 +242,8 @@ void TBoardForm::MoveRefPoint(int32_t x, int32_t y) {
 
 void TBoardForm::DropPart(int32_t x, int32_t y) {
   SelectionHold = false;
-  const QString ref = CursorRefDes->text();
-  if (PlaceSequenceForm)
-    PlaceSequenceForm->SequenceStr->setText(
-        StepSequence(PlaceSequenceForm->SequenceStr->text(), ref));
-  SequenceList->setText(StepSequence(SequenceList->text(), ref));
+  const QString ref = CurRefStr;
+  StepKeptSequence(ref);
   const QString decalKey = AlignmentKey(CurPCBDecal, CurPartPackage);
   QString side = UpperCaseAscii(CurSide);
   if (side.isEmpty())
@@ -269,12 +259,12 @@ void TBoardForm::DropPart(int32_t x, int32_t y) {
                       SaturateInt(int64_t(CurRotation) - CurInRotation), side);
   }
   MovePart(decalKey, ref, x, y, CurSide);
+  PartCarried = false;
+  ShowTreeNodeInView(nullptr);
   // The labels show where the part now stands.
   LoadCursorPart(ref);
   if (!CurRefStr.isEmpty())
     ShowCursorPartLabels();
-  ShowTreeNodeInView(nullptr);
-  PartCarried = false;
   SelectionHold = false;
   JobModified = true;
   PaintBoardView(0, 0, -1);

@@ -4,6 +4,7 @@
 
 #include "BoardView.h"
 #include "BoardViewInternal.h"
+#include "FormPlace.h"
 #include "OptionData.h"
 #include "SmartPdf.h"
 #include "TW_Data.h"
@@ -15,10 +16,13 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 QPainter *PrintCanvas = nullptr;
 
@@ -334,13 +338,22 @@ void BindBoardPrintHooks(THookBinder &hooks) {
         BoardForm->RefreshTimer->start();
     };
     c.Visible = [] { return BoardForm && BoardForm->isVisible(); };
-    c.Hide = [] {
-      if (BoardForm)
-        BoardForm->hide();
+    // A window shown again is placed afresh by the window manager unless
+    // it is asked for its place: the view comes back where its frame stood.
+    auto place = std::make_shared<std::optional<QPoint>>();
+    c.Hide = [place] {
+      if (!BoardForm)
+        return;
+      const QWindow *window = BoardForm->windowHandle();
+      *place = window ? window->framePosition() : BoardForm->pos();
+      BoardForm->hide();
     };
-    c.Show = [] {
-      if (BoardForm)
-        BoardForm->show();
+    c.Show = [place] {
+      if (!BoardForm)
+        return;
+      if (*place)
+        MoveFrameTo(BoardForm, **place);
+      BoardForm->show();
     };
     return c;
   });

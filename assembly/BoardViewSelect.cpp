@@ -34,6 +34,7 @@ int32_t CurX = 0, CurY = 0, CurRotation = 0, CurInX = 0, CurInY = 0, CurInRotati
 int32_t LoadedX = 0, LoadedY = 0, LoadedRotation = 0;
 QString CurSide, CurRefStr, CurPCBDecal, CurPartPackage, CurDesc, CurPartNum, CurPlaced;
 bool CurStuffed = false, CurSMT = false;
+QStringList LabelItemRefs;
 
 bool PartCarried = false;
 TID_ViewPort SpriteViewPort;
@@ -43,6 +44,9 @@ int32_t CarryOffsetX = 0, CarryOffsetY = 0;
 TShowDecalRec PreviewDecal;
 
 namespace {
+
+// The widest the designators of a line item make their label (pixels).
+constexpr int ItemLabelWidth = 320;
 
 // The designators of the shown node and of the preview, for the look-ups of
 // every drawn part.
@@ -71,6 +75,7 @@ void ResetAssemblyJobState() {
                         &CurPlaced})
     text->clear();
   CurStuffed = CurSMT = false;
+  LabelItemRefs.clear();
   PreviewDecal = TShowDecalRec();
   shownRefs.clear();
   previewRefs.clear();
@@ -131,11 +136,22 @@ void ShowNodeInView(TTreeNode *node, int level, int32_t data) {
   if (!BoardViewValid || SelectionHold)
     return;
   if (!node || (level != 2 && level != 3)) {
+    // Nothing of the last selection stays: its highlight, cross-hair,
+    // counts and labels would name what the keys no longer act on.
+    const bool wasShown = ShownNode || CrossHairValid;
     ShownNode = nullptr;
     ShownNodeLevel = -1;
     ShownNodeData = -1;
     shownRefs.clear();
     SmallPackage.clear();
+    CrossHairValid = false;
+    ClearSideCounts();
+    if (!PartCarried)
+      HideCursorPartLabels();
+    if (wasShown && !PartCarried) {
+      RedrawBoardParts();
+      return;
+    }
     if (QImage *picture = BoardPicture())
       CopyPicture(ViewBitmap, *picture);
     ShowPicture();
@@ -221,6 +237,12 @@ void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
   BothSidesNode = TopNodeCount > 0 && BotNodeCount > 0;
 
   LoadCursorPart(refStr);
+  // A line item of one part is named as that part.
+  if (level == 2 && !CurRefStr.isEmpty())
+    if (const TLI_Rec *li = LineItemAt(data); li && li->ItemIndex.size() > 1)
+      for (const int32_t index : li->ItemIndex)
+        if (const TBOM_Rec *p = PartAt(index))
+          LabelItemRefs.append(p->RefStr);
   ShowCursorPartLabels();
 
   if (TopNodeCount > 0) {
@@ -426,7 +448,7 @@ void ClearPreviewPackage() {
 // ---- The cursor part ----------------------------------------------------------
 
 void LoadCursorPart(const QString &refStr) {
-  HideCursorPartLabels();
+  HideCursorPartLabels(); // the labels name this part alone from here
   if (!TW_Data || !TW_Data->BOMTable || !TW_Data->BOMTable->Active() || !LocateRefStr(refStr))
     return;
   TDataTable &bom = *TW_Data->BOMTable;
@@ -470,15 +492,55 @@ void ShowCursorPartLabels() {
   form.CursorRotate->setText(QString::number(CurRotation));
   form.CursorXLocation->setText(QString::number(CurX));
   form.CursorYLocation->setText(QString::number(CurY));
-  form.CursorRefDes->setText(CurRefStr);
   form.CursorPartNum->setText(form.ShowDescription() ? CurDesc : CurPartNum);
-  for (QLabel *label : {form.CursorRotate, form.CursorXLocation, form.CursorYLocation,
-                        form.CursorRefDes, form.CursorPartNum, form.CursorDecal})
+  // A line item is named by all its designators (the keys act on all of
+  // them); a place and a rotation belong to one part only.
+  const bool item = !LabelsNamePart();
+  const QString refs = item ? LabelItemRefs.join(QLatin1Char(' ')) : CurRefStr;
+  const QFontMetrics metrics(form.CursorRefDes->font());
+  form.CursorRefDes->setText(metrics.elidedText(refs, Qt::ElideRight, ItemLabelWidth));
+  form.CursorRefDes->setToolTip(item ? refs : QString());
+  for (QLabel *label : {form.CursorRefDes, form.CursorPartNum, form.CursorDecal})
     label->setVisible(true);
+  for (QLabel *label : {form.CursorRotate, form.CursorXLocation, form.CursorYLocation})
+    label->setVisible(!item);
+}
+
+bool LabelsNamePart() {
+  return !CurRefStr.isEmpty() && LabelItemRefs.isEmpty();
+}
+
+TTreeNode *TreeSelection() {
+  if (!MainForm || !MainForm->MainTree)
+    return nullptr;
+  QTreeWidgetItem *node = MainForm->MainTree->currentItem();
+  return node && node->isSelected() ? node : nullptr;
+}
+
+TTreeNode *FunctionKeyTarget() {
+  if (!BoardForm || CurRefStr.isEmpty() || BoardForm->CursorRefDes->isHidden())
+    return nullptr;
+  TTreeNode *node = TreeSelection();
+  const int level = node ? TMainForm::NodeLevel(node) : -1;
+  const int32_t data = TMainTree::NodeData(node);
+  QStringList highlighted;
+  if (level == 3) {
+    if (const TBOM_Rec *p = PartAt(data))
+      highlighted << p->RefStr;
+  } else if (level == 2) {
+    if (const TLI_Rec *li = LineItemAt(data))
+      for (const int32_t index : li->ItemIndex)
+        if (const TBOM_Rec *p = PartAt(index))
+          highlighted << p->RefStr;
+  }
+  // A line item of one part names the same as that part.
+  const QStringList named = LabelsNamePart() ? QStringList{CurRefStr} : LabelItemRefs;
+  return !highlighted.isEmpty() && highlighted == named ? node : nullptr;
 }
 
 void HideCursorPartLabels() {
   CurRefStr.clear();
+  LabelItemRefs.clear();
   PartCarried = false;
   if (!BoardForm)
     return;

@@ -347,7 +347,10 @@ TEST_F(BoardViewTest, LineItemOnBothSidesCountsSwitchesAndLoadsTheCursorPart) {
   EXPECT_EQ(view_->BottomMarker->palette().color(QPalette::Base), QColor(0, 0, 255));
   EXPECT_FALSE(ShowTopSide);
   EXPECT_TRUE(view_->BotBtn->isChecked());
-  EXPECT_EQ(view_->CursorRefDes->text(), "R1");
+  EXPECT_EQ(CurRefStr, "R1");
+  // The labels name the whole line item, whose parts F4 to F8 act on.
+  EXPECT_EQ(view_->CursorRefDes->text(), "R1 R2 R3 R4 R5");
+  EXPECT_TRUE(view_->CursorXLocation->isHidden());
   EXPECT_EQ(view_->CursorPartNum->text(), "first"); // "Show Description" is on
   EXPECT_TRUE(BothSidesNode);
   EXPECT_TRUE(IsPartInSelectedNode("R4"));
@@ -362,7 +365,8 @@ TEST_F(BoardViewTest, LineItemOnBothSidesCountsSwitchesAndLoadsTheCursorPart) {
   // To the top: the first top part becomes the cursor part.
   QTest::mouseClick(view_->TopBtn, Qt::LeftButton);
   EXPECT_TRUE(ShowTopSide);
-  EXPECT_EQ(view_->CursorRefDes->text(), "R2");
+  EXPECT_EQ(CurRefStr, "R2");
+  EXPECT_EQ(view_->CursorRefDes->text(), "R1 R2 R3 R4 R5");
   EXPECT_EQ(At(1500 - 70, 1500), Rgb(clRed));
 
   // A part node: its side, one count, only its marker.

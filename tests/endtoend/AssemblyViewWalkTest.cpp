@@ -29,6 +29,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +62,13 @@ QRect BoardArea(const QImage &image) {
 }
 
 using UserInput::ClickNode;
+
+// The picture's pixel of a board point on the top side.
+QPoint PixelOf(int32_t x, int32_t y) {
+  const TID_ViewPort &vp = BoardViewPort;
+  return QPoint(int(std::lround(double(int64_t(x) - vp.XMin) / vp.FS_X * vp.XMax)),
+                int(std::lround(vp.YMax - double(int64_t(y) - vp.YMin) / vp.FS_Y * vp.YMax)));
+}
 
 QImage Picture() {
   return BoardForm->BoardImage->Picture.copy();
@@ -146,7 +155,12 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
   ClickNode(lineItem);
   const TLI_Rec &li = LineItems[size_t(TMainTree::NodeData(lineItem))];
   const TBOM_Rec &first = BOMArray[size_t(li.ItemIndex.front())];
-  EXPECT_EQ(BoardForm->CursorRefDes->text(), first.RefStr);
+  EXPECT_EQ(CurRefStr, first.RefStr);
+  // The labels name every part of it: F4 to F8 act on them all.
+  QStringList itemRefs;
+  for (const int32_t index : li.ItemIndex)
+    itemRefs << BOMArray[size_t(index)].RefStr;
+  EXPECT_EQ(BoardForm->CursorRefDes->toolTip(), itemRefs.join(' '));
   EXPECT_TRUE(BoardForm->CursorRefDes->isVisible());
   EXPECT_EQ(ShowTopSide, first.Side == QLatin1String("T"));
   EXPECT_EQ((BoardForm->TopCount->text() + BoardForm->BotCount->text()).isEmpty(), false);
@@ -182,6 +196,38 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
     }
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(Picture(), top);
+  }
+
+  // A part carried when the view is closed is put back: opened again from
+  // the menu, a plain click selects a part and drops nothing.
+  {
+    BoardForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(BoardForm));
+    const QPoint from = PixelOf(first.XLocation, first.YLocation);
+    QTest::mouseClick(BoardForm->BoardImage, Qt::LeftButton, Qt::ControlModifier, from);
+    ASSERT_TRUE(PartCarried);
+    const QString carried = CurRefStr;
+    const auto placeOf = [&carried] {
+      if (!LocateRefStr(carried))
+        return QString();
+      const auto field = [](const char *name) {
+        return TW_Data->BOMTable->FieldByName(QString::fromLatin1(name)).AsString();
+      };
+      return field("XLocation") + QLatin1Char(',') + field("YLocation");
+    };
+    const QString placeBefore = placeOf();
+    ASSERT_FALSE(placeBefore.isEmpty());
+    BoardForm->close();
+    QCoreApplication::processEvents();
+    MenuItem("ShowBoard")->trigger(); // Board > Assembly View
+    QCoreApplication::processEvents();
+    BoardForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(BoardForm));
+    EXPECT_FALSE(PartCarried);
+    QTest::mouseClick(BoardForm->BoardImage, Qt::LeftButton, Qt::NoModifier,
+                      from + QPoint(BoardForm->BoardImage->width() / 4, 0));
+    EXPECT_EQ(placeOf(), placeBefore);
+    EXPECT_FALSE(PartCarried);
   }
 
   // Esc in the tree lets the selection go; a larger window: the picture

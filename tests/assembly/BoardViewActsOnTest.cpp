@@ -1,0 +1,401 @@
+// What each key and click of the assembly view acts on, from each state the
+// view can be in: a part or a line item shown, nothing, the tree's root or a
+// branch highlighted, a part carried, each mode, and after the view was
+// closed and opened again. Input as the user gives it: tree clicks, keys and
+// clicks on the activated view.
+
+#include "BoardEditFixture.h"
+
+#include "LineItemEditor.h"
+#include "MainScrnTree.h"
+#include "UserInput.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <iterator>
+#include <map>
+#include <tuple>
+
+namespace {
+
+class BoardActsOnTest : public BoardEditTest {
+protected:
+  // R1 to R3 one line item, R4 another, with the placement flags given.
+  void BuildJob(const QString &placed = QStringLiteral("U")) {
+    data_.BOMTable->EmptyTable();
+    OriMarks.clear();
+    TopMaskHoles.clear();
+    BotMaskHoles.clear();
+    ResetBoardView();
+    // Nothing highlighted in the tree: the rebuild selects nothing again.
+    main_->MainTree->setCurrentItem(nullptr);
+    main_->MainTree->clearSelection();
+    for (const auto &[ref, x, y] : {std::tuple{"R1", 500, 500}, std::tuple{"R2", 1500, 500},
+                                    std::tuple{"R3", 2500, 500}})
+      AddPart({.Ref = ref, .Package = "CHIP", .Placed = placed, .X = x, .Y = y});
+    AddPart({.Ref = "R4", .PartNum = "PN-4", .Package = "CHIP", .Placed = placed, .X = 1500,
+             .Y = 1800});
+    Show();
+    if (!main_->isVisible())
+      main_->show();
+  }
+
+  QTreeWidgetItem *PartNode(const QString &ref) {
+    for (const TBOM_Rec &p : BOMArray)
+      if (p.RefStr == ref)
+        return main_->NodeOfHandle(p.TreeHandle);
+    return nullptr;
+  }
+  QTreeWidgetItem *RootNode() { return main_->MainTree->topLevelItem(0); }
+
+  // A click in the main tree, then the mouse back on the view.
+  void Highlight(QTreeWidgetItem *node) {
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    UserInput::ClickNode(node);
+    Reactivate();
+  }
+
+  void EnterSequence(const char *typed) {
+    QTimer::singleShot(0, [typed] {
+      QTest::keyClicks(PlaceSequenceForm->SequenceStr, typed);
+      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
+    });
+    Ctrl('P');
+    Reactivate();
+  }
+
+  void CloseAndReopen() {
+    view_->close();
+    QApplication::processEvents();
+    view_->show();
+    Reactivate();
+  }
+
+  // The designators of the tree's highlighted node.
+  QString TreeRefs() {
+    QTreeWidgetItem *node = main_->MainTree->currentItem();
+    if (!node || !node->isSelected())
+      return QStringLiteral("-");
+    QStringList refs;
+    for (const TBOM_Rec &p : BOMArray)
+      if (const QTreeWidgetItem *at = main_->NodeOfHandle(p.TreeHandle);
+          at && (at == node || at->parent() == node))
+        refs << p.RefStr;
+    return refs.isEmpty() ? QStringLiteral("-") : refs.join(' ');
+  }
+
+  // What the labels along the top name.
+  QString LabelsName() {
+    return view_->CursorRefDes->isVisible() ? view_->CursorRefDes->text() : QStringLiteral("-");
+  }
+  // The bottom-left label as the user sees it.
+  QString ModeLabel() {
+    return view_->SequenceList->isVisible() ? view_->SequenceList->text() : QString();
+  }
+
+  std::map<QString, QString> Rows() {
+    std::map<QString, QString> rows;
+    QStringList refs;
+    for (const TBOM_Rec &p : BOMArray)
+      refs << p.RefStr;
+    for (const QString &ref : refs) {
+      QStringList values;
+      for (const char *f : {"XLocation", "YLocation", "Rotation", "Side", "Stuffed", "SMT_Part",
+                            "Placed"})
+        values << Field(ref, f);
+      rows[ref] = values.join(',');
+    }
+    return rows;
+  }
+
+  struct TSnapshot {
+    std::map<QString, QString> rows;
+    size_t marks = 0;
+    bool corner = false;
+    size_t points = 0;
+    QString tree;
+  };
+  TSnapshot Snap() {
+    return {Rows(), OriMarks.size(), MaskCornerPending, CapturedOutline.size(), TreeRefs()};
+  }
+  // What an action did since the snapshot: the designators whose rows
+  // changed, a mark, a first corner, an outline point, the tree's new
+  // highlight; "-" for nothing.
+  QString ActedOn(const TSnapshot &before) {
+    QStringList acts;
+    const auto rows = Rows();
+    QStringList changed;
+    for (const auto &[ref, row] : rows)
+      if (!before.rows.count(ref) || before.rows.at(ref) != row)
+        changed << ref;
+    if (!changed.isEmpty())
+      acts << changed.join(' ');
+    if (OriMarks.size() != before.marks)
+      acts << QStringLiteral("+mark");
+    if (MaskCornerPending && !before.corner)
+      acts << QStringLiteral("+corner");
+    if (CapturedOutline.size() != before.points)
+      acts << QStringLiteral("+point");
+    if (TreeRefs() != before.tree)
+      acts << QStringLiteral("tree ") + TreeRefs();
+    return acts.isEmpty() ? QStringLiteral("-") : acts.join(' ');
+  }
+  QString Carried() { return PartCarried ? CurRefStr : QStringLiteral("-"); }
+};
+
+// ---- The faults one by one ---------------------------------------------------------
+
+// Home ends the mark and hole modes with their label: the sequence shows
+// again and the next Esc takes it, not the mode's name; the mode's key then
+// starts the mode, and a click outside it selects.
+TEST_F(BoardActsOnTest, HomeEndsAModeAndItsLabel) {
+  BuildJob();
+  EnterSequence("R1 R3");
+  ASSERT_EQ(ModeLabel(), "R1 R3");
+  Ctrl('W');
+  ASSERT_EQ(ModeLabel(), "Mask Hole Mode");
+  Key(Qt::Key_Home);
+  EXPECT_FALSE(MaskHoleMode);
+  EXPECT_EQ(ModeLabel(), "R1 R3");
+  BoardBeepCount = 0;
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(BoardBeepCount, 0); // no "Mask", "Hole", "Mode" refused
+  EXPECT_EQ(Carried(), "R1");
+  EXPECT_EQ(ModeLabel(), "R1 R3");
+  Key(Qt::Key_Escape); // put back
+
+  Ctrl('O');
+  ASSERT_TRUE(OriMarkMode);
+  Key(Qt::Key_Home);
+  EXPECT_FALSE(OriMarkMode);
+  EXPECT_EQ(ModeLabel(), "R3"); // R1 was put back
+  Click(1500, 500); // selects R2, sets no mark
+  EXPECT_TRUE(OriMarks.empty());
+  EXPECT_EQ(TreeRefs(), "R2");
+  Ctrl('O'); // the key starts the mode it names
+  EXPECT_TRUE(OriMarkMode);
+  EXPECT_EQ(ModeLabel(), "Orientation Mark Mode");
+}
+
+// Closing the view puts a carried part back and ends the sequence: the view
+// opens again as it first did, and a plain click selects.
+TEST_F(BoardActsOnTest, ClosingPutsTheCarriedPartBackAndEndsTheSequence) {
+  BuildJob();
+  const QString firstLabel = ModeLabel();
+  EnterSequence("R3 R1");
+  Click(1500, 500, Qt::ControlModifier);
+  ASSERT_EQ(Carried(), "R2");
+  Ctrl('W'); // a mode on as well
+  const auto before = Rows();
+  CloseAndReopen();
+  EXPECT_EQ(Carried(), "-");
+  EXPECT_FALSE(SelectionHold);
+  EXPECT_FALSE(MaskHoleMode || OriMarkMode || RefPointMode || OutlineCapture);
+  EXPECT_EQ(ModeLabel(), firstLabel);
+  EXPECT_EQ(sequence_->SequenceStr->text(), "");
+  Click(1500, 1800); // R4
+  EXPECT_EQ(Rows(), before); // nothing dropped
+  EXPECT_EQ(TreeRefs(), "R4");
+  EXPECT_EQ(LabelsName(), "R4");
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Escape); // the ended sequence picks nothing up
+  EXPECT_EQ(Carried(), "-");
+}
+
+// With the tree's root or a branch highlighted the view shows nothing: no
+// labels, cross-hair, counts or highlight, and F4 to F8 act on nothing.
+TEST_F(BoardActsOnTest, RootOrBranchHighlightedShowsNothing) {
+  BuildJob();
+  for (const bool root : {true, false}) {
+    SCOPED_TRACE(root ? "root" : "branch");
+    Highlight(PartNode("R2"));
+    ASSERT_EQ(LabelsName(), "R2");
+    ASSERT_TRUE(CrossHairValid);
+    Highlight(root ? RootNode() : PartNode("R2")->parent()->parent());
+    EXPECT_EQ(LabelsName(), "-");
+    EXPECT_FALSE(CrossHairValid);
+    EXPECT_FALSE(IsPartInSelectedNode("R2"));
+    EXPECT_EQ(view_->TopCount->text(), "");
+    const TSnapshot before = Snap();
+    Key(Qt::Key_F7);
+    EXPECT_EQ(ActedOn(before), "-");
+  }
+}
+
+// F5 twice on one part of a line item: whatever the tree highlights after
+// each key, the labels name just that, and the next key acts on what they
+// name.
+TEST_F(BoardActsOnTest, LabelsNameWhatTheFunctionKeysActOn) {
+  BuildJob();
+  for (const char *ref : {"R5", "R6", "R7"})
+    AddPart({.Ref = ref, .Package = "CHIP", .X = 3000, .Y = 500 + 300 * (ref[1] - '4')});
+  Show();
+  Highlight(PartNode("R3"));
+  ASSERT_EQ(LabelsName(), "R3");
+  for (const int key : {Qt::Key_F5, Qt::Key_F5, Qt::Key_F8}) {
+    SCOPED_TRACE(key);
+    const TSnapshot before = Snap();
+    const QString named = LabelsName();
+    Key(key);
+    EXPECT_EQ(ActedOn(before).section(QStringLiteral(" tree"), 0, 0), named);
+    EXPECT_EQ(LabelsName(), TreeRefs());
+  }
+}
+
+// ---- Every key and click from every state ---------------------------------------------
+
+TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
+  struct TState {
+    const char *name;
+    std::function<void()> enter;
+  };
+  const auto partShown = [this] { Highlight(PartNode("R2")); };
+  const auto inMode = [this, partShown](char key) {
+    return [this, partShown, key] {
+      partShown();
+      Ctrl(key);
+    };
+  };
+  const TState states[] = {
+      {"part shown", partShown},
+      {"line item shown", [this] { Highlight(PartNode("R1")->parent()); }},
+      {"nothing", [] {}},
+      {"root", [this, partShown] {
+         partShown();
+         Highlight(RootNode());
+       }},
+      {"branch", [this, partShown] {
+         partShown();
+         Highlight(PartNode("R2")->parent()->parent());
+       }},
+      {"carried", [this, partShown] {
+         partShown();
+         Click(1500, 500, Qt::ControlModifier);
+       }},
+      {"mask holes", inMode('W')},
+      {"orientation marks", inMode('O')},
+      {"reference points", inMode('R')},
+      {"outline", inMode('B')},
+      {"reopened", [this] {
+         Highlight(PartNode("R2"));
+         Click(1500, 1800, Qt::ControlModifier); // R4 carried
+         Ctrl('W');
+         CloseAndReopen();
+       }},
+  };
+  struct TAction {
+    const char *name;
+    std::function<void()> act;
+  };
+  const TAction actions[] = {
+      {"Esc", [this] { Key(Qt::Key_Escape); }},
+      {"Home", [this] { Key(Qt::Key_Home); }},
+      {"^W", [this] { Ctrl('W'); }},
+      {"^O", [this] { Ctrl('O'); }},
+      {"^R", [this] { Ctrl('R'); }},
+      {"^B", [this] { Ctrl('B'); }},
+      {"^P R3", [this] { EnterSequence("R3"); }},
+      {"Ctrl+click R3", [this] { Click(2500, 500, Qt::ControlModifier); }},
+      {"click R3", [this] { Click(2500, 500); }},
+  };
+  // Each state starts with the placement sequence "R1 R3" entered. F4 to
+  // F8 act on the designators given (F4 opens the package picker for
+  // them); every other action leaves "what it did; the part carried; the
+  // bottom-left label".
+  struct TExpected {
+    const char *fkeys;
+    const char *outcome[std::size(actions)];
+  };
+  const std::map<QString, TExpected> expected = {
+      {"part shown",
+       {"R2",
+        {"-; R1; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; R1 R3", "tree R3; -; R1 R3"}}},
+      {"line item shown",
+       {"R1 R2 R3",
+        {"-; R1; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; R1 R3", "tree R3; -; R1 R3"}}},
+      {"nothing",
+       {"-",
+        {"-; R1; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; R1 R3", "tree R3; -; R1 R3"}}},
+      {"root",
+       {"-",
+        {"-; R1; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; R1 R3", "tree R3; -; R1 R3"}}},
+      {"branch",
+       {"-",
+        {"-; R1; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; R1 R3", "tree R3; -; R1 R3"}}},
+      {"carried",
+       {"R2",
+        {"-; -; ", "-; R2; R1 R3", "-; R2; Mask Hole Mode", "-; R2; Orientation Mark Mode",
+         "-; R2; Reference Point Mode", "-; R2; R1 R3", "-; R3; R3", "R2; -; ", "R2; -; "}}},
+      {"mask holes",
+       {"R2",
+        {"-; -; R1 R3", "-; -; R1 R3", "-; -; R1 R3", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "+corner; -; Mask Hole Mode", "+corner; -; Mask Hole Mode"}}},
+      {"orientation marks",
+       {"-",
+        {"-; -; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; R1 R3",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "+mark; -; Orientation Mark Mode", "+mark; -; Orientation Mark Mode"}}},
+      {"reference points",
+       {"-",
+        {"-; -; R1 R3", "-; -; Reference Point Mode", "-; -; Mask Hole Mode",
+         "-; -; Orientation Mark Mode", "-; -; Reference Point Mode",
+         "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; Reference Point Mode", "tree R3; -; Reference Point Mode"}}},
+      {"outline",
+       {"-",
+        {"-; -; R1 R3", "-; -; Board Outline Mode. ^B to End", "-; -; Mask Hole Mode",
+         "-; -; Orientation Mark Mode", "-; -; Reference Point Mode", "-; -; R1 R3", "-; -; R3",
+         "-; -; Board Outline Mode. ^B to End", "-; -; Board Outline Mode. ^B to End"}}},
+      {"reopened",
+       {"R4",
+        {"-; -; ", "-; -; ", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
+         "tree R3; R3; ", "tree R3; -; "}}},
+  };
+  QString picked;
+  const auto start = [&](const TState &s, const QString &placed = QStringLiteral("U")) {
+    BuildJob(placed);
+    EnterSequence("R1 R3");
+    s.enter();
+    picked.clear();
+    MainTreeHooks.ShowPackagePicker = [&picked, this] {
+      picked = main_->LineItemEditBox->Memo1->toPlainText();
+    };
+  };
+  for (const TState &s : states) {
+    SCOPED_TRACE(s.name);
+    const TExpected &e = expected.at(s.name);
+    // F6 makes hand parts machine parts; the others change machine parts.
+    for (const int key : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8}) {
+      SCOPED_TRACE(key);
+      start(s, key == Qt::Key_F6 ? QStringLiteral("HU") : QStringLiteral("U"));
+      const TSnapshot before = Snap();
+      Key(key);
+      const QString acted = key == Qt::Key_F4 ? (picked.isEmpty() ? QStringLiteral("-") : picked)
+                                              : ActedOn(before).section(" tree", 0, 0);
+      EXPECT_EQ(acted, QString(e.fkeys));
+    }
+    for (size_t a = 0; a < std::size(actions); ++a) {
+      SCOPED_TRACE(actions[a].name);
+      start(s);
+      const TSnapshot before = Snap();
+      actions[a].act();
+      EXPECT_EQ(ActedOn(before) + "; " + Carried() + "; " + ModeLabel(), QString(e.outcome[a]));
+    }
+  }
+}
+
+} // namespace
