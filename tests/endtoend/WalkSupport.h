@@ -178,38 +178,6 @@ inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
   }
   process.setArguments(arguments);
   process.start();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TARNWICK_HOME", home);
-  env.insert("XDG_RUNTIME_DIR", runtime);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-<<<<<<< HEAD
-  if (options.Environment)
-    options.Environment(env);
-  QProcess process;
-  process.setProcessEnvironment(env);
-  if (options.User) {
-    const auto [uid, gid] = *options.User;
-    if (::chown(QFile::encodeName(runtime.path()).constData(), uid, gid) != 0)
-      return {};
-    process.setChildProcessModifier([uid, gid] {
-      const gid_t groups[] = {gid};
-      if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-        ::_exit(90);
-    });
-  }
-  process.start(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"), arguments);
-=======
-  process.setProcessEnvironment(env);
-  process.setProgram(QStringLiteral(TARNWICK_BUILD_DIR "/tarnwick"));
-}
-
-inline TBatchRun RunProgram(const QString &home, const QStringList &arguments) {
-  QTemporaryDir runtime;
-  QProcess process;
-  PrepareProgram(process, home, runtime.path());
-  process.setArguments(arguments);
-  process.start();
->>>>>>> h75a
   TBatchRun run;
   if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
     process.kill();
