@@ -11,13 +11,17 @@
 #include <cstdio>
 #include <curl/curl.h>
 
+namespace {
+int defaultTimeoutMs = 2000;
+} // namespace
+
 struct TNetClient::TImpl {
   CURL *curl = nullptr;
   TNetAccount account;
   QString logPath;
   TProgress progress;
   QElapsedTimer sinceProgress;
-  int timeoutMs = 2000;
+  int timeoutMs = defaultTimeoutMs;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   // The transfer that runs: into memory or into a file, counted.
@@ -236,6 +240,14 @@ void TNetClient::SetProgress(TProgress progress) {
 
 void TNetClient::SetTimeoutMs(int ms) {
   d_->timeoutMs = std::max(ms, 1);
+}
+
+void TNetClient::SetDefaultTimeoutMs(int ms) {
+  defaultTimeoutMs = std::max(ms, 1);
+}
+
+int TNetClient::DefaultTimeoutMs() {
+  return defaultTimeoutMs;
 }
 
 QString TNetClient::MaskSecrets(const QString &line) {

@@ -51,6 +51,11 @@ public:
   void SetProgress(TProgress progress);
   // Connect time-out, and the longest wait for a byte once connected.
   void SetTimeoutMs(int ms);
+  // The time-out every client starts with (2000 ms). Tests against servers
+  // of their own on a loaded machine raise it: their servers answer late,
+  // not never.
+  static void SetDefaultTimeoutMs(int ms);
+  static int DefaultTimeoutMs();
 
   // Connects and logs in. False (with LastError set) when no connection or
   // no login was made; nothing is raised then.

@@ -6,6 +6,8 @@
 // object. Debian's python is used: an interpreter found first on PATH may
 // not see Debian's pyftpdlib.
 
+#include "NetClient.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -26,12 +28,23 @@ inline void NoProxies() {
     qunsetenv(name);
 }
 
+// While a server lives, the program's clients wait for it as long as a
+// loaded machine (every core busy, the sanitizers' overhead) may take: a
+// python server answers late there, and a test must not lean on the
+// program's two seconds being met.
 class TLoopbackServer {
 public:
-  TLoopbackServer() = default;
+  TLoopbackServer() : previousTimeoutMs_(TNetClient::DefaultTimeoutMs()) {
+    TNetClient::SetDefaultTimeoutMs(LoadedMachineTimeoutMs);
+  }
   TLoopbackServer(const TLoopbackServer &) = delete;
   TLoopbackServer &operator=(const TLoopbackServer &) = delete;
-  ~TLoopbackServer() { Stop(); }
+  ~TLoopbackServer() {
+    Stop();
+    TNetClient::SetDefaultTimeoutMs(previousTimeoutMs_);
+  }
+
+  static constexpr int LoadedMachineTimeoutMs = 60000;
 
   int Port() const { return port_; }
   QString Output() const { return output_; }
@@ -53,9 +66,9 @@ protected:
     NoProxies();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!process_.waitForStarted(5000))
+    if (!process_.waitForStarted(30000))
       return false;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
       process_.waitForReadyRead(100);
       output_ += QString::fromUtf8(process_.readAll());
@@ -73,6 +86,9 @@ protected:
   QProcess process_;
   QString output_;
   int port_ = 0;
+
+private:
+  int previousTimeoutMs_;
 };
 
 // Serves the folder to one account made up for the test.

@@ -158,7 +158,7 @@ TEST_F(SamplePackOpeningTest, RenumberWithANumberByTheViewLeavesNoNameTwice) {
         std::tuple{"SOIC-8", "8", 2}}) {
     SCOPED_TRACE(std::string(name) + " " + typed);
     const auto it = std::find_if(SamplePackList().begin(), SamplePackList().end(),
-                                 [&](const TSamplePack &s) { return qstrcmp(s.Name, name) == 0; });
+                                 [&, name = name](const TSamplePack &s) { return qstrcmp(s.Name, name) == 0; });
     ASSERT_NE(it, SamplePackList().end());
     TPackageRec rec;
     Open(*it, rec);
