@@ -247,13 +247,14 @@ int32_t CalcRoutingClearance(const TPackEditState &ed) {
     return 0;
   const TID_DrawRecord &a = p.Pads.Shapes[size_t(i)];
   int j = -1;
-  int64_t best = 0;
+  double best = 0;
   for (int k = 0; k < n; ++k) {
     if (k == i || !live(k))
       continue;
     const TID_DrawRecord &b = p.Pads.Shapes[size_t(k)];
-    const int64_t dx = int64_t(b.X) - a.X, dy = int64_t(b.Y) - a.Y;
-    const int64_t d = dx * dx + dy * dy;
+    // Pads of absurd sizes stand billions apart: their squares pass int64.
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    const double d = dx * dx + dy * dy;
     if (j < 0 || d < best) {
       j = k;
       best = d;
@@ -269,9 +270,9 @@ int32_t CalcRoutingClearance(const TPackEditState &ed) {
     return 0;
   int64_t c;
   if (dy <= dx)
-    c = dx - (int64_t(pa.XMax - pa.XMin) + (pb.XMax - pb.XMin)) / 2;
+    c = dx - ((int64_t(pa.XMax) - pa.XMin) + (int64_t(pb.XMax) - pb.XMin)) / 2;
   else
-    c = dy - (int64_t(pa.YMax - pa.YMin) + (pb.YMax - pb.YMin)) / 2;
+    c = dy - ((int64_t(pa.YMax) - pa.YMin) + (int64_t(pb.YMax) - pb.YMin)) / 2;
   return CheckedToInt(std::max<int64_t>(c, 0));
 }
 

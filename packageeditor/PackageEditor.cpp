@@ -80,6 +80,10 @@ TPackageEditForm::TPackageEditForm(QWidget *parent) : QWidget(parent, Qt::Window
 }
 
 TPackageEditForm::~TPackageEditForm() {
+  // The fields outlive this part of the form until QWidget deletes them: a
+  // field that loses the focus meanwhile must not call into a form gone.
+  for (QObject *child : findChildren<QObject *>())
+    QObject::disconnect(child, nullptr, this, nullptr);
   UnregisterSettingTarget(SettingTargets::PinPadDetailsShow);
   // The pin and pad window has an owner of its own.
   if (PinPadForm && PinPadForm->parentWidget() == this)

@@ -289,7 +289,9 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
     const char *name;
     std::function<void()> act;
   };
-  const TAction actions[] = {
+  // Named here, as a local class may not use the array's own size.
+  constexpr size_t ActionCount = 9;
+  const TAction actions[ActionCount] = {
       {"Esc", [this] { Key(Qt::Key_Escape); }},
       {"Home", [this] { Key(Qt::Key_Home); }},
       {"^W", [this] { Ctrl('W'); }},
@@ -306,7 +308,7 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
   // bottom-left label".
   struct TExpected {
     const char *fkeys;
-    const char *outcome[std::size(actions)];
+    const char *outcome[ActionCount];
   };
   const std::map<QString, TExpected> expected = {
       {"part shown",

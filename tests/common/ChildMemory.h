@@ -2,7 +2,10 @@
 // limit that stops a runaway read, and the process's figures.
 #pragma once
 
+#include "Sanitizers.h"
+
 #include <QFile>
+#include <QProcessEnvironment>
 
 #include <sys/resource.h>
 
@@ -35,6 +38,18 @@ inline qint64 StartMeasuredRead(rlim_t room) {
     clear.write("5");
   clear.close();
   return StatusKb("VmRSS");
+}
+
+// The child's environment, so that its peak is what the read keeps. Under
+// AddressSanitizer freed blocks are held back (a quarantine of 256 MB) to
+// catch a late use; counted as the read's own, they would pass any bound.
+// The sanitizer's shadow and red zones stay: the bounds hold with them.
+inline void MeasuredChildEnvironment(QProcessEnvironment &env) {
+  if (!UnderAddressSanitizer)
+    return;
+  const QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             options + (options.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=0"));
 }
 
 } // namespace TestSupport

@@ -43,7 +43,8 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
   EXPECT_EQ(JobFileName, boms + "x.fpc.QZV");
   EXPECT_TRUE(MainForm->windowTitle().endsWith(boms + "x.fpc.QZV"))
       << MainForm->windowTitle().toStdString();
-  EXPECT_EQ(MainForm->RecentFiles().value(0), boms + "x.fpc.QZV");
+  // Not saved yet: no file of that name to list among the recent jobs.
+  EXPECT_FALSE(MainForm->RecentFiles().contains(boms + "x.fpc.QZV"));
   // The back-annotation export suggests the netlist's name with "upd".
   session.FileAnswers << QString();
   MenuItem("OrCadUPD1")->trigger();

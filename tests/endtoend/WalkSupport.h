@@ -167,7 +167,8 @@ inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
   QProcess process;
   PrepareProgram(process, home, runtime.path(), options);
   if (options.User) {
-    const auto [uid, gid] = *options.User;
+    const uid_t uid = options.User->first;
+    const gid_t gid = options.User->second;
     if (::chown(QFile::encodeName(runtime.path()).constData(), uid, gid) != 0)
       return {};
     process.setChildProcessModifier([uid, gid] {

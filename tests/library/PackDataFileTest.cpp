@@ -423,6 +423,7 @@ TEST_F(PackDataFileTest, HostileFilesAreReadInLittleMemory) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(ChildFileVariable, file_);
+    TestSupport::MeasuredChildEnvironment(env);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=PackDataFileTest.HostileFileChildProcess"});

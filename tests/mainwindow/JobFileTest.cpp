@@ -8,7 +8,6 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "ChildMemory.h"
-#include "Sanitizers.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -1516,8 +1515,7 @@ TEST_F(JobFileTest, HostileJobsAreReadInLittleMemory) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(HostileJobVariable, path);
-    if (TestSupport::UnderAddressSanitizer) // freed blocks are not held back to count
-      env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+    TestSupport::MeasuredChildEnvironment(env);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=JobFileTest.HostileJobChildProcess"});
     ASSERT_TRUE(child.waitForFinished(300000));
@@ -1532,11 +1530,7 @@ TEST_F(JobFileTest, HostileJobsAreReadInLittleMemory) {
     EXPECT_EQ(value("read"), c.Read ? "1" : "0") << output.toStdString();
     ASSERT_NE(value("growth-kb"), "(none)") << output.toStdString();
     const qint64 growth = value("growth-kb").toLongLong();
-    // AddressSanitizer's shadow and the red zones around each block add to
-    // what the read itself takes: a copy of the text still passes the
-    // larger bound.
-    const qint64 bound = (TestSupport::UnderAddressSanitizer ? 3 : 2) * Size / 1024;
-    EXPECT_LT(growth, bound) << "peak memory grew by " << growth << " kB";
+    EXPECT_LT(growth, 2 * Size / 1024) << "peak memory grew by " << growth << " kB";
     if (c.Read) {
       EXPECT_EQ(value("attachment").toLongLong(), written + 6 + 2) << output.toStdString();
       EXPECT_EQ(value("messages"), "");
