@@ -225,7 +225,7 @@ TEST_F(CsvBillTest, ExportsOnAFullDiskKeepTheOldFileAndOpenNothing) {
     std::function<void()> Run;
   } exports[] = {
       {"CSV bill, batch", folder + "BOARD.csv",
-       [this] {
+       [] {
          CsvBatchMode = true;
          EXPECT_FALSE(BOMCSV1Click(nullptr));
          CsvBatchMode = false;

@@ -172,7 +172,7 @@ TEST_F(EditorOpeningTest, ThePinAndPadWindowTakesClicksAndKeysWhileTheEditorIsMo
     PinPadForm->close();
     EXPECT_FALSE(F().PinShapeDetails->isChecked());
   });
-  OpenModal([this] { EXPECT_FALSE(PinPadForm->isVisible()); });
+  OpenModal([] { EXPECT_FALSE(PinPadForm->isVisible()); });
 }
 
 // Every control of a window at least as wide as it needs to read.
