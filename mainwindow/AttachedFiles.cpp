@@ -270,6 +270,10 @@ void DeleteAttachment(QStringList &list, int n) {
   AttachedFileTimes.resize(size_t(list.size()));
 }
 
+void ForgetWrittenCopies() {
+  WrittenCopies().clear();
+}
+
 bool TakeBackChangedCopies(const QStringList &list) {
   bool changed = false;
   for (int n = 0; n < list.size(); ++n) {

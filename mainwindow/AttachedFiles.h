@@ -74,6 +74,10 @@ void DeleteAttachment(QStringList &list, int n);
 // (the job has changed).
 bool TakeBackChangedCopies(const QStringList &list);
 
+// Forgets what the program last wrote to each working copy (the room's
+// reset).
+void ForgetWrittenCopies();
+
 // Documents that may open by themselves after a load: text, PDF, images and
 // office documents.
 bool IsOrdinaryDocument(const QString &name);

@@ -19,3 +19,7 @@ void NoteCutDecal(const QString &cut, const QString &whole) {
 QString WholeDecalName(const QString &decal) {
   return CutDecals().value(decal);
 }
+
+void ForgetCutDecals() {
+  CutDecals().clear();
+}

@@ -10,3 +10,6 @@ void NoteCutDecal(const QString &cut, const QString &whole);
 
 // The whole name a cut decal came from; empty when the decal was not cut.
 QString WholeDecalName(const QString &decal);
+
+// Forgets every cut noted (the room's reset).
+void ForgetCutDecals();

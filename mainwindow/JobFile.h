@@ -115,6 +115,9 @@ struct TJobReadResult {
   bool PartsCut = false; // the file ends inside its parts section
 };
 extern TJobReadResult LastJobRead;
+// The read log's failure once said this run (a read-only base folder would
+// repeat it at every read).
+extern QString ReadLogFailureShown;
 
 // Refuses a file that cannot be a job (NUL bytes, no parts section, empty)
 // with "Bad or Empty File Detected." and true, before anything of the open

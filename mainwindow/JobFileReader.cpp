@@ -701,9 +701,8 @@ QString TJobReader::SeeLogText() {
 // Said once a run when nothing else of the read said it: a read-only base
 // folder is known from the start, and every job read there would repeat it.
 void TJobReader::ShowLogFailure() {
-  static QString said;
   if (!logFailure_.isEmpty() && !logFailureSaid_)
-    ShowMessageOnce(ReadLogFailureText(logFailure_), said);
+    ShowMessageOnce(ReadLogFailureText(logFailure_), ReadLogFailureShown);
 }
 
 // One message for a cut file: where it stops and what was read from it.
@@ -1416,6 +1415,7 @@ QString ReadJobVersion(const QStringList &lines) {
 }
 
 TJobReadResult LastJobRead;
+QString ReadLogFailureShown;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "MainWindowState.h"
 
+#include "AttachedFiles.h"
+#include "CutDecals.h"
 #include "JobFile.h"
 #include "KiCAD_IO.h"
 #include "LineItems.h"
@@ -9,6 +11,9 @@
 
 void ResetMainWindowState() {
   LastJobRead = TJobReadResult();
+  ReadLogFailureShown.clear();
+  ForgetCutDecals();
+  ForgetWrittenCopies();
   JobLayersReadAhead = true;
   KiCadParts.clear();
   KiCadApplication.clear();
