@@ -150,9 +150,20 @@ TPluginRead CallGetStr(TPluginGetStr getStr, QString &text, bool (*isEnd)(const 
   return isEnd(text) ? TPluginRead::End : TPluginRead::Line;
 }
 
+namespace {
+const QRegularExpression &RefusedLinePattern() {
+  static const QRegularExpression refused(
+      QStringLiteral("^Line [0-9]+ Refused(?: \\(([^()\\s]+)\\))?, "));
+  return refused;
+}
+} // namespace
+
 bool IsRefusedLineReport(const QString &line) {
-  static const QRegularExpression refused(QStringLiteral("^Line [0-9]+ Refused, "));
-  return refused.match(line).hasMatch();
+  return RefusedLinePattern().match(line).hasMatch();
+}
+
+QString RefusedLineDesignator(const QString &line) {
+  return UpperCaseAscii(RefusedLinePattern().match(line).captured(1));
 }
 
 QString PluginFailureReason() {

@@ -115,8 +115,11 @@ TPluginRead CallGetStr(TPluginGetStr getStr, QString &text,
                        bool (*isEnd)(const QString &) = IsEndOfRead);
 
 // A line of the error file that reports an input line the plug-in refused
-// ("Line N Refused, <reason>: <text>").
+// ("Line N Refused, <reason>: <text>", or "Line N Refused (<designator>),
+// <reason>: <text>" for a line that names a designator).
 bool IsRefusedLineReport(const QString &line);
+// The designator such a report names, upper-cased; "" when it names none.
+QString RefusedLineDesignator(const QString &line);
 
 // The plug-in's error reason for a failed read, from the error file.
 QString PluginFailureReason();

@@ -49,5 +49,8 @@ typedef void (*TPluginDoit)(void);
 
 // Hand-over file for a plug-in's warnings and errors, in the base folder.
 // An input line a plug-in refuses for a reason is reported there as one
-// line "Line N Refused, <reason>: <text>", N counting the file's lines from 1.
+// line "Line N Refused, <reason>: <text>", N counting the file's lines from 1;
+// a refused line that names a designator is reported as "Line N Refused
+// (<designator>), <reason>: <text>", so that the host never takes the part
+// it names for one the file lacks.
 #define TARNWICK_PLUGIN_ERROR_LOG "TempDllErrorLog.txt"

@@ -3,4 +3,4 @@
 #include "PluginExports.h"
 
 TARNWICK_READER_PLUGIN(Fenwold::Convert, u"USER CANCELED", u"0.1", UtilDll::TOpenFailure::Fail,
-                       Fenwold::RawLineRefusal)
+                       Fenwold::RawLineRefusal, Fenwold::NamedDesignator)

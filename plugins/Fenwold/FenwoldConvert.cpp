@@ -20,22 +20,45 @@ Text FirstWord(const Text &piece) {
 
 const Text kNotInLayout = u"Not in the Fixed-Column Layout";
 
-// A designator has a letter or a digit: a line of dashes underlines a title.
-bool HasLetterOrDigit(const Text &t) {
-  for (char16_t c : t)
-    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
-      return true;
-  return false;
-}
-
-// A designator as the program takes one: a prefix and a number after it
-// (not a net name such as 317GND, nor a word of a title).
-bool IsDesignator(const Text &refDes) {
-  return !refDes.empty() && !RefDesPrefix(refDes).empty() && RefDesNumber(refDes) > 0 &&
-         HasLetterOrDigit(refDes);
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
 }
 
 } // namespace
+
+Text DesignatorFault(const Text &refDes) {
+  const Text none = u"No Reference Designator in Columns 1-11";
+  if (refDes.empty())
+    return none;
+  if (RefDesPrefix(refDes).empty()) {
+    // The first character the designator rules do not allow, if any.
+    for (size_t i = 0; i < refDes.size(); ++i)
+      if (RefDesPrefix(u"A" + refDes.substr(i, 1)).empty()) {
+        // A character beyond the first plane is shown whole.
+        const bool pair = refDes[i] >= 0xD800 && refDes[i] <= 0xDBFF && i + 1 < refDes.size();
+        return none + u" (\"" + refDes.substr(i, pair ? 2 : 1) + u"\" Not Allowed)";
+      }
+    return none + u" (a Bare Number)";
+  }
+  // A net name (317GND) or a quantity begins with a digit; a word of a
+  // title or a line of dashes has no number.
+  if (IsDigit(refDes.front()))
+    return none + u" (Begins with a Digit)";
+  for (char16_t c : refDes)
+    if (IsDigit(c))
+      return Text();
+  return none + u" (No Number)";
+}
+
+Text NamedDesignator(const Text &rawLine) {
+  // Tabs, commas and semicolons separate the fields of other lists.
+  Text rest = CtrlToSpace(rawLine);
+  for (char16_t &c : rest)
+    if (c == u',' || c == u';')
+      c = u' ';
+  const Text first = UpperCaseAscii(NextField(rest));
+  return DesignatorFault(first).empty() ? first : Text();
+}
 
 bool InLayout(const Text &line) {
   // The designator stands alone in its columns.
@@ -48,7 +71,7 @@ bool InLayout(const Text &line) {
   const Text value = TrimBlanks(Piece(line, 12, 17));
   const Text edge = Piece(line, 11, 2);
   if (edge.size() == 2 && edge[0] != u' ' && edge[1] != u' ' &&
-      (!IsDesignator(UpperCaseAscii(refDes)) || HasCommaOrQuote(value)))
+      (!DesignatorFault(UpperCaseAscii(refDes)).empty() || HasCommaOrQuote(value)))
     return false;
   // A value may hold a comma, but does not begin with one (a designator
   // column cut short by a comma), nor share them with the columns after it.
@@ -93,8 +116,8 @@ TConvert Convert(const Text &line, Text &out, Text &warning) {
       package.resize(at);
   }
 
-  if (!IsDesignator(refDes)) {
-    warning = u"No Reference Designator in Columns 1-11";
+  if (const Text fault = DesignatorFault(refDes); !fault.empty()) {
+    warning = fault;
     return TConvert::Refuse;
   }
   // A designator alone (or a one-word footer) names no part to read.

@@ -2,8 +2,8 @@
 // Defines a plug-in's SetFile and GetStr over one TPluginReader. Nothing is
 // thrown across the library boundary: a failure returns nullptr and leaves
 // its reason in the error hand-over file. openFailure says what an input
-// file that cannot be read gives; an optional last argument is the
-// TPluginReader's rawCheck.
+// file that cannot be read gives; optional last arguments are the
+// TPluginReader's rawCheck and named.
 #include "PluginAbi.h"
 #include "Util_Dll.h"
 

@@ -402,12 +402,13 @@ bool DecodeTextFile(const std::string &bytes, Text &text, Text &reason) {
   return true;
 }
 
-Text RefusedLineText(size_t lineNumber, const Text &reason, const Text &line) {
+Text RefusedLineText(size_t lineNumber, const Text &reason, const Text &line, const Text &refDes) {
   constexpr size_t kShown = 120;
   Text shown = TrimBlanks(CtrlToSpace(line));
   if (shown.size() > kShown)
     shown = shown.substr(0, kShown) + u"...";
-  return u"Line " + Number(lineNumber) + u" Refused, " + reason + u": " + shown;
+  const Text named = refDes.empty() ? Text() : u" (" + refDes + u")";
+  return u"Line " + Number(lineNumber) + u" Refused" + named + u", " + reason + u": " + shown;
 }
 
 std::string BaseFolder() {
@@ -587,7 +588,7 @@ const char16_t *TPluginReader::GetStr() {
     case TConvert::Refuse:
       result_.clear();
       if (!error.empty())
-        ReportError(RefusedLineText(lineNumber_, error, line));
+        ReportError(RefusedLineText(lineNumber_, error, line, named_ ? named_(line) : Text()));
       break;
     case TConvert::Fail:
       ReportError(error);

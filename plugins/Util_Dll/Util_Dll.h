@@ -60,10 +60,15 @@ using TConverter = std::function<TConvert(const Text &line, Text &out, Text &err
 // The reason a line as read (control characters kept) is refused before it
 // is converted, or "".
 using TRawLineCheck = std::function<Text(const Text &rawLine)>;
+// The designator a refused line as read names, where it can be found, or "".
+using TNamedDesignator = std::function<Text(const Text &rawLine)>;
 
-// "Line N Refused, <reason>: <line>", the line's text trimmed and, when
-// long, cut with "..." (a log shows it; the file holds it whole).
-Text RefusedLineText(size_t lineNumber, const Text &reason, const Text &line);
+// "Line N Refused, <reason>: <line>", or "Line N Refused (<designator>),
+// <reason>: <line>" for a line that names a designator; the line's text
+// trimmed and, when long, cut with "..." (a log shows it; the file holds it
+// whole).
+Text RefusedLineText(size_t lineNumber, const Text &reason, const Text &line,
+                     const Text &refDes = Text());
 
 // What GetStr gives for an input file that cannot be read: a failure
 // (nullptr, the reason in the hand-over file), or the end of the input.
@@ -74,11 +79,14 @@ enum class TOpenFailure { Fail, EndOfInput };
 // then the idle text until SetFile names a file again.
 class TPluginReader {
 public:
-  // rawCheck, when given, judges each line as read before the converter.
+  // rawCheck, when given, judges each line as read before the converter;
+  // named, when given, finds the designator of a refused line, which its
+  // report carries.
   TPluginReader(TConverter converter, Text idleResult,
-                TOpenFailure openFailure = TOpenFailure::Fail, TRawLineCheck rawCheck = {})
-      : converter_(std::move(converter)), idle_(std::move(idleResult)),
-        openFailure_(openFailure), rawCheck_(std::move(rawCheck)) {}
+                TOpenFailure openFailure = TOpenFailure::Fail, TRawLineCheck rawCheck = {},
+                TNamedDesignator named = {})
+      : converter_(std::move(converter)), idle_(std::move(idleResult)), openFailure_(openFailure),
+        rawCheck_(std::move(rawCheck)), named_(std::move(named)) {}
 
   void SetFile(const char16_t *path);
   // nullptr when the input cannot be read or a line fails to convert; the
@@ -100,6 +108,7 @@ private:
   Text idle_;
   TOpenFailure openFailure_;
   TRawLineCheck rawCheck_;
+  TNamedDesignator named_;
   Text fileName_;
   bool opened_ = false;
   size_t lineNumber_ = 0; // of the line read last

@@ -93,10 +93,11 @@ TEST(Fenwold, RefusesEveryLineNotInTheLayoutWithItsReason) {
       // Tabs as the reader hands them on: blanks.
       {"R1 10K 0805", notInLayout},
       {"---------------------------------", notInLayout},
-      {"----------", noRefDes},
-      {"12         10K", noRefDes},
-      // A net name of a netlist is no designator: no prefix, or no number.
-      {"317GND              VIA         D  0150PA00X+012345Y+023456X0300Y0000R000S0", noRefDes},
+      {"----------", noRefDes + " (No Number)"},
+      {"12         10K", noRefDes + " (a Bare Number)"},
+      // A net name of a netlist is no designator: it begins with a digit.
+      {"317GND              VIA         D  0150PA00X+012345Y+023456X0300Y0000R000S0",
+       noRefDes + " (Begins with a Digit)"},
       // A designator alone, or a one-word footer, names no part.
       {"R4", "Designator Only, No Value or Package"},
       {"REV2       ", "Designator Only, No Value or Package"},
@@ -118,6 +119,56 @@ TEST(Fenwold, RefusesEveryLineNotInTheLayoutWithItsReason) {
   EXPECT_EQ(S(Fenwold::RawLineRefusal(T("RESISTOR12\t10K\t0805"))),
             "Tab-Separated, " + notInLayout);
   EXPECT_EQ(S(Fenwold::RawLineRefusal(T("R12        10K              0805\t\r"))), "");
+}
+
+// Every designator the program's designator rules hold is read: the prefix
+// and a number, whatever follows the number (a gate's letter, a panel
+// copy's "_9") and whatever the number (R0). What is no part is refused,
+// saying which rule it fails.
+TEST(Fenwold, ReadsEveryDesignatorTheProgramHolds) {
+  for (const char *refDes : {"U1A", "C1_9", "R0", "_18", "R12", "TP-3", "$R1", "U7B3", "r2"}) {
+    Text out, reason;
+    EXPECT_EQ(Fenwold::Convert(Columns({{1, refDes}, {12, "1uF"}, {29, "C0603"}}), out, reason),
+              TConvert::Accept)
+        << refDes << ": " << S(reason);
+  }
+  const std::string none = "No Reference Designator in Columns 1-11";
+  const struct {
+    const char *refDes;
+    std::string reason;
+  } refused[] = {
+      {"12", none + " (a Bare Number)"},
+      {"317GND", none + " (Begins with a Digit)"},
+      {"1R2", none + " (Begins with a Digit)"},
+      {"----------", none + " (No Number)"},
+      {"REFDES", none + " (No Number)"},
+      {"U1.2", none + " (\".\" Not Allowed)"},
+      {"R#1", none + " (\"#\" Not Allowed)"},
+  };
+  for (const auto &r : refused) {
+    Text out, reason;
+    EXPECT_EQ(Fenwold::Convert(Columns({{1, r.refDes}, {12, "1uF"}, {29, "C0603"}}), out, reason),
+              TConvert::Refuse)
+        << r.refDes;
+    EXPECT_EQ(S(reason), r.reason) << r.refDes;
+  }
+}
+
+// A refused line still names the part of its first field, and its report
+// carries the designator for the host.
+TEST(Fenwold, ARefusedLineNamesItsDesignator) {
+  const struct {
+    const char *line, *named;
+  } rows[] = {
+      {"R2\t10K\t0805", "R2"},          {"u1a 10K", "U1A"},
+      {"\"C1_9\",\"100uF\"", "C1_9"}, {"R4", "R4"},
+      {"317GND     VIA", ""},          {"PARTS LIST, MAIN BOARD", ""},
+      {"12,R1,10K", ""},               {"", ""},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(S(Fenwold::NamedDesignator(T(r.line))), r.named) << r.line;
+  EXPECT_EQ(S(UtilDll::RefusedLineText(3, T("Tab-Separated"), T("R2\t10K"), T("R2"))),
+            "Line 3 Refused (R2), Tab-Separated: R2 10K");
 }
 
 // The read loop reports a refused line with a reason by its number, and a

@@ -102,6 +102,27 @@ TEST(PluginHost, EndTextsInAnyCase) {
   EXPECT_FALSE(IsCancelText(QString()));
 }
 
+// A refused line's report may carry the designator the line names.
+TEST(PluginHost, RefusedLineReportsAndTheDesignatorTheyName) {
+  const struct {
+    const char *line;
+    bool refused;
+    const char *refDes;
+  } rows[] = {
+      {"Line 3 Refused (R2), Tab-Separated, Not in the Fixed-Column Layout: R2 10K", true, "R2"},
+      {"Line 14 Refused (c1_9), Not in the Fixed-Column Layout: c1_9,10K", true, "C1_9"},
+      {"Line 3 Refused, Not in the Fixed-Column Layout: PARTS LIST", true, ""},
+      {"Line 3 Refused (R2) Tab-Separated: R2 10K", false, ""},
+      {"Line 3 Refused (R 2), X: R 2", false, ""},
+      {"Cannot open file: /x/Line 3 Refused (R2), X", false, ""},
+  };
+  for (const auto &r : rows) {
+    const QString line = QString::fromLatin1(r.line);
+    EXPECT_EQ(IsRefusedLineReport(line), r.refused) << r.line;
+    EXPECT_EQ(RefusedLineDesignator(line), QString::fromLatin1(r.refDes)) << r.line;
+  }
+}
+
 TEST(PluginHost, CsvFieldColsRoundTripAndDefault) {
   TestSupport::TempHome home;
   const QString def = ReadCsvFieldCols();
