@@ -80,7 +80,9 @@ void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
 
 // A line for a part already in the table (the cursor is on it).
 void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
-  const QString storedValue = Str(t, "SCH_Value");
+  // A job started from a netlist may hold the part type "value@decal": its
+  // value is what the line's value is compared with.
+  const QString storedValue = JobSchematicValue(Str(t, "SCH_Value"), Str(t, "BOM_Value"));
   const QString storedPartNum = Str(t, "PartNum");
   // The stored value may have been through a save and reopen, which turns
   // "~" into blanks: the line's value is compared in that form too.
@@ -145,9 +147,16 @@ QString LongerThanNote(const QString &field, int width, const QString &value) {
 namespace {
 
 // Rows that got no line of this read and came from the schematic side.
-bool IsAbsent(TDataTable &t) {
+bool GotNoLine(TDataTable &t) {
   return t.FieldByName(QStringLiteral("Status")).AsInteger() == 0 &&
          t.FieldByName(QStringLiteral("InSCH")).AsBoolean();
+}
+
+// Of those, the rows the file does not name at all: a part named on a line
+// that was not read is no part missing from the file.
+bool IsAbsent(TDataTable &t, const QSet<QString> &namedNotRead) {
+  return GotNoLine(t) &&
+         !namedNotRead.contains(UpperCaseAscii(t.FieldByName(QStringLiteral("RefStr")).AsString()));
 }
 
 enum class TReadMode { Import, Load };
@@ -162,12 +171,24 @@ bool FirstOfFile(QSet<QString> &seen, const QString &refDes) {
   return true;
 }
 
-// Lines the plug-in refused and reported by their numbers.
-int CountRefusedLines() {
-  if (!PluginErrorLogExists())
-    return 0;
-  const QStringList reports = ReadPluginErrorLog();
-  return int(std::count_if(reports.begin(), reports.end(), IsRefusedLineReport));
+// Adds a designator named on a line that was not read, once.
+void NameNotRead(TPartsListResult &r, const QString &refDes) {
+  const QString key = UpperCaseAscii(refDes);
+  if (!key.isEmpty() && !r.NamedNotRead.contains(key))
+    r.NamedNotRead << key;
+}
+
+// The lines the plug-in refused and reported by their numbers: counted,
+// and the designators they name kept.
+void TakeRefusedLines(TPartsListResult &r) {
+  for (const QString &report : ReadPluginErrorLog()) {
+    if (!IsRefusedLineReport(report))
+      continue;
+    ++r.Refused;
+    const QString refDes = RefusedLineDesignator(report);
+    if (IsShortName(RefDesPrefix(refDes)))
+      NameNotRead(r, refDes);
+  }
 }
 
 QString RefusedWholeText(const TPartsListResult &r) {
@@ -197,6 +218,59 @@ void ApplyLine(TDataTable &t, TPartsListJob &job, TPartsListLine line, TReadMode
     InsertNewPart(t, line, package);
   }
   ++r.Accepted;
+}
+
+// The missing-parts block of an import's log: the parts that got no line,
+// and apart from them those the file names only on lines not read (kept).
+// A read stopped by an error does not know what the rest of the file names:
+// it lists no part as missing.
+void LogMissingParts(TImportLog &log, TDataTable &t, TPartsListResult &r) {
+  log.Line();
+  if (r.Failed) {
+    log.Line(
+        QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted."));
+    return;
+  }
+  log.Line(QStringLiteral("Checking for existing parts that did not receive data."));
+  log.Line();
+  const QSet<QString> named(r.NamedNotRead.begin(), r.NamedNotRead.end());
+  const auto partLine = [&t] {
+    return PadTo(Str(t, "RefStr"), 7) + QStringLiteral("  ") + PadTo(Str(t, "SCH_Value"), 15) +
+           QStringLiteral("  ") + PadTo(Str(t, "PartNum"), 20) + QStringLiteral("  ") +
+           PadTo(Str(t, "PCBDecal"), 15) + QLatin1Char(' ') + Str(t, "Desc");
+  };
+  QStringList kept;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (!GotNoLine(t))
+      continue;
+    if (!IsAbsent(t, named)) {
+      kept << partLine();
+      continue;
+    }
+    ++r.Missing;
+    log.Line(partLine());
+  }
+  log.Line(r.Missing == 0
+               ? QStringLiteral("All Part received data.")
+               : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
+  if (!kept.isEmpty()) {
+    log.Line();
+    log.Line(QString::number(kept.size()) +
+             QStringLiteral(" Parts Named Only on Lines Not Read (see above), Kept:"));
+    for (const QString &line : kept)
+      log.Line(line);
+  }
+  // A file mostly refused is no list of the job's parts: parts it did
+  // not name are kept.
+  r.MostlyRefused = 2 * (r.BadRefDes + r.Refused) > r.Read + r.Refused;
+  if (r.Missing > 0 && r.MostlyRefused)
+    log.Line(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted."));
+}
+
+// "No Part Read from <file>: <why> Review Log File: <log>".
+QString NoPartReadText(const QString &fileName, const QString &why, const QString &logFileName) {
+  return QStringLiteral("No Part Read from ") + fileName + QStringLiteral(": ") + why +
+         QStringLiteral(" Review Log File: ") + logFileName;
 }
 
 // The read both commands share: binding, log, line loop, summary.
@@ -260,6 +334,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         log.Line();
         ++r.TooLongPartNum;
         r.Warnings = true;
+        NameNotRead(r, line.RefDes);
         continue;
       }
       const bool repeated = !FirstOfFile(seen, line.RefDes);
@@ -280,7 +355,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     r.Failed = got == TPluginRead::Failed;
     if (r.Failed)
       r.Warnings = true;
-    r.Refused = CountRefusedLines();
+    TakeRefusedLines(r);
     // Most lines refused or repeated: the file is no parts list of this job.
     // A read cut short by a failure keeps what it read, as before.
     r.RefusedWhole = !r.Failed && !taken.empty() &&
@@ -342,25 +417,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line();
     log.Line(RefusedWholeText(r));
   } else if (mode == TReadMode::Import) {
-    log.Line();
-    log.Line(QStringLiteral("Checking for existing parts that did not receive data."));
-    log.Line();
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (!IsAbsent(t))
-        continue;
-      ++r.Missing;
-      log.Line(PadTo(Str(t, "RefStr"), 7) + QStringLiteral("  ") + PadTo(Str(t, "SCH_Value"), 15) +
-               QStringLiteral("  ") + PadTo(Str(t, "PartNum"), 20) + QStringLiteral("  ") +
-               PadTo(Str(t, "PCBDecal"), 15) + QLatin1Char(' ') + Str(t, "Desc"));
-    }
-    log.Line(r.Missing == 0
-                 ? QStringLiteral("All Part received data.")
-                 : QString::number(r.Missing) + QStringLiteral(" Parts did not receive data"));
-    // A file mostly refused is no list of the job's parts: parts it did
-    // not name are kept.
-    r.MostlyRefused = 2 * (r.BadRefDes + r.Refused) > r.Read + r.Refused;
-    if (r.Missing > 0 && r.MostlyRefused)
-      log.Line(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted."));
+    LogMissingParts(log, t, r);
   }
 
   const QString failure = r.Failed ? PluginFailureReason() : QString();
@@ -371,8 +428,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   // Skipped lines are no empty input: the log says why they were skipped.
   const int tooLong = r.TooLong + r.TooLongPartNum;
   if (r.RefusedWhole) {
-    ShowMessage(QStringLiteral("No Part Read: ") + RefusedWholeText(r) +
-                QStringLiteral(" Review Log File."));
+    ShowMessage(NoPartReadText(fileName, RefusedWholeText(r), r.LogFileName));
     ShellOpen(nullptr, QString(), r.LogFileName);
     DeletePluginErrorLog();
     return r;
@@ -386,8 +442,9 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   } else if (tooLong > 0) {
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (r.BadRefDes > 0 || r.Refused > 0) {
-    ShowMessage(QStringLiteral("No Part Read: no line of the file is in the fixed-column layout. "
-                               "Review Log File."));
+    ShowMessage(NoPartReadText(fileName,
+                               QStringLiteral("no line of the file is in the fixed-column layout."),
+                               r.LogFileName));
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (!r.Failed && !IsCancelText(r.LastText)) {
     ShowMessage(QStringLiteral("Input File was Empty."));
@@ -501,9 +558,10 @@ TPartsListResult ImportPartsList(const QString &fileName, TPartsListJob &job) {
                              QStringLiteral("  Delete all ") + n + QStringLiteral(" Parts?");
     if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo, mbNo) == mrYes) {
       TDataTable &t = *job.Table;
+      const QSet<QString> named(r.NamedNotRead.begin(), r.NamedNotRead.end());
       t.First();
       while (!t.Eof()) {
-        if (IsAbsent(t))
+        if (IsAbsent(t, named))
           t.Delete();
         else
           t.Next();

@@ -5,6 +5,7 @@
 // share them and tests run them without windows.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -81,6 +82,9 @@ struct TPartsListResult {
   int Missing = 0;        // parts that got no line
   int TooLong = 0;        // lines skipped: designator longer than the table's field
   int TooLongPartNum = 0; // lines skipped: part number longer than the table's field
+  // Designators (upper-cased) the file names only on lines that were not
+  // read: the file names those parts, so none is missing from it.
+  QStringList NamedNotRead;
   bool Warnings = false;
   bool Failed = false; // the plug-in reported a read error
   QString LastText;    // the text that ended the read

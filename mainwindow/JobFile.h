@@ -81,6 +81,12 @@ void ParseCsvColumnsLine(const QString &line);
 // trimmed, with "~" read as a blank. Imports compare their values in this
 // form, so that re-reading an unchanged file finds nothing changed.
 QString JobStoredText(const QString &text);
+// The value of a part's schematic value. A job started from a netlist
+// before the netlist's part type was split holds "value@decal" (with
+// attributes after "|"), whose value stands alone as the BOM value: that
+// value. Any other schematic value (a value such as "100uF@25V" included)
+// as it is.
+QString JobSchematicValue(const QString &schValue, const QString &bomValue);
 // A description as a job holds it after a save and a reopen: the signs a
 // job file does not keep ("_", "@", ...) read as blanks, never empty.
 QString JobStoredDesc(const QString &desc);

@@ -43,6 +43,20 @@ QString JobStoredText(const QString &text) {
   return TrimBlanks(TildesToSpaces(TrimBlanks(text)));
 }
 
+QString JobSchematicValue(const QString &schValue, const QString &bomValue) {
+  const QString partText = schValue.left(schValue.indexOf(u'|'));
+  const qsizetype at = partText.lastIndexOf(u'@');
+  if (at < 0 && partText.size() == schValue.size())
+    return schValue;
+  const QString value = TrimBlanks(at < 0 ? partText : partText.left(at));
+  if (value.isEmpty())
+    return schValue;
+  // The netlist reader gave its part type alone as the BOM value.
+  const bool partType =
+      UpperCaseAscii(JobStoredText(value)) == UpperCaseAscii(JobStoredText(bomValue));
+  return partType ? value : schValue;
+}
+
 QString JobStoredDesc(const QString &desc) {
   const QString cleaned = SanitizeText(TrimBlanks(desc), u' ');
   return cleaned.isEmpty() ? QStringLiteral("Repair on Read Error") : cleaned;

@@ -94,11 +94,12 @@ void PartsList1Click(QWidget *owner) {
   }
 }
 
-void IPL_Load(const QString &infileName, TDataTable &myTable) {
+QStringList IPL_Load(const QString &infileName, TDataTable &myTable) {
   TPartsListJob job = PartsListJob(myTable);
   const TPartsListResult r = LoadPartsList(infileName, job);
   job.JobModified = false; // reading another table leaves the job as it is
   TakeBack(job, r);
+  return r.NamedNotRead;
 }
 
 void XYRotSide1Click(QWidget *owner) {

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -24,7 +25,9 @@ bool JobTablesReady();
 
 void PartsList1Click(QWidget *owner);
 // Reads a parts list into another table of the job's layout (emptied first).
-void IPL_Load(const QString &infileName, TDataTable &myTable);
+// Returns the designators (upper-cased) the list names only on lines that
+// were not read.
+QStringList IPL_Load(const QString &infileName, TDataTable &myTable);
 void XYRotSide1Click(QWidget *owner);
 void DrivePCBClick(QWidget *owner);
 void MRPImportClick();

@@ -15,8 +15,12 @@ using PluginTest::Install;
 
 namespace {
 
-const QString NoLineInLayout = QStringLiteral(
-    "No Part Read: no line of the file is in the fixed-column layout. Review Log File.");
+// A file of which no line was read: the message names the file and its log.
+QString NoLineInLayout(const QString &file, const QString &log) {
+  return QStringLiteral("No Part Read from ") + file +
+         QStringLiteral(": no line of the file is in the fixed-column layout. Review Log File: ") +
+         log;
+}
 
 // Type names C and R, and a package library that knows one package.
 class ImportPartsTest : public ::testing::Test {
@@ -286,7 +290,7 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
       {"cancel first", "#END user cancelled\r\nR1 1K\r\n", QString(), {}, 0},
       {"cancel later", "R1 1K\r\n#END User Canceled\r\nR2 1K\r\n", QString(), {}, 1},
       {"empty input", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
-      {"only bad lines", "R#1 1K\r\n", QString(), {NoLineInLayout}, 0},
+      {"only bad lines", "R#1 1K\r\n", QString(), {QStringLiteral("%no line%")}, 0},
       {"plug-in error",
        "R1 1K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n",
        QString(),
@@ -305,8 +309,11 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
     tables_.Bom->EmptyTable();
     job_.PluginFileName = c.plugin.isEmpty() ? QStringLiteral("IPL_Test.so") : c.plugin;
     TMessageRecorder messages;
-    const TPartsListResult r = ImportPartsList(Input(c.input), job_);
-    EXPECT_EQ(messages.Texts(), c.messages) << c.name;
+    const QString input = Input(c.input);
+    const TPartsListResult r = ImportPartsList(input, job_);
+    QStringList told = c.messages;
+    told.replaceInStrings(QStringLiteral("%no line%"), NoLineInLayout(input, r.LogFileName));
+    EXPECT_EQ(messages.Texts(), told) << c.name;
     EXPECT_EQ(r.Accepted, c.accepted) << c.name;
     EXPECT_EQ(tables_.Count(), c.accepted) << c.name;
     EXPECT_TRUE(QFileInfo::exists(r.LogFileName)) << c.name;
@@ -479,8 +486,9 @@ TEST_F(ImportPartsTest, LinesWithoutADesignatorAreRefusedAndDeleteNothing) {
       "Most Lines of the File were Refused or Repeated (3 of 5), the File is No Parts List: "
       "No Part was Added, Changed or Deleted.");
   EXPECT_EQ(messages.Texts(),
-            QStringList{QStringLiteral("No Part Read: ") + refused +
-                        QStringLiteral(" Review Log File.")});
+            QStringList{QStringLiteral("No Part Read from ") + home_.File("jobs/parts.txt") +
+                        QStringLiteral(": ") + refused + QStringLiteral(" Review Log File: ") +
+                        r.LogFileName});
   EXPECT_EQ(opened_, QStringList{r.LogFileName});
   EXPECT_EQ(tables_.Count(), 2);
   EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")), QStringLiteral("1K"));
@@ -505,6 +513,72 @@ TEST_F(ImportPartsTest, LinesWithoutADesignatorAreRefusedAndDeleteNothing) {
                          QStringLiteral("No data for 1 Parts.  Delete all 1 Parts?")}));
 }
 
+// A part the file names on a line that was not read (refused by the
+// plug-in, or left out by the host for its part number) is named by the
+// file: it is no missing part, it is not offered for deletion, and the log
+// lists it apart. A read stopped by an error takes no part for missing.
+TEST_F(ImportPartsTest, APartNamedOnALineNotReadIsNoMissingPart) {
+  const QString warnings = QStringLiteral("Warnings or Errors Detected. Review Log File.");
+  const QByteArray pn41(41, 'P');
+  const struct {
+    const char *What;
+    QString Plugin;
+    QByteArray Lines;
+    QStringList Named; // what the read reports
+    QStringList Told;  // "%file" stands for the input
+    QString Logged;
+  } rows[] = {
+      {"refused by the plug-in", QStringLiteral("IPL_Fenwold.so"),
+       "R1         10K              0805\r\nR2\t22K\t0805\r\nc1_9,100nF,0603\r\n"
+       "U3         LM358            SO8\r\n",
+       {QStringLiteral("R2"), QStringLiteral("C1_9")}, {warnings},
+       QStringLiteral("Line 2 Refused (R2), Tab-Separated, Not in the Fixed-Column Layout: R2 22K "
+                      "0805\r\n")},
+      {"part number too long", QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\nR2 22K " + pn41 + "\r\nC1_9 1n\r\nU3 X\r\n", {QStringLiteral("R2")},
+       {warnings}, QStringLiteral("Above Line Contained a Part Number Longer than 40 Characters")},
+      {"read stopped by an error", QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n", {},
+       {QStringLiteral("Plug-in Read Error, Input Stopped: cannot read line 2"), warnings},
+       QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted.")},
+      {"file refused whole for bytes of zero", QStringLiteral("IPL_Fenwold.so"),
+       QByteArray("R\0" "1\0 \0 \0", 8), {},
+       {QStringLiteral("Plug-in Read Error, Input Stopped: File Not Read, Holds Bytes of Zero: "
+                       "No Text, or UTF-16 without its Byte-Order Mark: %file")},
+       QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted.")},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.What);
+    Install(home_, row.Plugin);
+    job_.PluginFileName = PluginFolder() + row.Plugin;
+    tables_.Bom->EmptyTable();
+    for (const char *ref : {"R1", "R2", "C1_9", "U3"})
+      tables_.AddPart(QString::fromLatin1(ref), QStringLiteral("1K"), QStringLiteral("PN"),
+                      QStringLiteral("0805"));
+    TMessageRecorder messages;
+    messages.QueueAnswer(mrYes); // were the question asked, the parts would go
+    const QString input = Input(row.Lines);
+    const TPartsListResult r = ImportPartsList(input, job_);
+    QStringList told = row.Told;
+    told.replaceInStrings(QStringLiteral("%file"), input);
+    EXPECT_EQ(messages.Texts(), told);
+    EXPECT_EQ(r.NamedNotRead, row.Named);
+    EXPECT_EQ(r.Missing, 0);
+    EXPECT_EQ(tables_.Count(), 4);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("PartNum")), QStringLiteral("PN"));
+    const QString log = Log(r);
+    EXPECT_TRUE(log.contains(row.Logged)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not receive data\r\n"))) << log.toStdString();
+    if (!row.Named.isEmpty()) {
+      EXPECT_TRUE(log.contains(QStringLiteral("All Part received data.\r\n\r\n") +
+                               QString::number(row.Named.size()) +
+                               QStringLiteral(" Parts Named Only on Lines Not Read (see above), "
+                                              "Kept:\r\nR2       1K")))
+          << log.toStdString();
+    }
+  }
+}
+
 // Real comma-separated parts lists read through the fixed-column plug-in:
 // every line is refused, the user is told why, and no part of the job is
 // touched or offered for deletion.
@@ -526,7 +600,7 @@ TEST_F(ImportPartsTest, CommaSeparatedListsThroughFenwoldAreRefusedWhole) {
     const QString input = Input(TestSupport::ReadAll(folder.filePath(file)));
     TMessageRecorder messages;
     const TPartsListResult r = ImportPartsList(input, job_);
-    EXPECT_EQ(messages.Texts(), QStringList{NoLineInLayout});
+    EXPECT_EQ(messages.Texts(), QStringList{NoLineInLayout(input, r.LogFileName)});
     EXPECT_EQ(r.Accepted, 0);
     EXPECT_EQ(r.Read, 0);
     EXPECT_GT(r.Refused, 0);
@@ -558,7 +632,7 @@ TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
       // Part numbers of eleven characters first.
       {"2450AT18D01,1,ANT1,Johanson,2.45GHz chip antenna\r\n"
        "OPA356ADBVR,2,U1 U2,Texas Instruments,Op amp\r\n",
-       2, {NoLineInLayout}, 1},
+       2, {QStringLiteral("%no line%")}, 1},
       // A header whose first name holds a blank; lines in the layout after it.
       {"Manufacturer Part Number,Quantity,Designators,Description\r\n"
        "RC0603FR-0710KL,1,R1,Resistor\r\n"
@@ -574,8 +648,11 @@ TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
     opened_.clear();
     TMessageRecorder messages;
     messages.QueueAnswer(mrNo); // R1 got no line
-    const TPartsListResult r = ImportPartsList(Input(bill.Bill), job_);
-    EXPECT_EQ(messages.Texts().mid(0, 1), bill.Told);
+    const QString input = Input(bill.Bill);
+    const TPartsListResult r = ImportPartsList(input, job_);
+    QStringList told = bill.Told;
+    told.replaceInStrings(QStringLiteral("%no line%"), NoLineInLayout(input, r.LogFileName));
+    EXPECT_EQ(messages.Texts().mid(0, 1), told);
     EXPECT_EQ(r.Accepted, bill.Parts - 1);
     EXPECT_EQ(r.Refused, bill.Refused);
     EXPECT_EQ(r.BadRefDes, 0);

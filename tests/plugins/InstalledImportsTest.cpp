@@ -134,11 +134,15 @@ TEST_F(InstalledImportsTest, CommaSeparatedBillsThroughTheInstalledPluginAddNoth
   for (const QByteArray &bill : bills) {
     SCOPED_TRACE(bill.toStdString());
     TMessageRecorder messages;
-    answers_ << Input(QStringLiteral("bill.csv"), bill);
+    const QString file = Input(QStringLiteral("bill.csv"), bill);
+    answers_ << file;
     Trigger("PartsList1");
+    ASSERT_FALSE(opened_.isEmpty());
     EXPECT_EQ(messages.Texts(),
-              QStringList{QStringLiteral("No Part Read: no line of the file is in the "
-                                         "fixed-column layout. Review Log File.")});
+              QStringList{QStringLiteral("No Part Read from ") + file +
+                          QStringLiteral(": no line of the file is in the fixed-column layout. "
+                                         "Review Log File: ") +
+                          opened_.last()});
     EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
     EXPECT_EQ(Field(QStringLiteral("R12"), "SCH_Value"), QStringLiteral("10K"));
     EXPECT_TRUE(opened_.last().contains(QStringLiteral("IPL_Log"))) << opened_.last().toStdString();
