@@ -126,10 +126,10 @@ TCompareOptions TCompareForm::Options() const {
   return o;
 }
 
-bool TCompareForm::ReadInput(const QString &fileName, bool &designInput) {
+bool TCompareForm::ReadInput(const QString &fileName, TCompareOptions &options) {
   TDataTable &input = *TW_Data->TempTable;
   input.EmptyTable();
-  designInput = !ReadQZVBtn->isChecked();
+  options.DesignInput = !ReadQZVBtn->isChecked();
   if (ReadASCBtn->isChecked()) {
     if (!IsCompareNetlist(fileName)) {
       ShowMessage(QStringLiteral("Not a PADS Netlist: ") + fileName +
@@ -144,7 +144,7 @@ bool TCompareForm::ReadInput(const QString &fileName, bool &designInput) {
     if (!ReadJobFile(fileName, input, untouched, TJobReadScope::PartsOnly))
       return false;
   } else {
-    IPL_Load(fileName, input);
+    options.NamedNotRead = IPL_Load(fileName, input);
   }
   if (input.IsEmpty()) {
     ShowMessage(QStringLiteral("Empty Input File. Aborting Compare."));
@@ -169,8 +169,8 @@ void TCompareForm::CompareButtonClick() {
     ShowMessage(QStringLiteral("File not found: ") + fileName);
     return;
   }
-  bool designInput = false;
-  if (!ReadInput(fileName, designInput))
+  TCompareOptions options = Options();
+  if (!ReadInput(fileName, options))
     return;
 
   const QString folder = QFileInfo(fileName).absolutePath();
@@ -183,8 +183,6 @@ void TCompareForm::CompareButtonClick() {
   CompareErrorPath = errorPath;
   CompareWarnPath = warnPath;
 
-  TCompareOptions options = Options();
-  options.DesignInput = designInput;
   const TCompareResult r =
       CompareParts(*TW_Data->BOMTable, *TW_Data->TempTable, TW_Data->MRPTable, options);
   if (r.JobChanged)

@@ -41,9 +41,10 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  // Reads the input into TW_Data->TempTable; false when the compare ends
-  // (the user has been told why).
-  bool ReadInput(const QString &fileName, bool &designInput);
+  // Reads the input into TW_Data->TempTable and sets what the options say
+  // of it (design input, designators named on lines not read); false when
+  // the compare ends (the user has been told why).
+  bool ReadInput(const QString &fileName, TCompareOptions &options);
 
   // The input file the options were last prepared for.
   QString preparedFile_;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -159,36 +160,24 @@ QString StoredName(const QString &name) {
   return Upper(JobStoredText(name));
 }
 
-// A netlist's part type "value@decal" (attributes after "|" aside): false
-// when it has no "@".
-bool SplitPartType(const QString &text, QString &value, QString &decal) {
-  const QString type = text.left(text.indexOf(u'|'));
-  const qsizetype at = type.lastIndexOf(u'@');
-  if (at < 0)
-    return false;
-  value = TrimBlanks(type.left(at));
-  decal = TrimBlanks(type.mid(at + 1));
-  return true;
+// The value of a part's schematic value: a job started from a netlist
+// before its part type was split holds "value@decal".
+QString ValueOf(const TPart &p) {
+  return JobSchematicValue(p.SCH_Value, p.BOM_Value);
 }
 
-// The value of a schematic value that may be a part type.
-QString ValueOf(const QString &schValue) {
-  QString value, decal;
-  return SplitPartType(schValue, value, decal) ? value : schValue;
+// A decal the design names: not "UNASSIGNED" (a netlist part type without
+// "@", a parts list without a package) nor empty.
+bool KnownDecal(const QString &decal) {
+  const QString name = StoredName(decal);
+  return !name.isEmpty() && name != Unassigned;
 }
 
-// Whether design input changed a part's schematic value. A netlist's
-// "value@decal" is the same as a job's value when the values agree and the
-// decal is the job's decal (or the job knows none).
-bool SchValueChanged(const TPart &s, const TPart &i, bool designInput) {
-  if (SameValue(s.SCH_Value, i.SCH_Value))
+// Whether the decals differ; design input only where both sides know one.
+bool DecalChanged(const TPart &s, const TPart &i, bool designInput) {
+  if (StoredName(s.PCBDecal) == StoredName(i.PCBDecal))
     return false;
-  QString value, decal;
-  if (!designInput || !SplitPartType(i.SCH_Value, value, decal) ||
-      !SameValue(s.SCH_Value, value))
-    return true;
-  const QString stored = StoredName(s.PCBDecal);
-  return !stored.isEmpty() && stored != Unassigned && stored != StoredName(decal);
+  return !designInput || (KnownDecal(s.PCBDecal) && KnownDecal(i.PCBDecal));
 }
 
 QString WasNow(const QString &was, const QString &stored, const QString &now,
@@ -239,7 +228,7 @@ void CopyPresence(TPart &s, const TPart &i) {
 void MergeSchValue(TPart &s, const TPart &i, const TCompareOptions &o) {
   if (!o.DesignInput) {
     // Another job: its part as a whole, its part number only when it has one.
-    s.SCH_Value = i.SCH_Value;
+    s.SCH_Value = ValueOf(i);
     s.Desc = i.Desc;
     s.Package = i.Package;
     s.PCBDecal = i.PCBDecal;
@@ -250,22 +239,13 @@ void MergeSchValue(TPart &s, const TPart &i, const TCompareOptions &o) {
       s.BOM_Value = i.BOM_Value;
     } else {
       s.PartNum = Unassigned;
-      s.BOM_Value = i.SCH_Value;
+      s.BOM_Value = ValueOf(i);
     }
-    return;
-  }
-  if (SameValue(ValueOf(s.SCH_Value), ValueOf(i.SCH_Value))) {
-    // The value stands and only the decal of a part type changed: what the
-    // user assigned (part number, package, description) stays.
-    if (s.SCH_Value.contains(u'@') && !o.IgnoreSCH)
-      s.SCH_Value = i.SCH_Value;
-    if (!o.IgnorePackDecal)
-      s.PCBDecal = i.PCBDecal;
     return;
   }
   s.PartNum = Unassigned;
   if (!o.IgnoreSCH) {
-    s.SCH_Value = i.SCH_Value;
+    s.SCH_Value = ValueOf(i);
     s.BOM_Value = i.BOM_Value;
   }
   if (!o.IgnoreMiscData) {
@@ -307,7 +287,7 @@ using O = TCompareOptions;
 const std::array<TCheck, 17> Checks{{
     {"Changed SCH Value", true,
      [](const TPart &s, const TPart &i, const O &o) {
-       return SchValueChanged(s, i, o.DesignInput) && (s.InSCH || !o.DesignInput) && !o.IgnoreSCH;
+       return !SameValue(ValueOf(s), ValueOf(i)) && (s.InSCH || !o.DesignInput) && !o.IgnoreSCH;
      },
      [](const TPart &s, const TPart &i) {
        return WasNow("Was: ", s.SCH_Value, "   Now: ", i.SCH_Value);
@@ -322,7 +302,7 @@ const std::array<TCheck, 17> Checks{{
      [](TPart &s, const TPart &i, const O &o) {
        s.SMT_Part = i.SMT_Part;
        if (!o.IgnoreSCH) {
-         s.SCH_Value = i.SCH_Value;
+         s.SCH_Value = ValueOf(i);
          s.BOM_Value = i.BOM_Value;
        }
        if (!o.IgnoreXYRS)
@@ -340,7 +320,9 @@ const std::array<TCheck, 17> Checks{{
        return StoredName(s.Package) != StoredName(i.Package) && i.Package != Unassigned &&
               !o.IgnorePackDecal && !o.DesignInput;
      },
-     [](const TPart &s, const TPart &i) { return WasNow("Was: ", s.Package, "  Now: ", i.Package); },
+     [](const TPart &s, const TPart &i) {
+       return WasNow("Was: ", s.Package, "  Now: ", i.Package);
+     },
      [](TPart &s, const TPart &i, const O &) {
        s.Package = i.Package;
        s.SMT_Part = i.SMT_Part;
@@ -414,15 +396,20 @@ const std::array<TCheck, 17> Checks{{
        return Flag(s.SMT_Part, i.SMT_Part, QStringLiteral("SMT"), QStringLiteral("THT"));
      },
      [](TPart &s, const TPart &i, const O &) { s.SMT_Part = i.SMT_Part; }},
+    // Design input names decals too (a netlist's part type, a parts list's
+    // package column): a new one is a warning, and its merge takes the decal
+    // alone, keeping what the user assigned.
     {"Changed PCB Decal", false,
      [](const TPart &s, const TPart &i, const O &o) {
-       return StoredName(s.PCBDecal) != StoredName(i.PCBDecal) && !o.IgnorePackDecal &&
-              !o.DesignInput;
+       return DecalChanged(s, i, o.DesignInput) && !o.IgnorePackDecal;
      },
      [](const TPart &s, const TPart &i) {
        return QStringLiteral("Was: ") + s.PCBDecal + QStringLiteral("  Now: ") + i.PCBDecal;
      },
-     [](TPart &s, const TPart &i, const O &) { s.PCBDecal = i.PCBDecal; }},
+     [](TPart &s, const TPart &i, const O &) {
+       s.PCBDecal = i.PCBDecal;
+       s.SCH_Value = ValueOf(s); // no old decal left in a "value@decal"
+     }},
     {"Location Change", false,
      [](const TPart &s, const TPart &i, const O &o) {
        return (s.XLocation != i.XLocation || s.YLocation != i.YLocation) && !o.IgnoreXYRS &&
@@ -470,6 +457,7 @@ const std::array<TCheck, 17> Checks{{
 // A new part as a merge inserts it.
 TPart NewPart(const TPart &i, const TCompareOptions &o) {
   TPart p = i;
+  p.SCH_Value = ValueOf(i);
   p.SortNum = RefDesSequence(i.RefStr);
   p.BOM_Part = true;
   p.SCH_Part = true;
@@ -603,8 +591,16 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
     else if (mrp->FieldByName(QStringLiteral("Package")).AsString() != p.Package)
       error(p.RefStr, QStringLiteral("Bad PKG_TYPE"), p.RefStr + QStringLiteral("    ") + p.Package);
   };
+  const QSet<QString> namedNotRead(o.NamedNotRead.begin(), o.NamedNotRead.end());
   for (size_t k = 0; k < was.size(); ++k) {
     TPart &s = was[k];
+    if (!s.BOM_Part && namedNotRead.contains(Upper(s.RefStr))) {
+      s.BOM_Part = true;
+      warning(s.RefStr, QStringLiteral("Input Line Refused"),
+              QStringLiteral("Kept: the input names it on a line that was not read"));
+      verify(s);
+      continue;
+    }
     if (!s.BOM_Part) {
       if (!o.DesignInput || s.InSCH) {
         const QString number = s.PartNum == Unassigned ? s.BOM_Value : s.PartNum;

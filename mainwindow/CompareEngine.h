@@ -32,9 +32,12 @@ struct TCompareOptions {
   bool IgnorePackDecal = false; // part numbers, packages and decals
   bool IgnoreMiscData = false;  // stuffing, presence, kind, plot page, placement
   bool IgnoreDesc = false;
-  // A netlist or a parts list: only the schematic value, new parts and
-  // missing parts are compared.
+  // A netlist or a parts list: only the schematic value, the decal where
+  // both sides name one, new parts and missing parts are compared.
   bool DesignInput = false;
+  // Designators (upper-cased) the input names only on lines it could not
+  // read: such a part is no deleted part; it is kept, with a warning.
+  QStringList NamedNotRead;
 };
 
 struct TCompareResult {

@@ -98,7 +98,10 @@ TNetPart TakePartLine(QString line) {
 }
 
 void InsertPart(TDataTable &t, const TNetPart &p) {
-  QString schValue = CutTrim(p.Rest, MaxSchValue);
+  // The value alone: the decal is the part's decal and the attributes give
+  // its part number and description, so a job started from the netlist and
+  // one read from the same design's parts list hold the same value.
+  QString schValue = CutTrim(p.PartType, MaxSchValue);
   if (schValue.isEmpty())
     schValue = QStringLiteral("NONE");
   t.Append();

@@ -246,13 +246,14 @@ TEST_F(CompareEngineTest, LongValuesAndDesignatorsAreCut) {
   EXPECT_TRUE(r.Errors[0].startsWith("R12345Changed SCH Value   Was: ")) << r.Errors[0].toStdString();
 }
 
+// Decals are compared too (ValuesAreComparedAsValuesAndDecalsAsDecals).
 TEST_F(CompareEngineTest, DesignInputComparesValuesNewAndMissingPartsOnly) {
   Add(Was(), {.Ref = "R1"});
   Add(Was(), {.Ref = "R2", .Sch = "1K", .InSCH = false}); // not in the schematic
   Add(Was(), {.Ref = "R3"});                            // gone from the netlist
   Add(Was(), {.Ref = "R4", .InSCH = false});            // BOM-only, gone from the netlist
   Add(Now(), {.Ref = "R1", .PartNum = "UNASSIGNED", .X = 0, .Placed = "P", .Desc = "other",
-              .Package = "UNASSIGNED", .Decal = "R0805"});
+              .Package = "UNASSIGNED"});
   Add(Now(), {.Ref = "R2", .Sch = "2K"});
   Add(Now(), {.Ref = "C9", .Bom = "CAP"});
   TCompareOptions o;
@@ -304,74 +305,89 @@ TEST_F(CompareEngineTest, TextsAreComparedAsTheJobFileHoldsThem) {
                                     "0603 1608METRIC")});
 }
 
-// A netlist's part type "value@decal" against a job built from a parts
-// list: the value is compared with the job's value and the decal with its
-// decal. A value that did not change never clears what the user assigned,
-// nor renames the part.
-TEST_F(CompareEngineTest, ANetlistPartTypeIsComparedByItsValueAndDecal) {
-  const auto job = [this] {
-    Was().EmptyTable();
-    Add(Was(), {.Ref = "C1", .PartNum = "HAND-TYPED-7", .Sch = "15pF", .Bom = "15pF",
-                .Desc = "Capacitor 15pF 0402", .Package = "C0402_USER", .Decal = "0402"});
-    Add(Was(), {.Ref = "LED1", .PartNum = "LED-RED-1", .Sch = "RED", .Bom = "RED",
-                .Desc = "LED RED SOT23", .Package = "SOT-23", .Decal = "SOT23"});
-  };
-  // As the netlist reader fills its table: the part type as the value.
-  const auto netlist = [this](const QString &c1Type, const QString &c1Decal) {
-    Now().EmptyTable();
-    Add(Now(), {.Ref = "C1", .PartNum = "UNASSIGNED", .Sch = c1Type, .Bom = "15pF",
-                .Desc = "Capacitor " + c1Type, .Package = "UNASSIGNED", .Decal = c1Decal});
-    Add(Now(), {.Ref = "led1", .PartNum = "UNASSIGNED", .Sch = "red@sot23|PN=X", .Bom = "red",
-                .Desc = "LED red sot23", .Package = "UNASSIGNED", .Decal = "SOT23"});
-  };
+// A job started from a netlist before the netlist's part type was split
+// holds "value@decal" as its value (the value alone as its BOM value); the
+// same design read from a netlist now or from a parts list holds the value
+// alone. Either way the values are compared as values and the decals as
+// decals: a new decal is a decal warning, whose merge takes the decal alone
+// and keeps what the user assigned; a new value is a value error.
+TEST_F(CompareEngineTest, ValuesAreComparedAsValuesAndDecalsAsDecals) {
   TCompareOptions o;
   o.DesignInput = true;
   o.IgnoreXYRS = true;
   const struct {
     const char *What;
-    QString C1Type, C1Decal;
-    QStringList Errors;
+    QString WasSch, WasBom, NowSch, NowBom, NowDecal;
+    QStringList Errors, Warnings;
     QString PartNum, Package, Decal, Value; // C1 after a merge
   } cases[] = {
-      {"same values", "15pF@0402", "0402", {}, "HAND-TYPED-7", "C0402_USER", "0402", "15pF"},
-      {"same value, new decal", "15pF@0603", "0603",
-       {CompareLine("C1", "Changed SCH Value", "Was: 15pF   Now: 15pF@0603")}, "HAND-TYPED-7",
+      {"kept part type, same design", "15pF@0402", "15pF", "15pF", "15pF", "0402", {}, {},
+       "HAND-TYPED-7", "C0402_USER", "0402", "15pF@0402"},
+      {"value, old netlist input", "15pF", "15pF", "15pF@0402", "15pF", "0402", {}, {},
+       "HAND-TYPED-7", "C0402_USER", "0402", "15pF"},
+      {"value, same design", "15pF", "15pF", "15pF", "15pF", "0402", {}, {}, "HAND-TYPED-7",
+       "C0402_USER", "0402", "15pF"},
+      {"new decal", "15pF", "15pF", "15pF", "15pF", "0603", {},
+       {CompareLine("C1", "Changed PCB Decal", "Was: 0402  Now: 0603")}, "HAND-TYPED-7",
        "C0402_USER", "0603", "15pF"},
-      {"new value", "22pF@0402", "0402",
-       {CompareLine("C1", "Changed SCH Value", "Was: 15pF   Now: 22pF@0402")}, "UNASSIGNED",
-       "UNASSIGNED", "0402", "22pF@0402"},
+      {"kept part type, new decal", "15pF@0402", "15pF", "15pF@0603", "15pF", "0603", {},
+       {CompareLine("C1", "Changed PCB Decal", "Was: 0402  Now: 0603")}, "HAND-TYPED-7",
+       "C0402_USER", "0603", "15pF"},
+      {"no decal in the input", "15pF", "15pF", "15pF", "15pF", "UNASSIGNED", {}, {},
+       "HAND-TYPED-7", "C0402_USER", "0402", "15pF"},
+      {"new value", "15pF@0402", "15pF", "22pF", "22pF", "0402",
+       {CompareLine("C1", "Changed SCH Value", "Was: 15pF@0402   Now: 22pF")}, {}, "UNASSIGNED",
+       "UNASSIGNED", "0402", "22pF"},
+      // A value holding "@" that is no part type is a value.
+      {"value with @", "100uF@25V", "100uF@25V", "100uF@35V", "100uF@35V", "0402",
+       {CompareLine("C1", "Changed SCH Value", "Was: 100uF@25V   Now: 100uF@35V")}, {},
+       "UNASSIGNED", "UNASSIGNED", "0402", "100uF@35V"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.What);
-    job();
-    netlist(c.C1Type, c.C1Decal);
-    o.Merge = false;
-    const TCompareResult r = Run(o);
-    EXPECT_EQ(r.Errors, c.Errors);
-    EXPECT_EQ(r.Warnings, QStringList());
-    o.Merge = true;
-    const TCompareResult merged = Run(o);
-    EXPECT_EQ(merged.Updated, c.Errors.size());
-    EXPECT_EQ(Field("C1", "PartNum"), c.PartNum);
-    EXPECT_EQ(Field("C1", "Package"), c.Package);
-    EXPECT_EQ(Field("C1", "PCBDecal"), c.Decal);
-    EXPECT_EQ(Field("C1", "SCH_Value"), c.Value);
-    EXPECT_EQ(Field("LED1", "PartNum"), "LED-RED-1");
-    EXPECT_EQ(Field("LED1", "Package"), "SOT-23");
-    Was().Locate("RefStr", {"LED1"});
-    EXPECT_EQ(Was().FieldByName("RefStr").AsString(), "LED1");
+    for (const bool merge : {false, true}) {
+      Was().EmptyTable();
+      Now().EmptyTable();
+      Add(Was(), {.Ref = "C1", .PartNum = "HAND-TYPED-7", .Sch = c.WasSch, .Bom = c.WasBom,
+                  .Desc = "Capacitor 15pF 0402", .Package = "C0402_USER", .Decal = "0402"});
+      Add(Now(), {.Ref = "C1", .PartNum = "UNASSIGNED", .Sch = c.NowSch, .Bom = c.NowBom,
+                  .Desc = "Capacitor 15pF", .Package = "UNASSIGNED", .Decal = c.NowDecal});
+      o.Merge = merge;
+      const TCompareResult r = Run(o);
+      if (!merge) {
+        EXPECT_EQ(r.Errors, c.Errors);
+        EXPECT_EQ(r.Warnings, c.Warnings);
+        continue;
+      }
+      EXPECT_EQ(r.Updated, c.Errors.size() + c.Warnings.size());
+      EXPECT_EQ(Field("C1", "PartNum"), c.PartNum);
+      EXPECT_EQ(Field("C1", "Package"), c.Package);
+      EXPECT_EQ(Field("C1", "PCBDecal"), c.Decal);
+      EXPECT_EQ(Field("C1", "SCH_Value"), c.Value);
+      Was().Locate("RefStr", {"C1"});
+      EXPECT_EQ(Was().FieldByName("RefStr").AsString(), "C1");
+    }
   }
-  // A changed value of a part written in lower case keeps the job's name.
-  job();
-  Now().EmptyTable();
-  Add(Now(), {.Ref = "C1", .Sch = "15pF@0402", .Bom = "15pF", .Decal = "0402"});
-  Add(Now(), {.Ref = "led1", .PartNum = "UNASSIGNED", .Sch = "GREEN@SOT23", .Bom = "GREEN",
-              .Package = "UNASSIGNED", .Decal = "SOT23"});
-  Run(o);
-  EXPECT_EQ(Field("LED1", "SCH_Value"), "GREEN@SOT23");
-  Was().Locate("RefStr", {"LED1"});
-  EXPECT_EQ(Was().FieldByName("RefStr").AsString(), "LED1");
-  EXPECT_EQ(Was().FieldByName("SortNum").AsInteger(), 1);
+}
+
+// A part the input names only on a line it could not read is no deleted
+// part: it is kept, with a warning, and a merge leaves it as it is.
+TEST_F(CompareEngineTest, APartNamedOnALineNotReadIsKept) {
+  for (const char *ref : {"R1", "R2", "R3"})
+    Add(Was(), {.Ref = ref});
+  Add(Now(), {.Ref = "R1"});
+  TCompareOptions o;
+  o.DesignInput = true;
+  o.NamedNotRead = {"R2"};
+  TCompareResult r = Run(o);
+  EXPECT_EQ(r.Errors, QStringList{CompareLine("R3", "Deleted Part", " was    R3  PN-1  RES 10K")});
+  EXPECT_EQ(r.Warnings,
+            QStringList{CompareLine("R2", "Input Line Refused",
+                                    "Kept: the input names it on a line that was not read")});
+  o.Merge = true;
+  r = Run(o);
+  EXPECT_EQ(r.DeletedRefs, QStringList{"R3"});
+  EXPECT_EQ(Field("R2", "PartNum"), "PN-1");
 }
 
 // A netlist or a parts list holds no placement: its merge keeps every

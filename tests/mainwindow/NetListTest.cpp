@@ -109,6 +109,8 @@ protected:
 
 // ---- Reader ---------------------------------------------------------------
 
+// The value is the part type alone: its decal is the part's decal and its
+// attributes give the part number and the description.
 TEST_F(NetListTest, PartLinesWithAttributesQuotesAndLowerCase) {
   TMessageRecorder messages;
   TDataTable &t = *TW_Data->BOMTable;
@@ -120,16 +122,16 @@ TEST_F(NetListTest, PartLinesWithAttributesQuotesAndLowerCase) {
   struct TCase {
     const char *ref, *partNum, *schValue, *bomValue, *decal, *descEnd;
   } cases[] = {
-      {"U1", "UNASSIGNED", "74HC00@SO14", "74HC00", "SO14", "74HC00 SO14"},
-      {"R5", "12-345", "10K@0805|PN 12-345|VN Maker", "10K", "0805", "Maker"},
+      {"U1", "UNASSIGNED", "74HC00", "74HC00", "SO14", "74HC00 SO14"},
+      {"R5", "12-345", "10K", "10K", "0805", "Maker"},
       {"C7", "UNASSIGNED", "100NF", "100NF", "UNASSIGNED", "100NF"},
-      {"r12", "55-100", "4k7@0603|pn 55-100|MP Resistor Co|", "4k7", "0603",
+      {"r12", "55-100", "4k7", "4k7", "0603",
        "Resistor Co RC0603"},
-      {"D1", "77-001", "\"1N4148 DIODE\"@SOD123|VP 77-001", "\"1N4148 DIODE\"", "SOD123",
+      {"D1", "77-001", "\"1N4148 DIODE\"", "\"1N4148 DIODE\"", "SOD123",
        "SOD123"},
-      {"Q1", "UNASSIGNED", "BC847@ABCDEFGHIJKLMNOPQRSTUVWXYZ12", "BC847", "ABCDEFGHIJKLMNOPQRSTUVWX",
+      {"Q1", "UNASSIGNED", "BC847", "BC847", "ABCDEFGHIJKLMNOPQRSTUVWX",
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"},
-      {"J2", "UNASSIGNED", "HEADER@", "HEADER", "UNASSIGNED", "HEADER UNASSIGNED"},
+      {"J2", "UNASSIGNED", "HEADER", "HEADER", "UNASSIGNED", "HEADER UNASSIGNED"},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.ref);
@@ -322,7 +324,7 @@ TEST_F(NetListTest, OutsideSamplesReadWithoutError) {
   }
   ReadNetlist(dir.filePath(QStringLiteral("freepcb_Driver-01_cds.fpc.net")), *TW_Data->TempTable);
   EXPECT_EQ(Rows(*TW_Data->TempTable).at(QStringLiteral("VD3")).SCH_Value,
-            QStringLiteral("SS12|(SS13,SS14,SS15)@SMTDIODE"));
+            QStringLiteral("SS12"));
 }
 
 // ---- Commands and names ---------------------------------------------------

@@ -164,7 +164,9 @@ TEST_F(InstalledCompareTest, APartsListIsReadThroughTheInstalledPlugin) {
       << errors.join("|").toStdString();
   EXPECT_TRUE(errors[2].startsWith("C2    Deleted Part         was    C2")) << errors[2].toStdString();
   EXPECT_EQ(errors[4], "3  Error(s)");
-  EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "No Warnings"}));
+  // The list names C1's decal, which the job's does not match.
+  EXPECT_EQ(Lines(compare_->WarnList),
+            QStringList({"C1    Changed PCB Decal   Was: R0603  Now: 0603", "", "1  Warning(s)"}));
   EXPECT_TRUE(IsExistingFile(HomePath(THomeFile::BOMsDir) + "Compare_Error.txt"));
 }
 
