@@ -58,12 +58,15 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
   messages.Clear();
   session.FileAnswers << bill;
   MenuItem("PartsList1")->trigger();
-  EXPECT_EQ(messages.Texts(), QStringList{"No Part Read: no line of the file is in the "
-                                          "fixed-column layout. Review Log File."});
+  ASSERT_FALSE(session.Opened.isEmpty());
+  EXPECT_EQ(messages.Texts(),
+            QStringList{"No Part Read from " + bill +
+                        ": no line of the file is in the fixed-column layout. Review Log File: " +
+                        session.Opened.last()});
   EXPECT_EQ(JobField("ANT1", "RefStr"), "<missing>");
   EXPECT_EQ(JobField("2450AT18D01", "RefStr"), "<missing>");
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 2);
-  EXPECT_EQ(JobField("R12", "SCH_Value"), "10K@0805");
+  EXPECT_EQ(JobField("R12", "SCH_Value"), "10K");
 
   // R12 is placed on the bottom (as the assembly view leaves it).
   ASSERT_TRUE(LocateRefStr("R12"));
@@ -104,7 +107,7 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
   messages.Clear();
   MenuItem("Compare1")->trigger();
   ASSERT_TRUE(compared);
-  EXPECT_EQ(JobField("R12", "SCH_Value"), "22K@0805");
+  EXPECT_EQ(JobField("R12", "SCH_Value"), "22K");
   EXPECT_EQ(JobField("R12", "XLocation"), "1250");
   EXPECT_EQ(JobField("R12", "YLocation"), "-300");
   EXPECT_EQ(JobField("R12", "Rotation"), "90");
@@ -141,15 +144,16 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
   };
   const QString r1 = "R1         10K              0805\r\n";
   const QString c1 = "C1         100n             0603\r\n";
-  const QString noLine =
-      "No Part Read: no line of the file is in the fixed-column layout. Review Log File.";
+  // "%1" stands for the file, "%2" for the log the command opened.
+  const QString noLine = "No Part Read from %1: no line of the file is in the fixed-column "
+                         "layout. Review Log File: %2";
   const QString warnings = "Warnings or Errors Detected. Review Log File.";
   const QString deleteU1 = "No data for 1 Parts.  Delete all 1 Parts?";
   const auto refusedWhole = [](int bad, int lines) {
-    return QString("No Part Read: Most Lines of the File were Refused or Repeated (%1 of %2), the "
-                   "File is No Parts List: No Part was Added, Changed or Deleted. Review Log File.")
-        .arg(bad)
-        .arg(lines);
+    return QString("No Part Read from %1: Most Lines of the File were Refused or Repeated (") +
+           QString::number(bad) + " of " + QString::number(lines) +
+           "), the File is No Parts List: No Part was Added, Changed or Deleted. Review Log File: "
+           "%2";
   };
   const QString r1Only = "Designator Only, No Value or Package";
   // Blank lines bring a UTF-16 list over 16 MB; no line comes near 8 MB.
@@ -162,7 +166,7 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
   const struct {
     const char *What;
     QByteArray Bytes;
-    QStringList Told; // "%1" stands for the file
+    QStringList Told; // "%1" stands for the file, "%2" for the log
     QString R1, C1;   // values afterwards
     QStringList Logged; // in this order
     int Parts = 3;      // the job's parts afterwards
@@ -170,8 +174,8 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
     QString NewValue;
   } rows[] = {
       {"tab-separated", "R1\t10K\t0805\r\nC1\t100n\t0603\r\n", {noLine}, "1K", "1UF",
-       {"Line 1 Refused, Tab-Separated, Not in the Fixed-Column Layout: R1 10K 0805",
-        "Line 2 Refused, Tab-Separated, Not in the Fixed-Column Layout: C1 100n 0603"}},
+       {"Line 1 Refused (R1), Tab-Separated, Not in the Fixed-Column Layout: R1 10K 0805",
+        "Line 2 Refused (C1), Tab-Separated, Not in the Fixed-Column Layout: C1 100n 0603"}},
       {"UTF-16 with its mark", utf16(r1 + c1, true), {deleteU1}, "10K", "100n", {}},
       {"title with commas", ("PARTS LIST, MAIN BOARD, TOP SIDE\r\n" + r1 + c1).toUtf8(),
        {warnings, deleteU1}, "10K", "100n",
@@ -182,14 +186,14 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       {"comma header", ("Designator,Value,Footprint\r\nR1,22K,0805\r\n" + r1 + c1).toUtf8(),
        {warnings, deleteU1}, "10K", "100n",
        {"Line 1 Refused, Not in the Fixed-Column Layout: Designator,Value,Footprint",
-        "Line 2 Refused, Not in the Fixed-Column Layout: R1,22K,0805"}},
+        "Line 2 Refused (R1), Not in the Fixed-Column Layout: R1,22K,0805"}},
       {"good lines, UTF-8 with its mark",
        "\xEF\xBB\xBFR1         10K              0805\r\nC1         4.7\xC2\xB5"
        "F            0603\r\n",
        {deleteU1}, "10K", "4.7\u00B5F", {}},
       {"title and underline only", "PARTS LIST\r\n----------\r\n", {noLine}, "1K", "1UF",
        {"Line 1 Refused, Not in the Fixed-Column Layout: PARTS LIST",
-        "Line 2 Refused, No Reference Designator in Columns 1-11: ----------"}},
+        "Line 2 Refused, No Reference Designator in Columns 1-11 (No Number): ----------"}},
       {"UTF-16 cut short", utf16(r1 + c1, true).chopped(1),
        {notRead + "UTF-16 Text Cut Short (an Odd Number of Bytes): %1"}, "1K", "1UF", {}},
       {"UTF-16 without its mark", utf16(r1 + c1, false),
@@ -203,14 +207,16 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       {"IPC-356 netlist", ipc356, {noLine}, "1K", "1UF",
        {"Line 1 Refused, Not in the Fixed-Column Layout: C  IPC-D-356A NETLIST OF A SMALL TEST "
         "BOARD",
-        "Line 4 Refused, No Reference Designator in Columns 1-11: 317GND              VIA   -     "
-        "D0150PA00X+012345Y+023456X0300Y0000R000S3",
-        "Line 13 Refused, No Reference Designator in Columns 1-11: 999"}},
-      // A designator alone changes no part; a one-word footer is no part.
+        "Line 4 Refused, No Reference Designator in Columns 1-11 (Begins with a Digit): 317GND    "
+        "          VIA   -     D0150PA00X+012345Y+023456X0300Y0000R000S3",
+        "Line 13 Refused, No Reference Designator in Columns 1-11 (a Bare Number): 999"}},
+      // A designator alone changes no part, nor is its part missing from the
+      // list; a one-word footer is no part.
       {"designator alone and a footer word",
        ("R1\r\n" + c1 + "U1         LM324            SO8\r\nREV2\r\n").toUtf8(),
-       {warnings, deleteU1}, "1K", "100n",
-       {"Line 1 Refused, " + r1Only + ": R1", "Line 4 Refused, " + r1Only + ": REV2"}},
+       {warnings}, "1K", "100n",
+       {"Line 1 Refused (R1), " + r1Only + ": R1", "Line 4 Refused (REV2), " + r1Only + ": REV2",
+        "All Part received data.", "1 Parts Named Only on Lines Not Read (see above), Kept:"}},
       // A list that names one part again and again is no parts list.
       {"mostly repeated designators", (r1 + r1 + r1 + r1 + c1).toUtf8(), {refusedWhole(3, 5)},
        "1K", "1UF",
@@ -242,7 +248,8 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
     MenuItem("PartsList1")->trigger();
     QStringList told;
     for (const QString &text : row.Told)
-      told << QString(text).replace("%1", file);
+      told << QString(text).replace("%1", file).replace(
+                  "%2", session.Opened.size() > opened ? session.Opened.last() : QString());
     EXPECT_EQ(messages.Texts(), told);
     EXPECT_EQ(JobField("R1", "SCH_Value"), row.R1);
     EXPECT_EQ(JobField("C1", "SCH_Value"), row.C1);
@@ -270,6 +277,167 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       EXPECT_EQ(session.Opened.size(), opened);
     }
   }
+}
+
+// A line of the fixed-column layout: designator 1-11, value 12-28, package 29.
+QString FixedColumns(const QString &refDes, const QString &value, const QString &package) {
+  return refDes.leftJustified(11, u' ') + value.leftJustified(17, u' ') + package + "\r\n";
+}
+
+// The parts of a 9-up panel: each board's parts with "_<copy>" after their
+// designators (R0_1 ... C15_9, gates U1A_5 and U1B_5), and the panel's own
+// marks. Each part: designator, value, decal.
+QList<QStringList> PanelParts() {
+  QList<QStringList> parts;
+  for (int copy = 1; copy <= 9; ++copy) {
+    const QString n = "_" + QString::number(copy);
+    for (int r = 0; r <= 14; ++r)
+      parts << QStringList{"R" + QString::number(r) + n, r == 0 ? "0R" : "10K", "R0402"};
+    for (int c = 1; c <= 15; ++c)
+      parts << QStringList{"C" + QString::number(c) + n, "15pF", "C0402"};
+    for (const char *gate : {"U1A", "U1B"})
+      parts << QStringList{gate + n, "LM358", "SO8"};
+    for (int d = 1; d <= 5; ++d)
+      parts << QStringList{"D" + QString::number(d) + n, "BAT54", "SOT23"};
+    for (int t = 1; t <= 4; ++t)
+      parts << QStringList{"TP" + QString::number(t) + n, "TP", "TP1MM"};
+  }
+  for (const char *mark : {"FID1", "FID2", "_18"})
+    parts << QStringList{mark, "MARK", "FID1MM"};
+  return parts;
+}
+
+// Compares the open job with a file typed into the compare window (merged
+// when asked) and gives back the error and warning lists.
+std::pair<QStringList, QStringList> CompareWith(const QString &file, bool merge = false) {
+  QStringList errors, warnings;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(CompareForm && CompareForm->isVisible());
+    if (!CompareForm)
+      return;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(CompareForm));
+    QTest::mouseClick(CompareForm->CompareNowFile, Qt::LeftButton);
+    QTest::keyClicks(CompareForm->CompareNowFile, file);
+    QTest::keyClick(CompareForm->CompareNowFile, Qt::Key_Tab);
+    EXPECT_TRUE(CompareForm->ReadIPLBtn->isChecked());
+    if (merge)
+      QTest::mouseClick(CompareForm->Merge, Qt::LeftButton);
+    QTest::mouseClick(CompareForm->CompareButton, Qt::LeftButton);
+    errors = ListLines(CompareForm->ErrorList);
+    warnings = ListLines(CompareForm->WarnList);
+    CompareForm->accept();
+  });
+  MenuItem("Compare1")->trigger();
+  return {errors, warnings};
+}
+
+// Designators the rest of the program holds are read by the fixed-column
+// plug-in: a gate's U1A, R0, a panel's C1_9 and a mark's _18, and a 9-up
+// panel's list of 372 parts, whole. A job started from the panel's netlist
+// and its parts list compare equal; a new decal is a decal warning. A part
+// whose line the plug-in refuses is neither offered for deletion nor listed
+// as deleted. Everything through the menus and the windows.
+TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString boms = HomePath(THomeFile::BOMsDir);
+
+  // Four designators of the program's rules, started from a netlist and
+  // then given new values by a fixed-column list.
+  ASSERT_TRUE(OpenNetlist(session, boms + "gates.net",
+                          "*PADS-PCB*\r\n*PART*\r\nU1A LM358@SO8\r\nC1_9 1UF@C0603\r\n"
+                          "R0 0R@R0402\r\n_18 MARK@FID1MM\r\n*END*\r\n"));
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 4);
+  const QString gates = boms + "gates.txt";
+  TestSupport::WriteAll(gates, (FixedColumns("U1A", "LM324", "SO8") +
+                                FixedColumns("C1_9", "2u2", "C0603") +
+                                FixedColumns("R0", "0R", "R0402") +
+                                FixedColumns("_18", "MARK", "FID1MM"))
+                                   .toUtf8());
+  messages.Clear();
+  session.FileAnswers << gates;
+  MenuItem("PartsList1")->trigger();
+  EXPECT_EQ(messages.Texts(), QStringList());
+  EXPECT_EQ(JobField("U1A", "SCH_Value"), "LM324");
+  EXPECT_EQ(JobField("C1_9", "SCH_Value"), "2u2");
+  EXPECT_EQ(JobField("R0", "SCH_Value"), "0R");
+  EXPECT_EQ(JobField("_18", "SCH_Value"), "MARK");
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 4);
+
+  // The panel's netlist (its resistors with part numbers) opened as a job.
+  const QList<QStringList> panel = PanelParts();
+  QByteArray netlist = "*PADS-PCB*\r\n*PART*\r\n";
+  QString list;
+  for (const QStringList &p : panel) {
+    netlist += (p[0] + " " + p[1] + "@" + p[2] +
+                (p[0].startsWith("R") ? "|PN RES-" + p[1] : QString()) + "\r\n")
+                   .toUtf8();
+    list += FixedColumns(p[0], p[1], p[2]);
+  }
+  netlist += "*END*\r\n";
+  ASSERT_TRUE(OpenNetlist(session, boms + "panel.net", netlist));
+  ASSERT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));
+  EXPECT_EQ(JobField("C1_9", "SCH_Value"), "15pF");
+  EXPECT_EQ(JobField("C1_9", "PCBDecal"), "C0402");
+
+  // Its parts list compares equal with it.
+  const QString panelList = boms + "panel.txt";
+  TestSupport::WriteAll(panelList, list.toUtf8());
+  messages.Clear();
+  auto [errors, warnings] = CompareWith(panelList);
+  EXPECT_EQ(errors, QStringList({"", "No Errors"}));
+  EXPECT_EQ(warnings, QStringList({"", "No Warnings"}));
+  EXPECT_EQ(messages.Texts(), QStringList());
+
+  // A new decal for one part is a decal warning, not a new value.
+  const QString newDecal = boms + "panel_decal.txt";
+  TestSupport::WriteAll(newDecal, QString(list)
+                                      .replace(FixedColumns("C3_5", "15pF", "C0402"),
+                                               FixedColumns("C3_5", "15pF", "C0603"))
+                                      .toUtf8());
+  std::tie(errors, warnings) = CompareWith(newDecal);
+  EXPECT_EQ(errors, QStringList({"", "No Errors"}));
+  EXPECT_EQ(warnings, QStringList({"C3_5  Changed PCB Decal   Was: C0402  Now: C0603", "",
+                                   "1  Warning(s)"}));
+
+  // The list is read whole: every part found, nothing new, nothing asked,
+  // and the part numbers the netlist gave are kept.
+  messages.Clear();
+  session.FileAnswers << panelList;
+  MenuItem("PartsList1")->trigger();
+  EXPECT_EQ(messages.Texts(), QStringList());
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));
+  EXPECT_EQ(JobField("R7_4", "PartNum"), "RES-10K");
+  ASSERT_FALSE(session.Opened.isEmpty());
+  EXPECT_TRUE(ReadTextLines(session.Opened.last()).contains("No Input File Warnings"));
+
+  // R2_1's line holds tabs: refused, but R2_1 is named by the file.
+  const QString tabbed = boms + "panel_tab.txt";
+  TestSupport::WriteAll(tabbed, QString(list)
+                                    .replace(FixedColumns("R2_1", "10K", "R0402"),
+                                             "R2_1\t10K\tR0402\r\n")
+                                    .toUtf8());
+  messages.Clear();
+  messages.QueueAnswer(mrYes); // were it asked, R2_1 would be deleted
+  session.FileAnswers << tabbed;
+  MenuItem("PartsList1")->trigger();
+  EXPECT_EQ(messages.Texts(), QStringList{"Warnings or Errors Detected. Review Log File."});
+  EXPECT_EQ(JobField("R2_1", "PartNum"), "RES-10K");
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));
+
+  // Nor is it listed as deleted, nor does a merge delete it.
+  messages.Clear();
+  std::tie(errors, warnings) = CompareWith(tabbed);
+  EXPECT_EQ(errors, QStringList({"", "No Errors"}));
+  EXPECT_EQ(warnings,
+            QStringList({"R2_1  Input Line Refused  Kept: the input names it on a line that was "
+                         "not read",
+                         "", "1  Warning(s)"}));
+  CompareWith(tabbed, true);
+  EXPECT_EQ(JobField("R2_1", "PartNum"), "RES-10K");
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));
 }
 
 // Real netlists chosen as a parts list through File > Import > Parts List:
@@ -301,12 +469,12 @@ TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
     session.FileAnswers << file;
     MenuItem("PartsList1")->trigger();
     ASSERT_FALSE(messages.Texts().isEmpty());
-    EXPECT_TRUE(messages.Texts().first().startsWith("No Part Read: "))
+    EXPECT_TRUE(messages.Texts().first().startsWith("No Part Read from " + file + ": "))
         << messages.Texts().first().toStdString();
     EXPECT_EQ(messages.Texts().size(), 1) << messages.Texts().join(" | ").toStdString();
-    EXPECT_EQ(JobField("R1", "SCH_Value"), "1K@0805");
-    EXPECT_EQ(JobField("C1", "SCH_Value"), "1UF@0603");
-    EXPECT_EQ(JobField("U1", "SCH_Value"), "LM358@SO8");
+    EXPECT_EQ(JobField("R1", "SCH_Value"), "1K");
+    EXPECT_EQ(JobField("C1", "SCH_Value"), "1UF");
+    EXPECT_EQ(JobField("U1", "SCH_Value"), "LM358");
     EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 3);
   }
   EXPECT_GT(netlists, 0);
