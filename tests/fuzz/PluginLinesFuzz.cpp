@@ -11,9 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzSupport::Init();
   const QString path = FuzzSupport::WriteInput(data, size, QStringLiteral("parts.txt"));
-  const UtilDll::TConverter converters[] = {Fenwold::Convert, Marlune::Convert, Ostrel::Convert};
-  for (const auto &convert : converters) {
-    UtilDll::TPluginReader reader(convert, u"USER CANCELED");
+  using UtilDll::TOpenFailure;
+  // As each library's exports make them (the refusal reports included).
+  UtilDll::TPluginReader readers[] = {
+      {Fenwold::Convert, u"USER CANCELED", TOpenFailure::Fail, Fenwold::RawLineRefusal,
+       Fenwold::NamedDesignator},
+      {Marlune::Convert, u"", TOpenFailure::Fail},
+      {Ostrel::Convert, u"", TOpenFailure::EndOfInput},
+  };
+  for (UtilDll::TPluginReader &reader : readers) {
     reader.SetFile(reinterpret_cast<const char16_t *>(path.utf16()));
     // Lines until the end ("") or a failure (nullptr).
     FuzzSupport::Read([&] {
