@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -134,14 +135,19 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
                           "U1 LM358@SO8\r\n*END*\r\n"));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
 
-  const auto utf16 = [](const QString &text, bool mark) {
-    QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+  const auto utf16 = [](const QString &text, bool mark, bool bigEndian = false) {
+    QByteArray bytes = !mark ? QByteArray() : QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
     for (const QChar c : text) {
-      bytes.append(char(c.unicode() & 0xFF));
-      bytes.append(char(c.unicode() >> 8));
+      const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+      bytes.append(bigEndian ? high : low);
+      bytes.append(bigEndian ? low : high);
     }
     return bytes;
   };
+  // Bytes of no text: every value, zero included.
+  QByteArray noise;
+  for (int i = 0; i < 512; ++i)
+    noise.append(char((i * 37 + 11) & 0xFF));
   const QString r1 = "R1         10K              0805\r\n";
   const QString c1 = "C1         100n             0603\r\n";
   // "%1" stands for the file, "%2" for the log the command opened.
@@ -177,6 +183,23 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
        {"Line 1 Refused (R1), Tab-Separated, Not in the Fixed-Column Layout: R1 10K 0805",
         "Line 2 Refused (C1), Tab-Separated, Not in the Fixed-Column Layout: C1 100n 0603"}},
       {"UTF-16 with its mark", utf16(r1 + c1, true), {deleteU1}, "10K", "100n", {}},
+      {"UTF-16 big-endian with its mark", utf16(r1 + c1, true, true), {deleteU1}, "10K", "100n",
+       {}},
+      {"LF line ends", QString(r1 + c1).replace("\r\n", "\n").toUtf8(), {deleteU1}, "10K", "100n",
+       {}},
+      {"Windows-1252", "R1         10K              0805\r\nC1         4.7\xB5"
+                       "F            0603\r\n",
+       {deleteU1}, "10K", "4.7\u00B5F", {}},
+      // Cut in half within C1's line: R1 is read, C1 is named by what is left.
+      {"file cut in half", (r1 + c1).left(r1.size() + 6).toUtf8(), {warnings, deleteU1}, "10K",
+       "1UF", {"Line 2 Refused (C1), " + r1Only + ": C1", "1 Parts did not receive data"}},
+      {"empty file", "", {"Input File was Empty."}, "1K", "1UF", {}},
+      {"PNG image", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20),
+       {notRead + "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark: %1"}, "1K",
+       "1UF", {}},
+      {"random bytes", noise,
+       {notRead + "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark: %1"}, "1K",
+       "1UF", {}},
       {"title with commas", ("PARTS LIST, MAIN BOARD, TOP SIDE\r\n" + r1 + c1).toUtf8(),
        {warnings, deleteU1}, "10K", "100n",
        {"Line 1 Refused, Not in the Fixed-Column Layout: PARTS LIST, MAIN BOARD, TOP SIDE"}},
@@ -259,7 +282,7 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       EXPECT_EQ(JobField(row.NewPart, "SCH_Value"), row.NewValue);
     }
     // The log opens whenever a line was read or refused.
-    if (!row.Told.first().startsWith(notRead)) {
+    if (!row.Told.first().startsWith(notRead) && row.Told.first() != "Input File was Empty.") {
       ASSERT_EQ(session.Opened.size(), opened + 1);
       QFile log(session.Opened.last());
       ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -440,12 +463,13 @@ TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));
 }
 
-// Real netlists chosen as a parts list through File > Import > Parts List:
-// the file is refused (line by line, or whole when most of it is refused or
-// repeated), no part of the job is added or changed, and nothing is offered
-// for deletion.
+// Real netlists and placement files chosen as a parts list through File >
+// Import > Parts List: the file is refused (line by line, or whole when
+// most of it is refused or repeated), no part of the job is added or
+// changed, and nothing is offered for deletion.
 TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
   SKIP_WITHOUT_SHARED("pads-netlist");
+  SKIP_WITHOUT_SHARED("xyrs");
   TMessageRecorder messages;
   TWalkSession session;
   QString why;
@@ -454,17 +478,21 @@ TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
   ASSERT_TRUE(OpenNetlist(session, boms + "board.net",
                           "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\n"
                           "U1 LM358@SO8\r\n*END*\r\n"));
-  const QDir folder(TestSupport::SharedTestData("pads-netlist"));
-  const QStringList files = folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList files;
+  for (const char *kind : {"pads-netlist", "xyrs"}) {
+    const QDir folder(TestSupport::SharedTestData(kind));
+    for (const QString &name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+      if (!name.endsWith(".md"))
+        files << folder.filePath(name);
+  }
   int netlists = 0;
-  for (const QString &name : files) {
-    if (name.endsWith(".md"))
-      continue;
+  for (const QString &path : files) {
+    const QString name = QFileInfo(path).fileName();
     SCOPED_TRACE(name.toStdString());
     ++netlists;
     // The log goes beside the list: a copy in the job's folder.
     const QString file = boms + name;
-    TestSupport::WriteAll(file, TestSupport::ReadAll(folder.filePath(name)));
+    TestSupport::WriteAll(file, TestSupport::ReadAll(path));
     messages.Clear();
     session.FileAnswers << file;
     MenuItem("PartsList1")->trigger();
