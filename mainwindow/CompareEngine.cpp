@@ -597,7 +597,7 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
     if (!s.BOM_Part && namedNotRead.contains(Upper(s.RefStr))) {
       s.BOM_Part = true;
       warning(s.RefStr, QStringLiteral("Input Line Refused"),
-              QStringLiteral("Kept: the input names it on a line that was not read"));
+              QStringLiteral("Kept: Named on a Line Not Read"));
       verify(s);
       continue;
     }

@@ -222,13 +222,15 @@ void ApplyLine(TDataTable &t, TPartsListJob &job, TPartsListLine line, TReadMode
 
 // The missing-parts block of an import's log: the parts that got no line,
 // and apart from them those the file names only on lines not read (kept).
-// A read stopped by an error does not know what the rest of the file names:
-// it lists no part as missing.
+// A read stopped by an error does not know what the rest of the file names,
+// and a file of which no line was read is no list of the job's parts: they
+// list no part as missing.
 void LogMissingParts(TImportLog &log, TDataTable &t, TPartsListResult &r) {
   log.Line();
-  if (r.Failed) {
-    log.Line(
-        QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted."));
+  if (r.Failed || r.Accepted == 0) {
+    log.Line((r.Failed ? QStringLiteral("The Read Stopped Early")
+                       : QStringLiteral("No Line of the File was Read")) +
+             QStringLiteral(": No Part is Taken as Missing, None is Deleted."));
     return;
   }
   log.Line(QStringLiteral("Checking for existing parts that did not receive data."));

@@ -181,7 +181,8 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
   } rows[] = {
       {"tab-separated", "R1\t10K\t0805\r\nC1\t100n\t0603\r\n", {noLine}, "1K", "1UF",
        {"Line 1 Refused (R1), Tab-Separated, Not in the Fixed-Column Layout: R1 10K 0805",
-        "Line 2 Refused (C1), Tab-Separated, Not in the Fixed-Column Layout: C1 100n 0603"}},
+        "Line 2 Refused (C1), Tab-Separated, Not in the Fixed-Column Layout: C1 100n 0603",
+        "No Line of the File was Read: No Part is Taken as Missing, None is Deleted."}},
       {"UTF-16 with its mark", utf16(r1 + c1, true), {deleteU1}, "10K", "100n", {}},
       {"UTF-16 big-endian with its mark", utf16(r1 + c1, true, true), {deleteU1}, "10K", "100n",
        {}},
@@ -455,9 +456,8 @@ TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
   std::tie(errors, warnings) = CompareWith(tabbed);
   EXPECT_EQ(errors, QStringList({"", "No Errors"}));
   EXPECT_EQ(warnings,
-            QStringList({"R2_1  Input Line Refused  Kept: the input names it on a line that was "
-                         "not read",
-                         "", "1  Warning(s)"}));
+            QStringList({"R2_1  Input Line Refused  Kept: Named on a Line Not Read", "",
+                         "1  Warning(s)"}));
   CompareWith(tabbed, true);
   EXPECT_EQ(JobField("R2_1", "PartNum"), "RES-10K");
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));

@@ -383,7 +383,7 @@ TEST_F(CompareEngineTest, APartNamedOnALineNotReadIsKept) {
   EXPECT_EQ(r.Errors, QStringList{CompareLine("R3", "Deleted Part", " was    R3  PN-1  RES 10K")});
   EXPECT_EQ(r.Warnings,
             QStringList{CompareLine("R2", "Input Line Refused",
-                                    "Kept: the input names it on a line that was not read")});
+                                    "Kept: Named on a Line Not Read")});
   o.Merge = true;
   r = Run(o);
   EXPECT_EQ(r.DeletedRefs, QStringList{"R3"});

@@ -612,6 +612,10 @@ TEST_F(ImportPartsTest, CommaSeparatedListsThroughFenwoldAreRefusedWhole) {
     EXPECT_TRUE(log.contains(QString::number(r.Refused) +
                              QStringLiteral(" Lines Ignored: Refused by the Input List Processor")));
     EXPECT_TRUE(log.contains(QStringLiteral("\r\nLine 1 Refused, "))) << log.toStdString();
+    // No line read: the job's parts are not listed as missing from it.
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "\r\nNo Line of the File was Read: No Part is Taken as Missing, None is Deleted.\r\n")));
+    EXPECT_FALSE(log.contains(QStringLiteral("did not receive data")));
   }
 }
 
