@@ -19,20 +19,9 @@ namespace {
 
 using namespace WalkSupport;
 
-const char *const Columns[] = {"PartNum",  "BOM_Value", "Package", "PCBDecal", "Desc",
-                               "Stuffed",  "Side",      "Placed",  "SMT_Part", "PartType",
-                               "XLocation", "YLocation"};
-
 std::map<QString, QStringList> Snapshot() {
-  std::map<QString, QStringList> parts;
-  TDataTable &t = *TW_Data->BOMTable;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList fields;
-    for (const char *c : Columns)
-      fields << t.FieldByName(QString::fromLatin1(c)).AsString();
-    parts[t.FieldByName("RefStr").AsString()] = fields;
-  }
-  return parts;
+  return PartFields({"PartNum", "BOM_Value", "Package", "PCBDecal", "Desc", "Stuffed", "Side",
+                     "Placed", "SMT_Part", "PartType", "XLocation", "YLocation"});
 }
 
 void Press(Qt::Key key) {
