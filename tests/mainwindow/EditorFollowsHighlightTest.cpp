@@ -60,6 +60,8 @@ protected:
   void TearDown() override {
     IPL_FileName.clear();
     IPLColumnMap.clear();
+    XYRS_FileName.clear();
+    XYRSColumnMap.clear();
     MainFormJobTest::TearDown();
   }
 
@@ -150,11 +152,20 @@ protected:
     answers_ << file;
     Menu("PartsList1");
   }
-  void Install(const QString &plugin) {
+  // File > Import > X/Y Rot Side of a file with these lines.
+  void ImportPlacement(const QByteArray &lines) {
+    Install("XYRS_Test.so", "/TestPlugins/");
+    XYRS_FileName = QStringLiteral("XYRS_Test.so");
+    const QString file = home_.File("in/place.xy");
+    TestSupport::WriteAll(file, lines);
+    answers_ << file;
+    Menu("XYRotSide1");
+  }
+  void Install(const QString &plugin, const char *builtIn = "/IntfTools/") {
     QDir().mkpath(home_.File("IntfTools"));
     const QString target = home_.File("IntfTools/" + plugin);
     QFile::remove(target);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_BUILD_DIR "/IntfTools/") + plugin, target))
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_BUILD_DIR) + builtIn + plugin, target))
         << plugin.toStdString() << " is not built";
   }
 
@@ -296,6 +307,13 @@ TEST_F(EditorFollowsHighlightTest, EveryKeyFromEveryStateWritesOnlyTheHighlighte
          ImportPartsList("this is no parts list\r\n");
          ASSERT_TRUE(messages_.Texts().join('|').contains("No Part Read"))
              << messages_.Texts().join('|').toStdString();
+       },
+       lineItem},
+      {"after an X/Y Rot Side import",
+       [&] {
+         ClickAt(NodeOf("R1")->parent());
+         ImportPlacement("R1 150 250 90 BOTTOM\r\nR2 20 30 0 TOP\r\n");
+         ASSERT_EQ(Field("R1", "Side"), "B") << messages_.Texts().join('|').toStdString();
        },
        lineItem},
       {"after ReNumber R4 R8",
