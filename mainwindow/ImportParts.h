@@ -19,7 +19,6 @@ struct TImportHooks {
   // The main window's rebuild after an import, besides the tree and the
   // assembly view (FoundationHooks).
   std::function<void()> LoadLocalDecals;
-  std::function<void()> ClearLineItemPanel;
   std::function<void()> ComputeBoardExtents;
 };
 extern TImportHooks ImportHooks;

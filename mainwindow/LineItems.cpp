@@ -1085,6 +1085,36 @@ bool WriteBackLineItem(TLineItemEdit &e) {
   return true;
 }
 
+bool SetPartFlags(const QString &refList, TPartFlags flags) {
+  TDataTable *t = Bom();
+  const QStringList refs = RefDesFields(refList);
+  if (!Usable(t) || refs.isEmpty() || !LocateRefStr(refs.first()))
+    return false;
+  const bool stuffed = !t->FieldByName(S("Stuffed")).AsBoolean();
+  const bool hand = flags == TPartFlags::HandSMT || flags == TPartFlags::HandTHT;
+  const bool smt = flags != TPartFlags::HandTHT;
+  JobModified = true;
+  for (const QString &ref : refs) {
+    if (!LocateRefStr(ref))
+      continue;
+    const auto f = [t](const char *name) { return t->FieldByName(S(name)); };
+    const bool wasStuffed = f("Stuffed").AsBoolean();
+    const QString placed = f("Placed").AsString();
+    t->Edit();
+    if (flags == TPartFlags::ToggleStuffed) {
+      // A part fitted again gets its part type from the build anew.
+      if (stuffed && !wasStuffed)
+        f("PartType").SetValue(QString());
+      f("Stuffed").SetValue(stuffed);
+    } else {
+      f("Placed").SetValue(PlacedCodeFor(placed, hand));
+      f("SMT_Part").SetValue(smt);
+    }
+    t->Post();
+  }
+  return true;
+}
+
 void MoveToPartType(const QString &refList, const QString &partType) {
   TDataTable *t = Bom();
   if (!Usable(t))

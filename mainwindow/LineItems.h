@@ -184,6 +184,14 @@ struct TLineItemEdit {
 // stopped it with nothing written. Sets JobModified.
 bool WriteBackLineItem(TLineItemEdit &edit);
 
+// What F5 to F8 change on the parts of a line item or part.
+enum class TPartFlags { ToggleStuffed, MachSMT, HandSMT, HandTHT };
+// Writes only those flags into the rows of the designators, each from its
+// own stored values: F5 makes every part fitted or not as the first is not,
+// F6 to F8 set the placement (the hand mark of the code) and the part type.
+// Sets JobModified; false when the first designator has no row.
+bool SetPartFlags(const QString &refList, TPartFlags flags);
+
 // Moves the parts of a designator list to another part type, with a leading
 // part type in their descriptions.
 void MoveToPartType(const QString &refList, const QString &partType);

@@ -79,7 +79,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
                          [this](const QVariant &v) { SetSplitPosition(v.toInt()); }});
   MainForm = this;
   hooks_.Bind(FoundationHooks.RefreshTree, [this] { RefreshTree(); });
-  hooks_.Bind(ImportHooks.ClearLineItemPanel, [this] { ClearLineItemPanel(); });
   FormCreate();
 }
 

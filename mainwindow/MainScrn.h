@@ -22,6 +22,7 @@ class QTimer;
 class TInstanceServer;
 struct TPdfSyncRec;
 class TWaitNote;
+enum class TPartFlags; // LineItems.h
 
 // Calls into the modules that provide them; an empty entry is skipped (and
 // the user told where something was asked for).
@@ -95,7 +96,8 @@ public:
   void BuildLineItems(uint8_t Mode);
   int32_t CheckLineItemErrors();
   void RememberNeighbourNode();
-  void RestoreNeighbourNode();
+  // True when it highlighted (and loaded) the remembered neighbour.
+  bool RestoreNeighbourNode();
   TTreeNode *NodeOfHandle(int32_t handle) const; // NodePntr -> node
   // The node of the part's row, or the node above it at that level (2: its
   // line item); null when the job has no such part. Moves the parts table
@@ -105,6 +107,8 @@ public:
   // The sibling after the node, else the one before it; null when alone.
   static TTreeNode *SiblingNeighbour(TTreeNode *node);
   QString NodeRefDes(const TTreeNode *node) const; // first designator of a line item or part
+  // The one node the tree highlights, of any level; null when none is.
+  TTreeNode *HighlightedNode() const;
 
   void ClearLineItemPanel();
   void MainTreeClick();
@@ -157,6 +161,20 @@ public:
 
 private:
   void LoadEditorFromRow();
+  // The editor shows the node (a line item, a part, an attached file's
+  // description, or nothing for the root and a part type); false when the
+  // node has no designators.
+  bool LoadEditorOf(TTreeNode *node);
+  // Empties the editor: it holds no node.
+  void ClearEditor();
+  // The editor follows a highlight that moved without a click or an arrow
+  // step (Space, a search, another window), or empties with it.
+  void FollowHighlight();
+  // What F5 to F8 write, then the rebuild as after UpDate.
+  void WriteHotKeyFlags(const QString &refList, TPartFlags flags);
+  // After parts were written: the tree, the editor, the open windows, the
+  // view and the save reminder.
+  void AfterPartsWritten();
   void ShowCounts();
   // Build information and part search follow the tree while they are open.
   static void RefreshOpenWindows();
@@ -164,6 +182,9 @@ private:
   bool rebuildingTree_ = false;
   // The line-item error count last told; a job opened starts at 0.
   int32_t shownErrorCount_ = 0;
+  // The node the editor was loaded from; null while it holds none (empty,
+  // or what the user typed with nothing highlighted).
+  TTreeNode *editorNode_ = nullptr;
   // What was selected when a bill's line items replaced the tree's model.
   QString heldRefDes_, heldText_;
   int heldLevel_ = 0;

@@ -54,15 +54,8 @@ QString RefListOfNode(const TTreeNode *node) {
 // part the tree highlights. Null when no node is highlighted, or the root,
 // an attached file or a part type is.
 TTreeNode *HighlightedPartNode(const TMainForm &form) {
-  const QList<QTreeWidgetItem *> selected = form.MainTree->selectedItems();
-  TTreeNode *node = selected.size() == 1 ? selected.first() : nullptr;
+  TTreeNode *node = form.HighlightedNode();
   return node && TMainForm::NodeLevel(node) >= 2 ? node : nullptr;
-}
-
-// The editor shows nothing, and UpDate writes no attached file's text.
-void ClearEditorOfNode(TMainForm &form) {
-  form.ClearLineItemPanel();
-  form.SelectedAttachment = -1;
 }
 
 } // namespace
@@ -97,10 +90,11 @@ void TMainForm::CreateLineItemArea() {
   connect(MainTree, &QTreeWidget::currentItemChanged, this,
           [this] { ShowingErrors([this] { MainTreeChange(); }); });
   // The editor shows the highlighted node or nothing: a click beside the
-  // nodes, or Ctrl+click on the highlighted one, takes the highlight away.
+  // nodes, or Ctrl+click on the highlighted one, takes the highlight away;
+  // Space or a search highlighting a node loads it.
   connect(MainTree, &QTreeWidget::itemSelectionChanged, this, [this] {
-    if (MainTree->topLevelItemCount() > 0 && MainTree->selectedItems().isEmpty())
-      ClearEditorOfNode(*this);
+    if (MainTree->topLevelItemCount() > 0)
+      ShowingErrors([this] { FollowHighlight(); });
   });
   MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
   MainTree->OnKeyDone = [this] { MainTreeKeyDone(); };
@@ -199,6 +193,7 @@ void TMainForm::AddLineItemEditMenuItems(QMenu *editMenu) {
 // ---- Editor state ----------------------------------------------------------------
 
 void TMainForm::ClearLineItemPanel() {
+  editorNode_ = nullptr;
   TLineItemEditor *ed = LineItemEditBox;
   ed->Memo1->clear();
   for (QLineEdit *edit :
@@ -215,6 +210,32 @@ void TMainForm::ClearLineItemPanel() {
        {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
     b->setEnabled(true);
   ed->EnablePartFields(true, AdvDesignMode);
+}
+
+void TMainForm::ClearEditor() {
+  ClearLineItemPanel();
+  SelectedAttachment = -1;
+  // Nothing is loaded that a click could have changed.
+  SideChanged = false;
+  PartKindChanged = false;
+  PlacementChanged = false;
+}
+
+void TMainForm::FollowHighlight() {
+  TTreeNode *node = HighlightedNode();
+  if (!node) {
+    // What the user typed with nothing highlighted stays.
+    if (editorNode_)
+      ClearEditor();
+    return;
+  }
+  // A click and an arrow-key step load the node they end on themselves.
+  if (node == editorNode_ || inTreeClick_ || SkipNextTreeClick ||
+      (TreeKeyNav && MainTree->HandlingKey()))
+    return;
+  PartKindChanged = false;
+  ItemStepMode = NodeLevel(node) == 2;
+  LoadTreeNode(node);
 }
 
 void TMainForm::StuffedClick() {
@@ -276,7 +297,6 @@ void TMainForm::LoadEditorFromRow() {
   TLineItemEditor::SetRadio(ed->BotPart, side == QLatin1String("B"));
   SideChanged = false;
   PlacementChanged = false;
-  NotifySibling(text("PartNum"));
 }
 
 // ---- Tree click, change and keys ------------------------------------------------
@@ -386,18 +406,30 @@ void TMainForm::LoadTreeNode(TTreeNode *node) {
   const int level = NodeLevel(node);
   PrevSelectedLevel = level;
   TreeKeyNav = false;
-  SelectedAttachment = -1;
   LastClickedNode = node;
   SelectedNode = node;
-  ClearLineItemPanel();
+  if (!LoadEditorOf(node))
+    return;
 
+  TLineItemEditor *ed = LineItemEditBox;
+  if ((level == 2 || level == 3) && !ed->Kelt_PNum->text().isEmpty())
+    NotifySibling(ed->Kelt_PNum->text());
+  CallHook(MainTreeHooks.SetPickDesc,
+           PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
+  CallHook(MainTreeHooks.ShowTreeNodeInView, level == 2 || level == 3 ? node : nullptr);
+  PreviewRefDes(ed->Memo1->toPlainText());
+}
+
+bool TMainForm::LoadEditorOf(TTreeNode *node) {
+  ClearEditor();
+  const int level = NodeLevel(node);
   TLineItemEditor *ed = LineItemEditBox;
   const int32_t data = TMainTree::NodeData(node);
   if (level == 2 || level == 3) {
     const QString refList = RefListOfNode(node);
     if (refList.isEmpty()) {
       ShowMessage(QStringLiteral("Error in BOM: No RefStr in Main Tree"));
-      return;
+      return false;
     }
     ed->Memo1->setPlainText(refList);
     SelectedRefDes = FirstRefDes(refList);
@@ -417,10 +449,8 @@ void TMainForm::LoadTreeNode(TTreeNode *node) {
       }
     }
   }
-  CallHook(MainTreeHooks.SetPickDesc,
-           PickDescFor(ed->Package->text(), ed->PCBDecal->text(), ed->Description->text(), false));
-  CallHook(MainTreeHooks.ShowTreeNodeInView, level == 2 || level == 3 ? node : nullptr);
-  PreviewRefDes(ed->Memo1->toPlainText());
+  editorNode_ = node;
+  return true;
 }
 
 void TMainForm::MainTreeChange() {
@@ -465,6 +495,7 @@ void TMainForm::MainTreeKeyDone() {
     ShowingErrors([this] { MainTreeClick(); });
   // A key that moved nothing leaves no step behind for the next click.
   TreeKeyNav = false;
+  ShowingErrors([this] { FollowHighlight(); });
 }
 
 void TMainForm::MainTreeDragDrop(TTreeNode *target) {
@@ -514,8 +545,7 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
     MainTreeClick();
     shown->setExpanded(expanded);
   } else {
-    ClearLineItemPanel();
-    SelectedAttachment = -1;
+    ClearEditor();
   }
 }
 
@@ -523,6 +553,18 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
 
 void TMainForm::UpDateButtonClick() {
   TLineItemEditor *ed = LineItemEditBox;
+  // The editor writes what it shows: the highlighted node it was loaded
+  // from, or new designators typed with no line item or part highlighted.
+  if (HighlightedNode() != editorNode_) {
+    ShowMessage(QStringLiteral("The editor does not show the highlighted line item: click it "
+                               "to load it again."));
+    return;
+  }
+  if (SelectedAttachment < 0 && CtrlToSpaceTrim(ed->Memo1->toPlainText()).isEmpty()) {
+    ShowMessage(QStringLiteral("Nothing to write: pick a line item or a part, or type the "
+                               "designators of new parts under \"Ref. Designator\"."));
+    return;
+  }
   RememberNeighbourNode();
   CallHook(MainTreeHooks.ClearPreviewPackage);
   CallHook(MainTreeHooks.ClearRefDesSrch);
@@ -568,9 +610,19 @@ void TMainForm::UpDateButtonClick() {
   ed->Description->setText(e.Description);
   SideChanged = e.SideChanged;
   PartKindChanged = e.PartKindChanged;
-  if (!written)
-    return;
+  if (written)
+    AfterPartsWritten();
+}
 
+void TMainForm::WriteHotKeyFlags(const QString &refList, TPartFlags flags) {
+  RememberNeighbourNode();
+  CallHook(MainTreeHooks.ClearPreviewPackage);
+  CallHook(MainTreeHooks.ClearRefDesSrch);
+  if (SetPartFlags(refList, flags))
+    AfterPartsWritten();
+}
+
+void TMainForm::AfterPartsWritten() {
   LoadLocalDecals();
   RefreshTree();
   if (QTreeWidgetItem *node = MainTree->currentItem()) {
@@ -608,7 +660,6 @@ void TMainForm::DeletePart1Click() {
   const bool neighbourIsItem = NodeLevel(neighbour) == 2;
 
   // The highlighted node's parts, not what may have been typed into the editor.
-  TLineItemEditor *ed = LineItemEditBox;
   const QString list = RefListOfNode(node);
   if (list.isEmpty())
     return;
@@ -617,10 +668,7 @@ void TMainForm::DeletePart1Click() {
     return;
   JobModified = true;
   DeleteRefDesRows(list);
-  RefreshTree();
-  for (QLineEdit *edit : {ed->Kelt_PNum, ed->Description, ed->SCHValue, ed->BOMValue})
-    edit->clear();
-  ed->Memo1->clear();
+  RefreshTree(); // the parts are gone: the editor empties with their row
   CallHook(MainTreeHooks.RefreshBoardView);
 
   // With no neighbour left to show, nothing is selected.
@@ -693,60 +741,51 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     Key = 0;
     return true;
   };
-  const auto update = [this] { ShowingErrors([this] { UpDateButtonClick(); }); };
   // F4 to F8 act on the highlighted line item or part: on its designators,
-  // not on others typed into the editor meanwhile.
+  // not on others typed into the editor meanwhile. F5 to F8 write only
+  // their flags, from the parts' stored values, never the editor's fields.
   if (Key >= Qt::Key_F4 && Key <= Qt::Key_F8) {
     TTreeNode *node = HighlightedPartNode(*this);
-    if (!node) {
+    const QString refs = RefListOfNode(node);
+    if (!node || refs.isEmpty()) {
       ShowMessage(QStringLiteral("Pick a line item or a part first."));
       return handled();
     }
-    if (const QString refs = RefListOfNode(node); !refs.isEmpty())
+    if (Key == Qt::Key_F4) {
       ed->Memo1->setPlainText(refs);
+      PackageMouseDown();
+      return handled();
+    }
+    const TPartFlags flags = Key == Qt::Key_F5   ? TPartFlags::ToggleStuffed
+                             : Key == Qt::Key_F6 ? TPartFlags::MachSMT
+                             : Key == Qt::Key_F7 ? TPartFlags::HandSMT
+                                                 : TPartFlags::HandTHT;
+    ShowingErrors([this, &refs, flags] { WriteHotKeyFlags(refs, flags); });
+    return handled();
   }
   switch (Key) {
-  case Qt::Key_F4:
-    PackageMouseDown();
-    return handled();
-  case Qt::Key_F5:
-    ed->Stuffed->setChecked(!ed->Stuffed->isChecked());
-    update();
-    return handled();
-  case Qt::Key_F6:
-    TLineItemEditor::SetRadio(ed->MachPart, true);
-    TLineItemEditor::SetRadio(ed->SMTPart, true);
-    PartKindChanged = true;
-    update();
-    return handled();
-  case Qt::Key_F7:
-    TLineItemEditor::SetRadio(ed->HandPart, true);
-    TLineItemEditor::SetRadio(ed->SMTPart, true);
-    update();
-    return handled();
-  case Qt::Key_F8:
-    TLineItemEditor::SetRadio(ed->HandPart, true);
-    TLineItemEditor::SetRadio(ed->THTPart, true);
-    update();
-    return handled();
   case Qt::Key_F12:
     ShowingErrors([this] { RefreshTree(); });
     return handled();
   case Qt::Key_Escape:
     CallHook(MainTreeHooks.ShowTreeNodeInView, nullptr);
     CallHook(MainTreeHooks.RedrawBoardParts);
-    ed->Memo1->clear();
-    for (QLineEdit *edit :
-         {ed->Kelt_PNum, ed->BOMValue, ed->SCHValue, ed->PCBDecal, ed->Package, ed->Description})
-      edit->clear();
-    if (AdvDesignMode)
-      for (QCheckBox *box : {ed->InBOM, ed->InPCB, ed->InSCH})
-        box->setChecked(true);
-    TLineItemEditor::SetRadio(ed->Toppart, true);
-    TLineItemEditor::SetRadio(ed->BotPart, false);
-    ed->Stuffed->setChecked(false);
-    TLineItemEditor::SetRadio(ed->HandPart, false);
-    ShowingErrors([this] { RestoreNeighbourNode(); });
+    ShowingErrors([this] {
+      // Right after an update or a deletion Esc goes to the neighbour
+      // remembered then, and loads it; otherwise the highlight goes and
+      // the editor empties with it.
+      if (RestoreNeighbourNode())
+        return;
+      MainTree->clearSelection();
+      ClearEditor();
+      TLineItemEditor *box = LineItemEditBox;
+      if (AdvDesignMode)
+        for (QCheckBox *presence : {box->InBOM, box->InPCB, box->InSCH})
+          presence->setChecked(true);
+      box->Stuffed->setChecked(false);
+      TLineItemEditor::SetRadio(box->HandPart, false);
+      StuffedClick();
+    });
     return handled();
   default:
     break;

@@ -242,7 +242,7 @@ void TMainForm::New1Click() {
     ClearJob();
     ResetGerberWindows();
     shownErrorCount_ = 0;
-    ClearLineItemPanel();
+    ClearEditor();
     AttachedList.clear();
     JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
     JobNameMadeUp = true;
@@ -467,7 +467,7 @@ bool TMainForm::ReadJob() {
     throw;
   }
   AttachedList = entries;
-  ClearLineItemPanel();
+  ClearEditor();
   if (!read) {
     ForgetJobFile();
     RefreshTree();

@@ -20,10 +20,10 @@
 
 namespace {
 
-// Every command ends with the views rebuilt from the tables.
+// Every command ends with the views rebuilt from the tables; the rebuild
+// loads the highlighted row into the line-item editor as the import left it.
 void RefreshAfterImport() {
   CallHook(ImportHooks.LoadLocalDecals);
-  CallHook(ImportHooks.ClearLineItemPanel);
   CallHook(FoundationHooks.RefreshTree);
   CallHook(ImportHooks.ComputeBoardExtents);
   CallHook(FoundationHooks.RefreshBoardView);

@@ -186,6 +186,11 @@ QString TMainForm::NodeRefDes(const TTreeNode *node) const {
   }
 }
 
+TTreeNode *TMainForm::HighlightedNode() const {
+  const QList<QTreeWidgetItem *> selected = MainTree->selectedItems();
+  return selected.size() == 1 ? selected.first() : nullptr;
+}
+
 void TMainForm::ShowCounts() {
   if (!LineItemEditBox)
     return;
@@ -241,6 +246,10 @@ void TMainForm::RefreshTree() {
   heldRefDes_.clear();
   heldText_.clear();
 
+  // The editor's node goes with the tree; the end of the rebuild loads the
+  // node highlighted again, or empties the editor that showed one.
+  const bool editorHeldNode = editorNode_ != nullptr;
+  editorNode_ = nullptr;
   {
     const QSignalBlocker block(MainTree);
     MainTree->clear();
@@ -257,8 +266,11 @@ void TMainForm::RefreshTree() {
   }
   rebuildingTree_ = false;
   TDataTable *bom = TW_Data ? TW_Data->BOMTable : nullptr;
-  if (!bom || !bom->Active())
+  if (!bom || !bom->Active()) {
+    if (editorHeldNode)
+      ClearEditor();
     return;
+  }
   bom->SetIndexName(QStringLiteral("TreeIndx"));
 
   const QSignalBlocker block(MainTree);
@@ -350,6 +362,13 @@ void TMainForm::RefreshTree() {
     MainTree->setCurrentItem(restore);
     SelectedNode = restore;
   }
+  // The editor shows the row highlighted again as the command left it, or
+  // nothing when that row is gone: UpDate never writes back what the tree
+  // no longer shows.
+  if (restore)
+    LoadEditorOf(restore);
+  else if (editorHeldNode)
+    ClearEditor();
 
   RefreshOpenWindows();
 }
@@ -422,12 +441,13 @@ void TMainForm::RememberNeighbourNode() {
   NeighbourRefDes = NodeRefDes(neighbour);
 }
 
-void TMainForm::RestoreNeighbourNode() {
+bool TMainForm::RestoreNeighbourNode() {
   if (NeighbourLevel < 2) {
     NeighbourLevel = 0;
     NeighbourRefDes.clear();
-    return;
+    return false;
   }
+  bool restored = false;
   QString noteRefDes = NeighbourRefDes;
   int noteLevel = NeighbourLevel;
   QTreeWidgetItem *current = MainTree->currentItem();
@@ -444,10 +464,12 @@ void TMainForm::RestoreNeighbourNode() {
       MainTree->setCurrentItem(node);
       node->setExpanded(true);
       MainTreeClick();
+      restored = node->isSelected();
     }
   } else {
     QApplication::beep();
   }
   NeighbourRefDes = noteRefDes;
   NeighbourLevel = noteLevel;
+  return restored;
 }

@@ -261,7 +261,6 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
     ShellOpen(nullptr, QString(), log);
   }
   CallHook(FoundationHooks.RefreshTree);
-  CallHook(ImportHooks.ClearLineItemPanel);
 }
 
 bool IsNetlistFileName(const QString &fileName) {

@@ -39,15 +39,7 @@ const char *const Columns[] = {"RefStr",  "PartNum",  "SCH_Value", "BOM_Value", 
 
 // Every part's fields, by designator as the job stores it.
 std::map<QString, QStringList> Snapshot() {
-  std::map<QString, QStringList> parts;
-  TDataTable &t = *TW_Data->BOMTable;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList fields;
-    for (const char *c : Columns)
-      fields << t.FieldByName(QString::fromLatin1(c)).AsString();
-    parts[UpperCaseAscii(fields.front())] = fields;
-  }
-  return parts;
+  return PartFields({std::begin(Columns), std::end(Columns)}, true);
 }
 
 // Types the package into the editor and presses UpDate.

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "UserInput.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
 
 #include <QAction>
 #include <QTimer>
@@ -26,8 +27,10 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <grp.h>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace WalkSupport {
@@ -51,6 +54,22 @@ inline QString JobField(const QString &ref, const char *name) {
   if (!LocateRefStr(ref))
     return QStringLiteral("<missing>");
   return TW_Data->BOMTable->FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+// Every part's fields of these columns, by its designator (upper-cased
+// with upperKeys).
+inline std::map<QString, QStringList> PartFields(const std::vector<const char *> &columns,
+                                                 bool upperKeys = false) {
+  std::map<QString, QStringList> parts;
+  TDataTable &t = *TW_Data->BOMTable;
+  for (t.First(); !t.Eof(); t.Next()) {
+    QStringList fields;
+    for (const char *c : columns)
+      fields << t.FieldByName(QString::fromLatin1(c)).AsString();
+    const QString ref = t.FieldByName(QStringLiteral("RefStr")).AsString();
+    parts[upperKeys ? UpperCaseAscii(ref) : ref] = fields;
+  }
+  return parts;
 }
 
 // The main window's menu item of that object name.

@@ -41,7 +41,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TFoundationHooks) == 14 * HookSize);
   static_assert(sizeof(TAOTHooks) == 1 * HookSize);
   static_assert(sizeof(TPartIndexHooks) == 2 * HookSize);
-  static_assert(sizeof(TImportHooks) == 4 * HookSize);
+  static_assert(sizeof(TImportHooks) == 3 * HookSize);
   static_assert(sizeof(TJobFileHooks) == 9 * HookSize);
   static_assert(sizeof(TMainFileHooks) == 4 * HookSize);
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
@@ -70,7 +70,6 @@ THookSlots AllHooks() {
       HOOK(PartIndexHooks, ShowCount),
       HOOK(ImportHooks, FindPackageSMT),
       HOOK(ImportHooks, LoadLocalDecals),
-      HOOK(ImportHooks, ClearLineItemPanel),
       HOOK(ImportHooks, ComputeBoardExtents),
       HOOK(JobFileHooks, GetOptions),
       HOOK(JobFileHooks, SetOptions),

@@ -182,7 +182,6 @@ TEST_F(FileMenuTest, ClosingTheWindowEmptiesItsHooks) {
   EXPECT_TRUE(NetListHooks.LoadJob && NetListHooks.SaveJob);
   EXPECT_TRUE(MainFileHooks.ReadNetlist && MainFileHooks.AutoAsmNote);
   EXPECT_TRUE(FoundationHooks.RefreshTree && FoundationHooks.ResetMainCounters);
-  EXPECT_TRUE(ImportHooks.ClearLineItemPanel);
   form.reset();
   EXPECT_FALSE(MainFormHooks.LoadJob);
   EXPECT_FALSE(MainFormHooks.Save);
@@ -193,7 +192,6 @@ TEST_F(FileMenuTest, ClosingTheWindowEmptiesItsHooks) {
   EXPECT_FALSE(MainFileHooks.AutoAsmNote);
   EXPECT_FALSE(FoundationHooks.RefreshTree);
   EXPECT_FALSE(FoundationHooks.ResetMainCounters);
-  EXPECT_FALSE(ImportHooks.ClearLineItemPanel);
 }
 
 // The recent files are written when the program ends, after the main

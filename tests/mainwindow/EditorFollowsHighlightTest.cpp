@@ -1,0 +1,425 @@
+// The line-item editor and the tree's highlight always agree, whatever the
+// user did before: a click, Esc, Ctrl+click then Space, an import (read or
+// refused whole), each command that rebuilds the tree. From each of these
+// states every key of the editor (F4 to F8, UpDate, Delete) is pressed as
+// the user presses it, and the job afterwards holds only what the key
+// names, on the highlighted row: no part brought back, no value written
+// that the editor did not show for that row.
+#include "MainFormJobFixture.h"
+
+#include "Compare.h"
+#include "JobFile.h"
+#include "LineItemEditor.h"
+#include "MainScrnImport.h"
+#include "UserInput.h"
+#include "UtilText.h"
+
+#include <QFile>
+#include <QTest>
+#include <functional>
+#include <map>
+
+namespace {
+
+// The parts of the job of every case: one line item of five, one of a
+// single part with other data, a line item of two capacitors and an IC.
+const TPartRow Parts[] = {
+    {.Ref = "R1", .X = 100},
+    {.Ref = "R2", .Side = "B", .X = 200},
+    {.Ref = "R3", .X = 300},
+    {.Ref = "R4", .X = 400},
+    {.Ref = "R9", .X = 900},
+    {.Ref = "R5", .PartNum = "PN-5", .Value = "22K", .Package = "R0805", .Decal = "R0805",
+     .Placed = "HU", .Desc = "RES 22K", .X = 500},
+    {.Ref = "C1", .PartNum = "PN-2", .Value = "1U", .Package = "C0603", .Decal = "C0603",
+     .Desc = "CAP 1U"},
+    {.Ref = "C2", .PartNum = "PN-2", .Value = "1U", .Package = "C0603", .Decal = "C0603",
+     .Desc = "CAP 1U"},
+    {.Ref = "U1", .PartNum = "PN-3", .Value = "MCU", .Package = "LQFP48", .Decal = "LQFP48",
+     .Desc = "IC MCU"},
+};
+
+const char *const Columns[] = {"PartNum",  "BOM_Value", "Package",   "PCBDecal",
+                               "Desc",     "Stuffed",   "Side",      "Placed",
+                               "SMT_Part", "PartType",  "XLocation", "YLocation"};
+
+// Every part of the job with the fields the editor and the keys write.
+using TJob = std::map<QString, std::map<QString, QString>>;
+
+enum class TKey { F4, F5, F6, F7, F8, UpDate, Delete };
+
+class EditorFollowsHighlightTest : public MainFormJobTest {
+protected:
+  void SetUp() override {
+    MainFormJobTest::SetUp();
+    QDir().mkpath(home_.File("BOMs"));
+    QDir().mkpath(home_.File("in"));
+    CreateBOMTable(*data_.TempTable);
+    MainTreeHooks.ShowPackagePicker = [this] { ++pickerShown_; };
+  }
+  void TearDown() override {
+    IPL_FileName.clear();
+    IPLColumnMap.clear();
+    XYRS_FileName.clear();
+    XYRSColumnMap.clear();
+    MainFormJobTest::TearDown();
+  }
+
+  // A new job in a newly opened main window.
+  void OpenJob() {
+    form_.reset();
+    data_.BOMTable->EmptyTable();
+    for (const TPartRow &p : Parts)
+      AddPart(p);
+    form_ = std::make_unique<TMainForm>();
+    ed_ = form_->LineItemEditBox;
+    form_->RefreshTree();
+    form_->show();
+    form_->MainTree->expandAll();
+    QCoreApplication::processEvents();
+    JobModified = false;
+  }
+
+  TJob Job() {
+    TJob job;
+    TDataTable &t = *data_.BOMTable;
+    for (t.First(); !t.Eof(); t.Next())
+      for (const char *c : Columns)
+        job[t.FieldByName("RefStr").AsString()][c] = t.FieldByName(c).AsString();
+    return job;
+  }
+
+  QTreeWidgetItem *NodeOf(const QString &ref) {
+    if (!LocateRefStr(ref))
+      return nullptr;
+    return form_->NodeOfHandle(data_.BOMTable->FieldByName("NodePntr").AsInteger());
+  }
+  QWidget *Viewport() { return form_->MainTree->viewport(); }
+  QPoint At(QTreeWidgetItem *node) {
+    form_->MainTree->scrollToItem(node);
+    return form_->MainTree->visualItemRect(node).center();
+  }
+  void ClickAt(QTreeWidgetItem *node, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    ASSERT_TRUE(node);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, modifiers, At(node));
+    QCoreApplication::processEvents();
+  }
+  void Key(Qt::Key key) {
+    QTest::keyClick(form_->MainTree, key);
+    QCoreApplication::processEvents();
+  }
+  void Menu(const char *item) { ASSERT_TRUE(UserInput::Trigger(form_.get(), item)) << item; }
+
+  // The designators of the highlighted line item or part, "" when none is.
+  QString HighlightedRefs() {
+    const QList<QTreeWidgetItem *> rows = form_->MainTree->selectedItems();
+    if (rows.size() != 1 || TMainForm::NodeLevel(rows[0]) < 2)
+      return QString();
+    QTreeWidgetItem *node = rows[0];
+    if (node->childCount() == 0)
+      return form_->NodeRefDes(node);
+    QStringList refs;
+    for (int i = 0; i < node->childCount(); ++i)
+      refs << form_->NodeRefDes(node->child(i));
+    return refs.join(u' ');
+  }
+
+  // The editor shows exactly the highlighted row as the job stores it.
+  void ExpectEditorShows(const QString &refs) {
+    EXPECT_EQ(HighlightedRefs(), refs) << "highlighted";
+    EXPECT_EQ(ed_->Memo1->toPlainText(), refs) << "editor";
+    if (refs.isEmpty())
+      return;
+    const QString first = FirstRefDes(refs);
+    const std::pair<QLineEdit *, const char *> edits[] = {
+        {ed_->Kelt_PNum, "PartNum"}, {ed_->BOMValue, "BOM_Value"}, {ed_->Package, "Package"},
+        {ed_->PCBDecal, "PCBDecal"}, {ed_->Description, "Desc"}};
+    for (const auto &[edit, field] : edits)
+      EXPECT_EQ(edit->text(), Field(first, field)) << field;
+    EXPECT_EQ(ed_->Stuffed->isChecked(), Field(first, "Stuffed") == "True");
+    EXPECT_EQ(ed_->SMTPart->isChecked(), Field(first, "SMT_Part") == "True");
+    EXPECT_EQ(ed_->HandPart->isChecked(), Field(first, "Placed").contains('H'));
+    EXPECT_EQ(ed_->BotPart->isChecked(), Field(first, "Side") == "B");
+  }
+
+  // File > Import > Parts List of a file with these lines, as the user
+  // chooses it.
+  void ImportPartsList(const QByteArray &lines) {
+    Install("IPL_Fenwold.so");
+    IPL_FileName = QStringLiteral("C:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll");
+    const QString file = home_.File("in/parts.txt");
+    TestSupport::WriteAll(file, lines);
+    answers_ << file;
+    Menu("PartsList1");
+  }
+  // File > Import > X/Y Rot Side of a file with these lines.
+  void ImportPlacement(const QByteArray &lines) {
+    Install("XYRS_Test.so", "/TestPlugins/");
+    XYRS_FileName = QStringLiteral("XYRS_Test.so");
+    const QString file = home_.File("in/place.xy");
+    TestSupport::WriteAll(file, lines);
+    answers_ << file;
+    Menu("XYRotSide1");
+  }
+  void Install(const QString &plugin, const char *builtIn = "/IntfTools/") {
+    QDir().mkpath(home_.File("IntfTools"));
+    const QString target = home_.File("IntfTools/" + plugin);
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_BUILD_DIR) + builtIn + plugin, target))
+        << plugin.toStdString() << " is not built";
+  }
+
+  // Edit > ReNumber with a WAS/IS list of these lines.
+  void ReNumber(const QByteArray &lines, TModalResult deleteAnswer = mrYes) {
+    const QString list = home_.File("in/wasis.txt");
+    TestSupport::WriteAll(list, lines);
+    answers_ << list;
+    messages_.QueueAnswer(deleteAnswer);
+    Menu("ReNumber1");
+  }
+
+  // Job > Compare with Merge against this job without the capacitors.
+  void CompareAndMergeWithoutCapacitors() {
+    TDataTable &bom = *data_.BOMTable;
+    for (const char *ref : {"C1", "C2"})
+      if (LocateRefStr(ref))
+        bom.Delete();
+    const QString input = home_.File("in/other.qzv");
+    WriteJobFile(input, bom, {});
+    for (const TPartRow &p : Parts)
+      if (p.Ref.startsWith('C'))
+        AddPart(p);
+    form_->RefreshTree();
+    form_->MainTree->expandAll();
+    ClickAt(NodeOf("C1")->parent());
+    ASSERT_EQ(ed_->Memo1->toPlainText(), "C1 C2");
+    TCompareForm compare;
+    compare.show();
+    compare.CompareNowFile->setText(input);
+    compare.PrepareCompare();
+    UserInput::Click(compare.Merge);
+    UserInput::Click(compare.CompareButton);
+    ASSERT_FALSE(LocateRefStr("C1")) << "the merge kept C1";
+  }
+
+  // Presses the key from the tree, or the button with the mouse.
+  void Press(TKey key) {
+    switch (key) {
+    case TKey::F4: return Key(Qt::Key_F4);
+    case TKey::F5: return Key(Qt::Key_F5);
+    case TKey::F6: return Key(Qt::Key_F6);
+    case TKey::F7: return Key(Qt::Key_F7);
+    case TKey::F8: return Key(Qt::Key_F8);
+    case TKey::UpDate:
+      QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      return;
+    case TKey::Delete:
+      messages_.QueueAnswer(mrYes);
+      return Key(Qt::Key_Delete);
+    }
+  }
+
+  // What the key leaves in the job when it acts on these parts.
+  static TJob Expected(TJob job, TKey key, const QStringList &refs) {
+    if (refs.isEmpty() || key == TKey::F4)
+      return job;
+    const bool wasStuffed = job[refs.first()]["Stuffed"] == "True";
+    // The parts are placed "U" or by hand "HU".
+    const auto byHand = [](const QString &placed, bool hand) {
+      const QString machine = placed.startsWith('H') ? placed.mid(1) : placed;
+      return hand ? "H" + machine : machine;
+    };
+    for (const QString &ref : refs) {
+      auto &part = job[ref];
+      const QString placed = part["Placed"];
+      switch (key) {
+      case TKey::F5:
+        part["Stuffed"] = wasStuffed ? "False" : "True";
+        part["PartType"] = wasStuffed ? "_No Stuff" : "RES";
+        break;
+      case TKey::F6:
+        part["Placed"] = byHand(placed, false);
+        part["SMT_Part"] = "True";
+        break;
+      case TKey::F7:
+        part["Placed"] = byHand(placed, true);
+        part["SMT_Part"] = "True";
+        break;
+      case TKey::F8:
+        part["Placed"] = byHand(placed, true);
+        part["SMT_Part"] = "False";
+        break;
+      case TKey::Delete:
+        job.erase(ref);
+        break;
+      default: // UpDate writes back what the editor showed: nothing changes
+        break;
+      }
+    }
+    return job;
+  }
+
+  TLineItemEditor *ed_ = nullptr;
+  int pickerShown_ = 0;
+};
+
+TEST_F(EditorFollowsHighlightTest, EveryKeyFromEveryStateWritesOnlyTheHighlightedRow) {
+  const QString lineItem = "R1 R2 R3 R4 R9";
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    QString Shows; // the highlighted row's designators; "" when none is
+  } states[] = {
+      {"a part clicked", [&] { ClickAt(NodeOf("R2")); }, "R2"},
+      {"a line item clicked", [&] { ClickAt(NodeOf("R1")->parent()); }, lineItem},
+      {"after Esc",
+       [&] {
+         ClickAt(NodeOf("R1"));
+         Key(Qt::Key_Escape);
+       },
+       ""},
+      {"after Ctrl+click then Space",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         ClickAt(NodeOf("R2"), Qt::ControlModifier);
+         Key(Qt::Key_Space);
+       },
+       "R2"},
+      {"after Ctrl+click", [&] {
+         ClickAt(NodeOf("R2"));
+         ClickAt(NodeOf("R2"), Qt::ControlModifier);
+       },
+       ""},
+      {"after a parts-list import that reads",
+       [&] {
+         ClickAt(NodeOf("R1")->parent());
+         QByteArray lines;
+         for (const TPartRow &p : Parts)
+           lines += (p.Ref.leftJustified(11) + p.Value.leftJustified(17) + p.Decal + "\r\n")
+                        .toLatin1();
+         ImportPartsList(lines);
+       },
+       lineItem},
+      {"after a parts-list import refused whole",
+       [&] {
+         ClickAt(NodeOf("R1")->parent());
+         ImportPartsList("this is no parts list\r\n");
+         ASSERT_TRUE(messages_.Texts().join('|').contains("No Part Read"))
+             << messages_.Texts().join('|').toStdString();
+       },
+       lineItem},
+      {"after an X/Y Rot Side import",
+       [&] {
+         ClickAt(NodeOf("R1")->parent());
+         ImportPlacement("R1 150 250 90 BOTTOM\r\nR2 20 30 0 TOP\r\n");
+         ASSERT_EQ(Field("R1", "Side"), "B") << messages_.Texts().join('|').toStdString();
+       },
+       lineItem},
+      {"after ReNumber R4 R8",
+       [&] {
+         ClickAt(NodeOf("R1")->parent());
+         ReNumber("R4 R8\r\n");
+       },
+       "R1 R2 R3 R8 R9"},
+      {"after ReNumber R1 R9, the old R9 deleted",
+       [&] {
+         ClickAt(NodeOf("R1")->parent());
+         ReNumber("R1 R9\r\n");
+         ASSERT_FALSE(LocateRefStr("R1"));
+       },
+       ""},
+      {"after ReNumber swapping R1 and R5",
+       [&] {
+         ClickAt(NodeOf("R1"));
+         ReNumber("R1 R5\r\nR5 R1\r\n");
+         ASSERT_EQ(Field("R1", "PartNum"), "PN-5");
+       },
+       "R1"},
+      {"after Compare with Merge deleting C1 and C2", [&] { CompareAndMergeWithoutCapacitors(); },
+       ""},
+      {"after Reset Decals & Packages",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         Menu("ResetDecals");
+       },
+       "R2"},
+      {"after Delete ALL Parts",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         messages_.QueueAnswer(mrYes);
+         Menu("Delete ALL Parts");
+       },
+       ""},
+      {"after Refresh Tree (F12)",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         Key(Qt::Key_F12);
+       },
+       "R2"},
+      {"nothing highlighted, a package typed into the editor",
+       [&] { UserInput::Type(ed_->Package, "SOIC8"); }, ""},
+  };
+  const std::pair<TKey, const char *> keys[] = {
+      {TKey::F4, "F4"}, {TKey::F5, "F5"},         {TKey::F6, "F6"},        {TKey::F7, "F7"},
+      {TKey::F8, "F8"}, {TKey::UpDate, "UpDate"}, {TKey::Delete, "Delete"}};
+  for (const auto &state : states)
+    for (const auto &[key, keyName] : keys) {
+      SCOPED_TRACE(std::string(keyName) + " " + state.State);
+      OpenJob();
+      state.Make();
+      ExpectEditorShows(state.Shows);
+      const TJob before = Job();
+      const QString typedPackage = ed_->Package->text();
+      const int shown = pickerShown_;
+      messages_.Clear();
+      Press(key);
+      const QStringList refs =
+          state.Shows.isEmpty() ? QStringList() : state.Shows.split(u' ');
+      EXPECT_EQ(Job(), Expected(before, key, refs));
+      if (refs.isEmpty()) {
+        // Nothing is highlighted: the key says why and writes nothing.
+        EXPECT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+        EXPECT_EQ(pickerShown_, shown);
+        EXPECT_EQ(ed_->Package->text(), typedPackage) << "the editor was filled in";
+        EXPECT_EQ(ed_->Kelt_PNum->text(), "");
+      } else if (key == TKey::F4) {
+        EXPECT_EQ(pickerShown_, shown + 1);
+      }
+      // Whatever the key did, the editor and the highlight still agree.
+      ExpectEditorShows(HighlightedRefs());
+    }
+}
+
+// Designators typed into an empty editor with nothing highlighted are new
+// parts: UpDate adds them, and only them.
+TEST_F(EditorFollowsHighlightTest, UpDateAddsTheDesignatorsTypedWithNothingHighlighted) {
+  OpenJob();
+  QTest::mouseClick(ed_->Memo1->viewport(), Qt::LeftButton);
+  QTest::keyClicks(ed_->Memo1, "r20");
+  UserInput::Type(ed_->Kelt_PNum, "PN-20");
+  UserInput::Type(ed_->BOMValue, "47K");
+  TJob expected = Job();
+  messages_.Clear();
+  QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(Field("R20", "PartNum"), "PN-20");
+  EXPECT_EQ(Field("R20", "BOM_Value"), "47K");
+  TJob after = Job();
+  after.erase("R20");
+  EXPECT_EQ(after, expected);
+}
+
+// Esc right after an update goes to the row next to the one written and
+// loads it; a second Esc goes back.
+TEST_F(EditorFollowsHighlightTest, EscAfterAnUpdateStepsToTheNeighbourAndBack) {
+  OpenJob();
+  ClickAt(NodeOf("R2"));
+  QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+  Key(Qt::Key_Escape);
+  ExpectEditorShows("R3");
+  Key(Qt::Key_Escape);
+  ExpectEditorShows("R2");
+}
+
+} // namespace
