@@ -189,10 +189,7 @@ void ResetBoardView() {
   if (BoardForm) {
     BoardForm->EndAll();
   } else {
-    RefPointMode = OutlineCapture = OriMarkMode = MaskHoleMode = false;
-    MaskHoleRect = TID_Rect();
-    MaskCornerPending = false;
-    CapturedOutline.clear();
+    EndModes();
     SelectionHold = false;
     PartCarried = false;
   }
@@ -213,8 +210,8 @@ void ResetBoardView() {
 
 void RefreshBoardView() {
   if (!BoardForm) {
-    OriMarkMode = MaskHoleMode = MaskCornerPending = false;
-    MaskHoleRect = TID_Rect();
+    if (OriMarkMode || MaskHoleMode)
+      EndModes();
     return;
   }
   if (OriMarkMode || MaskHoleMode)
@@ -332,8 +329,8 @@ TBoardForm::~TBoardForm() {
 }
 
 void TBoardForm::FormCreate() {
-  RefPointMode = OriMarkMode = RefPointMovePending = OutlineCapture = MaskHoleMode = false;
-  MaskCornerPending = false;
+  EndModes();
+  RefPointMovePending = false;
   SelectionHold = false;
   ZoomAnchorSet = false;
   AutoZoomFactor = 1.0;

@@ -58,6 +58,10 @@ extern bool SelectionHold; // the view ignores tree selections
 // points or the outline capture (never more than one; the bottom-left label
 // names it).
 bool ModeOn();
+// Every mode off, with a mask hole's first corner and the captured outline
+// points: the one place a mode ends (TBoardForm::EndMode also puts the
+// label back; scripts/check-mode-ends keeps it so).
+void EndModes();
 extern bool RefreshRequested, MouseOverImage;
 
 // Parts.

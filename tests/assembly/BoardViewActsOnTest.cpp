@@ -9,10 +9,10 @@
 #include "LineItemEditor.h"
 #include "MainScrnFile.h"
 #include "MainScrnTree.h"
+#include "PrintDialogs.h"
 #include "PrintOptions.h"
 #include "UserInput.h"
 
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -158,23 +158,9 @@ protected:
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(out_.filePath(QStringLiteral("image.pdf")));
     QFile::remove(printer->outputFileName());
-    int answered = 0;
-    QTimer modals; // answers each modal window once it runs
-    modals.setInterval(1);
-    QObject::connect(&modals, &QTimer::timeout, [&answered] {
-      QWidget *w = QApplication::activeModalWidget();
-      if (auto *dialog = qobject_cast<QPrintDialog *>(w)) {
-        ++answered;
-        dialog->done(QDialog::Accepted);
-      } else if (w && w == PrintOptionForm) {
-        ++answered;
-        PrintOptionForm->PrintBtn->click();
-      }
-    });
-    modals.start();
-    ASSERT_TRUE(UserInput::Trigger(main_.get(), "PringPartPages1"));
-    modals.stop();
-    ASSERT_EQ(answered, 2);
+    ASSERT_EQ(TestSupport::RunConfirmingPrint(
+                  [this] { ASSERT_TRUE(UserInput::Trigger(main_.get(), "PringPartPages1")); }),
+              2);
     ASSERT_TRUE(QFileInfo(printer->outputFileName()).size() > 0) << "nothing printed";
     ActivateAfterPrint();
   }
