@@ -21,13 +21,15 @@ table_rows() {
     }' "$DOC"
 }
 
-# Prints "line|function|text" for every line of the file whose code (a
-# comment left out) matches the extended regular expression. The function
-# is the definition the line lies in (definitions start in the first
-# column) or the inline one the line itself defines; a declaration in the
-# first column (a global's definition) is no hit.
+# Prints "file|line|function|text" for every line of the files whose code
+# (a comment left out) matches the extended regular expression (the first
+# argument). The function is the definition the line lies in (definitions
+# start in the first column) or the inline one the line itself defines; a
+# declaration in the first column (a global's definition) is no hit.
 hits_in() {
-  FAMILY_RE="$2" awk '
+  local re="$1"
+  shift
+  FAMILY_RE="$re" awk '
     function name_before_paren(s,   head, n, part) {
       head = substr(s, 1, index(s, "(") - 1)
       sub(/[ \t]+$/, "", head)
@@ -35,6 +37,7 @@ hits_in() {
       return part[n]
     }
     BEGIN { re = ENVIRON["FAMILY_RE"] }
+    FNR == 1 { function_ = "" }
     /^[A-Za-z_~].*\(/ && !/^(namespace|class|struct|using|template|typedef|extern|static_assert|enum)([^A-Za-z_0-9]|$)/ {
       function_ = name_before_paren($0)
     }
@@ -46,8 +49,8 @@ hits_in() {
       at = function_
       if (code ~ /^[ \t]/ && code ~ /[A-Za-z_0-9]+\([^()]*\)[ a-z]*\{/)
         at = name_before_paren(code)
-      print FNR "|" at "|" $0
-    }' "$1"
+      print FILENAME "|" FNR "|" at "|" $0
+    }' "$@"
 }
 
 # Checks the family: every hit of the regular expression lies in a function
@@ -65,20 +68,21 @@ check_family() {
     echo "no table \"$title\" found in $DOC"
     return 1
   fi
+  local files=()
   for dir in "${FOLDERS[@]}"; do
     for file in "$dir"/*.h "$dir"/*.cpp; do
-      [ -f "$file" ] || continue
-      while IFS='|' read -r line function text; do
-        key="$file|$function"
-        if [ -n "${allowed[$key]:-}" ]; then
-          used["$key"]=1
-          continue
-        fi
-        echo "$file:$line: $text   (in $function, not an allowed $what)"
-        failed=1
-      done < <(hits_in "$file" "$re")
+      [ -f "$file" ] && files+=("$file")
     done
   done
+  while IFS='|' read -r file line function text; do
+    key="$file|$function"
+    if [ -n "${allowed[$key]:-}" ]; then
+      used["$key"]=1
+      continue
+    fi
+    echo "$file:$line: $text   (in $function, not an allowed $what)"
+    failed=1
+  done < <(hits_in "$re" "${files[@]}")
   for key in "${!allowed[@]}"; do
     if [ -z "${used[$key]:-}" ]; then
       echo "${key%%|*}: ${key#*|} is listed in $DOC as a $what but has none"
