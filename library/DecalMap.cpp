@@ -3,6 +3,7 @@
 #include "DataLayer.h"
 #include "DataTableModel.h"
 #include "FileChoice.h"
+#include "FormEvents.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "Settings.h"
@@ -235,6 +236,11 @@ void TDecalMapForm::SetColumns() {
 void TDecalMapForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   Bind();
+  // Every opening starts as the first: no row highlighted.
+  if (IsFormOpening(event)) {
+    DecalMapGrid->clearSelection();
+    DecalMapGrid->setCurrentIndex(QModelIndex());
+  }
 }
 
 bool TDecalMapForm::eventFilter(QObject *watched, QEvent *event) {

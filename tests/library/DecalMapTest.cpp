@@ -350,6 +350,13 @@ TEST_F(DecalMapCommandsTest, EveryCommandFromEveryState) {
          UserInput::Click(form_->ReadDecalMap);
          ClickRow(2);
        }},
+      {"B2 clicked, the window closed and opened again",
+       [&] {
+         ClickRow(1);
+         form_->close();
+         form_->show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+       }},
   };
   struct TCommand {
     const char *Name;
@@ -411,6 +418,7 @@ TEST_F(DecalMapCommandsTest, EveryCommandFromEveryState) {
       {"B2 Ctrl+clicked off", noneHighlighted},
       {"B2 clicked, the map read anew", noneHighlighted},
       {"the map read anew, C3 clicked", clickedC3},
+      {"B2 clicked, the window closed and opened again", noneHighlighted},
   };
   for (const TState &state : states)
     for (size_t c = 0; c < std::size(commands); ++c) {
