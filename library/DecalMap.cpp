@@ -343,12 +343,12 @@ void TDecalMapForm::DeleteHighlightedRow() {
   TDataTable *t = Table();
   if (!t || !t->Active() || !model_)
     return;
+  PostEdit(); // a renamed row takes its place in name order first
   const QModelIndex highlighted = HighlightedRow();
   if (!highlighted.isValid()) {
     ShowMessage(SelectMapRowFirst);
     return;
   }
-  PostEdit();
   const int row = highlighted.row();
   t->GotoRow(row);
   const QString mine = t->FieldByName(QStringLiteral("MyDecalName")).AsString();
