@@ -9,6 +9,7 @@
 #include "BoardSides.h"
 #include "BoardViewInternal.h"
 #include "BoardViewPrint.h"
+#include "FormEvents.h"
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "MainScrnFile.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -187,10 +189,7 @@ void ResetBoardView() {
   if (BoardForm) {
     BoardForm->EndAll();
   } else {
-    RefPointMode = OutlineCapture = OriMarkMode = MaskHoleMode = false;
-    MaskHoleRect = TID_Rect();
-    MaskCornerPending = false;
-    CapturedOutline.clear();
+    EndModes();
     SelectionHold = false;
     PartCarried = false;
   }
@@ -211,8 +210,8 @@ void ResetBoardView() {
 
 void RefreshBoardView() {
   if (!BoardForm) {
-    OriMarkMode = MaskHoleMode = MaskCornerPending = false;
-    MaskHoleRect = TID_Rect();
+    if (OriMarkMode || MaskHoleMode)
+      EndModes();
     return;
   }
   if (OriMarkMode || MaskHoleMode)
@@ -330,8 +329,8 @@ TBoardForm::~TBoardForm() {
 }
 
 void TBoardForm::FormCreate() {
-  RefPointMode = OriMarkMode = RefPointMovePending = OutlineCapture = MaskHoleMode = false;
-  MaskCornerPending = false;
+  EndModes();
+  RefPointMovePending = false;
   SelectionHold = false;
   ZoomAnchorSet = false;
   AutoZoomFactor = 1.0;
@@ -364,8 +363,21 @@ void TBoardForm::FormDestroy() {
 
 void TBoardForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous())
+  // Shown again after a print is no opening: the view comes back as it was.
+  if (IsFormOpening(event) && !givingBack_)
     ShowingErrors([this] { FormShow(); });
+}
+
+void TBoardForm::HideForPrint() {
+  hide();
+}
+
+void TBoardForm::ShowAfterPrint() {
+  // The view port goes back from the page to the picture, with the view's
+  // own mapping, before the first click or tick uses it.
+  BoardCanvasReady();
+  const QScopedValueRollback givingBack(givingBack_, true);
+  show();
 }
 
 void TBoardForm::closeEvent(QCloseEvent *event) {
@@ -376,10 +388,8 @@ void TBoardForm::closeEvent(QCloseEvent *event) {
 void TBoardForm::FormShow() {
   if (QWidget *focused = focusWidget())
     focused->clearFocus();
-  // Outline capture and reference-point mode end with their label; the
-  // placement sequence starts afresh.
-  if (OutlineCapture || RefPointMode)
-    EndMode();
+  // An opening starts without a mode and with no placement sequence.
+  EndMode();
   SetSequence(QString());
   RefPointMovePending = false;
   BoardViewValid = false;
@@ -414,7 +424,9 @@ void TBoardForm::PictureResized() {
 }
 
 void TBoardForm::FormResize() {
-  if (!isVisible())
+  // Only a new size fits the view again: a window shown again at its old
+  // size keeps the user's zoom and auto zoom.
+  if (!isVisible() || BoardImage->size() == BoardImage->Picture.size())
     return;
   AutoZoomFactor = 1.0;
   AutoZoom = false;

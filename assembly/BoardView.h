@@ -58,6 +58,10 @@ extern bool SelectionHold; // the view ignores tree selections
 // points or the outline capture (never more than one; the bottom-left label
 // names it).
 bool ModeOn();
+// Every mode off, with a mask hole's first corner and the captured outline
+// points: the one place a mode ends (TBoardForm::EndMode also puts the
+// label back; scripts/check-mode-ends keeps it so).
+void EndModes();
 extern bool RefreshRequested, MouseOverImage;
 
 // Parts.
@@ -227,6 +231,11 @@ public:
   // The kept sequence after the part placed (or put back); shown unless a
   // mode's name is.
   void StepKeptSequence(const QString &placed);
+  // A print hides the view while its view port is on the page and shows it
+  // again afterwards. Neither is a closing or an opening: the mode, its
+  // label, the placement sequence, the zoom and the carried part stay.
+  void HideForPrint();
+  void ShowAfterPrint();
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -264,6 +273,7 @@ private:
   // Picks up the sequence's first part the job still holds.
   void PickUpSequencePart();
   bool resizePending_ = false;
+  bool givingBack_ = false; // shown again after a print
   TInstanceSlot<TBoardForm> instance_{BoardForm, this};
   THookBinder hooks_;
 };

@@ -119,12 +119,16 @@ bool ModeOn() {
   return MaskHoleMode || OriMarkMode || RefPointMode || OutlineCapture;
 }
 
-bool TBoardForm::EndMode() {
-  const bool wasOn = ModeOn();
+void EndModes() {
   MaskHoleMode = OriMarkMode = RefPointMode = OutlineCapture = false;
   MaskHoleRect = TID_Rect();
   MaskCornerPending = false;
   CapturedOutline.clear();
+}
+
+bool TBoardForm::EndMode() {
+  const bool wasOn = ModeOn();
+  EndModes();
   if (wasOn)
     ResumeSequence();
   RefreshRequested = true;

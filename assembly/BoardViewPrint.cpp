@@ -346,14 +346,14 @@ void BindBoardPrintHooks(THookBinder &hooks) {
         return;
       const QWindow *window = BoardForm->windowHandle();
       *place = window ? window->framePosition() : BoardForm->pos();
-      BoardForm->hide();
+      BoardForm->HideForPrint();
     };
     c.Show = [place] {
       if (!BoardForm)
         return;
       if (*place)
         MoveFrameTo(BoardForm, **place);
-      BoardForm->show();
+      BoardForm->ShowAfterPrint();
     };
     return c;
   });

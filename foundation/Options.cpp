@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
 TOptionForm *OptionForm = nullptr;
@@ -171,22 +172,48 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == RefDesMapList && event->type() == QEvent::KeyPress) {
     RefDesMapEdited = true;
     const auto *key = static_cast<QKeyEvent *>(event);
-    const int row = RefDesMapList->currentRow();
-    // Insert, or Down on the last row, adds a row below the current one.
+    const int row = HighlightedRefDesRow();
+    // Insert, or Down on the highlighted last row, adds a row below the
+    // highlighted one (at the end when none is highlighted).
     if (key->key() == Qt::Key_Insert ||
-        (key->key() == Qt::Key_Down && row == RefDesMapList->rowCount() - 1)) {
-      RefDesMapList->insertRow(row + 1);
-      RefDesMapList->setCurrentCell(row + 1, 0);
+        (key->key() == Qt::Key_Down && row >= 0 && row == RefDesMapList->rowCount() - 1)) {
+      const int at = row >= 0 ? row + 1 : RefDesMapList->rowCount();
+      RefDesMapList->insertRow(at);
+      RefDesMapList->setCurrentCell(at, 0);
       StoreRefDesMapRows();
       return true;
     }
-    if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier) && row >= 0) {
-      RefDesMapList->removeRow(row);
-      StoreRefDesMapRows();
+    if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
+      DeleteHighlightedRefDesRow();
       return true;
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// The one place that says which row of the part type list Insert and
+// Ctrl+Delete act on: the highlighted one; -1 when none is highlighted.
+int TOptionForm::HighlightedRefDesRow() const {
+  const QModelIndex current = RefDesMapList->currentIndex();
+  const QItemSelectionModel *selection = RefDesMapList->selectionModel();
+  return current.isValid() && selection && selection->isSelected(current) ? current.row() : -1;
+}
+
+void TOptionForm::DeleteHighlightedRefDesRow() {
+  const int row = HighlightedRefDesRow();
+  if (row < 0) {
+    ShowMessage(QStringLiteral("Select a row of the part type list first."));
+    return;
+  }
+  const auto cell = [this, row](int column) {
+    const QTableWidgetItem *item = RefDesMapList->item(row, column);
+    return item && !item->text().isEmpty() ? item->text() : QStringLiteral("(blank)");
+  };
+  if (MessageDlg(QStringLiteral("Delete part type %1 = %2?").arg(cell(0), cell(1)),
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+    return;
+  RefDesMapList->removeRow(row);
+  StoreRefDesMapRows();
 }
 
 void TOptionForm::showEvent(QShowEvent *event) {

@@ -39,6 +39,9 @@ public:
   void SavePTBtnClick();
   void ResetPTBtnClick();
 
+  // The highlighted row of the part type list; -1 when none is.
+  int HighlightedRefDesRow() const;
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void showEvent(QShowEvent *event) override;
@@ -46,6 +49,7 @@ protected:
 private:
   void ChooseFile(QLineEdit *field, const QString &title, const QString &filter);
   void StoreRefDesMapRows();
+  void DeleteHighlightedRefDesRow();
 
   TOptionBinding<TSystemOptions> binding_{SystemOptions};
   THookBinder hooks_;

@@ -3,6 +3,7 @@
 #include "DataLayer.h"
 #include "DataTableModel.h"
 #include "FileChoice.h"
+#include "FormEvents.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "Settings.h"
@@ -12,6 +13,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 TDecalMapForm *DecalMapForm = nullptr;
@@ -67,6 +70,17 @@ public:
     return posted;
   }
 };
+
+const QString SelectMapRowFirst = QStringLiteral("Select a row of the map first.");
+
+// Keys a table view takes to open the current cell's editor.
+bool OpensEditor(const QKeyEvent &key) {
+  if (key.key() == Qt::Key_F2)
+    return true;
+  const QString text = key.text();
+  return !text.isEmpty() && text.at(0).isPrint() &&
+         !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 
 QString FileField(const QString &name) {
   return SpacesToTilde(TrimBlanks(name));
@@ -163,12 +177,11 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
           [this] { ShowingErrors([this] { WriteDecalMapClick(); }); });
   connect(ResetMap, &QPushButton::clicked, this,
           [this] { ShowingErrors([this] { ResetMapClick(); }); });
-  // The navigator walks the decal map.
+  // The navigator walks the decal map; Prior, Next and Delete start from
+  // the highlighted row.
   connect(NavFirst, &QToolButton::clicked, this, [this] { Navigate(0); });
-  connect(NavPrior, &QToolButton::clicked, this,
-          [this] { Navigate(DecalMapGrid->currentIndex().row() - 1); });
-  connect(NavNext, &QToolButton::clicked, this,
-          [this] { Navigate(DecalMapGrid->currentIndex().row() + 1); });
+  connect(NavPrior, &QToolButton::clicked, this, [this] { Step(-1); });
+  connect(NavNext, &QToolButton::clicked, this, [this] { Step(+1); });
   connect(NavLast, &QToolButton::clicked, this,
           [this] { Navigate(model_ ? model_->rowCount() - 1 : -1); });
   connect(NavInsert, &QToolButton::clicked, this, [this] {
@@ -184,17 +197,8 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
       DecalMapGrid->edit(model_->index(row, t->FieldIndex(QStringLiteral("MyDecalName"))));
     });
   });
-  connect(NavDelete, &QToolButton::clicked, this, [this] {
-    ShowingErrors([this] {
-      TDataTable *t = Table();
-      const int row = DecalMapGrid->currentIndex().row();
-      if (!t || !t->Active() || row < 0 || row >= model_->rowCount())
-        return;
-      t->GotoRow(row);
-      t->Delete();
-      Navigate(std::min(row, model_->rowCount() - 1));
-    });
-  });
+  connect(NavDelete, &QToolButton::clicked, this,
+          [this] { ShowingErrors([this] { DeleteHighlightedRow(); }); });
 }
 
 TDecalMapForm::~TDecalMapForm() {
@@ -232,11 +236,24 @@ void TDecalMapForm::SetColumns() {
 void TDecalMapForm::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   Bind();
+  // Every opening starts as the first: no row highlighted.
+  if (IsFormOpening(event)) {
+    DecalMapGrid->clearSelection();
+    DecalMapGrid->setCurrentIndex(QModelIndex());
+  }
 }
 
 bool TDecalMapForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == DecalMapGrid && event->type() == QEvent::FocusOut)
     ShowingErrors([this] { DecalMapGridExit(); });
+  // A key that would open a cell's editor (F2, a typed character) opens it
+  // on the highlighted row only; with none highlighted it says so.
+  // (Keys typed into an open editor go to the editor.)
+  if (watched == DecalMapGrid && event->type() == QEvent::KeyPress &&
+      OpensEditor(*static_cast<QKeyEvent *>(event)) && !HighlightedRow().isValid()) {
+    ShowMessage(SelectMapRowFirst);
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -289,8 +306,61 @@ void TDecalMapForm::WriteDecalMapClick() {
 }
 
 void TDecalMapForm::ResetMapClick() {
-  if (TDataTable *t = Table())
-    t->EmptyTable();
+  TDataTable *t = Table();
+  if (!t || !t->Active())
+    return;
+  PostEdit();
+  const int rows = t->RecordCount();
+  if (rows == 0)
+    return;
+  if (MessageDlg(QStringLiteral("Delete all %1 rows of the decal map?").arg(rows),
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+    return;
+  t->EmptyTable();
+}
+
+// The one place that says which row Prior, Next, Delete and the edit keys
+// act on: the highlighted one; invalid when no row is highlighted (a
+// Ctrl+click took the highlight away, or the map was read anew).
+QModelIndex TDecalMapForm::HighlightedRow() const {
+  const QModelIndex current = DecalMapGrid->currentIndex();
+  const QItemSelectionModel *selection = DecalMapGrid->selectionModel();
+  if (!current.isValid() || !selection || !selection->isSelected(current))
+    return {};
+  return current;
+}
+
+void TDecalMapForm::Step(int by) {
+  const QModelIndex row = HighlightedRow();
+  if (!row.isValid()) {
+    ShowMessage(SelectMapRowFirst);
+    return;
+  }
+  Navigate(row.row() + by);
+}
+
+void TDecalMapForm::DeleteHighlightedRow() {
+  TDataTable *t = Table();
+  if (!t || !t->Active() || !model_)
+    return;
+  PostEdit(); // a renamed row takes its place in name order first
+  const QModelIndex highlighted = HighlightedRow();
+  if (!highlighted.isValid()) {
+    ShowMessage(SelectMapRowFirst);
+    return;
+  }
+  const int row = highlighted.row();
+  t->GotoRow(row);
+  const QString mine = t->FieldByName(QStringLiteral("MyDecalName")).AsString();
+  const QString theirs = t->FieldByName(QStringLiteral("UsrDecalName")).AsString();
+  if (MessageDlg(QStringLiteral("Delete decal map row %1 -> %2?")
+                     .arg(mine.isEmpty() ? QStringLiteral("(blank)") : mine,
+                          theirs.isEmpty() ? QStringLiteral("(blank)") : theirs),
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+    return;
+  t->GotoRow(row); // the question may have let the grid move the cursor
+  t->Delete();
+  Navigate(std::min(row, model_->rowCount() - 1));
 }
 
 void TDecalMapForm::DecalMapGridExit() {

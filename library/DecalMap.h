@@ -69,8 +69,13 @@ protected:
   void showEvent(QShowEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
+  // The highlighted row of the grid; invalid when none is highlighted.
+  QModelIndex HighlightedRow() const;
+
 private:
   TDataTable *Table() const;
+  void Step(int by);
+  void DeleteHighlightedRow();
   void Bind();
   void SetColumns();
   void PostEdit();

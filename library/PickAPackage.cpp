@@ -473,7 +473,8 @@ TPickPackageForm::TPickPackageForm(QWidget *parent) : QWidget(parent, Qt::Window
   connect(PackDescList, &QListWidget::currentRowChanged, this,
           [this] { ShowingErrors([this] { PackDescListClick(); }); });
   connect(PackDescList, &QListWidget::itemClicked, this, [this] {
-    if (PackDescList->currentRow() == rowAtPress_)
+    // A Ctrl+click that took the highlight away picks nothing.
+    if (SelectedRow() == rowAtPress_ && HighlightedListRow() >= 0)
       ShowingErrors([this] { PackDescListClick(); });
   });
   connect(PackDescList, &QListWidget::itemDoubleClicked, this,
@@ -634,10 +635,6 @@ void TPickPackageForm::SetPdfLabel(const QString &name) {
     PDFViewForm->PackNameLbl->setText(name);
 }
 
-QString TPickPackageForm::PdfLabel() const {
-  return PDFViewForm ? PDFViewForm->PackNameLbl->text() : QString();
-}
-
 void TPickPackageForm::FillFrom(const QStringList &names, const QStringList &rows) {
   const QSignalBlocker block(PackDescList);
   PackNameList->clear();
@@ -772,9 +769,12 @@ void TPickPackageForm::PackDescListClick() {
 }
 
 void TPickPackageForm::PackDescListDblClick() {
-  const int row = SelectedRow();
-  if (row >= 0)
-    FillPackListsBySearch(PackDescList->item(row)->text());
+  const int row = HighlightedListRow();
+  if (row < 0) {
+    ShowMessage(SelectPackageFirst);
+    return;
+  }
+  FillPackListsBySearch(PackDescList->item(row)->text());
 }
 
 void TPickPackageForm::SelectPackage(const QString &name) {
@@ -927,7 +927,7 @@ bool TPickPackageForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonPress: {
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (watched == PackDescList->viewport()) {
-      rowAtPress_ = PackDescList->currentRow();
+      rowAtPress_ = SelectedRow();
       if (mouse->button() == Qt::RightButton) {
         ShowingErrors([] { CallHook(PickerHooks.NudgePreviewPackage, 0, 0, 90); });
         return true;
@@ -1046,15 +1046,22 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   SelectPackage(name);
 }
 
-// The one place that says which package Edit, Delete and Write PCB Decal act
-// on: the highlighted row's, never the name field, which the user may have
-// typed over. Empty when no row is highlighted, or the highlighted row is a
-// blank or message row.
-QString TPickPackageForm::HighlightedPackage() const {
-  const int row = PackDescList->currentRow();
+// The one place that says which row the list's commands act on: the
+// highlighted one; -1 when no row is highlighted (a Ctrl+click took the
+// highlight away).
+int TPickPackageForm::HighlightedListRow() const {
+  const int row = SelectedRow();
   const QListWidgetItem *shown = PackDescList->item(row);
-  const QListWidgetItem *name = PackNameList->item(row);
-  return shown && name && shown->isSelected() ? name->text() : QString();
+  return shown && shown->isSelected() ? row : -1;
+}
+
+// The package Edit, Delete, Write PCB Decal and View PDF act on: the
+// highlighted row's, never the name field, which the user may have typed
+// over, nor the PDF window's label. Empty when no row is highlighted, or the
+// highlighted row is a blank or message row.
+QString TPickPackageForm::HighlightedPackage() const {
+  const QListWidgetItem *name = PackNameList->item(HighlightedListRow());
+  return name ? name->text() : QString();
 }
 
 // The highlighted package found in the library (rowName_ then holds its
@@ -1177,12 +1184,12 @@ void TPickPackageForm::WriteDecalClick() {
 }
 
 void TPickPackageForm::ViewPackPDFBtnClick() {
-  const QString name = PdfLabel();
-  if (name.isEmpty() || name == UnassignedPackage || !PDFViewForm)
+  if (!PDFViewForm || !FindHighlighted(SelectPackageFirst))
     return;
+  const QString name = rowName_;
   // The file the package's PDF field names, in the package PDF folder.
   TDataTable *t = OpenPackTable();
-  const QString pdf = t && !CurrentRowName().isEmpty() ? Text(*t, "PackPDF") : QString();
+  const QString pdf = t ? Text(*t, "PackPDF") : QString();
   if (pdf.isEmpty()) {
     ShowMessage(QStringLiteral("No PDF File Named for Package: ") + name);
     return;

@@ -184,13 +184,13 @@ private:
   void FillFrom(const QStringList &names, const QStringList &rows);
   void RestoreSelection(int selected);
   bool FindRow(const QString &name);
+  int HighlightedListRow() const;
   QString HighlightedPackage() const;
   bool FindHighlighted(const QString &noneText);
   QString CurrentRowName();
   int SelectedRow() const;
   int RowOfName(const QString &name) const;
   void SetPdfLabel(const QString &name);
-  QString PdfLabel() const;
 
   QString rowName_;     // the package library row the picture shows
   QString pdfName_;     // the package label of the PDF window

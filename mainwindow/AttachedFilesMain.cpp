@@ -109,7 +109,7 @@ void TMainForm::dropEvent(QDropEvent *event) {
 void TMainForm::MainTreeDblClick() {
   if (SelectedAttachment < 0) {
     QTreeWidgetItem *node = MainTree->currentItem();
-    if (node && NodeLevel(node) > 1 && MainTreeHooks.ShowPartLookup)
+    if (node && node->isSelected() && NodeLevel(node) > 1 && MainTreeHooks.ShowPartLookup)
       MainTreeHooks.ShowPartLookup(LineItemEditBox->Description->text());
     return;
   }

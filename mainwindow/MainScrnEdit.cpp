@@ -625,7 +625,7 @@ void TMainForm::WriteHotKeyFlags(const QString &refList, TPartFlags flags) {
 void TMainForm::AfterPartsWritten() {
   LoadLocalDecals();
   RefreshTree();
-  if (QTreeWidgetItem *node = MainTree->currentItem()) {
+  if (QTreeWidgetItem *node = HighlightedNode()) {
     const bool expanded = node->isExpanded();
     MainTreeClick();
     node->setExpanded(expanded);

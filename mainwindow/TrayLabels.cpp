@@ -1,5 +1,7 @@
 #include "TrayLabels.h"
 
+#include <QItemSelectionModel>
+
 #include "FormEvents.h"
 #include "LineItems.h"
 #include "Messages.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QRegularExpressionValidator>
 #include <QTableWidgetItem>
 
@@ -91,7 +94,6 @@ TTrayLabelForm::TTrayLabelForm(QWidget *parent) : QDialog(parent) {
       edit->setCursorPosition(pos);
     });
   }
-  connect(TrayGrid, &QTableWidget::cellClicked, this, [this](int row, int) { TrayGridClickCell(row); });
   connect(PrintAllBtn, &QRadioButton::clicked, this, [this] { PrintAllBtnClick(); });
   connect(PrintNewBtn, &QRadioButton::clicked, this, [this] { PrintAllBtnClick(); });
   connect(PrintSelectedBtn, &QRadioButton::clicked, this, [this] { PrintSelectedBtnClick(); });
@@ -137,9 +139,8 @@ void TTrayLabelForm::FormShow() {
   });
   FirstNewCell = FirstFreeTrayCell(TrayLabelList);
   OpeningNewCell = FirstNewCell;
-  SelectedTrayRow = -1;
-  // The clicked row is not kept across openings, so "Selected" would print
-  // nothing: the opening starts from "All".
+  // The grid is filled anew and highlights nothing, so "Selected" would
+  // print nothing: the opening starts from "All".
   if (PrintSelectedBtn->isChecked())
     PrintAllBtn->setChecked(true);
   for (TTrayRow &row : Rows)
@@ -192,14 +193,17 @@ void TTrayLabelForm::FillGrid() {
   }
 }
 
-void TTrayLabelForm::TrayGridClickCell(int row) {
-  SelectedTrayRow = row;
+// The one place that says which row "Selected" prints: the highlighted one;
+// -1 when none is highlighted.
+int TTrayLabelForm::HighlightedTrayRow() const {
+  const QModelIndex current = TrayGrid->currentIndex();
+  const QItemSelectionModel *selection = TrayGrid->selectionModel();
+  return current.isValid() && selection && selection->isSelected(current) ? current.row() : -1;
 }
 
 void TTrayLabelForm::PrintAllBtnClick() {
   TrayGrid->setStyleSheet(QString());
   TrayGrid->clearSelection();
-  SelectedTrayRow = -1;
 }
 
 void TTrayLabelForm::PrintSelectedBtnClick() {
@@ -210,6 +214,7 @@ std::vector<TLabFormatPBRec> TTrayLabelForm::LabelsToPrint() const {
   std::vector<TLabFormatPBRec> labels;
   const QString job = QFileInfo(JobFileName).completeBaseName().left(7);
   const QString first = FirstCell->text(), last = LastCell->text();
+  const int highlighted = HighlightedTrayRow();
   for (int r = 0; r < int(Rows.size()); ++r) {
     const TTrayRow &row = Rows[size_t(r)];
     const std::optional<QString> sortCode = MrpSortCode(row.PartNum);
@@ -219,7 +224,7 @@ std::vector<TLabFormatPBRec> TTrayLabelForm::LabelsToPrint() const {
     const bool take =
         (PrintAllBtn->isChecked() && row.Cell >= first && row.Cell <= last) ||
         (PrintNewBtn->isChecked() && !OpeningNewCell.isEmpty() && row.Cell >= OpeningNewCell) ||
-        (PrintSelectedBtn->isChecked() && r == SelectedTrayRow);
+        (PrintSelectedBtn->isChecked() && r == highlighted);
     if (!take)
       continue;
     TLabFormatPBRec lab;

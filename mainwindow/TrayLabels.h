@@ -48,12 +48,12 @@ public:
 
   QString FirstNewCell;    // the cell the next new part number gets
   QString OpeningNewCell;  // FirstNewCell as the window opened
-  int32_t SelectedTrayRow = -1;
   std::vector<TTrayRow> Rows; // in grid order
   int32_t Boards = 1; // the board count of the run that opened the window
 
   void FormShow();
-  void TrayGridClickCell(int row);
+  // The highlighted row of the grid, which "Selected" prints; -1 when none.
+  int HighlightedTrayRow() const;
   void PrintAllBtnClick();
   void PrintSelectedBtnClick();
   void ReportBadBtnClick();

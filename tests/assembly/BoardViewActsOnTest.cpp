@@ -7,9 +7,14 @@
 #include "BoardEditFixture.h"
 
 #include "LineItemEditor.h"
+#include "MainScrnFile.h"
 #include "MainScrnTree.h"
+#include "PrintDialogs.h"
+#include "PrintOptions.h"
 #include "UserInput.h"
 
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -143,6 +148,72 @@ protected:
     return acts.isEmpty() ? QStringLiteral("-") : acts.join(' ');
   }
   QString Carried() { return PartCarried ? CurRefStr : QStringLiteral("-"); }
+
+  // Report > Board Image printed to a PDF file: the print dialog and the
+  // print options confirmed as the user confirms them.
+  void PrintBoardImage() {
+    if (!printOptions_)
+      printOptions_ = std::make_unique<TPrintOptionForm>();
+    QPrinter *printer = TW_Data->PrinterDialog()->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out_.filePath(QStringLiteral("image.pdf")));
+    QFile::remove(printer->outputFileName());
+    ASSERT_EQ(TestSupport::RunConfirmingPrint(
+                  [this] { ASSERT_TRUE(UserInput::Trigger(main_.get(), "PringPartPages1")); }),
+              2);
+    ASSERT_TRUE(QFileInfo(printer->outputFileName()).size() > 0) << "nothing printed";
+    ActivateAfterPrint();
+  }
+  // Report > Smart .PDF saved under a name given in the file dialog.
+  void SmartPdf() {
+    const QString file = out_.filePath(QStringLiteral("smart.pdf"));
+    QFile::remove(file);
+    const TJobFileDialogHook previous =
+        SetJobFileDialogHook([&file](const TJobFileDialog &) { return file; });
+    const bool found = UserInput::Trigger(main_.get(), "eDocPrint");
+    SetJobFileDialogHook(previous);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(QFileInfo(file).size() > 0) << "no Smart PDF written";
+    ActivateAfterPrint();
+  }
+
+  // The user goes from the main window's menu back to the view. (The test
+  // platform may keep the view's window focused, though hidden meanwhile,
+  // and then tell the widgets of no activation: the main window takes the
+  // focus first.)
+  void ActivateAfterPrint() {
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    Reactivate();
+    ASSERT_TRUE(view_->isActiveWindow());
+  }
+
+  // What the user sees of the view and what the next click acts with.
+  QString ViewState() {
+    QStringList modes;
+    for (const auto &[on, name] : {std::pair{MaskHoleMode, "mask holes"},
+                                   std::pair{OriMarkMode, "marks"},
+                                   std::pair{RefPointMode, "reference points"},
+                                   std::pair{OutlineCapture, "outline"}})
+      if (on)
+        modes << name;
+    return QStringLiteral("mode %1, corner %2, points %3; label \"%4\"; sequence \"%5\"; "
+                          "zoom %6 at %7,%8, auto %9 x%10; carried %11; side %12")
+        .arg(modes.isEmpty() ? QStringLiteral("none") : modes.join('+'))
+        .arg(MaskCornerPending)
+        .arg(CapturedOutline.size())
+        .arg(ModeLabel(), sequence_->SequenceStr->text())
+        .arg(ViewZoom)
+        .arg(ViewOffsetX)
+        .arg(ViewOffsetY)
+        .arg(AutoZoom)
+        .arg(AutoZoomFactor)
+        .arg(Carried())
+        .arg(ShowTopSide ? "top" : "bottom");
+  }
+
+  std::unique_ptr<TPrintOptionForm> printOptions_;
+  QTemporaryDir out_;
 };
 
 // ---- The faults one by one ---------------------------------------------------------
@@ -244,6 +315,72 @@ TEST_F(BoardActsOnTest, LabelsNameWhatTheFunctionKeysActOn) {
   }
 }
 
+// Report > Board Image and Report > Smart .PDF hide the view while it draws
+// on the page and show it again: the view comes back as it was, in every
+// mode (outline capture with points taken, mask holes with a first corner
+// pending, orientation marks, reference points), with a placement sequence
+// typed, auto zoom on at a zoom of its own and a part carried; and the next
+// click does what it did before the print.
+TEST_F(BoardActsOnTest, APrintLeavesTheModeTheLabelTheSequenceTheZoomAndTheCarriedPart) {
+  struct TMode {
+    const char *Name;
+    std::function<void()> Enter;
+  };
+  const TMode modes[] = {
+      {"outline capture", [this] {
+         Ctrl('B');
+         Click(0, 0, Qt::AltModifier); // a point taken where the user says
+         Click(4000, 0, Qt::AltModifier);
+       }},
+      {"mask holes, first corner pending", [this] {
+         Ctrl('W');
+         Click(200, 2800);
+       }},
+      {"orientation marks", [this] { Ctrl('O'); }},
+      {"reference points", [this] { Ctrl('R'); }},
+      {"placement sequence", [] {}},
+      {"auto zoom, zoomed in", [this] {
+         Highlight(PartNode("R2"));
+         Ctrl('Z');
+         Key(Qt::Key_PageUp);
+       }},
+      {"zoomed in", [this] {
+         Key(Qt::Key_PageUp);
+         Key(Qt::Key_PageUp);
+       }},
+      {"a part carried", [this] { Click(2500, 500, Qt::ControlModifier); }},
+      {"bottom side", [this] { QTest::mouseClick(view_->BotBtn, Qt::LeftButton); }},
+  };
+  const auto enter = [this](const TMode &m) {
+    BuildJob();
+    AutoZoom = false;
+    view_->AZoomLabel->clear();
+    EnterSequence("R1 R3");
+    m.Enter();
+  };
+  const auto nextClick = [this] {
+    const TSnapshot before = Snap();
+    Click(1500, 500); // R2
+    return ActedOn(before) + "; " + Carried() + "; " + ModeLabel() + "; holes " +
+           QString::number(TopMaskHoles.size());
+  };
+  for (const TMode &m : modes)
+    for (const bool smart : {false, true}) {
+      SCOPED_TRACE(std::string(m.Name) + (smart ? ", Smart PDF" : ", Board Image"));
+      enter(m);
+      const QString untouched = nextClick();
+      enter(m);
+      const QString before = ViewState();
+      if (smart)
+        SmartPdf();
+      else
+        PrintBoardImage();
+      EXPECT_EQ(ViewState(), before);
+      EXPECT_TRUE(view_->RefreshTimer->isActive());
+      EXPECT_EQ(nextClick(), untouched);
+    }
+}
+
 // ---- Every key and click from every state ---------------------------------------------
 
 TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
@@ -284,6 +421,24 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
          Ctrl('W');
          CloseAndReopen();
        }},
+      // A print or a Smart PDF changes nothing of what the keys and clicks do.
+      {"mask holes, printed", [this, inMode] {
+         inMode('W')();
+         PrintBoardImage();
+       }},
+      {"orientation marks, Smart PDF", [this, inMode] {
+         inMode('O')();
+         SmartPdf();
+       }},
+      {"reference points, printed", [this, inMode] {
+         inMode('R')();
+         PrintBoardImage();
+       }},
+      {"carried, Smart PDF", [this, partShown] {
+         partShown();
+         Click(1500, 500, Qt::ControlModifier);
+         SmartPdf();
+       }},
   };
   struct TAction {
     const char *name;
@@ -310,7 +465,7 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
     const char *fkeys;
     const char *outcome[ActionCount];
   };
-  const std::map<QString, TExpected> expected = {
+  std::map<QString, TExpected> expected = {
       {"part shown",
        {"R2",
         {"-; R1; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
@@ -367,6 +522,11 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
          "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
          "tree R3; R3; ", "tree R3; -; "}}},
   };
+  for (const auto &[printed, as] : {std::pair{"mask holes, printed", "mask holes"},
+                                     std::pair{"orientation marks, Smart PDF", "orientation marks"},
+                                     std::pair{"reference points, printed", "reference points"},
+                                     std::pair{"carried, Smart PDF", "carried"}})
+    expected[printed] = expected.at(as);
   QString picked;
   const auto start = [&](const TState &s, const QString &placed = QStringLiteral("U")) {
     BuildJob(placed);

@@ -35,8 +35,6 @@
 
 namespace {
 
-const QString BenchProgram = QStringLiteral(TARNWICK_BUILD_DIR "/bench/bench_boardview");
-
 TPoint BoardAt(const QPoint &pixel) {
   int32_t x = pixel.x(), y = pixel.y();
   PixelToBoard(x, y);
@@ -83,22 +81,6 @@ TPlaced PlacedOf(const QString &ref) {
   p.Side = t.FieldByName("Side").AsString();
   p.Placed = t.FieldByName("Placed").AsString();
   return p;
-}
-
-// The installed layout in home and, in its BOMs folder, the benchmark's job
-// of that many parts and shapes per layer (call inside ASSERT_NO_FATAL_FAILURE).
-void InstallWithBenchJob(TestSupport::TempHome &home, int parts, int shapes, QString &job) {
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-  ResetSettingTargets();
-  job = HomeDir + QStringLiteral("BOMs/Board.qzv");
-  QProcess save;
-  save.start(BenchProgram, {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
-                            QString::number(parts), QStringLiteral("--shapes"),
-                            QString::number(shapes)});
-  ASSERT_TRUE(save.waitForFinished(120000));
-  ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
 }
 
 TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {

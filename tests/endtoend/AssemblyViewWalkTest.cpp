@@ -35,8 +35,6 @@
 
 namespace {
 
-const QString BenchProgram = QStringLiteral(TARNWICK_BUILD_DIR "/bench/bench_boardview");
-
 // Pixels of the picture in that colour.
 int CountOf(const QImage &image, QRgb color) {
   int n = 0;

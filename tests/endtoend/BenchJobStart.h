@@ -9,10 +9,35 @@
 #include "StartTimers.h"
 #include "StartUp.h"
 
+#include "GlobalData.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The view benchmark, which writes the saved jobs the walks open.
+inline const QString BenchProgram = QStringLiteral(TARNWICK_BUILD_DIR "/bench/bench_boardview");
+
+// The installed layout in home and, in its BOMs folder, the benchmark's job
+// of that many parts and shapes per layer (call inside ASSERT_NO_FATAL_FAILURE).
+inline void InstallWithBenchJob(TestSupport::TempHome &home, int parts, int shapes, QString &job) {
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+  ResetSettingTargets();
+  job = HomeDir + QStringLiteral("BOMs/Board.qzv");
+  QProcess save;
+  save.start(BenchProgram, {QStringLiteral("--save-job"), job, QStringLiteral("--parts"),
+                            QString::number(parts), QStringLiteral("--shapes"),
+                            QString::number(shapes)});
+  ASSERT_TRUE(save.waitForFinished(120000));
+  ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+}
 
 // Starts the program's windows into `windows` (call inside
 // ASSERT_NO_FATAL_FAILURE).

@@ -6,6 +6,7 @@
 // header and the legend, and the assembly view runs on afterwards.
 
 #include "../common/PdfJson.h"
+#include "../common/PrintDialogs.h"
 
 #include "../../bench/BenchJob.h"
 
@@ -32,14 +33,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString BenchProgram = QStringLiteral(TARNWICK_BUILD_DIR "/bench/bench_boardview");
 
 int CountNear(const QImage &image, QRgb color) {
   int n = 0;
@@ -72,6 +72,35 @@ void ExpectDrawingOnPage(QPdfDocument &doc, int page, const QString &jobName, bo
   EXPECT_GT(CountNear(image, qRgb(192, 192, 192)), 200) << "copper and silk (colour printer)";
   EXPECT_GT(CountNear(image, qRgb(255, 0, 0)) + CountNear(image, qRgb(0, 0, 255)), 200)
       << "the parts' pins over the layers";
+}
+
+// The user goes from the main window's Report menu back to the view: the
+// main window is active first, then the view.
+void ActivateView() {
+  MainForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+  BoardForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(BoardForm));
+  ASSERT_TRUE(BoardForm->isActiveWindow());
+}
+
+void ClickView(const QPoint &pixel) {
+  QTest::mouseClick(BoardForm->BoardImage, Qt::LeftButton, Qt::NoModifier, pixel);
+  QCoreApplication::processEvents();
+}
+
+// Report > Board Image printed to a PDF file, the print dialog and the
+// print options confirmed.
+void PrintBoardImageTo(const QString &file) {
+  QPrinter *printer = TW_Data->PrinterDialog()->printer();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(file);
+  EXPECT_EQ(TestSupport::RunConfirmingPrint([] {
+              MenuItem("PringPartPages1")->trigger();
+              QCoreApplication::processEvents();
+            }),
+            2);
+  EXPECT_GT(QFileInfo(file).size(), 0);
 }
 
 TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
@@ -188,27 +217,7 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   // Report > Board Image, printed to a file: the print dialog confirmed, the
   // print options left as they are.
   const QString imageFile = HomeDir + QStringLiteral("BOMs/Board_image.pdf");
-  QPrinter *printer = TW_Data->PrinterDialog()->printer();
-  printer->setOutputFormat(QPrinter::PdfFormat);
-  printer->setOutputFileName(imageFile);
-  QTimer modals;
-  int answered = 0;
-  modals.setInterval(5);
-  QObject::connect(&modals, &QTimer::timeout, [&] {
-    QWidget *w = QApplication::activeModalWidget();
-    if (auto *dialog = qobject_cast<QPrintDialog *>(w)) {
-      ++answered;
-      dialog->done(QDialog::Accepted);
-    } else if (w && w == PrintOptionForm) {
-      ++answered;
-      PrintOptionForm->PrintBtn->click();
-    }
-  });
-  modals.start();
-  MenuItem("PringPartPages1")->trigger();
-  QCoreApplication::processEvents();
-  modals.stop();
-  EXPECT_EQ(answered, 2);
+  PrintBoardImageTo(imageFile);
   QPdfDocument image;
   ASSERT_EQ(image.load(imageFile), QPdfDocument::Error::None);
   ASSERT_EQ(image.pageCount(), 2);
@@ -224,6 +233,74 @@ TEST(BoardPrintWalk, SmartPdfTellsEachPartAndBoardImagePrintsBothSides) {
   EXPECT_TRUE(messages.Texts().filter(QStringLiteral("rror")).isEmpty())
       << messages.Texts().join("; ").toStdString();
   EXPECT_FALSE(messages.Texts().contains(NoSmartPdfSideMessage));
+  windows.reset();
+  SetJobFileDialogHook(previousDialog);
+}
+
+// A user prints in the middle of drawing mask holes, and writes a Smart PDF
+// while setting orientation marks at a zoom of their own: afterwards the
+// view is as it was, its mode named in the bottom-left label, and the next
+// click finishes the hole or sets the mark, as the label says.
+TEST(BoardPrintWalk, APrintOrSmartPdfLeavesTheModeTheLabelAndTheZoom) {
+  if (!QFileInfo(BenchProgram).isExecutable())
+    GTEST_SKIP() << "bench_boardview is not built: " << BenchProgram.toStdString();
+  TestSupport::TempHome home;
+  QString job;
+  ASSERT_NO_FATAL_FAILURE(InstallWithBenchJob(home, 40, 200, job));
+  TMessageRecorder messages;
+  QStringList answers{job};
+  const TJobFileDialogHook previousDialog = SetJobFileDialogHook(
+      [&](const TJobFileDialog &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
+  std::unique_ptr<TStartUpWindows> windows;
+  ASSERT_NO_FATAL_FAILURE(StartWithBenchPackages(windows));
+  MenuItem("ShowBoard")->trigger(); // Board > Assembly View
+  MenuItem("OpenBOM")->trigger();   // File > Open QZV
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(BoardViewValid);
+  MainForm->MainTree->clearSelection();
+  ASSERT_NO_FATAL_FAILURE(ActivateView());
+  const auto label = [] {
+    return BoardForm->SequenceList->isVisible() ? BoardForm->SequenceList->text() : QString();
+  };
+
+  // Mask holes, a first corner clicked; Report > Board Image.
+  QTest::keyClick(BoardForm, Qt::Key_W, Qt::ControlModifier);
+  ClickView(QPoint(40, 40));
+  ASSERT_TRUE(MaskCornerPending);
+  const size_t holes = TopMaskHoles.size();
+  PrintBoardImageTo(HomeDir + QStringLiteral("BOMs/Board_image.pdf"));
+  ASSERT_NO_FATAL_FAILURE(ActivateView());
+  EXPECT_TRUE(MaskHoleMode);
+  EXPECT_TRUE(MaskCornerPending);
+  EXPECT_EQ(label(), QStringLiteral("Mask Hole Mode"));
+  ClickView(QPoint(80, 70)); // the second corner
+  EXPECT_EQ(TopMaskHoles.size(), holes + 1);
+  EXPECT_FALSE(MaskCornerPending);
+  QTest::keyClick(BoardForm, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(label(), QString());
+
+  // Orientation marks at twice the fit; Report > Smart .PDF.
+  QTest::keyClick(BoardForm, Qt::Key_O, Qt::ControlModifier);
+  QTest::mouseMove(BoardForm->BoardImage, QPoint(100, 100));
+  QTest::keyClick(BoardForm, Qt::Key_PageUp);
+  const double zoom = ViewZoom, offsetX = ViewOffsetX, offsetY = ViewOffsetY;
+  ASSERT_EQ(zoom, 2.0);
+  const size_t marks = OriMarks.size();
+  const QString pdf = HomeDir + QStringLiteral("BOMs/Board_SMT.pdf");
+  answers << pdf;
+  MenuItem("eDocPrint")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QFileInfo(pdf).isFile());
+  ASSERT_NO_FATAL_FAILURE(ActivateView());
+  EXPECT_TRUE(OriMarkMode);
+  EXPECT_EQ(label(), QStringLiteral("Orientation Mark Mode"));
+  EXPECT_EQ(ViewZoom, zoom);
+  EXPECT_EQ(ViewOffsetX, offsetX);
+  EXPECT_EQ(ViewOffsetY, offsetY);
+  ClickView(QPoint(120, 90));
+  EXPECT_EQ(OriMarks.size(), marks + 1);
+  EXPECT_TRUE(messages.Texts().filter(QStringLiteral("rror")).isEmpty())
+      << messages.Texts().join("; ").toStdString();
   windows.reset();
   SetJobFileDialogHook(previousDialog);
 }

@@ -11,6 +11,7 @@
 #include "UtilFiles.h"
 
 #include <QDir>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,60 @@ TEST_F(OptionDataTest, SystemOptionWindowsShowAndWriteBackTheRecord) {
   dirs.DefGerberDir->setText("/g");
   EXPECT_EQ(SystemOptions.DefGerberDir, "/g");
   RefDesMapEdited = false;
+}
+
+// The part type list's keys act on the highlighted row: Ctrl+Delete asks,
+// naming the row, No first, and with no row highlighted (a Ctrl+click took
+// the highlight away) says why and deletes nothing; Insert adds below the
+// highlighted row, or at the end when none is. Real clicks and keys.
+TEST_F(OptionDataTest, PartTypeListKeysActOnTheHighlightedRow) {
+  SystemOptions = TSystemOptions();
+  SystemOptions.RefDesMap = {{"C", "Capacitor"}, {"R", "Resistor"}, {"U", "IC"}};
+  TOptionForm options;
+  options.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+  QTableWidget *list = options.RefDesMapList;
+  const auto click = [list](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    list->scrollToItem(list->item(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
+                      list->visualItemRect(list->item(row, 0)).center());
+  };
+  const auto letters = [] {
+    QStringList l;
+    for (const auto &[letter, type] : SystemOptions.RefDesMap)
+      l << letter;
+    return l.join(' ');
+  };
+  TMessageRecorder messages;
+  click(1);
+  click(1, Qt::ControlModifier); // the highlight taken away, R still current
+  QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(messages.Texts(), QStringList{"Select a row of the part type list first."});
+  EXPECT_EQ(letters(), "C R U");
+  messages.Clear();
+  QTest::keyClick(list, Qt::Key_Insert);
+  EXPECT_EQ(list->rowCount(), 4);
+  EXPECT_EQ(letters(), "C R U ");
+  messages.QueueAnswer(mrYes); // the new row is highlighted: Ctrl+Delete takes it
+  QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete part type (blank) = (blank)?"});
+  EXPECT_EQ(letters(), "C R U");
+  messages.Clear();
+
+  click(1);
+  messages.QueueAnswer(mrNo);
+  QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete part type R = Resistor?"});
+  EXPECT_EQ(messages.Messages().at(0).DefaultButton, unsigned(mbNo));
+  EXPECT_EQ(letters(), "C R U");
+  messages.Clear();
+  click(2);
+  messages.QueueAnswer(mrYes);
+  QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete part type U = IC?"});
+  EXPECT_EQ(letters(), "C R");
+  RefDesMapEdited = false;
+  SystemOptions = TSystemOptions();
 }
 
 // The job options window shows the job options record and writes back what

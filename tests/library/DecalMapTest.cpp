@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -84,15 +87,21 @@ TEST_F(DecalMapTest, FileRoundTripInNameOrderWithoutRegardToCase) {
   EXPECT_TRUE(TestSupport::ReadAll(File("map.dmf")).endsWith("THEIRS~C\r\n"));
   EXPECT_EQ(form_->DecalMapFileName->text(), File("map.dmf"));
 
+  messages_.QueueAnswer(mrYes);
   form_->ResetMap->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Delete all 3 rows of the decal map?"});
   EXPECT_EQ(Map().RecordCount(), 0);
+  messages_.Clear();
   form_->ReadDecalMap->click();
   EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"A-DECAL", "THEIRS A"},
                                                             {"b-decal", "THEIRS B"},
                                                             {QString(40, 'c'), "THEIRS C"}}));
   EXPECT_TRUE(messages_.Texts().isEmpty());
 
-  // An empty table gives an empty file.
+  // An empty table gives an empty file. No keeps the rows.
+  form_->ResetMap->click();
+  EXPECT_EQ(Map().RecordCount(), 3);
+  messages_.QueueAnswer(mrYes);
   form_->ResetMap->click();
   form_->WriteDecalMap->click();
   EXPECT_TRUE(TestSupport::ReadAll(File("map.dmf")).isEmpty());
@@ -164,6 +173,7 @@ TEST_F(DecalMapTest, GridShowsTheMapAndTheNavigatorWalksIt) {
   // A grid edit reaches the table.
   grid->model()->setData(grid->model()->index(0, 2), "SOIC8");
   EXPECT_EQ(DecalMapRows(Map())[0].UsrDecalName, "SOIC8");
+  messages_.QueueAnswer(mrYes);
   form_->NavDelete->click();
   EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"U2", "SO14"}}));
 }
@@ -258,4 +268,169 @@ TEST_F(DecalMapTest, NameColumnShowsItsWholeTitleAtEveryOpening) {
               header->fontMetrics().horizontalAdvance("Local Decal / RefDes"));
     form_->hide();
   }
+}
+
+// ---- What each command acts on ---------------------------------------------------
+
+namespace {
+
+class DecalMapCommandsTest : public DecalMapTest {
+protected:
+  void Fill() {
+    Map().EmptyTable();
+    Add("A1", "X1");
+    Add("B2", "X2");
+    Add("C3", "X3");
+  }
+  QTableView *Grid() { return form_->DecalMapGrid; }
+  QModelIndex Cell(int row) { return Grid()->model()->index(row, 1); }
+  // A click on the row's name, as the window system delivers it.
+  void ClickRow(int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, mods,
+                      UserInput::RowPoint(Grid(), Cell(row)));
+    QCoreApplication::processEvents();
+  }
+  static QString Shown(const QString &name) { return name.isEmpty() ? "()" : name; }
+  QString Rows() {
+    QStringList names;
+    for (const TDecalMapRow &r : DecalMapRows(Map()))
+      names << Shown(r.MyDecalName);
+    return names.join(' ');
+  }
+  // The rows the user sees highlighted.
+  QString Highlighted() {
+    QStringList names;
+    for (const QModelIndex &i : Grid()->selectionModel()->selectedRows(1))
+      names << Shown(i.data().toString());
+    return names.isEmpty() ? "-" : names.join(' ');
+  }
+  // The row whose cell editor is open.
+  QString Editing() {
+    QLineEdit *editor = CellEditor(Grid());
+    if (!editor)
+      return "-";
+    return Shown(Grid()->indexAt(editor->geometry().center()).siblingAtColumn(1).data().toString());
+  }
+  QString Said() { return messages_.Texts().isEmpty() ? "-" : messages_.Texts().join('|'); }
+};
+
+} // namespace
+
+// Every command of the window (navigator buttons, the edit keys, a double
+// click, Reset) from each state of the grid: a row highlighted by a click,
+// none after a Ctrl+click took the highlight away, none after the map was
+// read anew, a row clicked after that. A command finds its row only
+// through the highlight: with none it says why and acts on nothing, and
+// Delete asks, naming the row, No first.
+TEST_F(DecalMapCommandsTest, EveryCommandFromEveryState) {
+  answer_ = File("three.dmf");
+  TestSupport::WriteAll(answer_, "A1 X1\r\nB2 X2\r\nC3 X3\r\n");
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const QString none = "Select a row of the map first.";
+  struct TState {
+    const char *Name;
+    std::function<void()> Enter;
+  };
+  const TState states[] = {
+      {"B2 clicked", [&] { ClickRow(1); }},
+      {"B2 Ctrl+clicked off",
+       [&] {
+         ClickRow(1);
+         ClickRow(1, Qt::ControlModifier);
+       }},
+      {"B2 clicked, the map read anew",
+       [&] {
+         ClickRow(1);
+         UserInput::Click(form_->ReadDecalMap);
+         Grid()->setFocus(); // the grid makes its first row current, unhighlighted
+       }},
+      {"the map read anew, C3 clicked",
+       [&] {
+         UserInput::Click(form_->ReadDecalMap);
+         ClickRow(2);
+       }},
+      {"B2 clicked, the window closed and opened again",
+       [&] {
+         ClickRow(1);
+         form_->close();
+         form_->show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+       }},
+  };
+  struct TCommand {
+    const char *Name;
+    std::function<void()> Act;
+  };
+  const TCommand commands[] = {
+      {"|<", [&] { UserInput::Click(form_->NavFirst); }},
+      {"<", [&] { UserInput::Click(form_->NavPrior); }},
+      {">", [&] { UserInput::Click(form_->NavNext); }},
+      {">|", [&] { UserInput::Click(form_->NavLast); }},
+      {"+", [&] { UserInput::Click(form_->NavInsert); }},
+      {"- No",
+       [&] {
+         messages_.QueueAnswer(mrNo);
+         UserInput::Click(form_->NavDelete);
+       }},
+      {"- Yes",
+       [&] {
+         messages_.QueueAnswer(mrYes);
+         UserInput::Click(form_->NavDelete);
+       }},
+      {"F2", [&] { QTest::keyClick(Grid(), Qt::Key_F2); }},
+      {"typed Z", [&] { QTest::keyClick(Grid(), Qt::Key_Z); }},
+      {"double click A1", [&] { UserInput::DoubleClick(Grid()->viewport(), UserInput::RowPoint(Grid(), Cell(0))); }},
+      {"ResetTable No",
+       [&] {
+         messages_.QueueAnswer(mrNo);
+         UserInput::Click(form_->ResetMap);
+       }},
+  };
+  // What each command did: "what was said; the rows; the highlight; the
+  // row being edited".
+  const QString asked2 = "Delete decal map row B2 -> X2?";
+  const QString asked3 = "Delete decal map row C3 -> X3?";
+  const QString reset = "Delete all 3 rows of the decal map?";
+  const std::vector<QString> clickedB2 = {
+      "-; A1 B2 C3; A1; -",           "-; A1 B2 C3; A1; -",
+      "-; A1 B2 C3; C3; -",           "-; A1 B2 C3; C3; -",
+      "-; () A1 B2 C3; (); ()",       asked2 + "; A1 B2 C3; B2; -",
+      asked2 + "; A1 C3; C3; -",      "-; A1 B2 C3; B2; B2",
+      "-; A1 B2 C3; B2; B2",          "-; A1 B2 C3; A1; A1",
+      reset + "; A1 B2 C3; B2; -"};
+  const std::vector<QString> noneHighlighted = {
+      "-; A1 B2 C3; A1; -",       none + "; A1 B2 C3; -; -",
+      none + "; A1 B2 C3; -; -",  "-; A1 B2 C3; C3; -",
+      "-; () A1 B2 C3; (); ()",   none + "; A1 B2 C3; -; -",
+      none + "; A1 B2 C3; -; -",  none + "; A1 B2 C3; -; -",
+      none + "; A1 B2 C3; -; -",  "-; A1 B2 C3; A1; A1",
+      reset + "; A1 B2 C3; -; -"};
+  const std::vector<QString> clickedC3 = {
+      "-; A1 B2 C3; A1; -",           "-; A1 B2 C3; B2; -",
+      "-; A1 B2 C3; C3; -",           "-; A1 B2 C3; C3; -",
+      "-; () A1 B2 C3; (); ()",       asked3 + "; A1 B2 C3; C3; -",
+      asked3 + "; A1 B2; B2; -",      "-; A1 B2 C3; C3; C3",
+      "-; A1 B2 C3; C3; C3",          "-; A1 B2 C3; A1; A1",
+      reset + "; A1 B2 C3; C3; -"};
+  const std::map<QString, std::vector<QString>> expected = {
+      {"B2 clicked", clickedB2},
+      {"B2 Ctrl+clicked off", noneHighlighted},
+      {"B2 clicked, the map read anew", noneHighlighted},
+      {"the map read anew, C3 clicked", clickedC3},
+      {"B2 clicked, the window closed and opened again", noneHighlighted},
+  };
+  for (const TState &state : states)
+    for (size_t c = 0; c < std::size(commands); ++c) {
+      SCOPED_TRACE(std::string(state.Name) + ", " + commands[c].Name);
+      if (CellEditor(Grid()))
+        QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
+      Fill();
+      Grid()->clearSelection();
+      state.Enter();
+      messages_.Clear();
+      commands[c].Act();
+      EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(),
+                expected.at(state.Name)[c]);
+    }
 }

@@ -1195,13 +1195,23 @@ TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
   SystemOptions = TSystemOptions();
 }
 
-// Edit, Delete and Write PCB Decal from each state of the list, with real
-// clicks and keys: they act on the highlighted package, whatever the name
-// field above the drawing says; with no package highlighted they say why
-// and act on nothing. Delete's question names the package it deletes.
+// Edit, Delete, Write PCB Decal and View PDF from each state of the list,
+// with real clicks and keys: they act on the highlighted package, whatever
+// the name field above the drawing or the PDF window's label says; with no
+// package highlighted they say why and act on nothing. Delete's question
+// names the package it deletes.
 TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
-  for (const char *name : {"0402", "QFN-16", "SOIC-8"})
-    Put(Package(name, QString("pack ") + name));
+  for (const char *name : {"0402", "QFN-16", "SOIC-8"}) {
+    TPackageRec rec = Package(name, QString("pack ") + name);
+    rec.PackPDF = QString(name) + ".pdf";
+    WriteDatasheet(rec.PackPDF);
+    Put(rec);
+  }
+  TPDFViewForm pdf;
+  pdf.StorePackPdfDir(home_.File("PackPDFs"));
+  QStringList opened;
+  const TShellOpenHook previousOpen =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
   PCBDecalPath = home_.Path();
   SystemOptions.DecalVersion = "90";
   QStringList chosen, edited;
@@ -1261,8 +1271,8 @@ TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
        ""},
       {"nothing clicked since the opening", [] {}, ""},
   };
-  enum TCommand { Edit, Write, Delete };
-  for (const TCommand command : {Edit, Write, Delete})
+  enum TCommand { Edit, Write, Delete, ViewPdf };
+  for (const TCommand command : {Edit, Write, Delete, ViewPdf})
     for (const auto &state : states) {
       SCOPED_TRACE(std::string(state.State) + ", command " + std::to_string(int(command)));
       picker_->hide();
@@ -1272,18 +1282,24 @@ TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
       messages_.Clear();
       chosen.clear();
       edited.clear();
+      opened.clear();
       if (command == Delete && !state.ActsOn.isEmpty())
         messages_.QueueAnswer(mrNo); // the question of Delete
       QAbstractButton *button = command == Edit    ? static_cast<QAbstractButton *>(picker_->EditBtn)
                                 : command == Write ? picker_->WriteDecal
-                                                   : picker_->DeleteBtn;
+                                : command == Delete ? picker_->DeleteBtn
+                                                    : picker_->ViewPackPDFBtn;
+      // View PDF is offered once a package with a datasheet was shown.
+      const bool offered = button->isEnabled();
       UserInput::Click(button);
       const QString none = command == Edit ? "Select an Existing Package as a Starting Point."
                                            : "Select a package in the list first.";
       if (state.ActsOn.isEmpty()) {
-        EXPECT_EQ(messages_.Texts(), QStringList{none});
+        EXPECT_EQ(messages_.Texts(), offered ? QStringList{none} : QStringList());
+        EXPECT_TRUE(command == ViewPdf || offered);
         EXPECT_TRUE(chosen.isEmpty());
         EXPECT_TRUE(edited.isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
         continue;
       }
       switch (command) {
@@ -1296,8 +1312,13 @@ TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
       case Delete:
         EXPECT_EQ(messages_.Texts(), QStringList{"Delete Package " + state.ActsOn + "?"});
         break;
+      case ViewPdf:
+        EXPECT_EQ(opened, QStringList{home_.File("PackPDFs/" + state.ActsOn + ".pdf")});
+        EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+        break;
       }
     }
+  SetShellOpenHook(previousOpen);
   for (const char *kept : {"0402", "QFN-16", "SOIC-8"}) {
     TPackageRec rec;
     PackFind(data_, kept, rec);

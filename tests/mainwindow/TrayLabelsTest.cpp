@@ -143,8 +143,17 @@ TEST_F(TrayLabelsTest, AllNewAndSelectedPrintTheirRows) {
   QTest::mouseClick(form_->TrayGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
                     UserInput::RowPoint(form_->TrayGrid, form_->TrayGrid->model()->index(3, 0)));
   EXPECT_EQ(Printed(), QStringList{"A3"});
+  // A Ctrl+click takes the highlight away: nothing is selected to print;
+  // a key that moves the highlight moves what is printed with it.
+  QTest::mouseClick(form_->TrayGrid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    UserInput::RowPoint(form_->TrayGrid, form_->TrayGrid->model()->index(3, 0)));
+  EXPECT_TRUE(Printed().isEmpty());
+  QTest::mouseClick(form_->TrayGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    UserInput::RowPoint(form_->TrayGrid, form_->TrayGrid->model()->index(3, 0)));
+  QTest::keyClick(form_->TrayGrid, Qt::Key_Up);
+  EXPECT_EQ(Printed(), QStringList{"A2"});
   UserInput::Click(form_->PrintAllBtn);
-  EXPECT_EQ(form_->SelectedTrayRow, -1);
+  EXPECT_EQ(form_->HighlightedTrayRow(), -1);
 
   // The label's texts.
   UserInput::Click(form_->PrintAllBtn);

@@ -1,0 +1,93 @@
+// A new user on the installed layout keeps a decal map: Edit > DecalMap,
+// a map file read, a row clicked and the highlight taken away again with
+// Ctrl+click, then "-": nothing is deleted and the window says why. A row
+// clicked and "-": the question names it and No keeps it; Yes deletes only
+// that row, and the next "-" asks again for the row now highlighted.
+// Written back, the file holds what the grid shows.
+#include "DecalMap.h"
+#include "HomeFiles.h"
+#include "Messages.h"
+#include "TW_Data.h"
+#include "TestSupport.h"
+#include "UtilFiles.h"
+#include "WalkSupport.h"
+
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace WalkSupport;
+
+QStringList Names(QTableView *grid) {
+  QStringList names;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    names << grid->model()->index(row, 1).data().toString();
+  return names;
+}
+
+void ClickRow(QTableView *grid, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods,
+                    UserInput::RowPoint(grid, grid->model()->index(row, 1)));
+  QCoreApplication::processEvents();
+}
+
+TEST(DecalMapWalk, MinusDeletesOnlyTheHighlightedRowAndAsksFirst) {
+  TMessageRecorder messages; // questions take their default (No) unless queued
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString map = HomePath(THomeFile::BOMsDir) + "board.dmf";
+  TestSupport::WriteAll(map, "R0402  RES_0402\r\nSOT23  SOT-23-3\r\nU1  SOIC-8\r\n");
+
+  ASSERT_TRUE(Trigger("DecalMap1")); // Edit > DecalMap
+  ASSERT_TRUE(DecalMapForm && DecalMapForm->isVisible());
+  QTableView *grid = DecalMapForm->DecalMapGrid;
+  session.FileAnswers << map;
+  UserInput::Click(DecalMapForm->ReadDecalMap);
+  ASSERT_EQ(Names(grid), QStringList({"R0402", "SOT23", "U1"}));
+
+  // Read anew, nothing is highlighted: "-" says why.
+  messages.Clear();
+  UserInput::Click(DecalMapForm->NavDelete);
+  EXPECT_EQ(messages.Texts(), QStringList{"Select a row of the map first."});
+  // SOT23 clicked, then Ctrl+clicked: no row highlighted, "-" twice.
+  ClickRow(grid, 1);
+  ClickRow(grid, 1, Qt::ControlModifier);
+  messages.Clear();
+  UserInput::Click(DecalMapForm->NavDelete);
+  UserInput::Click(DecalMapForm->NavDelete);
+  EXPECT_EQ(messages.Texts(), QStringList({"Select a row of the map first.",
+                                           "Select a row of the map first."}));
+  EXPECT_EQ(Names(grid), QStringList({"R0402", "SOT23", "U1"}));
+
+  // SOT23 clicked: "-" asks, naming it; No (the default) keeps it.
+  ClickRow(grid, 1);
+  messages.Clear();
+  UserInput::Click(DecalMapForm->NavDelete);
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete decal map row SOT23 -> SOT-23-3?"});
+  EXPECT_EQ(messages.Messages()[0].DefaultButton, unsigned(mbNo));
+  EXPECT_EQ(Names(grid), QStringList({"R0402", "SOT23", "U1"}));
+  // Yes deletes that row alone; the next "-" asks for the row highlighted now.
+  messages.Clear();
+  messages.QueueAnswer(mrYes);
+  UserInput::Click(DecalMapForm->NavDelete);
+  EXPECT_EQ(Names(grid), QStringList({"R0402", "U1"}));
+  UserInput::Click(DecalMapForm->NavDelete);
+  EXPECT_EQ(messages.Texts(), QStringList({"Delete decal map row SOT23 -> SOT-23-3?",
+                                           "Delete decal map row U1 -> SOIC-8?"}));
+  EXPECT_EQ(Names(grid), QStringList({"R0402", "U1"}));
+
+  // Written back: the file holds the two rows left.
+  session.FileAnswers << map;
+  UserInput::Click(DecalMapForm->WriteDecalMap);
+  const QStringList lines = ReadTextLines(map);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith("R0402"));
+  EXPECT_TRUE(lines[1].startsWith("U1"));
+  DecalMapForm->close();
+}
+
+} // namespace
