@@ -180,11 +180,14 @@ void PlantUserDataFiles(const QString &base) {
     Plant(base + '/' + name, QDateTime::currentDateTime().addDays(-2));
 }
 
-void ExpectUserDataFilesKept(const QString &base, const char *after) {
+// Each of the user's files byte for byte as planted, but the one named.
+void ExpectUserDataFilesKept(const QString &base, const char *after, const QString &except = {}) {
   SCOPED_TRACE(after);
   for (const char *name : UserDataFiles) {
     const QString path = base + '/' + name;
-    EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << name;
+    if (path != except)
+      EXPECT_TRUE(TestSupport::ReadAll(path) == "kept by the user: " + path.toUtf8())
+          << name << (QFileInfo::exists(path) ? " changed" : " gone");
   }
 }
 
@@ -241,12 +244,8 @@ TEST(UserCopiesWalk, UserFilesInDataAndAWrittenDecalMapSurviveRebuildAndExit) {
   EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
   for (qsizetype i = 0; i < maps.size(); ++i)
     EXPECT_EQ(TestSupport::ReadAll(maps[i]), written[i]) << maps[i].toStdString();
-  // The user's files planted as the decal map was written over one of them.
-  for (const char *name : UserDataFiles) {
-    const QString path = base + '/' + name;
-    if (path != maps[0])
-      EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << name;
-  }
+  // The user chose to write the map over one of their files.
+  ExpectUserDataFilesKept(base, "File > Exit", maps[0]);
 }
 
 // A shared installation: the base folder belongs to another user and may
