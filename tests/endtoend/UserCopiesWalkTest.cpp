@@ -185,9 +185,10 @@ void ExpectUserDataFilesKept(const QString &base, const char *after, const QStri
   SCOPED_TRACE(after);
   for (const char *name : UserDataFiles) {
     const QString path = base + '/' + name;
-    if (path != except)
-      EXPECT_TRUE(TestSupport::ReadAll(path) == "kept by the user: " + path.toUtf8())
-          << name << (QFileInfo::exists(path) ? " changed" : " gone");
+    if (path == except)
+      continue;
+    EXPECT_TRUE(TestSupport::ReadAll(path) == "kept by the user: " + path.toUtf8())
+        << name << (QFileInfo::exists(path) ? " changed" : " gone");
   }
 }
 
@@ -209,9 +210,9 @@ TEST(UserCopiesWalk, UserFilesInDataSurviveAStartAndABatchRun) {
 }
 
 // Edit > Rebuild Srch Engines and File > Exit in the running program; a
-// decal map written from Edit > DecalMap into Data/ (where the window
-// opens) under the name of the program's old table, and one beside it, stay
-// after the exit as written.
+// decal map read from the user's file and written from Edit > DecalMap into
+// Data/ (where the window opens) under the name of the program's old table,
+// and one beside it, stay after the exit as written.
 TEST(UserCopiesWalk, UserFilesInDataAndAWrittenDecalMapSurviveRebuildAndExit) {
   TMessageRecorder messages;
   TWalkSession session;
@@ -227,15 +228,20 @@ TEST(UserCopiesWalk, UserFilesInDataAndAWrittenDecalMapSurviveRebuildAndExit) {
 
   ASSERT_TRUE(Trigger("DecalMap1"));
   ASSERT_TRUE(DecalMapForm && DecalMapForm->isVisible());
+  // The map read from a file of the user's, then written into Data/.
+  const QString theirs = base + "/BOMs/theirs.dmf";
+  TestSupport::WriteAll(theirs, "R0603  RES0603\r\nC0805  CAP0805\r\n");
+  session.FileAnswers << theirs;
+  QTest::mouseClick(DecalMapForm->ReadDecalMap, Qt::LeftButton);
+  ASSERT_EQ(session.FileChoices.size(), 1u);
+  EXPECT_EQ(QDir(session.FileChoices[0].Folder).absolutePath(), base + "/Data"); // the default
   const QStringList maps{base + "/Data/DecalMapTable.dmf", base + "/Data/MyMap.dmf"};
   QList<QByteArray> written;
   for (const QString &map : maps) {
     session.FileAnswers << map;
     QTest::mouseClick(DecalMapForm->WriteDecalMap, Qt::LeftButton);
-    ASSERT_FALSE(session.FileChoices.empty());
-    EXPECT_EQ(QDir(session.FileChoices.back().Folder).absolutePath(), base + "/Data");
     written << TestSupport::ReadAll(map);
-    EXPECT_FALSE(written.back().isEmpty()) << map.toStdString();
+    EXPECT_TRUE(written.back().contains("RES0603")) << map.toStdString();
   }
   DecalMapForm->close();
 
