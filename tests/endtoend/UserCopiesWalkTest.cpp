@@ -68,13 +68,22 @@ bool StartAndClose(const QString &home, const QString &job, QString *why) {
   return shown;
 }
 
+// The program installed into the base folder with a job in BOMs/; the job's
+// path, "" when either failed.
+QString InstallWithJob(const QString &base) {
+  QString output;
+  const QString job = base + "/BOMs/board.qzv";
+  const bool done = TestSupport::InstallIntoHome(base, &output) &&
+                    QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job);
+  EXPECT_TRUE(done) << output.toStdString();
+  return done ? job : QString();
+}
+
 TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
   TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   const QString base = QDir(home.Path()).absolutePath();
-  const QString job = base + "/BOMs/board.qzv";
-  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  const QString job = InstallWithJob(base);
+  ASSERT_FALSE(job.isEmpty());
 
   const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
   const struct {
@@ -194,11 +203,9 @@ void ExpectUserDataFilesKept(const QString &base, const char *after, const QStri
 
 TEST(UserCopiesWalk, UserFilesInDataSurviveAStartAndABatchRun) {
   TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   const QString base = QDir(home.Path()).absolutePath();
-  const QString job = base + "/BOMs/board.qzv";
-  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  const QString job = InstallWithJob(base);
+  ASSERT_FALSE(job.isEmpty());
   PlantUserDataFiles(base);
 
   QString why;
