@@ -170,7 +170,8 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
   Log(QStringLiteral("Opening PV ") + IndexDir + PVIndexName);
   if (!PVIndexName.isEmpty() &&
       !OpenOrCreate(QStringLiteral("Sorlex"), IndexDir + PVIndexName,
-                    QStringLiteral("Fatal Error Opening P&V Search Engine for: ") + IndexDir + PVIndexName,
+                    QStringLiteral("Fatal Error Opening P&V Search Engine for: ") + IndexDir +
+                        PVIndexName,
                     forceRebuild))
     result = false;
 
@@ -186,7 +187,8 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
 
   Log(QStringLiteral("Opening CompType"));
   if (!OpenOrCreate(QStringLiteral("Sorlex_CT1"), IndexDir + QStringLiteral("CompType"),
-                    QStringLiteral("Fatal Error Opening Component Type Search Engine"), forceRebuild))
+                    QStringLiteral("Fatal Error Opening Component Type Search Engine"),
+                    forceRebuild))
     result = false;
   return result;
 }

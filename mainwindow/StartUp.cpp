@@ -47,7 +47,7 @@ TFirstStart FirstStartShuffle(const QString &homeDir) {
        {"Part_Type_List.txt", "IPC7351Rules.txt", "ThruRules.txt", "DrillRules.txt"}) {
     const QString live = DataFile(homeDir, name);
     const QString shipped = DataFile(homeDir, "_Dist_") + QLatin1String(name);
-    if (!QFileInfo::exists(live)) // a rename never replaces a file
+    if (!QFileInfo::exists(live))   // a rename never replaces a file
       QFile::rename(shipped, live); // removal: first-start-dist-files
   }
   QFile::rename(distIni, liveIni); // removal: first-start-dist-files

@@ -196,8 +196,9 @@ bool TWebUpdate::Install(const TUpdateOffer &offer) {
   std::vector<QString> fetched;
   int n = 0;
   for (const TUpdateFile &file : offer.Info.Files) {
-    const QString local = fetchDir.filePath(QStringLiteral("Update_") + QString::number(++n) +
-                                            QLatin1Char('_') + MakeSafeFileName(LastPart(file.Target)));
+    const QString local =
+        fetchDir.filePath(QStringLiteral("Update_") + QString::number(++n) + QLatin1Char('_') +
+                          MakeSafeFileName(LastPart(file.Target)));
     Status(QStringLiteral("Downloading ") + FileUrl(file));
     client.HttpDownload(FileUrl(file), local, file.Size);
     fetched.push_back(local);
@@ -217,7 +218,8 @@ bool TWebUpdate::Install(const TUpdateOffer &offer) {
       auto stage = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX") +
                                                     QLatin1String(CheckedTempSuffix));
       if (!stage->open())
-        throw EUpdateError(("Cannot write beside " + target + ": " + stage->errorString()).toStdString());
+        throw EUpdateError(
+            ("Cannot write beside " + target + ": " + stage->errorString()).toStdString());
       stage->close();
       CopyFileStream(fetched[i], stage->fileName()); // over the empty name just made
       // A replaced program or tool keeps its permissions (the run bit).

@@ -422,9 +422,10 @@ void TNetClient::Download(const QString &folder, const QString &name, const QStr
   if (code != CURLE_OK || !written) {
     if (d_->tooBig)
       throw ENetError(("File larger than expected: " + name).toStdString());
-    throw ENetError(("Download of " + name + " failed: " +
-                     (written ? d_->ErrorText(code) : QStringLiteral("cannot write ") + out.fileName()))
-                        .toStdString());
+    throw ENetError(
+        ("Download of " + name + " failed: " +
+         (written ? d_->ErrorText(code) : QStringLiteral("cannot write ") + out.fileName()))
+            .toStdString());
   }
   MoveIntoPlace(out, localPath);
 }
