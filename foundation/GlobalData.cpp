@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "PrintOptions.h"
 #include "TW_Data.h"
+#include "WorkingFiles.h"
 
 TFoundationHooks FoundationHooks;
 
@@ -274,4 +275,5 @@ void ResetFoundationState() {
   UpdateInfoURL.clear();
   NoSiblingNotify = IndexersRebuilt = ForceResync = UpdateRunning = false;
   PrintParts = TPrintParts();
+  ForgetWorkingFiles();
 }

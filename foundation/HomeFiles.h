@@ -26,9 +26,6 @@ enum class THomeFile {
   DistIni,
   OldIni,
   StartUpLog,
-  PackageTableDB,
-  DecalMapTableDB,
-  MRPTableDB,
   // Package editor exchange.
   PackageEditorIn,
   PackageEditorOut,
@@ -43,7 +40,6 @@ enum class THomeFile {
   ReNumberErrors,
   NetInLog,
   InBomLog,
-  OutTempJob,
   LineItemErrors,
   MRPData,
   SaveAOTLog, // what Save Package Map to AOT changed

@@ -98,14 +98,10 @@ QString NameFilter(const QString &mask) {
   return mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
 }
 
-// With system set, pipes, sockets, device files and broken links count as
-// files too.
-QFileInfoList MatchingFiles(const QString &folder, const QString &mask, bool includeHidden,
-                            bool includeSystem = true) {
+// Pipes, sockets, device files and broken links count as files too.
+QFileInfoList MatchingFiles(const QString &folder, const QString &mask, bool includeHidden) {
   QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-  QDir::Filters filters = QDir::Files;
-  if (includeSystem)
-    filters |= QDir::System;
+  QDir::Filters filters = QDir::Files | QDir::System;
   if (includeHidden)
     filters |= QDir::Hidden;
   return dir.entryInfoList({NameFilter(mask)}, filters, QDir::Unsorted | QDir::IgnoreCase);
@@ -314,18 +310,6 @@ T_StringArray ListFiles(const QString &pathMask) {
   return list;
 }
 
-void DeleteFiles(const QString &pathMask) {
-  // Ordinary files only: hidden and system entries are left alone.
-  for (const QFileInfo &info :
-       MatchingFiles(ExtractFilePath(pathMask), ExtractFileName(pathMask), false, false))
-    QFile::remove(info.filePath());
-}
-
-void DeleteFilesByMask(const QString &folder, const QString &mask) {
-  for (const QFileInfo &info : MatchingFiles(AddBackslash(folder), mask, true))
-    QFile::remove(info.filePath());
-}
-
 namespace {
 
 // Generation g of a file's backups: 0 is the file itself.
@@ -394,6 +378,7 @@ bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
     CopyBackupGeneration(fromInfo, to);
   } else {
     std::error_code ec;
+    // removal: backup-generations
     std::filesystem::rename(QFile::encodeName(from).toStdString(),
                             QFile::encodeName(to).toStdString(), ec);
     return !ec;

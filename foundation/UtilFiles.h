@@ -128,14 +128,6 @@ void CopyFileStream(const QString &source, const QString &destination);
 // mask's folder plus the file name. Masks ignore letter case.
 T_StringArray ListFiles(const QString &pathMask);
 
-// Deletes every ordinary file matching the mask (hidden files and system
-// entries such as pipes, sockets and broken links are skipped); failures
-// are ignored.
-void DeleteFiles(const QString &pathMask);
-
-// Deletes every file matching the mask in the folder; failures are ignored.
-void DeleteFilesByMask(const QString &folder, const QString &mask);
-
 // Rotates the backup copies of a file in "Backup/" of the backup folder (or
 // of the file's own folder when none is given): generations 1 to 4 named
 // stem-001.ext to stem-004.ext. True when generation 1 now holds the file's

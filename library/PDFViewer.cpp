@@ -384,7 +384,7 @@ bool TPDFViewForm::GetSyncArray(TPdfSyncArray &list, const QString &folder, int3
   toServer = fromServer = 0;
   AddLocalPdfs(list, packPdfDir_);
   const QString log = packPdfDir_ + QStringLiteral("LogGetList.txt");
-  QFile::remove(log);
+  QFile::remove(log); // removal: pdf-sync-log
   const bool listed = RunOnPackServer(
       log, PdfFolderOnServer, [&](TNetClient &client) { MergeServerPdfs(list, client.List(folder)); },
       failures);

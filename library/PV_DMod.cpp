@@ -643,7 +643,7 @@ void TPVData::RemoveStaleCompactCopy(const QString &path) {
   if (IsFileInUse(temp))
     return;
   for (const QString &file : {temp, temp + QStringLiteral("-journal")})
-    if (QFileInfo(file).isFile() && QFile::remove(file))
+    if (QFileInfo(file).isFile() && QFile::remove(file)) // removal: stale-compact-copy
       StartUpLog(QStringLiteral("Unfinished compacted copy removed: ") + file);
 }
 
@@ -705,7 +705,7 @@ void TPVData::CleanDS_FileNames() {
   RequirePV();
   const QString dir = AddBackslash(DataSheetDir);
   const QString log = dir + QStringLiteral("Log_DSClean.txt");
-  QFile::remove(log);
+  QFile::remove(log); // removal: datasheet-clean-log
   auto Log = [&](const QString &line) { AppendToLog(log, line, false); };
 
   if (PNTable->Active() && !PNTable->IndexName().isEmpty())

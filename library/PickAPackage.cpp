@@ -103,7 +103,7 @@ void TextAt(QPainter &p, int x, int y, const QString &text) {
 void DeleteExchangeFiles() {
   for (THomeFile f :
        {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
-    QFile::remove(HomePath(f));
+    QFile::remove(HomePath(f)); // removal: package-exchange-files
 }
 
 // The pins a record has coordinates for: a deleted lead counts in the view
@@ -967,7 +967,7 @@ void TPickPackageForm::EditPackage() {
   WriteTextFile(inFile, rec.PackData);
   if (rec.PackData.size() < LockedDataLength) {
     ShowMessage(QStringLiteral("Locked Package. Starting Editor without Initial Package Data."));
-    QFile::remove(inFile);
+    QFile::remove(inFile); // removal: package-exchange-files
   }
   EditorPackageName = name;
   if (PickerHooks.RunPackageEditor)

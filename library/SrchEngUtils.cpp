@@ -43,8 +43,11 @@ bool MastersOutOfDate() {
   return false;
 }
 
-bool OpenOrCreate(const QString &indexer, const QString &basePath, const QString &failure) {
-  if (Index_Open(indexer, basePath) || Index_Create(indexer, basePath))
+// A rebuild makes the index anew: its own file goes, by its exact name,
+// and no other file of the folder.
+bool OpenOrCreate(const QString &indexer, const QString &basePath, const QString &failure,
+                  bool rebuild) {
+  if ((!rebuild && Index_Open(indexer, basePath)) || Index_Create(indexer, basePath))
     return true;
   ShowMessage(failure);
   return false;
@@ -159,32 +162,33 @@ bool SrchEngOpen(const QString &indexDir, const QString &pvFile, bool forceRebui
 
   if (forceRebuild) {
     Log(QStringLiteral("Deleting all previous Indexing"));
-    // Open indexes hold their files; close them before the files go.
+    // Open indexes hold their files; close them before they are made anew.
     Index_Close();
-    for (const QString &mask : {QStringLiteral("*.JFD"), QStringLiteral("*.JSD"), QStringLiteral("*.JFD-journal")})
-      DeleteFilesByMask(IndexDir, mask);
     rebuilt = true;
   }
 
   Log(QStringLiteral("Opening PV ") + IndexDir + PVIndexName);
   if (!PVIndexName.isEmpty() &&
       !OpenOrCreate(QStringLiteral("Sorlex"), IndexDir + PVIndexName,
-                    QStringLiteral("Fatal Error Opening P&V Search Engine for: ") + IndexDir + PVIndexName))
+                    QStringLiteral("Fatal Error Opening P&V Search Engine for: ") + IndexDir +
+                        PVIndexName,
+                    forceRebuild))
     result = false;
 
   Log(QStringLiteral("Opening ") + IndexDir + QStringLiteral("PackSrchData"));
   if (!OpenOrCreate(QStringLiteral("Sorlex_P1"), IndexDir + QStringLiteral("PackSrchData"),
-                    QStringLiteral("Fatal Error Opening Package Search Engine")))
+                    QStringLiteral("Fatal Error Opening Package Search Engine"), forceRebuild))
     result = false;
 
   Log(QStringLiteral("Opening DataSheet"));
   if (!OpenOrCreate(QStringLiteral("Sorlex"), IndexDir + QStringLiteral("DataSheet"),
-                    QStringLiteral("Fatal Error Opening Datasheet Search Engine")))
+                    QStringLiteral("Fatal Error Opening Datasheet Search Engine"), forceRebuild))
     result = false;
 
   Log(QStringLiteral("Opening CompType"));
   if (!OpenOrCreate(QStringLiteral("Sorlex_CT1"), IndexDir + QStringLiteral("CompType"),
-                    QStringLiteral("Fatal Error Opening Component Type Search Engine")))
+                    QStringLiteral("Fatal Error Opening Component Type Search Engine"),
+                    forceRebuild))
     result = false;
   return result;
 }

@@ -7,6 +7,7 @@
 #include "StartUp.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
+#include "WorkingFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -216,6 +217,7 @@ bool AttachUserFile(QStringList &list, const QString &path) {
   const int n = int(list.size());
   // The text first: a file that cannot be read leaves no entry behind.
   EncodeFileToBase64Text(path, AttachedFileTextPath(n));
+  NoteWorkingFile(AttachedFileTextPath(n));
   if (size_t(n) < AttachedFileKeptTexts.size())
     AttachedFileKeptTexts[size_t(n)].reset();
   list << MakeAttachmentEntry(name, QStringLiteral("No Description"));
@@ -258,10 +260,13 @@ bool ExportAttachment(const QStringList &list, int n, const QString &target) {
 void DeleteAttachment(QStringList &list, int n) {
   if (n < 0 || n >= list.size())
     return;
-  QFile::remove(AttachedFileTextPath(n));
+  // The texts behind it move up one place (a rename never replaces a file).
+  QFile::remove(AttachedFileTextPath(n)); // removal: attachment-texts
   for (int k = n + 1; k < list.size(); ++k) {
-    QFile::remove(AttachedFileTextPath(k - 1));
-    QFile::rename(AttachedFileTextPath(k), AttachedFileTextPath(k - 1));
+    QFile::remove(AttachedFileTextPath(k - 1)); // removal: attachment-texts
+    const QString next = AttachedFileTextPath(k);
+    if (QFile::rename(next, AttachedFileTextPath(k - 1))) // removal: attachment-texts
+      NoteWorkingFile(AttachedFileTextPath(k - 1));
     SetTimeOf(k - 1, TimeOf(k));
   }
   if (size_t(n) < AttachedFileKeptTexts.size())
@@ -288,10 +293,12 @@ bool TakeBackChangedCopies(const QStringList &list) {
     // text. A text held in memory stays there.
     if (KeptText(n))
       AttachedFileKeptTexts[size_t(n)] = Base64TextOf(copy);
-    else
+    else {
       EncodeFileToBase64Text(copy, AttachedFileTextPath(n));
+      NoteWorkingFile(AttachedFileTextPath(n));
+    }
     changed = true;
-    QFile::remove(copy);
+    QFile::remove(copy); // removal: attachment-working-copy
     SetTimeOf(n, QDateTime());
   }
   return changed;

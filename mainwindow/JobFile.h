@@ -57,10 +57,10 @@ extern TJobFileHooks JobFileHooks;
 
 // ---- Writer -------------------------------------------------------------
 
-// Writes the job to OutTempBom.QZV in the base folder and then puts that
-// file in place of the target (written beside it and renamed, so a failed
-// save leaves the old file byte for byte and removes OutTempBom.QZV). Sets
-// LastSaveTime and clears JobModified. File errors pass to the caller.
+// Writes the job to the target through the checked writer (beside it, then
+// renamed over it: a failed save leaves the old file byte for byte and
+// nothing beside it, and raises EFCreateError naming the target and the
+// system's reason). Sets LastSaveTime and clears JobModified.
 void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &attachedList);
 
 // The plain *BOM line of the table's current row.
@@ -136,7 +136,5 @@ extern bool JobLayersReadAhead;
 
 // The read log (InBomLog.txt in the base folder).
 QString InBomLogPath();
-// The temporary job file of every save.
-QString OutTempJobPath();
 // The text file of attachment n in Data/.
 QString AttachedFileTextPath(int n);

@@ -16,6 +16,7 @@
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
+#include "WorkingFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -601,8 +602,8 @@ void TJobReader::DropEarlierDuplicate(const QString &refStr, const QString &plai
 void TJobReader::ReadBomSection() {
   // A log that cannot be removed (its folder read-only) is emptied instead,
   // so that it never holds an earlier read's notes under this one's header.
-  if (!QFile::remove(InBomLogPath()) && QFile::exists(InBomLogPath()))
-    QFile::resize(InBomLogPath(), 0);
+  if (!QFile::remove(InBomLogPath()) && QFile::exists(InBomLogPath())) // removal: read-logs
+    QFile::resize(InBomLogPath(), 0);                                 // removal: read-logs
   Top();
   const bool oldest = version_ == QStringLiteral("0.0");
   if (!oldest) {
@@ -1223,7 +1224,7 @@ void TJobReader::ReadAttachedFileSection() {
   // attachments must open in one pass. The text is a scratch copy of the job
   // (the job file is the lasting one), so it is not forced to the disk.
   const QString path = AttachedFileTextPath(n);
-  QFile::remove(path);
+  QFile::remove(path); // removal: attachment-texts
   TCheckedFile out(path, TWriteSync::Scratch);
   bool written = out.open(QIODevice::WriteOnly);
   const qsizetype start = pos_;
@@ -1242,6 +1243,8 @@ void TJobReader::ReadAttachedFileSection() {
   }
   if (written)
     written = out.Commit();
+  if (written)
+    NoteWorkingFile(path);
   if (AttachedFileKeptTexts.size() < size_t(n + 1))
     AttachedFileKeptTexts.resize(size_t(n + 1));
   AttachedFileKeptTexts[size_t(n)].reset();

@@ -1,10 +1,10 @@
 // The job file writer: the sections of a job in their order, written to a
-// temporary file and put in place of the target.
+// temporary file beside the target and put in its place.
 #include "JobFile.h"
 #include "JobFileLayout.h"
 
 #include "AttachedFiles.h"
-
+#include "CheckedFile.h"
 #include "DataLayer.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
@@ -15,7 +15,6 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -342,9 +341,6 @@ void WriteTrayCellsSection(TJobOut &out) {
 
 } // namespace
 
-QString OutTempJobPath() {
-  return HomePath(THomeFile::OutTempJob);
-}
 QString AttachedFileTextPath(int n) {
   return HomePath(THomeFile::DataDir) + QStringLiteral("AttFile_") + QString::number(n) +
          QStringLiteral(".txt");
@@ -422,22 +418,13 @@ QByteArray FormatJobFile(TDataTable &bom, const QStringList &attachedList) {
 } // namespace
 
 void WriteJobFile(const QString &target, TDataTable &bom, const QStringList &attachedList) {
-  const QByteArray bytes = FormatJobFile(bom, attachedList);
-  const QString temp = OutTempJobPath();
-  try {
-    // The copy in the base folder is a step on the way; the target's copy
-    // is the one that waits for the disk. The user saved the job: a failed
-    // step is told by the job's name.
-    QString reason;
-    if (!WriteFileChecked(temp, bytes, &reason, TWriteSync::Scratch))
-      throw EFCreateError(
-          QStringLiteral("Cannot write file \"%1\". %2").arg(target, reason).toStdString());
-    CopyFileStream(temp, target);
-  } catch (...) {
-    // Left behind, a partial copy would only keep a full disk full.
-    QFile::remove(temp);
-    throw;
-  }
+  // Written beside the target through the checked writer and nowhere else:
+  // a base folder the user may not write stops no save, and a failure is
+  // told with the reason the job's own folder gave.
+  QString reason;
+  if (!WriteFileChecked(target, FormatJobFile(bom, attachedList), &reason))
+    throw EFCreateError(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(target, reason).toStdString());
   LastSaveTime = QDateTime::currentDateTime();
   JobModified = false;
 }

@@ -389,5 +389,5 @@ void TMainForm::FormClose() {
     PVData->BackUpDir = HomePath(HomeDir, THomeFile::DataDir);
     PVData->BackCompactRepair();
   });
-  ShowingErrors([] { DeleteTemporaryFiles(HomeDir); });
+  ShowingErrors([] { DeleteTemporaryFiles(); });
 }

@@ -460,7 +460,7 @@ void TMainForm::UpdateAOTClick() {
   if (!WriteAOTFileAsHeld())
     return;
   if (changes.isEmpty()) {
-    QFile::remove(logPath);
+    QFile::remove(logPath); // removal: save-aot-log
   } else {
     WriteTextLines(logPath, SaveAOTLogHeader(logPath) + changes);
     ShellOpen(this, QString(), logPath);

@@ -198,7 +198,7 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
   const bool developer = DeveloperMode();
   wait.Show(QStringLiteral("Doing FTP Read and UnZip from ") + PackServiceName);
   const QString ftpLog = dataDir + QStringLiteral("Log_FTP_ReadPackData.txt");
-  QFile::remove(ftpLog);
+  QFile::remove(ftpLog); // removal: package-download
   const QString zip = dataDir + archive + QStringLiteral(".zip");
   const QString text = dataDir + archive + QStringLiteral(".txt");
   // The download takes the last good archive's place only once it has
@@ -227,12 +227,13 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
     try {
       ExtractZipEntry(fresh, archive + QStringLiteral(".txt"), text);
     } catch (...) {
-      QFile::remove(fresh);
+      QFile::remove(fresh); // removal: package-download
       throw;
     }
+    // removal: package-download
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(zip).constData()) != 0) {
       const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-      QFile::remove(fresh);
+      QFile::remove(fresh); // removal: package-download
       throw EInOutError(("Cannot replace " + zip + ": " + reason).toStdString());
     }
   } else {
@@ -242,7 +243,7 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
   }
 
   const QString readLog = dataDir + PackReadInLogName;
-  QFile::remove(readLog);
+  QFile::remove(readLog); // removal: package-download
   AppendToLog(readLog, QStringLiteral("              Input Packages Read"), false);
   AppendToLog(readLog, QString(), false);
 

@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
+#include "WorkingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ QString PluginErrorLogPath() {
 }
 
 void DeletePluginErrorLog() {
-  QFile::remove(PluginErrorLogPath());
+  QFile::remove(PluginErrorLogPath()); // removal: plugin-error-log
 }
 
 bool PluginErrorLogExists() {
@@ -46,6 +47,7 @@ QString CsvFieldColsPath() {
 void WriteCsvFieldCols(const QString &line) {
   QDir().mkpath(PluginFolder());
   WriteTextLines(CsvFieldColsPath(), {line});
+  NoteWorkingFile(CsvFieldColsPath());
 }
 
 QString ReadCsvFieldCols() {

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
+#include "WorkingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,14 +24,6 @@ QString DataFile(const QString &homeDir, const char *name) {
   return HomePath(homeDir, THomeFile::DataDir) + QLatin1String(name);
 }
 
-// The tables an earlier version kept on disk; a new installation or a
-// missing ini starts without them.
-void DeleteStoredTables(const QString &homeDir) {
-  for (THomeFile table :
-       {THomeFile::PackageTableDB, THomeFile::DecalMapTableDB, THomeFile::MRPTableDB})
-    QFile::remove(HomePath(homeDir, table));
-}
-
 } // namespace
 
 QString OldIniPath(const QString &homeDir) {
@@ -43,21 +36,21 @@ TFirstStart FirstStartShuffle(const QString &homeDir) {
   if (!QFileInfo::exists(distIni)) {
     if (QFileInfo::exists(liveIni))
       return TFirstStart::Normal;
-    DeleteStoredTables(homeDir);
     return TFirstStart::NoIni;
   }
-  QFile::remove(OldIniPath(homeDir));
+  // The old ini an earlier installation kept makes room for the live one.
+  QFile::remove(OldIniPath(homeDir)); // removal: first-start-old-ini
   if (QFileInfo::exists(liveIni))
-    QFile::rename(liveIni, OldIniPath(homeDir));
+    QFile::rename(liveIni, OldIniPath(homeDir)); // removal: first-start-old-ini
   // The user's own rule files and part-type list are kept.
   for (const char *name :
        {"Part_Type_List.txt", "IPC7351Rules.txt", "ThruRules.txt", "DrillRules.txt"}) {
     const QString live = DataFile(homeDir, name);
-    if (!QFileInfo::exists(live))
-      QFile::rename(DataFile(homeDir, "_Dist_") + QLatin1String(name), live);
+    const QString shipped = DataFile(homeDir, "_Dist_") + QLatin1String(name);
+    if (!QFileInfo::exists(live))   // a rename never replaces a file
+      QFile::rename(shipped, live); // removal: first-start-dist-files
   }
-  QFile::rename(distIni, liveIni);
-  DeleteStoredTables(homeDir);
+  QFile::rename(distIni, liveIni); // removal: first-start-dist-files
   MakeHomeFolders(homeDir);
   return TFirstStart::FreshInstall;
 }
@@ -71,7 +64,7 @@ void LoadStartUpSettings(const QString &homeDir, bool freshInstall) {
 void DeleteEditorExchangeFiles(const QString &homeDir) {
   for (THomeFile file :
        {THomeFile::PackageEditorOut, THomeFile::PackageView, THomeFile::PackageEditorIn})
-    QFile::remove(HomePath(homeDir, file));
+    QFile::remove(HomePath(homeDir, file)); // removal: package-exchange-files
 }
 
 QString ReadOnlyBaseFolderWarning(const QString &homeDir) {
@@ -232,13 +225,10 @@ bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
   return canClose;
 }
 
-void DeleteTemporaryFiles(const QString &homeDir) {
-  DeleteFiles(HomePath(homeDir, THomeFile::OutTempJob));
-  DeleteFiles(HomePath(homeDir, THomeFile::CsvFieldCols));
-  for (const char *mask :
-       {"ReportTable.*", "BOMTable.*", "ATTFile_*.*", "TempTable.*", "UDMTable.*", "AlignTable.*",
-        "LocalDecals.*", "DecalMapTable.*", "WebDecals.*"})
-    DeleteFiles(DataFile(homeDir, mask));
+void DeleteTemporaryFiles() {
+  // The job's tables live in memory; on disk only what this run wrote for
+  // itself goes, by the path it was written to.
+  RemoveWorkingFiles();
 }
 
 void SetExitStatus(int status) {

@@ -54,8 +54,7 @@ enum class TFirstStart {
 // With Data/Tarnwick_Dist.ini in the base folder: the live ini becomes
 // Data/Tarnwick_ini_old.txt, each distributed rule or list file ("_Dist_")
 // moves into place where its live file is missing, the distributed ini
-// becomes the live one, and the stored tables are deleted. Without any ini
-// only the stored tables are deleted.
+// becomes the live one. Files an earlier version kept in Data/ stay.
 TFirstStart FirstStartShuffle(const QString &homeDir);
 
 // The previous ini of a fresh installation, read over the new one.
@@ -138,9 +137,9 @@ struct TCloseQueryActions {
 bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
                 const TCloseQueryActions &actions);
 
-// Deletes the temporary files of a run (job copy, column file, stored
-// tables, attachment texts) in the base folder.
-void DeleteTemporaryFiles(const QString &homeDir);
+// Deletes the working files this run wrote (attachment texts, the plug-ins'
+// column file), each by the exact path it was written to; nothing else.
+void DeleteTemporaryFiles();
 
 // ---- Batch mode -----------------------------------------------------------------
 

@@ -447,7 +447,7 @@ int StartApplication(int &argc, char **argv) {
   const bool listening = instanceServer.Listen();
 
   // The log is restarted only by the copy that goes on.
-  QFile::remove(StartUpLogPath());
+  QFile::remove(StartUpLogPath()); // removal: startup-log
   const QDateTime now = QDateTime::currentDateTime();
   StartUpLog(QStringLiteral("Current Time: ") +
              QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +

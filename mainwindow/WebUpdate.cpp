@@ -1,5 +1,6 @@
 #include "WebUpdate.h"
 
+#include "CheckedTemps.h"
 #include "NetClient.h"
 #include "UpdateSignature.h"
 #include "UtilFiles.h"
@@ -9,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <filesystem>
+#include <memory>
 
 #ifndef TARNWICK_UPDATE_PUBKEY
 #define TARNWICK_UPDATE_PUBKEY ""
@@ -182,65 +186,62 @@ bool TWebUpdate::Install(const TUpdateOffer &offer) {
     throw EUpdateError(offer.Refusal.toStdString());
   TNetClient client;
   client.SetProgress(OnProgress);
+  // The downloads wait in a folder made for this update alone, which goes
+  // with all it holds when the update ends: no file of the user's is in it.
+  QDir().mkpath(TempDir);
+  QTemporaryDir fetchDir(TempDir + QStringLiteral("Update-XXXXXX"));
+  if (!fetchDir.isValid())
+    throw EUpdateError(
+        ("Cannot make a folder in " + TempDir + ": " + fetchDir.errorString()).toStdString());
   std::vector<QString> fetched;
-  auto dropFetched = [&fetched] {
-    for (const QString &path : fetched)
-      QFile::remove(path);
-  };
   int n = 0;
   for (const TUpdateFile &file : offer.Info.Files) {
-    const QString local = TempDir + QStringLiteral("Update_") + QString::number(++n) +
-                          QLatin1Char('_') + MakeSafeFileName(LastPart(file.Target));
+    const QString local =
+        fetchDir.filePath(QStringLiteral("Update_") + QString::number(++n) + QLatin1Char('_') +
+                          MakeSafeFileName(LastPart(file.Target)));
     Status(QStringLiteral("Downloading ") + FileUrl(file));
-    try {
-      client.HttpDownload(FileUrl(file), local, file.Size);
-    } catch (...) {
-      dropFetched();
-      throw;
-    }
+    client.HttpDownload(FileUrl(file), local, file.Size);
     fetched.push_back(local);
-    if (QFileInfo(local).size() != file.Size || FileSha256Hex(local) != file.Sha256) {
-      dropFetched();
+    if (QFileInfo(local).size() != file.Size || FileSha256Hex(local) != file.Sha256)
       throw EUpdateError(("File check failed: " + LastPart(file.Target)).toStdString());
-    }
   }
-  // Every file is first copied beside its target; only when all copies are
-  // in place are they swapped in, so a copy failing half-way (disk full, a
-  // folder not writable) leaves the installed files as they were.
-  std::vector<QString> targets, staged;
-  auto dropStaged = [&staged] {
-    for (const QString &path : staged)
-      QFile::remove(path);
-  };
+  // Every file is first copied beside its target, under a name made for it
+  // alone; only when all copies are in place are they swapped in, so a copy
+  // failing half-way (disk full, a folder not writable) leaves the installed
+  // files as they were. A copy not swapped in goes with its name.
+  std::vector<QString> targets;
+  std::vector<std::unique_ptr<QTemporaryFile>> staged;
   try {
     for (size_t i = 0; i < offer.Info.Files.size(); ++i) {
       const QString target = ConvertUpdateTarget(offer.Info.Files[i].Target, Folders);
       QDir().mkpath(QFileInfo(target).absolutePath());
-      const QString stage = target + QStringLiteral(".update");
-      CopyFileStream(fetched[i], stage);
-      staged.push_back(stage);
+      auto stage = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX") +
+                                                    QLatin1String(CheckedTempSuffix));
+      if (!stage->open())
+        throw EUpdateError(
+            ("Cannot write beside " + target + ": " + stage->errorString()).toStdString());
+      stage->close();
+      CopyFileStream(fetched[i], stage->fileName()); // over the empty name just made
       // A replaced program or tool keeps its permissions (the run bit).
       if (QFileInfo::exists(target))
-        QFile::setPermissions(stage, QFile::permissions(target));
+        QFile::setPermissions(stage->fileName(), QFile::permissions(target));
+      staged.push_back(std::move(stage));
       targets.push_back(target);
     }
   } catch (const std::exception &e) {
-    dropStaged();
-    dropFetched();
     throw EUpdateError(e.what());
   }
-  dropFetched();
   bool programReplaced = false;
   for (size_t i = 0; i < targets.size(); ++i) {
     std::error_code failed;
-    std::filesystem::rename(staged[i].toStdString(), targets[i].toStdString(), failed);
-    if (failed) {
-      for (size_t j = i; j < staged.size(); ++j)
-        QFile::remove(staged[j]);
+    // removal: update-install (the user chose Install)
+    std::filesystem::rename(QFile::encodeName(staged[i]->fileName()).toStdString(),
+                            QFile::encodeName(targets[i]).toStdString(), failed);
+    if (failed)
       throw EUpdateError(("Cannot replace " + targets[i] + ": " +
                           QString::fromStdString(failed.message()))
                              .toStdString());
-    }
+    staged[i]->setAutoRemove(false); // its name is gone with the rename
     Status(QStringLiteral("Installed ") + targets[i]);
     const TUpdateFile &file = offer.Info.Files[i];
     if (!Folders.Program.isEmpty() && targets[i].startsWith(Folders.Program) &&

@@ -36,7 +36,8 @@ void WriteExchangeFiles(const QString &dataDir, const TID_Package &package) {
   try {
     WriteTextFile(dir.filePath(QLatin1String(PackageViewFile)), viewText + QStringLiteral("\r\n"));
   } catch (...) {
-    QFile::remove(out); // the picker takes the package only with its view
+    // removal: package-exchange-files (the picker takes the package only with its view)
+    QFile::remove(out);
     throw;
   }
 }

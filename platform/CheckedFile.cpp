@@ -133,7 +133,7 @@ QString SaveAside(int aside, qint64 size, const QByteArray &target) {
   const bool ok = CopyBytes(aside, fd, size) && SyncData(fd);
   ::close(fd);
   if (!ok) {
-    ::unlink(QFile::encodeName(name).constData());
+    ::unlink(QFile::encodeName(name).constData()); // removal: checked-writer-own-copies
     return QString();
   }
   return name;
@@ -160,15 +160,16 @@ bool ReplaceInPlace(int from, qint64 size, const QByteArray &target, bool durabl
     if (aside >= 0) {
       ::close(aside);
       if (!asideName.isEmpty())
-        ::unlink(QFile::encodeName(asideName).constData());
+        ::unlink(QFile::encodeName(asideName).constData()); // removal: checked-writer-own-copies
     }
     ::close(out);
     return false;
   }
+  // removal: checked-writer-commit
   bool ok = CopyBytes(from, out, size) && ::ftruncate(out, size) == 0 && (!durable || SyncData(out));
   if (!ok) {
     reason = SystemReason(errno);
-    const bool back =
+    const bool back = // removal: checked-writer-commit
         CopyBytes(aside, out, old.st_size) && ::ftruncate(out, old.st_size) == 0 && SyncData(out);
     if (!back) {
       if (asideName.isEmpty())
@@ -185,7 +186,7 @@ bool ReplaceInPlace(int from, qint64 size, const QByteArray &target, bool durabl
   }
   ::close(aside);
   if (!asideName.isEmpty())
-    ::unlink(QFile::encodeName(asideName).constData());
+    ::unlink(QFile::encodeName(asideName).constData()); // removal: checked-writer-own-copies
   return ok;
 }
 
@@ -328,7 +329,7 @@ bool TCheckedFile::Commit() {
     return failed();
   }
   const QByteArray from = QFile::encodeName(temp_);
-  if (::rename(from.constData(), to.constData()) != 0) {
+  if (::rename(from.constData(), to.constData()) != 0) { // removal: checked-writer-commit
     Fail(errno);
     return failed();
   }
@@ -366,7 +367,7 @@ void TCheckedFile::Drop() {
     fd_ = -1;
   }
   if (!temp_.isEmpty()) {
-    ::unlink(QFile::encodeName(temp_).constData());
+    ::unlink(QFile::encodeName(temp_).constData()); // removal: checked-writer-own-copies
     temp_.clear();
   }
   buffer_.clear();

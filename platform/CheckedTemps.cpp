@@ -45,7 +45,7 @@ QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &befo
   QStringList removed;
   for (const QFileInfo &file : FilesIn(folder))
     if (IsCheckedTempName(file.fileName()) && file.lastModified() < before &&
-        QFile::remove(file.filePath()))
+        QFile::remove(file.filePath())) // removal: stale-writer-temps
       removed << file.filePath();
   return removed;
 }

@@ -799,7 +799,7 @@ const TDataIndexInfo *TDataConnection::FindIndex(const QString &table, const QSt
 void TDataConnection::Attach(TDataTable *table) { tables_.push_back(table); }
 
 void TDataConnection::Detach(TDataTable *table) {
-  tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
+  std::erase(tables_, table);
 }
 
 // ---------------------------------------------------------------------------
@@ -1258,7 +1258,7 @@ void TDataTable::CompactRows() {
   EnsureRows();
   if (deletedRows_ == 0)
     return;
-  rows_.erase(std::remove(rows_.begin(), rows_.end(), int64_t(0)), rows_.end());
+  std::erase(rows_, int64_t(0));
   IndexRows();
 }
 

@@ -2,14 +2,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QTime>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
+#include <memory>
 
 namespace {
 int defaultTimeoutMs = 2000;
@@ -203,13 +206,27 @@ QDateTime ParseFtpTime(const QString &text) {
   return t;
 }
 
-// Replaces the target by the finished ".part" file in one step.
-void MoveIntoPlace(const QString &part, const QString &target) {
-  if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) !=
-      0) {
-    QFile::remove(part);
+// The file a download is written to: made for it alone beside the target
+// ("<target>.XXXXXX.part"), so no file already there is ever written over;
+// it goes by itself unless it took the target's place.
+std::unique_ptr<QTemporaryFile> OpenPart(const QString &target) {
+  auto part = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX.part"));
+  if (!part->open())
+    throw ENetError(("Cannot write beside " + target + ": " + part->errorString()).toStdString());
+  return part;
+}
+
+// Replaces the target by the finished part file in one step. A new file is
+// readable as other downloads are; a replaced one keeps its permissions.
+void MoveIntoPlace(QTemporaryFile &part, const QString &target) {
+  const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  part.setPermissions(QFileInfo::exists(target) ? QFile::permissions(target) : readable);
+  // removal: download-part
+  if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                  QFile::encodeName(target).constData()) != 0)
     throw ENetError(("Cannot replace " + target).toStdString());
-  }
+  part.setAutoRemove(false); // its name went with the rename
 }
 
 } // namespace
@@ -389,10 +406,8 @@ void TNetClient::Download(const QString &folder, const QString &name, const QStr
     throw ENetError("Not connected");
   if (!IsPlainName(name))
     throw ENetError(("Not a plain file name: " + name).toStdString());
-  const QString part = localPath + QStringLiteral(".part");
-  QFile out(part);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw ENetError(("Cannot write " + part).toStdString());
+  const std::unique_ptr<QTemporaryFile> part = OpenPart(localPath);
+  QTemporaryFile &out = *part;
   d_->PrepareFtp(QString());
   const QString url = ServerBase(d_->account.Server) + EscapePath(d_->curl, folder) +
                       (folder.isEmpty() ? QString() : QStringLiteral("/")) +
@@ -405,14 +420,14 @@ void TNetClient::Download(const QString &folder, const QString &name, const QStr
   const bool written = out.flush() && out.error() == QFileDevice::NoError;
   out.close();
   if (code != CURLE_OK || !written) {
-    QFile::remove(part);
     if (d_->tooBig)
       throw ENetError(("File larger than expected: " + name).toStdString());
-    throw ENetError(("Download of " + name + " failed: " +
-                     (written ? d_->ErrorText(code) : QStringLiteral("cannot write ") + part))
-                        .toStdString());
+    throw ENetError(
+        ("Download of " + name + " failed: " +
+         (written ? d_->ErrorText(code) : QStringLiteral("cannot write ") + out.fileName()))
+            .toStdString());
   }
-  MoveIntoPlace(part, localPath);
+  MoveIntoPlace(out, localPath);
 }
 
 namespace {
@@ -445,10 +460,8 @@ QByteArray TNetClient::HttpGet(const QString &url, qint64 maxBytes) {
 
 void TNetClient::HttpDownload(const QString &url, const QString &localPath, qint64 maxBytes) {
   RequireHttp(url);
-  const QString part = localPath + QStringLiteral(".part");
-  QFile out(part);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw ENetError(("Cannot write " + part).toStdString());
+  const std::unique_ptr<QTemporaryFile> part = OpenPart(localPath);
+  QTemporaryFile &out = *part;
   d_->Prepare(url, "http,https");
   curl_easy_setopt(d_->curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(d_->curl, CURLOPT_MAXREDIRS, 5L);
@@ -460,10 +473,9 @@ void TNetClient::HttpDownload(const QString &url, const QString &localPath, qint
   const bool written = out.flush() && out.error() == QFileDevice::NoError;
   out.close();
   if (code != CURLE_OK || !written) {
-    QFile::remove(part);
     throw ENetError(
         (d_->tooBig ? "File larger than expected: " + url : url + ": " + d_->ErrorText(code))
             .toStdString());
   }
-  MoveIntoPlace(part, localPath);
+  MoveIntoPlace(out, localPath);
 }

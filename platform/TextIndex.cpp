@@ -125,8 +125,8 @@ public:
       : basePath_(basePath) {
     const QString file = DataFileOf(basePath);
     if (create) {
-      QFile::remove(file);
-      QFile::remove(file + QStringLiteral("-journal"));
+      QFile::remove(file);                              // removal: text-index-create
+      QFile::remove(file + QStringLiteral("-journal")); // removal: text-index-create
     } else if (!QFileInfo::exists(file)) {
       throw std::runtime_error("no index");
     }

@@ -101,12 +101,12 @@ int main(int argc, char **argv) {
 
   const std::string tmp = std::string(argv[2]) + ".tmp";
   {
-    std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+    std::ofstream file(tmp, std::ios::binary | std::ios::trunc); // removal: build-tool-output
     file << out.str();
     if (!file)
       return Fail(std::string("cannot write ") + tmp);
   }
-  if (std::rename(tmp.c_str(), argv[2]) != 0)
+  if (std::rename(tmp.c_str(), argv[2]) != 0) // removal: build-tool-output
     return Fail(std::string("cannot write ") + argv[2]);
   return 0;
 }

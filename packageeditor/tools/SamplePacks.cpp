@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
 
   const QString out = args[2];
   const QString tmp = out + QStringLiteral(".tmp");
-  QFile::remove(tmp);
+  QFile::remove(tmp); // removal: build-tool-output
   QFile(tmp).open(QIODevice::WriteOnly); // the library connects only to a file that exists
   int written = 0;
   {
@@ -66,8 +66,8 @@ int main(int argc, char **argv) {
   }
   if (!messages.Texts().isEmpty())
     return Fail(messages.Texts().join(QLatin1Char(' ')));
-  QFile::remove(out);
-  if (!QFile::rename(tmp, out))
+  QFile::remove(out);           // removal: build-tool-output
+  if (!QFile::rename(tmp, out)) // removal: build-tool-output
     return Fail(QStringLiteral("cannot write ") + out);
   std::printf("SamplePacks: %d packages in %s\n", written, qPrintable(out));
   return 0;

@@ -33,6 +33,7 @@ TARNWICK_PLUGIN_EXPORT void PutPart(const TPluginChar *refDes, const TPluginChar
 
 TARNWICK_PLUGIN_EXPORT void Doit() noexcept {
   try {
+    // removal: plugin-output
     std::ofstream out(UtilDll::ToUtf8(outputPath), std::ios::binary | std::ios::trunc);
     if (!out) {
       UtilDll::ReportError(u"Cannot create file: " + outputPath);

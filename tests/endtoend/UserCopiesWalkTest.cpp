@@ -3,11 +3,19 @@
 // "Sample.db.Before", "line1.aot.Copy01"). A start of the installed program
 // and a /CSV run keep every one of them byte for byte; only the checked
 // writer's own temporary files, left by a run killed midway, go. Beside a job
-// outside the base folder those go when the job is opened or saved.
+// outside the base folder those go when the job is opened or saved. Files in
+// Data/ under names like the program's tables and indexes stay through a
+// start, a /CSV run, Rebuild Srch Engines and File > Exit; a job saves
+// beside itself when the base folder may not be written.
+#include "DecalMap.h"
 #include "GlobalData.h"
 #include "Messages.h"
+#include "RunAsUser.h"
 #include "TestSupport.h"
 #include "WalkSupport.h"
+
+#include <QPushButton>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -60,13 +68,22 @@ bool StartAndClose(const QString &home, const QString &job, QString *why) {
   return shown;
 }
 
+// The program installed into the base folder with a job in BOMs/; the job's
+// path, "" when either failed.
+QString InstallWithJob(const QString &base) {
+  QString output;
+  const QString job = base + "/BOMs/board.qzv";
+  const bool done = TestSupport::InstallIntoHome(base, &output) &&
+                    QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job);
+  EXPECT_TRUE(done) << output.toStdString();
+  return done ? job : QString();
+}
+
 TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
   TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   const QString base = QDir(home.Path()).absolutePath();
-  const QString job = base + "/BOMs/board.qzv";
-  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  const QString job = InstallWithJob(base);
+  ASSERT_FALSE(job.isEmpty());
 
   const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
   const struct {
@@ -158,6 +175,134 @@ TEST(UserCopiesWalk, OwnLeftoversBesideAJobElsewhereGoWhenItIsOpenedOrSaved) {
   EXPECT_FALSE(QFile::exists(leftover));
   for (const QString &path : copies)
     EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << path.toStdString();
+}
+
+// Files a user keeps in Data/ under names the program's tables, attachment
+// texts and search indexes could have had.
+const char *const UserDataFiles[] = {"Data/DecalMapTable.dmf", "Data/BOMTable.csv",
+                                     "Data/LocalDecals.txt",   "Data/ReportTable.pdf",
+                                     "Data/attfile_notes.txt", "Data/Customer.jfd",
+                                     "Data/Customer.JSD",      "Data/MRPTable.DB"};
+
+void PlantUserDataFiles(const QString &base) {
+  for (const char *name : UserDataFiles)
+    Plant(base + '/' + name, QDateTime::currentDateTime().addDays(-2));
+}
+
+// Each of the user's files byte for byte as planted, but the one named.
+void ExpectUserDataFilesKept(const QString &base, const char *after, const QString &except = {}) {
+  SCOPED_TRACE(after);
+  for (const char *name : UserDataFiles) {
+    const QString path = base + '/' + name;
+    if (path == except)
+      continue;
+    EXPECT_TRUE(TestSupport::ReadAll(path) == "kept by the user: " + path.toUtf8())
+        << name << (QFileInfo::exists(path) ? " changed" : " gone");
+  }
+}
+
+TEST(UserCopiesWalk, UserFilesInDataSurviveAStartAndABatchRun) {
+  TestSupport::TempHome home;
+  const QString base = QDir(home.Path()).absolutePath();
+  const QString job = InstallWithJob(base);
+  ASSERT_FALSE(job.isEmpty());
+  PlantUserDataFiles(base);
+
+  QString why;
+  ASSERT_TRUE(StartAndClose(base, job, &why)) << why.toStdString();
+  ExpectUserDataFilesKept(base, "start and close");
+  const TBatchRun batch = RunProgram(base, {job, QStringLiteral("/CSV")});
+  ASSERT_EQ(batch.ExitCode, 0) << batch.Errors.toStdString();
+  ExpectUserDataFilesKept(base, "/CSV run");
+}
+
+// Edit > Rebuild Srch Engines and File > Exit in the running program; a
+// decal map read from the user's file and written from Edit > DecalMap into
+// Data/ (where the window opens) under the name of the program's old table,
+// and one beside it, stay after the exit as written.
+TEST(UserCopiesWalk, UserFilesInDataAndAWrittenDecalMapSurviveRebuildAndExit) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString base = QDir(session.Home()).absolutePath();
+  PlantUserDataFiles(base);
+
+  messages.QueueAnswer(mrYes); // "Full Search Engine Rebuild ... Continue?"
+  ASSERT_TRUE(Trigger("RebuildSrch"));
+  ExpectUserDataFilesKept(base, "Rebuild Srch Engines");
+  EXPECT_TRUE(QFileInfo::exists(base + "/Data/PackSrchData.JFD")); // rebuilt
+
+  ASSERT_TRUE(Trigger("DecalMap1"));
+  ASSERT_TRUE(DecalMapForm && DecalMapForm->isVisible());
+  // The map read from a file of the user's, then written into Data/.
+  const QString theirs = base + "/BOMs/theirs.dmf";
+  TestSupport::WriteAll(theirs, "R0603  RES0603\r\nC0805  CAP0805\r\n");
+  session.FileAnswers << theirs;
+  QTest::mouseClick(DecalMapForm->ReadDecalMap, Qt::LeftButton);
+  ASSERT_EQ(session.FileChoices.size(), 1u);
+  EXPECT_EQ(QDir(session.FileChoices[0].Folder).absolutePath(), base + "/Data"); // the default
+  const QStringList maps{base + "/Data/DecalMapTable.dmf", base + "/Data/MyMap.dmf"};
+  QList<QByteArray> written;
+  for (const QString &map : maps) {
+    session.FileAnswers << map;
+    QTest::mouseClick(DecalMapForm->WriteDecalMap, Qt::LeftButton);
+    written << TestSupport::ReadAll(map);
+    EXPECT_TRUE(written.back().contains("RES0603")) << map.toStdString();
+  }
+  DecalMapForm->close();
+
+  messages.Clear();
+  ASSERT_TRUE(Trigger("Exit1"));
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+  for (qsizetype i = 0; i < maps.size(); ++i)
+    EXPECT_EQ(TestSupport::ReadAll(maps[i]), written[i]) << maps[i].toStdString();
+  // The user chose to write the map over one of their files.
+  ExpectUserDataFilesKept(base, "File > Exit", maps[0]);
+}
+
+// A shared installation: the base folder belongs to another user and may
+// not be written. A job in a folder of the user's own saves there from
+// File > Save, and nothing is asked of the base folder.
+TEST(UserCopiesWalk, AJobSavesBesideItselfUnderABaseFolderTheUserMayNotWrite) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "running as a second user needs root (setuid in the child)";
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString base = QDir(session.Home()).absolutePath();
+  QTemporaryDir own;
+  ASSERT_TRUE(own.isValid());
+  const QString job = own.filePath("board.qzv");
+  const QString original = TestSupport::DataPath("jobfile/job_0.56.qzv");
+  ASSERT_TRUE(QFile::copy(original, job));
+  session.JobAnswers << job;
+  ASSERT_TRUE(Trigger("OpenBOM"));
+  ASSERT_EQ(JobFileName, job);
+  for (const QString &path : {own.path(), job})
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 1000, 1000), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(job).constData(), 0644), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+  messages.Clear();
+
+  EXPECT_EQ(TestSupport::RunAsUser(1000, 1000, {1000}, [&] {
+              ::alarm(120); // a child that hangs ends
+              if (::access(QFile::encodeName(base).constData(), W_OK) == 0)
+                return 3; // the base folder must be closed to this user
+              const bool triggered = Trigger("SaveBtn");
+              if (!triggered || !messages.Texts().isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(messages.Texts().join('|')));
+                return 2;
+              }
+              return 0;
+            }),
+            0);
+  const QByteArray saved = TestSupport::ReadAll(job);
+  EXPECT_TRUE(saved.startsWith("*VERSION=")) << saved.left(40).toStdString();
+  EXPECT_NE(saved, TestSupport::ReadAll(original)); // written in this version's form
+  EXPECT_EQ(QFileInfo(job).ownerId(), 1000u);
+  EXPECT_FALSE(QFileInfo::exists(base + "/OutTempBom.QZV"));
 }
 
 } // namespace

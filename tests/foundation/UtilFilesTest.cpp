@@ -486,7 +486,7 @@ TEST(UtilFiles, AFileTheUserMayNotWriteIsNotInUse) {
   EXPECT_EQ(inUseForUser(), 0);
 }
 
-TEST(UtilFiles, ListCopyAndDelete) {
+TEST(UtilFiles, ListAndCopy) {
   TempHome home;
   const QString dir = home.Path() + "/";
   Touch(dir + "a.txt", "a");
@@ -507,13 +507,6 @@ TEST(UtilFiles, ListCopyAndDelete) {
   EXPECT_THROW(CopyFileStream(dir + "none", dir + "x"), EFOpenError);
   EXPECT_THROW(CopyFileStream(dir + "a.txt", dir + "no/where/x"), EFCreateError);
 
-  DeleteFiles(dir + "*.TXT"); // ordinary files only
-  EXPECT_EQ(ListFiles(dir + "*.txt"), QStringList{dir + ".hidden.txt"});
-  DeleteFilesByMask(home.Path(), "*.CSV");
-  EXPECT_EQ(ListFiles(dir + "*.csv"), QStringList());
-  DeleteFilesByMask(home.Path(), "*.txt");
-  EXPECT_EQ(ListFiles(dir + "*"), QStringList());
-  EXPECT_TRUE(QFileInfo(dir + "folder.txt").isDir());
 }
 
 // A copy the disk cannot hold says why, in the system's words, and leaves
@@ -582,19 +575,14 @@ TEST(UtilFiles, WritersOnAFullDiskKeepTheOldFileAndSayWhy) {
   }
 }
 
-// Pipes, sockets and broken links are no ordinary files: they stay.
-TEST(UtilFiles, DeleteFilesSkipsSystemEntries) {
+// Pipes and broken links are listed, as a file list of the folder names them.
+TEST(UtilFiles, ListFilesNamesSystemEntries) {
   TempHome home;
   const QString dir = home.Path() + "/";
   Touch(dir + "a.tmp");
   ASSERT_EQ(mkfifo(QFile::encodeName(dir + "pipe.tmp").constData(), 0600), 0);
   ASSERT_TRUE(QFile::link(dir + "gone", dir + "broken.tmp"));
-  DeleteFiles(dir + "*.tmp");
-  EXPECT_FALSE(QFileInfo::exists(dir + "a.tmp"));
-  EXPECT_TRUE(QFileInfo::exists(dir + "pipe.tmp"));
-  EXPECT_TRUE(QFileInfo(dir + "broken.tmp").isSymLink());
-  // Listing still names them, as a file list of the folder would.
-  EXPECT_EQ(ListFiles(dir + "*.tmp").size(), 2);
+  EXPECT_EQ(ListFiles(dir + "*.tmp").size(), 3);
 }
 
 TEST(UtilFiles, SystemHelpers) {

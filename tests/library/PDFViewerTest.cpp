@@ -235,7 +235,7 @@ TEST_F(PDFSyncTest, ACutTransferKeepsTheLocalPdfAndHidesTheWaitNote) {
   EXPECT_THROW(form->PackServerDownload(), ENetError);
   EXPECT_EQ(messages.Texts(), QStringList{"FTP Failed. Check Network and Retry."});
   EXPECT_EQ(TestSupport::ReadAll(Local("Big.pdf")), "last good");
-  EXPECT_FALSE(QFileInfo::exists(Local("Big.pdf.part")));
+  EXPECT_TRUE(QDir(QFileInfo(Local("Big.pdf")).path()).entryList({"*.part"}).isEmpty());
   EXPECT_FALSE(wait->isVisible());
 }
 

@@ -75,9 +75,14 @@ TEST_F(SrchEngUtilsTest, FreshFolderBuildsMastersAndCreatesEveryIndex) {
   EXPECT_EQ(hits.size(), 1u);
 }
 
+// The rebuild makes the program's indexes anew: their items are gone, and
+// files of the same kinds the program did not make stay byte for byte.
 TEST_F(SrchEngUtilsTest, StaleConfigOrForceDeletesAllIndexing) {
   bool rebuilt = false;
   ASSERT_TRUE(Open("Stock", false, rebuilt));
+  const QStringList users{"Customer.jfd", "Customer.JFD", "Old.JSD", "Notes.JFD-journal"};
+  for (const QString &f : users)
+    TestSupport::WriteAll(Data(f), "the user's " + f.toUtf8());
   for (int round = 0; round < 2; ++round) {
     PutPackage("SOIC-8", "SMALL OUTLINE 8 PINS");
     bool force = round == 1;
@@ -95,6 +100,8 @@ TEST_F(SrchEngUtilsTest, StaleConfigOrForceDeletesAllIndexing) {
     SrchPackages("outline", 5, hits);
     EXPECT_TRUE(hits.empty()) << "round " << round;
     EXPECT_TRUE(LogLines().contains("Deleting all previous Indexing"));
+    for (const QString &f : users)
+      EXPECT_EQ(TestSupport::ReadAll(Data(f)), "the user's " + f.toUtf8()) << f.toStdString();
   }
 }
 

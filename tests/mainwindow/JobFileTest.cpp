@@ -496,8 +496,8 @@ TEST_F(JobFileTest, EmptyJobHasOnlyTheFixedSections) {
   EXPECT_TRUE(lines.contains(QStringLiteral("F 0 0 F F F F")));
   EXPECT_TRUE(lines.contains(QStringLiteral("USERJOBNAME  \"\"")));
   EXPECT_TRUE(lines.contains(QStringLiteral("*TOPSILK")));
-  EXPECT_EQ(OutTempJobPath(), BaseFolder() + QStringLiteral("OutTempBom.QZV"));
-  EXPECT_TRUE(QFile::exists(OutTempJobPath()));
+  // Written beside itself only: nothing is left in the base folder.
+  EXPECT_FALSE(QFile::exists(BaseFolder() + QStringLiteral("OutTempBom.QZV")));
 }
 
 TEST_F(JobFileTest, ScrambledLinesNeverPassForSectionLines) {

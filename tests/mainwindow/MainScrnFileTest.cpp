@@ -354,15 +354,15 @@ TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
                                   "Open User Files Detected. Changes Not Saved?\n\rnotes.txt")});
 }
 
-// A save on a full disk, failing on the copy in the base folder or on the
-// job file itself: the old job stays byte for byte, OutTempBom.QZV does not
-// keep the disk full, the job stays changed and the user reads why, by the
+// A save on a full disk, with no room at all or with room for less than
+// the job: the old job stays byte for byte, nothing is left beside it or in
+// the base folder, the job stays changed and the user reads why, by the
 // job's name.
 TEST_F(FileMenuTest, ASaveOnAFullDiskKeepsTheOldJobAndLeavesNoTemporaryFile) {
   const struct {
     const char *Name;
     qint64 Room; // left free on the disk
-  } cases[] = {{"no room at all", 0}, {"room for the copy in the base folder only", 4096}};
+  } cases[] = {{"no room at all", 0}, {"room for part of the job", 4096}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
     TestSupport::TFullDisk disk(home.Path(), 4 << 20);
@@ -370,16 +370,14 @@ TEST_F(FileMenuTest, ASaveOnAFullDiskKeepsTheOldJobAndLeavesNoTemporaryFile) {
     const QString job = MakeJob("job.qzv", "R1");
     form->LoadJob(job);
     const QByteArray old = TestSupport::ReadAll(job);
-    ASSERT_LT(old.size() + 200, 4096); // the job and its copy take one page each
-    QFile::remove(OutTempJobPath());
-    AddPart(QStringLiteral("R2"));
+    for (int r = 2; r < 200; ++r) // a job larger than the room left
+      AddPart(QStringLiteral("R%1").arg(r));
     JobModified = true;
     const QStringList before = QDir(home.Path()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_TRUE(disk.Fill(c.Room));
     TMessageRecorder messages;
     form->SaveBtn->trigger();
     EXPECT_EQ(TestSupport::ReadAll(job), old);
-    EXPECT_FALSE(QFile::exists(OutTempJobPath()));
     QStringList after = QDir(home.Path()).entryList(QDir::Files | QDir::Hidden);
     after.removeAll(QStringLiteral(".filler"));
     EXPECT_EQ(after, before);
@@ -387,9 +385,7 @@ TEST_F(FileMenuTest, ASaveOnAFullDiskKeepsTheOldJobAndLeavesNoTemporaryFile) {
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts()[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << messages.Texts()[0].toStdString();
-    // The job the user saved, not the step on the way.
     EXPECT_TRUE(messages.Texts()[0].contains(job)) << messages.Texts()[0].toStdString();
-    EXPECT_FALSE(messages.Texts()[0].contains(OutTempJobPath())) << messages.Texts()[0].toStdString();
   }
 }
 

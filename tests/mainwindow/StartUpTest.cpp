@@ -1,11 +1,13 @@
 #include "StartUp.h"
 
 #include "AOT.h"
+#include "AttachedFiles.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
 #include "OptionJob.h"
 #include "Messages.h"
 #include "PV_DMod.h"
+#include "PluginHost.h"
 #include "RunOnce.h"
 #include "Settings.h"
 #include "TW_Data.h"
@@ -43,6 +45,8 @@ bool Exists(const TempHome &home, const QString &rel) {
   return QFileInfo::exists(home.File(rel));
 }
 
+// Files under the names of tables an earlier version kept on disk: this
+// one keeps its tables in memory, so whatever is there is the user's.
 const char *const StoredTables[] = {"Data/PackageTable.DB", "Data/DecalMapTable.DB",
                                     "Data/MRPTable.DB"};
 
@@ -66,7 +70,7 @@ TEST(StartUp, FirstStartKeepsLiveFilesAndMovesDistributedOnes) {
   EXPECT_EQ(ReadAll(home.File("Data/IPC7351Rules.txt")), "shipped rules");
   EXPECT_FALSE(Exists(home, "Data/_Dist_IPC7351Rules.txt"));
   for (const char *table : StoredTables)
-    EXPECT_FALSE(Exists(home, table)) << table;
+    EXPECT_EQ(ReadAll(home.File(table)), "x") << table;
 
   // The old ini is read over the new one: its values win, the new one's
   // other keys stay.
@@ -83,12 +87,12 @@ TEST(StartUp, WithoutAnyIniTheStartStops) {
     Put(home, table, "x");
   EXPECT_EQ(FirstStartShuffle(Home(home)), TFirstStart::NoIni);
   for (const char *table : StoredTables)
-    EXPECT_FALSE(Exists(home, table)) << table;
+    EXPECT_EQ(ReadAll(home.File(table)), "x") << table;
 
   Put(home, "Data/Tarnwick.ini", "[Defaults]\r\n");
-  Put(home, "Data/MRPTable.DB", "x");
   EXPECT_EQ(FirstStartShuffle(Home(home)), TFirstStart::Normal);
-  EXPECT_TRUE(Exists(home, "Data/MRPTable.DB")); // only new installations lose them
+  for (const char *table : StoredTables)
+    EXPECT_EQ(ReadAll(home.File(table)), "x") << table;
 }
 
 TEST(StartUp, CommandLineScan) {
@@ -246,19 +250,34 @@ TEST(StartUp, CloseQueryDecisions) {
   JobModified = AOTModified = AOTEnabled = AOTLoaded = false;
 }
 
-TEST(StartUp, TemporaryFilesGoAtShutDown) {
+// The shut-down removes the working files this run wrote, by the paths it
+// wrote them to, and nothing else: not a file of the same kind of name the
+// user keeps, not one an earlier run left.
+TEST(StartUp, ShutDownRemovesOnlyTheWorkingFilesThisRunWrote) {
   TempHome home;
-  for (const char *rel : {"OutTempBom.QZV", "IntfTools/CSV_Filed_Cols.txt", "Data/BOMTable.DB",
-                          "Data/ATTFile_1.txt", "Data/WebDecals.DB"})
-    Put(home, rel, "x");
-  Put(home, "Data/Tarnwick.ini", "keep");
-  DeleteTemporaryFiles(Home(home));
-  EXPECT_FALSE(Exists(home, "OutTempBom.QZV"));
+  HomeDir = Home(home);
+  const QStringList users{"OutTempBom.QZV", "Data/BOMTable.DB", "Data/BOMTable.csv",
+                          "Data/ATTFile_1.txt", "Data/attfile_notes.txt", "Data/WebDecals.DB",
+                          "Data/DecalMapTable.dmf", "Data/ReportTable.pdf", "Data/Tarnwick.ini",
+                          "Data/AttFile_7.txt"};
+  for (const QString &rel : users)
+    Put(home, rel, "the user's");
+  WriteCsvFieldCols(QStringLiteral("\"Ref\""));
+  QStringList list;
+  Put(home, "notes.txt", "notes");
+  ASSERT_TRUE(AttachUserFile(list, home.File("notes.txt")));
+  ASSERT_TRUE(Exists(home, "Data/AttFile_0.txt"));
+
+  DeleteTemporaryFiles();
   EXPECT_FALSE(Exists(home, "IntfTools/CSV_Filed_Cols.txt"));
-  EXPECT_FALSE(Exists(home, "Data/BOMTable.DB"));
-  EXPECT_FALSE(Exists(home, "Data/ATTFile_1.txt"));
-  EXPECT_FALSE(Exists(home, "Data/WebDecals.DB"));
-  EXPECT_TRUE(Exists(home, "Data/Tarnwick.ini"));
+  EXPECT_FALSE(Exists(home, "Data/AttFile_0.txt"));
+  for (const QString &rel : users)
+    EXPECT_EQ(ReadAll(home.File(rel)), "the user's") << rel.toStdString();
+
+  // A second exit finds nothing of its own to remove.
+  Put(home, "IntfTools/CSV_Filed_Cols.txt", "the user's");
+  DeleteTemporaryFiles();
+  EXPECT_EQ(ReadAll(home.File("IntfTools/CSV_Filed_Cols.txt")), "the user's");
 }
 
 TEST(StartUp, SecondStartHandsOverPathWithBlanks) {
@@ -331,8 +350,8 @@ TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
   const QString pk = home.File("Data/PackData.db");
   TestSupport::ExecSql(pk, "VACUUM");
   Put(home, "Data/BOMTable.DB", "x");
-  Put(home, "OutTempBom.QZV", "x");
   HomeDir = Home(home);
+  WriteCsvFieldCols(QStringLiteral("\"Ref\"")); // a working file of this run
   ResetSettingTargets();
   StartUpCount = 4;
 
@@ -353,8 +372,8 @@ TEST(StartUp, ShutDownWritesSettingsBacksUpAndCleansUp) {
   EXPECT_TRUE(ReadAll(home.File("Data/Tarnwick.ini")).contains("StartUpCount=4"));
   EXPECT_TRUE(Exists(home, "Data/Backup/PackData-001.db"));
   EXPECT_FALSE(pvData.PKDataConnection.Connected());
-  EXPECT_FALSE(Exists(home, "Data/BOMTable.DB"));
-  EXPECT_FALSE(Exists(home, "OutTempBom.QZV"));
+  EXPECT_EQ(ReadAll(home.File("Data/BOMTable.DB")), "x"); // not the program's
+  EXPECT_FALSE(Exists(home, "IntfTools/CSV_Filed_Cols.txt"));
 }
 
 // On a fresh installation with alignment on: a decal@package key longer than

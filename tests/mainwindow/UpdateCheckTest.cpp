@@ -151,7 +151,7 @@ TEST_F(UpdateCheck, ACutTransferKeepsTheLastArchive) {
   EXPECT_TRUE(messages.Texts()[0].contains("WebPackData.zip")) << messages.Texts()[0].toStdString();
   EXPECT_TRUE(messages.Texts()[0].endsWith(FtpFailed));
   EXPECT_EQ(ReadAll(Data("WebPackData.zip")), lastGood);
-  EXPECT_FALSE(QFileInfo::exists(Data("WebPackData.zip.part")));
+  EXPECT_TRUE(QDir(QFileInfo(Data("WebPackData.zip")).path()).entryList({"*.part"}).isEmpty());
   EXPECT_FALSE(HasPackage("NEW_1"));
   EXPECT_FALSE(WaitForm->isVisible());
   EXPECT_FALSE(UpdateRunning);
@@ -350,8 +350,8 @@ TEST_F(CodeUpdate, ASignedUpdateInstallsIntoIntfTools) {
                                            "Tarnwick Code Version 99.1.0.0 Installed."}));
   EXPECT_EQ(ReadAll(HomeDir + "IntfTools/IPL_New.so"), "new plug-in");
   EXPECT_TRUE(QFile::permissions(HomeDir + "IntfTools/IPL_New.so") & QFile::ExeOwner);
-  EXPECT_TRUE(QDir(HomeDir + "IntfTools").entryList({"*.update"}).isEmpty());
-  EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*"}).isEmpty());
+  EXPECT_TRUE(QDir(HomeDir + "IntfTools").entryList({"*.update", "*.tarnwick-new"}).isEmpty());
+  EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*", "Update-*"}).isEmpty());
   EXPECT_TRUE(ReadAll(Data("Log_UpdateCode.txt")).contains("Installed"));
   EXPECT_TRUE(ReadAll(Data("Log_StartUp.txt")).contains("Newer Version Offered: 99.1.0.0"));
 }
@@ -375,8 +375,8 @@ TEST_F(CodeUpdate, AFailedCopyLeavesEveryInstalledFileAsItWas) {
   ASSERT_FALSE(messages.Texts().isEmpty());
   EXPECT_TRUE(messages.Texts().last().contains("Not Installed")) << messages.Texts().last().toStdString();
   EXPECT_EQ(ReadAll(HomeDir + "IntfTools/IPL_Old.so"), "old plug-in");
-  EXPECT_TRUE(QDir(HomeDir + "IntfTools").entryList({"*.update"}).isEmpty());
-  EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*"}).isEmpty());
+  EXPECT_TRUE(QDir(HomeDir + "IntfTools").entryList({"*.update", "*.tarnwick-new"}).isEmpty());
+  EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*", "Update-*"}).isEmpty());
 }
 
 // What cannot be trusted is never installed; the user only hears that a
@@ -411,7 +411,7 @@ TEST_F(CodeUpdate, AnUntrustedUpdateIsOnlyAnnounced) {
     EXPECT_FALSE(QFileInfo::exists(HomeDir + "IntfTools/IPL_New.so"));
     EXPECT_FALSE(QFileInfo::exists(HomeDir + "IPL_New.so"));
     EXPECT_FALSE(QFileInfo::exists("/tmp/IPL_New.so"));
-    EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*"}).isEmpty());
+    EXPECT_TRUE(QDir(HomeDir + "Data").entryList({"Update_*", "Update-*"}).isEmpty());
   }
 }
 

@@ -71,6 +71,7 @@ TEST_F(NetClientTest, DownloadsIntoPlaceAndKeepsTheOldFileWhenCut) {
     EXPECT_EQ(TestSupport::ReadAll(local.filePath("A Sheet.pdf")), "first");
   }
   TestSupport::WriteAll(target, "last good archive");
+  TestSupport::WriteAll(target + ".part", "the user's own part file");
   TestSupport::TLoopbackFtp cutting;
   ASSERT_TRUE(cutting.Start(root.path(), 1000));
   TNetClient client;
@@ -78,7 +79,9 @@ TEST_F(NetClientTest, DownloadsIntoPlaceAndKeepsTheOldFileWhenCut) {
   ASSERT_TRUE(client.Connect());
   EXPECT_THROW(client.Download(QString(), "archive.zip", target), ENetError);
   EXPECT_EQ(TestSupport::ReadAll(target), "last good archive");
-  EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+  // The cut transfer's own file is gone; a file of that kind the user keeps stays.
+  EXPECT_EQ(TestSupport::ReadAll(target + ".part"), "the user's own part file");
+  EXPECT_EQ(QDir(local.path()).entryList({"*.part"}, QDir::Files), QStringList{"archive.zip.part"});
 }
 
 TEST_F(NetClientTest, RefusesANameWithAFolderAndAFileOverItsLimit) {
@@ -90,7 +93,7 @@ TEST_F(NetClientTest, RefusesANameWithAFolderAndAFileOverItsLimit) {
   EXPECT_THROW(client.Download("PackPDFs", "../archive.zip", local.filePath("x")), ENetError);
   EXPECT_THROW(client.Download(QString(), "archive.zip", local.filePath("x"), 1000), ENetError);
   EXPECT_FALSE(QFileInfo::exists(local.filePath("x")));
-  EXPECT_FALSE(QFileInfo::exists(local.filePath("x.part")));
+  EXPECT_TRUE(QDir(local.path()).entryList({"x*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(NetClientTest, NoConnectionIsAnAnswerNotAnError) {
