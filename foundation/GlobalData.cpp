@@ -56,6 +56,7 @@ bool IgnoreAbsentParts = false;
 bool AbsentPartsFound = false;
 bool AutoAsmView = false, AutoAsmNotes = false;
 std::vector<QDateTime> AttachedFileTimes;
+std::vector<QString> AttachedFileCopies;
 std::vector<std::optional<QByteArray>> AttachedFileKeptTexts;
 std::vector<TOriMark> OriMarks;
 bool JobLoading = false;
@@ -205,6 +206,7 @@ void ClearJob() {
 
   // 12. Attached file times, orientation marks.
   AttachedFileTimes.clear();
+  AttachedFileCopies.clear();
   AttachedFileKeptTexts.clear();
   OriMarks.clear();
   JobLoading = false;
@@ -257,6 +259,7 @@ void ResetFoundationState() {
   LIErrorsIgnored = IgnoreAbsentParts = AbsentPartsFound = false;
   AutoAsmView = AutoAsmNotes = false;
   AttachedFileTimes.clear();
+  AttachedFileCopies.clear();
   AttachedFileKeptTexts.clear();
   OriMarks.clear();
   JobLoading = false;

@@ -48,6 +48,34 @@ void SetTimeOf(int n, const QDateTime &time) {
   AttachedFileTimes[size_t(n)] = time;
 }
 
+QString CopyOf(int n) {
+  return n >= 0 && size_t(n) < AttachedFileCopies.size() ? AttachedFileCopies[size_t(n)] : QString();
+}
+
+void SetCopyOf(int n, const QString &copy) {
+  if (AttachedFileCopies.size() < size_t(n) + 1)
+    AttachedFileCopies.resize(size_t(n) + 1);
+  AttachedFileCopies[size_t(n)] = copy;
+}
+
+// Another entry than n has this working copy out (letter case ignored: the
+// base folder may lie on a file system that ignores it).
+bool CopyTakenByAnother(const QString &copy, int n) {
+  for (size_t k = 0; k < AttachedFileCopies.size(); ++k)
+    if (int(k) != n && AttachedFileCopies[k].compare(copy, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+// Entry n's place among the entries of its name: 1 for the first.
+int RankOfName(const QStringList &list, int n, const QString &name) {
+  int rank = 1;
+  for (int k = 0; k < n; ++k)
+    if (AttachmentName(list, k).compare(name, Qt::CaseInsensitive) == 0)
+      ++rank;
+  return rank;
+}
+
 QDateTime FileTime(const QString &path) {
   return QFileInfo(path).lastModified();
 }
@@ -57,11 +85,11 @@ void WriteWhole(const QString &target, const QByteArray &bytes) {
   QFile::setPermissions(target, CopyPermissions);
 }
 
-// A working copy in the attachments folder, the folder made when missing.
+// A working copy in the attachments folder, its folder made when missing.
 QString CopyPathFor(const QStringList &list, int n) {
   const QString path = WorkingCopyPath(list, n);
   if (!path.isEmpty())
-    QDir().mkpath(AttachedFilesFolder());
+    QDir().mkpath(QFileInfo(path).absolutePath());
   return path;
 }
 
@@ -115,6 +143,7 @@ bool DecodeInto(int n, const QString &copy) {
   WriteWhole(copy, bytes);
   WrittenCopies().insert(copy, Digest(bytes));
   SetTimeOf(n, FileTime(copy));
+  SetCopyOf(n, copy);
   return true;
 }
 
@@ -162,8 +191,23 @@ QString AttachmentDescription(const QStringList &list, int n) {
 }
 
 QString WorkingCopyPath(const QStringList &list, int n) {
+  const QString out = CopyOf(n);
+  if (!out.isEmpty())
+    return out;
   const QString name = AttachmentName(list, n);
-  return name.isEmpty() ? QString() : AttachedFilesFolder() + name;
+  if (name.isEmpty())
+    return QString();
+  // A received job may hold two files of one name ("C:\a\notes.txt" and
+  // "C:\b\notes.txt"): the first of a name has its copy in the folder
+  // itself, a later one in a numbered folder below it, so that each copy
+  // goes back only into its own entry. A number another entry's copy holds
+  // (entries deleted meanwhile) is passed over.
+  for (int k = RankOfName(list, n, name);; ++k) {
+    const QString copy = AttachedFilesFolder() +
+                         (k == 1 ? QString() : QString::number(k) + u'/') + name;
+    if (!CopyTakenByAnother(copy, n))
+      return copy;
+  }
 }
 
 QString MakeAttachmentEntry(const QString &name, const QString &description) {
@@ -268,11 +312,13 @@ void DeleteAttachment(QStringList &list, int n) {
     if (QFile::rename(next, AttachedFileTextPath(k - 1))) // removal: attachment-texts
       NoteWorkingFile(AttachedFileTextPath(k - 1));
     SetTimeOf(k - 1, TimeOf(k));
+    SetCopyOf(k - 1, CopyOf(k));
   }
   if (size_t(n) < AttachedFileKeptTexts.size())
     AttachedFileKeptTexts.erase(AttachedFileKeptTexts.begin() + n);
   list.removeAt(n);
   AttachedFileTimes.resize(size_t(list.size()));
+  AttachedFileCopies.resize(size_t(list.size()));
 }
 
 void ForgetWrittenCopies() {
@@ -285,7 +331,9 @@ bool TakeBackChangedCopies(const QStringList &list) {
     const QDateTime stored = TimeOf(n);
     if (!stored.isValid())
       continue;
-    const QString copy = WorkingCopyPath(list, n);
+    // Only the copy made from this entry: another entry's of the same name
+    // would put that file's content in here.
+    const QString copy = CopyOf(n);
     if (copy.isEmpty() || !QFileInfo::exists(copy) || IsFileLocked(copy) ||
         FileTime(copy) <= stored)
       continue;
@@ -300,8 +348,19 @@ bool TakeBackChangedCopies(const QStringList &list) {
     changed = true;
     QFile::remove(copy); // removal: attachment-working-copy
     SetTimeOf(n, QDateTime());
+    SetCopyOf(n, QString());
   }
   return changed;
+}
+
+QStringList AttachmentsOpenElsewhere(const QStringList &list) {
+  QStringList names;
+  for (int n = 0; n < list.size(); ++n) {
+    const QString copy = WorkingCopyPath(list, n);
+    if (!copy.isEmpty() && IsFileLocked(copy))
+      names << AttachmentName(list, n);
+  }
+  return names;
 }
 
 bool IsOrdinaryDocument(const QString &name) {

@@ -4,7 +4,7 @@
 // (the lines the job file carries; held in AttachedFileKeptTexts instead when
 // that file cannot be written) and the working copies in the
 // AttachedFiles folder of the base folder, with their decode times in
-// AttachedFileTimes. No window is needed here; the main window's commands
+// AttachedFileTimes and their paths in AttachedFileCopies. No window is needed here; the main window's commands
 // (AttachedFilesMain.cpp) call these.
 //
 // Names come from job files written elsewhere, so every use reduces a name
@@ -26,7 +26,9 @@ QString AttachedFilesFolder();
 QString AttachmentName(const QStringList &list, int n);
 // The description of entry n.
 QString AttachmentDescription(const QStringList &list, int n);
-// The working copy of entry n ("" when its name is unusable).
+// The working copy of entry n: the one it has out, else where it would be
+// decoded, which no other entry's copy shares ("" when its name is
+// unusable).
 QString WorkingCopyPath(const QStringList &list, int n);
 // The entry as the list holds it.
 QString MakeAttachmentEntry(const QString &name, const QString &description);
@@ -73,6 +75,9 @@ void DeleteAttachment(QStringList &list, int n);
 // no longer in use, and deletes that copy. True when anything was taken back
 // (the job has changed).
 bool TakeBackChangedCopies(const QStringList &list);
+
+// The names of the entries whose working copy is open in another program.
+QStringList AttachmentsOpenElsewhere(const QStringList &list);
 
 // Forgets what the program last wrote to each working copy (the room's
 // reset).

@@ -144,11 +144,16 @@ void TMainForm::FileDeleteClick() {
 }
 
 void TMainForm::AutoAsmNote() {
+  // A batch run hands nothing to the desktop.
+  if (MessageBatchMode())
+    return;
   for (const QString &copy : PrepareAssemblyNotes(AttachedList)) {
+    // A note that may be a program (a received job's script) is opened only
+    // when the user says Yes: Enter, Esc and a run nobody watches answer No.
     if (!IsOrdinaryDocument(copy) &&
         MessageDlg(QStringLiteral("The assembly note ") + QFileInfo(copy).fileName() +
                        QStringLiteral(" is not a plain document. Open it anyway?"),
-                   TMsgDlgType::mtConfirmation, mbNo | mbYes) != mrYes)
+                   TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
       continue;
     ShellOpen(this, QString(), copy);
   }

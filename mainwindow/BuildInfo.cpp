@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <limits>
+
 TBuildInfoForm *BuildInfoForm = nullptr;
 
 namespace {
@@ -41,7 +44,10 @@ QString TBuildCounts::Sides() const {
   return QStringLiteral("No Parts");
 }
 
-TBuildCounts CountBuild(TDataTable *table, const TBuildChoices &choices) {
+namespace {
+
+// The counts of one board; the totals are left 0.
+TBuildCounts CountPerBoard(TDataTable *table, const TBuildChoices &choices) {
   TBuildCounts c;
   if (table && table->Active()) {
     TDataTable &bom = *table;
@@ -70,11 +76,34 @@ TBuildCounts CountBuild(TDataTable *table, const TBuildChoices &choices) {
       }
     }
   }
+  return c;
+}
+
+TBuildCounts WithTotals(TBuildCounts c, const TBuildChoices &choices) {
   c.TotalMachine = CheckedMul(c.Machine, choices.Boards);
   c.TotalHandSmt = CheckedMul(c.HandSmt, choices.Boards);
   c.TotalHand = CheckedAdd(choices.HandSmt ? c.TotalHandSmt : 0,
                            choices.HandTht ? CheckedMul(c.HandTht, choices.Boards) : 0);
   return c;
+}
+
+// The longest whole number the count field takes (IsIntStr) has nine digits.
+constexpr int32_t LargestTypedCount = 999'999'999;
+
+TDataTable *BomTable() {
+  return TW_Data ? TW_Data->BOMTable : nullptr;
+}
+
+} // namespace
+
+TBuildCounts CountBuild(TDataTable *table, const TBuildChoices &choices) {
+  return WithTotals(CountPerBoard(table, choices), choices);
+}
+
+int32_t LargestBoardCount(const TBuildCounts &perBoard) {
+  if (perBoard.Parts <= 0)
+    return LargestTypedCount;
+  return std::min(std::numeric_limits<int32_t>::max() / perBoard.Parts, LargestTypedCount);
 }
 
 TBuildInfoForm::TBuildInfoForm(QWidget *parent) : QDialog(parent) {
@@ -128,13 +157,47 @@ TBuildChoices TBuildInfoForm::Choices() const {
 
 void TBuildInfoForm::ResetBuild() {
   BrdCount->setText(QStringLiteral("1"));
+  lastGoodCount_ = 1;
   for (QCheckBox *box : {BuildTopBox, BuildBotBox, AddMachBox, AddHandSmtBox, AddHandTHTBox})
     box->setChecked(true);
 }
 
-void TBuildInfoForm::CalcBuildInfo() {
+std::optional<int64_t> TBuildInfoForm::TypedCount() const {
   const QString text = BrdCount->text().trimmed();
-  if (!IsIntStr(text)) {
+  if (IsIntStr(text))
+    return text.toLongLong();
+  // A whole number too long for the field is too many (or too few) boards,
+  // not a typing error.
+  const bool negative = text.startsWith(u'-');
+  const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+  if (digits.isEmpty() ||
+      !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    return std::nullopt;
+  return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+QString TBuildInfoForm::FitBoardCount(const TBuildCounts &perBoard, int64_t typed) {
+  const int32_t largest = LargestBoardCount(perBoard);
+  if (typed <= largest)
+    return QString();
+  // The field holds a count that fits before anything is said: the box's
+  // closing activates the window again, and that recount finds nothing to
+  // say.
+  const QString refused = BrdCount->text().trimmed();
+  const int32_t kept = std::min(lastGoodCount_, largest);
+  BrdCount->setText(QString::number(kept));
+  return QStringLiteral("Too Many Boards: ") + refused +
+         QStringLiteral("\n\rThe totals of this job's %1 parts per board would not fit. The "
+                        "largest count this job allows is %2; the count %3 %4.")
+             .arg(perBoard.Parts)
+             .arg(largest)
+             .arg(kept == lastGoodCount_ ? QStringLiteral("stays") : QStringLiteral("is now"))
+             .arg(kept);
+}
+
+void TBuildInfoForm::CalcBuildInfo() {
+  const std::optional<int64_t> typed = TypedCount();
+  if (!typed) {
     // The totals of an earlier count would read as this one's.
     for (QLineEdit *total : {TotMachParts, HandSMTParts, TotHandParts})
       total->clear();
@@ -142,9 +205,12 @@ void TBuildInfoForm::CalcBuildInfo() {
     QApplication::beep();
     return;
   }
-  if (text.toInt() < 1)
+  const TBuildCounts perBoard = CountPerBoard(BomTable(), Choices());
+  const QString refused = FitBoardCount(perBoard, *typed);
+  if (*typed < 1)
     BrdCount->setText(QStringLiteral("1"));
-  const TBuildCounts c = CountBuild(TW_Data ? TW_Data->BOMTable : nullptr, Choices());
+  lastGoodCount_ = Boards();
+  const TBuildCounts c = WithTotals(perBoard, Choices());
   LineItems->setText(QString::number(CountLineItemNodes()));
   TotalParts->setText(QString::number(c.Parts));
   MachineParts->setText(QString::number(c.Machine));
@@ -156,13 +222,22 @@ void TBuildInfoForm::CalcBuildInfo() {
   TotHandParts->setText(QString::number(c.TotalHand));
   Sides->setText(c.Sides());
   CalcBtn->setFocus();
+  if (!refused.isEmpty())
+    ShowMessage(refused);
 }
 
 void TBuildInfoForm::done(int result) {
-  if (!IsIntStr(BrdCount->text().trimmed())) {
+  const std::optional<int64_t> typed = TypedCount();
+  if (!typed) {
     QApplication::beep();
     BrdCount->setFocus();
     ShowMessage(BadCountMessage);
+    return;
+  }
+  // A count typed and not yet counted: refused here, and the window stays
+  // open with the count it keeps.
+  if (*typed > LargestBoardCount(CountPerBoard(BomTable(), Choices()))) {
+    CalcBuildInfo();
     return;
   }
   QDialog::done(result);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class TDataTable;
 
@@ -39,6 +40,11 @@ struct TBuildCounts {
 // Products that overflow raise EIntOverflow.
 TBuildCounts CountBuild(TDataTable *bom, const TBuildChoices &choices);
 
+// The largest board count whose totals fit, whatever the build includes:
+// no total exceeds the stuffed parts of a board times the boards. Never
+// more than the count field takes as a number (nine digits).
+int32_t LargestBoardCount(const TBuildCounts &perBoard);
+
 class TBuildInfoForm;
 extern TBuildInfoForm *BuildInfoForm;
 
@@ -49,7 +55,8 @@ public:
   ~TBuildInfoForm() override;
 
   // Recounts and fills the window; a board count that is no integer stops
-  // with a beep.
+  // with a beep. A count whose totals would not fit is refused with a
+  // message, the last good count (or the largest allowed) put back first.
   void CalcBuildInfo();
   // The board count as the last count left it (1 when it is no integer).
   int32_t Boards() const;
@@ -72,6 +79,14 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The count in the field as a number (digits too many for one: the
+  // largest); nothing when it is no integer.
+  std::optional<int64_t> TypedCount() const;
+  // "" when the typed count's totals fit; else the field is put back to the
+  // last good count (at most the largest allowed) and the answer says why.
+  QString FitBoardCount(const TBuildCounts &perBoard, int64_t typed);
+
+  int32_t lastGoodCount_ = 1;
   TInstanceSlot<TBuildInfoForm> instance_{BuildInfoForm, this};
   THookBinder hooks_;
 };

@@ -1498,8 +1498,11 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   if (whole && TW_Data && TW_Data->LocalDecals->Active())
     TW_Data->LocalDecals->EmptyTable();
   if (whole) {
+    // What was kept of each entry belongs to the entries being replaced.
     attachedList.clear();
     AttachedFileKeptTexts.clear();
+    AttachedFileTimes.clear();
+    AttachedFileCopies.clear();
   }
   TJobReader reader(path, lines, table, attachedList, scope);
   return reader.Read();

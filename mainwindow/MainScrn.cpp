@@ -2,6 +2,7 @@
 
 #include "AOT.h"
 #include "About.h"
+#include "AttachedFiles.h"
 #include "BoardView.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
@@ -299,13 +300,7 @@ void TMainForm::KiCADBtnClick() {
 }
 
 QString TMainForm::GetAttachedFileNames() const {
-  QStringList names;
-  for (QString entry : AttachedList) {
-    const QString name = QFileInfo(NextField(entry)).fileName();
-    if (!name.isEmpty() && IsFileLocked(HomePath(THomeFile::AttachedFilesDir) + name))
-      names << name;
-  }
-  return names.join(QStringLiteral("\n\r"));
+  return AttachmentsOpenElsewhere(AttachedList).join(QStringLiteral("\n\r"));
 }
 
 void TMainForm::paintEvent(QPaintEvent *event) {

@@ -12,6 +12,8 @@
 #include "TestSupport.h"
 #include "SharedFileLock.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
+#include "BoxGestures.h"
 #include "WalkSupport.h"
 
 #include <QApplication>
@@ -42,10 +44,10 @@ void DropFiles(const QStringList &paths) {
   QCoreApplication::processEvents();
 }
 
-// Double-clicks the first attachment's node; the document handed to the
-// desktop, "" when none was.
-QString OpenFirstAttachment(TWalkSession &session) {
-  QTreeWidgetItem *node = MainForm->MainTree->topLevelItem(1);
+// Double-clicks attachment n's node; the document handed to the desktop,
+// "" when none was.
+QString OpenAttachment(TWalkSession &session, int n) {
+  QTreeWidgetItem *node = MainForm->MainTree->topLevelItem(1 + n);
   if (!node)
     return QString();
   const qsizetype opened = session.Opened.size();
@@ -53,6 +55,42 @@ QString OpenFirstAttachment(TWalkSession &session) {
   QTest::mouseClick(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   DoubleClick(MainForm->MainTree->viewport(), at);
   return session.Opened.size() > opened ? session.Opened.last() : QString();
+}
+
+QString OpenFirstAttachment(TWalkSession &session) {
+  return OpenAttachment(session, 0);
+}
+
+// The names and contents of the attachments a job file holds, in its order.
+QList<std::pair<QString, QByteArray>> AttachmentsInJobFile(const QString &job) {
+  QList<std::pair<QString, QByteArray>> found;
+  bool inside = false;
+  QByteArray text;
+  for (const QString &line : ReadTextLines(job)) {
+    if (line.startsWith("*ATTACHEDFILE*")) {
+      QString rest = line;
+      NextField(rest);
+      found.append({NextField(rest), QByteArray()});
+      inside = true;
+      text.clear();
+    } else if (inside && line.startsWith('*')) {
+      found.last().second = QByteArray::fromBase64(text);
+      inside = false;
+    } else if (inside) {
+      text += line.trimmed().toLatin1();
+    }
+  }
+  return found;
+}
+
+// A job file with its attachments renamed as another computer's folders
+// name them (the job as it is received).
+void RenameAttachments(const QString &job, const QStringList &from, const QStringList &to) {
+  QByteArray bytes = TestSupport::ReadAll(job);
+  for (qsizetype i = 0; i < from.size(); ++i)
+    bytes.replace("*ATTACHEDFILE*  \"" + from[i].toUtf8() + '"',
+                  "*ATTACHEDFILE*  \"" + to[i].toUtf8() + '"');
+  TestSupport::WriteAll(job, bytes);
 }
 
 // What an editor does to the copy: new content, a later time.
@@ -235,6 +273,115 @@ TEST(AttachmentEditsWalk, AnotherJobsFileOfTheSameNameAsksBeforeWritingOverAnEdi
     EXPECT_EQ(opened, answer == mrYes ? copy : QString());
     EXPECT_EQ(TestSupport::ReadAll(copy), answer == mrYes ? QByteArray("second job's notes")
                                                           : QByteArray("an edit of the first job's notes"));
+  }
+  MainForm->close();
+}
+
+// A received job holding "C:\a\notes.txt" and "C:\b\notes.txt": both
+// are opened from the tree, and File > Save keeps each one's own content;
+// an edit of one goes into that one only.
+TEST(AttachmentEditsWalk, TwoAttachmentsOfOneNameKeepTheirOwnContent) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  TestSupport::WriteAll(boms + "notes.txt", "the first notes");
+  TestSupport::WriteAll(boms + "other.txt", "the second notes");
+  const QString job = boms + "received.QZV";
+  DropFiles({boms + "notes.txt", boms + "other.txt"});
+  ASSERT_EQ(MainForm->AttachedList.size(), 2);
+  session.JobAnswers << job;
+  MainForm->SaveAsBtn->trigger();
+  ASSERT_EQ(JobFileName, job);
+  RenameAttachments(job, {"notes.txt", "other.txt"}, {"C:\\a\\notes.txt", "C:\\b\\notes.txt"});
+  const auto open = [&] {
+    if (JobModified)
+      messages.QueueAnswer(mrNo);
+    session.JobAnswers << job;
+    MainForm->OpenBOM->trigger();
+    ASSERT_EQ(JobFileName, job);
+    ASSERT_EQ(MainForm->AttachedList.size(), 2);
+  };
+  const QList<std::pair<QString, QByteArray>> received = {{"C:\\a\\notes.txt", "the first notes"},
+                                                          {"C:\\b\\notes.txt", "the second notes"}};
+  ASSERT_EQ(AttachmentsInJobFile(job), received);
+
+  // Both opened, nothing edited, saved.
+  open();
+  const QString first = OpenAttachment(session, 0), second = OpenAttachment(session, 1);
+  ASSERT_FALSE(first.isEmpty());
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(QFileInfo(first).fileName(), "notes.txt");
+  EXPECT_EQ(QFileInfo(second).fileName(), "notes.txt");
+  EXPECT_EQ(TestSupport::ReadAll(first), "the first notes");
+  EXPECT_EQ(TestSupport::ReadAll(second), "the second notes");
+  MainForm->SaveBtn->trigger();
+  ASSERT_FALSE(JobModified);
+  const QList<std::pair<QString, QByteArray>> plain = {{"notes.txt", "the first notes"},
+                                                       {"notes.txt", "the second notes"}};
+  EXPECT_EQ(AttachmentsInJobFile(job), plain);
+
+  // Each edited in turn: the edit goes into that attachment only.
+  for (int n : {1, 0}) {
+    SCOPED_TRACE(n);
+    open();
+    const QString a = OpenAttachment(session, 0), b = OpenAttachment(session, 1);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    EditCopy(n == 0 ? a : b, "edited " + QByteArray::number(n));
+    MainForm->SaveBtn->trigger();
+    EXPECT_FALSE(JobModified);
+    const QList<std::pair<QString, QByteArray>> saved = AttachmentsInJobFile(job);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[n].second, "edited " + QByteArray::number(n));
+    EXPECT_EQ(saved[1 - n].second, n == 0 ? QByteArray("edited 1") : QByteArray("the first notes"));
+  }
+  messages.QueueAnswer(mrNo);
+  MainForm->close();
+}
+
+// A received job's assembly note that is a script: opening the job asks,
+// and Enter, Esc and the close box open nothing; only Yes hands it to the
+// desktop. A plain note opens without a question.
+TEST(AttachmentEditsWalk, AScriptNoteOpensOnlyOnYes) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  ASSERT_TRUE(AutoAsmNotes); // as installed
+  const QString boms = HomePath(THomeFile::BOMsDir);
+  TestSupport::WriteAll(boms + "_note.sh", "#!/bin/sh\necho run\n");
+  TestSupport::WriteAll(boms + "_read.txt", "read me");
+  DropFiles({boms + "_note.sh", boms + "_read.txt"});
+  const QString job = boms + "notes.QZV";
+  session.JobAnswers << job;
+  MainForm->SaveAsBtn->trigger();
+  ASSERT_EQ(JobFileName, job);
+  const QString note = AttachedFilesFolder() + "_note.sh", read = AttachedFilesFolder() + "_read.txt";
+  const QString question = "The assembly note _note.sh is not a plain document. Open it anyway?";
+
+  for (const TModalResult answer : {mrNone, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "nobody answers");
+    messages.Clear();
+    session.Opened.clear();
+    if (answer != mrNone)
+      messages.QueueAnswer(answer);
+    session.JobAnswers << job;
+    MainForm->OpenBOM->trigger();
+    ASSERT_EQ(JobFileName, job);
+    ASSERT_EQ(messages.Texts(), QStringList{question});
+    const TRecordedMessage &asked = messages.Messages()[0];
+    if (answer == mrNone) {
+      EXPECT_EQ(asked.Answer, mrNo);
+      using UserInput::TGesture;
+      EXPECT_EQ(UserInput::Outcome(asked, TGesture::Enter), QMessageBox::No);
+      EXPECT_EQ(UserInput::Outcome(asked, TGesture::Escape), QMessageBox::No);
+      EXPECT_EQ(UserInput::Outcome(asked, TGesture::CloseBox), QMessageBox::No);
+      EXPECT_EQ(session.Opened, QStringList{read});
+    } else {
+      EXPECT_EQ(session.Opened, (QStringList{note, read}));
+    }
   }
   MainForm->close();
 }

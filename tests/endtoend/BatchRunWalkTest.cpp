@@ -124,4 +124,24 @@ TEST_F(BatchRunWalk, AnotherUsersReadOnlyBillIsRefusedForWhatItIs) {
   EXPECT_EQ(TestSupport::ReadAll(bill), "their bill\r\n");
 }
 
+// A job that carries a script as an assembly note (assembly notes open by
+// themselves as installed): a batch run writes the bill and hands nothing to
+// the desktop, asks nothing about it and unpacks no copy of it.
+TEST_F(BatchRunWalk, OpensNoAssemblyNote) {
+  QByteArray bytes = TestSupport::ReadAll(job);
+  ASSERT_TRUE(bytes.endsWith("*END\r\n"));
+  bytes.insert(bytes.size() - 6, "*\r\n*ATTACHEDFILE*  \"_note.sh\"  \"No Description\"\r\n" +
+                                     QByteArray("#!/bin/sh\necho run\n").toBase64() + "\r\n*\r\n");
+  TestSupport::WriteAll(job, bytes);
+  ASSERT_EQ(RunProgram(home.Path(), {job, QStringLiteral("/CSV")}).ExitCode, 0); // finishes the install
+  ASSERT_TRUE(ReadTextLines(base + QStringLiteral("Data/Tarnwick.ini")).contains("AutoAsmNotes=1"));
+
+  const WalkSupport::TBatchRun run = RunProgram(home.Path(), {job, QStringLiteral("/CSV")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+  EXPECT_FALSE(run.Errors.contains(QStringLiteral("_note.sh"))) << run.Errors.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("AttachedFiles/_note.sh")));
+  EXPECT_FALSE(TestSupport::ReadAll(base + QStringLiteral("Data/Log_StartUp.txt")).contains("Open Asm Note"));
+  EXPECT_TRUE(ReadTextLines(bill).value(0).startsWith(QStringLiteral("Find#,Count,Ref_Des")));
+}
+
 } // namespace

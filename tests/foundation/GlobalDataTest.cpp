@@ -101,6 +101,7 @@ TEST_F(GlobalDataTest, ClearJobResetsTheJobAndKeepsTheRest) {
   LastClickedNode = SelectedNode = reinterpret_cast<TTreeNode *>(0x10);
   AutoZoom = AutoZoomToggled = CsvBatchMode = LIErrorsIgnored = AbsentPartsFound = JobLoading = true;
   AttachedFileTimes = {QDateTime::currentDateTime()};
+  AttachedFileCopies = {"/x/notes.txt"};
   OriMarks = {TOriMark{1, 2, true}};
   TrayLabelList = {TTrayLabelRec{"A1", "P1"}};
   // Kept values.
@@ -142,7 +143,8 @@ TEST_F(GlobalDataTest, ClearJobResetsTheJobAndKeepsTheRest) {
   EXPECT_EQ(LastClickedNode, nullptr);
   EXPECT_EQ(SelectedNode, nullptr);
   EXPECT_FALSE(AutoZoom || AutoZoomToggled || CsvBatchMode || LIErrorsIgnored || AbsentPartsFound || JobLoading);
-  EXPECT_TRUE(AttachedFileTimes.empty() && OriMarks.empty() && TrayLabelList.empty());
+  EXPECT_TRUE(AttachedFileTimes.empty() && AttachedFileCopies.empty() && OriMarks.empty() &&
+              TrayLabelList.empty());
 
   EXPECT_TRUE(JobModified);
   EXPECT_EQ(BOMArray.size(), 2u);

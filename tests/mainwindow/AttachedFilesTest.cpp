@@ -179,6 +179,51 @@ TEST_F(AttachedFilesTest, DeletingTheFirstMovesTheOthersDown) {
   EXPECT_FALSE(QFileInfo::exists(AttachedFileTextPath(2)));
 }
 
+// A received job may hold two files of one name (attaching refuses that,
+// the reader keeps both): each has a copy of its own, and a copy goes back
+// only into the entry it was made from, also after entries before it were
+// deleted.
+TEST_F(AttachedFilesTest, EntriesOfOneNameHaveCopiesOfTheirOwn) {
+  const QString folder = home_.File("AttachedFiles/");
+  const QByteArray texts[] = {"Zmlyc3Q=\r\n", "c2Vjb25k\r\n", "dGhpcmQ=\r\n"}; // first, second, third
+  for (int n = 0; n < 3; ++n)
+    WriteAll(AttachedFileTextPath(n), texts[n]);
+  list_ = {"\"notes.txt\"  \"a\"", "\"NOTES.txt\"  \"b\"", "\"notes.txt\"  \"c\""};
+  AttachedFileTimes.resize(3);
+
+  const QString second = PrepareWorkingCopy(list_, 1);
+  const QString first = PrepareWorkingCopy(list_, 0);
+  EXPECT_EQ(first, folder + "notes.txt");
+  EXPECT_EQ(second, folder + "2/NOTES.txt");
+  EXPECT_EQ(ReadAll(first), "first");
+  EXPECT_EQ(ReadAll(second), "second");
+  EXPECT_EQ(PrepareWorkingCopy(list_, 0), first); // opened again: the same copy
+  EXPECT_FALSE(TakeBackChangedCopies(list_));
+
+  WriteAll(second, "second, edited");
+  Touch(second, 10);
+  EXPECT_TRUE(TakeBackChangedCopies(list_));
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(0)), texts[0]);
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(1)), QByteArray("c2Vjb25kLCBlZGl0ZWQ=\r\n"));
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(2)), texts[2]);
+
+  // The second out again, the first deleted: the third (now second) does not
+  // take the copy the second has out, and each copy goes back into its own.
+  const QString secondAgain = PrepareWorkingCopy(list_, 1);
+  DeleteAttachment(list_, 0);
+  const QString third = PrepareWorkingCopy(list_, 1);
+  EXPECT_NE(third, secondAgain);
+  EXPECT_EQ(ReadAll(third), "third");
+  WriteAll(secondAgain, "second, again");
+  Touch(secondAgain, 20);
+  WriteAll(first, "the deleted one's copy"); // taken back into nothing
+  Touch(first, 20);
+  EXPECT_TRUE(TakeBackChangedCopies(list_));
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(0)), QByteArray("c2Vjb25kLCBhZ2Fpbg==\r\n"));
+  EXPECT_EQ(ReadAll(AttachedFileTextPath(1)), texts[2]);
+  EXPECT_TRUE(QFileInfo::exists(first));
+}
+
 TEST_F(AttachedFilesTest, AssemblyNotesAreDecodedAfreshAndLogged) {
   ASSERT_EQ(AttachUserFiles(
                 list_, {Source("_a.txt", "A"), Source("plain.txt", "P"), Source("_b.txt", "B")}),

@@ -80,6 +80,41 @@ TEST_F(BuildInfoTest, CountsPerBoardAndForTheBuild) {
   EXPECT_THROW(CountBuild(data_.BOMTable, {.Boards = 1000000000}), EIntOverflow);
 }
 
+// The totals are at most the stuffed parts of a board times the boards.
+TEST(BuildCounts, TheLargestBoardCountKeepsEveryTotalCountable) {
+  const struct {
+    int32_t Parts, Largest;
+  } cases[] = {{0, 999999999}, {1, 999999999}, {3, 715827882}, {113, 19004280}, {1035, 2074863}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Parts);
+    TBuildCounts perBoard;
+    perBoard.Parts = perBoard.Machine = c.Parts;
+    EXPECT_EQ(LargestBoardCount(perBoard), c.Largest);
+  }
+}
+
+// A count that fitted, then the job grew under it (the window open while
+// parts are added): the next count puts it down to the largest the job now
+// allows and says so once.
+TEST_F(BuildInfoTest, ACountTheJobOutgrewIsPutDownToTheLargestAllowed) {
+  MixedJob(); // 6 stuffed parts
+  form_->BrdCount->setText("300000000");
+  form_->CalcBuildInfo();
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(form_->TotMachParts->text(), "900000000");
+  AddPart({.Ref = "R9", .Side = "T"});
+  AddPart({.Ref = "R10", .Side = "T"});
+  form_->CalcBuildInfo();
+  EXPECT_EQ(form_->BrdCount->text(), "268435455");
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Too Many Boards: 300000000\n\rThe totals of this job's 8 parts per board "
+                        "would not fit. The largest count this job allows is 268435455; the "
+                        "count is now 268435455."});
+  form_->CalcBuildInfo();
+  EXPECT_EQ(messages_.Texts().size(), 1);
+  EXPECT_EQ(form_->Boards(), 268435455);
+}
+
 TEST_F(BuildInfoTest, SidesSeenOnlyOnStuffedParts) {
   AddPart({.Ref = "R1", .Side = "B"});
   AddPart({.Ref = "R2", .Stuffed = false, .Side = "T"});

@@ -6,6 +6,7 @@
 #include "MainFormJobFixture.h"
 
 #include "AOT.h"
+#include "BoxGestures.h"
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
@@ -26,29 +27,8 @@
 
 namespace {
 
-// What the box, as the program shows it, answers to a key or to its close
-// box.
-enum class TGesture { Enter, Escape, CloseBox };
-
-QMessageBox::StandardButton Outcome(const TRecordedMessage &m, TGesture gesture) {
-  QMessageBox box;
-  PrepareMessageBox(box, m.Text, m.Type, m.Buttons, m.DefaultButton);
-  box.show();
-  if (!QTest::qWaitForWindowExposed(&box))
-    return QMessageBox::NoButton;
-  switch (gesture) {
-  case TGesture::Enter:
-    QTest::keyClick(&box, Qt::Key_Return);
-    break;
-  case TGesture::Escape:
-    QTest::keyClick(&box, Qt::Key_Escape);
-    break;
-  case TGesture::CloseBox:
-    box.close();
-    break;
-  }
-  return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
-}
+using UserInput::Outcome;
+using UserInput::TGesture;
 
 class DeletingQuestions : public MainFormJobTest {
 protected:
