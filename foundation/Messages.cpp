@@ -210,11 +210,13 @@ QStringList TMessageRecorder::Texts() const {
 
 TModalResult TMessageRecorder::Record(const QString &text, TMsgDlgType type,
                                       TMsgDlgButtons buttons, unsigned defaultButton) {
-  TModalResult answer = DefaultAnswer(buttons, defaultButton);
+  TRecordedMessage m{text, type, buttons, defaultButton, DefaultAnswer(buttons, defaultButton)};
   if (!answers_.empty()) {
-    answer = answers_.front();
+    m.Answer = answers_.front();
     answers_.pop_front();
+  } else if (answerer_) {
+    m.Answer = answerer_(m);
   }
-  messages_.push_back({text, type, buttons, defaultButton, answer});
-  return answer;
+  messages_.push_back(m);
+  return m.Answer;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <vector>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -104,16 +105,21 @@ struct TRecordedMessage {
   TModalResult Answer = mrNone;
 };
 
-// While alive, every message is recorded and answered from the queue (the
-// default answer once the queue is empty). Recorders nest; the newest wins.
+// While alive, every message is recorded and answered from the queue, once
+// that is empty by the answerer when one is set (a test answering as a key
+// on the real box would), else with the default answer. Recorders nest; the
+// newest wins.
 class TMessageRecorder {
 public:
+  using TAnswerer = std::function<TModalResult(const TRecordedMessage &)>;
+
   TMessageRecorder();
   ~TMessageRecorder();
   TMessageRecorder(const TMessageRecorder &) = delete;
   TMessageRecorder &operator=(const TMessageRecorder &) = delete;
 
   void QueueAnswer(TModalResult answer) { answers_.push_back(answer); }
+  void SetAnswerer(TAnswerer answerer) { answerer_ = std::move(answerer); }
   const std::vector<TRecordedMessage> &Messages() const { return messages_; }
   QStringList Texts() const;
   void Clear() { messages_.clear(); }
@@ -125,5 +131,6 @@ private:
 
   TMessageRecorder *previous_ = nullptr;
   std::deque<TModalResult> answers_;
+  TAnswerer answerer_;
   std::vector<TRecordedMessage> messages_;
 };

@@ -1,5 +1,6 @@
 // The XYRS import through a plug-in and the output netlist through an
 // output-netlist plug-in.
+#include "QuestionGestures.h"
 #include "XYRSImport.h"
 #include "CutDecals.h"
 #include "AOT.h"
@@ -181,8 +182,17 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
   job_.ForceCWBot = true;
 
   TMessageRecorder messages;
-  messages.QueueAnswer(mrNo);
+  // Enter on the question: its default keeps the job's decals (as Esc and
+  // the close box, which answer No, do).
+  messages.SetAnswerer(QuestionGestures::Answering(QuestionGestures::TGesture::Enter));
   ImportXYRS(Input("U3 100 200 90 TOP so14\r\nR1 1 1 0 TOP R0805\r\n"), job_);
+  messages.SetAnswerer(nullptr);
+  ASSERT_FALSE(messages.Messages().empty());
+  EXPECT_TRUE(QuestionGestures::KeepsWork(messages.Messages().front()));
+  for (const QuestionGestures::TGesture g :
+       {QuestionGestures::TGesture::Escape, QuestionGestures::TGesture::CloseBox})
+    EXPECT_EQ(QuestionGestures::AnswerOf(QuestionGestures::Outcome(messages.Messages().front(), g)),
+              mrNo);
   EXPECT_TRUE(job_.ForceCWTop);
   EXPECT_FALSE(job_.ForceCWBot);
   EXPECT_TRUE(AOTLoaded);
