@@ -148,7 +148,7 @@ void TMainForm::AutoAsmNote() {
     if (!IsOrdinaryDocument(copy) &&
         MessageDlg(QStringLiteral("The assembly note ") + QFileInfo(copy).fileName() +
                        QStringLiteral(" is not a plain document. Open it anyway?"),
-                   TMsgDlgType::mtConfirmation, mbNo | mbYes) != mrYes)
+                   TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
       continue;
     ShellOpen(this, QString(), copy);
   }
@@ -157,14 +157,4 @@ void TMainForm::AutoAsmNote() {
 void TMainForm::UserFileUpdate() {
   if (TakeBackChangedCopies(AttachedList))
     JobModified = true;
-}
-
-bool TMainForm::TakeBackAttachmentEdits() {
-  const QString open = GetAttachedFileNames();
-  if (!open.isEmpty() &&
-      MessageDlg(QStringLiteral("Open User Files Detected. Ignore Changes?\n\r") + open,
-                 TMsgDlgType::mtWarning, mbYesNo) == mrNo)
-    return false;
-  UserFileUpdate();
-  return true;
 }

@@ -586,7 +586,7 @@ void TMainForm::UpDateButtonClick() {
   if (!LastSaveTime.isValid() ||
       LastSaveTime.msecsTo(now) > qint64(SaveReminderDays * 86400000.0)) {
     if (MessageDlg(QStringLiteral("Do you wish to save the .QZV?"), TMsgDlgType::mtWarning,
-                   mbYesNo) == mrYes)
+                   mbYesNo, mbNo) == mrYes)
       CallHook(MainTreeHooks.FileSave);
   }
   LastSaveTime = now;

@@ -76,14 +76,16 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
 
-  // The part's node clicked in the main tree, as a user picks it.
-  void PickPart(const QString &ref) {
+  // The node of the part (or the first of the line item's text) clicked in
+  // the main tree, as a user picks it.
+  void PickPart(const QString &ref, bool lineItem = false) {
     form_->RefreshTree();
     const QList<QTreeWidgetItem *> found =
         form_->MainTree->findItems(ref, Qt::MatchContains | Qt::MatchRecursive);
     ASSERT_FALSE(found.isEmpty()) << ref.toStdString();
-    form_->MainTree->scrollToItem(found.last());
-    UserInput::ClickNode(found.last());
+    QTreeWidgetItem *node = lineItem ? found.first() : found.last();
+    form_->MainTree->scrollToItem(node);
+    UserInput::ClickNode(node);
   }
 
   // The part number typed into the editor for a part and taken with
@@ -235,8 +237,10 @@ TEST_F(DeletingQuestions, EveryQuestionThatDeletesDefaultsToNo) {
        [&] { EXPECT_EQ(Field("R9", "Package"), "OLDPK"); }},
       {"Warning: This Line Item has parts on Top and Bottom. Change All to: BOTTOM",
        [&] {
-         PickPart("C1");
-         UserInput::Click(form_->LineItemEditBox->BotPart);
+         PickPart("PN-C", true); // the line item of C1 and C2
+         ASSERT_TRUE(form_->LineItemEditBox->Memo1->toPlainText().contains("C2"));
+         QTest::mouseClick(form_->LineItemEditBox->BotPart, Qt::LeftButton, {},
+                           QPoint(4, form_->LineItemEditBox->BotPart->height() / 2));
          QTest::mouseClick(form_->LineItemEditBox->UpDateButton, Qt::LeftButton);
        },
        [&] {
@@ -271,12 +275,14 @@ TEST_F(DeletingQuestions, EveryQuestionThatDeletesDefaultsToNo) {
          data_.BOMTable->Post();
          Trigger("UpdateCache1");
        },
-       [&] { EXPECT_EQ(Field("U1", "SMT_Part"), "False"); }},
+       [&] { EXPECT_EQ(Field("U1", "SMT_Part"), "False"); },
+       false},
       {"Reverse Spin of all Top Components?",
        [&] {
          jobOptions_->show();
          ASSERT_TRUE(QTest::qWaitForWindowExposed(jobOptions_.get()));
-         UserInput::Click(jobOptions_->ForceCWTop);
+         QTest::mouseClick(jobOptions_->ForceCWTop, Qt::LeftButton, {},
+                           QPoint(4, jobOptions_->ForceCWTop->height() / 2));
        },
        [&] {
          EXPECT_EQ(Field("U1", "Rotation"), "0");
