@@ -759,9 +759,10 @@ TEST_F(BoardEditTest, ReferencePointMoveOnEachSide) {
     bool topMoves, botMoves;
     int gesture = -1; // >= 0: answered by that gesture on the box, as No
   };
-  const TCase cases[] = {{true, mrNo, true, false},        {true, mrYes, true, true},
-                         {false, mrNo, false, true},       {false, mrYes, true, true},
-                         {true, mrNone, true, false, 0},   {true, mrNone, true, false, 1},
+  // The top side first: once shown, the bottom stays.
+  const TCase cases[] = {{true, mrNo, true, false},      {true, mrYes, true, true},
+                         {true, mrNone, true, false, 0}, {true, mrNone, true, false, 1},
+                         {false, mrNo, false, true},     {false, mrYes, true, true},
                          {false, mrNone, false, true, 2}};
   for (const TCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.top << c.answer << c.gesture);

@@ -74,4 +74,14 @@ inline bool KeepsWork(const TRecordedMessage &m) {
          (m.Answer == mrNo || m.Answer == mrCancel);
 }
 
+// Esc and the close box answer the question No or Cancel too.
+inline bool EscAndCloseKeepWork(const TRecordedMessage &m) {
+  for (const TGesture g : {TGesture::Escape, TGesture::CloseBox}) {
+    const TModalResult answer = AnswerOf(Outcome(m, g));
+    if (answer != mrNo && answer != mrCancel)
+      return false;
+  }
+  return true;
+}
+
 } // namespace QuestionGestures

@@ -133,10 +133,7 @@ TEST_F(ImportPartsTest, NewChangedRepeatedAndAbsentParts) {
   messages.SetAnswerer(nullptr);
   ASSERT_FALSE(messages.Messages().empty());
   EXPECT_TRUE(QuestionGestures::KeepsWork(messages.Messages().back()));
-  for (const QuestionGestures::TGesture g :
-       {QuestionGestures::TGesture::Escape, QuestionGestures::TGesture::CloseBox})
-    EXPECT_EQ(QuestionGestures::AnswerOf(QuestionGestures::Outcome(messages.Messages().back(), g)),
-              mrNo);
+  EXPECT_TRUE(QuestionGestures::EscAndCloseKeepWork(messages.Messages().back()));
 
   EXPECT_TRUE(r.Loaded);
   EXPECT_EQ(r.Accepted, 5);

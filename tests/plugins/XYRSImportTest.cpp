@@ -183,16 +183,13 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
 
   TMessageRecorder messages;
   // Enter on the question: its default keeps the job's decals (as Esc and
-  // the close box, which answer No, do).
+  // the close box do).
   messages.SetAnswerer(QuestionGestures::Answering(QuestionGestures::TGesture::Enter));
   ImportXYRS(Input("U3 100 200 90 TOP so14\r\nR1 1 1 0 TOP R0805\r\n"), job_);
   messages.SetAnswerer(nullptr);
   ASSERT_FALSE(messages.Messages().empty());
   EXPECT_TRUE(QuestionGestures::KeepsWork(messages.Messages().front()));
-  for (const QuestionGestures::TGesture g :
-       {QuestionGestures::TGesture::Escape, QuestionGestures::TGesture::CloseBox})
-    EXPECT_EQ(QuestionGestures::AnswerOf(QuestionGestures::Outcome(messages.Messages().front(), g)),
-              mrNo);
+  EXPECT_TRUE(QuestionGestures::EscAndCloseKeepWork(messages.Messages().front()));
   EXPECT_TRUE(job_.ForceCWTop);
   EXPECT_FALSE(job_.ForceCWBot);
   EXPECT_TRUE(AOTLoaded);
