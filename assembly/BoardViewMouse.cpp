@@ -221,7 +221,7 @@ void TBoardForm::MoveRefPoint(int32_t x, int32_t y) {
   if (LocateRefStr(CurRefStr))
     FlipToSideShown(false);
   const bool both = MessageDlg(QStringLiteral("Change Reference Points on Both Sides?"),
-                               TMsgDlgType::mtWarning, mbYesNo) == mrYes;
+                               TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
   if (ShowTopSide || both) {
     OffsetOutline(-dx, -dy);
     TopCompRef.X = SaturateInt(int64_t(TopCompRef.X) + dx);

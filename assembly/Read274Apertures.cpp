@@ -55,7 +55,7 @@ bool EndsApertureList(const QString &text) {
 }
 
 void Tell(const QString &text) {
-  MessageDlg(text, TMsgDlgType::mtError, mbOK);
+  MessageDlg(text, TMsgDlgType::mtError);
 }
 
 } // namespace

@@ -704,7 +704,7 @@ void TRead274Form::ReadAll() {
     lines << QStringLiteral("Failed, layer left empty: ") + failed.join(QStringLiteral("; "));
   const bool trouble = !missing.isEmpty() || !failed.isEmpty();
   MessageDlg(lines.join(QLatin1Char('\n')),
-             trouble ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation, mbOK);
+             trouble ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation);
 }
 
 void TRead274Form::BrowseGerberBtnClick() {

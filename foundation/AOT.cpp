@@ -307,7 +307,7 @@ bool SaveChangedAlignments(bool askAlways) {
     bool derived = false;
     const QString target = SaveTarget(derived);
     if (MessageDlg(QStringLiteral("Save New Part Alignments to AOT File: ") + target,
-                   TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+                   TMsgDlgType::mtWarning, mbYesNo, mbYes) != mrYes)
       return true;
   }
   return WriteAOT(false);

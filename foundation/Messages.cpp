@@ -96,14 +96,18 @@ TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton) {
   for (const TButtonMap &b : ButtonMap)
     if ((buttons & defaultButton & b.Button) != 0)
       return b.Result;
+  // A default that is not offered never falls to Yes.
+  for (const TMsgDlgBtn safe : {mbCancel, mbNo, mbOK})
+    if (buttons & safe)
+      return DefaultAnswer(buttons, safe);
   for (const TButtonMap &b : ButtonMap)
     if (buttons & b.Button)
       return b.Result;
   return mrOk;
 }
 
-TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) {
-  return MessageDlg(text, type, buttons, TMsgDlgBtn(0));
+void MessageDlg(const QString &text, TMsgDlgType type) {
+  MessageDlg(text, type, mbOK, mbOK);
 }
 
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
@@ -160,7 +164,7 @@ void PrepareMessageBox(QMessageBox &box, const QString &text, TMsgDlgType type,
 }
 
 void ShowMessage(const QString &text) {
-  MessageDlg(text, TMsgDlgType::mtCustom, mbOK);
+  MessageDlg(text, TMsgDlgType::mtCustom);
 }
 
 void ShowMessageOnce(const QString &text, QString &shown) {
@@ -172,7 +176,7 @@ void ShowMessageOnce(const QString &text, QString &shown) {
 }
 
 void ShowException(const std::exception &error) {
-  MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError, mbOK);
+  MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError);
 }
 
 void SetMessageBatchMode(bool on, const QString &logPath) {
@@ -210,11 +214,13 @@ QStringList TMessageRecorder::Texts() const {
 
 TModalResult TMessageRecorder::Record(const QString &text, TMsgDlgType type,
                                       TMsgDlgButtons buttons, unsigned defaultButton) {
-  TModalResult answer = DefaultAnswer(buttons, defaultButton);
+  TRecordedMessage m{text, type, buttons, defaultButton, DefaultAnswer(buttons, defaultButton)};
   if (!answers_.empty()) {
-    answer = answers_.front();
+    m.Answer = answers_.front();
     answers_.pop_front();
+  } else if (answerer_) {
+    m.Answer = answerer_(m);
   }
-  messages_.push_back({text, type, buttons, defaultButton, answer});
-  return answer;
+  messages_.push_back(m);
+  return m.Answer;
 }

@@ -11,12 +11,12 @@
 #include <QStringList>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <vector>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-// Buttons, combined with |. The default answer is the first button present
-// in this order.
+// Buttons, combined with |.
 enum TMsgDlgBtn : unsigned {
   mbYes = 0x001,
   mbNo = 0x002,
@@ -56,18 +56,24 @@ void ShowMessage(const QString &text);
 // again.
 void ShowMessageOnce(const QString &text, QString &shown);
 
-// A box of the given kind and buttons; returns the button pressed. The
-// default button (the answer when nobody can press one) is the first of the
-// buttons in the order above, or the one named.
-TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+// A box of the given kind with the text and its OK button alone.
+void MessageDlg(const QString &text, TMsgDlgType type);
+// A question: a box of the given kind and buttons; returns the button
+// pressed. Every question names its default button, the one Enter presses
+// and the answer when nobody can press one: a question whose Yes deletes,
+// empties, replaces or drops the user's work names No or Cancel.
+// docs/developers.md lists every question with its default, and
+// scripts/check-questions holds the code to that list.
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                         TMsgDlgBtn defaultButton);
+// A question without a named default does not compile.
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) = delete;
 
 // Sets up a box as MessageDlg shows it: caption and icon of the kind, the
 // buttons, the default button, Esc, and a width that shows the caption.
 class QMessageBox;
 void PrepareMessageBox(QMessageBox &box, const QString &text, TMsgDlgType type,
-                       TMsgDlgButtons buttons, unsigned defaultButton = 0);
+                       TMsgDlgButtons buttons, unsigned defaultButton);
 
 // The message of an exception caught by a command handler, as an error box.
 void ShowException(const std::exception &error);
@@ -83,8 +89,9 @@ template <typename F> void ShowingErrors(F &&command) {
 }
 
 // The answer a box gives when nobody can press a button: the named default
-// when it is among the buttons, else the first button present.
-TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton = 0);
+// when it is among the buttons, else the one that changes least: Cancel,
+// No, OK, and only then the first button present.
+TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton);
 
 // Batch mode: no box blocks; messages go to stderr and to the log (when not
 // empty, through AppendToLog with the time), each text once per batch run.
@@ -100,20 +107,25 @@ struct TRecordedMessage {
   QString Text;
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   TMsgDlgButtons Buttons = mbOK;
-  unsigned DefaultButton = 0; // as named by the caller (0: none named)
+  unsigned DefaultButton = 0; // as named by the caller (mbOK for a plain message)
   TModalResult Answer = mrNone;
 };
 
-// While alive, every message is recorded and answered from the queue (the
-// default answer once the queue is empty). Recorders nest; the newest wins.
+// While alive, every message is recorded and answered from the queue, once
+// that is empty by the answerer when one is set (a test answering as a key
+// on the real box would), else with the default answer. Recorders nest; the
+// newest wins.
 class TMessageRecorder {
 public:
+  using TAnswerer = std::function<TModalResult(const TRecordedMessage &)>;
+
   TMessageRecorder();
   ~TMessageRecorder();
   TMessageRecorder(const TMessageRecorder &) = delete;
   TMessageRecorder &operator=(const TMessageRecorder &) = delete;
 
   void QueueAnswer(TModalResult answer) { answers_.push_back(answer); }
+  void SetAnswerer(TAnswerer answerer) { answerer_ = std::move(answerer); }
   const std::vector<TRecordedMessage> &Messages() const { return messages_; }
   QStringList Texts() const;
   void Clear() { messages_.clear(); }
@@ -125,5 +137,6 @@ private:
 
   TMessageRecorder *previous_ = nullptr;
   std::deque<TModalResult> answers_;
+  TAnswerer answerer_;
   std::vector<TRecordedMessage> messages_;
 };

@@ -42,7 +42,7 @@ void SaveRefDesMap() {
     MessageDlg(
         QStringLiteral("Ref Des Mapping File Not Found: ") + name +
             QStringLiteral("\nThe edited list is kept; use Save to Default List to store it."),
-        TMsgDlgType::mtWarning, mbOK);
+        TMsgDlgType::mtWarning);
     return;
   }
   WriteRefDesMapFile(name, SystemOptions.RefDesMap);

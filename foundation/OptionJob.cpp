@@ -297,7 +297,7 @@ void TJobOptionForm::ForceCWClick(QCheckBox *box) {
   const bool top = box == ForceCWTop;
   const QString question = top ? QStringLiteral("Reverse Spin of all Top Components?")
                                : QStringLiteral("Reverse Spin of all Bottom Components?");
-  if (MessageDlg(question, TMsgDlgType::mtWarning, mbYesNo) != mrYes) {
+  if (MessageDlg(question, TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes) {
     // The box keeps telling how the side's rotations are stored.
     const QSignalBlocker block(box);
     box->setChecked(!box->isChecked());
@@ -375,7 +375,7 @@ void TJobOptionForm::closeEvent(QCloseEvent *event) {
   if (name.isEmpty() || QFileInfo::exists(name))
     return; // a nameless file is never created
   if (!AutoAOT && MessageDlg(QStringLiteral("Create New .AOT File : ") + name,
-                             TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+                             TMsgDlgType::mtWarning, mbYesNo, mbYes) != mrYes)
     return;
   ShowingErrors([&name] { WriteTextLines(name, {QString()}); });
 }

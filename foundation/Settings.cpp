@@ -868,7 +868,7 @@ bool SaveSettings() {
   if (!ini.UpdateFile(&reason)) {
     MessageDlg(QStringLiteral("Cannot write the settings file ") + ini.FileName() +
                    QStringLiteral(": ") + reason,
-               TMsgDlgType::mtError, mbOK);
+               TMsgDlgType::mtError);
     return false;
   }
   return true;

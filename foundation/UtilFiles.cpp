@@ -564,7 +564,7 @@ void ShellOpen(QWidget *, const QString &program, const QString &document) {
     MessageDlg((isFolder ? QStringLiteral("Cannot open the folder ")
                          : QStringLiteral("Cannot open the file ")) +
                    QDir::toNativeSeparators(document) + QStringLiteral(": it does not exist."),
-               TMsgDlgType::mtError, mbOK);
+               TMsgDlgType::mtError);
     return;
   }
   bool started = false;
@@ -589,7 +589,7 @@ void ShellOpen(QWidget *, const QString &program, const QString &document) {
                                   : QStringLiteral("Cannot open the file ")) +
                             QDir::toNativeSeparators(document)) +
            QStringLiteral(": no program on this desktop is set up to open it.");
-  MessageDlg(what, TMsgDlgType::mtError, mbOK);
+  MessageDlg(what, TMsgDlgType::mtError);
 }
 
 void CopyFileToClipboard(const QString &path) {

@@ -163,13 +163,3 @@ void TMainForm::UserFileUpdate() {
   if (TakeBackChangedCopies(AttachedList))
     JobModified = true;
 }
-
-bool TMainForm::TakeBackAttachmentEdits() {
-  const QString open = GetAttachedFileNames();
-  if (!open.isEmpty() &&
-      MessageDlg(QStringLiteral("Open User Files Detected. Ignore Changes?\n\r") + open,
-                 TMsgDlgType::mtWarning, mbYesNo) == mrNo)
-    return false;
-  UserFileUpdate();
-  return true;
-}

@@ -859,7 +859,7 @@ void TJobReader::TakePlugin(QString &text, QString &loadPath) {
                           text +
                           QStringLiteral("\nIt is not loaded; the configured plug-in is used: ") +
                           (loadPath.isEmpty() ? QStringLiteral("(none)") : loadPath);
-  MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+  MessageDlg(message, TMsgDlgType::mtWarning);
 }
 
 void TJobReader::ReadBoardSection() {

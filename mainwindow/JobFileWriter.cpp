@@ -164,7 +164,7 @@ void WriteBomSection(TJobOut &out, const QStringList &plainLines) {
     const QString stored = EncodeBomLine(plain, key);
     out << stored;
     if (DecodeBomLine(stored, key) != plain)
-      MessageDlg(QStringLiteral("Bad Encode\n") + plain, TMsgDlgType::mtError, mbOK);
+      MessageDlg(QStringLiteral("Bad Encode\n") + plain, TMsgDlgType::mtError);
     key = uint16_t(key + JobLineKeyStep);
   }
 }

@@ -349,11 +349,11 @@ bool ReadKiCadBytes(QByteArrayView bytes, const QString &fileName) {
   if (lex.Error() == TKcLexError::None) {
     // A board lists its parts in footprint lists; say so when it has none.
     if (KiCadApplication == QLatin1String("kicad_pcb") && footprints == 0)
-      MessageDlg(NoFootprintMessage(fileName, modules), TMsgDlgType::mtWarning, mbOK);
+      MessageDlg(NoFootprintMessage(fileName, modules), TMsgDlgType::mtWarning);
     return true;
   }
   MessageDlg(KcErrorMessage(fileName, lex.Error(), lex.ErrorLine(), lex.Depth()),
-             TMsgDlgType::mtWarning, mbOK);
+             TMsgDlgType::mtWarning);
   return false;
 }
 

@@ -935,7 +935,7 @@ bool WriteBackLineItem(TLineItemEdit &e) {
   if (onTop && onBottom && e.SideChanged &&
       MessageDlg(S("Warning: This Line Item has parts on Top and Bottom. Change All to: ") +
                      (e.Top ? S("TOP") : S("BOTTOM")),
-                 TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     e.SideChanged = false;
 
   const QString radioSide = e.Bot ? S("B") : S("T");
@@ -1069,7 +1069,7 @@ bool WriteBackLineItem(TLineItemEdit &e) {
     if (other) {
       decalMapFlag = true;
       if (MessageDlg(S("Update all ") + e.PCBDecal + S(" Decals to ") + e.Package + S(" ?"),
-                     TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
+                     TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes) {
         for (t->First(); !t->Eof(); t->Next())
           if (t->FieldByName(S("PCBDecal")).AsString() == e.PCBDecal) {
             t->Edit();

@@ -124,8 +124,7 @@ bool TMainForm::StartInstanceServer(const QString &className) {
 void TMainForm::AttachInstanceServer(TInstanceServer &server) {
   instanceServer_ = &server;
   server.SetRefusedHandler([](const QString &) {
-    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError,
-               mbOK);
+    MessageDlg(QStringLiteral("Invalid Data Struct passed in WM_COPYDATA"), TMsgDlgType::mtError);
   });
   server.SetHandler([this](const TInstanceMessage &message) {
     if (message.BringToFront)
@@ -259,21 +258,9 @@ void TMainForm::MsgTimerTimer() {
     ShowMessage(QStringLiteral("File Name Not Found: ") + command.FileName);
     return;
   }
-  if (!TakeBackAttachmentEdits())
+  if (!AskSaveChanges(QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep "
+                                     "current and abort open.")))
     return;
-  if (JobModified) {
-    const TModalResult answer = MessageDlg(
-        QStringLiteral("BOM has changed. Do you want to SAVE?\n\rUse CANCEL to keep current and "
-                       "abort open."),
-        TMsgDlgType::mtConfirmation, mbYesNoCancel);
-    if (answer == mrCancel)
-      return;
-    if (answer == mrYes) {
-      CallHook(MainFormHooks.Save);
-      if (JobModified)
-        return; // not saved: opening another job would lose the changes
-    }
-  }
   if (!MainFormHooks.LoadJob) {
     ShowMessage(QStringLiteral("Job files cannot be opened in this build: ") + command.FileName);
     return;

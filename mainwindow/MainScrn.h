@@ -13,6 +13,7 @@
 #include "GlobalData.h"
 #include "MainScrnFile.h" // job file dialogs
 #include "MainScrnTree.h" // line-item tree and editor
+#include "Messages.h"
 #include "WebUpdate.h"     // the program's own update
 
 class QAction;
@@ -201,11 +202,6 @@ public:
   void WMDropFiles(const QStringList &paths);
   void AutoAsmNote();    // opens the assembly notes after a load
   void UserFileUpdate(); // changed working copies back into the job
-  // Before the job is replaced: asks about working copies still open in
-  // another program ("Open User Files Detected. Ignore Changes?") and takes
-  // changed ones back into the job, as closing does. False when the user
-  // keeps the job.
-  bool TakeBackAttachmentEdits();
   // The folder the attach and export dialogs start in.
   QString AttachDialogFolder() const;
   // Adds "User File" to the File > Import and File > Export menus and
@@ -264,11 +260,14 @@ public:
   QStringList RecentFiles() const;
   void SetRecentFiles(const QStringList &captions);
 
+  // The guard every command passes before it empties or replaces the job
+  // (MayDropJob): asks about attachments held open elsewhere and about
+  // unsaved changes; false when the command must stop: Cancel, No to
+  // ignoring open attachments, or Yes with a save that did not happen.
+  bool AskSaveChanges(const QString &question,
+                      TMsgDlgType type = TMsgDlgType::mtConfirmation);
+
 private:
-  // Takes back edited attachments, then asks about unsaved changes (Yes,
-  // No, Cancel); false when the command must stop: Cancel, or Yes with a
-  // save that did not happen.
-  bool AskSaveChanges(const QString &question);
   void SaveJobTo(const QString &fileName);
   bool ReadJob();
   void ForgetJobFile();

@@ -638,7 +638,7 @@ void TMainForm::AfterPartsWritten() {
   if (!LastSaveTime.isValid() ||
       LastSaveTime.msecsTo(now) > qint64(SaveReminderDays * 86400000.0)) {
     if (MessageDlg(QStringLiteral("Do you wish to save the .QZV?"), TMsgDlgType::mtWarning,
-                   mbYesNo) == mrYes)
+                   mbYesNo, mbNo) == mrYes)
       CallHook(MainTreeHooks.FileSave);
   }
   LastSaveTime = now;

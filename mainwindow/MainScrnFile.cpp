@@ -15,6 +15,7 @@
 #include "Settings.h"
 #include "StaleWrites.h"
 #include "TW_Data.h"
+#include "UnsavedJob.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -213,23 +214,10 @@ void TMainForm::UpdateRecentFiles(const QString &fileName) {
   setWindowTitle(CaptionPrefix + fileName);
 }
 
-bool TMainForm::AskSaveChanges(const QString &question) {
-  // An edited working copy is a change of the job like any other: dropped
-  // with the job, it would be lost without a word.
-  if (!TakeBackAttachmentEdits())
-    return false;
-  if (!JobModified)
-    return true;
-  switch (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {
-  case mrNo:
-    return true;
-  case mrYes:
-    SaveBtnClick();
-    // A save that was cancelled or failed leaves the job changed: keep it.
-    return !JobModified;
-  default:
-    return false;
-  }
+bool TMainForm::AskSaveChanges(const QString &question, TMsgDlgType type) {
+  return MayDropJob(question, type,
+                    {GetAttachedFileNames(), [this] { UserFileUpdate(); },
+                     [this] { SaveBtnClick(); }});
 }
 
 void TMainForm::New1Click() {

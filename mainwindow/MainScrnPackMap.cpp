@@ -308,7 +308,7 @@ int UpdatePackageFlags(TDataTable &bom) {
       continue;
     if (!change)
       change = MessageDlg(QStringLiteral("SMT Parts have been marked as THT. Change to SMT?"),
-                          TMsgDlgType::mtWarning, mbYesNo) == mrYes;
+                          TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
     if (!*change)
       break;
     bom.Edit();
@@ -481,12 +481,12 @@ void TMainForm::ApplyAOTClick() {
   CallHook(FoundationHooks.SetAlignFileName, fileName);
   TDataTable &bom = *TW_Data->BOMTable;
   if (MessageDlg(QStringLiteral("Apply Decal/Package Map from:  ") + fileName + QStringLiteral(" ?"),
-                 TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes) {
     LoadAOTFile(fileName);
     ApplyUserDecalMap(bom);
   }
   if (MessageDlg(QStringLiteral("Apply X/Y Rotations from:  ") + fileName + QStringLiteral(" ?"),
-                 TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes) {
     // Read here too: with alignment switched off nothing else reads it, and
     // the parts would lose their places to bare imported positions.
     LoadAOTFile(fileName);

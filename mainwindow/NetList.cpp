@@ -14,6 +14,7 @@
 #include "ReadGerbers.h"
 #include "ReNumber.h"
 #include "TW_Data.h"
+#include "UnsavedJob.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
@@ -169,8 +170,8 @@ void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
     form->LoadJob(fileName, true); // chosen as a netlist, whatever its extension
   });
   hooks.Bind(NetListHooks.SaveJob, [form] { form->SaveBtnClick(); });
-  hooks.Bind(NetListHooks.TakeBackAttachmentEdits,
-             [form] { return form->TakeBackAttachmentEdits(); });
+  hooks.Bind(NetListHooks.OpenAttachments, [form] { return form->GetAttachedFileNames(); });
+  hooks.Bind(NetListHooks.TakeBackEdits, [form] { form->UserFileUpdate(); });
 }
 
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value) {
@@ -301,11 +302,13 @@ void PADSNetlist1Click(QWidget *owner) {
   try {
     if (!JobTablesReady())
       return;
-    if (NetListHooks.TakeBackAttachmentEdits && !NetListHooks.TakeBackAttachmentEdits())
+    // The job is replaced only once it was saved or the user gave it up.
+    const TUnsavedJobSteps steps{
+        NetListHooks.OpenAttachments ? NetListHooks.OpenAttachments() : QString(),
+        NetListHooks.TakeBackEdits, NetListHooks.SaveJob};
+    if (!MayDropJob(QStringLiteral("BOM has changed. Do you want to SAVE?"),
+                    TMsgDlgType::mtConfirmation, steps))
       return;
-    if (JobModified && MessageDlg(QStringLiteral("BOM has changed. Do you want to SAVE?"),
-                                  TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
-      CallHook(NetListHooks.SaveJob);
     const QString fileName =
         ChooseFile(owner, {false, NetlistStartFolder(), QStringLiteral("*.net;*.asc"),
                            QStringLiteral("Netlist Files (*.net *.asc);;All Files (*)"),

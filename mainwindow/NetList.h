@@ -18,9 +18,9 @@ class TMainForm;
 struct TNetListHooks {
   std::function<void(const QString &fileName)> LoadJob; // job loader (netlists too)
   std::function<void()> SaveJob;                        // File > Save
-  // Edited attachments back into the job before it is replaced; false when
-  // the user keeps the job.
-  std::function<bool()> TakeBackAttachmentEdits;
+  // Attached files whose working copy another program holds open ("" none).
+  std::function<QString()> OpenAttachments;
+  std::function<void()> TakeBackEdits; // changed working copies back into the job
 };
 extern TNetListHooks NetListHooks;
 

@@ -4,6 +4,7 @@
 #include "HomeFiles.h"
 #include "Messages.h"
 #include "Settings.h"
+#include "UnsavedJob.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 #include "WorkingFiles.h"
@@ -178,38 +179,20 @@ bool DeveloperMode() {
 
 bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
                 const TCloseQueryActions &actions) {
-  if (!openAttachments.isEmpty() &&
-      MessageDlg(QStringLiteral("Open User Files Detected. Ignore Changes?\n\r") + openAttachments,
-                 TMsgDlgType::mtWarning, mbYesNo) == mrNo)
+  // Closing empties the job as New and Open do, behind the same guard.
+  if (!MayDropJob(QStringLiteral("QZV has changed. Do you want to Save?"), TMsgDlgType::mtWarning,
+                  {openAttachments, actions.UserFileUpdate, actions.Save}))
     return false;
-  if (actions.UserFileUpdate)
-    actions.UserFileUpdate();
 
   bool canClose = true;
-  if (JobModified) {
-    switch (MessageDlg(QStringLiteral("QZV has changed. Do you want to Save?"),
-                       TMsgDlgType::mtWarning, mbYesNoCancel)) {
-    case mrCancel:
-      canClose = false;
-      break;
-    case mrYes:
-      if (actions.Save)
-        actions.Save();
-      canClose = !JobModified; // a save that did not happen keeps the window open
-      break;
-    default:
-      break;
-    }
-  }
-
-  if (AOTModified && canClose && AOTEnabled) {
+  if (AOTModified && AOTEnabled) {
     if (AutoAOT) {
       if (actions.SaveAOTFile)
         actions.SaveAOTFile();
     } else {
       switch (MessageDlg(QStringLiteral("Save New Part Alignments to AOT File: ") + alignFileName +
                              QStringLiteral(" ?"),
-                         TMsgDlgType::mtConfirmation, mbYesNoCancel)) {
+                         TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {
       case mrYes:
         if (actions.SaveAOTFile)
           actions.SaveAOTFile();

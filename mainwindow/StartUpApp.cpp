@@ -402,6 +402,9 @@ int StartApplication(int &argc, char **argv) {
   TGuardedApplication::SetErrorReporter(&ShowException);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+  // The program's own file chooser everywhere: it asks before a file is
+  // written over, with No as the default, whatever the desktop offers.
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   // Numbers read and written by the C library use "." whatever the user's
   // locale (Qt's own conversions never follow it).
   std::setlocale(LC_NUMERIC, "C");

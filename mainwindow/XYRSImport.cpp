@@ -185,7 +185,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       if (line.Decal != Unassigned && !decalAsked) {
         decalAsked = true;
         acceptDecals = MessageDlg(QStringLiteral("Accept PCB Decals From XYRS Data?"),
-                                  TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
+                                  TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
       }
       QString package = UserDecalPackage(job.UserDecalMap, line.Decal);
       const QString prefix = RefDesPrefix(line.RefDes);

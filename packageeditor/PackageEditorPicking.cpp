@@ -483,7 +483,7 @@ void TPackageEditForm::InsertPinPUClick() {
     return;
   if (!InsertPin(Ed, Pk.Item.ShapeID, Pk.CursorX, Pk.CursorY)) {
     MessageDlg(QStringLiteral("Error Detected In Database. Insert Pin Aborted."),
-               TMsgDlgType::mtError, mbOK);
+               TMsgDlgType::mtError);
     return;
   }
   EndPick();

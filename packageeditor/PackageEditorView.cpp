@@ -123,8 +123,7 @@ void TPackageEditForm::DrawPackage(int zoom, int xClick, int yClick) {
     PackageImage->update();
     if (!PackageDrawErrorShown) {
       PackageDrawErrorShown = true;
-      MessageDlg(QStringLiteral("Error: Bad Package Data in Package Draw"), TMsgDlgType::mtError,
-                 mbOK);
+      MessageDlg(QStringLiteral("Error: Bad Package Data in Package Draw"), TMsgDlgType::mtError);
     }
     return;
   }

@@ -3,6 +3,7 @@
 // and placement control windows, and what each edit leaves in the bill of
 // materials, the outline, the reference points, the marks and the holes.
 
+#include "QuestionGestures.h"
 #include "BoardEditFixture.h"
 
 #include "AOT.h"
@@ -756,13 +757,15 @@ TEST_F(BoardEditTest, ReferencePointMoveOnEachSide) {
     bool top;
     TModalResult answer;
     bool topMoves, botMoves;
+    int gesture = -1; // >= 0: answered by that gesture on the box, as No
   };
-  const TCase cases[] = {{true, mrNo, true, false},
-                         {true, mrYes, true, true},
-                         {false, mrNo, false, true},
-                         {false, mrYes, true, true}};
+  // The top side first: once shown, the bottom stays.
+  const TCase cases[] = {{true, mrNo, true, false},      {true, mrYes, true, true},
+                         {true, mrNone, true, false, 0}, {true, mrNone, true, false, 1},
+                         {false, mrNo, false, true},     {false, mrYes, true, true},
+                         {false, mrNone, false, true, 2}};
   for (const TCase &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.top << c.answer);
+    SCOPED_TRACE(testing::Message() << c.top << c.answer << c.gesture);
     data_.BOMTable->First();
     while (!data_.BOMTable->Eof())
       data_.BOMTable->Delete();
@@ -783,9 +786,16 @@ TEST_F(BoardEditTest, ReferencePointMoveOnEachSide) {
     const int32_t carryX = c.top ? CarryOffsetX : -CarryOffsetX, carryY = CarryOffsetY;
     const QPoint to = PixelOf(800, 700);
     messages_.Clear();
-    messages_.QueueAnswer(c.answer);
+    if (c.gesture >= 0)
+      messages_.SetAnswerer(QuestionGestures::Answering(QuestionGestures::AllGestures[c.gesture]));
+    else
+      messages_.QueueAnswer(c.answer);
     QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, to);
-    EXPECT_TRUE(messages_.Texts().contains("Change Reference Points on Both Sides?"));
+    messages_.SetAnswerer(nullptr);
+    ASSERT_TRUE(messages_.Texts().contains("Change Reference Points on Both Sides?"));
+    if (c.gesture >= 0) {
+      EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages()[0]));
+    }
     const TPoint at = BoardAt(to);
     const int32_t dx = at.X + carryX - 500, dy = at.Y + carryY - 500;
     EXPECT_EQ(TopCompRef.X, c.topMoves ? dx : 0);

@@ -13,7 +13,7 @@
 #include "SharedFileLock.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
-#include "BoxGestures.h"
+#include "QuestionGestures.h"
 #include "WalkSupport.h"
 
 #include <QApplication>
@@ -374,10 +374,10 @@ TEST(AttachmentEditsWalk, AScriptNoteOpensOnlyOnYes) {
     const TRecordedMessage &asked = messages.Messages()[0];
     if (answer == mrNone) {
       EXPECT_EQ(asked.Answer, mrNo);
-      using UserInput::TGesture;
-      EXPECT_EQ(UserInput::Outcome(asked, TGesture::Enter), QMessageBox::No);
-      EXPECT_EQ(UserInput::Outcome(asked, TGesture::Escape), QMessageBox::No);
-      EXPECT_EQ(UserInput::Outcome(asked, TGesture::CloseBox), QMessageBox::No);
+      using QuestionGestures::TGesture;
+      EXPECT_EQ(QuestionGestures::Outcome(asked, TGesture::Enter), QMessageBox::No);
+      EXPECT_EQ(QuestionGestures::Outcome(asked, TGesture::Escape), QMessageBox::No);
+      EXPECT_EQ(QuestionGestures::Outcome(asked, TGesture::CloseBox), QMessageBox::No);
       EXPECT_EQ(session.Opened, QStringList{read});
     } else {
       EXPECT_EQ(session.Opened, (QStringList{note, read}));

@@ -9,9 +9,9 @@
 TEST(Messages, RecorderRecordsAndAnswersFromQueue) {
   TMessageRecorder recorder;
   recorder.QueueAnswer(mrNo);
-  EXPECT_EQ(MessageDlg("Save?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrNo);
+  EXPECT_EQ(MessageDlg("Save?", TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel), mrNo);
   // Queue empty: the default button answers.
-  EXPECT_EQ(MessageDlg("Again?", TMsgDlgType::mtWarning, mbYesNoCancel), mrYes);
+  EXPECT_EQ(MessageDlg("Again?", TMsgDlgType::mtWarning, mbYesNoCancel, mbNo), mrNo);
   ShowMessage("Done");
   ShowException(EInOutError("disk full"));
 
@@ -33,22 +33,23 @@ TEST(Messages, NestedRecorderTakesOverAndHandsBack) {
   EXPECT_EQ(outer.Texts(), QStringList{"outer"});
 }
 
-TEST(Messages, DefaultAnswerFollowsButtonOrder) {
+TEST(Messages, DefaultAnswerIsTheNamedButtonAndNeverFallsToYes) {
+  // A named default wins when it is offered; one that is not offered (or
+  // none) falls to the button that changes least: Cancel, No, OK.
   struct Row {
     TMsgDlgButtons buttons;
+    unsigned named;
     TModalResult answer;
-  } rows[] = {{mbYesNo, mrYes},
-              {mbOKCancel, mrOk},
-              {mbNo | mbCancel, mrNo},
-              {mbCancel, mrCancel},
-              {0, mrOk}};
+  } rows[] = {{mbYesNo, mbNo, mrNo},          {mbYesNo, mbYes, mrYes},
+              {mbYesNoCancel, mbNo, mrNo},    {mbYesNo, 0, mrNo},
+              {mbYesNoCancel, 0, mrCancel},   {mbYesNo, mbCancel, mrNo},
+              {mbOKCancel, mbNo, mrCancel},   {mbOKCancel, mbOK, mrOk},
+              {mbYes | mbAll, 0, mrYes},      {0, 0, mrOk}};
   for (const Row &r : rows)
-    EXPECT_EQ(DefaultAnswer(r.buttons), r.answer) << r.buttons;
-  // A named default wins when it is offered, else the order decides.
-  EXPECT_EQ(DefaultAnswer(mbYesNo, mbNo), mrNo);
-  EXPECT_EQ(DefaultAnswer(mbOKCancel, mbNo), mrOk);
+    EXPECT_EQ(DefaultAnswer(r.buttons, r.named), r.answer) << r.buttons << " " << r.named;
   TMessageRecorder recorder;
   EXPECT_EQ(MessageDlg("Delete?", TMsgDlgType::mtWarning, mbYesNo, mbNo), mrNo);
+  EXPECT_EQ(recorder.Messages()[0].DefaultButton, unsigned(mbNo));
 }
 
 TEST(Messages, BatchModeLogsInsteadOfBlocking) {
@@ -56,7 +57,7 @@ TEST(Messages, BatchModeLogsInsteadOfBlocking) {
   const QString log = home.File("batch.txt");
   SetMessageBatchMode(true, log);
   EXPECT_TRUE(MessageBatchMode());
-  EXPECT_EQ(MessageDlg("Aborting Write: File In Use", TMsgDlgType::mtError, mbOKCancel), mrOk);
+  EXPECT_EQ(MessageDlg("Aborting Write: File In Use", TMsgDlgType::mtError, mbOKCancel, mbOK), mrOk);
   SetMessageBatchMode(false);
   EXPECT_FALSE(MessageBatchMode());
   const QStringList lines = ReadTextLines(log);
@@ -71,11 +72,11 @@ TEST(Messages, BoxShowsItsWholeCaptionAndEscapeNeverConfirms) {
     unsigned defaultButton;
     QMessageBox::StandardButton expectDefault, expectEscape;
   } cases[] = {
-      {TMsgDlgType::mtCustom, mbOK, 0, QMessageBox::Ok, QMessageBox::Ok},
+      {TMsgDlgType::mtCustom, mbOK, mbOK, QMessageBox::Ok, QMessageBox::Ok},
       {TMsgDlgType::mtConfirmation, mbYesNo, mbNo, QMessageBox::No, QMessageBox::No},
       {TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel, QMessageBox::Cancel,
        QMessageBox::Cancel},
-      {TMsgDlgType::mtWarning, mbYesNo, 0, QMessageBox::Yes, QMessageBox::No},
+      {TMsgDlgType::mtWarning, mbYesNo, 0, QMessageBox::No, QMessageBox::No},
   };
   for (const Case &c : cases) {
     QMessageBox box;
@@ -90,4 +91,21 @@ TEST(Messages, BoxShowsItsWholeCaptionAndEscapeNeverConfirms) {
     }
     box.hide();
   }
+}
+
+// Queued answers come first; then the answerer, when set, answers as a
+// test's gesture on the box would; without either, the default.
+TEST(Messages, RecorderAnswersFromQueueThenAnswererThenDefault) {
+  TMessageRecorder recorder;
+  recorder.QueueAnswer(mrYes);
+  recorder.SetAnswerer([](const TRecordedMessage &m) {
+    return m.Text == "Second?" ? mrCancel : mrNo;
+  });
+  EXPECT_EQ(MessageDlg("First?", TMsgDlgType::mtWarning, mbYesNoCancel, mbCancel), mrYes);
+  EXPECT_EQ(MessageDlg("Second?", TMsgDlgType::mtWarning, mbYesNoCancel, mbNo), mrCancel);
+  recorder.SetAnswerer(nullptr);
+  EXPECT_EQ(MessageDlg("Third?", TMsgDlgType::mtWarning, mbYesNoCancel, mbNo), mrNo);
+  ASSERT_EQ(recorder.Messages().size(), 3u);
+  EXPECT_EQ(recorder.Messages()[1].Answer, mrCancel);
+  EXPECT_EQ(recorder.Messages()[1].DefaultButton, unsigned(mbNo));
 }

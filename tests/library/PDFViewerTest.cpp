@@ -1,6 +1,7 @@
 // The package PDF window: page lists, saving pages as a package's PDF, and
 // keeping the PDF folder in step with the package-data server.
 #include "PDFViewer.h"
+#include "QuestionGestures.h"
 
 #include "FullDisk.h"
 #include "GlobalData.h"
@@ -320,8 +321,21 @@ TEST_F(PDFWindowTest, SavesTheChosenPagesInTheirOrderOrTheWholeFile) {
   EXPECT_EQ(form->PageSelectedEdit->text(), "3, 1"); // restored
   EXPECT_FALSE(QFileInfo::exists(home.File("PackPDFs/aaTempFileOut.pdf")));
 
-  // Again with no pages: the whole file, over the existing one.
+  // Again with no pages: Enter, Esc and the close box keep the file.
   form->PageSelectedEdit->clear();
+  const QByteArray saved = TestSupport::ReadAll(PackPdf());
+  for (const QuestionGestures::TGesture g : QuestionGestures::AllGestures) {
+    SCOPED_TRACE(QuestionGestures::Name(g));
+    messages.Clear();
+    messages.SetAnswerer(QuestionGestures::Answering(g));
+    Save();
+    messages.SetAnswerer(nullptr);
+    ASSERT_EQ(messages.Texts(), QStringList{"Overwrite Existing File: SOIC_8.pdf"});
+    EXPECT_TRUE(QuestionGestures::KeepsWork(messages.Messages()[0]));
+    EXPECT_EQ(TestSupport::ReadAll(PackPdf()), saved);
+  }
+  // Yes: the whole file, over the existing one.
+  messages.Clear();
   messages.QueueAnswer(mrYes);
   Save();
   EXPECT_EQ(messages.Texts(), QStringList{"Overwrite Existing File: SOIC_8.pdf"});

@@ -1,4 +1,5 @@
 #include "PickAPackage.h"
+#include "QuestionGestures.h"
 
 #include "FileChoice.h"
 #include "GlobalData.h"
@@ -655,6 +656,7 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
     TModalResult Replace;
     QString SavedAs;
     QStringList Messages;
+    int Gesture = -1; // >= 0: the question answered by that gesture on the box
   } cases[] = {
       {"empty", "", mrNone, "$$_NEW", {"Bad Package Name. Saving as \"$$_NEW\""}},
       {"existing, No",
@@ -668,6 +670,16 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
        mrYes,
        "EXIST",
        {"Existing Package Name Found. Replace Existing?"}},
+      // Enter, Esc and the close box keep the existing package.
+      {"existing, Enter", "EXIST", mrNone, "$$_NEW",
+       {"Existing Package Name Found. Replace Existing?",
+        "Duplicate Package Name. Saving as \"$$_NEW\""}, 0},
+      {"existing, Esc", "EXIST", mrNone, "$$_NEW",
+       {"Existing Package Name Found. Replace Existing?",
+        "Duplicate Package Name. Saving as \"$$_NEW\""}, 1},
+      {"existing, close box", "EXIST", mrNone, "$$_NEW",
+       {"Existing Package Name Found. Replace Existing?",
+        "Duplicate Package Name. Saving as \"$$_NEW\""}, 2},
       {"80 characters",
        QString(80, 'L'),
        mrNone,
@@ -690,8 +702,17 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
       messages_.QueueAnswer(c.Replace);
     StubEditor("from the editor");
     AnswerName(c.Answer);
+    if (c.Gesture >= 0)
+      messages_.SetAnswerer(QuestionGestures::Answering(QuestionGestures::AllGestures[c.Gesture]));
     picker_->EditBtn->click();
+    messages_.SetAnswerer(nullptr);
     EXPECT_EQ(messages_.Texts(), c.Messages);
+    if (c.Gesture >= 0) {
+      EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages().front()));
+      TPackageRec kept;
+      PackFind(data_, "EXIST", kept);
+      EXPECT_EQ(kept.Desc, "existing");
+    }
     if (c.SavedAs.isEmpty()) {
       EXPECT_EQ(data_.PackTable->RecordCount(), 2);
       EXPECT_TRUE(Search("editor").isEmpty());
@@ -794,6 +815,18 @@ TEST_F(PickerTest, ClickedRowIsThePackageThatIsWrittenEditedAndDeleted) {
   QTest::mouseClick(picker_->EditBtn, Qt::LeftButton);
   EXPECT_EQ(edited, QStringList{"BBB"});
 
+  // Enter, Esc and the close box keep the package.
+  for (const QuestionGestures::TGesture g : QuestionGestures::AllGestures) {
+    SCOPED_TRACE(QuestionGestures::Name(g));
+    messages_.Clear();
+    messages_.SetAnswerer(QuestionGestures::Answering(g));
+    QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
+    messages_.SetAnswerer(nullptr);
+    ASSERT_EQ(messages_.Texts(), QStringList{"Delete Package BBB?"});
+    EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages()[0]));
+    EXPECT_EQ(Items(picker_->PackNameList), QStringList({"AAA", "BBB", "CCC"}));
+  }
+  messages_.Clear();
   messages_.QueueAnswer(mrYes);
   QTest::mouseClick(picker_->DeleteBtn, Qt::LeftButton);
   EXPECT_EQ(messages_.Texts(), QStringList{"Delete Package BBB?"});

@@ -1,4 +1,5 @@
 #include "VA4_Import.h"
+#include "QuestionGestures.h"
 
 #include "GlobalData.h"
 #include "Messages.h"
@@ -489,12 +490,18 @@ TEST_F(VA4_ImportTest, BackupWritesQuotedColumnsAndAsksBeforeOverwriting) {
   EXPECT_EQ(TestSupport::ReadAll(path).right(2), "\r\n");
   EXPECT_EQ(recorder.Texts().last(), "1 Records Written");
 
-  recorder.Clear();
-  recorder.QueueAnswer(mrNo);
+  // Enter, Esc and the close box keep the file there.
   WriteTextFile(path, "kept");
-  UserInput::Click(form.BackupMRPBtn);
-  EXPECT_EQ(recorder.Texts(), QStringList({"Over Write Existing MRPData.txt ?"}));
-  EXPECT_EQ(ReadTextFile(path), "kept");
+  for (const QuestionGestures::TGesture g : QuestionGestures::AllGestures) {
+    SCOPED_TRACE(QuestionGestures::Name(g));
+    recorder.Clear();
+    recorder.SetAnswerer(QuestionGestures::Answering(g));
+    UserInput::Click(form.BackupMRPBtn);
+    recorder.SetAnswerer(nullptr);
+    ASSERT_EQ(recorder.Texts(), QStringList({"Over Write Existing MRPData.txt ?"}));
+    EXPECT_TRUE(QuestionGestures::KeepsWork(recorder.Messages()[0]));
+    EXPECT_EQ(ReadTextFile(path), "kept");
+  }
 }
 
 } // namespace
@@ -583,6 +590,18 @@ TEST_F(VA4_ImportTest, NavigatorActsOnTheHighlightedRowOnly) {
         UserInput::Click(form.NavCancel);
       }
     }
+  // Enter, Esc and the close box keep the record.
+  clickRow(2);
+  for (const QuestionGestures::TGesture g : QuestionGestures::AllGestures) {
+    SCOPED_TRACE(QuestionGestures::Name(g));
+    recorder.Clear();
+    recorder.SetAnswerer(QuestionGestures::Answering(g));
+    UserInput::Click(form.NavDelete);
+    recorder.SetAnswerer(nullptr);
+    ASSERT_EQ(recorder.Texts(), QStringList{"Delete record " + third + "?"});
+    EXPECT_TRUE(QuestionGestures::KeepsWork(recorder.Messages()[0]));
+    EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {third}));
+  }
   // OK deletes the highlighted row's part and no other.
   clickRow(2);
   UserInput::Type(form.NewPartNum, partOfRow(0));

@@ -46,7 +46,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainFileHooks) == 4 * HookSize);
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
-  static_assert(sizeof(TNetListHooks) == 3 * HookSize);
+  static_assert(sizeof(TNetListHooks) == 4 * HookSize);
   static_assert(sizeof(TPickerHooks) == 4 * HookSize);
   static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
   static_assert(sizeof(TBoardPrintHooks) == 2 * HookSize);
@@ -115,7 +115,8 @@ THookSlots AllHooks() {
       HOOK(MainTreeHooks, FileSave),
       HOOK(NetListHooks, LoadJob),
       HOOK(NetListHooks, SaveJob),
-      HOOK(NetListHooks, TakeBackAttachmentEdits),
+      HOOK(NetListHooks, OpenAttachments),
+      HOOK(NetListHooks, TakeBackEdits),
       HOOK(PickerHooks, SetPreviewPackage),
       HOOK(PickerHooks, NudgePreviewPackage),
       HOOK(PickerHooks, MainKeyDown),

@@ -359,7 +359,10 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
 
   // A changed job is offered for saving first; cancelling the file leaves it.
   int saves = 0;
-  NetListHooks.SaveJob = [&saves] { ++saves; };
+  NetListHooks.SaveJob = [&saves] {
+    ++saves;
+    JobModified = false; // saved
+  };
   JobModified = true;
   AddPart(QStringLiteral("R1"));
   {

@@ -2,6 +2,7 @@
 // showing loads, what each way of closing hands back, ".pkg" files, the
 // outside pin wizards and their pin file.
 
+#include "QuestionGestures.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "PackExchange.h"
@@ -165,11 +166,19 @@ TEST_F(EditorLifeTest, AChangedInvalidPackageAsksBeforeItIsDropped) {
   Show();
   F().PinPitch->setText("");
   ASSERT_TRUE(F().Ed.PackageChanged);
-  messages_.QueueAnswer(mrNo);
-  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
-  EXPECT_TRUE(F().isVisible());
-  ASSERT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
-  EXPECT_EQ(messages_.Messages()[0].Type, TMsgDlgType::mtWarning);
+  // Enter, Esc and the close box keep the window with the edit.
+  for (const QuestionGestures::TGesture g : QuestionGestures::AllGestures) {
+    SCOPED_TRACE(QuestionGestures::Name(g));
+    messages_.Clear();
+    messages_.SetAnswerer(QuestionGestures::Answering(g));
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    messages_.SetAnswerer(nullptr);
+    EXPECT_TRUE(F().isVisible());
+    ASSERT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
+    EXPECT_EQ(messages_.Messages()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages()[0]));
+    EXPECT_TRUE(F().Ed.PackageChanged);
+  }
   messages_.Clear();
   messages_.QueueAnswer(mrYes);
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);

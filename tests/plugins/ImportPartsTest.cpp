@@ -1,5 +1,6 @@
 // The parts-list import through a plug-in: line format, type names, new,
 // changed and absent parts, the log and every way a read ends.
+#include "QuestionGestures.h"
 #include "ImportParts.h"
 #include "Messages.h"
 #include "OptionData.h"
@@ -129,9 +130,14 @@ TEST_F(ImportPartsTest, NewChangedRepeatedAndAbsentParts) {
                               "R1 10K \"\" 0805 \"\" RES\r\n");
 
   TMessageRecorder messages;
-  messages.QueueAnswer(mrOk); // the warning note
-  messages.QueueAnswer(mrNo);
+  // Enter on the note and on the question: the question's default keeps
+  // the parts (as Esc and the close box, which answer No, do).
+  messages.SetAnswerer(QuestionGestures::Answering(QuestionGestures::TGesture::Enter));
   const TPartsListResult r = ImportPartsList(input, job_);
+  messages.SetAnswerer(nullptr);
+  ASSERT_FALSE(messages.Messages().empty());
+  EXPECT_TRUE(QuestionGestures::KeepsWork(messages.Messages().back()));
+  EXPECT_TRUE(QuestionGestures::EscAndCloseKeepWork(messages.Messages().back()));
 
   EXPECT_TRUE(r.Loaded);
   EXPECT_EQ(r.Accepted, 5);

@@ -1,5 +1,6 @@
 // The XYRS import through a plug-in and the output netlist through an
 // output-netlist plug-in.
+#include "QuestionGestures.h"
 #include "XYRSImport.h"
 #include "CutDecals.h"
 #include "AOT.h"
@@ -181,8 +182,14 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
   job_.ForceCWBot = true;
 
   TMessageRecorder messages;
-  messages.QueueAnswer(mrNo);
+  // Enter on the question: its default keeps the job's decals (as Esc and
+  // the close box do).
+  messages.SetAnswerer(QuestionGestures::Answering(QuestionGestures::TGesture::Enter));
   ImportXYRS(Input("U3 100 200 90 TOP so14\r\nR1 1 1 0 TOP R0805\r\n"), job_);
+  messages.SetAnswerer(nullptr);
+  ASSERT_FALSE(messages.Messages().empty());
+  EXPECT_TRUE(QuestionGestures::KeepsWork(messages.Messages().front()));
+  EXPECT_TRUE(QuestionGestures::EscAndCloseKeepWork(messages.Messages().front()));
   EXPECT_TRUE(job_.ForceCWTop);
   EXPECT_FALSE(job_.ForceCWBot);
   EXPECT_TRUE(AOTLoaded);
