@@ -612,10 +612,14 @@ TPVData::TCompaction TPVData::CompactFile(const QString &path, bool retry, bool 
     const TNoWriterHold hold(path);
     if (!hold.Held())
       return {TCompaction::InUse, QString()};
-    if (!MakeBackup(path, BackUpDir)) {
+    QString kept;
+    if (!MakeBackup(path, BackUpDir, &kept)) {
+      // Only a missing backup folder, which MakeBackup has reported.
       StartUpLog(QStringLiteral("No backup made, not compacted: ") + path);
       return {TCompaction::NotDone, QString()};
     }
+    if (!kept.isEmpty())
+      StartUpLog(QStringLiteral("Backup newer than ") + path + QStringLiteral(" kept as ") + kept);
   }
   backedUp = true;
   // In place: SQLite coordinates the compaction with every other

@@ -64,9 +64,11 @@ public:
 
   // With DoCompact set: back up and compact both files, each only when it
   // connected (an Access file or a file that is no database is left alone)
-  // and only after a fresh backup. A file another program is inside a
-  // transaction on is left alone with the "in use" message; one kept open
-  // by an idle program is compacted in place, under SQLite's own locks.
+  // and only after a fresh backup, whatever the file's time: a backup newer
+  // than the file (an older copy put back) is kept aside and logged. A file
+  // another program is inside a transaction on is left alone with the "in
+  // use" message; one kept open by an idle program is compacted in place,
+  // under SQLite's own locks.
   // True when at least one file was backed up and compacted. A backup or a
   // compaction that fails is logged and raises EInOutError naming the file,
   // after the other file has had its turn; that file stays as it was.

@@ -696,8 +696,9 @@ TEST_F(PVDataTest, AnUnfinishedCompactedCopyIsRemovedAtStart) {
 
 // A kill between the backup copy and its time stamp leaves a backup newer
 // than the database but holding its bytes: the compaction still runs. A
-// newer backup of other bytes is kept, and the skipped compaction is
-// logged.
+// newer backup of other bytes (an older database put back) is kept aside
+// under the next revision name, logged, and the database is backed up and
+// compacted all the same.
 TEST_F(PVDataTest, ABackupNewerThanTheDatabaseIsComparedByItsBytes) {
   const char *freePages = "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                           "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Scratch SELECT "
@@ -723,9 +724,13 @@ TEST_F(PVDataTest, ABackupNewerThanTheDatabaseIsComparedByItsBytes) {
     data_.DoCompact = true;
     data_.BackUpDir = home_.File("Data/");
     EXPECT_TRUE(data_.BackCompactRepair()); // the package library is compacted either way
-    EXPECT_EQ(TestSupport::ReadAll(backup), held);
-    EXPECT_EQ(TestSupport::ReadAll(pv_) == database, !sameBytes) << "compacted only after a backup";
-    EXPECT_EQ(LogLines().contains("No backup made, not compacted: " + pv_), !sameBytes);
+    EXPECT_EQ(TestSupport::ReadAll(backup), database);
+    const QString kept = home_.File("Data/Backup/Sample_002.db");
+    EXPECT_EQ(TestSupport::ReadAll(kept), sameBytes ? QByteArray() : held);
+    EXPECT_NE(TestSupport::ReadAll(pv_), database) << "compacted after its backup";
+    EXPECT_FALSE(LogLines().contains("No backup made, not compacted: " + pv_));
+    EXPECT_EQ(LogLines().contains("Backup newer than " + pv_ + " kept as " + kept), !sameBytes)
+        << LogLines().join('\n').toStdString();
     EXPECT_TRUE(messages.Texts().isEmpty());
     SQLite::Database db(pv_.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
