@@ -54,6 +54,9 @@ public:
   // The last connection attempt failed because another program holds the
   // file locked (the file is there; it is not missing).
   bool PV_Locked() const { return pvLocked_; }
+  // Why the last connection attempt failed, in words for the user ("file
+  // is not a database"); empty when it connected.
+  QString PV_Reason() const { return pvReason_; }
 
   // Raise EDataError naming the database and why it is not connected.
   void RequirePV() const;
@@ -101,6 +104,7 @@ private:
 
   QString pvError_;
   QString pkError_;
+  QString pvReason_ = QStringLiteral("not connected yet");
   bool pvLocked_ = false;
   bool pkLocked_ = false;
   // Owns the tables above; emptied before the connections close.

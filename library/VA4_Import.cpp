@@ -388,6 +388,12 @@ void TPV4_Form::SynctoPV() {
     ShowMessage(QStringLiteral("P&V Database locked by another program: ") + PVData->PV_FilePathName);
     return;
   }
+  if (PVData && !PVData->PV6Connection.Connected() && QFileInfo(PVData->PV_FilePathName).isFile()) {
+    // There, but no database this program can use: the reason, not "not found".
+    ShowMessage(QStringLiteral("P&V Database could not be opened: ") + PVData->PV_FilePathName +
+                QLatin1Char('\n') + PVData->PV_Reason());
+    return;
+  }
   if (!PVData || !PVData->PV6Connection.Connected()) {
     // The file set in the system options, which is what is missing; the
     // data module keeps only a file that exists.

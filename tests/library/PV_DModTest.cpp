@@ -292,6 +292,9 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
   TestSupport::WriteAll(junk, QByteArray(4096, 'x'));
   const QString empty = home_.File("Data/Empty.db");
   ExecSql(empty, "VACUUM");
+  // SQLite would take a file of no bytes for a new database and write one.
+  const QString zero = home_.File("Data/Zero.db");
+  TestSupport::WriteAll(zero, QByteArray());
   const struct {
     QString file;
     const char *logged;
@@ -299,6 +302,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
       {access, "Access files are not read; the database must be an SQLite file"},
       {junk, "not a database"},
       {empty, "no such table"},
+      {zero, "the file is empty, it holds no database"},
   };
   for (const auto &t : cases) {
     SCOPED_TRACE(t.file.toStdString());
@@ -311,6 +315,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
     ASSERT_FALSE(LogLines().isEmpty());
     EXPECT_TRUE(LogLines().last().startsWith("Parts database not connected: " + t.file));
     EXPECT_TRUE(LogLines().last().contains(t.logged)) << LogLines().last().toStdString();
+    EXPECT_TRUE(data.PV_Reason().contains(t.logged)) << data.PV_Reason().toStdString();
     try {
       data.RequirePV();
       ADD_FAILURE() << "no error";
@@ -318,6 +323,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
       EXPECT_TRUE(e.Message().startsWith("The parts database is not connected: " + t.file));
     }
   }
+  EXPECT_EQ(TestSupport::ReadAll(zero), QByteArray());
 }
 
 TEST_F(PVDataTest, PackageLibraryIsCreatedOrUpgraded) {
@@ -667,6 +673,22 @@ TEST_F(PVDataTest, AReadOnlyDatabaseAtExitSaysSo) {
   EXPECT_TRUE(text.contains(readOnly.Reason())) << text.toStdString();
   EXPECT_EQ(TestSupport::ReadAll(readOnly.Path()), before);
   EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
+}
+
+// A read-only database the program must add its tables to cannot connect:
+// the reason names SQLite's refusal and the system's word for it.
+TEST_F(PVDataTest, AReadOnlyDatabaseThatNeedsItsTablesSaysWhy) {
+  TReadOnlyFile readOnly(pv_, home_.File("ReadOnly"));
+  if (!readOnly.Made())
+    GTEST_SKIP() << "no way to make a read-only file here";
+  const QByteArray before = TestSupport::ReadAll(readOnly.Path());
+  data_.PV_FileNameSet(readOnly.Path());
+  EXPECT_FALSE(data_.PV_Connect());
+  EXPECT_FALSE(data_.PV_Locked());
+  EXPECT_TRUE(data_.PV_Reason().startsWith("attempt to write a readonly database"))
+      << data_.PV_Reason().toStdString();
+  EXPECT_TRUE(data_.PV_Reason().contains(readOnly.Reason())) << data_.PV_Reason().toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(readOnly.Path()), before);
 }
 
 // What a compaction killed midway leaves beside the database goes at the

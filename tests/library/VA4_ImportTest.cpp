@@ -324,6 +324,33 @@ TEST_F(VA4_ImportTest, ALockedDatabaseIsNamedLocked) {
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
 }
 
+// A parts database that is there but cannot be used is named with the
+// reason, not as missing; the table and the file stay.
+TEST_F(VA4_ImportTest, AnUnusableDatabaseIsNamedWithItsReason) {
+  CreateMRPTable(*tw_.MRPTable);
+  ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "KEEP", "P", "D", "DESC"), "");
+  const struct {
+    QByteArray bytes;
+    const char *reason;
+  } cases[] = {
+      {QByteArray(), "the file is empty, it holds no database"},
+      {QByteArray(4096, 'x'), "file is not a database"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TestSupport::WriteAll(pv_, c.bytes);
+    data_.PV_FileNameSet(pv_);
+    ASSERT_FALSE(data_.PV_Connect());
+    TPV4_Form form;
+    TMessageRecorder recorder;
+    form.SynctoPV();
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_EQ(recorder.Texts()[0], "P&V Database could not be opened: " + pv_ + "\n" + c.reason);
+    EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+    EXPECT_EQ(TestSupport::ReadAll(pv_), c.bytes);
+  }
+}
+
 // Another program holds the parts database while a part number waits to be
 // normalised. Locked for reading too, the import says why and keeps the
 // local copy and the part index as they were; holding only the write lock,
