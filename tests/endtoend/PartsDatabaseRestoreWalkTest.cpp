@@ -6,7 +6,6 @@
 // user's is lost.
 #include "GlobalData.h"
 #include "MainScrn.h"
-#include "MainScrnFile.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Settings.h"
@@ -49,9 +48,7 @@ TEST(PartsDatabaseRestoreWalk, AnOlderCopyPutBackIsBackedUpAtTheNextExit) {
   HomeDir = BaseFolder();
   ResetSettingTargets();
   TMessageRecorder messages;
-  const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
-  const TJobFileDialogHook previousDialog =
-      SetJobFileDialogHook([](const TJobFileDialog &) { return QString(); });
+  const WalkSupport::TAnsweredDialogs dialogs; // every dialog cancelled
 
   const QString db = home.File("Data/Sample.db");
   const auto generation = [&](int g) {
@@ -77,6 +74,8 @@ TEST(PartsDatabaseRestoreWalk, AnOlderCopyPutBackIsBackedUpAtTheNextExit) {
   EXPECT_EQ(QFileInfo(generation(2)).lastModified(), now.addDays(-20));
 
   // Files of the user's beside the backups.
+  const QString beside = home.File("Data/Sample.db.bak001");
+  TestSupport::WriteAll(beside, "beside the database");
   const QString mine = home.File("Data/Backup/Sample.db.bak001");
   const QString saved = home.File("Data/Backup/Sample-001.db.Saved1");
   TestSupport::WriteAll(mine, "the user's own copy");
@@ -108,6 +107,7 @@ TEST(PartsDatabaseRestoreWalk, AnOlderCopyPutBackIsBackedUpAtTheNextExit) {
   EXPECT_EQ(TestSupport::ReadAll(generation(3)), backups[3]);
   EXPECT_EQ(TestSupport::ReadAll(mine), "the user's own copy");
   EXPECT_EQ(TestSupport::ReadAll(saved), "another copy of the user's");
+  EXPECT_EQ(TestSupport::ReadAll(beside), "beside the database");
 
   // And at every exit after it.
   const QByteArray compacted = TestSupport::ReadAll(db);
@@ -115,9 +115,6 @@ TEST(PartsDatabaseRestoreWalk, AnOlderCopyPutBackIsBackedUpAtTheNextExit) {
   EXPECT_EQ(TestSupport::ReadAll(generation(1)), compacted);
   EXPECT_EQ(TestSupport::ReadAll(kept), backups[1]);
   EXPECT_EQ(TestSupport::ReadAll(mine), "the user's own copy");
-
-  SetJobFileDialogHook(previousDialog);
-  SetShellOpenHook(previousShell);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "GlobalData.h"
 #include "LineItemEditor.h"
 #include "MainScrn.h"
-#include "MainScrnFile.h"
 #include "Messages.h"
 #include "Options.h"
 #include "ReadOnlyFile.h"
@@ -30,11 +29,12 @@ TEST(PartsDatabaseUnreadableWalk, TheStartSaysWhyTheDatabaseCannotBeUsed) {
     bool readOnly;
     const char *reason;
   } cases[] = {
-      {"on a read-only mount", [](const QByteArray &installed) { return installed; }, true,
-       "attempt to write a readonly database"},
       {"empty", [](const QByteArray &) { return QByteArray(); }, false, "empty"},
       {"no database", [](const QByteArray &) { return QByteArray("Part list of May\r\n").repeated(300); },
        false, "file is not a database"},
+      // Last: where no read-only file can be made the test skips here.
+      {"on a read-only mount", [](const QByteArray &installed) { return installed; }, true,
+       "attempt to write a readonly database"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,7 +55,7 @@ TEST(PartsDatabaseUnreadableWalk, TheStartSaysWhyTheDatabaseCannotBeUsed) {
     const QDateTime time = QFileInfo(db).lastModified();
 
     TMessageRecorder messages;
-    const TShellOpenHook previousShell = SetShellOpenHook([](const QString &, const QString &) {});
+    const WalkSupport::TAnsweredDialogs dialogs;
     auto windows = WalkSupport::Start();
     const QStringList told = messages.Texts();
     const QString expected = "P&V Database could not be opened: " + db + "\n";
@@ -67,20 +67,24 @@ TEST(PartsDatabaseUnreadableWalk, TheStartSaysWhyTheDatabaseCannotBeUsed) {
       EXPECT_FALSE(text.contains("not Found", Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_EQ(TestSupport::ReadAll(db), bytes);
 
-    // The part lookup (Alt+click on the description) says the same.
-    messages.Clear();
-    QTest::mouseClick(MainForm->LineItemEditBox->Description, Qt::LeftButton, Qt::AltModifier);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(SearchForm && SearchForm->isVisible());
-    EXPECT_EQ(messages.Texts(), said);
-    SearchForm->close();
+    // The part lookup (Alt+click on the description) says the same, once
+    // each time it opens.
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
+      messages.Clear();
+      QTest::mouseClick(MainForm->LineItemEditBox->Description, Qt::LeftButton, Qt::AltModifier);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(SearchForm && SearchForm->isVisible());
+      EXPECT_EQ(messages.Texts(), said);
+      SearchForm->close();
+      QCoreApplication::processEvents();
+    }
 
     messages.Clear();
     MainForm->close();
     windows.reset();
     ResetOptionRecords();
     ResetSettingTargets();
-    SetShellOpenHook(previousShell);
     EXPECT_EQ(TestSupport::ReadAll(db), bytes);
     EXPECT_EQ(QFileInfo(db).lastModified(), time);
     EXPECT_FALSE(QFileInfo::exists(home.File("Data/Backup/Sample-001.db")));

@@ -116,6 +116,7 @@ TEST_F(ReNumberWalk, FilesThatAreNoWasIsListChangeNothing) {
                     "*NET*\r\n*SIGNAL* GND\r\nR1.1 C1.2 U2.8\r\n*END*\r\n"},
       {"noise.bin", RandomBytes(4096)},
       {"empty.txt", QByteArray()},
+      {"utf16.txt", QByteArray("\xFF\xFER\0" "1\0 \0R\0" "1\0" "1\0\r\0\n\0", 18)},
       {"blank.txt", "\r\n   \r\n\r\n"},
   };
   for (const auto &other : others) {
@@ -151,24 +152,42 @@ TEST_F(ReNumberWalk, FilesThatAreNoWasIsListChangeNothing) {
     std::printf("[  NOTE    ] no shared sample tried\n");
 }
 
-// A proper list with a bad line: the good pairs are applied, the bad one is
-// reported, as before.
+// A proper list with a bad line, whatever its line ends and with a UTF-8
+// mark: the good pairs are applied, the bad one is reported, as before.
 TEST_F(ReNumberWalk, AWasIsListWithAFewBadLinesStillWorks) {
+  const QStringList before = JobDump();
   const QString r1 = JobField("R1", "SCH_Value") + JobField("R1", "PCBDecal");
   const QString c1 = JobField("C1", "SCH_Value") + JobField("C1", "PCBDecal");
   const QString list = boms_ + "wasis.txt";
-  TestSupport::WriteAll(list, "R1 R11\r\nR2 R12\r\nC1 C21\r\nX9 X10\r\n");
-  ReNumber(list);
-  EXPECT_EQ(messages_.Texts(), QStringList{"1 Errors Detected."});
-  EXPECT_EQ(JobField("R1", "RefStr"), "<missing>");
-  EXPECT_EQ(JobField("R11", "SCH_Value") + JobField("R11", "PCBDecal"), r1);
-  EXPECT_EQ(JobField("C21", "SCH_Value") + JobField("C21", "PCBDecal"), c1);
-  EXPECT_EQ(JobField("R12", "RefStr"), "R12");
-  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 16);
-  EXPECT_TRUE(JobModified);
-  EXPECT_EQ(ReadTextLines(ReNumberErrorFileName()), QStringList{"X9   Not Found in BOM"});
-  ASSERT_EQ(session_.Opened.size(), opened_ + 1);
-  EXPECT_EQ(session_.Opened.last(), ReNumberErrorFileName());
+  const QString back = boms_ + "back.txt";
+  const struct {
+    const char *what, *end, *mark;
+  } forms[] = {
+      {"CR LF", "\r\n", ""}, {"LF", "\n", ""}, {"CR", "\r", ""}, {"UTF-8 mark", "\r\n", "\xEF\xBB\xBF"}};
+  for (const auto &form : forms) {
+    SCOPED_TRACE(form.what);
+    const auto lines = [&form](const QStringList &pairs) {
+      return QByteArray(form.mark) + pairs.join(QString::fromLatin1(form.end)).toLatin1() + form.end;
+    };
+    TestSupport::WriteAll(list, lines({"R1 R11", "R2 R12", "C1 C21", "X9 X10"}));
+    ReNumber(list);
+    EXPECT_EQ(messages_.Texts(), QStringList{"1 Errors Detected."});
+    EXPECT_EQ(JobField("R1", "RefStr"), "<missing>");
+    EXPECT_EQ(JobField("R11", "SCH_Value") + JobField("R11", "PCBDecal"), r1);
+    EXPECT_EQ(JobField("C21", "SCH_Value") + JobField("C21", "PCBDecal"), c1);
+    EXPECT_EQ(JobField("R12", "RefStr"), "R12");
+    EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 16);
+    EXPECT_TRUE(JobModified);
+    EXPECT_EQ(ReadTextLines(ReNumberErrorFileName()), QStringList{"X9   Not Found in BOM"});
+    ASSERT_EQ(session_.Opened.size(), opened_ + 1);
+    EXPECT_EQ(session_.Opened.last(), ReNumberErrorFileName());
+
+    // And back, for the next form.
+    TestSupport::WriteAll(back, lines({"R11 R1", "R12 R2", "C21 C1"}));
+    ReNumber(back);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(" | ").toStdString();
+    EXPECT_EQ(JobDump(), before);
+  }
 }
 
 } // namespace
