@@ -2,6 +2,7 @@
 
 #include "GlobalData.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "OtherSqliteProgram.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
@@ -301,7 +302,9 @@ TEST_F(VA4_ImportTest, WithoutConnectionTheUserIsToldAndTheTableStays) {
   TMessageRecorder recorder;
   form.SynctoPV();
   ASSERT_EQ(recorder.Texts().size(), 1);
-  EXPECT_TRUE(recorder.Texts()[0].startsWith("P&V Database not Found: "));
+  // The file set in the system options is there, only not connected.
+  EXPECT_TRUE(recorder.Texts()[0].startsWith("P&V Database could not be opened: " + pv_ + "\n"))
+      << recorder.Texts()[0].toStdString();
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
 }
 
@@ -349,6 +352,19 @@ TEST_F(VA4_ImportTest, AnUnusableDatabaseIsNamedWithItsReason) {
     EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
     EXPECT_EQ(TestSupport::ReadAll(pv_), c.bytes);
   }
+
+  // Another file chosen in the system options since the start is there
+  // too: it is opened at the next start.
+  const TSystemOptions kept = SystemOptions;
+  const QString other = home_.File("Data/Other.db");
+  ASSERT_TRUE(TestSupport::BuildSampleDatabase(other));
+  SystemOptions.PVFile = other;
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.SynctoPV();
+  EXPECT_EQ(recorder.Texts(), QStringList{"P&V Database could not be opened: " + other +
+                                          "\nnot connected yet: Tarnwick opens it at its next start"});
+  SystemOptions = kept;
 }
 
 // Another program holds the parts database while a part number waits to be
