@@ -587,6 +587,21 @@ TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "R3"}));
 }
 
+// Designators as the rest of the program holds them, under a title and
+// over a footer: the pairs are applied, the title and the footer reported.
+TEST_F(ReNumberTest, DesignatorsOfEveryFormAndATitleAndFooter) {
+  for (const char *ref : {"U1A", "C1_9", "R0", "_18"})
+    AddPart(QString::fromLatin1(ref), QStringLiteral("PN-") + QString::fromLatin1(ref));
+  const auto r = Run("WAS IS\r\nu1a U2A\r\nC1_9 C2_9\r\nR0 R10\r\n_18 _19\r\nEND\r\n");
+  EXPECT_FALSE(r.Refused);
+  EXPECT_EQ(r.Errors, 2);
+  EXPECT_EQ(ErrorFile(), (QStringList{"WAS   Not Found in BOM", "'END'   Not Valid Input"}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("U2A")), QStringLiteral("PN-U1A"));
+  EXPECT_EQ(PartNumOf(QStringLiteral("C2_9")), QStringLiteral("PN-C1_9"));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R10")), QStringLiteral("PN-R0"));
+  EXPECT_EQ(PartNumOf(QStringLiteral("_19")), QStringLiteral("PN-_18"));
+}
+
 // The whole list is judged before any part changes: more than half of its
 // lines no pair of the job's parts (invalid, not found or a name given
 // twice) and the job stays as it was; half or fewer and the good pairs are
