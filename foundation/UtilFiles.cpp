@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -348,7 +349,29 @@ bool SameContent(const QString &a, const QString &b) {
   return true;
 }
 
-bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
+// Moves a first backup newer than its file out of the rotation, to the next
+// revision name that no file has; its name, or a raise.
+QString KeepGenerationAside(const QString &path, const QString &backupDir, const QString &first) {
+  const QString kept = NextRevisionFileName(backupDir + ExtractFileName(path));
+  const QByteArray from = QFile::encodeName(first);
+  const QByteArray to = QFile::encodeName(kept);
+  // Never over a file that is there (the revision names used up, or a file
+  // made meanwhile).
+  int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) { // a file system without it
+    if (QFileInfo::exists(kept))
+      errno = EEXIST;
+    else
+      result = ::rename(from.constData(), to.constData());
+  }
+  if (result != 0)
+    throw EInOutError(QStringLiteral("Backup %1 is newer than the file and could not be kept as %2: %3")
+                          .arg(first, kept, QString::fromLocal8Bit(std::strerror(errno)))
+                          .toStdString());
+  return kept;
+}
+
+bool ShiftGeneration(const QString &path, const QString &backupDir, int g, QString *keptAside) {
   static constexpr double MinAgeDays[4] = {0, 2, 7, 30};
   const QString from = GenerationPath(path, backupDir, g);
   const QString to = GenerationPath(path, backupDir, g + 1);
@@ -360,20 +383,30 @@ bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
   if (toInfo.exists()) {
     const double age =
         DateTimeToDays(fromInfo.lastModified()) - DateTimeToDays(toInfo.lastModified());
-    if (g == 0 && age < 0 && SameContent(from, to)) {
-      // A first backup newer than the file but holding its bytes is what a
-      // copy stopped before its time stamp leaves: it is current, and takes
-      // the file's time stamp.
-      QFile copy(to);
-      if (copy.open(QIODevice::ReadWrite))
-        copy.setFileTime(fromInfo.lastModified(), QFileDevice::FileModificationTime);
+    if (g == 0 && age < 0) {
+      if (SameContent(from, to)) {
+        // A first backup newer than the file but holding its bytes is what a
+        // copy stopped before its time stamp leaves: it is current, and
+        // takes the file's time stamp.
+        QFile copy(to);
+        if (copy.open(QIODevice::ReadWrite))
+          copy.setFileTime(fromInfo.lastModified(), QFileDevice::FileModificationTime);
+        return true;
+      }
+      // An older copy put back in place of the file: it is backed up like
+      // any other, and the first backup, the only copy of what the file
+      // held before, goes aside whole instead of down the rotation.
+      const QString kept = KeepGenerationAside(path, backupDir, to);
+      if (keptAside)
+        *keptAside = kept;
+      CopyBackupGeneration(fromInfo, to);
       return true;
     }
     if (age < MinAgeDays[g])
       return false;
   }
   if (g + 1 < 4)
-    ShiftGeneration(path, backupDir, g + 1);
+    ShiftGeneration(path, backupDir, g + 1, nullptr);
   if (g == 0) {
     CopyBackupGeneration(fromInfo, to);
   } else {
@@ -388,7 +421,7 @@ bool ShiftGeneration(const QString &path, const QString &backupDir, int g) {
 
 } // namespace
 
-bool MakeBackup(const QString &path, const QString &backupFolder) {
+bool MakeBackup(const QString &path, const QString &backupFolder, QString *keptAside) {
   if (!QFileInfo::exists(path))
     return false;
   QString base;
@@ -404,7 +437,7 @@ bool MakeBackup(const QString &path, const QString &backupFolder) {
   const QString backupDir = base + QStringLiteral("Backup/");
   if (!QDir().mkpath(backupDir))
     throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(backupDir).toStdString());
-  return ShiftGeneration(path, backupDir, 0);
+  return ShiftGeneration(path, backupDir, 0, keptAside);
 }
 
 void AppendToLog(const QString &path, const QString &line, bool withTime) {

@@ -132,10 +132,14 @@ T_StringArray ListFiles(const QString &pathMask);
 // of the file's own folder when none is given): generations 1 to 4 named
 // stem-001.ext to stem-004.ext. True when generation 1 now holds the file's
 // bytes (a generation 1 newer than the file counts when its bytes are the
-// file's); false when nothing was copied (no file, a missing backup folder,
-// which is reported, or a file older than its generation 1 and not the
-// same). A copy that fails raises its file error.
-bool MakeBackup(const QString &path, const QString &backupFolder = QString());
+// file's); false when nothing was copied (no file, or a missing backup
+// folder, which is reported). A file older than its generation 1 and not
+// the same (an older copy put back) is backed up too: that generation 1 is
+// first moved out of the rotation to the next free revision name
+// (NextRevisionFileName, "stem_005.ext"), given in keptAside. A copy or
+// move that fails raises its file error; no backup is ever overwritten.
+bool MakeBackup(const QString &path, const QString &backupFolder = QString(),
+                QString *keptAside = nullptr);
 
 // Appends one line with CR LF, behind "hh:mm:ss : " when withTime is set.
 // The file is opened and closed for every line. Raises EInOutError.

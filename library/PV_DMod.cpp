@@ -236,6 +236,35 @@ bool IsLockFailure(const std::exception &e) {
   return false;
 }
 
+QString SystemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why the compaction cannot change the file, or empty: the file must open
+// for writing and its folder take SQLite's journal.
+QString ReadOnlyReason(const QString &path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    return errno == EROFS ? SystemReason(errno)
+                          : QStringLiteral("the file is read-only (%1)").arg(SystemReason(errno));
+  ::close(fd);
+  const QString folder = QFileInfo(path).absolutePath();
+  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+    return errno == EROFS
+               ? SystemReason(errno)
+               : QStringLiteral("its folder %1 is read-only (%2)").arg(folder, SystemReason(errno));
+  return QString();
+}
+
+// SQLite could not write the file: it opened it for reading only.
+bool IsReadOnlyFailure(const std::exception &e) {
+  if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
+    return (sqlite->getErrorCode() & 0xff) == SQLITE_READONLY;
+  if (const auto *data = dynamic_cast<const EDataError *>(&e))
+    return (data->Code & 0xff) == SQLITE_READONLY;
+  return false;
+}
+
 void TakeExistingFile(const QString &fileName, QString &pathName, QString &noExt) {
   if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
     return;
@@ -296,6 +325,8 @@ bool TPVData::Failed(TDataConnection &connection, QString &error, const QString 
                      const QString &reason) {
   connection.Close();
   error = path + QStringLiteral(": ") + reason;
+  if (&connection == &PV6Connection)
+    pvReason_ = reason;
   StartUpLog(what + QStringLiteral(" not connected: ") + error);
   return false;
 }
@@ -312,6 +343,12 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
   if (IsAccessFile(path))
     return Failed(connection, error, what, path,
                   QStringLiteral("Access files are not read; the database must be an SQLite file"));
+  // SQLite takes a file of no bytes for a new database and would write one
+  // into it. The parts database is the user's and holds nothing of ours
+  // then; an empty package library, the program's own, is made anew.
+  const bool partsDatabase = &connection == &PV6Connection;
+  if (partsDatabase && QFileInfo(path).size() == 0)
+    return Failed(connection, error, what, path, QStringLiteral("the file is empty, it holds no database"));
   try {
     OpenDatabase(connection, path);
     {
@@ -326,9 +363,13 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
     QString reason = QString::fromUtf8(e.what());
     if (locked)
       reason = QStringLiteral("locked by another program (") + reason + QLatin1Char(')');
+    else if (const QString why = IsReadOnlyFailure(e) ? ReadOnlyReason(path) : QString(); !why.isEmpty())
+      reason += QStringLiteral(" (") + why + QLatin1Char(')');
     return Failed(connection, error, what, path, reason);
   }
   error.clear();
+  if (partsDatabase)
+    pvReason_.clear();
   return true;
 }
 
@@ -494,26 +535,6 @@ constexpr off_t SqlitePendingByte = 0x40000000;
 constexpr off_t SqliteSharedFirst = SqlitePendingByte + 2;
 constexpr off_t SqliteSharedSize = 510;
 
-QString SystemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Why the compaction cannot change the file, or empty: the file must open
-// for writing and its folder take SQLite's journal.
-QString ReadOnlyReason(const QString &path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-  if (fd < 0)
-    return errno == EROFS ? SystemReason(errno)
-                          : QStringLiteral("the file is read-only (%1)").arg(SystemReason(errno));
-  ::close(fd);
-  const QString folder = QFileInfo(path).absolutePath();
-  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-    return errno == EROFS
-               ? SystemReason(errno)
-               : QStringLiteral("its folder %1 is read-only (%2)").arg(folder, SystemReason(errno));
-  return QString();
-}
-
 // SQLite's lock byte in a WAL file's shared-memory index ("-shm") that
 // every connection holding the file open keeps a read lock on.
 constexpr off_t SqliteShmDeadManSwitch = 128;
@@ -612,10 +633,14 @@ TPVData::TCompaction TPVData::CompactFile(const QString &path, bool retry, bool 
     const TNoWriterHold hold(path);
     if (!hold.Held())
       return {TCompaction::InUse, QString()};
-    if (!MakeBackup(path, BackUpDir)) {
+    QString kept;
+    if (!MakeBackup(path, BackUpDir, &kept)) {
+      // Only a missing backup folder, which MakeBackup has reported.
       StartUpLog(QStringLiteral("No backup made, not compacted: ") + path);
       return {TCompaction::NotDone, QString()};
     }
+    if (!kept.isEmpty())
+      StartUpLog(QStringLiteral("Backup newer than ") + path + QStringLiteral(" kept as ") + kept);
   }
   backedUp = true;
   // In place: SQLite coordinates the compaction with every other

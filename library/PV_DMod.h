@@ -54,6 +54,9 @@ public:
   // The last connection attempt failed because another program holds the
   // file locked (the file is there; it is not missing).
   bool PV_Locked() const { return pvLocked_; }
+  // Why the last connection attempt failed, in words for the user ("file
+  // is not a database"); empty when it connected.
+  QString PV_Reason() const { return pvReason_; }
 
   // Raise EDataError naming the database and why it is not connected.
   void RequirePV() const;
@@ -64,9 +67,11 @@ public:
 
   // With DoCompact set: back up and compact both files, each only when it
   // connected (an Access file or a file that is no database is left alone)
-  // and only after a fresh backup. A file another program is inside a
-  // transaction on is left alone with the "in use" message; one kept open
-  // by an idle program is compacted in place, under SQLite's own locks.
+  // and only after a fresh backup, whatever the file's time: a backup newer
+  // than the file (an older copy put back) is kept aside and logged. A file
+  // another program is inside a transaction on is left alone with the "in
+  // use" message; one kept open by an idle program is compacted in place,
+  // under SQLite's own locks.
   // True when at least one file was backed up and compacted. A backup or a
   // compaction that fails is logged and raises EInOutError naming the file,
   // after the other file has had its turn; that file stays as it was.
@@ -99,6 +104,7 @@ private:
 
   QString pvError_;
   QString pkError_;
+  QString pvReason_ = QStringLiteral("not connected yet");
   bool pvLocked_ = false;
   bool pkLocked_ = false;
   // Owns the tables above; emptied before the connections close.

@@ -389,12 +389,21 @@ void TPV4_Form::SynctoPV() {
     return;
   }
   if (!PVData || !PVData->PV6Connection.Connected()) {
-    // The file set in the system options, which is what is missing; the
-    // data module keeps only a file that exists.
-    QString missing = PartsDatabaseSetting();
-    if (missing.isEmpty() && PVData)
-      missing = PVData->PV_FilePathName;
-    ShowMessage(QStringLiteral("P&V Database not Found: ") + missing);
+    // The file set in the system options; the data module keeps only a
+    // file that exists.
+    QString file = PartsDatabaseSetting();
+    if (file.isEmpty() && PVData)
+      file = PVData->PV_FilePathName;
+    if (!PVData || !QFileInfo(file).isFile()) {
+      ShowMessage(QStringLiteral("P&V Database not Found: ") + file);
+      return;
+    }
+    // There, but no database this program can use: the reason, not "not
+    // found". A file chosen since the start is opened at the next one.
+    const QString reason = file == PVData->PV_FilePathName
+                               ? PVData->PV_Reason()
+                               : QStringLiteral("not connected yet: Tarnwick opens it at its next start");
+    ShowMessage(QStringLiteral("P&V Database could not be opened: ") + file + QLatin1Char('\n') + reason);
     return;
   }
   // Its own message loop could start it again from the window's button.

@@ -264,7 +264,7 @@ void LogMissingParts(TImportLog &log, TDataTable &t, TPartsListResult &r) {
   }
   // A file mostly refused is no list of the job's parts: parts it did
   // not name are kept.
-  r.MostlyRefused = 2 * (r.BadRefDes + r.Refused) > r.Read + r.Refused;
+  r.MostlyRefused = MostLinesRefused(r.BadRefDes + r.Refused, r.Read + r.Refused);
   if (r.Missing > 0 && r.MostlyRefused)
     log.Line(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted."));
 }
@@ -361,7 +361,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     // Most lines refused or repeated: the file is no parts list of this job.
     // A read cut short by a failure keeps what it read, as before.
     r.RefusedWhole = !r.Failed && !taken.empty() &&
-                     2 * (r.BadRefDes + r.Refused + r.Repeated) > r.Read + r.Refused;
+                     MostLinesRefused(r.BadRefDes + r.Refused + r.Repeated, r.Read + r.Refused);
     if (!r.RefusedWhole) {
       if (mode == TReadMode::Import)
         ClearFedBits(t);
@@ -455,6 +455,10 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
 }
 
 } // namespace
+
+bool MostLinesRefused(int refused, int lines) {
+  return lines > 0 && 2 * refused > lines;
+}
 
 bool PackageSMT(const QString &package, bool fallback) {
   bool smt = fallback;

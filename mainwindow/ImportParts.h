@@ -109,5 +109,10 @@ void ClearFedBits(TDataTable &table);
 // the origin on top, unplaced, in every source, on no page and no line item.
 void SetNewPartDefaults(TDataTable &table);
 
+// The judgement of a whole file before it changes the job: more than half
+// of its lines could not be taken, so it is not the kind of list the
+// command reads.
+bool MostLinesRefused(int refused, int lines);
+
 // The stamp of an import: file name (no folder), a blank, "mmm. d, yyyy hh:nn".
 QString ImportFileStamp(const QString &fileName);

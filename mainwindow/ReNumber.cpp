@@ -3,6 +3,7 @@
 #include "DataLayer.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
+#include "ImportParts.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "NetList.h"
@@ -101,7 +102,23 @@ void WriteParts(TDataTable &t, const std::vector<TPart> &parts) {
   }
 }
 
+// The judgement of a refused file, the last line of its error file.
+QString RefusedJudgement(const TReNumberResult &r) {
+  if (r.Lines == 0)
+    return QStringLiteral("No Part ReNumbered: the File holds no WAS/IS Pair.");
+  return QStringLiteral("No Part ReNumbered: %1 of %2 Lines of the File are no WAS/IS Pair of "
+                        "this Job's Parts.")
+      .arg(r.Errors)
+      .arg(r.Lines);
+}
+
 } // namespace
+
+QString ReNumberRefusedText(const TReNumberResult &r, const QString &listFile,
+                            const QString &errorFile) {
+  return RefusedJudgement(r) + QStringLiteral("\nFile: ") + listFile +
+         QStringLiteral("\nErrors: ") + errorFile;
+}
 
 QString ReNumberErrorFileName() {
   return HomePath(THomeFile::ReNumberErrors);
@@ -121,6 +138,7 @@ TReNumberResult ReNumberFromList(
   for (const QString &line : lines) {
     if (TrimBlanks(line).isEmpty())
       continue;
+    ++r.Lines;
     QString rest = line;
     const QString oldName = UpperCaseAscii(NextField(rest));
     const QString newName = UpperCaseAscii(NextField(rest));
@@ -148,6 +166,15 @@ TReNumberResult ReNumberFromList(
     part->ReNumbered = true;
     part->NewName = newName;
     given.insert(newName, part);
+  }
+
+  // Judged whole before anything changes: a file that is no WAS/IS list of
+  // this job (the job's own parts list chosen by mistake) renames nothing.
+  if (r.Lines == 0 || MostLinesRefused(r.Errors, r.Lines)) {
+    r.Refused = true;
+    r.ErrorLines << RefusedJudgement(r);
+    errors.Write();
+    return r;
   }
 
   // A part the list left alone keeps its name unless a renumbered part took
@@ -198,6 +225,11 @@ void ReNumber1Click(QWidget *owner) {
         ReNumberFromList(listFile, errorFile, *TW_Data->BOMTable, confirm);
     if (r.Cancelled)
       return;
+    if (r.Refused) {
+      ShowMessage(ReNumberRefusedText(r, listFile, errorFile));
+      ShellOpen(owner, QString(), errorFile);
+      return;
+    }
     if (r.Changed)
       JobModified = true;
     if (r.Errors > 0) {

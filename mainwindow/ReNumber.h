@@ -11,13 +11,19 @@ class TDataTable;
 
 struct TReNumberResult {
   int Errors = 0;
+  int Lines = 0;          // lines of the list that are not blank
   bool Changed = false; // some part was renamed, restored or deleted
   bool Cancelled = false; // the user kept the parts a run would delete
+  // The file holds no WAS/IS pair, or most of its lines are none of this
+  // job's parts (a parts list, a netlist, any other file): nothing changed.
+  bool Refused = false;
   QStringList ErrorLines;
 };
 
 // Applies the list file to the table (BOMTable layout) and rewrites the
-// error file with one line per error. The error file is created before any
+// error file with one line per error. The whole file is judged before any
+// part is touched: a refused file (see Refused) changes nothing, and its
+// error file ends with the judgement. The error file is written before any
 // part is touched; failing that raises EFCreateError. Designators are
 // matched without regard to letter case. A new name that is already given
 // to another part of the list, or that does not fit the designator field,
@@ -27,6 +33,10 @@ struct TReNumberResult {
 TReNumberResult ReNumberFromList(
     const QString &listFileName, const QString &errorFileName, TDataTable &table,
     const std::function<bool(const QStringList &deleted)> &confirmDeletes = {});
+
+// The message of a refused file, naming it and the error file.
+QString ReNumberRefusedText(const TReNumberResult &r, const QString &listFile,
+                            const QString &errorFile);
 
 // The error file of a run: ErrFile.TXT in the base folder's BOMs folder.
 QString ReNumberErrorFileName();

@@ -192,10 +192,12 @@ TEST(UtilFiles, MakeBackupRotatesGenerations) {
       {"v2", -39, {"v2", "v1", "", ""}},
       // Generation 1 is less than 2 days newer than 2: it is replaced.
       {"v3", -29, {"v3", "v1", "", ""}},
-      // A file older than its generation 1 copies nothing.
-      {"old", -35, {"v3", "v1", "", ""}},
-      {"v4", 0, {"v4", "v3", "v1", ""}},
-      {"v5", 40, {"v5", "v4", "v3", "v1"}},
+      // A file older than its generation 1 (an older copy put back) is
+      // backed up all the same; generation 1 is kept aside (below).
+      {"old", -35, {"old", "v1", "", ""}},
+      {"v4", 0, {"v4", "old", "v1", ""}},
+      // Generation 2 is only 5 days newer than 3: it is replaced by 1.
+      {"v5", 40, {"v5", "v4", "v1", ""}},
       // Generation 3 is only 11 days newer than 4: it is replaced by 2.
       {"v6", 45, {"v6", "v5", "v4", "v1"}},
   };
@@ -209,6 +211,38 @@ TEST(UtilFiles, MakeBackupRotatesGenerations) {
           << step.content.constData() << " gen " << g;
   }
   EXPECT_FALSE(QFileInfo::exists(gen(5)));
+  // The generation 1 the older file would have replaced, under the next
+  // free revision name, outside the rotation.
+  EXPECT_EQ(ReadAll(backup + "Parts_003.db"), "v3");
+}
+
+// A generation 1 newer than the file and of other bytes is moved aside, never
+// over a file that is there: with the revision names used up the backup
+// raises and every file stays.
+TEST(UtilFiles, MakeBackupKeepsANewerGenerationAside) {
+  TempHome home;
+  const QString file = home.File("Parts.db");
+  const QString backup = home.File("Backup/");
+  const QDateTime now = QDateTime::currentDateTime();
+  Touch(file, "newer");
+  SetFileDate(file, now.addDays(-1));
+  ASSERT_TRUE(MakeBackup(file));
+  Touch(backup + "Parts_999.db", "the user's");
+  Touch(file, "older");
+  SetFileDate(file, now.addDays(-3));
+  EXPECT_THROW(MakeBackup(file), EInOutError);
+  EXPECT_EQ(ReadAll(backup + "Parts-001.db"), "newer");
+  EXPECT_EQ(ReadAll(backup + "Parts_999.db"), "the user's");
+
+  QFile::remove(backup + "Parts_999.db");
+  Touch(backup + "Parts_041.db", "the user's");
+  QString kept;
+  EXPECT_TRUE(MakeBackup(file, QString(), &kept));
+  EXPECT_EQ(kept, backup + "Parts_042.db");
+  EXPECT_EQ(ReadAll(kept), "newer");
+  EXPECT_EQ(ReadAll(backup + "Parts-001.db"), "older");
+  EXPECT_EQ(ReadAll(backup + "Parts_041.db"), "the user's");
+  EXPECT_EQ(QFileInfo(kept).lastModified(), now.addDays(-1));
 }
 
 TEST(UtilFiles, MakeBackupIntoFolderAndMissingFolder) {

@@ -292,6 +292,9 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
   TestSupport::WriteAll(junk, QByteArray(4096, 'x'));
   const QString empty = home_.File("Data/Empty.db");
   ExecSql(empty, "VACUUM");
+  // SQLite would take a file of no bytes for a new database and write one.
+  const QString zero = home_.File("Data/Zero.db");
+  TestSupport::WriteAll(zero, QByteArray());
   const struct {
     QString file;
     const char *logged;
@@ -299,6 +302,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
       {access, "Access files are not read; the database must be an SQLite file"},
       {junk, "not a database"},
       {empty, "no such table"},
+      {zero, "the file is empty, it holds no database"},
   };
   for (const auto &t : cases) {
     SCOPED_TRACE(t.file.toStdString());
@@ -311,6 +315,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
     ASSERT_FALSE(LogLines().isEmpty());
     EXPECT_TRUE(LogLines().last().startsWith("Parts database not connected: " + t.file));
     EXPECT_TRUE(LogLines().last().contains(t.logged)) << LogLines().last().toStdString();
+    EXPECT_TRUE(data.PV_Reason().contains(t.logged)) << data.PV_Reason().toStdString();
     try {
       data.RequirePV();
       ADD_FAILURE() << "no error";
@@ -318,6 +323,7 @@ TEST_F(PVDataTest, FailedConnectionsAreLoggedAndRaiseOneClearError) {
       EXPECT_TRUE(e.Message().startsWith("The parts database is not connected: " + t.file));
     }
   }
+  EXPECT_EQ(TestSupport::ReadAll(zero), QByteArray());
 }
 
 TEST_F(PVDataTest, PackageLibraryIsCreatedOrUpgraded) {
@@ -669,6 +675,22 @@ TEST_F(PVDataTest, AReadOnlyDatabaseAtExitSaysSo) {
   EXPECT_FALSE(QFileInfo::exists(home_.File("Data/Backup/Sample-001.db")));
 }
 
+// A read-only database the program must add its tables to cannot connect:
+// the reason names SQLite's refusal and the system's word for it.
+TEST_F(PVDataTest, AReadOnlyDatabaseThatNeedsItsTablesSaysWhy) {
+  TReadOnlyFile readOnly(pv_, home_.File("ReadOnly"));
+  if (!readOnly.Made())
+    GTEST_SKIP() << "no way to make a read-only file here";
+  const QByteArray before = TestSupport::ReadAll(readOnly.Path());
+  data_.PV_FileNameSet(readOnly.Path());
+  EXPECT_FALSE(data_.PV_Connect());
+  EXPECT_FALSE(data_.PV_Locked());
+  EXPECT_TRUE(data_.PV_Reason().startsWith("attempt to write a readonly database"))
+      << data_.PV_Reason().toStdString();
+  EXPECT_TRUE(data_.PV_Reason().contains(readOnly.Reason())) << data_.PV_Reason().toStdString();
+  EXPECT_EQ(TestSupport::ReadAll(readOnly.Path()), before);
+}
+
 // What a compaction killed midway leaves beside the database goes at the
 // next start; a copy still being written by another copy of the program
 // stays.
@@ -696,8 +718,9 @@ TEST_F(PVDataTest, AnUnfinishedCompactedCopyIsRemovedAtStart) {
 
 // A kill between the backup copy and its time stamp leaves a backup newer
 // than the database but holding its bytes: the compaction still runs. A
-// newer backup of other bytes is kept, and the skipped compaction is
-// logged.
+// newer backup of other bytes (an older database put back) is kept aside
+// under the next revision name, logged, and the database is backed up and
+// compacted all the same.
 TEST_F(PVDataTest, ABackupNewerThanTheDatabaseIsComparedByItsBytes) {
   const char *freePages = "CREATE TABLE Scratch (x TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                           "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Scratch SELECT "
@@ -723,9 +746,13 @@ TEST_F(PVDataTest, ABackupNewerThanTheDatabaseIsComparedByItsBytes) {
     data_.DoCompact = true;
     data_.BackUpDir = home_.File("Data/");
     EXPECT_TRUE(data_.BackCompactRepair()); // the package library is compacted either way
-    EXPECT_EQ(TestSupport::ReadAll(backup), held);
-    EXPECT_EQ(TestSupport::ReadAll(pv_) == database, !sameBytes) << "compacted only after a backup";
-    EXPECT_EQ(LogLines().contains("No backup made, not compacted: " + pv_), !sameBytes);
+    EXPECT_EQ(TestSupport::ReadAll(backup), database);
+    const QString kept = home_.File("Data/Backup/Sample_002.db");
+    EXPECT_EQ(TestSupport::ReadAll(kept), sameBytes ? QByteArray() : held);
+    EXPECT_NE(TestSupport::ReadAll(pv_), database) << "compacted after its backup";
+    EXPECT_FALSE(LogLines().contains("No backup made, not compacted: " + pv_));
+    EXPECT_EQ(LogLines().contains("Backup newer than " + pv_ + " kept as " + kept), !sameBytes)
+        << LogLines().join('\n').toStdString();
     EXPECT_TRUE(messages.Texts().isEmpty());
     SQLite::Database db(pv_.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");

@@ -3,6 +3,7 @@
 
 #include "GlobalData.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "OtherSqliteProgram.h"
 #include "PV_DMod.h"
 #include "PartIndex.h"
@@ -302,7 +303,9 @@ TEST_F(VA4_ImportTest, WithoutConnectionTheUserIsToldAndTheTableStays) {
   TMessageRecorder recorder;
   form.SynctoPV();
   ASSERT_EQ(recorder.Texts().size(), 1);
-  EXPECT_TRUE(recorder.Texts()[0].startsWith("P&V Database not Found: "));
+  // The file set in the system options is there, only not connected.
+  EXPECT_TRUE(recorder.Texts()[0].startsWith("P&V Database could not be opened: " + pv_ + "\n"))
+      << recorder.Texts()[0].toStdString();
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
 }
 
@@ -323,6 +326,46 @@ TEST_F(VA4_ImportTest, ALockedDatabaseIsNamedLocked) {
   form.SynctoPV();
   EXPECT_EQ(recorder.Texts(), QStringList{"P&V Database locked by another program: " + pv_});
   EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+}
+
+// A parts database that is there but cannot be used is named with the
+// reason, not as missing; the table and the file stay.
+TEST_F(VA4_ImportTest, AnUnusableDatabaseIsNamedWithItsReason) {
+  CreateMRPTable(*tw_.MRPTable);
+  ASSERT_EQ(AddMRPPart(*tw_.MRPTable, "KEEP", "P", "D", "DESC"), "");
+  const struct {
+    QByteArray bytes;
+    const char *reason;
+  } cases[] = {
+      {QByteArray(), "the file is empty, it holds no database"},
+      {QByteArray(4096, 'x'), "file is not a database"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TestSupport::WriteAll(pv_, c.bytes);
+    data_.PV_FileNameSet(pv_);
+    ASSERT_FALSE(data_.PV_Connect());
+    TPV4_Form form;
+    TMessageRecorder recorder;
+    form.SynctoPV();
+    ASSERT_EQ(recorder.Texts().size(), 1);
+    EXPECT_EQ(recorder.Texts()[0], "P&V Database could not be opened: " + pv_ + "\n" + c.reason);
+    EXPECT_EQ(tw_.MRPTable->RecordCount(), 1);
+    EXPECT_EQ(TestSupport::ReadAll(pv_), c.bytes);
+  }
+
+  // Another file chosen in the system options since the start is there
+  // too: it is opened at the next start.
+  const TSystemOptions kept = SystemOptions;
+  const QString other = home_.File("Data/Other.db");
+  ASSERT_TRUE(TestSupport::BuildSampleDatabase(other));
+  SystemOptions.PVFile = other;
+  TPV4_Form form;
+  TMessageRecorder recorder;
+  form.SynctoPV();
+  EXPECT_EQ(recorder.Texts(), QStringList{"P&V Database could not be opened: " + other +
+                                          "\nnot connected yet: Tarnwick opens it at its next start"});
+  SystemOptions = kept;
 }
 
 // Another program holds the parts database while a part number waits to be

@@ -506,9 +506,12 @@ TEST_F(ReNumberTest, SwapAndChain) {
 }
 
 TEST_F(ReNumberTest, ErrorsAreLoggedAndLeaveTheRestAlone) {
-  for (const char *ref : {"R1", "R2", "R5", "C1"})
+  for (const char *ref : {"R1", "R2", "R5", "C1", "L1", "L2", "L3"})
     AddPart(QString::fromLatin1(ref), QStringLiteral("PN-") + QString::fromLatin1(ref));
-  const auto r = Run("R1 R5\r\nR9 R10\r\n123 R4\r\nC1 C7\r\nR2 C7 extra\r\n\r\nR2 ABCDEFGHIJK13\r\n");
+  const auto r = Run("R1 R5\r\nR9 R10\r\n123 R4\r\nC1 C7\r\nR2 C7 extra\r\n\r\nR2 ABCDEFGHIJK13\r\n"
+                     "L1 L11\r\nL2 L12\r\nL3 L13\r\n");
+  EXPECT_FALSE(r.Refused);
+  EXPECT_EQ(r.Lines, 9);
   EXPECT_EQ(r.Errors, 5);
   EXPECT_EQ(ErrorFile(),
             (QStringList{QStringLiteral("R9   Not Found in BOM"),
@@ -517,7 +520,7 @@ TEST_F(ReNumberTest, ErrorsAreLoggedAndLeaveTheRestAlone) {
                          QStringLiteral("'R2 ABCDEFGHIJK13'   Not Valid Input"),
                          QStringLiteral("R5 in BOM not ReNumbered but now in BOM. Must be deleted")}));
   // R1 took R5's name and the old R5 is gone; R2 kept its name.
-  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"C7", "R2", "R5"}));
+  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"C7", "L11", "L12", "L13", "R2", "R5"}));
   EXPECT_EQ(PartNumOf(QStringLiteral("R5")), QStringLiteral("PN-R1"));
   EXPECT_EQ(PartNumOf(QStringLiteral("C7")), QStringLiteral("PN-C1"));
   EXPECT_EQ(PartNumOf(QStringLiteral("R2")), QStringLiteral("PN-R2"));
@@ -568,7 +571,8 @@ TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   AddPart(QStringLiteral("R1"));
   QWidget owner;
   CreateNetListActions(&owner); // File > ReNumber, picked by the user below
-  const QString list = Write(QStringLiteral("list.txt"), "R7 R8\n");
+  AddPart(QStringLiteral("R2"));
+  const QString list = Write(QStringLiteral("list.txt"), "R7 R8\nR2 R3\n");
   answers_ << list;
   TMessageRecorder messages;
   ASSERT_TRUE(UserInput::Trigger(&owner, "ReNumber1"));
@@ -585,7 +589,65 @@ TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   ASSERT_TRUE(UserInput::Trigger(&owner, "ReNumber1"));
   EXPECT_EQ(messages.Messages().size(), 1u);
   EXPECT_EQ(messages.Messages()[0].Type, TMsgDlgType::mtError);
-  EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("R1")});
+  EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "R3"}));
+}
+
+// Designators as the rest of the program holds them, under a title and
+// over a footer: the pairs are applied, the title and the footer reported.
+TEST_F(ReNumberTest, DesignatorsOfEveryFormAndATitleAndFooter) {
+  for (const char *ref : {"U1A", "C1_9", "R0", "_18"})
+    AddPart(QString::fromLatin1(ref), QStringLiteral("PN-") + QString::fromLatin1(ref));
+  const auto r = Run("WAS IS\r\nu1a U2A\r\nC1_9 C2_9\r\nR0 R10\r\n_18 _19\r\nEND\r\n");
+  EXPECT_FALSE(r.Refused);
+  EXPECT_EQ(r.Errors, 2);
+  EXPECT_EQ(ErrorFile(), (QStringList{"WAS   Not Found in BOM", "'END'   Not Valid Input"}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("U2A")), QStringLiteral("PN-U1A"));
+  EXPECT_EQ(PartNumOf(QStringLiteral("C2_9")), QStringLiteral("PN-C1_9"));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R10")), QStringLiteral("PN-R0"));
+  EXPECT_EQ(PartNumOf(QStringLiteral("_19")), QStringLiteral("PN-_18"));
+}
+
+// The whole list is judged before any part changes: more than half of its
+// lines no pair of the job's parts (invalid, not found or a name given
+// twice) and the job stays as it was; half or fewer and the good pairs are
+// applied.
+TEST_F(ReNumberTest, AFileMostlyOfNoPairsChangesNothing) {
+  const struct {
+    QByteArray list;
+    bool refused;
+    int errors, lines;
+  } cases[] = {
+      {"R1 R11\r\nR9 R19\r\n", false, 1, 2},
+      {"R1 R11\r\nR9 R19\r\nX1 X2\r\n", true, 2, 3},
+      {"R1 10K R0603\r\nR2 10K R0603\r\nC1 0.1UF C0603\r\n", true, 2, 3},
+      {"R1 R11\r\nR2 R11\r\nR3 R11\r\n", true, 2, 3},
+      {"", true, 0, 0},
+      {"\r\n  \r\n", true, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.list.constData());
+    TW_Data->BOMTable->EmptyTable();
+    for (const char *ref : {"R1", "R2", "R3", "C1"})
+      AddPart(QString::fromLatin1(ref), QStringLiteral("PN-") + QString::fromLatin1(ref));
+    const auto r = Run(c.list);
+    EXPECT_EQ(r.Refused, c.refused);
+    EXPECT_EQ(r.Errors, c.errors);
+    EXPECT_EQ(r.Lines, c.lines);
+    EXPECT_EQ(r.Changed, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"C1", "R1", "R2", "R3"}));
+      ASSERT_FALSE(ErrorFile().isEmpty());
+      EXPECT_EQ(ErrorFile().size(), c.errors + 1);
+      EXPECT_EQ(ErrorFile().last(),
+                c.lines == 0 ? QStringLiteral("No Part ReNumbered: the File holds no WAS/IS Pair.")
+                             : QStringLiteral("No Part ReNumbered: %1 of %2 Lines of the File are "
+                                              "no WAS/IS Pair of this Job's Parts.")
+                                   .arg(c.errors)
+                                   .arg(c.lines));
+    } else {
+      EXPECT_EQ(PartNumOf(QStringLiteral("R11")), QStringLiteral("PN-R1"));
+    }
+  }
 }
 
 } // namespace
