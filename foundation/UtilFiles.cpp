@@ -357,11 +357,12 @@ QString KeepGenerationAside(const QString &path, const QString &backupDir, const
   const QByteArray to = QFile::encodeName(kept);
   // Never over a file that is there (the revision names used up, or a file
   // made meanwhile).
+  // removal: backup-kept-aside
   int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
   if (result != 0 && errno == EINVAL) { // a file system without it
     if (QFileInfo::exists(kept))
       errno = EEXIST;
-    else
+    else // removal: backup-kept-aside
       result = ::rename(from.constData(), to.constData());
   }
   if (result != 0)

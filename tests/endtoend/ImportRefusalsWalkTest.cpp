@@ -401,6 +401,8 @@ TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
     list += FixedColumns(p[0], p[1], p[2]);
   }
   netlist += "*END*\r\n";
+  // The list changed the gates job: it is given up unsaved.
+  messages.QueueAnswer(mrNo);
   ASSERT_TRUE(OpenNetlist(session, boms + "panel.net", netlist));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), int(panel.size()));
   EXPECT_EQ(JobField("C1_9", "SCH_Value"), "15pF");
