@@ -616,7 +616,8 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
 }
 
 bool TPackageEditForm::EditorTabCtrlChanging() {
-  if (Ed.PackageValid)
+  // A value refused on locked pins sends the user to the unlock buttons.
+  if (Ed.PackageValid || !LockRefusal.isEmpty())
     return true;
   QApplication::beep();
   return false;

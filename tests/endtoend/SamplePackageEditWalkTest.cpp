@@ -53,6 +53,14 @@ void CheckOpened(const TSamplePack &s) {
   ExpectTheViewShowsItAll(f.PackageViewPort, f.Ed.CurPackage, f.PackageImage->rect());
 }
 
+// Packages > Edit Packages: the picker with the installed samples, their
+// names in its order.
+QStringList OpenPicker() {
+  WalkSupport::MenuItem("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  return WalkSupport::ListLines(PickPackageForm->PackNameList);
+}
+
 // A click on the sample's row of the picker.
 void PickSample(const QStringList &names, const char *name) {
   QListWidget *rows = PickPackageForm->PackDescList;
@@ -89,11 +97,8 @@ TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {
   QString why;
   ASSERT_TRUE(session.Start(&why)) << why.toStdString();
 
-  // Packages > Edit Packages: the installed samples.
-  WalkSupport::MenuItem("EditPackages1")->trigger();
-  QCoreApplication::processEvents();
+  const QStringList names = OpenPicker();
   ASSERT_TRUE(PickPackageForm->isVisible());
-  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
   ASSERT_EQ(names.size(), int(SamplePackList().size()));
 
   for (const char *name : {"LQFP-48", "SOIC-8", "QFN-24", "LQFP-48"}) {
@@ -121,10 +126,8 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
   const TFileChoiceHook previousChoice = SetFileChoiceHook(
       [&](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
 
-  WalkSupport::MenuItem("EditPackages1")->trigger();
-  QCoreApplication::processEvents();
+  const QStringList names = OpenPicker();
   ASSERT_TRUE(PickPackageForm->isVisible());
-  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
   for (const TSamplePack &s : SamplePackList()) {
     SCOPED_TRACE(s.Name);
     ASSERT_NO_FATAL_FAILURE(PickSample(names, s.Name));
@@ -176,10 +179,8 @@ TEST(SamplePackageEditWalk, ATurnedSampleSaysWhatToUnlockAndNoBrokenPackageIsSto
   WalkSupport::TWalkSession session({.RunStartTimers = true});
   QString why;
   ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  WalkSupport::MenuItem("EditPackages1")->trigger();
-  QCoreApplication::processEvents();
+  const QStringList names = OpenPicker();
   ASSERT_TRUE(PickPackageForm->isVisible());
-  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
 
   ASSERT_NO_FATAL_FAILURE(PickSample(names, "SOIC-8"));
   const QString shippedPitch = PickPackageForm->Pitch->text();

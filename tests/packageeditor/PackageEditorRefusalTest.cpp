@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 
 using namespace PackTest;
@@ -81,7 +82,11 @@ protected:
   // The sample's pins, pads and outline given back to the rules, as the
   // manual tells a user to before changing a turned sample's layout.
   void UnlockAll() {
-    F().EditorTabCtrl->setCurrentWidget(F().PackagePage);
+    // The Package tab clicked, as a refused value elsewhere sends the user there.
+    QTabBar *tabs = F().EditorTabCtrl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(F().EditorTabCtrl->indexOf(F().PackagePage)).center());
+    ASSERT_EQ(F().EditorTabCtrl->currentWidget(), F().PackagePage);
     for (QPushButton *b : {F().ClearLockPins, F().CleaLockDecal, F().ClearlockOutline}) {
       ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
       QTest::mouseClick(b, Qt::LeftButton);
@@ -501,19 +506,20 @@ TEST_F(EditorRefusalTest, ALayoutChangeOnATurnedSampleIsRefusedUntilItIsUnlocked
     const char *Sample;
     QLineEdit *F_::*Field;
     const char *Typed;
+    QWidget *F_::*Page = &F_::PackagePage;
   } cases[] = {
       {"SOIC-8", &F_::PinCount, "10"},   {"SOIC-8", &F_::PinPitch, "0.65"},
       {"SOIC-8", &F_::RowPitch, "5.0"},  {"SOIC-8", &F_::XSize, "0.4"},
       {"LQFP-48", &F_::PinCount, "44"},  {"LQFP-48", &F_::PinPitch, "0.4"},
       {"QFN-24", &F_::PinCount, "20"},   {"QFN-24", &F_::PinPitch, "0.4"},
-      {"QFN-24", &F_::CenterWidth, "2.0"},
+      {"QFN-24", &F_::CenterWidth, "2.0", &F_::PinsPage},
   };
   const QString unlock = QStringLiteral("click Unlock Pins, Unlock Decal and Unlock Outline to change ");
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.Sample) + " " + c.Typed);
     Open(c.Sample);
     QLineEdit *field = F().*c.Field;
-    F().EditorTabCtrl->setCurrentWidget(field->parentWidget()->parentWidget());
+    F().EditorTabCtrl->setCurrentWidget(F().*c.Page);
     const std::vector<QRect> pads = LivePadBoxes(Pkg());
     const TLeadGroupRec group = Group();
     const int32_t center = Pkg().CenterWidth;
