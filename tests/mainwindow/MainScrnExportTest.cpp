@@ -182,7 +182,7 @@ TEST_F(CsvBillTest, WithoutJobFileTheBillIsAskedForAndAPatternNamesNoFile) {
             QStringList{QStringLiteral("No .QZV job file to write the CSV BOM beside: ")});
 }
 
-TEST_F(CsvBillTest, FileInUseOrCountTooLargeLeavesTheOldBill) {
+TEST_F(CsvBillTest, FileInUseLeavesTheOldBillAndACountTooLargeIsRefusedAtBoardInfo) {
   AddBillJob();
   MakeJobFile();
   const QString bill = jobFolder_ + QStringLiteral("/BOARD.csv");
@@ -197,18 +197,28 @@ TEST_F(CsvBillTest, FileInUseOrCountTooLargeLeavesTheOldBill) {
             QStringList{QStringLiteral("Aborting Write: File In Use.  ") + bill});
   EXPECT_EQ(TestSupport::ReadAll(bill), "old bill\r\n");
 
-  // 999999999 boards times four resistors do not fit 32 bits.
+  // 999999999 boards times the job's parts do not fit 32 bits: Board Info
+  // refuses the count once, keeps its last good one, and the bill is
+  // written for that count, never for a count whose totals overflow.
   CsvBatchMode = false;
   messages_.Clear();
   answers_ << bill;
-  AnswerBoardCount(QStringLiteral("999999999"));
-  EXPECT_FALSE(BOMCSV1Click(nullptr));
-  EXPECT_TRUE(messages_.Texts().contains(
-      QStringLiteral("CSV BOM not written: the count of Find# 4 (100-0001) times 999999999 "
-                     "boards is too large.")))
+  if (!buildInfo_)
+    buildInfo_ = std::make_unique<TBuildInfoForm>();
+  TBuildInfoForm *form = buildInfo_.get();
+  QTimer::singleShot(0, form, [form] {
+    form->BrdCount->setText(QStringLiteral("999999999"));
+    form->accept(); // refused: the window stays with the kept count
+    if (form->isVisible())
+      form->accept();
+  });
+  EXPECT_TRUE(BOMCSV1Click(nullptr)) << messages_.Texts().join('|').toStdString();
+  ASSERT_FALSE(messages_.Texts().isEmpty());
+  EXPECT_TRUE(messages_.Texts().first().startsWith(QStringLiteral("Too Many Boards: 999999999")))
       << messages_.Texts().join('|').toStdString();
-  EXPECT_EQ(TestSupport::ReadAll(bill), "old bill\r\n");
-  EXPECT_TRUE(opened_.isEmpty());
+  EXPECT_EQ(form->Boards(), 1);
+  EXPECT_NE(TestSupport::ReadAll(bill), "old bill\r\n");
+  EXPECT_FALSE(TestSupport::ReadAll(bill).contains("999999999"));
 }
 
 // Each export on a full disk: the old file stays byte for byte, nothing is
