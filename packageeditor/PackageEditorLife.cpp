@@ -7,7 +7,6 @@
 #include "LeadCarry.h"
 #include "Messages.h"
 #include "PackExchange.h"
-#include "PackageChecks.h"
 #include "PackageEditor.h"
 #include "PadRules.h"
 #include "PinPad.h"
@@ -104,10 +103,8 @@ void TPackageEditForm::ResetPackageForm() {
     PackageImage->Picture.fill(QColor(128, 128, 128));
   ResetPackage();
   PinWizardRunning = false;
-  OverlapShown.clear();
-  SizeFaultShown.clear();
-  LockRefusal.clear();
-  LockRefusalShown.clear();
+  SizelessPadShown.clear();
+  OversizeShown.clear();
   EditedField_ = nullptr;
   BeforeEdit_.reset();
   ShownCourtyardX_.clear();
@@ -197,11 +194,6 @@ bool TPackageEditForm::FormCloseQuery() {
   if (Ed.ClosePending || PackageReadFailed)
     return true;
   FormToPackage();
-  // A change refused on locked pins is said again, not offered for deletion.
-  if (Ed.PackageChanged && !LockRefusal.isEmpty()) {
-    ShowMessage(LockRefusal);
-    return false;
-  }
   if (Ed.PackageChanged && Ed.PackageValid) {
     // A package no board could take is not handed back; the window stays with the edit.
     if (const QString fault = UnusablePackageText(); !fault.isEmpty()) {
@@ -259,7 +251,12 @@ bool TPackageEditForm::FormClose() {
 }
 
 QString TPackageEditForm::UnusablePackageText() const {
-  return LockRefusal.isEmpty() ? UnbuildablePackageText(Ed.CurPackage) : LockRefusal;
+  QString fault = SizelessPadText(Ed.CurPackage);
+  if (fault.isEmpty())
+    fault = DoubledPinNameText(Ed.CurPackage);
+  if (fault.isEmpty())
+    fault = OversizeText(Ed.CurPackage);
+  return fault;
 }
 
 void TPackageEditForm::CloseBtnClick() {
@@ -299,10 +296,6 @@ void TPackageEditForm::ImportPkgBtnClick() {
 
 void TPackageEditForm::ExportPkgBtnClick() {
   FormToPackage();
-  if (!LockRefusal.isEmpty()) {
-    ShowMessage(LockRefusal);
-    return;
-  }
   if (!Ed.PackageValid) {
     ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
     return;
