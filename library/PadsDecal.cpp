@@ -2,6 +2,7 @@
 
 #include "Checked.h"
 #include "Messages.h"
+#include "PackageChecks.h"
 #include "UtilFiles.h"
 #include "UtilGeometry.h"
 
@@ -85,13 +86,9 @@ bool TDecalWriter::Check(QString &error) {
     }
     live_.push_back(int(i));
   }
-  // A pad of no size would be written as a pad nobody can solder.
-  error = SizelessPadText(p_);
-  // Two terminals of one name, or a part larger than any real one, are slips.
-  if (error.isEmpty())
-    error = DoubledPinNameText(p_);
-  if (error.isEmpty())
-    error = OversizeText(p_);
+  // What the editor refuses at Save is not written either: a size no part
+  // has, two terminals of one name, pads that short each other.
+  error = UnbuildablePackageText(p_);
   return error.isEmpty();
 }
 

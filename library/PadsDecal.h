@@ -28,9 +28,9 @@ struct TPadsDecalText {
 
 // Builds the texts for one package. A decal name with a blank, or a live
 // lead without a pad shape (ShapeID -1 or past the pads) or with an arc as
-// its pad, a pad of no size (FindSizelessPad), two live pins of one name
-// (DoubledPinNameText) or a pad, pin or package beyond MaxPartSize
-// (OversizeText) cannot be written: false, with the reason in error. A package
+// its pad, or anything UnbuildablePackageText names (a size no part has,
+// two live pins of one name, pads that touch or overlap) cannot be written:
+// false, with the reason in error. A package
 // without live leads declares no pad stack. newLibrary adds the library
 // header and "*END*".
 bool BuildPADSDecal(const QString &decalName, const TID_Package &package, int32_t version,

@@ -444,6 +444,8 @@ void GenerateLeads(TPackEditState &ed) {
   SortLeadsByGroupPin(ed);
   GiveWayToLockedNames(ed.CurPackage);
   ed.GeneratedGroups = ed.CurPackage.LeadGroups;
+  ed.GeneratedCenterWidth = ed.CurPackage.CenterWidth;
+  ed.GeneratedCenterHeight = ed.CurPackage.CenterHeight;
   ed.CurLG = saved;
 }
 

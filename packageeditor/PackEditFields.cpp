@@ -78,10 +78,14 @@ private:
 };
 
 // "row" or "row\column": the column pitch follows the row pitch unless given.
+// Rows of no distance would lie on each other: only a single row (not a
+// quad's, whose rows are its sides) may say 0.
 bool ReadRowPitch(TFieldReader &r, const QString &input, TLeadGroupRec &g) {
   const qsizetype slash = input.indexOf(QLatin1Char('\\'));
   if (slash < 0) {
-    if (!r.Length("RowPitch", input, g.RowPitch, nullptr, TTest::None, 0))
+    const bool rows = g.RowCount > 1 || g.Shape == ptQuad;
+    if (!r.Length("RowPitch", input, g.RowPitch, nullptr,
+                  rows ? TTest::Positive : TTest::NotNegative, 0))
       return false;
     g.ColPitch = g.RowPitch;
   } else {

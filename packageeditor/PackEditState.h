@@ -52,6 +52,8 @@ struct TPackEditState {
   // leads a lower pin count took away (with their place in the pin order),
   // so that a count typed back brings them back as they were.
   TLeadGroupArray GeneratedGroups;
+  int32_t GeneratedCenterWidth = 0; // the centre pin's size as generated
+  int32_t GeneratedCenterHeight = 0;
   struct TRetiredLead {
     int32_t Group = 0;
     int32_t Rank = 0;

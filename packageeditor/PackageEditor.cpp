@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "LeadCarry.h"
 #include "PackOutline.h"
+#include "PackageChecks.h"
 #include "FormEvents.h"
 #include "Messages.h"
 #include "PackModeless.h"
@@ -423,15 +424,15 @@ void TPackageEditForm::ReGenPackage() {
   RegeneratePackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
-  // A value that makes a part larger than any real one is refused: the
-  // package counts as incomplete and the view keeps what it showed.
-  ShowMessageOnce(OversizeText(Ed.CurPackage), OversizeShown);
-  if (!OversizeShown.isEmpty()) {
+  // A value that gives a size no part has is refused: the package counts as
+  // incomplete and the view keeps what it showed.
+  ShowMessageOnce(SizeFaultText(Ed.CurPackage), SizeFaultShown);
+  if (!SizeFaultShown.isEmpty()) {
     Ed.PackageValid = false;
     ShowPackageBeforeEdit();
     return;
   }
-  ReportSizelessPad();
+  ReportOverlappingPads();
   NoteShownCourtyard();
   if (Ed.RefitView) {
     Ed.RefitView = false;
@@ -447,14 +448,32 @@ void TPackageEditForm::ReGenPackage() {
 }
 
 void TPackageEditForm::PackageBuildDraw() {
+  // A value refused on locked pins waits in its field: an unlock lets the
+  // form be read again and the value taken.
+  if (!LockRefusal.isEmpty()) {
+    ReGenPackage();
+    return;
+  }
+  // What the view shows now, shown on should the rebuild give a size no part has.
+  std::optional<TID_Package> shown = std::move(BeforeHandEdit_);
+  BeforeHandEdit_.reset();
+  if (!shown && Ed.PackageValid && SizeFaultShown.isEmpty())
+    shown = Ed.CurPackage;
   RebuildPackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
-  // A hand edit beyond any real part is said here; Save and Export refuse it.
-  ShowMessageOnce(OversizeText(Ed.CurPackage), OversizeShown);
-  ReportSizelessPad();
-  NoteShownCourtyard();
-  DrawPackage(-1, 0, 0);
+  // A hand edit that gives a size no part has is said here and the view
+  // keeps its picture; Save and Export refuse it.
+  ShowMessageOnce(SizeFaultText(Ed.CurPackage), SizeFaultShown);
+  if (!SizeFaultShown.isEmpty()) {
+    RestoreShownCourtyard();
+    if (shown)
+      DrawInstead(*shown);
+  } else {
+    ReportOverlappingPads();
+    NoteShownCourtyard();
+    DrawPackage(-1, 0, 0);
+  }
   if (PinPadForm)
     PinPadForm->Update();
   ViewRefreshPending = true;
@@ -465,7 +484,7 @@ void TPackageEditForm::NoteFieldEdit(QObject *sender) {
     return;
   EditedField_ = sender;
   // Only a package the view shows: not one refused for its size.
-  if (Ed.PackageValid && OversizeShown.isEmpty())
+  if (Ed.PackageValid && SizeFaultShown.isEmpty())
     BeforeEdit_ = Ed.CurPackage;
   else
     BeforeEdit_.reset();
@@ -477,22 +496,29 @@ void TPackageEditForm::ShowPackageBeforeEdit() {
     ShownCourtyardX_ = CourtyardWidthText(*BeforeEdit_);
     ShownCourtyardY_ = CourtyardHeightText(*BeforeEdit_);
   }
-  if (!ShownCourtyardX_.isEmpty()) {
-    Ed.Form.CourtyardXLab = ShownCourtyardX_;
-    Ed.Form.CourtyardYLab = ShownCourtyardY_;
-    CourtyardXLab->setText(ShownCourtyardX_);
-    CourtyardYLab->setText(ShownCourtyardY_);
-  }
-  if (!BeforeEdit_ || !EditedField_)
+  RestoreShownCourtyard();
+  if (BeforeEdit_ && EditedField_)
+    DrawInstead(*BeforeEdit_);
+}
+
+void TPackageEditForm::RestoreShownCourtyard() {
+  if (ShownCourtyardX_.isEmpty())
     return;
+  Ed.Form.CourtyardXLab = ShownCourtyardX_;
+  Ed.Form.CourtyardYLab = ShownCourtyardY_;
+  CourtyardXLab->setText(ShownCourtyardX_);
+  CourtyardYLab->setText(ShownCourtyardY_);
+}
+
+void TPackageEditForm::DrawInstead(TID_Package &shown) {
   // Drawn in place of the package, which keeps what the form says for the
   // checks of Save and Export.
-  std::swap(Ed.CurPackage, *BeforeEdit_);
+  std::swap(Ed.CurPackage, shown);
   const bool valid = Ed.PackageValid;
   Ed.PackageValid = true;
   DrawPackage(-1, 0, 0);
   Ed.PackageValid = valid;
-  std::swap(Ed.CurPackage, *BeforeEdit_);
+  std::swap(Ed.CurPackage, shown);
 }
 
 void TPackageEditForm::NoteShownCourtyard() {
@@ -500,16 +526,24 @@ void TPackageEditForm::NoteShownCourtyard() {
   ShownCourtyardY_ = CourtyardYLab->text();
 }
 
-void TPackageEditForm::ReportSizelessPad() {
-  ShowMessageOnce(Ed.PackageValid ? SizelessPadText(Ed.CurPackage) : QString(), SizelessPadShown);
+void TPackageEditForm::ReportOverlappingPads() {
+  ShowMessageOnce(Ed.PackageValid ? OverlappingPadsText(Ed.CurPackage) : QString(), OverlapShown);
 }
 
 void TPackageEditForm::ReportDroppedPinNames() {
   ShowMessageOnce(DroppedPinNamesText(Ed), DroppedNamesShown);
 }
 
+void TPackageEditForm::NoteHandEdit() {
+  if (Ed.PackageValid && SizeFaultShown.isEmpty())
+    BeforeHandEdit_ = Ed.CurPackage;
+  else
+    BeforeHandEdit_.reset();
+}
+
 void TPackageEditForm::SetPackageChanged() {
   Ed.PackageChanged = true;
+  CloseBtn->setEnabled(true); // an edit in the pin and pad window is a change to save
 }
 
 // ---- Group offsets and origin stacks ---------------------------------------------------

@@ -64,14 +64,22 @@ public:
   void ReGenPackage();
   // From the current records, without reading the form or touching the timer.
   void PackageBuildDraw();
+  // The package as the view shows it, noted before a hand edit of its leads
+  // (the pin and pad window): drawn on should the edit give a size no part has.
+  void NoteHandEdit();
   void SetPackageChanged();
-  // A regeneration that left a pad of no size says so, once per lead in a row.
-  void ReportSizelessPad();
-  QString SizelessPadShown; // the message last shown, empty when every pad has a size
-  // A pad of no size, two pins of one name or a part larger than any real
-  // one: the package is not handed back, exported or written as a decal.
+  // A rebuild that left pads touching or overlapping names them, once.
+  void ReportOverlappingPads();
+  QString OverlapShown; // the pads last named, empty when every pad stands clear
+  // A change refused on pins locked in place, a size no part has, two pins
+  // of one name or pads that touch: the package is not handed back or
+  // exported (nor written as a decal).
   QString UnusablePackageText() const;
-  QString OversizeShown; // the size refusal last shown, empty while the package is sound
+  QString SizeFaultShown; // the size refusal last shown, empty while the package is sound
+  // The refusal of the last read of the form: a value no locked pin may
+  // show (LockedLayoutRefusal), and the refusal last shown.
+  QString LockRefusal;
+  QString LockRefusalShown;
   // A new pitch or style takes the gull-wing lead type that the pitch fits.
   void FitLeadTypeToPitch();
   QString LeadTypeMisfitShown;
@@ -293,12 +301,17 @@ private:
   // user did not type.
   QObject *EditedField_ = nullptr;
   std::optional<TID_Package> BeforeEdit_;
+  std::optional<TID_Package> BeforeHandEdit_;
   // The courtyard labels of the package the view last showed.
   void NoteShownCourtyard();
   QString ShownCourtyardX_;
   QString ShownCourtyardY_;
   void NoteFieldEdit(QObject *sender);
   void ShowPackageBeforeEdit();
+  // The courtyard labels of the package the view shows, and that package
+  // drawn in place of the current one.
+  void RestoreShownCourtyard();
+  void DrawInstead(TID_Package &shown);
   // Pop-up menu, labels and the key filter of every control.
   void SetupInteraction();
   void SetPickCursor();

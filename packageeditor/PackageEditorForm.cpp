@@ -1,6 +1,8 @@
 // The editor's form binding: controls into the package and its current lead
 // group, and back; the change, key and click handlers of the value fields.
 
+#include "LayoutLocks.h"
+#include "Messages.h"
 #include "PackEditFields.h"
 #include "PackageEditor.h"
 #include "PadRules.h"
@@ -228,6 +230,7 @@ void TPackageEditForm::ShowFailure(const QString &tab, const QString &control) {
 }
 
 void TPackageEditForm::FormToPackage() {
+  LockRefusal.clear();
   OffsetDisplay();
   if (Ed.CurLG >= 0 && Ed.CurLG < LeadGroupBox->count() &&
       LeadGroupBox->currentText() != LeadGroupBox->itemText(Ed.CurLG))
@@ -298,8 +301,19 @@ void TPackageEditForm::FormToPackage() {
 
   ControlsToSettings();
   TEditFieldFailure failure;
-  if (!ReadEditFields(Ed, failure))
+  if (!ReadEditFields(Ed, failure)) {
     ShowFailure(failure.Tab, failure.Control);
+    return;
+  }
+  // A value that no pin of a turned, locked group may show is refused and
+  // never kept in the records: the fields hold it until it is typed back or
+  // the pins are unlocked.
+  LockRefusal = LockedLayoutRefusal(Ed);
+  ShowMessageOnce(LockRefusal, LockRefusalShown);
+  if (!LockRefusal.isEmpty()) {
+    KeepGeneratedLayout(Ed);
+    Ed.PackageValid = false;
+  }
 }
 
 // ---- Package into the form -------------------------------------------------------------
@@ -602,7 +616,8 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
 }
 
 bool TPackageEditForm::EditorTabCtrlChanging() {
-  if (Ed.PackageValid)
+  // A value refused on locked pins sends the user to the unlock buttons.
+  if (Ed.PackageValid || !LockRefusal.isEmpty())
     return true;
   QApplication::beep();
   return false;

@@ -7,6 +7,7 @@
 #include "LeadCarry.h"
 #include "Messages.h"
 #include "PackExchange.h"
+#include "PackageChecks.h"
 #include "PackageEditor.h"
 #include "PadRules.h"
 #include "PinPad.h"
@@ -103,8 +104,10 @@ void TPackageEditForm::ResetPackageForm() {
     PackageImage->Picture.fill(QColor(128, 128, 128));
   ResetPackage();
   PinWizardRunning = false;
-  SizelessPadShown.clear();
-  OversizeShown.clear();
+  OverlapShown.clear();
+  SizeFaultShown.clear();
+  LockRefusal.clear();
+  LockRefusalShown.clear();
   EditedField_ = nullptr;
   BeforeEdit_.reset();
   ShownCourtyardX_.clear();
@@ -194,6 +197,11 @@ bool TPackageEditForm::FormCloseQuery() {
   if (Ed.ClosePending || PackageReadFailed)
     return true;
   FormToPackage();
+  // A change refused on locked pins is said again, not offered for deletion.
+  if (Ed.PackageChanged && !LockRefusal.isEmpty()) {
+    ShowMessage(LockRefusal);
+    return false;
+  }
   if (Ed.PackageChanged && Ed.PackageValid) {
     // A package no board could take is not handed back; the window stays with the edit.
     if (const QString fault = UnusablePackageText(); !fault.isEmpty()) {
@@ -251,12 +259,7 @@ bool TPackageEditForm::FormClose() {
 }
 
 QString TPackageEditForm::UnusablePackageText() const {
-  QString fault = SizelessPadText(Ed.CurPackage);
-  if (fault.isEmpty())
-    fault = DoubledPinNameText(Ed.CurPackage);
-  if (fault.isEmpty())
-    fault = OversizeText(Ed.CurPackage);
-  return fault;
+  return LockRefusal.isEmpty() ? UnbuildablePackageText(Ed.CurPackage) : LockRefusal;
 }
 
 void TPackageEditForm::CloseBtnClick() {
@@ -296,6 +299,10 @@ void TPackageEditForm::ImportPkgBtnClick() {
 
 void TPackageEditForm::ExportPkgBtnClick() {
   FormToPackage();
+  if (!LockRefusal.isEmpty()) {
+    ShowMessage(LockRefusal);
+    return;
+  }
   if (!Ed.PackageValid) {
     ShowMessage(QStringLiteral("Bad Package Data - Aborting"));
     return;

@@ -164,6 +164,7 @@ void TPinPadForm::LeadChange(const std::function<void(TLeadRec &)> &change) {
   TID_Package *p = Package();
   if (updating_ || !p || CurrentLead < 0 || CurrentLead >= int(p->Leads.size()))
     return;
+  PackageEditForm->NoteHandEdit();
   change(p->Leads[size_t(CurrentLead)]);
   Rebuild();
 }
@@ -473,6 +474,8 @@ void TPinPadForm::SaveBtnClick() {
     int32_t *field = PinPadFieldOf(*p, rec.Lead, rec.Field);
     if (!field)
       continue;
+    if (!written)
+      PackageEditForm->NoteHandEdit();
     *field = rec.CurValue;
     TLeadRec &l = p->Leads[size_t(rec.Lead)];
     switch (rec.LockFlag) {

@@ -6,6 +6,7 @@
 #include "PadRules.h"
 #include "PickAPackage.h"
 #include "UtilFiles.h"
+#include "UtilText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -280,6 +281,20 @@ bool MakeSamplePackage(const TSamplePack &sample, const QString &ruleDir, TPacka
     g.PinNumOrder = pnoLtoR;
     g.PinNameStyle = s.Rows > 1 ? pnsNCol : pnsNRow;
     pkg.Pin1Square = true;
+    // The ring rules of the rule file, as the form hands them to a package
+    // made in the editor.
+    const TPackEditSettings &f = ed.Form;
+    const std::pair<const QString *, int32_t *> rings[] = {
+        {&f.BigHole, &g.BigHole},         {&f.BigHoleRing, &g.BigHoleRing},
+        {&f.MedHole, &g.MedHole},         {&f.MedHoleRing, &g.MedHoleRing},
+        {&f.SmallHoleRing, &g.SmallHoleRing}, {&f.PADRound, &g.PADRound}};
+    for (const auto &[text, value] : rings) {
+      QChar unit;
+      if (!ParseDimension(*text, *value, unit)) {
+        error = QStringLiteral("through-hole rule does not read: ") + *text;
+        return false;
+      }
+    }
   } else {
     // Along a row the pitch is between pin centres; a quad's columns are
     // spaced like its rows, across the outside edges, so both come out square.

@@ -126,14 +126,21 @@ TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
     EXPECT_EQ(f.NameEdit->text(), "SOIC-8 Test");
     EXPECT_FALSE(f.CloseBtn->isEnabled()); // nothing to save yet
     TypeInto(f.NameEdit, "SOIC-8 Wide");
-    TypeInto(f.PinPitch, "1.5");
+    // Pin 1 stands locked where it was: a pitch that keeps pin 2's pad off it.
+    TypeInto(f.PinPitch, "1.3");
+    // The new pitch applies the lead type's rules through the fixture's
+    // sliders (up to ten times the goals): pads over each other, which Save
+    // refuses. Pads as large as their leads instead.
+    f.EditorTabCtrl->setCurrentWidget(f.DecalPage);
+    for (QLineEdit *e : {f.ToeSize, f.HeelSize, f.SideSize})
+      TypeInto(e, "0");
     EXPECT_TRUE(f.CloseBtn->isEnabled());
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
   });
   TID_Package saved;
-  ASSERT_TRUE(Returned(saved));
+  ASSERT_TRUE(Returned(saved)) << messages.Texts().join('|').toStdString();
   EXPECT_EQ(saved.PackageName, "SOIC-8 Wide");
-  EXPECT_EQ(saved.LeadGroups[0].PinPitch, 1500);
+  EXPECT_EQ(saved.LeadGroups[0].PinPitch, 1300);
   EXPECT_EQ(f.PackageName, "SOIC-8 Wide"); // the name the picker confirms
 
   // Another edit, cancelled: nothing comes back.

@@ -3,6 +3,7 @@
 // lead-group form shows the package's real count, pitch and sizes, its pads
 // stand apart, and the view shows the whole package.
 #include "../packageeditor/OpenedPackageChecks.h"
+#include "../packageeditor/PackageEditorWindowSupport.h"
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
@@ -52,6 +53,14 @@ void CheckOpened(const TSamplePack &s) {
   ExpectTheViewShowsItAll(f.PackageViewPort, f.Ed.CurPackage, f.PackageImage->rect());
 }
 
+// Packages > Edit Packages: the picker with the installed samples, their
+// names in its order.
+QStringList OpenPicker() {
+  WalkSupport::MenuItem("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  return WalkSupport::ListLines(PickPackageForm->PackNameList);
+}
+
 // A click on the sample's row of the picker.
 void PickSample(const QStringList &names, const char *name) {
   QListWidget *rows = PickPackageForm->PackDescList;
@@ -88,11 +97,8 @@ TEST(SamplePackageEditWalk, SamplesPickedInThePickerOpenInTheEditorAsDrawn) {
   QString why;
   ASSERT_TRUE(session.Start(&why)) << why.toStdString();
 
-  // Packages > Edit Packages: the installed samples.
-  WalkSupport::MenuItem("EditPackages1")->trigger();
-  QCoreApplication::processEvents();
+  const QStringList names = OpenPicker();
   ASSERT_TRUE(PickPackageForm->isVisible());
-  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
   ASSERT_EQ(names.size(), int(SamplePackList().size()));
 
   for (const char *name : {"LQFP-48", "SOIC-8", "QFN-24", "LQFP-48"}) {
@@ -120,10 +126,8 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
   const TFileChoiceHook previousChoice = SetFileChoiceHook(
       [&](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
 
-  WalkSupport::MenuItem("EditPackages1")->trigger();
-  QCoreApplication::processEvents();
+  const QStringList names = OpenPicker();
   ASSERT_TRUE(PickPackageForm->isVisible());
-  const QStringList names = WalkSupport::ListLines(PickPackageForm->PackNameList);
   for (const TSamplePack &s : SamplePackList()) {
     SCOPED_TRACE(s.Name);
     ASSERT_NO_FATAL_FAILURE(PickSample(names, s.Name));
@@ -144,6 +148,11 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
       QRadioButton *other = f.GullWingBtn->isChecked() ? f.InDiscreteBtn : f.GullWingBtn;
       QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(4, other->height() / 2));
       EXPECT_EQ(FindSizelessPad(f.Ed.CurPackage), -1);
+      // A slider step or another style's pitch may bring pads together on
+      // the way: named as it happens, and nothing else is said.
+      EXPECT_EQ(messages.Texts().filter(QRegularExpression(QStringLiteral("touch or overlap$"))),
+                messages.Texts());
+      messages.Clear();
     });
 
     const QString decal = QDir(out.path()).filePath(QString::fromLatin1(s.Name) + ".d");
@@ -156,6 +165,70 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
         << text.toStdString();
   }
   SetFileChoiceHook(previousChoice);
+  PickPackageForm->hide();
+  MainForm->close();
+}
+
+// A new user changes the turned SOIC-8 as shipped: a new pitch is refused
+// with what to unlock and the package is not stored; unlocked as told, the
+// pitch is laid out; a courtyard spacing of -9999 is refused at once and at
+// Save. The picker still shows the sample as shipped, and the header's pads
+// follow the shipped ring rules.
+TEST(SamplePackageEditWalk, ATurnedSampleSaysWhatToUnlockAndNoBrokenPackageIsStored) {
+  TMessageRecorder messages;
+  WalkSupport::TWalkSession session({.RunStartTimers = true});
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QStringList names = OpenPicker();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+
+  ASSERT_NO_FATAL_FAILURE(PickSample(names, "SOIC-8"));
+  const QString shippedPitch = PickPackageForm->Pitch->text();
+  ASSERT_TRUE(shippedPitch.startsWith(QStringLiteral("1.27mm"))) << shippedPitch.toStdString();
+  messages.Clear();
+  EditPicked([&] {
+    TPackageEditForm &f = *PackageEditForm;
+    const std::vector<QRect> pads = LivePadBoxes(f.Ed.CurPackage);
+    Retype(f.PinPitch, QStringLiteral("0.65"));
+    QTest::keyClick(f.PinPitch, Qt::Key_Return);
+    ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
+    const QString said = messages.Texts()[0];
+    EXPECT_TRUE(said.contains(QStringLiteral("click Unlock Pins, Unlock Decal and Unlock Outline "
+                                             "to change the pin pitch")))
+        << said.toStdString();
+    EXPECT_EQ(LivePadBoxes(f.Ed.CurPackage), pads);
+    messages.Clear();
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(messages.Texts(), QStringList{said});
+
+    for (QPushButton *b : {f.ClearLockPins, f.CleaLockDecal, f.ClearlockOutline})
+      QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(f.Ed.PackageValid);
+    EXPECT_EQ(f.Ed.CurPackage.LeadGroups[0].PinPitch, 650);
+
+    f.EditorTabCtrl->setCurrentWidget(f.DecalPage);
+    messages.Clear();
+    Retype(f.CourtX, QStringLiteral("-9999"));
+    QTest::keyClick(f.CourtX, Qt::Key_Return);
+    EXPECT_EQ(messages.Texts(), QStringList{"Courtyard has no size"});
+    EXPECT_FALSE(f.CourtyardXLab->text().startsWith(QLatin1Char('-'))) << f.CourtyardXLab->text().toStdString();
+    messages.Clear();
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(messages.Texts(), QStringList{"Courtyard has no size"});
+  });
+  ASSERT_NO_FATAL_FAILURE(PickSample(names, "SOIC-8"));
+  EXPECT_EQ(PickPackageForm->Pitch->text(), shippedPitch);
+
+  // The header's pads: 1.70 mm round on their 1.0 mm holes, as ThruRules.txt rules.
+  ASSERT_NO_FATAL_FAILURE(PickSample(names, "HDR-2X5"));
+  EditPicked([&] {
+    for (const QRect &pad : LivePadBoxes(PackageEditForm->Ed.CurPackage)) {
+      EXPECT_EQ(pad.width(), 1700);
+      EXPECT_EQ(pad.height(), 1700);
+    }
+  });
   PickPackageForm->hide();
   MainForm->close();
 }

@@ -236,7 +236,7 @@ TEST_F(EditorLifeTest, ThePickersNameFillsAnEmptyNameAndOldTexts) {
     F().NameEdit->setText(c.Name);
     F().Desc->setText("changed");
     QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
-    ASSERT_FALSE(F().isVisible());
+    ASSERT_FALSE(F().isVisible()) << messages_.Texts().join('|').toStdString();
     EXPECT_EQ(Output().PackageName, c.Expected);
     EXPECT_EQ(F().PackageName, c.Expected);
     QFile::remove(Data(PackageEditorOutFile));
@@ -318,8 +318,8 @@ TEST_F(EditorLifeTest, ImportReadsALeadingEmptyLineAndThePinWindowFollows) {
   F().FormToPackage();
   TID_Package imported = F().Ed.CurPackage;
   imported.PackageName = "IMPORTED";
-  imported.LeadGroups[0].XSize = 2000;
-  imported.LeadGroups[0].XSizeText = "2.0";
+  imported.LeadGroups[0].XSize = 500;
+  imported.LeadGroups[0].XSizeText = "0.5";
   const QString pkg = Data("Packages/blank-first.pkg");
   WriteTextFile(pkg, "\r\n" + Text(imported));
   const QPoint over(10, 10); // far from the origin
@@ -334,8 +334,8 @@ TEST_F(EditorLifeTest, ImportReadsALeadingEmptyLineAndThePinWindowFollows) {
   EXPECT_EQ(F().NameEdit->text(), "IMPORTED");
   ASSERT_GE(window.CurrentLead, 0);
   const TLeadRec &shown = F().Ed.CurPackage.Leads[size_t(window.CurrentLead)];
-  EXPECT_EQ(shown.XSize, 2000);
-  EXPECT_EQ(window.PinXSizeEdit->text(), MicronsToMMText(2000) + " mm");
+  EXPECT_EQ(shown.XSize, 500);
+  EXPECT_EQ(window.PinXSizeEdit->text(), MicronsToMMText(500) + " mm");
   QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 
   Show();

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -104,6 +105,10 @@ TEST_F(EditorOpeningTest, ASecondOpeningStartsAsAFreshProgramsFirst) {
     QTest::mouseClick(F().Pin1Square, Qt::LeftButton);
   });
   ASSERT_FALSE(F().isVisible());
+  // The wide through-hole pads of the first package touch: named, and no more.
+  EXPECT_EQ(messages_.Texts().filter(QRegularExpression(QStringLiteral("touch or overlap$"))),
+            messages_.Texts());
+  messages_.Clear();
   QStringList second;
   TID_Package secondPackage;
   OpenModal([&] {

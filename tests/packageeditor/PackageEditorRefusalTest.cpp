@@ -1,8 +1,11 @@
 // What the editor refuses because no user can mean it, worked with real
 // clicks and keys: two pins of one name, a part larger than any real one,
-// an incomplete package thrown away by one Enter, a pad ruled to nothing
-// said late, and a view showing a value only half typed.
+// a size of the wrong sense, a count or pitch no locked pin can show, an
+// incomplete package thrown away by one Enter, a pad ruled to nothing said
+// late, and a view showing a value only half typed.
+#include "FileChoice.h"
 #include "OpenedPackageChecks.h"
+#include "PackageChecks.h"
 #include "PackExchange.h"
 #include "PackageEditorWindowSupport.h"
 #include "PadsDecal.h"
@@ -12,6 +15,7 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 
 using namespace PackTest;
@@ -74,6 +78,40 @@ protected:
     QString error;
     EXPECT_FALSE(BuildPADSDecal(QStringLiteral("P"), Pkg(), 90, true, 45000, text, error));
     return error;
+  }
+  // The sample's pins, pads and outline given back to the rules, as the
+  // manual tells a user to before changing a turned sample's layout.
+  void UnlockAll() {
+    // The Package tab clicked, as a refused value elsewhere sends the user there.
+    QTabBar *tabs = F().EditorTabCtrl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(F().EditorTabCtrl->indexOf(F().PackagePage)).center());
+    ASSERT_EQ(F().EditorTabCtrl->currentWidget(), F().PackagePage);
+    for (QPushButton *b : {F().ClearLockPins, F().CleaLockDecal, F().ClearlockOutline}) {
+      ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
+      QTest::mouseClick(b, Qt::LeftButton);
+    }
+  }
+  // Export and Save: the window stays and nothing is written (the export
+  // question, should it come, is answered with a file in the data folder).
+  void ExpectNotSavedOrExported() {
+    const QString exported = QDir(dir_.path()).filePath(QStringLiteral("refused.pkg"));
+    const TFileChoiceHook previous = SetFileChoiceHook([&](const TFileChoice &) { return exported; });
+    F().PackIODir = dir_.path();
+    QTest::mouseClick(F().ExportPkgBtn, Qt::LeftButton);
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    SetFileChoiceHook(previous);
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_FALSE(HasOutput());
+    EXPECT_FALSE(QFileInfo::exists(exported));
+  }
+  // The place of the live pin of that name.
+  QPoint PinAt(const char *name) {
+    for (const TLeadRec &l : Pkg().Leads)
+      if (!l.Deleted && l.Name == QLatin1String(name))
+        return {l.XPosition, l.YPosition};
+    ADD_FAILURE() << "no pin " << name;
+    return {};
   }
 };
 
@@ -228,6 +266,7 @@ TEST_F(EditorRefusalTest, ThePinWindowFollowsARenamedPinAndNamesNoPinThatIsGone)
   TPinPadForm window;
   window.show();
   Open("SOIC-8");
+  UnlockAll(); // its pin count may change
   F().PinShapeDetails->setChecked(true);
   ASSERT_EQ(PinPadForm, &window);
   const TLeadRec first = Pkg().Leads[0];
@@ -390,6 +429,7 @@ TEST_F(EditorRefusalTest, SideLabelsShowNoValueTheViewRefused) {
 // gull-wing lead type, and the wide one again for a wide pitch.
 TEST_F(EditorRefusalTest, TheLeadTypeFollowsThePitchAndTheStyle) {
   Open("SOIC-8");
+  UnlockAll(); // its pitch may change
   const QString wide = QStringLiteral("Gull Wing Leads, Pitch > 0.625 mm");
   const QString fine = QStringLiteral("Gull Wing Leads, Pitch <= 0.625 mm");
   ASSERT_EQ(F().IPCLeadType->currentText(), wide);
@@ -406,6 +446,201 @@ TEST_F(EditorRefusalTest, TheLeadTypeFollowsThePitchAndTheStyle) {
   EXPECT_EQ(Group().DecalRuleName, fine);
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
   QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// A size of the wrong sense in every size field of a sample given back to
+// the rules (-9999 mil, 254 mm below zero): a courtyard turned inside out,
+// pads and paste of no size, a body of no size, a negative minimum. Each is
+// refused as typed, the view and its side labels keep what they showed, and
+// Save and Export refuse the package until the value is typed back.
+TEST_F(EditorRefusalTest, ANegativeSizeInEveryFieldIsRefused) {
+  using F_ = TPackageEditForm;
+  const struct {
+    QLineEdit *F_::*Field;
+    QWidget *F_::*Page;
+  } cases[] = {
+      {&F_::CourtX, &F_::DecalPage},       {&F_::CourtY, &F_::DecalPage},
+      {&F_::ToeSize, &F_::DecalPage},      {&F_::HeelSize, &F_::DecalPage},
+      {&F_::SideSize, &F_::DecalPage},     {&F_::PasteGasket, &F_::PastePage},
+      {&F_::PasteMinApp, &F_::PastePage},  {&F_::PasteMinSpace, &F_::PastePage},
+      {&F_::OLWidth, &F_::OutLinePage},    {&F_::OLHeight, &F_::OutLinePage},
+      {&F_::LineWidth, &F_::OutLinePage},  {&F_::OutlineRound, &F_::OutLinePage},
+      {&F_::P1DotDia, &F_::OutLinePage},   {&F_::CenterWidth, &F_::PinsPage},
+      {&F_::CenterHeight, &F_::PinsPage},
+  };
+  Open("SOIC-8");
+  UnlockAll();
+  ASSERT_TRUE(F().Ed.PackageValid);
+  ASSERT_EQ(UnbuildablePackageText(Pkg()), QString());
+  for (const auto &c : cases) {
+    QLineEdit *field = F().*c.Field;
+    SCOPED_TRACE(field->objectName().toStdString());
+    F().EditorTabCtrl->setCurrentWidget(F().*c.Page);
+    const QString was = field->text();
+    const QString courtX = F().CourtyardXLab->text(), courtY = F().CourtyardYLab->text();
+    const QImage before = F().PackageImage->Picture.copy();
+    Retype(field, QStringLiteral("-9999"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(F().Ed.PackageValid);
+    EXPECT_TRUE(F().PackageImage->Picture == before) << "the view shows the refused value";
+    EXPECT_EQ(F().CourtyardXLab->text(), courtX);
+    EXPECT_EQ(F().CourtyardYLab->text(), courtY);
+    ExpectNotSavedOrExported();
+    messages_.Clear();
+    Retype(field, was);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(F().Ed.PackageValid);
+    EXPECT_EQ(UnbuildablePackageText(Pkg()), QString());
+  }
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// The shipped samples stand turned, their pins locked: a new count, pitch,
+// row pitch, pin size or centre pad is refused with what to unlock, the
+// pads and the stored values stay as they were and Save says it again.
+// Unlocked as the refusal says, the same value is laid out by the rules:
+// every pin there, the pitch the pads show, no pad over another.
+TEST_F(EditorRefusalTest, ALayoutChangeOnATurnedSampleIsRefusedUntilItIsUnlocked) {
+  using F_ = TPackageEditForm;
+  const struct {
+    const char *Sample;
+    QLineEdit *F_::*Field;
+    const char *Typed;
+    QWidget *F_::*Page = &F_::PackagePage;
+  } cases[] = {
+      {"SOIC-8", &F_::PinCount, "10"},   {"SOIC-8", &F_::PinPitch, "0.65"},
+      {"SOIC-8", &F_::RowPitch, "5.0"},  {"SOIC-8", &F_::XSize, "0.4"},
+      {"LQFP-48", &F_::PinCount, "44"},  {"LQFP-48", &F_::PinPitch, "0.4"},
+      {"QFN-24", &F_::PinCount, "20"},   {"QFN-24", &F_::PinPitch, "0.4"},
+      {"QFN-24", &F_::CenterWidth, "2.0", &F_::PinsPage},
+  };
+  const QString unlock = QStringLiteral("click Unlock Pins, Unlock Decal and Unlock Outline to change ");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.Sample) + " " + c.Typed);
+    Open(c.Sample);
+    QLineEdit *field = F().*c.Field;
+    F().EditorTabCtrl->setCurrentWidget(F().*c.Page);
+    const std::vector<QRect> pads = LivePadBoxes(Pkg());
+    const TLeadGroupRec group = Group();
+    const int32_t center = Pkg().CenterWidth;
+    const QImage before = F().PackageImage->Picture.copy();
+    messages_.Clear();
+    Retype(field, QLatin1String(c.Typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+    const QString said = messages_.Texts()[0];
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The pins stand locked ")) && said.contains(unlock))
+        << said.toStdString();
+    EXPECT_EQ(LivePadBoxes(Pkg()), pads);
+    EXPECT_TRUE(F().PackageImage->Picture == before);
+    EXPECT_EQ(Group().PinCount, group.PinCount);
+    EXPECT_EQ(Group().PinPitch, group.PinPitch);
+    EXPECT_EQ(Group().RowPitch, group.RowPitch);
+    EXPECT_EQ(Group().XSize, group.XSize);
+    EXPECT_EQ(Pkg().CenterWidth, center);
+    messages_.Clear();
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts(), QStringList{said});
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_FALSE(HasOutput());
+
+    UnlockAll();
+    EXPECT_TRUE(F().Ed.PackageValid);
+    EXPECT_EQ(UnbuildablePackageText(Pkg()), QString());
+    EXPECT_EQ(field->text(), QLatin1String(c.Typed));
+    if (c.Field == &F_::PinCount) {
+      int live = 0;
+      for (const TLeadRec &l : Pkg().Leads)
+        live += !l.Deleted && l.PinType == ptAuto;
+      EXPECT_EQ(live, QString::fromLatin1(c.Typed).toInt());
+    } else if (c.Field == &F_::PinPitch) {
+      const QPoint step = PinAt("2") - PinAt("1");
+      EXPECT_EQ(std::max(std::abs(step.x()), std::abs(step.y())), FieldLength(field));
+      EXPECT_EQ(Group().PinPitch, FieldLength(field));
+    }
+    messages_.Clear();
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    EXPECT_FALSE(F().isVisible());
+    EXPECT_TRUE(HasOutput());
+    QFile::remove(QDir(dir_.path()).filePath(QLatin1String(PackageEditorOutFile)));
+  }
+}
+
+// Row Pitch 0 on a package of two rows beeps and is refused, as the manual
+// says: the rows do not come to lie on each other.
+TEST_F(EditorRefusalTest, ARowPitchOf0IsRefused) {
+  F().show();
+  QApplication::processEvents();
+  ASSERT_EQ(Group().RowCount, 2);
+  const std::vector<QRect> pads = LivePadBoxes(Pkg());
+  Retype(F().RowPitch, QStringLiteral("0"));
+  EXPECT_FALSE(F().Ed.PackageValid);
+  EXPECT_EQ(F().focusWidget(), F().RowPitch);
+  EXPECT_EQ(LivePadBoxes(Pkg()), pads);
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
+  EXPECT_TRUE(F().isVisible());
+  Retype(F().RowPitch, QStringLiteral("240"));
+  EXPECT_TRUE(F().Ed.PackageValid);
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// A toe of 99999 mil saved in the pin and pad window: said at once, the
+// view and its side labels keep the last good picture, Save refuses it.
+TEST_F(EditorRefusalTest, APinWindowSizeBeyondAnyPartKeepsTheLastGoodPicture) {
+  TPinPadForm window;
+  window.show();
+  Open("SOIC-8");
+  F().PinShapeDetails->setChecked(true);
+  ASSERT_EQ(PinPadForm, &window);
+  const TLeadRec first = Pkg().Leads[0];
+  const QPoint at = Pixel(first.XPosition, first.YPosition);
+  F().PackageImageMouseMove(at);
+  QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
+  ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  F().PackageBuildDraw(); // the picture without the pointer's marks
+  const QString courtX = F().CourtyardXLab->text(), courtY = F().CourtyardYLab->text();
+  const QImage before = F().PackageImage->Picture.copy();
+  messages_.Clear();
+  Retype(window.ToeSizeEdit, QStringLiteral("99999"));
+  QTest::mouseClick(window.SaveBtn, Qt::LeftButton);
+  const QStringList said{"Pad of pin 1 is larger than 500 mm"};
+  EXPECT_EQ(messages_.Texts(), said);
+  EXPECT_TRUE(F().PackageImage->Picture == before) << "the view draws the refused pad";
+  EXPECT_EQ(F().CourtyardXLab->text(), courtX);
+  EXPECT_EQ(F().CourtyardYLab->text(), courtY);
+  messages_.Clear();
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  EXPECT_EQ(messages_.Texts(), said);
+  EXPECT_FALSE(HasOutput());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// Every shipped sample, opened and then given back to the rules to be
+// rebuilt from its own values: no pad touches another. (Between the clicks
+// a turned quad's pins lie unturned under toes still turned: those pads are
+// named as they touch.)
+TEST_F(EditorRefusalTest, EverySampleRebuiltFromItsOwnValuesHasNoPadsOverlapping) {
+  for (const TSamplePack &s : SamplePackList()) {
+    SCOPED_TRACE(s.Name);
+    messages_.Clear();
+    Open(s.Name);
+    EXPECT_EQ(OverlappingPadsText(Pkg()), QString());
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    for (QPushButton *b : {F().ClearLockPins, F().ClearLockNames, F().CleaLockDecal,
+                           F().ClearLockPaste, F().ClearlockOutline})
+      if (b->isEnabled())
+        QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts().filter(QRegularExpression(QStringLiteral("touch or overlap$"))),
+              messages_.Texts());
+    EXPECT_TRUE(F().Ed.PackageValid);
+    EXPECT_EQ(UnbuildablePackageText(Pkg()), QString());
+    messages_.Clear();
+    F().ReGenPackage();
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+  }
 }
 
 } // namespace

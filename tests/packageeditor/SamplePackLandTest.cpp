@@ -151,11 +151,12 @@ const std::map<std::string, TLandCase> &DataSheets() {
       {"SW-6X6",
        Ipc(L::Rows, 4.50, {8.10, 8.50}, {1.00, 1.50}, {0.70, 1.00}, GullWide, 6.00, 6.00)},
       // Pin header 2 x 5, 2.54 mm (0.64 mm square posts): rows 2.54 apart,
-      // round pads 1.52 (0.060 in) on 1.0 holes; body 12.70 x 5.08.
-      {"HDR-2X5", Given(L::Rows, 2.54, 2.54, 1.524, 1.524, 12.70, 5.08)},
-      // Terminal block, 2 positions, 5.08 mm: round pads 1.90 (0.075 in) on
-      // 1.3 holes; body 10.16 x 7.60.
-      {"TB-2-508", Given(L::Chip, 0, 5.08, 1.904, 1.904, 10.16, 7.60)},
+      // round pads of the shipped ring rules, 1.70 on 1.0 holes (the 0.35
+      // ring of a medium hole, as boards have them); body 12.70 x 5.08.
+      {"HDR-2X5", Given(L::Rows, 2.54, 2.54, 1.70, 1.70, 12.70, 5.08)},
+      // Terminal block, 2 positions, 5.08 mm: round pads 2.00 on 1.3 holes
+      // by the same rules; body 10.16 x 7.60.
+      {"TB-2-508", Given(L::Chip, 0, 5.08, 2.00, 2.00, 10.16, 7.60)},
   };
   return cases;
 }

@@ -5,6 +5,7 @@
 #include "OpenedPackageChecks.h"
 #include "PackExchange.h"
 #include "PackageEditorWindowSupport.h"
+#include "PackageChecks.h"
 #include "PackageIO.h"
 #include "PadsDecal.h"
 #include "SamplePackList.h"
@@ -117,8 +118,10 @@ TEST_F(SamplePackOpeningTest, EachSampleKeepsItsPadsThroughTheRulesAStyleChangeA
       EXPECT_EQ(bar->value(), 30) << bar->objectName().toStdString();
     const std::vector<QRect> made = LivePadBoxes(Pkg());
     EXPECT_EQ(FindSizelessPad(Pkg()), -1);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
 
-    // Each slider one step right and back, by keys as on the tab.
+    // Each slider one step right and back, by keys as on the tab. (A step
+    // may bring a small part's pads together: that is named as it happens.)
     F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
     for (QSlider *bar : {F().ToeBar, F().HeelBar, F().SideBar}) {
       bar->setFocus();
@@ -127,6 +130,10 @@ TEST_F(SamplePackOpeningTest, EachSampleKeepsItsPadsThroughTheRulesAStyleChangeA
       EXPECT_EQ(bar->value(), 30);
     }
     EXPECT_EQ(LivePadBoxes(Pkg()), made);
+    EXPECT_EQ(UnbuildablePackageText(Pkg()), QString());
+    EXPECT_EQ(messages_.Texts().filter(QRegularExpression(QStringLiteral("touch or overlap$"))),
+              messages_.Texts());
+    messages_.Clear();
 
     // Written as a decal: every pad with its size.
     TPadsDecalText text;
@@ -136,12 +143,18 @@ TEST_F(SamplePackOpeningTest, EachSampleKeepsItsPadsThroughTheRulesAStyleChangeA
     EXPECT_FALSE(text.DecalText.contains(QRegularExpression(QStringLiteral("\n-?[0-2] 0\\.0+ "))))
         << text.DecalText.toStdString();
 
+
     // Another style on the Package tab, clicked: still no pad without a size.
+    // (The style's own pitch under the sample's lead type may bring pads
+    // together: that is named, as every rebuild names it.)
     F().EditorTabCtrl->setCurrentWidget(F().PackagePage);
     QRadioButton *other = F().GullWingBtn->isChecked() ? F().InDiscreteBtn : F().GullWingBtn;
     QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(4, other->height() / 2));
     ASSERT_TRUE(other->isChecked());
     EXPECT_EQ(FindSizelessPad(Pkg()), -1);
+    EXPECT_EQ(messages_.Texts().filter(QRegularExpression(QStringLiteral("touch or overlap$"))),
+              messages_.Texts());
+    messages_.Clear();
 
     QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
     QApplication::processEvents();

@@ -1,0 +1,240 @@
+#include "PackageChecks.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QString PinNameOf(const TID_Package &package, size_t lead) {
+  const QString name = package.Leads[lead].Name;
+  return name.isEmpty() ? QString::number(lead + 1) : name;
+}
+
+QString LimitText() {
+  return QStringLiteral(" is larger than ") + QString::number(MaxPartSize / 1000) +
+         QStringLiteral(" mm");
+}
+
+// A paste aperture the gasket or the minimum size left without a size. A
+// lead that asks for no paste, or a through-hole lead, has none to lose.
+QString SizelessPasteText(const TID_Package &package) {
+  for (size_t i = 0; i < package.Leads.size(); ++i) {
+    const TLeadRec &l = package.Leads[i];
+    if (l.Deleted || !l.LeadSMT || l.AppShape == asNone || l.ShapeID < 0 ||
+        l.ShapeID >= package.Paste.UsedShapes())
+      continue;
+    const TID_DrawRecord &s = package.Paste.Shapes[size_t(l.ShapeID)];
+    if (s.Deleted)
+      continue;
+    const bool round = s.GraphicType == TID_GraphicType::SolidCircle;
+    const bool sized = round ? s.Width > 0
+                             : int64_t(s.XMax) - s.XMin > 0 && int64_t(s.YMax) - s.YMin > 0;
+    if (!sized)
+      return QStringLiteral("Paste of pin ") + PinNameOf(package, i) + QStringLiteral(" has no size");
+  }
+  return QString();
+}
+
+// The courtyard encloses the part: a spacing that takes away more than the
+// part has turns it inside out. (Equal bounds are a courtyard never worked
+// out, as a package made outside the editor has.)
+QString CourtyardSenseText(const TID_Package &package) {
+  if (package.CourtXMin > package.CourtXMax || package.CourtYMin > package.CourtYMax)
+    return QStringLiteral("Courtyard has no size");
+  return QString();
+}
+
+// A size the user typed for the package or a lead group, by the caption of
+// its field. Some sizes may be negative (an extension that takes away, a
+// gasket that grows the paste); none may be beyond any real part.
+struct TSizeField {
+  const char *Caption;
+  int32_t Value;
+  bool MayBeNegative;
+};
+
+QString RecordSizeText(const std::vector<TSizeField> &fields) {
+  for (const TSizeField &f : fields) {
+    if (!f.MayBeNegative && f.Value < 0)
+      return QString::fromLatin1(f.Caption) + QStringLiteral(" is below 0");
+    if (std::abs(int64_t(f.Value)) > MaxPartSize)
+      return QString::fromLatin1(f.Caption) + LimitText();
+  }
+  return QString();
+}
+
+QString PackageRecordText(const TID_Package &p) {
+  QString text = RecordSizeText({
+      {"Large Center Pin Width", p.CenterWidth, false},
+      {"Large Center Pin Height", p.CenterHeight, false},
+      {"OutLine Width", p.OLWidth, true},
+      {"Outline Height", p.OLHeight, true},
+      {"Line Width", p.LineWidth, false},
+      {"XY Round Off", p.OutLineRound, false},
+      {"Pin 1 Dot Diameter", p.P1DotDia, false},
+      {"Courtyard Space X", p.CourtX, true},
+      {"Courtyard Space Y", p.CourtY, true},
+  });
+  if (!text.isEmpty())
+    return text;
+  // About the origin the outline values are half the body: at or below 0
+  // they leave it no size. Other alignments keep the pins' edges instead.
+  if (p.ShowOutline && !p.OutlineLock) {
+    if (p.OLWidthAlign == laOrigin && p.OLWidth <= 0)
+      return QStringLiteral("OutLine Width about the Origin leaves the body no size");
+    if (p.OLHeightAlign == laOrigin && p.OLHeight <= 0)
+      return QStringLiteral("Outline Height about the Origin leaves the body no size");
+  }
+  for (const TLeadGroupRec &g : p.LeadGroups) {
+    text = RecordSizeText({
+        {"Pin Pitch", g.PinPitch, true},
+        {"Row Pitch", g.RowPitch, true},
+        {"Column Pitch", g.ColPitch, true},
+        {"X Size", g.XSize, true},
+        {"Y Size", g.YSize, true},
+        {"Toe", g.ToeSize, true},
+        {"Heel", g.HeelSize, true},
+        {"Side", g.SideSize, true},
+        {"Big Hole", g.BigHole, false},
+        {"Big Hole Ring", g.BigHoleRing, false},
+        {"Medium Hole", g.MedHole, false},
+        {"Medium Hole Ring", g.MedHoleRing, false},
+        {"Small Hole Ring", g.SmallHoleRing, false},
+        {"PAD Size Round Up", g.PADRound, false},
+        {"Paste Gasket Size", g.PasteGasket, true},
+        {"Paste Minimum Size", g.PasteMinApp, false},
+        {"Paste Minimum Space", g.PasteMinSpace, false},
+    });
+    if (!text.isEmpty())
+      return text;
+  }
+  return QString();
+}
+
+// ---- Pads that overlap -------------------------------------------------------
+
+// A pad as a box (a point for a round pad, the centre line for an oblong
+// one) grown by a radius; sides: 1 top, 2 bottom, 3 both (through-hole).
+struct TPadArea {
+  int64_t X0, Y0, X1, Y1;
+  double Radius;
+  int Sides;
+  size_t Lead;
+};
+
+bool AreaOfPad(const TID_Package &package, size_t lead, TPadArea &area) {
+  const TLeadRec &l = package.Leads[lead];
+  if (l.Deleted || l.ShapeID < 0 || l.ShapeID >= package.Pads.UsedShapes())
+    return false;
+  // A non-plated mounting hole has no copper.
+  if (!l.LeadSMT && l.LType == ltMount && !l.Plated)
+    return false;
+  TID_DrawRecord s = package.Pads.Shapes[size_t(l.ShapeID)];
+  const int64_t x = s.X, y = s.Y;
+  area.Lead = lead;
+  area.Sides = !l.LeadSMT ? 3 : l.OnTop ? 1 : 2;
+  switch (s.GraphicType) {
+  case TID_GraphicType::SolidCircle:
+    if (s.Width <= 0)
+      return false;
+    area = {x, y, x, y, s.Width / 2.0, area.Sides, lead};
+    return true;
+  case TID_GraphicType::PolyLine: {
+    const size_t values = s.UsedValues();
+    if (s.Width <= 0 || values < 2)
+      return false;
+    area = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, s.Width / 2.0, area.Sides, lead};
+    for (size_t v = 0; v + 1 < values; v += 2) {
+      area.X0 = std::min(area.X0, x + s.XYList[v]);
+      area.X1 = std::max(area.X1, x + s.XYList[v]);
+      area.Y0 = std::min(area.Y0, y + s.XYList[v + 1]);
+      area.Y1 = std::max(area.Y1, y + s.XYList[v + 1]);
+    }
+    return true;
+  }
+  case TID_GraphicType::SolidRect:
+  case TID_GraphicType::SolidRRect:
+  case TID_GraphicType::Polygon:
+    CalcShapeExtent(s);
+    if (int64_t(s.XMax) - s.XMin <= 0 || int64_t(s.YMax) - s.YMin <= 0)
+      return false;
+    area = {x + s.XMin, y + s.YMin, x + s.XMax, y + s.YMax, 0.0, area.Sides, lead};
+    return true;
+  case TID_GraphicType::ArcPoints:
+    break;
+  }
+  return false;
+}
+
+// Whether two pads share copper: the gap between their boxes no more than
+// their radii together (0 for two rectangles: they overlap or share an edge).
+bool Touch(const TPadArea &a, const TPadArea &b) {
+  if ((a.Sides & b.Sides) == 0)
+    return false;
+  const double dx = double(std::max<int64_t>({0, b.X0 - a.X1, a.X0 - b.X1}));
+  const double dy = double(std::max<int64_t>({0, b.Y0 - a.Y1, a.Y0 - b.Y1}));
+  const double reach = a.Radius + b.Radius;
+  return dx * dx + dy * dy <= reach * reach;
+}
+
+} // namespace
+
+QString SizeFaultText(const TID_Package &package) {
+  QString text = SizelessPadText(package);
+  if (text.isEmpty())
+    text = OversizeText(package);
+  if (text.isEmpty())
+    text = SizelessPasteText(package);
+  if (text.isEmpty())
+    text = CourtyardSenseText(package);
+  if (text.isEmpty())
+    text = PackageRecordText(package);
+  return text;
+}
+
+QString OverlappingPadsText(const TID_Package &package) {
+  std::vector<TPadArea> pads;
+  for (size_t i = 0; i < package.Leads.size(); ++i) {
+    TPadArea a;
+    if (AreaOfPad(package, i, a))
+      pads.push_back(a);
+  }
+  // Swept from the left: only pads whose reach overlaps along X are compared.
+  const auto left = [](const TPadArea &a) { return double(a.X0) - a.Radius; };
+  std::sort(pads.begin(), pads.end(),
+            [&](const TPadArea &a, const TPadArea &b) { return left(a) < left(b); });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t i = 0; i < pads.size(); ++i)
+    for (size_t j = i + 1; j < pads.size(); ++j) {
+      // Beyond this pad's reach, and so is every pad after it.
+      if (left(pads[j]) > double(pads[i].X1) + pads[i].Radius)
+        break;
+      if (Touch(pads[i], pads[j]))
+        pairs.emplace_back(std::min(pads[i].Lead, pads[j].Lead),
+                           std::max(pads[i].Lead, pads[j].Lead));
+    }
+  if (pairs.empty())
+    return QString();
+  std::sort(pairs.begin(), pairs.end());
+  constexpr size_t shown = 5;
+  QStringList named;
+  for (size_t k = 0; k < pairs.size() && k < shown; ++k)
+    named << PinNameOf(package, pairs[k].first) + QStringLiteral(" and ") +
+                 PinNameOf(package, pairs[k].second);
+  return QStringLiteral("The pads of pins ") + named.join(QStringLiteral(", ")) +
+         (pairs.size() > shown ? QStringLiteral(", …") : QString()) +
+         QStringLiteral(" touch or overlap");
+}
+
+QString UnbuildablePackageText(const TID_Package &package) {
+  QString text = SizeFaultText(package);
+  if (text.isEmpty())
+    text = DoubledPinNameText(package);
+  if (text.isEmpty())
+    text = OverlappingPadsText(package);
+  return text;
+}
