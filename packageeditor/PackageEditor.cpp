@@ -236,11 +236,9 @@ void TPackageEditForm::BindControls() {
         PADRound,    PasteGasket,  PasteMinApp, PasteMinSpace}) {
     connect(e, &QLineEdit::textChanged, this,
             [this, e] { ShowingErrors([&] { PinDataChange(e); }); });
-    // Enter or leaving the field ends its edit: the next one starts from what is shown then.
-    connect(e, &QLineEdit::editingFinished, this, [this, e] {
-      if (EditedField_ == e)
-        EditedField_ = nullptr;
-    });
+    // Enter or leaving the field ends its edit (EndFieldEdit).
+    connect(e, &QLineEdit::editingFinished, this,
+            [this, e] { ShowingErrors([&] { EndFieldEdit(e); }); });
   }
   for (QRadioButton *b :
        {LeadShapeRnd,     LeadShapeRect,     LeadShapeRRect,  DefThTAsPin,    DefThTRound,
@@ -526,7 +524,18 @@ void TPackageEditForm::NoteShownCourtyard() {
   ShownCourtyardY_ = CourtyardYLab->text();
 }
 
+void TPackageEditForm::EndFieldEdit(QObject *field) {
+  if (EditedField_ != field)
+    return;
+  EditedField_ = nullptr;
+  ReportOverlappingPads();
+}
+
 void TPackageEditForm::ReportOverlappingPads() {
+  // Typed key by key, a value passes through others ("1" before "1.5") whose
+  // pads may touch: what the typed value leaves is named when the edit ends.
+  if (EditedField_)
+    return;
   ShowMessageOnce(Ed.PackageValid ? OverlappingPadsText(Ed.CurPackage) : QString(), OverlapShown);
 }
 
@@ -753,12 +762,22 @@ void TPackageEditForm::FitLeadTypeToPitch() {
   if (!Ed.HasGroup(Ed.CurLG) || size_t(Ed.CurLG) >= Ed.GeneratedGroups.size())
     return;
   const TLeadGroupRec &g = Ed.Group();
-  const TLeadGroupRec &was = Ed.GeneratedGroups[size_t(Ed.CurLG)];
+  // A value typed key by key passes through others on its way ("1" before
+  // "1.5"): the lead type is judged against the group as it stood when the
+  // field's edit began, so that a passing value leaves no trace.
+  const TLeadGroupRec *start = BeforeEdit_ && EditedField_ &&
+                                       size_t(Ed.CurLG) < BeforeEdit_->LeadGroups.size()
+                                   ? &BeforeEdit_->LeadGroups[size_t(Ed.CurLG)]
+                                   : nullptr;
+  const TLeadGroupRec &was = start ? *start : Ed.GeneratedGroups[size_t(Ed.CurLG)];
   // Only rows of leads have a pitch that the gull-wing goals depend on.
-  if (!g.LeadSMT || (g.Shape != ptGW && g.Shape != ptQuad) ||
-      (was.PinPitch == g.PinPitch && was.Shape == g.Shape))
+  if (!g.LeadSMT || (g.Shape != ptGW && g.Shape != ptQuad))
     return;
-  const QString fit = LeadTypeForPitch(Ed.Form.IPCLeadType, g.DecalRuleName, g.PinPitch);
+  const bool asWas = was.PinPitch == g.PinPitch && was.Shape == g.Shape;
+  if (asWas && !start)
+    return;
+  const QString fit =
+      asWas ? was.DecalRuleName : LeadTypeForPitch(Ed.Form.IPCLeadType, was.DecalRuleName, g.PinPitch);
   if (fit.isEmpty()) {
     ShowMessageOnce(QStringLiteral("Lead type \"") + g.DecalRuleName +
                         QStringLiteral("\" does not fit a pitch of ") + ShortMMText(g.PinPitch) +
@@ -767,11 +786,29 @@ void TPackageEditForm::FitLeadTypeToPitch() {
     return;
   }
   LeadTypeMisfitShown.clear();
+  if (start && fit == start->DecalRuleName) {
+    // Back in the range the edit began in: the type and its extensions as
+    // they were then, not as the rules give them.
+    if (g.DecalRuleName != start->DecalRuleName)
+      ShowPadRulesOf(*start);
+    return;
+  }
   if (fit == g.DecalRuleName)
     return;
   // As if chosen from the list, the sliders left where the user put them.
   SelectIPCAndShow(fit);
   FormToPackage();
+}
+
+void TPackageEditForm::ShowPadRulesOf(const TLeadGroupRec &g) {
+  ControlsToSettings();
+  Ed.Form.IPCLeadTypeIndex = int(Ed.Form.IPCLeadType.indexOf(g.DecalRuleName));
+  Ed.Form.ToeSize = g.ToeSizeText;
+  Ed.Form.HeelSize = g.HeelSizeText;
+  Ed.Form.SideSize = g.SideSizeText;
+  SettingsToControls();
+  FormToPackage();
+  Ed.Group().DecalRuleName = g.DecalRuleName;
 }
 
 void TPackageEditForm::IPCMaxClick() {

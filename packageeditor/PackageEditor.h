@@ -68,7 +68,8 @@ public:
   // (the pin and pad window): drawn on should the edit give a size no part has.
   void NoteHandEdit();
   void SetPackageChanged();
-  // A rebuild that left pads touching or overlapping names them, once.
+  // A rebuild that left pads touching or overlapping names them, once; while
+  // a field is being typed, when its edit ends (Enter or leaving it).
   void ReportOverlappingPads();
   QString OverlapShown; // the pads last named, empty when every pad stands clear
   // A change refused on pins locked in place, a size no part has, two pins
@@ -82,6 +83,8 @@ public:
   QString LockRefusalShown;
   // A new pitch or style takes the gull-wing lead type that the pitch fits.
   void FitLeadTypeToPitch();
+  // The group's lead type and toe, heel and side shown and read back.
+  void ShowPadRulesOf(const TLeadGroupRec &g);
   QString LeadTypeMisfitShown;
   // A finished pin or row count that took away renamed pins says which.
   void ReportDroppedPinNames();
@@ -307,6 +310,9 @@ private:
   QString ShownCourtyardX_;
   QString ShownCourtyardY_;
   void NoteFieldEdit(QObject *sender);
+  // Enter or leaving the field ends its edit: the next one starts from what
+  // is shown then, and pads the value brought together are named.
+  void EndFieldEdit(QObject *field);
   void ShowPackageBeforeEdit();
   // The courtyard labels of the package the view shows, and that package
   // drawn in place of the current one.

@@ -583,6 +583,7 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     setFocus();
     CommandKeysActive = true;
+    EndFieldEdit(field);
     if (field == PinCount || field == RowCount)
       ReportDroppedPinNames();
     return true;

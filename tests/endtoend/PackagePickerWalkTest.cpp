@@ -211,10 +211,20 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
     TPackageEditForm &f = *PackageEditForm;
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.NameEdit->text(), "SOIC-8");
+    // Its pins stand locked: a new pitch is laid out once they are unlocked.
+    for (QPushButton *b : {f.ClearLockPins, f.CleaLockDecal, f.ClearlockOutline}) {
+      EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+      QTest::mouseClick(b, Qt::LeftButton);
+    }
     f.PinPitch->selectAll();
+    // Typed key by key: "1" (a pitch of 1 mil) and "1." pass on the way to "1.5".
     QTest::keyClicks(f.PinPitch, "1.5");
     QTest::keyClick(f.PinPitch, Qt::Key_Return);
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    if (f.isVisible()) { // refused: said in the messages, and given up
+      ADD_FAILURE() << "Save refused the package";
+      QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+    }
     edited = true;
   });
   QTimer answerName; // the name dialog comes once the editor has closed

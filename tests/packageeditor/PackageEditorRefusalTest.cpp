@@ -644,3 +644,96 @@ TEST_F(EditorRefusalTest, EverySampleRebuiltFromItsOwnValuesHasNoPadsOverlapping
 }
 
 } // namespace
+
+namespace {
+
+// On an unlocked sample a value typed key by key passes through others on
+// the way ("1", a pitch of 1 mil, before "1.5"), which may take another lead
+// type and bring pads together. The value typed is laid out as when it is
+// pasted whole: the same pads, the toe typed by hand kept, nothing said
+// while typing, and Save takes it.
+TEST_F(EditorRefusalTest, AValueTypedKeyByKeyIsLaidOutAsWhenPastedWhole) {
+  using F_ = TPackageEditForm;
+  const struct {
+    const char *Sample;
+    QLineEdit *F_::*Field;
+    const char *Typed;
+    bool SameLeadType; // the value stays in the lead type's pitch range
+  } cases[] = {
+      {"SOIC-8", &F_::PinPitch, "1.5", true},   {"SOIC-8", &F_::PinPitch, "0.8", true},
+      {"SOIC-8", &F_::PinPitch, "0.5", false},  {"LQFP-48", &F_::PinPitch, "0.4", true},
+      {"LQFP-48", &F_::PinPitch, "0.45", true}, {"QFN-24", &F_::PinPitch, "0.4", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.Sample) + " " + c.Typed);
+    // Unlocked, a toe of its own typed, then the value: pasted, or key by key.
+    const auto type = [&](bool keyByKey) {
+      Open(c.Sample);
+      UnlockAll();
+      F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
+      Retype(F().ToeSize, QStringLiteral("0.1"));
+      QTest::keyClick(F().ToeSize, Qt::Key_Return);
+      F().EditorTabCtrl->setCurrentWidget(F().PackagePage);
+      QLineEdit *field = F().*c.Field;
+      field->setFocus();
+      field->selectAll();
+      messages_.Clear();
+      if (keyByKey)
+        QTest::keyClicks(field, QLatin1String(c.Typed));
+      else
+        field->insert(QLatin1String(c.Typed));
+      EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+      QTest::keyClick(field, Qt::Key_Return);
+    };
+    type(false);
+    const std::vector<QRect> pasted = LivePadBoxes(Pkg());
+    const TLeadGroupRec whole = Group();
+    QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+
+    type(true);
+    EXPECT_EQ(LivePadBoxes(Pkg()), pasted);
+    if (c.SameLeadType) {
+      EXPECT_EQ(Group().ToeSize, 100);
+    }
+    EXPECT_EQ(Group().ToeSize, whole.ToeSize);
+    EXPECT_EQ(Group().HeelSize, whole.HeelSize);
+    EXPECT_EQ(Group().SideSize, whole.SideSize);
+    EXPECT_EQ(Group().DecalRuleName, whole.DecalRuleName);
+    EXPECT_EQ(F().IPCLeadType->currentText(), whole.DecalRuleName);
+    EXPECT_EQ(Group().PinPitch, FieldLength(F().*c.Field));
+    EXPECT_EQ(OverlappingPadsText(Pkg()), QString());
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    EXPECT_FALSE(F().isVisible());
+    EXPECT_TRUE(HasOutput());
+    if (F().isVisible())
+      QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+    QFile::remove(QDir(dir_.path()).filePath(QLatin1String(PackageEditorOutFile)));
+  }
+}
+
+// A value that leaves pads touching is named once its edit ends, not at
+// every key on the way.
+TEST_F(EditorRefusalTest, PadsBroughtTogetherAreNamedWhenTheEditEnds) {
+  Open("SOIC-8");
+  UnlockAll();
+  QLineEdit *field = F().XSize;
+  field->setFocus();
+  field->selectAll();
+  messages_.Clear();
+  QTest::keyClicks(field, QStringLiteral("1.3")); // leads wider than their pitch
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].endsWith(QStringLiteral("touch or overlap")));
+  messages_.Clear();
+  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+  ASSERT_EQ(messages_.Texts().size(), 1);
+  EXPECT_TRUE(messages_.Texts()[0].endsWith(QStringLiteral("touch or overlap")));
+  EXPECT_TRUE(F().isVisible());
+  EXPECT_FALSE(HasOutput());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+} // namespace
