@@ -832,9 +832,16 @@ void TPickPackageForm::ShowPackage(int mode, int x, int y) {
     CompImage = QImage(CompScreen->size(), QImage::Format_RGB32);
   if (CompImage.isNull())
     CompImage = QImage(QSize(1, 1), QImage::Format_RGB32);
+  // The picked package's own data, drawn or not: never the last one's.
+  TPackageRec rec;
+  PackFind(*PVData, name, rec);
+  desc->setText(rec.Desc);
+  Pitch->setText(PickPitchText(rec.PinPitch, rec.PitchType));
+  TimeStamp->setText(QLocale().toString(DaysToDateTime(rec.CreateDate), QLocale::ShortFormat));
   // Without an extent there is nothing to scale the drawing by.
   if (maxX <= -100000 || maxY <= -100000 || int64_t(maxX) - minX <= 0 ||
       int64_t(maxY) - minY <= 0) {
+    PartWidth->clear();
     DrawPickMessage(CompImage, QStringLiteral("No Decal"), true, Qt::black);
     DrawnTexts = {QStringLiteral("No Decal")};
     ShowImage();
@@ -842,11 +849,6 @@ void TPickPackageForm::ShowPackage(int mode, int x, int y) {
   }
   SizeInMils = name == LastShownPack ? !SizeInMils : false;
   LastShownPack = name;
-  TPackageRec rec;
-  PackFind(*PVData, name, rec);
-  desc->setText(rec.Desc);
-  Pitch->setText(PickPitchText(rec.PinPitch, rec.PitchType));
-  TimeStamp->setText(QLocale().toString(DaysToDateTime(rec.CreateDate), QLocale::ShortFormat));
   PartWidth->setText(
       PickSizeText(int64_t(rec.MaxX) - rec.MinX, int64_t(rec.MaxY) - rec.MinY, SizeInMils));
 

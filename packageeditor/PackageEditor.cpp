@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 TPackageEditForm *PackageEditForm = nullptr;
 bool PinWizardRunning = false;
@@ -234,6 +235,7 @@ void TPackageEditForm::BindControls() {
         P1DotDia,    OutlineRound, ToeSize,     HeelSize,      SideSize,    CourtX,
         CourtY,      BigHole,      BigHoleRing, MedHole,       MedHoleRing, SmallHoleRing,
         PADRound,    PasteGasket,  PasteMinApp, PasteMinSpace}) {
+    connect(e, &QLineEdit::textEdited, this, [this, e] { KeyEdited_ = e; });
     connect(e, &QLineEdit::textChanged, this,
             [this, e] { ShowingErrors([&] { PinDataChange(e); }); });
     // Enter or leaving the field ends its edit (EndFieldEdit).
@@ -276,8 +278,13 @@ void TPackageEditForm::BindControls() {
   onToggled(PinShapeDetails, &TPackageEditForm::PinShapeDetailsClick);
   onToggled(ShowTopPinsBox, &TPackageEditForm::ShowTopPinsBoxClick);
   onToggled(ShowBotPinsBox, &TPackageEditForm::ShowBotPinsBoxClick);
-  for (QLineEdit *e : {PinCount, RowCount})
-    connect(e, &QLineEdit::textChanged, this, [this] { ShowingErrors([&] { PinCountChange(); }); });
+  for (QLineEdit *e : {PinCount, RowCount}) {
+    connect(e, &QLineEdit::textEdited, this, [this, e] { KeyEdited_ = e; });
+    connect(e, &QLineEdit::textChanged, this,
+            [this, e] { ShowingErrors([&] { PinCountChange(e); }); });
+    connect(e, &QLineEdit::editingFinished, this,
+            [this, e] { ShowingErrors([&] { EndFieldEdit(e); }); });
+  }
 
   // The key filter and the click into a field.
   for (QLineEdit *e : {Desc, NameEdit, PinCount, PinPitch, RowCount, RowPitch, XSize, YSize})
@@ -424,8 +431,9 @@ void TPackageEditForm::ReGenPackage() {
   SettingsToControls();
   // A value that gives a size no part has is refused: the package counts as
   // incomplete and the view keeps what it showed.
-  ShowMessageOnce(SizeFaultText(Ed.CurPackage), SizeFaultShown);
-  if (!SizeFaultShown.isEmpty()) {
+  SizeFault = SizeFaultText(Ed.CurPackage);
+  SayOnce(SizeFault, SizeFaultShown);
+  if (!SizeFault.isEmpty()) {
     Ed.PackageValid = false;
     ShowPackageBeforeEdit();
     return;
@@ -455,15 +463,16 @@ void TPackageEditForm::PackageBuildDraw() {
   // What the view shows now, shown on should the rebuild give a size no part has.
   std::optional<TID_Package> shown = std::move(BeforeHandEdit_);
   BeforeHandEdit_.reset();
-  if (!shown && Ed.PackageValid && SizeFaultShown.isEmpty())
+  if (!shown && Ed.PackageValid && SizeFault.isEmpty())
     shown = Ed.CurPackage;
   RebuildPackage(Ed);
   TotalPinCntLbl->setText(SignalPinCountText(Ed.CurPackage));
   SettingsToControls();
   // A hand edit that gives a size no part has is said here and the view
   // keeps its picture; Save and Export refuse it.
-  ShowMessageOnce(SizeFaultText(Ed.CurPackage), SizeFaultShown);
-  if (!SizeFaultShown.isEmpty()) {
+  SizeFault = SizeFaultText(Ed.CurPackage);
+  SayOnce(SizeFault, SizeFaultShown);
+  if (!SizeFault.isEmpty()) {
     RestoreShownCourtyard();
     if (shown)
       DrawInstead(*shown);
@@ -482,7 +491,7 @@ void TPackageEditForm::NoteFieldEdit(QObject *sender) {
     return;
   EditedField_ = sender;
   // Only a package the view shows: not one refused for its size.
-  if (Ed.PackageValid && SizeFaultShown.isEmpty())
+  if (Ed.PackageValid && SizeFault.isEmpty())
     BeforeEdit_ = Ed.CurPackage;
   else
     BeforeEdit_.reset();
@@ -528,15 +537,28 @@ void TPackageEditForm::EndFieldEdit(QObject *field) {
   if (EditedField_ != field)
     return;
   EditedField_ = nullptr;
-  ReportOverlappingPads();
+  for (auto &[shown, text] : std::exchange(Unsaid_, {}))
+    ShowMessageOnce(text, *shown);
+}
+
+void TPackageEditForm::SayOnce(const QString &text, QString &shown) {
+  const auto same = std::find_if(Unsaid_.begin(), Unsaid_.end(),
+                                 [&](const auto &u) { return u.first == &shown; });
+  if (Typing_ && EditedField_) {
+    if (same != Unsaid_.end())
+      same->second = text;
+    else
+      Unsaid_.emplace_back(&shown, text);
+    return;
+  }
+  // Said now, what waited for the same slot is out of date.
+  if (same != Unsaid_.end())
+    Unsaid_.erase(same);
+  ShowMessageOnce(text, shown);
 }
 
 void TPackageEditForm::ReportOverlappingPads() {
-  // Typed key by key, a value passes through others ("1" before "1.5") whose
-  // pads may touch: what the typed value leaves is named when the edit ends.
-  if (EditedField_)
-    return;
-  ShowMessageOnce(Ed.PackageValid ? OverlappingPadsText(Ed.CurPackage) : QString(), OverlapShown);
+  SayOnce(Ed.PackageValid ? OverlappingPadsText(Ed.CurPackage) : QString(), OverlapShown);
 }
 
 void TPackageEditForm::ReportDroppedPinNames() {
@@ -544,7 +566,7 @@ void TPackageEditForm::ReportDroppedPinNames() {
 }
 
 void TPackageEditForm::NoteHandEdit() {
-  if (Ed.PackageValid && SizeFaultShown.isEmpty())
+  if (Ed.PackageValid && SizeFault.isEmpty())
     BeforeHandEdit_ = Ed.CurPackage;
   else
     BeforeHandEdit_.reset();
@@ -779,10 +801,10 @@ void TPackageEditForm::FitLeadTypeToPitch() {
   const QString fit =
       asWas ? was.DecalRuleName : LeadTypeForPitch(Ed.Form.IPCLeadType, was.DecalRuleName, g.PinPitch);
   if (fit.isEmpty()) {
-    ShowMessageOnce(QStringLiteral("Lead type \"") + g.DecalRuleName +
+    SayOnce(QStringLiteral("Lead type \"") + g.DecalRuleName +
                         QStringLiteral("\" does not fit a pitch of ") + ShortMMText(g.PinPitch) +
                         QStringLiteral(" mm"),
-                    LeadTypeMisfitShown);
+            LeadTypeMisfitShown);
     return;
   }
   LeadTypeMisfitShown.clear();

@@ -68,15 +68,19 @@ public:
   // (the pin and pad window): drawn on should the edit give a size no part has.
   void NoteHandEdit();
   void SetPackageChanged();
-  // A rebuild that left pads touching or overlapping names them, once; while
-  // a field is being typed, when its edit ends (Enter or leaving it).
+  // A rebuild that left pads touching or overlapping names them, once.
   void ReportOverlappingPads();
+  // Says the text once (ShowMessageOnce). While a field is being typed it
+  // waits for the edit to end: a value on its way ("1" before "1.5") is no
+  // value of the user's, and a box at every key would take the next keys.
+  void SayOnce(const QString &text, QString &shown);
   QString OverlapShown; // the pads last named, empty when every pad stands clear
   // A change refused on pins locked in place, a size no part has, two pins
   // of one name or pads that touch: the package is not handed back or
   // exported (nor written as a decal).
   QString UnusablePackageText() const;
-  QString SizeFaultShown; // the size refusal last shown, empty while the package is sound
+  QString SizeFault;      // the size no part has, empty while the package is sound
+  QString SizeFaultShown; // the size refusal last shown
   // The refusal of the last read of the form: a value no locked pin may
   // show (LockedLayoutRefusal), and the refusal last shown.
   QString LockRefusal;
@@ -187,7 +191,10 @@ public:
   void LeadGroupBoxSelect(int index);
   void LeadGroupBoxChange(const QString &text);
   void PinDataChange(QObject *sender);
-  void PinCountChange();
+  void PinCountChange(QObject *sender);
+  // The rebuild for a field's change; for a key typed (or a paste), SayOnce
+  // waits for the field's edit to end.
+  void RegenFor(bool typed);
   void DescClick();
   // The key filter of the name, description and numeric fields: true when
   // the key was consumed.
@@ -310,6 +317,11 @@ private:
   QString ShownCourtyardX_;
   QString ShownCourtyardY_;
   void NoteFieldEdit(QObject *sender);
+  // Set while a typed key's change is handled: what it leaves is said when
+  // the field's edit ends.
+  bool Typing_ = false;
+  QObject *KeyEdited_ = nullptr; // the field the user's key or paste just changed
+  std::vector<std::pair<QString *, QString>> Unsaid_;
   // Enter or leaving the field ends its edit: the next one starts from what
   // is shown then, and pads the value brought together are named.
   void EndFieldEdit(QObject *field);

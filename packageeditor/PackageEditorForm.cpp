@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,7 +311,7 @@ void TPackageEditForm::FormToPackage() {
   // never kept in the records: the fields hold it until it is typed back or
   // the pins are unlocked.
   LockRefusal = LockedLayoutRefusal(Ed);
-  ShowMessageOnce(LockRefusal, LockRefusalShown);
+  SayOnce(LockRefusal, LockRefusalShown);
   if (!LockRefusal.isEmpty()) {
     KeepGeneratedLayout(Ed);
     Ed.PackageValid = false;
@@ -558,19 +560,31 @@ void TPackageEditForm::NameDescColor() {
 // ---- Change, click and key handlers --------------------------------------------------------
 
 void TPackageEditForm::PinDataChange(QObject *sender) {
+  // The user's key or paste comes just before its change (textEdited).
+  const bool typed = std::exchange(KeyEdited_, nullptr) == sender;
   NameDescColor();
   Ed.PackageChanged = true;
   CloseBtn->setEnabled(true);
   if (sender != Desc && Ed.EventsEnabled) {
     NoteFieldEdit(sender);
-    ReGenPackage();
+    RegenFor(typed);
   }
 }
 
-void TPackageEditForm::PinCountChange() {
+void TPackageEditForm::PinCountChange(QObject *sender) {
+  const bool typed = std::exchange(KeyEdited_, nullptr) == sender;
   Ed.PackageChanged = true;
-  if (Ed.EventsEnabled && !LoadingPackage && !SettingDefaults)
-    ReGenPackage();
+  if (Ed.EventsEnabled && !LoadingPackage && !SettingDefaults) {
+    NoteFieldEdit(sender);
+    RegenFor(typed);
+  }
+}
+
+void TPackageEditForm::RegenFor(bool typed) {
+  const bool typing = Typing_;
+  Typing_ = typing || typed;
+  const auto restore = qScopeGuard([&] { Typing_ = typing; });
+  ReGenPackage();
 }
 
 void TPackageEditForm::DescClick() {

@@ -105,7 +105,9 @@ void TPackageEditForm::ResetPackageForm() {
   ResetPackage();
   PinWizardRunning = false;
   OverlapShown.clear();
+  SizeFault.clear();
   SizeFaultShown.clear();
+  Unsaid_.clear();
   LockRefusal.clear();
   LockRefusalShown.clear();
   EditedField_ = nullptr;

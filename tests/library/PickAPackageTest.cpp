@@ -480,7 +480,13 @@ TEST(PickerDrawing, ZoomCentresThePressedPoint) {
   EXPECT_FALSE(PickViewGeometry(400, 300, 0, 1000, 0, 500, 6, 100, 150, true).Zoomed);
 }
 
+// A package without an extent shows "No Decal" with its own description,
+// pitch and date, never those of the package picked before it.
 TEST_F(PickerTest, PackageWithoutWidthShowsNoDecal) {
+  TPackageRec drawn = Package("DRAWN", "drawn first");
+  drawn.PinPitch = 500;
+  drawn.CreateDate = 40000;
+  Put(drawn);
   TPackageRec flat = Package("FLAT", "no width");
   flat.MaxX = flat.MinX;
   Put(flat);
@@ -489,8 +495,14 @@ TEST_F(PickerTest, PackageWithoutWidthShowsNoDecal) {
   Put(none);
   Show();
   for (const char *name : {"FLAT", "NONE"}) {
+    Pick("DRAWN");
+    const QString drawnDate = picker_->TimeStamp->text();
     Pick(name);
     EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Decal"}) << name;
+    EXPECT_EQ(picker_->desc->text(), name == QLatin1String("FLAT") ? "no width" : "no extent");
+    EXPECT_EQ(picker_->Pitch->text(), PickPitchText(1270, "Centers"));
+    EXPECT_NE(picker_->TimeStamp->text(), drawnDate);
+    EXPECT_EQ(picker_->PartWidth->text(), QString());
   }
   EXPECT_EQ(PickPitchText(500, "OTHER"), "0.50mm  ");
   EXPECT_EQ(PickSizeText(409, 89, true), "400mil x 80mil");

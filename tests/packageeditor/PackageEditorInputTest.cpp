@@ -45,11 +45,12 @@ TEST_F(EditorWindowTest, ThePinAndPadWindowTakesOnlyANumberWithAUnit) {
   EXPECT_EQ(Pkg().Leads[size_t(PinPadForm->CurrentLead)].XSize, 1500);
 }
 
-// Rules that leave a pad nothing are said at once, and Save and the decal
-// refuse the package; the window stays with the edit.
+// Rules that leave a pad nothing are said as the value is entered, and Save
+// and the decal refuse the package; the window stays with the edit.
 TEST_F(EditorWindowTest, APadOfNoSizeIsNamedAndRefused) {
   F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
   Retype(F().SideSize, QStringLiteral("-5MM"));
+  QTest::keyClick(F().SideSize, Qt::Key_Return);
   const QRegularExpression named(QStringLiteral("^Pad of pin \\S+ has no size$"));
   ASSERT_FALSE(messages_.Texts().filter(named).isEmpty())
       << messages_.Texts().join('|').toStdString();

@@ -211,11 +211,12 @@ TEST_F(EditorRefusalTest, OneEnterAtTheIncompletePackageQuestionKeepsTheEdits) {
 }
 
 // Side 0.3-1 (-0.7 mm) typed: the pads it leaves without a size are named
-// as the rebuild makes them.
+// as the value is entered, not first at Save.
 TEST_F(EditorRefusalTest, ARebuildThatLeavesAPadNoSizeSaysSoAtOnce) {
   Open("SOIC-8");
   F().EditorTabCtrl->setCurrentWidget(F().DecalPage);
   Retype(F().SideSize, QStringLiteral("0.3-1"));
+  QTest::keyClick(F().SideSize, Qt::Key_Return);
   EXPECT_GE(FindSizelessPad(Pkg()), 0);
   EXPECT_EQ(messages_.Texts().filter(QRegularExpression(QStringLiteral("^Pad of pin \\S+ has no size$"))).size(), 1)
       << messages_.Texts().join('|').toStdString();
@@ -713,27 +714,52 @@ TEST_F(EditorRefusalTest, AValueTypedKeyByKeyIsLaidOutAsWhenPastedWhole) {
   }
 }
 
-// A value that leaves pads touching is named once its edit ends, not at
-// every key on the way.
-TEST_F(EditorRefusalTest, PadsBroughtTogetherAreNamedWhenTheEditEnds) {
-  Open("SOIC-8");
-  UnlockAll();
-  QLineEdit *field = F().XSize;
-  field->setFocus();
-  field->selectAll();
-  messages_.Clear();
-  QTest::keyClicks(field, QStringLiteral("1.3")); // leads wider than their pitch
-  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
-  QTest::keyClick(field, Qt::Key_Return);
-  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
-  EXPECT_TRUE(messages_.Texts()[0].endsWith(QStringLiteral("touch or overlap")));
-  messages_.Clear();
-  QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
-  ASSERT_EQ(messages_.Texts().size(), 1);
-  EXPECT_TRUE(messages_.Texts()[0].endsWith(QStringLiteral("touch or overlap")));
-  EXPECT_TRUE(F().isVisible());
-  EXPECT_FALSE(HasOutput());
-  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+// What a typed value leaves is said once its edit ends (Enter), not at a
+// key on the way: "0" on the way to "0.5" leaves no body, "1" (a width of
+// 1 mil) no pad, "1" a pin count no locked pin can show.
+TEST_F(EditorRefusalTest, WhatATypedValueLeavesIsSaidWhenTheEditEnds) {
+  using F_ = TPackageEditForm;
+  const struct {
+    const char *Sample;
+    bool Unlocked;
+    QLineEdit *F_::*Field;
+    const char *Typed;
+    const char *Said; // the start of what Enter says, empty for nothing
+  } cases[] = {
+      {"SOIC-8", true, &F_::XSize, "1.3", "The pads of pins 1 and 2"}, // wider than the pitch
+      {"SOIC-8", true, &F_::OLWidth, "0.5", ""},
+      {"SOIC-8", true, &F_::CenterWidth, "-0.1", "Large Center Pin Width is below 0"},
+      {"QFN-24", true, &F_::XSize, "1.5", "The pads of pins 1 and 2"},
+      {"QFN-24", true, &F_::XSize, "0.05", "Pad of pin 1 has no size"},
+      {"SOIC-8", false, &F_::PinCount, "10", "The pins stand locked in place"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.Sample) + " " + c.Typed);
+    Open(c.Sample);
+    if (c.Unlocked)
+      UnlockAll();
+    QLineEdit *field = F().*c.Field;
+    F().EditorTabCtrl->setCurrentWidget(field->parentWidget());
+    messages_.Clear();
+    Retype(field, QLatin1String(c.Typed));
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    QTest::keyClick(field, Qt::Key_Return);
+    const QString said = QLatin1String(c.Said);
+    if (said.isEmpty()) {
+      EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+      EXPECT_TRUE(F().Ed.PackageValid);
+    } else {
+      ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+      EXPECT_TRUE(messages_.Texts()[0].startsWith(said)) << messages_.Texts()[0].toStdString();
+      messages_.Clear();
+      QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+      EXPECT_TRUE(F().isVisible());
+      EXPECT_FALSE(HasOutput());
+    }
+    messages_.QueueAnswer(mrYes); // the changes are given up
+    QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+    ASSERT_FALSE(F().isVisible());
+  }
 }
 
 } // namespace
