@@ -105,6 +105,16 @@ protected:
     EXPECT_FALSE(HasOutput());
     EXPECT_FALSE(QFileInfo::exists(exported));
   }
+  // The pin and pad window shown by the view's tick box, pin 1 Ctrl+clicked into it.
+  void PickPin1In(TPinPadForm &window) {
+    F().PinShapeDetails->setChecked(true);
+    ASSERT_EQ(PinPadForm, &window);
+    const TLeadRec first = Pkg().Leads[0];
+    const QPoint at = Pixel(first.XPosition, first.YPosition);
+    F().PackageImageMouseMove(at);
+    QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
+    ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  }
   // The place of the live pin of that name.
   QPoint PinAt(const char *name) {
     for (const TLeadRec &l : Pkg().Leads)
@@ -268,13 +278,7 @@ TEST_F(EditorRefusalTest, ThePinWindowFollowsARenamedPinAndNamesNoPinThatIsGone)
   window.show();
   Open("SOIC-8");
   UnlockAll(); // its pin count may change
-  F().PinShapeDetails->setChecked(true);
-  ASSERT_EQ(PinPadForm, &window);
-  const TLeadRec first = Pkg().Leads[0];
-  const QPoint at = Pixel(first.XPosition, first.YPosition);
-  F().PackageImageMouseMove(at);
-  QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
-  ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  ASSERT_NO_FATAL_FAILURE(PickPin1In(window));
   const QString x = window.PinXPosEdit->text();
   Renumber(QStringLiteral("x"), 0);
   F().PackageBuildDraw();
@@ -593,13 +597,7 @@ TEST_F(EditorRefusalTest, APinWindowSizeBeyondAnyPartKeepsTheLastGoodPicture) {
   TPinPadForm window;
   window.show();
   Open("SOIC-8");
-  F().PinShapeDetails->setChecked(true);
-  ASSERT_EQ(PinPadForm, &window);
-  const TLeadRec first = Pkg().Leads[0];
-  const QPoint at = Pixel(first.XPosition, first.YPosition);
-  F().PackageImageMouseMove(at);
-  QTest::mouseClick(F().PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
-  ASSERT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  ASSERT_NO_FATAL_FAILURE(PickPin1In(window));
   F().PackageBuildDraw(); // the picture without the pointer's marks
   const QString courtX = F().CourtyardXLab->text(), courtY = F().CourtyardYLab->text();
   const QImage before = F().PackageImage->Picture.copy();
