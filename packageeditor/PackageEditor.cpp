@@ -235,7 +235,6 @@ void TPackageEditForm::BindControls() {
         P1DotDia,    OutlineRound, ToeSize,     HeelSize,      SideSize,    CourtX,
         CourtY,      BigHole,      BigHoleRing, MedHole,       MedHoleRing, SmallHoleRing,
         PADRound,    PasteGasket,  PasteMinApp, PasteMinSpace}) {
-    connect(e, &QLineEdit::textEdited, this, [this, e] { KeyEdited_ = e; });
     connect(e, &QLineEdit::textChanged, this,
             [this, e] { ShowingErrors([&] { PinDataChange(e); }); });
     // Enter or leaving the field ends its edit (EndFieldEdit).
@@ -279,7 +278,6 @@ void TPackageEditForm::BindControls() {
   onToggled(ShowTopPinsBox, &TPackageEditForm::ShowTopPinsBoxClick);
   onToggled(ShowBotPinsBox, &TPackageEditForm::ShowBotPinsBoxClick);
   for (QLineEdit *e : {PinCount, RowCount}) {
-    connect(e, &QLineEdit::textEdited, this, [this, e] { KeyEdited_ = e; });
     connect(e, &QLineEdit::textChanged, this,
             [this, e] { ShowingErrors([&] { PinCountChange(e); }); });
     connect(e, &QLineEdit::editingFinished, this,

@@ -320,7 +320,6 @@ private:
   // Set while a typed key's change is handled: what it leaves is said when
   // the field's edit ends.
   bool Typing_ = false;
-  QObject *KeyEdited_ = nullptr; // the field the user's key or paste just changed
   std::vector<std::pair<QString *, QString>> Unsaid_;
   // Enter or leaving the field ends its edit: the next one starts from what
   // is shown then, and pads the value brought together are named.

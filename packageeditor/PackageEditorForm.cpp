@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopeGuard>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -559,9 +558,20 @@ void TPackageEditForm::NameDescColor() {
 
 // ---- Change, click and key handlers --------------------------------------------------------
 
+namespace {
+
+// Whether the change of the field came from the user's key or paste: Qt
+// marks a field modified by those and clears the mark when the program sets
+// its text.
+bool TypedInto(QObject *sender) {
+  const auto *field = qobject_cast<QLineEdit *>(sender);
+  return field && field->isModified();
+}
+
+} // namespace
+
 void TPackageEditForm::PinDataChange(QObject *sender) {
-  // The user's key or paste comes just before its change (textEdited).
-  const bool typed = std::exchange(KeyEdited_, nullptr) == sender;
+  const bool typed = TypedInto(sender);
   NameDescColor();
   Ed.PackageChanged = true;
   CloseBtn->setEnabled(true);
@@ -572,7 +582,7 @@ void TPackageEditForm::PinDataChange(QObject *sender) {
 }
 
 void TPackageEditForm::PinCountChange(QObject *sender) {
-  const bool typed = std::exchange(KeyEdited_, nullptr) == sender;
+  const bool typed = TypedInto(sender);
   Ed.PackageChanged = true;
   if (Ed.EventsEnabled && !LoadingPackage && !SettingDefaults) {
     NoteFieldEdit(sender);
