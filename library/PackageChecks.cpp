@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -126,14 +127,16 @@ struct TPadArea {
   size_t Lead;
 };
 
-bool AreaOfPad(const TID_Package &package, size_t lead, TPadArea &area) {
+// A shape of the lead in the drawing (its pad or its paste opening) as an
+// area; false when the lead has none there.
+bool AreaOfShape(const TID_Package &package, const TID_DrawFileFormat &drawing, size_t lead,
+                 TPadArea &area) {
   const TLeadRec &l = package.Leads[lead];
-  if (l.Deleted || l.ShapeID < 0 || l.ShapeID >= package.Pads.UsedShapes())
+  if (l.Deleted || l.ShapeID < 0 || l.ShapeID >= drawing.UsedShapes())
     return false;
-  // A non-plated mounting hole has no copper.
-  if (!l.LeadSMT && l.LType == ltMount && !l.Plated)
+  TID_DrawRecord s = drawing.Shapes[size_t(l.ShapeID)];
+  if (s.Deleted)
     return false;
-  TID_DrawRecord s = package.Pads.Shapes[size_t(l.ShapeID)];
   const int64_t x = s.X, y = s.Y;
   area.Lead = lead;
   area.Sides = !l.LeadSMT ? 3 : l.OnTop ? 1 : 2;
@@ -170,6 +173,22 @@ bool AreaOfPad(const TID_Package &package, size_t lead, TPadArea &area) {
   return false;
 }
 
+bool AreaOfPad(const TID_Package &package, size_t lead, TPadArea &area) {
+  const TLeadRec &l = package.Leads[lead];
+  // A non-plated mounting hole has no copper.
+  if (!l.Deleted && !l.LeadSMT && l.LType == ltMount && !l.Plated)
+    return false;
+  return AreaOfShape(package, package.Pads, lead, area);
+}
+
+// A through-hole lead has no paste; the others' openings lie on their side.
+bool AreaOfPaste(const TID_Package &package, size_t lead, TPadArea &area) {
+  const TLeadRec &l = package.Leads[lead];
+  if (!l.LeadSMT || l.AppShape == asNone)
+    return false;
+  return AreaOfShape(package, package.Paste, lead, area);
+}
+
 // Whether two pads share copper: the gap between their boxes no more than
 // their radii together (0 for two rectangles: they overlap or share an edge).
 bool Touch(const TPadArea &a, const TPadArea &b) {
@@ -181,26 +200,55 @@ bool Touch(const TPadArea &a, const TPadArea &b) {
   return dx * dx + dy * dy <= reach * reach;
 }
 
-} // namespace
-
-QString SizeFaultText(const TID_Package &package) {
-  QString text = SizelessPadText(package);
-  if (text.isEmpty())
-    text = OversizeText(package);
-  if (text.isEmpty())
-    text = SizelessPasteText(package);
-  if (text.isEmpty())
-    text = CourtyardSenseText(package);
-  if (text.isEmpty())
-    text = PackageRecordText(package);
-  return text;
+// How far the hole (a circle about (x, y)) stays inside the area: the
+// narrowest copper left round it, below 0 where the hole runs out of it.
+double CopperRound(const TPadArea &a, int64_t x, int64_t y, double hole) {
+  const double dx = double(std::max<int64_t>({0, a.X0 - x, x - a.X1}));
+  const double dy = double(std::max<int64_t>({0, a.Y0 - y, y - a.Y1}));
+  const double r = hole / 2;
+  if (a.Radius > 0)
+    return a.Radius - std::sqrt(dx * dx + dy * dy) - r;
+  if (dx > 0 || dy > 0)
+    return -std::sqrt(dx * dx + dy * dy) - r;
+  return double(std::min({x - a.X0, a.X1 - x, y - a.Y0, a.Y1 - y})) - r;
 }
 
-QString OverlappingPadsText(const TID_Package &package) {
+// A through-hole lead's own drill and ring: neither below 0, a drill of
+// some size, and the hole inside its pad with copper round it (a plated
+// mounting hole may fill its pad: it has no ring).
+QString HoleText(const TID_Package &package) {
+  for (size_t i = 0; i < package.Leads.size(); ++i) {
+    const TLeadRec &l = package.Leads[i];
+    if (l.Deleted || l.LeadSMT)
+      continue;
+    const QString pin = PinNameOf(package, i);
+    if (l.Drill < 0)
+      return QStringLiteral("Drill of pin ") + pin + QStringLiteral(" is below 0");
+    if (l.AnnularRing < 0)
+      return QStringLiteral("Annular Ring of pin ") + pin + QStringLiteral(" is below 0");
+    if (l.Drill == 0)
+      return QStringLiteral("Drill of pin ") + pin + QStringLiteral(" has no size");
+    if (l.Drill > MaxPartSize)
+      return QStringLiteral("Drill of pin ") + pin + LimitText();
+    TPadArea pad;
+    if (!AreaOfPad(package, i, pad))
+      continue;
+    const double copper = CopperRound(pad, l.XPosition, l.YPosition, double(l.Drill));
+    if (l.LType == ltMount ? copper < 0 : copper <= 0)
+      return QStringLiteral("Hole of pin ") + pin +
+             QStringLiteral(" does not lie inside its pad with copper round it");
+  }
+  return QString();
+}
+
+// "The pads of pins 3 and 4 touch or overlap": areas on one side of the
+// board that overlap or touch, the first five pairs named.
+template <typename AreaOf>
+QString OverlapText(const TID_Package &package, AreaOf areaOf, const QString &what) {
   std::vector<TPadArea> pads;
   for (size_t i = 0; i < package.Leads.size(); ++i) {
     TPadArea a;
-    if (AreaOfPad(package, i, a))
+    if (areaOf(package, i, a))
       pads.push_back(a);
   }
   // Swept from the left: only pads whose reach overlaps along X are compared.
@@ -225,9 +273,35 @@ QString OverlappingPadsText(const TID_Package &package) {
   for (size_t k = 0; k < pairs.size() && k < shown; ++k)
     named << PinNameOf(package, pairs[k].first) + QStringLiteral(" and ") +
                  PinNameOf(package, pairs[k].second);
-  return QStringLiteral("The pads of pins ") + named.join(QStringLiteral(", ")) +
+  return QStringLiteral("The ") + what + QStringLiteral(" of pins ") +
+         named.join(QStringLiteral(", ")) +
          (pairs.size() > shown ? QStringLiteral(", …") : QString()) +
          QStringLiteral(" touch or overlap");
+}
+
+} // namespace
+
+QString SizeFaultText(const TID_Package &package) {
+  QString text = SizelessPadText(package);
+  if (text.isEmpty())
+    text = OversizeText(package);
+  if (text.isEmpty())
+    text = SizelessPasteText(package);
+  if (text.isEmpty())
+    text = CourtyardSenseText(package);
+  if (text.isEmpty())
+    text = PackageRecordText(package);
+  if (text.isEmpty())
+    text = HoleText(package);
+  return text;
+}
+
+QString OverlappingPadsText(const TID_Package &package) {
+  return OverlapText(package, AreaOfPad, QStringLiteral("pads"));
+}
+
+QString OverlappingPasteText(const TID_Package &package) {
+  return OverlapText(package, AreaOfPaste, QStringLiteral("paste openings"));
 }
 
 QString UnbuildablePackageText(const TID_Package &package) {
@@ -236,5 +310,7 @@ QString UnbuildablePackageText(const TID_Package &package) {
     text = DoubledPinNameText(package);
   if (text.isEmpty())
     text = OverlappingPadsText(package);
+  if (text.isEmpty())
+    text = OverlappingPasteText(package);
   return text;
 }

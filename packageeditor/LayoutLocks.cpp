@@ -49,6 +49,8 @@ QString ChangedValue(const TLeadGroupRec &was, const TLeadGroupRec &now) {
     return QStringLiteral("the pin size");
   if (was.PinLeadAlign != now.PinLeadAlign || was.RowLeadAlign != now.RowLeadAlign)
     return QStringLiteral("the pin spacing");
+  if (was.ConSides != now.ConSides)
+    return QStringLiteral("the side assignment");
   return QStringLiteral("this value");
 }
 
@@ -79,12 +81,57 @@ QString Refusal(const TID_Package &p, int32_t lg, const QString &what, const QSt
          UnlockButtons(p, lg) + QStringLiteral(" to change ") + changed;
 }
 
+// The side a pin of the group takes from the values, its pin size locked
+// or not: a pin whose size is locked keeps its side, so a new side for the
+// group would be taken by its free pads only. The whole group goes to the
+// new side, or the change is refused.
+bool SideTurnsALockedPin(const TPackEditState &ed, int32_t lg, const TLeadGroupRec &was,
+                         const TLeadGroupRec &now, const TLeadArray &wasLayout,
+                         const TLeadArray &nowLayout) {
+  const TID_Package &p = ed.CurPackage;
+  const auto sideIn = [](const TLeadArray &layout, int32_t id, bool &top) {
+    for (const TLeadRec &l : layout)
+      if (l.GroupPinID == id) {
+        top = l.OnTop;
+        return true;
+      }
+    return false;
+  };
+  for (const TLeadRec &l : p.Leads) {
+    if (l.GroupNumber != lg || l.Deleted || !l.LockedSize)
+      continue;
+    bool before = true, after = true;
+    if (l.PinType == ptCenter) {
+      // The centre pin comes after every numbered pin of its group.
+      TPackEditState sim;
+      sim.CurPackage.LeadGroups = p.LeadGroups;
+      sim.CurLG = lg;
+      sim.CurPackage.LeadGroups[size_t(lg)] = was;
+      before = SideOfPin(sim, was.PinCount);
+      sim.CurPackage.LeadGroups[size_t(lg)] = now;
+      after = SideOfPin(sim, now.PinCount);
+    } else if (l.PinType != ptAuto || !sideIn(wasLayout, l.GroupPinID, before) ||
+               !sideIn(nowLayout, l.GroupPinID, after)) {
+      continue;
+    }
+    if (before != after)
+      return true;
+  }
+  return false;
+}
+
 QString GroupRefusal(const TPackEditState &ed, int32_t lg) {
   const TID_Package &p = ed.CurPackage;
   const TLeadGroupRec &was = ed.GeneratedGroups[size_t(lg)];
   const TLeadGroupRec &now = p.LeadGroups[size_t(lg)];
   if (was == now || now.Shape == ptOther || was.Shape == ptOther)
     return QString();
+  if (was.ConSides != now.ConSides) {
+    const TLeadArray wasLayout = FreeLayout(ed, lg, was);
+    const TLeadArray nowLayout = FreeLayout(ed, lg, now);
+    if (SideTurnsALockedPin(ed, lg, was, now, wasLayout, nowLayout))
+      return Refusal(p, lg, QStringLiteral("on their side"), ChangedValue(was, now));
+  }
   // Which locks every generated pin of the group holds.
   bool allPos = true, allSize = true, allToe = true, any = false;
   for (const TLeadRec &l : p.Leads) {
@@ -112,9 +159,14 @@ QString GroupRefusal(const TPackEditState &ed, int32_t lg) {
       continue;
     }
     moves = moves || (allPos && (a->XPosition != b->XPosition || a->YPosition != b->YPosition));
+    // Everything the size lock holds of a pin, and the toe lock of its pad.
     sizes = sizes || (allSize && (a->XSize != b->XSize || a->YSize != b->YSize ||
-                                  a->PinShape != b->PinShape));
-    turns = turns || (allToe && a->Toe != b->Toe);
+                                  a->PinShape != b->PinShape || a->OnTop != b->OnTop ||
+                                  a->Slot != b->Slot || a->LeadStyle != b->LeadStyle ||
+                                  a->TopLength != b->TopLength || a->BotLength != b->BotLength ||
+                                  a->ConOffsetX != b->ConOffsetX ||
+                                  a->ConOffsetY != b->ConOffsetY));
+    turns = turns || (allToe && (a->Toe != b->Toe || a->LeadSMT != b->LeadSMT));
   }
   // New pins would be laid out among pins that stand where the rules do not put them.
   if (nowAt.size() > wasAt.size())

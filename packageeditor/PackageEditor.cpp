@@ -432,10 +432,16 @@ void TPackageEditForm::ReGenPackage() {
   SizeFault = SizeFaultText(Ed.CurPackage);
   SayOnce(SizeFault, SizeFaultShown);
   if (!SizeFault.isEmpty()) {
+    // Pads or paste that ran together on the way are not what the view shows.
+    SayOnce(QString(), OverlapShown);
     Ed.PackageValid = false;
     ShowPackageBeforeEdit();
+    // The pin and pad window shows the numbers of the picture kept.
+    if (PinPadForm)
+      PinPadForm->Update();
     return;
   }
+  ShownInstead_.reset();
   ReportOverlappingPads();
   NoteShownCourtyard();
   if (Ed.RefitView) {
@@ -471,10 +477,12 @@ void TPackageEditForm::PackageBuildDraw() {
   SizeFault = SizeFaultText(Ed.CurPackage);
   SayOnce(SizeFault, SizeFaultShown);
   if (!SizeFault.isEmpty()) {
+    SayOnce(QString(), OverlapShown);
     RestoreShownCourtyard();
     if (shown)
       DrawInstead(*shown);
   } else {
+    ShownInstead_.reset();
     ReportOverlappingPads();
     NoteShownCourtyard();
     DrawPackage(-1, 0, 0);
@@ -518,6 +526,7 @@ void TPackageEditForm::RestoreShownCourtyard() {
 void TPackageEditForm::DrawInstead(TID_Package &shown) {
   // Drawn in place of the package, which keeps what the form says for the
   // checks of Save and Export.
+  ShownInstead_ = shown;
   std::swap(Ed.CurPackage, shown);
   const bool valid = Ed.PackageValid;
   Ed.PackageValid = true;
@@ -556,7 +565,14 @@ void TPackageEditForm::SayOnce(const QString &text, QString &shown) {
 }
 
 void TPackageEditForm::ReportOverlappingPads() {
-  SayOnce(Ed.PackageValid ? OverlappingPadsText(Ed.CurPackage) : QString(), OverlapShown);
+  // Paste that runs together joins the pins as copper does.
+  QString text;
+  if (Ed.PackageValid) {
+    text = OverlappingPadsText(Ed.CurPackage);
+    if (text.isEmpty())
+      text = OverlappingPasteText(Ed.CurPackage);
+  }
+  SayOnce(text, OverlapShown);
 }
 
 void TPackageEditForm::ReportDroppedPinNames() {

@@ -81,6 +81,13 @@ public:
   QString UnusablePackageText() const;
   QString SizeFault;      // the size no part has, empty while the package is sound
   QString SizeFaultShown; // the size refusal last shown
+  // The field the last read of the form stopped at and why ('Pin Pitch
+  // "0" must be above 0'), and the one last said.
+  QString FieldFailure;
+  QString FieldFailureShown;
+  // The package the view shows: the one it keeps in place of a refused
+  // value, else the package itself. The pin and pad window shows its numbers.
+  TID_Package &ShownPackage() { return ShownInstead_ ? *ShownInstead_ : Ed.CurPackage; }
   // The refusal of the last read of the form: a value no locked pin may
   // show (LockedLayoutRefusal), and the refusal last shown.
   QString LockRefusal;
@@ -329,6 +336,7 @@ private:
   // drawn in place of the current one.
   void RestoreShownCourtyard();
   void DrawInstead(TID_Package &shown);
+  std::optional<TID_Package> ShownInstead_;
   // Pop-up menu, labels and the key filter of every control.
   void SetupInteraction();
   void SetPickCursor();

@@ -9,12 +9,16 @@
 #include "MainScrn.h"
 #include "Messages.h"
 #include "PackageEditor.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
 #include "PickAPackage.h"
+#include "PinPad.h"
 #include "SamplePackList.h"
 #include "UtilFiles.h"
 #include "WalkSupport.h"
 
 #include <QListWidget>
+#include <QTabBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -229,6 +233,126 @@ TEST(SamplePackageEditWalk, ATurnedSampleSaysWhatToUnlockAndNoBrokenPackageIsSto
       EXPECT_EQ(pad.height(), 1700);
     }
   });
+  PickPackageForm->hide();
+  MainForm->close();
+}
+
+// The view's pixel of a package point, as the editor last drew it.
+QPoint ViewPixel(int32_t x, int32_t y) {
+  const TPackageEditForm &f = *PackageEditForm;
+  return QPoint(ViewPortX(f.PackageViewPort, x), ViewPortY(f.PackageViewPort, y));
+}
+
+// Pin 1 Ctrl+clicked into the pin and pad window, its tab clicked, the
+// value typed and Save Edits clicked.
+void SaveInPinWindow(int tab, QLineEdit *TPinPadForm::*field, const QString &typed) {
+  TPackageEditForm &f = *PackageEditForm;
+  if (!f.PinShapeDetails->isChecked())
+    QTest::mouseClick(f.PinShapeDetails, Qt::LeftButton, {}, QPoint(5, f.PinShapeDetails->height() / 2));
+  ASSERT_TRUE(PinPadForm && PinPadForm->isVisible());
+  const TLeadRec first = f.Ed.CurPackage.Leads[0];
+  const QPoint at = ViewPixel(first.XPosition, first.YPosition);
+  f.PackageImageMouseMove(at);
+  QTest::mouseClick(f.PackageImage, Qt::LeftButton, Qt::ControlModifier, at);
+  ASSERT_EQ(PinPadForm->CurPinEdit->text(), QLatin1String("P:1"));
+  QTabBar *tabs = PinPadForm->PinPadTabs->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+  Retype(PinPadForm->*field, typed);
+  ASSERT_TRUE(PinPadForm->SaveBtn->isEnabled());
+  QTest::mouseClick(PinPadForm->SaveBtn, Qt::LeftButton);
+}
+
+// What a new user may do to a shipped sample that leaves a package no board
+// can take: a ring or drill below 0 in the pin and pad window of the header,
+// "All on Bottom" on the turned QFN-24 and SOIC-8, a paste minimum that runs
+// the QFN-24's openings together. Each is said as it is done and again by
+// Save, which keeps the window open; the library keeps the sample as
+// shipped, and Write PCB Decal writes it.
+TEST(SamplePackageEditWalk, NoEditABoardCanNotTakeIsStoredOrWritten) {
+  TMessageRecorder messages;
+  WalkSupport::TWalkSession session({.RunStartTimers = true});
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QTemporaryDir out;
+  QStringList answers;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook(
+      [&](const TFileChoice &) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
+  const QString sideRefusal =
+      QStringLiteral("The pins stand locked on their side: click Unlock Pins, Unlock Decal and "
+                     "Unlock Outline to change the side assignment");
+  const auto allOnBottom = [] {
+    TPackageEditForm &f = *PackageEditForm;
+    f.EditorTabCtrl->setCurrentWidget(f.PinsPage);
+    QTest::mouseClick(f.AllBot, Qt::LeftButton, {}, QPoint(4, f.AllBot->height() / 2));
+    ASSERT_TRUE(f.AllBot->isChecked());
+  };
+  const struct {
+    const char *Sample;
+    std::function<void()> Edit;
+    QString Said; // or its start, ending in "…"
+  } cases[] = {
+      {"HDR-2X5", [] { SaveInPinWindow(1, &TPinPadForm::AnnRingEdit, "-0.3 mm"); },
+       "Annular Ring of pin 1 is below 0"},
+      {"HDR-2X5", [] { SaveInPinWindow(0, &TPinPadForm::DrillSizeEdit, "-0.2 mm"); },
+       "Drill of pin 1 is below 0"},
+      {"HDR-2X5", [] { SaveInPinWindow(1, &TPinPadForm::AnnRingEdit, "0 mm"); },
+       "Hole of pin 1 does not lie inside its pad with copper round it"},
+      {"QFN-24", allOnBottom, sideRefusal},
+      {"SOIC-8", allOnBottom, sideRefusal},
+      {"QFN-24",
+       [] {
+         TPackageEditForm &f = *PackageEditForm;
+         f.EditorTabCtrl->setCurrentWidget(f.PastePage);
+         Retype(f.PasteMinApp, QStringLiteral("1.0"));
+         QTest::keyClick(f.PasteMinApp, Qt::Key_Return);
+       },
+       "The paste openings of pins …"},
+  };
+  const QStringList names = OpenPicker();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Said.toStdString());
+    ASSERT_NO_FATAL_FAILURE(PickSample(names, c.Sample));
+    TPackageRec shipped;
+    PackFind(*PVData, QString::fromLatin1(c.Sample), shipped);
+    messages.Clear();
+    EditPicked([&] {
+      TPackageEditForm &f = *PackageEditForm;
+      ASSERT_NO_FATAL_FAILURE(c.Edit());
+      const auto said = [&](const QString &text) {
+        return c.Said.endsWith(QChar(0x2026)) ? text.startsWith(c.Said.chopped(1)) : text == c.Said;
+      };
+      ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
+      EXPECT_TRUE(said(messages.Texts()[0])) << messages.Texts()[0].toStdString();
+      const QString first = messages.Texts()[0];
+      if (c.Sample != std::string("HDR-2X5")) {
+        for (const TLeadRec &l : f.Ed.CurPackage.Leads)
+          EXPECT_TRUE(l.Deleted || l.OnTop) << l.Name.toStdString();
+      }
+      messages.Clear();
+      QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_EQ(messages.Texts(), QStringList{first});
+      messages.Clear();
+    });
+    // Cancel leaves a package refused on locked pins as it leaves any
+    // incomplete one: "Bad Package on Close", and nothing stored.
+    EXPECT_TRUE(messages.Texts().isEmpty() ||
+                messages.Texts() == QStringList{"Bad Package on Close: " + QString::fromLatin1(c.Sample)})
+        << messages.Texts().join('|').toStdString();
+    messages.Clear();
+    TPackageRec stored;
+    PackFind(*PVData, QString::fromLatin1(c.Sample), stored);
+    EXPECT_EQ(stored.PackData, shipped.PackData);
+    const QString decal = QDir(out.path()).filePath(QString::fromLatin1(c.Sample) + ".d");
+    answers = {decal};
+    QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(decal));
+  }
+  SetFileChoiceHook(previousChoice);
+  if (PinPadForm)
+    PinPadForm->hide();
   PickPackageForm->hide();
   MainForm->close();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A pad of the given kind at (x, y): a rectangle w x h, a round pad of
@@ -27,6 +29,11 @@ TID_Package PackageOf(std::initializer_list<TPad> pads) {
     l.Name = QString::fromLatin1(d.Name);
     l.LeadSMT = d.Smt;
     l.OnTop = d.Top;
+    l.XPosition = d.X;
+    l.YPosition = d.Y;
+    // A through-hole pad's hole: half its narrow side.
+    if (!d.Smt)
+      l.Drill = (d.H > 0 ? std::min(d.W, d.H) : d.W) / 2;
     l.ShapeID = int32_t(p.Leads.size());
     p.Leads.push_back(l);
     TID_DrawRecord s;
@@ -165,6 +172,80 @@ TEST(PackageChecks, ASizeOfTheWrongSenseIsNamed) {
   p.OLWidthAlign = laOrigin;
   p.OutlineLock = true;
   EXPECT_EQ(SizeFaultText(p), "");
+}
+
+// A through-hole lead's own hole: a drill or ring below 0, a drill of no
+// size, a hole that runs out of its pad or leaves no copper round it, each
+// naming the pin; a plated mounting hole may fill its pad.
+TEST(PackageChecks, AHoleNotInsideItsPadWithCopperRoundItIsNamed) {
+  TID_Package sound = PackageOf({{"1", TKind::Round, 0, 0, 1700, 0, false},
+                                 {"2", TKind::Rect, 2540, 0, 1700, 1700, false}});
+  for (TLeadRec &l : sound.Leads) {
+    l.Drill = 1000;
+    l.AnnularRing = 350;
+  }
+  ASSERT_EQ(UnbuildablePackageText(sound), "");
+  const struct {
+    const char *Said;
+    void (*Change)(TID_Package &);
+  } cases[] = {
+      {"Drill of pin 2 is below 0", [](TID_Package &p) { p.Leads[1].Drill = -200; }},
+      {"Annular Ring of pin 1 is below 0", [](TID_Package &p) { p.Leads[0].AnnularRing = -300; }},
+      {"Drill of pin 1 has no size", [](TID_Package &p) { p.Leads[0].Drill = 0; }},
+      {"Hole of pin 1 does not lie inside its pad with copper round it",
+       [](TID_Package &p) { p.Leads[0].Drill = 2000; }},
+      {"Hole of pin 1 does not lie inside its pad with copper round it",
+       [](TID_Package &p) { p.Leads[0].Drill = 1700; }},
+      {"Hole of pin 2 does not lie inside its pad with copper round it",
+       [](TID_Package &p) { p.Leads[1].Drill = 1700; }},
+      {"Hole of pin 2 does not lie inside its pad with copper round it",
+       [](TID_Package &p) { p.Leads[1].XPosition = 3540; }},
+      {"Hole of pin 1 does not lie inside its pad with copper round it",
+       [](TID_Package &p) { p.Leads[0].YPosition = 400; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Said);
+    TID_Package p = sound;
+    c.Change(p);
+    EXPECT_EQ(SizeFaultText(p), c.Said);
+    EXPECT_EQ(UnbuildablePackageText(p), c.Said);
+  }
+  TID_Package p = sound;
+  p.Leads[0].LType = ltMount;
+  p.Leads[0].Drill = 1700;
+  EXPECT_EQ(UnbuildablePackageText(p), "");
+  p.Leads[0].Plated = false;
+  p.Leads[0].Drill = 3000;
+  EXPECT_EQ(UnbuildablePackageText(p), "");
+  // A surface lead has no hole to check.
+  p = sound;
+  p.Leads[0].LeadSMT = true;
+  p.Leads[0].Drill = -5;
+  EXPECT_EQ(UnbuildablePackageText(p), "");
+}
+
+// Paste openings on one side that touch or overlap are named as pads are.
+TEST(PackageChecks, PasteOpeningsThatRunTogetherAreNamed) {
+  TID_Package p = PackageOf({{"1", TKind::Rect, 0, 0, 300, 800},
+                             {"2", TKind::Rect, 500, 0, 300, 800},
+                             {"3", TKind::Rect, 0, 2000, 300, 800, true, false}});
+  const auto paste = [&](int32_t side) {
+    InitDrawFile(p.Paste);
+    for (int32_t i = 0; i < p.Pads.UsedShapes(); ++i) {
+      TID_DrawRecord s = p.Pads.Shapes[size_t(i)];
+      s.XYList = {-side / 2, -side / 2, side / 2, side / 2};
+      CalcShapeExtent(s);
+      AddShape(p.Paste, s);
+    }
+  };
+  paste(250);
+  EXPECT_EQ(UnbuildablePackageText(p), "");
+  paste(500);
+  EXPECT_EQ(OverlappingPasteText(p), "The paste openings of pins 1 and 2 touch or overlap");
+  EXPECT_EQ(UnbuildablePackageText(p), "The paste openings of pins 1 and 2 touch or overlap");
+  // A pin that asks for no paste has no opening.
+  p.Leads[1].AppShape = asNone;
+  EXPECT_EQ(OverlappingPasteText(p), "");
 }
 
 } // namespace

@@ -211,7 +211,9 @@ TEST_F(EditorRefusalTest, OneEnterAtTheIncompletePackageQuestionKeepsTheEdits) {
   Open("SOIC-8");
   Retype(F().PinPitch, QString());
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton); // the recorder answers the default
-  ASSERT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
+  // Said with what keeps it incomplete.
+  ASSERT_EQ(messages_.Texts(),
+            QStringList{"Incomplete Package (Pin Pitch is empty) - Delete Package?"});
   EXPECT_EQ(messages_.Messages()[0].Answer, mrNo);
   EXPECT_TRUE(F().isVisible());
   EXPECT_FALSE(QFileInfo::exists(QDir(dir_.path()).filePath(QLatin1String(AutoPackErrorFile))));
@@ -584,7 +586,9 @@ TEST_F(EditorRefusalTest, ARowPitchOf0IsRefused) {
   EXPECT_EQ(F().focusWidget(), F().RowPitch);
   EXPECT_EQ(LivePadBoxes(Pkg()), pads);
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
-  EXPECT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
+  EXPECT_EQ(messages_.Texts(),
+            (QStringList{"Row Pitch \"0\" must be above 0",
+                         "Incomplete Package (Row Pitch \"0\" must be above 0) - Delete Package?"}));
   EXPECT_TRUE(F().isVisible());
   Retype(F().RowPitch, QStringLiteral("240"));
   EXPECT_TRUE(F().Ed.PackageValid);
@@ -758,6 +762,142 @@ TEST_F(EditorRefusalTest, WhatATypedValueLeavesIsSaidWhenTheEditEnds) {
     QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
     ASSERT_FALSE(F().isVisible());
   }
+}
+
+} // namespace
+
+namespace {
+
+// The header's pin 1 in the pin and pad window: a ring or drill below 0, a
+// drill of no size, a ring that leaves the hole no copper, a pad moved off
+// its hole. Each Save Edits is said at once naming the pin; Save, Export
+// and the decal refuse it; opened again the header is as shipped.
+TEST_F(EditorRefusalTest, AHoleOutsideItsPadIsRefusedInThePinWindow) {
+  TPinPadForm window;
+  window.show();
+  const QString outside = QStringLiteral("Hole of pin 1 does not lie inside its pad with copper round it");
+  const struct {
+    int Tab; // of the pin and pad window
+    QLineEdit *TPinPadForm::*Field;
+    const char *Typed; // "+" adds 1.5 mm to the pin's place
+    QString Said;
+  } cases[] = {
+      {1, &TPinPadForm::AnnRingEdit, "-0.3 mm", "Annular Ring of pin 1 is below 0"},
+      {0, &TPinPadForm::DrillSizeEdit, "-0.2 mm", "Drill of pin 1 is below 0"},
+      {0, &TPinPadForm::DrillSizeEdit, "0 mm", "Drill of pin 1 has no size"},
+      {1, &TPinPadForm::AnnRingEdit, "0 mm", outside},
+      {1, &TPinPadForm::PadXPosEdit, "+", outside},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Said.toStdString() + " " + c.Typed);
+    Open("HDR-2X5");
+    ASSERT_NO_FATAL_FAILURE(PickPin1In(window));
+    ASSERT_EQ(UnbuildablePackageText(Pkg()), QString());
+    const TLeadRec shipped = Pkg().Leads[0];
+    QTabBar *tabs = window.PinPadTabs->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(c.Tab).center());
+    QString typed = QLatin1String(c.Typed);
+    if (typed == QLatin1String("+"))
+      typed = QString::number((shipped.XPosition + 1500) / 1000.0, 'f', 3) + QStringLiteral(" mm");
+    messages_.Clear();
+    Retype(window.*c.Field, typed);
+    QTest::mouseClick(window.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts(), QStringList{c.Said});
+    EXPECT_EQ(DecalError(), c.Said);
+    messages_.Clear();
+    ExpectNotSavedOrExported();
+    EXPECT_TRUE(messages_.Texts().contains(c.Said)) << messages_.Texts().join('|').toStdString();
+    QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+    ASSERT_FALSE(F().isVisible());
+  }
+  // Opened again, the header is as shipped.
+  Open("HDR-2X5");
+  EXPECT_EQ(UnbuildablePackageText(Pkg()), QString());
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+// "All on Bottom" on the samples as shipped, their pins locked: refused
+// with what to unlock, no pad changes side and Save refuses; unlocked as
+// told, every pad goes to the bottom and the package is saved.
+TEST_F(EditorRefusalTest, ASideChangeOnATurnedSampleMovesEveryPadOrNone) {
+  for (const char *sample : {"QFN-24", "SOIC-8"}) {
+    SCOPED_TRACE(sample);
+    Open(sample);
+    F().EditorTabCtrl->setCurrentWidget(F().PinsPage);
+    const std::vector<QRect> pads = LivePadBoxes(Pkg());
+    messages_.Clear();
+    QRadioButton *bottom = F().AllBot;
+    QTest::mouseClick(bottom, Qt::LeftButton, {}, QPoint(4, bottom->height() / 2));
+    ASSERT_TRUE(bottom->isChecked());
+    ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+    const QString said = messages_.Texts()[0];
+    EXPECT_EQ(said, QStringLiteral("The pins stand locked on their side: click Unlock Pins, "
+                                   "Unlock Decal and Unlock Outline to change the side assignment"));
+    for (const TLeadRec &l : Pkg().Leads)
+      EXPECT_TRUE(l.Deleted || l.OnTop) << l.Name.toStdString();
+    EXPECT_EQ(LivePadBoxes(Pkg()), pads);
+    messages_.Clear();
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts(), QStringList{said});
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_FALSE(HasOutput());
+
+    UnlockAll();
+    EXPECT_TRUE(F().Ed.PackageValid);
+    for (const TLeadRec &l : Pkg().Leads)
+      EXPECT_TRUE(l.Deleted || !l.OnTop) << l.Name.toStdString();
+    messages_.Clear();
+    QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    EXPECT_FALSE(F().isVisible());
+    EXPECT_TRUE(HasOutput());
+    QFile::remove(QDir(dir_.path()).filePath(QLatin1String(PackageEditorOutFile)));
+  }
+}
+
+// A paste minimum that runs the openings of the quad together: named at
+// once as touching pads are, and refused by Save, Export and the decal.
+TEST_F(EditorRefusalTest, PasteOpeningsThatRunTogetherAreRefused) {
+  Open("QFN-24");
+  F().EditorTabCtrl->setCurrentWidget(F().PastePage);
+  messages_.Clear();
+  Retype(F().PasteMinApp, QStringLiteral("1.0"));
+  QTest::keyClick(F().PasteMinApp, Qt::Key_Return);
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  const QString said = messages_.Texts()[0];
+  EXPECT_TRUE(said.startsWith(QStringLiteral("The paste openings of pins ")) &&
+              said.endsWith(QStringLiteral(" touch or overlap")))
+      << said.toStdString();
+  EXPECT_EQ(DecalError(), said);
+  messages_.Clear();
+  ExpectNotSavedOrExported();
+  EXPECT_TRUE(messages_.Texts().contains(said)) << messages_.Texts().join('|').toStdString();
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
+}
+
+} // namespace
+
+namespace {
+
+// A pitch of 99999 refused (passing 999, laid out, on the way): the pin and
+// pad window shows the numbers of the picture the view keeps.
+TEST_F(EditorRefusalTest, APinWindowShowsTheNumbersOfThePictureKeptAfterARefusal) {
+  TPinPadForm window;
+  window.show();
+  Open("SOIC-8");
+  UnlockAll();
+  ASSERT_NO_FATAL_FAILURE(PickPin1In(window));
+  const QString x = window.PinXPosEdit->text(), y = window.PinYPosEdit->text();
+  F().EditorTabCtrl->setCurrentWidget(F().PackagePage);
+  messages_.Clear();
+  Retype(F().PinPitch, QStringLiteral("99999"));
+  QTest::keyClick(F().PinPitch, Qt::Key_Return);
+  ASSERT_FALSE(messages_.Texts().filter(QRegularExpression(QStringLiteral("larger than 500 mm$"))).isEmpty())
+      << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(window.CurPinEdit->text(), QLatin1String("P:1"));
+  EXPECT_EQ(window.PinXPosEdit->text(), x);
+  EXPECT_EQ(window.PinYPosEdit->text(), y);
+  QTest::mouseClick(F().CancelBtn, Qt::LeftButton);
 }
 
 } // namespace
