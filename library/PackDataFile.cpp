@@ -181,6 +181,10 @@ public:
       ShowMessage(
           QStringLiteral("Package Extent Beyond +/-%1 mil. Not Read: ").arg(PackExtentLimit) +
           refused_.join(QStringLiteral(", ")));
+    if (!unbuildable_.isEmpty())
+      ShowMessage(QStringLiteral("Packages That Can Not Be Built Not Read (see ") +
+                  PackReadInLogName + QStringLiteral("): ") +
+                  unbuildable_.join(QStringLiteral(", ")));
     if (!tooLarge_.isEmpty())
       ShowMessage(QStringLiteral("Package Records Larger Than %1 MB Not Read: ")
                       .arg(PackRecordLimit >> 20) +
@@ -368,9 +372,20 @@ private:
       return;
     }
     rec.Status = 2;
+    // The store refuses a package no board can take; a copy already in the
+    // library stays as it is.
+    if (const QString fault = PackRecFault(rec); !fault.isEmpty()) {
+      if (FindRow(rec.Package))
+        MarkRow(nullptr);
+      Log(QStringLiteral("Package Can Not Be Built, Not Read: ") + rec.Package +
+          QStringLiteral(": ") + fault);
+      unbuildable_ << rec.Package;
+      return;
+    }
+    QString refused;
     if (FindRow(rec.Package)) {
       if (deepSync_) {
-        if (PackRecWrite(data_, rec))
+        if (PackRecWrite(data_, rec, &refused))
           ++written_;
         Log(QStringLiteral("Update Package: ") + rec.Package);
       } else {
@@ -378,7 +393,7 @@ private:
       }
     }
     if (!FindRow(rec.Package) || rec.CreateDate > RowDate()) {
-      if (PackRecWrite(data_, rec))
+      if (PackRecWrite(data_, rec, &refused))
         ++written_;
       Log(QStringLiteral("New Package: ") + rec.Package);
     } else {
@@ -416,6 +431,7 @@ private:
   int deleted_ = 0;
   int complete_ = 0;    // records read to their end (or ended by their name line)
   QStringList refused_; // packages whose extent was out of range
+  QStringList unbuildable_; // packages the store refuses
   bool cutOff_ = false;
   bool newerVersion_ = false;
 };

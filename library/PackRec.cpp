@@ -4,6 +4,8 @@
 #include "LoopEvents.h"
 #include "Messages.h"
 #include "PV_DMod.h"
+#include "PackageChecks.h"
+#include "PackageIO.h"
 #include "PartLookup.h"
 #include "SrchEngUtils.h"
 #include "StartUpLog.h"
@@ -174,15 +176,34 @@ void PackRecRead(TPVData &Data, TPackageRec &myRec) {
   myRec.Status = Int("Status");
 }
 
-bool PackRecWrite(TPVData &Data, const TPackageRec &myRec) {
+QString PackRecFault(const TPackageRec &rec) {
+  TID_Package package;
+  QString version, why;
+  // A text that does not read as a package is no package to check.
+  if (!ReadPackageText(rec.PackData, package, version, why))
+    return QString();
+  return UnbuildablePackageText(package);
+}
+
+bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
+  if (refused)
+    refused->clear();
   if (myRec.Package.isEmpty())
     return false;
-  if (myRec.Package.size() > MaxPackageNameLength) {
-    ShowMessage(QStringLiteral("Package Name Too Long (%1 characters at most), Not Saved: ")
-                    .arg(MaxPackageNameLength) +
-                myRec.Package);
+  const auto refuse = [&](const QString &text) {
+    if (refused)
+      *refused = text;
+    else
+      ShowMessage(text);
     return false;
-  }
+  };
+  if (myRec.Package.size() > MaxPackageNameLength)
+    return refuse(QStringLiteral("Package Name Too Long (%1 characters at most), Not Saved: ")
+                      .arg(MaxPackageNameLength) +
+                  myRec.Package);
+  if (const QString fault = PackRecFault(myRec); !fault.isEmpty())
+    return refuse(QStringLiteral("Package Can Not Be Built, Not Saved: ") + myRec.Package +
+                  QStringLiteral(": ") + fault);
   const QByteArray packInfo = PackInfoToBlob(myRec);
   OpenOnPrimaryKey(Data);
   TDataTable *t = Data.PackTable;

@@ -933,10 +933,9 @@ bool IsVersionText(const QString &line) {
 
 } // namespace
 
-void TextToPackage(const QString &text, TID_Package &package, QString &version) {
-  PackageReadFailed = false;
+bool ReadPackageText(const QString &text, TID_Package &package, QString &version, QString &why) {
   version.clear();
-
+  why.clear();
   // Read into a copy: a text that cannot be read leaves the package alone.
   TID_Package work = package;
   InitPackage(work);
@@ -944,15 +943,12 @@ void TextToPackage(const QString &text, TID_Package &package, QString &version) 
   try {
     version = reader.ReadVersionLine();
     if (!IsVersionText(version)) {
-      PackageReadFailed = true;
-      ShowMessage(UnreadableMessage);
-      return;
+      why = UnreadableMessage;
+      return false;
     }
-    // Said for every text refused: each read is a file or record of its own.
     if (version.compare(QLatin1String(PackageTextVersion)) > 0) {
-      PackageReadFailed = true;
-      ShowMessage(NewerVersionMessage);
-      return;
+      why = NewerVersionMessage;
+      return false;
     }
     reader.ReadLine();
     if (version.compare(QLatin1String("0.2")) > 0)
@@ -960,17 +956,23 @@ void TextToPackage(const QString &text, TID_Package &package, QString &version) 
     else
       reader.ReadOldPackageText();
   } catch (const ECutOff &) {
-    PackageReadFailed = true;
-    ShowMessage(CutOffMessage);
-    return;
+    why = CutOffMessage;
+    return false;
   } catch (const EDamaged &) {
-    PackageReadFailed = true;
-    ShowMessage(DamagedMessage);
-    return;
+    why = DamagedMessage;
+    return false;
   } catch (const EOutOfRange &e) {
-    PackageReadFailed = true;
-    ShowMessage(e.Message);
-    return;
+    why = e.Message;
+    return false;
   }
   package = std::move(work);
+  return true;
+}
+
+void TextToPackage(const QString &text, TID_Package &package, QString &version) {
+  QString why;
+  PackageReadFailed = !ReadPackageText(text, package, version, why);
+  // Said for every text refused: each read is a file or record of its own.
+  if (PackageReadFailed)
+    ShowMessage(why);
 }

@@ -30,3 +30,7 @@ void DrawFileToViewText(const TID_DrawFileFormat &drawing, QString &text, bool f
 // as it was, sets PackageReadFailed and says why in a message box, every
 // time.
 void TextToPackage(const QString &text, TID_Package &package, QString &version);
+
+// The same read without a word: false, with why set to what TextToPackage
+// would say, for a text that does not read.
+bool ReadPackageText(const QString &text, TID_Package &package, QString &version, QString &why);

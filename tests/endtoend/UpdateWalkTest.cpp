@@ -9,6 +9,7 @@
 #include "PDFViewer.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
+#include "PackageIO.h"
 #include "Settings.h"
 #include "StartTimers.h"
 #include "StartUp.h"
@@ -154,6 +155,90 @@ TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
   EXPECT_EQ(rec.PackPDF, "SOT-23.pdf");
   QTest::mouseClick(PDFViewForm->CloseBtn, Qt::LeftButton);
   EXPECT_FALSE(PDFViewForm->isVisible());
+
+  MainForm->close();
+  SetShellOpenHook(previousShell);
+  run.reset();
+}
+
+// A package record of the download whose two pads lie over each other.
+QByteArray OverlappingRecord(const QString &name) {
+  TID_Package p;
+  InitPackage(p);
+  InitDrawFile(p.Pads);
+  for (int i = 0; i < 2; ++i) {
+    TLeadRec l;
+    l.Name = QString::number(i + 1);
+    l.LeadSMT = true;
+    l.ShapeID = i;
+    l.XPosition = 300 * i;
+    p.Leads.push_back(l);
+    TID_DrawRecord s;
+    s.GraphicType = TID_GraphicType::SolidRect;
+    s.X = 300 * i;
+    s.XYList = {-300, -500, 300, 500};
+    s.XYCount = 4;
+    CalcShapeExtent(s);
+    AddShape(p.Pads, s);
+  }
+  CalcFileExtent(p.Pads);
+  QString packageText, viewText;
+  PackageToText(p, packageText, viewText);
+  const QStringList lines = {
+      "*PACKAGEINFO*", "VER  1.5", name, "-30", "-20", "30", "20", "2", "1600", "Centers",
+      "-25", "0", "L -30 -20 30 -20", "L -20 -10 20 -10", "R -25 0 20 30", "C -25 0 10",
+      "-25 0 25 0 ", "Package " + name, "Halvern", "", "1 2", "SMT", "45000.50000", packageText,
+      QString(QChar(27))};
+  return lines.join("\r\n").toUtf8() + "\r\n";
+}
+
+// The download holds a package whose pads overlap: it is not stored, the
+// message and the log name it, and the other package comes in.
+TEST(UpdateWalk, ADownloadedPackageNoBoardCanTakeIsNotStored) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+
+  QTemporaryDir server;
+  ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
+  ASSERT_TRUE(TestSupport::WriteZip(
+      server.filePath("WebPackData.zip"),
+      {{"WebPackData.txt", TestSupport::PackDataText({"SOT-23"}) + OverlappingRecord("OVERLAP")}}));
+  TestSupport::TLoopbackFtp ftp;
+  ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
+  PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
+
+  TMessageRecorder messages;
+  QStringList opened;
+  const TShellOpenHook previousShell =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+  ResetSettingTargets();
+  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+  ASSERT_TRUE(FreshInstall);
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers());
+  QCoreApplication::processEvents();
+
+  messages.Clear();
+  messages.QueueAnswer(mrOk); // the refusal's box
+  messages.QueueAnswer(mrYes);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(),
+            (QStringList{"Packages That Can Not Be Built Not Read (see Log_PackReadIn.txt): OVERLAP",
+                         "1 New Packages. 0 Deleted. Show Log File?",
+                         "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(TestSupport::ReadAll(opened[0]).contains(
+      "Package Can Not Be Built, Not Read: OVERLAP: The pads of pins 1 and 2 touch or overlap"));
+  TPackageRec rec;
+  PackFind(*PVData, "OVERLAP", rec);
+  EXPECT_TRUE(rec.Package.isEmpty());
+  PackFind(*PVData, "SOT-23", rec);
+  EXPECT_EQ(rec.Package, "SOT-23");
 
   MainForm->close();
   SetShellOpenHook(previousShell);

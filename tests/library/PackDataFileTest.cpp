@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "PackLibraryFixture.h"
 #include "PackageDetails.h"
+#include "PackageChecks.h"
 #include "PackageIO.h"
 #include "UtilFiles.h"
 
@@ -504,3 +505,78 @@ TEST_F(PackDataFileTest, AnEmptyLineAfterTheDateIsNotPartOfThePackageText) {
   EXPECT_FALSE(PackageReadFailed);
   EXPECT_EQ(version, "0.52");
 }
+
+namespace {
+
+// Two pads of one side over each other: no board can take the package.
+QString OverlappingPackageText() {
+  TID_Package p;
+  InitPackage(p);
+  InitDrawFile(p.Pads);
+  for (int i = 0; i < 2; ++i) {
+    TLeadRec l;
+    l.Name = QString::number(i + 1);
+    l.LeadSMT = true;
+    l.ShapeID = i;
+    l.XPosition = 300 * i;
+    p.Leads.push_back(l);
+    TID_DrawRecord s;
+    s.GraphicType = TID_GraphicType::SolidRect;
+    s.X = 300 * i;
+    s.XYList = {-300, -500, 300, 500};
+    s.XYCount = 4;
+    CalcShapeExtent(s);
+    AddShape(p.Pads, s);
+  }
+  CalcFileExtent(p.Pads);
+  QString packageText, viewText;
+  PackageToText(p, packageText, viewText);
+  return packageText;
+}
+
+// A downloaded package no board can take is not stored, a copy already in
+// the library stays, and the log and the message name it.
+TEST_F(PackDataFileTest, APackageThatCanNotBeBuiltIsNotStoredAndIsNamedInTheLog) {
+  const QString text = OverlappingPackageText();
+  {
+    TID_Package read;
+    QString version, why;
+    ASSERT_TRUE(ReadPackageText(text, read, version, why)) << why.toStdString();
+    ASSERT_EQ(UnbuildablePackageText(read), "The pads of pins 1 and 2 touch or overlap");
+  }
+  Add("OVERLAP_OLD", 44000, "Quorvel");
+  QString file;
+  for (const char *name : {"OVERLAP_NEW", "OVERLAP_OLD", "SOUND"}) {
+    QString record = Record(name, "45000.00000", "Quorvel");
+    if (qstrcmp(name, "SOUND") != 0)
+      record.replace("45000.00000\r\nVER 0.52\r\n", "45000.00000\r\n" + text + "\r\n");
+    file += record;
+  }
+  WriteFile(file);
+  TMessageRecorder recorder;
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, false, deleted, false), 1);
+  EXPECT_EQ(recorder.Texts(), QStringList{"Packages That Can Not Be Built Not Read (see "
+                                          "Log_PackReadIn.txt): OVERLAP_NEW, OVERLAP_OLD"});
+  EXPECT_EQ(Names(), QStringList({"OVERLAP_OLD", "SOUND"}));
+  EXPECT_EQ(Find("OVERLAP_OLD").Desc, "local copy of OVERLAP_OLD");
+  EXPECT_EQ(deleted, 0);
+  const QString said = "Package Can Not Be Built, Not Read: OVERLAP_NEW: "
+                       "The pads of pins 1 and 2 touch or overlap";
+  EXPECT_TRUE(Log().contains(said)) << Log().join('|').toStdString();
+
+  // The store itself refuses it, whoever hands it over.
+  TPackageRec rec = Find("SOUND");
+  rec.Package = "HANDED";
+  rec.PackData = text;
+  QString refused;
+  EXPECT_FALSE(PackRecWrite(data_, rec, &refused));
+  EXPECT_EQ(refused, "Package Can Not Be Built, Not Saved: HANDED: "
+                     "The pads of pins 1 and 2 touch or overlap");
+  recorder.Clear();
+  EXPECT_FALSE(PackRecWrite(data_, rec));
+  EXPECT_EQ(recorder.Texts(), QStringList{refused});
+  EXPECT_EQ(Names(), QStringList({"OVERLAP_OLD", "SOUND"}));
+}
+
+} // namespace
