@@ -1175,6 +1175,15 @@ void TPickPackageForm::WriteDecalClick() {
     WriteKiCadFootprint(QString(), name, package, rec.CreateDate);
     return;
   }
+  // A package no decal can be made of is named before a file is chosen.
+  {
+    TPadsDecalText text;
+    QString error;
+    if (!BuildPADSDecal(name, package, version, true, rec.CreateDate, text, error)) {
+      ShowMessage(error);
+      return;
+    }
+  }
   const QString file = ChooseFile(this, {true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
                                          MakeSafeFileName(name) + QStringLiteral(".d"),
                                          QStringLiteral("PadsLib Decal Lib (*.d)"),

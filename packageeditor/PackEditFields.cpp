@@ -34,6 +34,52 @@ bool Passes(TTest test, int32_t value) {
   return true;
 }
 
+// The field as the user reads its caption.
+QString Caption(const char *control) {
+  static const std::pair<const char *, const char *> captions[] = {
+      {"PinCount", "Pin Count"},          {"RowCount", "Row Count"},
+      {"PinPitch", "Pin Pitch"},          {"RowPitch", "Row Pitch"},
+      {"XSize", "X Size"},                {"YSize", "Y Size"},
+      {"OLWidth", "OutLine Width"},       {"OLHeight", "Outline Height"},
+      {"LineWidth", "Line Width"},        {"P1DotDia", "Pin 1 Dot Diameter"},
+      {"PasteGasket", "Paste Gasket Size"}, {"PasteMinApp", "Paste Minimum Size"},
+      {"PasteMinSpace", "Paste Minimum Space"}, {"CourtX", "Courtyard Space X"},
+      {"CourtY", "Courtyard Space Y"},    {"OutlineRound", "XY Round Off"},
+      {"BigHole", "Big Hole"},            {"MedHole", "Medium Hole"},
+      {"BigHoleRing", "Big Hole Ring"},   {"MedHoleRing", "Medium Hole Ring"},
+      {"SmallHoleRing", "Small Hole Ring"}, {"PADRound", "PAD Size Round Up"},
+      {"ConTopSideX", "Top Side X"},      {"ConTopSideY", "Top Side Y"},
+      {"ConBotSideX", "Bottom Side X"},   {"ConBotSideY", "Bottom Side Y"},
+      {"CenterWidth", "Large Center Pin Width"}, {"CenterHeight", "Large Center Pin Height"},
+      {"ToeSize", "Toe"},                 {"HeelSize", "Heel"},
+      {"SideSize", "Side"},               {"PartHeight", "Part Height"},
+      {"TopLenEdit", "Top Length"},       {"BotLenEdit", "Bottom Length"},
+  };
+  for (const auto &[name, caption] : captions)
+    if (qstrcmp(name, control) == 0)
+      return QString::fromLatin1(caption);
+  return QString::fromLatin1(control);
+}
+
+// Why a value that reads fails its test, as the user reads it.
+QString TestText(TTest test) {
+  switch (test) {
+  case TTest::None:
+    break;
+  case TTest::Positive:
+    return QStringLiteral(" must be above 0");
+  case TTest::AboveFive:
+    return QStringLiteral(" must be above 0.005 mm");
+  case TTest::NotNegative:
+    return QStringLiteral(" must not be below 0");
+  case TTest::AtLeastOne:
+    return QStringLiteral(" must be at least 0.001 mm");
+  case TTest::Count:
+    return QStringLiteral(" must be from 1 to ") + QString::number(MaxPackagePins);
+  }
+  return QString();
+}
+
 class TFieldReader {
 public:
   TFieldReader(TPackEditState &ed, TEditFieldFailure &failure) : ed_(ed), failure_(failure) {}
@@ -67,6 +113,16 @@ private:
     }
     if (fallback)
       value = *fallback;
+    // A value that reads may still round to nothing ("0.0001" is 0 um).
+    failure_.Reads = ok;
+    const QString typed = input.trimmed();
+    if (typed.isEmpty())
+      failure_.Why = Caption(control) + QStringLiteral(" is empty");
+    else
+      failure_.Why = Caption(control) + QStringLiteral(" \"") + typed +
+                     (ok ? QStringLiteral("\"") + TestText(test)
+                         : QStringLiteral("\" does not read as a ") +
+                               (count ? QStringLiteral("count") : QStringLiteral("size")));
     failure_.Control = QString::fromLatin1(control);
     failure_.Tab = QString::fromLatin1(tab);
     ed_.PackageValid = false;

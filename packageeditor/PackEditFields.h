@@ -12,6 +12,8 @@
 struct TEditFieldFailure {
   QString Control;
   QString Tab;
+  QString Why;        // 'Pin Pitch "0.0001" must be above 0'
+  bool Reads = false; // the text reads, its value fails the field's test
 };
 
 // Reads the fields in the form's order into CurPackage and its group CurLG,

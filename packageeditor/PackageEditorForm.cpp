@@ -232,6 +232,7 @@ void TPackageEditForm::ShowFailure(const QString &tab, const QString &control) {
 
 void TPackageEditForm::FormToPackage() {
   LockRefusal.clear();
+  FieldFailure.clear();
   OffsetDisplay();
   if (Ed.CurLG >= 0 && Ed.CurLG < LeadGroupBox->count() &&
       LeadGroupBox->currentText() != LeadGroupBox->itemText(Ed.CurLG))
@@ -295,6 +296,7 @@ void TPackageEditForm::FormToPackage() {
     Ed.PackageValid = Ed.PackageValid || s.Button->isChecked();
   NameDescColor();
   if (!Ed.PackageValid) {
+    FieldFailure = QStringLiteral("no Lead Array Style chosen");
     EditorTabCtrl->setCurrentWidget(PackagePage);
     QApplication::beep();
     return;
@@ -303,9 +305,14 @@ void TPackageEditForm::FormToPackage() {
   ControlsToSettings();
   TEditFieldFailure failure;
   if (!ReadEditFields(Ed, failure)) {
+    // A value that reads but is refused (it may round to nothing) is said,
+    // not only beeped; one that does not read yet turns red as it is typed.
+    FieldFailure = failure.Why;
+    SayOnce(failure.Reads ? FieldFailure : QString(), FieldFailureShown);
     ShowFailure(failure.Tab, failure.Control);
     return;
   }
+  SayOnce(QString(), FieldFailureShown);
   // A value that no pin of a turned, locked group may show is refused and
   // never kept in the records: the fields hold it until it is typed back or
   // the pins are unlocked.

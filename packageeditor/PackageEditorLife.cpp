@@ -107,6 +107,9 @@ void TPackageEditForm::ResetPackageForm() {
   OverlapShown.clear();
   SizeFault.clear();
   SizeFaultShown.clear();
+  FieldFailure.clear();
+  FieldFailureShown.clear();
+  ShownInstead_.reset();
   Unsaid_.clear();
   LockRefusal.clear();
   LockRefusalShown.clear();
@@ -214,8 +217,11 @@ bool TPackageEditForm::FormCloseQuery() {
   if (!Ed.PackageChanged || Ed.PackageValid)
     return true;
   // One Enter must not throw the edits away.
-  return MessageDlg(QStringLiteral("Incomplete Package - Delete Package?"), TMsgDlgType::mtWarning,
-                    mbYesNo, mbNo) == mrYes;
+  // Said with what keeps it incomplete, so the user can mend it instead.
+  const QString why = FieldFailure.isEmpty() ? QString()
+                                             : QStringLiteral(" (") + FieldFailure + QLatin1Char(')');
+  return MessageDlg(QStringLiteral("Incomplete Package") + why + QStringLiteral(" - Delete Package?"),
+                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
 }
 
 bool TPackageEditForm::FormClose() {

@@ -271,7 +271,9 @@ void TPinPadForm::ShowMouse(const QString &x, const QString &y) {
 }
 
 void TPinPadForm::Update() {
-  TID_Package *pp = Package();
+  // The numbers of the package the view shows, also while a refused value
+  // keeps its last good picture; edits go to the package itself.
+  TID_Package *pp = PackageEditForm ? &PackageEditForm->ShownPackage() : nullptr;
   if (!pp)
     return;
   TID_Package &p = *pp;

@@ -174,9 +174,11 @@ TEST_F(EditorLifeTest, AChangedInvalidPackageAsksBeforeItIsDropped) {
     QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
     messages_.SetAnswerer(nullptr);
     EXPECT_TRUE(F().isVisible());
-    ASSERT_EQ(messages_.Texts(), QStringList{"Incomplete Package - Delete Package?"});
-    EXPECT_EQ(messages_.Messages()[0].Type, TMsgDlgType::mtWarning);
-    EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages()[0]));
+    // The question names what is incomplete (said once before it, too).
+    ASSERT_FALSE(messages_.Texts().isEmpty());
+    ASSERT_EQ(messages_.Texts().last(), "Incomplete Package (Pin Pitch is empty) - Delete Package?");
+    EXPECT_EQ(messages_.Messages().back().Type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages().back()));
     EXPECT_TRUE(F().Ed.PackageChanged);
   }
   messages_.Clear();
@@ -184,8 +186,9 @@ TEST_F(EditorLifeTest, AChangedInvalidPackageAsksBeforeItIsDropped) {
   QTest::mouseClick(F().CloseBtn, Qt::LeftButton);
   EXPECT_FALSE(F().isVisible());
   EXPECT_FALSE(HasOutput());
-  EXPECT_EQ(messages_.Texts(), (QStringList{"Incomplete Package - Delete Package?",
-                                            "Bad Package on Close: SOIC-8 Test"}));
+  EXPECT_EQ(messages_.Texts(),
+            (QStringList{"Incomplete Package (Pin Pitch is empty) - Delete Package?",
+                         "Bad Package on Close: SOIC-8 Test"}));
 }
 
 TEST_F(EditorLifeTest, InputThatDoesNotReadClosesTheWindowWithoutOutput) {
