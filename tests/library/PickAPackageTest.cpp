@@ -9,6 +9,7 @@
 #include "OptionData.h"
 #include "PDFViewer.h"
 #include "PV_DMod.h"
+#include "PackRec.h"
 #include "PackageIO.h"
 #include "SrchEngUtils.h"
 #include "TestSupport.h"
@@ -1237,6 +1238,40 @@ TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].FileName, "SO_8.d");
+  SystemOptions = TSystemOptions();
+}
+
+// A package no decal can be made of (stored before the library checked
+// what it stores) is named before the file dialog opens, and nothing is written.
+TEST_F(PickerTest, WritePCBDecalNamesAnUnbuildablePackageBeforeTheFileDialog) {
+  TPackageRec rec = Package("OVER", "pads over each other");
+  Put(rec);
+  TID_Package p;
+  QString version;
+  TextToPackage(rec.PackData, p, version);
+  ASSERT_GE(p.Pads.UsedShapes(), 2);
+  p.Pads.Shapes[1].X = p.Pads.Shapes[0].X;
+  p.Pads.Shapes[1].Y = p.Pads.Shapes[0].Y;
+  p.Leads[1].Deleted = false;
+  QString viewText;
+  PackageToText(p, rec.PackData, viewText);
+  data_.PKDataConnection.Execute("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?",
+                                 {PackInfoToBlob(rec), rec.Package});
+  PCBDecalPath = home_.Path();
+  SystemOptions.DecalVersion = "90";
+  std::vector<TFileChoice> asked;
+  SetFileChoiceHook([&](const TFileChoice &c) {
+    asked.push_back(c);
+    return home_.File("out.d");
+  });
+  Show();
+  Pick("OVER");
+  messages_.Clear();
+  QTest::mouseClick(picker_->WriteDecal, Qt::LeftButton);
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].endsWith("touch or overlap")) << messages_.Texts()[0].toStdString();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(QFileInfo::exists(home_.File("out.d")));
   SystemOptions = TSystemOptions();
 }
 
