@@ -32,6 +32,10 @@ QString RunScratchFolder() {
                                QString::fromLocal8Bit(std::strerror(errno)))
                           .toStdString());
   made = QFile::decodeName(pattern) + QLatin1Char('/');
+  // A run that ends without its shut-down (a program that only reads) takes
+  // its folder along all the same.
+  static const bool removedAtExit = std::atexit(RemoveRunScratchFolder) == 0;
+  Q_UNUSED(removedAtExit);
   return made;
 }
 

@@ -438,10 +438,10 @@ int StartApplication(int &argc, char **argv) {
     ShowMessage(commandLine.Csv
                     ? QStringLiteral("Tarnwick is already running for %1 on the base folder %2; "
                                      "no CSV bill was written.")
-                          .arg(holder, QDir::toNativeSeparators(HomeDir))
+                          .arg(holder, QDir::toNativeSeparators(QDir::cleanPath(HomeDir)))
                     : QStringLiteral("Tarnwick is already running for %1 on the base folder %2. "
                                      "Only one copy runs for a base folder; this one ends.")
-                          .arg(holder, QDir::toNativeSeparators(HomeDir)));
+                          .arg(holder, QDir::toNativeSeparators(QDir::cleanPath(HomeDir))));
     return 1;
   case TSingleCopy::HandedOver:
     if (!commandLine.Csv)
