@@ -3,6 +3,7 @@
 #include "Checked.h"
 #include "PrintOptions.h"
 #include "TW_Data.h"
+#include "RunScratch.h"
 #include "WorkingFiles.h"
 
 TFoundationHooks FoundationHooks;
@@ -279,4 +280,5 @@ void ResetFoundationState() {
   NoSiblingNotify = IndexersRebuilt = ForceResync = UpdateRunning = false;
   PrintParts = TPrintParts();
   ForgetWorkingFiles();
+  RemoveRunScratchFolder();
 }

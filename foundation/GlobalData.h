@@ -222,8 +222,8 @@ extern std::vector<QDateTime> AttachedFileTimes; // empty
 // The working copy each attached file was decoded into, by entry ("" while
 // none is out): a copy is only ever taken back into the entry it came from.
 extern std::vector<QString> AttachedFileCopies; // empty
-// The Base64 text of an attached file whose Data/AttFile_<n>.txt could not be
-// written as the job was read (a read-only Data folder), by entry; a slot
+// The Base64 text of an attached file whose AttFile_<n>.txt could not be
+// written as the job was read (no scratch folder to be had), by entry; a slot
 // without a value means the text is in its file.
 extern std::vector<std::optional<QByteArray>> AttachedFileKeptTexts; // empty
 extern std::vector<TOriMark> OriMarks;           // empty

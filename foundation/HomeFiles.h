@@ -26,10 +26,6 @@ enum class THomeFile {
   DistIni,
   OldIni,
   StartUpLog,
-  // Package editor exchange.
-  PackageEditorIn,
-  PackageEditorOut,
-  PackageView,
   // Plug-in hand-over.
   PluginErrorLog,
   CsvFieldCols,

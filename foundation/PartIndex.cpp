@@ -3,6 +3,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "LoopEvents.h"
+#include "Messages.h"
 #include "TW_Data.h"
 #include "TextIndex.h"
 #include "UtilFiles.h"
@@ -53,6 +54,7 @@ void RebuildPartIndex() {
   TW_Data->UpdateTimer->setInterval(300);
   TW_Data->UpdateTimer->start();
   TControlsHold hold(table);
+  int notWritten = 0;
   try {
     const int count = table.RecordCount();
     const QString ofCount = QStringLiteral(" of ") + QString::number(count);
@@ -62,7 +64,8 @@ void RebuildPartIndex() {
       ProcessEventsDroppingInput();
       const QString desc = table.FieldByName(QStringLiteral("Desc")).AsString();
       const QString partNum = table.FieldByName(QStringLiteral("PartNum")).AsString();
-      Index_Insert(PartIndexer, base, partNum, desc);
+      if (!Index_Insert(PartIndexer, base, partNum, desc))
+        ++notWritten;
       table.Next();
       if (UpdateTick) {
         UpdateTick = false;
@@ -81,6 +84,8 @@ void RebuildPartIndex() {
   hold.Commit();
   Index_Open(PartIndexer, base);
   Index_SyncFinish();
+  if (notWritten > 0)
+    ShowIndexNotWritten(QStringLiteral("Search does not find %1 parts").arg(notWritten));
   if (remembered > 0)
     table.GotoRow(remembered - 1);
 }
@@ -92,4 +97,10 @@ void ResyncPartIndex() {
   Index_SyncStart();
   Index_SyncFinish();
   RebuildPartIndex();
+}
+
+void ShowIndexNotWritten(const QString &consequence) {
+  ShowMessage(QStringLiteral("The search index could not be written (%1). %2 until the index "
+                             "can be written and is rebuilt (Rebuild Srch Engines).")
+                  .arg(Index_LastError(), consequence));
 }

@@ -33,3 +33,8 @@ void RebuildPartIndex();
 
 // Empties the part index, then rebuilds it.
 void ResyncPartIndex();
+
+// Tells the user that a search index could not take what was written into
+// it (Index_LastError says which file and why) and what Search gets wrong
+// until the index is written again.
+void ShowIndexNotWritten(const QString &consequence);

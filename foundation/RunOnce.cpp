@@ -1,5 +1,6 @@
 #include "RunOnce.h"
 
+#include "CheckedFile.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "UtilFiles.h"
@@ -20,6 +21,8 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -170,9 +173,17 @@ QStringList AbsoluteArguments(const QStringList &arguments, const QString &curre
 
 // ---- Single-copy lock -------------------------------------------------------
 
-TInstanceLock::TInstanceLock(const QString &lockFile) {
+TInstanceLock::TInstanceLock(const QString &lockFile) : path_(lockFile) {
   // Close-on-exec: a program started from here must not keep the lock.
-  fd_ = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const QByteArray name = QFile::encodeName(lockFile);
+  fd_ = CreateFileForFolder(lockFile);
+  if (fd_ >= 0)
+    return;
+  // One made before, by whoever: kept as it is. A lock is taken on a file
+  // opened for reading as well.
+  fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0)
+    fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
 }
 
 TInstanceLock::~TInstanceLock() {
@@ -192,11 +203,61 @@ QString InstanceLockPath(const QString &baseFolder) {
   return QDir::cleanPath(HomePath(baseFolder, THomeFile::SingleCopyLock));
 }
 
+std::optional<uid_t> LockHolder(const QString &lockFile) {
+  struct stat lock {};
+  if (::stat(QFile::encodeName(lockFile).constData(), &lock) != 0)
+    return std::nullopt;
+  QFile table(QStringLiteral("/proc/locks"));
+  if (!table.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  // "1: FLOCK  ADVISORY  WRITE 9995 fe:00:10953728 0 EOF"; a waiter's line
+  // carries "->" after the number.
+  const QString file = QStringLiteral("%1:%2:%3")
+                           .arg(major(lock.st_dev), 2, 16, QLatin1Char('0'))
+                           .arg(minor(lock.st_dev), 2, 16, QLatin1Char('0'))
+                           .arg(quint64(lock.st_ino));
+  for (const QByteArray &line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6 || fields[1] != "FLOCK" ||
+        QString::fromLatin1(fields[5]).compare(file, Qt::CaseInsensitive) != 0)
+      continue;
+    bool ok = false;
+    const int pid = fields[4].toInt(&ok);
+    struct stat process {};
+    if (!ok || pid <= 0 ||
+        ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &process) != 0)
+      return std::nullopt;
+    return process.st_uid;
+  }
+  return std::nullopt;
+}
+
+QString UserName(uid_t uid) {
+  struct passwd entry {};
+  struct passwd *found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QStringLiteral("user %1").arg(uid);
+}
+
 TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,
-                            const QStringList &arguments) {
+                            const QStringList &arguments, QString *holderName) {
   InstanceClassName = name;
   InstanceCopyDataId = identifier;
   InstanceSendParams = true;
+  // A copy of another user keeps the base folder: nothing is handed to it
+  // (it would open our job as its own) and this start ends.
+  const auto heldByOther = [&] {
+    const std::optional<uid_t> holder = LockHolder(lock.Path());
+    if (!holder || *holder == geteuid())
+      return false;
+    if (holderName)
+      *holderName = UserName(*holder);
+    return true;
+  };
+  if (!lock.Usable() && heldByOther())
+    return TSingleCopy::HeldByOtherUser;
   if (!lock.Usable())
     return IsFirstInstance(name, identifier, true, arguments) ? TSingleCopy::First
                                                               : TSingleCopy::HandedOver;
@@ -204,6 +265,8 @@ TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t id
   for (;;) {
     if (lock.TryClaim())
       return TSingleCopy::First;
+    if (heldByOther())
+      return TSingleCopy::HeldByOtherUser;
     // A copy holds the lock: a start without arguments has nothing to tell it.
     if (arguments.isEmpty())
       return TSingleCopy::HandedOver;

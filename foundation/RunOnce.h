@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 class QLocalServer;
@@ -80,7 +81,9 @@ QStringList AbsoluteArguments(const QStringList &arguments, const QString &curre
 
 // The single-copy lock of a base folder: a lock file held with flock while
 // the process lives (the system lets go of it when the process ends, also
-// by a crash).
+// by a crash). It holds for every user of the folder: made with the umask's
+// access and the folder's group, and one made by another user is used as
+// it is.
 class TInstanceLock {
 public:
   explicit TInstanceLock(const QString &lockFile);
@@ -94,8 +97,10 @@ public:
   // Takes the lock when nobody holds it; true while this process holds it.
   bool TryClaim();
   bool Held() const { return held_; }
+  const QString &Path() const { return path_; }
 
 private:
+  QString path_;
   int fd_ = -1;
   bool held_ = false;
 };
@@ -103,18 +108,28 @@ private:
 // The lock file of a base folder.
 QString InstanceLockPath(const QString &baseFolder);
 
+// The user whose process holds the lock file, as the system's table of
+// locks tells; none when nobody holds it or the holder cannot be told.
+std::optional<uid_t> LockHolder(const QString &lockFile);
+
+// The login name of a user id, or "user <id>" when it has none.
+QString UserName(uid_t uid);
+
 enum class TSingleCopy {
   First,        // this start holds the lock and goes on as the only copy
   HandedOver,   // a copy runs and has what it needs (or there was nothing
                 // to tell it): this start ends
-  NotHandedOver // a copy runs but did not take the arguments in time
+  NotHandedOver, // a copy runs but did not take the arguments in time
+  HeldByOtherUser // a copy of another user holds the base folder: nothing
+                  // was handed over and this start ends
 };
 
 // Claims the lock, or hands the arguments to the copy that holds it. While
 // that copy is still on its way to listening (or is closing), this waits
-// for its socket or for the lock, whichever comes first.
+// for its socket or for the lock, whichever comes first. When another
+// user's copy holds the lock, their name goes to holderName.
 TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,
-                            const QStringList &arguments);
+                            const QStringList &arguments, QString *holderName = nullptr);
 
 // What a running copy received.
 struct TInstanceMessage {

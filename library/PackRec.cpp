@@ -6,6 +6,7 @@
 #include "PV_DMod.h"
 #include "PackageChecks.h"
 #include "PackageIO.h"
+#include "PartIndex.h"
 #include "PartLookup.h"
 #include "SrchEngUtils.h"
 #include "StartUpLog.h"
@@ -288,10 +289,12 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
       Counter(QString::number(done) + QStringLiteral(" of ") + QString::number(total));
   };
   int done = 0;
+  int notWritten = 0;
   for (t->First(); !t->Eof(); t->Next()) {
     const QString name = t->FieldByName(QStringLiteral("PackageName")).AsString();
     const QString desc = t->FieldByName(QStringLiteral("Description")).AsString();
-    Index_Insert(indexer, basePath, name, PackageIndexText(name, desc));
+    if (!Index_Insert(indexer, basePath, name, PackageIndexText(name, desc)))
+      ++notWritten;
     if (++done % 10 == 0)
       Show(done);
     // Keeps the window painted; user input waits until the batch is done.
@@ -301,4 +304,6 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
   StartUpLog(QStringLiteral("Do Finish-Sync of PackageData"));
   Index_SyncFinish();
   StartUpLog(QStringLiteral("Completed Resync of PackageData"));
+  if (notWritten > 0)
+    ShowIndexNotWritten(QStringLiteral("Search does not find %1 packages").arg(notWritten));
 }

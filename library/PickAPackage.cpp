@@ -10,8 +10,10 @@
 #include "PV_DMod.h"
 #include "PackDataFile.h"
 #include "PackageIO.h"
+#include "PartIndex.h"
 #include "PadsDecal.h"
 #include "PartLookup.h"
+#include "RunScratch.h"
 #include "Settings.h"
 #include "SrchEngUtils.h"
 #include "UtilFiles.h"
@@ -100,10 +102,11 @@ void TextAt(QPainter &p, int x, int y, const QString &text) {
   p.drawText(x, y + QFontMetrics(p.font()).ascent(), text);
 }
 
+// The exchange files live in this run's own scratch folder: no other copy
+// of the program reads, replaces or removes them.
 void DeleteExchangeFiles() {
-  for (THomeFile f :
-       {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
-    QFile::remove(HomePath(f)); // removal: package-exchange-files
+  for (const char *name : {PackageEditorInFile, PackageEditorOutFile, PackageViewFile})
+    QFile::remove(RunScratchPath(QLatin1String(name))); // removal: package-exchange-files
 }
 
 // The pins a record has coordinates for: a deleted lead counts in the view
@@ -965,7 +968,7 @@ void TPickPackageForm::EditPackage() {
   const QString name = rowName_;
   TPackageRec rec;
   PackFind(*PVData, name, rec);
-  const QString inFile = HomePath(THomeFile::PackageEditorIn);
+  const QString inFile = RunScratchPath(QLatin1String(PackageEditorInFile));
   WriteTextFile(inFile, rec.PackData);
   if (rec.PackData.size() < LockedDataLength) {
     ShowMessage(QStringLiteral("Locked Package. Starting Editor without Initial Package Data."));
@@ -987,8 +990,8 @@ void TPickPackageForm::EditPackage() {
 
 void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   savedName.clear();
-  const QString outFile = HomePath(THomeFile::PackageEditorOut);
-  const QString viewFile = HomePath(THomeFile::PackageView);
+  const QString outFile = RunScratchPath(QLatin1String(PackageEditorOutFile));
+  const QString viewFile = RunScratchPath(QLatin1String(PackageViewFile));
   if (!QFileInfo::exists(outFile) || !QFileInfo::exists(viewFile))
     return;
   TPackageRec rec;
@@ -1044,8 +1047,12 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   FillPackLists();
   const QString indexDesc = rec.Desc.isEmpty() ? QStringLiteral("None") : rec.Desc;
   Index_Open(PackageIndexer(), PackageIndexPath());
-  Index_Insert(PackageIndexer(), PackageIndexPath(), name, PackageIndexText(name, indexDesc));
+  const bool indexed =
+      Index_Insert(PackageIndexer(), PackageIndexPath(), name, PackageIndexText(name, indexDesc));
   SelectPackage(name);
+  // The package is saved; only Search misses it.
+  if (!indexed)
+    ShowIndexNotWritten(QStringLiteral("Search does not find the package ") + name);
 }
 
 // The one place that says which row the list's commands act on: the
@@ -1105,8 +1112,8 @@ void TPickPackageForm::DeleteBtnClick() {
     WritePackageInfo(rec, file);
     file.close();
 
-    if (Index_Open(PackageIndexer(), PackageIndexPath()))
-      Index_DeleteItem(rec.Package);
+    if (Index_Open(PackageIndexer(), PackageIndexPath()) && !Index_DeleteItem(rec.Package))
+      ShowIndexNotWritten(QStringLiteral("Search still finds the deleted package ") + rec.Package);
 
     const int row = RowOfName(rec.Package);
     if (row >= 0) {

@@ -1,10 +1,11 @@
 #pragma once
 // Files attached to the job: the entries of the main window's attached list
-// ("name"  "description"), the Base64 text of entry n in Data/AttFile_<n>.txt
-// (the lines the job file carries; held in AttachedFileKeptTexts instead when
-// that file cannot be written) and the working copies in the
-// AttachedFiles folder of the base folder, with their decode times in
-// AttachedFileTimes and their paths in AttachedFileCopies. No window is needed here; the main window's commands
+// ("name"  "description"), the Base64 text of entry n in AttFile_<n>.txt of
+// the run's scratch folder (the lines the job file carries; held in
+// AttachedFileKeptTexts instead when that file cannot be written) and the
+// working copies in the AttachedFiles folder of the base folder, with their
+// decode times in AttachedFileTimes and their paths in AttachedFileCopies.
+// No window is needed here; the main window's commands
 // (AttachedFilesMain.cpp) call these.
 //
 // Names come from job files written elsewhere, so every use reduces a name

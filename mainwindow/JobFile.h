@@ -136,5 +136,5 @@ extern bool JobLayersReadAhead;
 
 // The read log (InBomLog.txt in the base folder).
 QString InBomLogPath();
-// The text file of attachment n in Data/.
+// The text file of attachment n, AttFile_<n>.txt in the run's scratch folder.
 QString AttachedFileTextPath(int n);

@@ -1223,10 +1223,17 @@ void TJobReader::ReadAttachedFileSection() {
   // file system write it out at once, and a job with thousands of
   // attachments must open in one pass. The text is a scratch copy of the job
   // (the job file is the lasting one), so it is not forced to the disk.
-  const QString path = AttachedFileTextPath(n);
-  QFile::remove(path); // removal: attachment-texts
+  // Without a scratch folder (the temporary folder is full or closed) the
+  // text is held in memory as below.
+  QString path;
+  try {
+    path = AttachedFileTextPath(n);
+  } catch (const EInOutError &) {
+  }
+  if (!path.isEmpty())
+    QFile::remove(path); // removal: attachment-texts
   TCheckedFile out(path, TWriteSync::Scratch);
-  bool written = out.open(QIODevice::WriteOnly);
+  bool written = !path.isEmpty() && out.open(QIODevice::WriteOnly);
   const qsizetype start = pos_;
   qsizetype end = pos_;
   while (!Eof()) {

@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
+#include "RunScratch.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -342,8 +343,7 @@ void WriteTrayCellsSection(TJobOut &out) {
 } // namespace
 
 QString AttachedFileTextPath(int n) {
-  return HomePath(THomeFile::DataDir) + QStringLiteral("AttFile_") + QString::number(n) +
-         QStringLiteral(".txt");
+  return RunScratchPath(QStringLiteral("AttFile_") + QString::number(n) + QStringLiteral(".txt"));
 }
 
 QString FormatBomLine(TDataTable &bom) {

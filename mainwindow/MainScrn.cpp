@@ -4,6 +4,7 @@
 #include "About.h"
 #include "AttachedFiles.h"
 #include "BoardView.h"
+#include "BuildInfo.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
@@ -247,6 +248,14 @@ void TMainForm::WMCopyData(const QStringList &arguments) {
 }
 
 void TMainForm::MsgTimerTimer() {
+  // A hand-over waits until no window of this copy is modal (a question, a
+  // job window) and Board Information is closed: an answer or Ok would
+  // otherwise act on the job handed over instead of the one it was asked
+  // about.
+  if (QApplication::activeModalWidget() || (BuildInfoForm && BuildInfoForm->isVisible())) {
+    MsgTimer->start();
+    return;
+  }
   raise();
   activateWindow();
   MsgTimer->stop();

@@ -573,7 +573,12 @@ void TMainForm::UpDateButtonClick() {
     if (SelectedAttachment < AttachedList.size()) {
       QString entry = AttachedList.at(SelectedAttachment);
       const QString name = NextField(entry);
-      AttachedList[SelectedAttachment] = MakeAttachmentEntry(name, ed->Description->text());
+      const QString changed = MakeAttachmentEntry(name, ed->Description->text());
+      // A new description is a change of the job: New, Open and Exit ask.
+      if (changed != AttachedList.at(SelectedAttachment)) {
+        AttachedList[SelectedAttachment] = changed;
+        JobModified = true;
+      }
     }
     RefreshTree();
     return;

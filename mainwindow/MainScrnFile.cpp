@@ -23,7 +23,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+
+#include <optional>
+#include <sys/stat.h>
 
 TMainFileHooks MainFileHooks;
 
@@ -53,6 +57,47 @@ void ReportOpenUserFiles(const TMainForm &form, const QString &message) {
 
 // The part search window's "Ignore Status Errors" until that window binds it.
 bool ignoreStatusErrors = false;
+
+// A job file as this run last read or wrote it. Another copy of the program
+// (or any other program) that writes it meanwhile changes one of these.
+struct TJobOnDisk {
+  QString Path;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Changed{};
+};
+std::optional<TJobOnDisk> jobOnDisk;
+
+std::optional<TJobOnDisk> StampOf(const QString &path) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return std::nullopt;
+  return TJobOnDisk{QFileInfo(path).absoluteFilePath(), st.st_dev, st.st_ino, st.st_size,
+                    st.st_mtim};
+}
+
+bool SameStamp(const TJobOnDisk &a, const TJobOnDisk &b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+         a.Changed.tv_sec == b.Changed.tv_sec && a.Changed.tv_nsec == b.Changed.tv_nsec;
+}
+
+// True when the job may be written to the file: it is not the one this run
+// read or saved last, or it is as this run left it, or the user answers Yes
+// to replacing the changes made to it on disk.
+bool MayReplaceJobOnDisk(const QString &fileName) {
+  if (!jobOnDisk || jobOnDisk->Path != QFileInfo(fileName).absoluteFilePath())
+    return true;
+  const std::optional<TJobOnDisk> now = StampOf(fileName);
+  if (!now || SameStamp(*now, *jobOnDisk))
+    return true;
+  return MessageDlg(QStringLiteral("The job file was changed on disk since it was opened or last "
+                                   "saved here (by another copy of Tarnwick or another "
+                                   "program):\n\r") +
+                        QDir::toNativeSeparators(fileName) +
+                        QStringLiteral("\n\rReplace it with the job shown here?"),
+                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
+}
 
 } // namespace
 
@@ -263,9 +308,13 @@ void TMainForm::OpenBOMClick() {
 }
 
 void TMainForm::SaveJobTo(const QString &fileName) {
+  // Declined: nothing is written and the job stays changed.
+  if (!MayReplaceJobOnDisk(fileName))
+    return;
   // The job takes the new name only once it is written there: after a
   // failed save the next one still aims at the old file.
   WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
+  jobOnDisk = StampOf(fileName);
   RemoveStaleWriteCopiesBeside(fileName);
   JobFileName = fileName;
   JobNameMadeUp = false;
@@ -447,6 +496,8 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
 bool TMainForm::ReadJob() {
   QStringList entries;
   bool read = false;
+  // Taken before the read: a change made while it runs is asked about too.
+  const std::optional<TJobOnDisk> stamp = StampOf(JobFileName);
   try {
     read = ReadJobFile(JobFileName, *TW_Data->BOMTable, entries);
   } catch (...) {
@@ -461,6 +512,7 @@ bool TMainForm::ReadJob() {
     RefreshTree();
     return false;
   }
+  jobOnDisk = stamp;
   RemoveStaleWriteCopiesBeside(JobFileName);
   if (AutoAsmNotes)
     CallHook(MainFileHooks.AutoAsmNote);

@@ -3,6 +3,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
+#include "RunScratch.h"
 #include "Settings.h"
 #include "UnsavedJob.h"
 #include "UtilFiles.h"
@@ -60,12 +61,6 @@ void LoadStartUpSettings(const QString &homeDir, bool freshInstall) {
   LoadSettings(HomePath(homeDir, THomeFile::SettingsIni));
   if (freshInstall && QFileInfo::exists(OldIniPath(homeDir)))
     LoadSettings(OldIniPath(homeDir), true);
-}
-
-void DeleteEditorExchangeFiles(const QString &homeDir) {
-  for (THomeFile file :
-       {THomeFile::PackageEditorOut, THomeFile::PackageView, THomeFile::PackageEditorIn})
-    QFile::remove(HomePath(homeDir, file)); // removal: package-exchange-files
 }
 
 QString ReadOnlyBaseFolderWarning(const QString &homeDir) {
@@ -212,6 +207,7 @@ void DeleteTemporaryFiles() {
   // The job's tables live in memory; on disk only what this run wrote for
   // itself goes, by the path it was written to.
   RemoveWorkingFiles();
+  RemoveRunScratchFolder();
 }
 
 void SetExitStatus(int status) {

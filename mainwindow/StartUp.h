@@ -64,9 +64,6 @@ QString OldIniPath(const QString &homeDir);
 // read over it, so the user's values survive the new defaults.
 void LoadStartUpSettings(const QString &homeDir, bool freshInstall);
 
-// Deletes the package editor's exchange files left by an earlier run.
-void DeleteEditorExchangeFiles(const QString &homeDir);
-
 // The warning a start gives when the base folder cannot take new files (the
 // read log, the exports kept there), with the system's reason; empty when it
 // can.

@@ -428,10 +428,21 @@ int StartApplication(int &argc, char **argv) {
   // never write the bill); it stops instead.
   TInstanceLock instanceLock(InstanceLockPath(HomeDir));
   const QString instanceName = InstanceName(TarnwickClassName, HomeDir);
+  QString holder;
   switch (ClaimSingleCopy(instanceLock, instanceName, HandOverId,
-                          commandLine.Csv ? QStringList() : arguments)) {
+                          commandLine.Csv ? QStringList() : arguments, &holder)) {
   case TSingleCopy::First:
     break;
+  case TSingleCopy::HeldByOtherUser:
+    // Nothing is written: the base folder is the other user's until they end.
+    ShowMessage(commandLine.Csv
+                    ? QStringLiteral("Tarnwick is already running for %1 on the base folder %2; "
+                                     "no CSV bill was written.")
+                          .arg(holder, QDir::toNativeSeparators(QDir::cleanPath(HomeDir)))
+                    : QStringLiteral("Tarnwick is already running for %1 on the base folder %2. "
+                                     "Only one copy runs for a base folder; this one ends.")
+                          .arg(holder, QDir::toNativeSeparators(QDir::cleanPath(HomeDir))));
+    return 1;
   case TSingleCopy::HandedOver:
     if (!commandLine.Csv)
       return 0;
@@ -449,8 +460,10 @@ int StartApplication(int &argc, char **argv) {
   TInstanceServer instanceServer(instanceName, HandOverId, nullptr);
   const bool listening = instanceServer.Listen();
 
-  // The log is restarted only by the copy that goes on.
-  QFile::remove(StartUpLogPath()); // removal: startup-log
+  // The log is restarted only by the copy that goes on, emptied in place:
+  // one another user of the base folder wrote keeps its owner, group and
+  // access (and one closed to this user is left as it is).
+  QFile::resize(StartUpLogPath(), 0); // removal: startup-log
   const QDateTime now = QDateTime::currentDateTime();
   StartUpLog(QStringLiteral("Current Time: ") +
              QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -469,7 +482,6 @@ int StartApplication(int &argc, char **argv) {
   case TFirstStart::Normal:
     break;
   }
-  DeleteEditorExchangeFiles(HomeDir);
   RemoveStaleWriteCopies(HomeDir, started);
   if (const QString warning = ReadOnlyBaseFolderWarning(HomeDir); !warning.isEmpty())
     ShowMessage(warning);

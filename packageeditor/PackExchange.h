@@ -1,14 +1,12 @@
 #pragma once
 // The package editor's files: the exchange files with the package picker
-// in the data folder and single packages as ".pkg" files.
+// (in the run's scratch folder) and single packages as ".pkg" files.
 
 #include "PackageDetails.h"
+#include "RunScratch.h"
 
 #include <QString>
 
-inline constexpr const char *PackageEditorInFile = "PackageEditorIn.txt";
-inline constexpr const char *PackageEditorOutFile = "PackageEditorOut.txt";
-inline constexpr const char *PackageViewFile = "PackageView.txt";
 inline constexpr const char *AutoPackErrorFile = "AutoPackError.txt";
 
 // Reads a package text file into the package and hands back its version.
@@ -16,7 +14,7 @@ inline constexpr const char *AutoPackErrorFile = "AutoPackError.txt";
 // has said why); a file that cannot be opened raises its file error.
 bool ReadPackageTextFile(const QString &path, TID_Package &package, QString &version);
 
-// Writes "PackageEditorOut.txt" and "PackageView.txt" into the data folder.
+// Writes "PackageEditorOut.txt" and "PackageView.txt" into the folder.
 // Either both are written or neither: a failure removes the first again and
 // raises the file error.
 void WriteExchangeFiles(const QString &dataDir, const TID_Package &package);

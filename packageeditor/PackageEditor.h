@@ -46,9 +46,12 @@ public:
   explicit TPackageEditForm(QWidget *parent = nullptr);
   ~TPackageEditForm() override;
 
-  // The folder of the rule and exchange files, with a trailing "/"; the
-  // main window sets it at every showing.
+  // The folder of the rule files, with a trailing "/"; the main window sets
+  // it at every showing.
   QString PackDataDir;
+  // The folder of the exchange files with the picker: the run's scratch
+  // folder unless set.
+  QString ExchangeDir;
   // The name under which the picker opened the package.
   QString PackageName;
   // The folder the ".pkg" import and export start in; set by the picker.
@@ -282,6 +285,7 @@ public:
   // ---- Life cycle: showing, closing, exchange files, wizards ---------------------
   void FormShow();
   void ResetPackageForm();
+  QString ExchangeFolder() const;
   void LoadPackageEditorIn();
   void ClearPackageData();
   void ResetPackage();

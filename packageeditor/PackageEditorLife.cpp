@@ -168,9 +168,13 @@ void TPackageEditForm::ResetPackage() {
   OrigResetAll();
 }
 
+QString TPackageEditForm::ExchangeFolder() const {
+  return ExchangeDir.isEmpty() ? RunScratchFolder() : AddBackslash(ExchangeDir);
+}
+
 void TPackageEditForm::LoadPackageEditorIn() {
   PackageReadFailed = false;
-  const QString path = PackDataDir + QLatin1String(PackageEditorInFile);
+  const QString path = ExchangeFolder() + QLatin1String(PackageEditorInFile);
   if (!QFileInfo::exists(path)) {
     // A new package: the gull-wing defaults just set up, not an edit until
     // the user makes one.
@@ -249,7 +253,7 @@ bool TPackageEditForm::FormClose() {
 
   if (Ed.PackageChanged) {
     try {
-      WriteExchangeFiles(PackDataDir, p);
+      WriteExchangeFiles(ExchangeFolder(), p);
     } catch (...) {
       // Reported by the caller; the edit stays and so does the window.
       RefreshTimer->start();

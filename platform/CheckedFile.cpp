@@ -382,3 +382,22 @@ bool WriteFileChecked(const QString &path, const QByteArray &bytes, QString *rea
     *reason = file.Reason();
   return ok;
 }
+
+void TakeFolderGroup(int fd, const QString &path) {
+  struct stat folder {};
+  struct stat own {};
+  const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+  if (::stat(parent.constData(), &folder) != 0 || ::fstat(fd, &own) != 0 ||
+      own.st_gid == folder.st_gid)
+    return;
+  // Refused for a group the user is not in: the file keeps the user's.
+  [[maybe_unused]] const int changed = ::fchown(fd, uid_t(-1), folder.st_gid);
+}
+
+int CreateFileForFolder(const QString &path) {
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0)
+    TakeFolderGroup(fd, path);
+  return fd;
+}

@@ -68,3 +68,14 @@ private:
 // *reason, when the file could not be written; the old file is then whole.
 bool WriteFileChecked(const QString &path, const QByteArray &bytes, QString *reason = nullptr,
                       TWriteSync sync = TWriteSync::Durable);
+
+// Makes a file that is not there yet for every user its folder is shared
+// with: the access the umask gives and the folder's group (when the user is
+// in it; a setgid folder gives it by itself). For files that are not written
+// through the checked writer (a lock, a database). The open descriptor
+// (read-write, close-on-exec), or -1 with errno when the file is there
+// already or cannot be made.
+int CreateFileForFolder(const QString &path);
+
+// Gives an open file its folder's group when the user may; nothing else.
+void TakeFolderGroup(int fd, const QString &path);

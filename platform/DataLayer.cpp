@@ -4,6 +4,8 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK
 #include "DataLayer.h"
 
+#include "CheckedFile.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -352,6 +354,13 @@ void TDataConnection::Open(const QString &fileName, bool create) {
   Close();
   if (!create && !QFileInfo::exists(fileName))
     throw EDataError(QStringLiteral("Database file not found: %1").arg(fileName));
+  // A new database is made here, not by SQLite (which gives 0644 whatever
+  // the umask), so that every user of a shared base folder may write it.
+  if (create) {
+    const int made = CreateFileForFolder(fileName);
+    if (made >= 0)
+      ::close(made);
+  }
   TranslatingSqliteErrors([&] {
     const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
     db_ = std::make_unique<SQLite::Database>(fileName.toStdString(), flags);

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -131,6 +132,14 @@ public:
       throw std::runtime_error("no index");
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
+    // Made here, not by SQLite (which gives 0644 whatever the umask), so
+    // that every user of a shared base folder can add to it; its journal
+    // takes the same access.
+    if (create) {
+      const int made = CreateFileForFolder(file);
+      if (made >= 0)
+        ::close(made);
+    }
     db_ = std::make_unique<SQLite::Database>(
         Utf8(file), create ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE);
     db_->exec("PRAGMA journal_mode=DELETE");
@@ -456,6 +465,14 @@ TSrchResultArray TIndex::SearchRows(const QString &query, int range) {
   return results;
 }
 
+// Why the last write into an index failed.
+QString LastError;
+
+void Failed(const char *what, const QString &basePath, const std::exception &e) {
+  LastError = DataFileOf(basePath) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+  qWarning() << "text index:" << what << basePath << e.what();
+}
+
 struct TLibrary {
   std::map<QString, std::unique_ptr<TIndex>> open;
   TIndex *current = nullptr;
@@ -489,7 +506,7 @@ struct TLibrary {
       return Remember(basePath, result);
     } catch (const std::exception &e) {
       if (create)
-        qWarning() << "text index: cannot create" << basePath << e.what();
+        Failed("cannot create", basePath, e);
       return nullptr;
     }
   }
@@ -566,13 +583,15 @@ bool Index_Create(const QString &indexerName, const QString &basePath) {
 bool Index_Insert(const QString &indexerName, const QString &basePath, const QString &key,
                   const QString &text) {
   TIndex *index = Library().OpenIndex(indexerName, basePath, false);
-  if (!index)
+  if (!index) {
+    LastError = DataFileOf(basePath) + QStringLiteral(": cannot be opened");
     return false;
+  }
   try {
     index->Insert(key, text);
     return true;
   } catch (const std::exception &e) {
-    qWarning() << "text index: insert into" << basePath << e.what();
+    Failed("insert into", basePath, e);
     return false;
   }
 }
@@ -584,7 +603,7 @@ bool Index_DeleteItem(const QString &key) {
   try {
     return index->Delete(key);
   } catch (const std::exception &e) {
-    qWarning() << "text index: delete from" << index->BasePath() << e.what();
+    Failed("delete from", index->BasePath(), e);
     return false;
   }
 }
@@ -604,7 +623,7 @@ void Index_SyncFinish() {
     try {
       index->SyncFinish();
     } catch (const std::exception &e) {
-      qWarning() << "text index: batch finish" << index->BasePath() << e.what();
+      Failed("batch finish", index->BasePath(), e);
     }
   }
 }
@@ -649,4 +668,8 @@ bool Index_Close() {
     ok = index->Close() && ok;
   lib.open.clear();
   return ok;
+}
+
+QString Index_LastError() {
+  return LastError;
 }

@@ -51,6 +51,11 @@ bool Index_Insert(const QString &indexerName, const QString &basePath,
 // Removes the key from the current index.
 bool Index_DeleteItem(const QString &key);
 
+// The index file and the reason of the last insert, removal, batch or
+// creation that failed (an index another user made closed to this one), for
+// the message the caller gives.
+QString Index_LastError();
+
 // A batch of inserts into the current index. Index_SyncFinish removes every
 // item that was not inserted during the batch, so an empty batch empties the
 // index.

@@ -68,10 +68,10 @@ protected:
   // hands over the package (or none for a new one) and shows the editor.
   void Edit(const QString &fixture, const QString &name, std::function<void()> walk) {
     for (const char *f : {PackageEditorInFile, PackageEditorOutFile, PackageViewFile})
-      QFile::remove(data_.filePath(f));
+      QFile::remove(RunScratchPath(f));
     if (!fixture.isEmpty()) {
       ASSERT_TRUE(QFile::copy(TestSupport::DataPath("package/" + fixture),
-                              data_.filePath(PackageEditorInFile)));
+                              RunScratchPath(PackageEditorInFile)));
     }
     PackageEditForm->PackIODir = packages_;
     PackageEditForm->PackageName = name;
@@ -93,11 +93,11 @@ protected:
   }
   // What the picker takes back: the package, when the editor wrote one.
   bool Returned(TID_Package &p) {
-    if (!QFile::exists(data_.filePath(PackageEditorOutFile)))
+    if (!QFile::exists(RunScratchPath(PackageEditorOutFile)))
       return false;
-    EXPECT_TRUE(QFile::exists(data_.filePath(PackageViewFile)));
+    EXPECT_TRUE(QFile::exists(RunScratchPath(PackageViewFile)));
     QString version;
-    return ReadPackageTextFile(data_.filePath(PackageEditorOutFile), p, version);
+    return ReadPackageTextFile(RunScratchPath(PackageEditorOutFile), p, version);
   }
   void TypeInto(QLineEdit *field, const QString &text) {
     QTest::mouseClick(field, Qt::LeftButton);

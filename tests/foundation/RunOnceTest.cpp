@@ -1,4 +1,5 @@
 #include "RunOnce.h"
+#include "RunAsUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -296,4 +297,91 @@ TEST(RunOnce, LockHolderIsTheOnlyCopy) {
   EXPECT_EQ(InstanceName(TarnwickClassName, base.path()),
             InstanceName(TarnwickClassName, base.path() + "/"));
   EXPECT_TRUE(InstanceName(TarnwickClassName, base.path()).startsWith(TarnwickClassName + "."));
+}
+
+// Two users of one group-shared base folder (setgid, group "users", umask
+// 002): the lock the first user's copy holds keeps the second user's start
+// out, with or without a job to hand over, and names whose copy runs. A
+// lock file an older copy made for its user alone is told about as well.
+TEST(RunOnce, LockHoldsForEveryUserOfASharedBaseFolder) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as two users needs root";
+  constexpr uid_t First = 1000, Second = 1001;
+  constexpr gid_t Users = 100;
+  for (const mode_t made : {mode_t(0), mode_t(0600)}) {
+    SCOPED_TRACE(made);
+    QTemporaryDir base;
+    const QByteArray folder = QFile::encodeName(base.path());
+    ASSERT_EQ(::chown(folder.constData(), 0, Users), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+    const QString lockFile = InstanceLockPath(base.path());
+    const QByteArray lockName = QFile::encodeName(lockFile);
+
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      ::close(release[1]); // the end comes when the test closes its end
+      const gid_t groups[] = {First, Users};
+      if (::setgroups(2, groups) != 0 || ::setgid(First) != 0 || ::setuid(First) != 0)
+        ::_exit(90);
+      ::umask(002);
+      TInstanceLock lock(lockFile);
+      const char claimed = lock.TryClaim() ? '1' : '0';
+      [[maybe_unused]] const auto sent = ::write(ready[1], &claimed, 1);
+      char end;
+      [[maybe_unused]] const auto got = ::read(release[0], &end, 1);
+      ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char claimed = 0;
+    ASSERT_EQ(::read(ready[0], &claimed, 1), 1);
+    EXPECT_EQ(claimed, '1');
+    struct stat st {};
+    ASSERT_EQ(::stat(lockName.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, First);
+    EXPECT_EQ(st.st_gid, Users);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    if (made != 0) {
+      ASSERT_EQ(::chmod(lockName.constData(), made), 0);
+    }
+
+    const auto start = [&](const QStringList &arguments) {
+      return TestSupport::RunAsUser(Second, Second, {Second, Users}, [&] {
+        ::umask(002);
+        TInstanceLock lock(lockFile);
+        QString name;
+        const TSingleCopy got =
+            ClaimSingleCopy(lock, TestClassName(), HandOverId, arguments, &name);
+        if (got != TSingleCopy::HeldByOtherUser)
+          return 10 + int(got);
+        return name == UserName(First) ? 0 : 2;
+      });
+    };
+    EXPECT_EQ(start({}), 0);
+    EXPECT_EQ(start({"/srv/shop/BOMs/B.qzv"}), 0);
+    EXPECT_EQ(start({"/CSV"}), 0);
+
+    // Once the first copy ends, the second user's start is the copy; the
+    // lock file stays the first user's.
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (made == 0) {
+      EXPECT_EQ(TestSupport::RunAsUser(Second, Second, {Second, Users}, [&] {
+                  TInstanceLock lock(lockFile);
+                  return ClaimSingleCopy(lock, TestClassName(), HandOverId, {}) ==
+                                 TSingleCopy::First
+                             ? 0
+                             : 1;
+                }),
+                0);
+    }
+    ASSERT_EQ(::stat(lockName.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, First);
+    for (int fd : {ready[0], ready[1], release[0]})
+      ::close(fd);
+  }
 }

@@ -11,8 +11,10 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "PackageIO.h"
+#include "RunScratch.h"
 #include "SrchEngUtils.h"
 #include "TestSupport.h"
+#include "TextIndex.h"
 #include "UserInput.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -172,8 +174,8 @@ protected:
     PickerHooks.RunPackageEditor = [this, description, viewText](const QString &dir,
                                                                  const QString &name) {
       editorDir_ = dir;
-      editorIn_ = QFileInfo::exists(HomePath(THomeFile::PackageEditorIn))
-                      ? ReadTextFile(HomePath(THomeFile::PackageEditorIn))
+      editorIn_ = QFileInfo::exists(RunScratchPath(PackageEditorInFile))
+                      ? ReadTextFile(RunScratchPath(PackageEditorInFile))
                       : QString("<none>");
       TID_Package p;
       InitPackage(p);
@@ -183,8 +185,8 @@ protected:
       QString text, view;
       PackageToText(p, text, view);
       outText_ = text;
-      WriteTextFile(HomePath(THomeFile::PackageEditorOut), text);
-      WriteTextFile(HomePath(THomeFile::PackageView), viewText.isEmpty() ? view : viewText);
+      WriteTextFile(RunScratchPath(PackageEditorOutFile), text);
+      WriteTextFile(RunScratchPath(PackageViewFile), viewText.isEmpty() ? view : viewText);
       return name;
     };
   }
@@ -593,6 +595,37 @@ TEST(PickerViewText, LinesBecomeRecordFieldsByVersion) {
   EXPECT_EQ(v.Pads, "SC 0 0 5 ");
 }
 
+// Exchange files of another copy of the program under the old fixed names
+// in Data/ are neither read nor removed by an edit; a search index that
+// cannot take the saved package is said, and the package is saved.
+TEST_F(PickerTest, EditKeepsToItsOwnExchangeFilesAndSaysAnIndexNotWritten) {
+  Put(Package("SOIC-8", "small outline eight"));
+  const QStringList others{"Data/PackageEditorIn.txt", "Data/PackageEditorOut.txt",
+                           "Data/PackageView.txt"};
+  for (const QString &name : others)
+    TestSupport::WriteAll(home_.File(name), "another copy's " + name.toUtf8());
+  Show();
+  Pick("SOIC-8");
+  // The index file is no index any more (a disk fault, another program).
+  Index_Close();
+  TestSupport::WriteAll(PackageIndexPath() + ".JFD", QByteArray(4096, 'x'));
+  StubEditor("Edited outline");
+  AnswerName("SOIC-8-OWN");
+  messages_.Clear();
+  picker_->EditBtn->click();
+
+  TPackageRec saved;
+  PackFind(data_, "SOIC-8-OWN", saved);
+  EXPECT_EQ(saved.PackData, outText_ + "\r\n");
+  for (const QString &name : others)
+    EXPECT_EQ(TestSupport::ReadAll(home_.File(name)), "another copy's " + name.toUtf8()) << name.toStdString();
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join("|").toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].startsWith("The search index could not be written (" +
+                                              PackageIndexPath() + ".JFD: "))
+      << messages_.Texts()[0].toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].contains("Search does not find the package SOIC-8-OWN until"));
+}
+
 TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   TPackageRec src = Package("SOIC-8", "small outline eight");
   Put(src);
@@ -610,9 +643,10 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   EXPECT_EQ(editorIn_, src.PackData);
   EXPECT_EQ(shownName_, "SOIC-8");
   EXPECT_EQ(shownDesc_, "Edited outline");
-  for (THomeFile f :
-       {THomeFile::PackageEditorIn, THomeFile::PackageEditorOut, THomeFile::PackageView})
-    EXPECT_FALSE(QFileInfo::exists(HomePath(f)));
+  for (const char *f : {PackageEditorInFile, PackageEditorOutFile, PackageViewFile}) {
+    EXPECT_FALSE(QFileInfo::exists(RunScratchPath(f)));
+    EXPECT_FALSE(QFileInfo::exists(home_.File(QStringLiteral("Data/") + f)));
+  }
 
   TPackageRec saved;
   PackFind(data_, "SOIC-8-EDIT", saved);
@@ -780,7 +814,7 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
   EXPECT_FALSE(picker_->EditBtn->isEnabled()); // exactly 100 characters
   messages_.Clear();
   PickerHooks.RunPackageEditor = [this](const QString &, const QString &name) {
-    editorIn_ = QFileInfo::exists(HomePath(THomeFile::PackageEditorIn)) ? "there" : "none";
+    editorIn_ = QFileInfo::exists(RunScratchPath(PackageEditorInFile)) ? "there" : "none";
     return name;
   };
   picker_->EditPackage();

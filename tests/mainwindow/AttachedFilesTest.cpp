@@ -5,6 +5,7 @@
 #include "LineItemFixture.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
+#include "RunScratch.h"
 #include "UserInput.h"
 #include "UtilFiles.h"
 
@@ -82,8 +83,10 @@ TEST_F(AttachedFilesTest, AttachWritesBase64TextInLinesOf76) {
   EXPECT_EQ(AttachedFileTimes.size(), 1u);
   EXPECT_FALSE(AttachedFileTimes[0].isValid());
 
-  const QString text = home_.File("Data/AttFile_0.txt");
-  EXPECT_EQ(AttachedFileTextPath(0), text);
+  // The text is the run's own, in its scratch folder; none in Data/.
+  const QString text = AttachedFileTextPath(0);
+  EXPECT_EQ(text, RunScratchFolder() + "AttFile_0.txt");
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Data/AttFile_0.txt")));
   const QByteArray stored = ReadAll(text);
   const QList<QByteArray> lines = stored.split('\n');
   ASSERT_EQ(lines.size(), 5); // 268 characters: 76, 76, 76, 40 and the end

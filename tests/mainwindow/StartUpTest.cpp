@@ -9,6 +9,7 @@
 #include "PV_DMod.h"
 #include "PluginHost.h"
 #include "RunOnce.h"
+#include "RunScratch.h"
 #include "Settings.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
@@ -266,11 +267,12 @@ TEST(StartUp, ShutDownRemovesOnlyTheWorkingFilesThisRunWrote) {
   QStringList list;
   Put(home, "notes.txt", "notes");
   ASSERT_TRUE(AttachUserFile(list, home.File("notes.txt")));
-  ASSERT_TRUE(Exists(home, "Data/AttFile_0.txt"));
+  const QString scratch = RunScratchFolder();
+  ASSERT_TRUE(QFileInfo::exists(scratch + "AttFile_0.txt"));
 
   DeleteTemporaryFiles();
   EXPECT_FALSE(Exists(home, "IntfTools/CSV_Filed_Cols.txt"));
-  EXPECT_FALSE(Exists(home, "Data/AttFile_0.txt"));
+  EXPECT_FALSE(QFileInfo::exists(scratch)); // the run's scratch folder, by its name
   for (const QString &rel : users)
     EXPECT_EQ(ReadAll(home.File(rel)), "the user's") << rel.toStdString();
 

@@ -43,6 +43,7 @@ protected:
     ASSERT_TRUE(QDir(data_.path()).mkpath(QStringLiteral("Packages")));
     form_ = std::make_unique<TPackageEditForm>();
     form_->PackDataDir = data_.path(); // without the trailing "/" on purpose
+    form_->ExchangeDir = data_.path();
     form_->PackIODir = Data(QStringLiteral("Packages"));
     form_->PackageName = QStringLiteral("PICKED-NAME");
     form_->resize(1200, 800);

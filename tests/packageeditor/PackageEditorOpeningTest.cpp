@@ -120,6 +120,7 @@ TEST_F(EditorOpeningTest, ASecondOpeningStartsAsAFreshProgramsFirst) {
   // A fresh program's first opening.
   form_ = std::make_unique<TPackageEditForm>();
   form_->PackDataDir = dir_.path();
+  form_->ExchangeDir = dir_.path();
   form_->resize(1200, 800);
   QStringList fresh;
   TID_Package freshPackage;
@@ -194,6 +195,7 @@ TEST_F(EditorOpeningTest, BothWindowsAtTheSizeTheyAskAreReadableAndStandSideBySi
   MakePinPad();
   form_ = std::make_unique<TPackageEditForm>(); // a fresh install: the stored size is 0 by 0
   form_->PackDataDir = dir_.path();
+  form_->ExchangeDir = dir_.path();
   form_->resize(0, 0);
   OpenModal([this] {
     // On this screen (smaller than the editor needs) both start at its top left
@@ -332,6 +334,7 @@ TEST_F(EditorOpeningTest, BothWindowsStandWholeAndReadableSideBySideOnSmallAndLa
   MakePinPad();
   form_ = std::make_unique<TPackageEditForm>();
   form_->PackDataDir = dir_.path();
+  form_->ExchangeDir = dir_.path();
   form_->resize(0, 0);
   OpenModal([this] {
     const QSize frame(12, 40); // about what a desktop's window frame adds
@@ -369,6 +372,7 @@ TEST_F(EditorOpeningTest, BothWindowsStandWholeAndReadableSideBySideOnSmallAndLa
 TEST_F(EditorOpeningTest, TheSliderScaleTextsStandUnderTheirTicks) {
   form_ = std::make_unique<TPackageEditForm>();
   form_->PackDataDir = dir_.path();
+  form_->ExchangeDir = dir_.path();
   form_->resize(0, 0);
   OpenModal([this] {
     for (const int width : {0, 400}) { // at its opening size, then widened by the user

@@ -32,6 +32,7 @@ protected:
     ASSERT_TRUE(CopyDistributedPadRules(dir_.path()));
     form_ = std::make_unique<TPackageEditForm>();
     form_->PackDataDir = dir_.path();
+    form_->ExchangeDir = dir_.path();
     form_->resize(1200, 800);
     form_->show();
     QApplication::processEvents();

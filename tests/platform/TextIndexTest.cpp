@@ -1,7 +1,11 @@
 #include "TextIndex.h"
+#include "RunAsUser.h"
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,3 +198,52 @@ TEST(TextIndexFrags, WordsKeepPartValueSymbols) {
 }
 
 } // namespace
+
+// Two users of a base folder shared through their group (setgid, umask
+// 002): an index one of them made the other adds to. One made for its
+// user alone refuses the other's insert, and says which file and why.
+TEST(TextIndexShared, AnIndexOneUserMadeTheOtherWrites) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as two users needs root";
+  constexpr gid_t Users = 100;
+  QTemporaryDir base;
+  const QByteArray folder = QFile::encodeName(base.path());
+  ASSERT_EQ(::chown(folder.constData(), 0, Users), 0);
+  ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+  const QString index = base.filePath("PackSrchData");
+  const auto asUser = [](uid_t uid, const std::function<int()> &work) {
+    return TestSupport::RunAsUser(uid, uid, {uid, Users}, [&] {
+      ::umask(002);
+      return work();
+    });
+  };
+  ASSERT_EQ(asUser(1000, [&] {
+              return Index_Create("Pkg", index) && Index_Insert("Pkg", index, "SOT23", "sot23 3 pins")
+                         ? 0
+                         : 1;
+            }),
+            0);
+  const QFileInfo made(index + ".JFD");
+  EXPECT_EQ(made.ownerId(), 1000u);
+  EXPECT_EQ(made.groupId(), Users);
+  EXPECT_TRUE(made.permissions() & QFile::WriteGroup);
+  EXPECT_EQ(asUser(1001, [&] {
+              if (!Index_Open("Pkg", index) || !Index_Insert("Pkg", index, "SOT23TW3", "sot23 tw3"))
+                return 1;
+              TSrchResultArray hits;
+              Index_SearchData("tw3", 0, hits);
+              return hits.size() == 1 && hits[0].PartNum == "SOT23TW3" ? 0 : 2;
+            }),
+            0);
+
+  // Closed to the group (as an earlier version made it): the insert fails
+  // and the reason is there for the message.
+  ASSERT_EQ(::chmod(QFile::encodeName(made.filePath()).constData(), 0644), 0);
+  EXPECT_EQ(asUser(1001, [&] {
+              if (!Index_Open("Pkg", index) || Index_Insert("Pkg", index, "QFN16", "qfn"))
+                return 1;
+              const QString why = Index_LastError();
+              return why.startsWith(made.filePath() + ": ") && why.contains("readonly") ? 0 : 2;
+            }),
+            0);
+}
