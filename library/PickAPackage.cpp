@@ -1175,10 +1175,15 @@ void TPickPackageForm::WriteDecalClick() {
     WriteKiCadFootprint(QString(), name, package, rec.CreateDate);
     return;
   }
-  const QString file = ChooseFile(this, {true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
-                                         MakeSafeFileName(name) + QStringLiteral(".d"),
-                                         QStringLiteral("PadsLib Decal Lib (*.d)"),
-                                         QStringLiteral("Select .d File for Output: ")});
+  TFileChoice choice{true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
+                     MakeSafeFileName(name) + QStringLiteral(".d"),
+                     QStringLiteral("PadsLib Decal Lib (*.d)"),
+                     QStringLiteral("Select .d File for Output: ")};
+  choice.Suffix = QStringLiteral("d");
+  // Versions up to 50 write the part types beside the decal (PartTypeFileName).
+  if (DecalWritesPartTypes(version))
+    choice.AlsoWritten << QStringLiteral("p");
+  const QString file = ChooseFile(this, choice);
   if (file.isEmpty())
     return;
   if (WritePADSDecal(file, name, package, version, true, rec.CreateDate) && QFileInfo::exists(file))

@@ -470,7 +470,7 @@ int StartApplication(int &argc, char **argv) {
     break;
   }
   DeleteEditorExchangeFiles(HomeDir);
-  RemoveStaleWriteCopies(HomeDir, started);
+  NameLeftoverWrites(HomeDir, started);
   if (const QString warning = ReadOnlyBaseFolderWarning(HomeDir); !warning.isEmpty())
     ShowMessage(warning);
 
