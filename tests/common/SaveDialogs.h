@@ -44,7 +44,15 @@ private:
       dialog->reject();
       return;
     }
+    // The name field has the focus, as when a user types into it: only then
+    // does the dialog let go of a file it had selected.
+    dialog->activateWindow();
     edit->setFocus();
+    if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }, 5000)) {
+      dialog->reject(); // Typed tells it: nothing was typed
+      Typed = false;
+      return;
+    }
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, name_);
