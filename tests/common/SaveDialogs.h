@@ -5,7 +5,9 @@
 // answered No) is closed with Esc.
 #include "FileChoice.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -56,6 +58,9 @@ private:
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, name_);
+    // The name typed is taken as it stands, not a completion offered.
+    if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible())
+      completer->popup()->hide();
     QPushButton *accept = buttons->button(QDialogButtonBox::Save);
     if (!accept)
       accept = buttons->button(QDialogButtonBox::Open);

@@ -1,4 +1,5 @@
-// The installed program's saves through the real file chooser: a name typed
+// The installed program's saves (File > Save As, Report > Smart .PDF)
+// through the real file chooser: a name typed
 // without its extension, or ending in ".", over a file of the user's is
 // asked about by the name that would be written, No first; No keeps the file
 // byte for byte.
@@ -51,11 +52,14 @@ TEST(SaveChooserWalk, ANameTypedWithoutItsExtensionIsAskedAboutByTheFileWritten)
   } saves[] = {
       {"SaveAsBtn", "other.", "other.qzv"}, // File > Save As
       {"SaveAsBtn", "other", "other.qzv"},
+      {"eDocPrint", "keepsmart.", "keepsmart.pdf"}, // Report > Smart .PDF
+      {"eDocPrint", "keepsmart", "keepsmart.pdf"},
   };
+  ASSERT_TRUE(Trigger("ShowBoard")); // the board the Smart .PDF draws
   for (const auto &s : saves) {
     SCOPED_TRACE(s.Typed);
     const QString existing = folder.filePath(QLatin1String(s.Existing));
-    TestSupport::WriteAll(existing, "another job of the user's");
+    TestSupport::WriteAll(existing, "another file of the user's");
     TRealDialogs real;
     messages.Clear();
     SaveDialogs::TTypeIntoFileDialog typing(QLatin1String(s.Typed));
@@ -66,7 +70,7 @@ TEST(SaveChooserWalk, ANameTypedWithoutItsExtensionIsAskedAboutByTheFileWritten)
     const TRecordedMessage &asked = messages.Messages().front();
     EXPECT_EQ(asked.Text, existing + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(asked.DefaultButton, unsigned(mbNo));
-    EXPECT_EQ(TestSupport::ReadAll(existing), "another job of the user's");
+    EXPECT_EQ(TestSupport::ReadAll(existing), "another file of the user's");
     EXPECT_EQ(JobFileName, job);
   }
 
@@ -79,7 +83,7 @@ TEST(SaveChooserWalk, ANameTypedWithoutItsExtensionIsAskedAboutByTheFileWritten)
     ASSERT_TRUE(Trigger("SaveAsBtn"));
     EXPECT_FALSE(typing.StayedOpen);
     EXPECT_EQ(JobFileName, folder.filePath("other.qzv"));
-    EXPECT_NE(TestSupport::ReadAll(folder.filePath("other.qzv")), "another job of the user's");
+    EXPECT_NE(TestSupport::ReadAll(folder.filePath("other.qzv")), "another file of the user's");
     EXPECT_FALSE(QFile::exists(folder.filePath("other.")));
   }
 }
