@@ -1,5 +1,6 @@
 #include "DirSetup.h"
 
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "Messages.h"
 #include "OptionData.h"
@@ -7,7 +8,6 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 TDirForm *DirForm = nullptr;
@@ -16,7 +16,7 @@ TDirForm::TDirForm(QWidget *parent) : QWidget(parent) {
   setupUi(this);
   DirForm = this;
   ChooseFolder = [this](const QString &start) {
-    return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
+    return ::ChooseFolder(this, start);
   };
   for (QLineEdit *field : Fields())
     field->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "AOT.h"
 #include "DataLayer.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -31,23 +31,19 @@ QString DefaultFolder(QString TSystemOptions::*field) {
 }
 
 QString RunQtFileDialog(QWidget *owner, const TFileDialogSetup &s) {
-  QFileDialog dialog(owner, s.Title, s.Folder);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(s.ExistingOnly ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  if (s.ShowHidden)
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
+  TFileChoice choice;
+  choice.Folder = s.Folder;
+  choice.Title = s.Title;
+  choice.AnyName = !s.ExistingOnly;
+  choice.ShowHidden = s.ShowHidden;
   // A name with wildcards filters the list instead of naming a file.
   if (s.FileName.contains(u'*'))
-    dialog.setNameFilters(QStringList{s.FileName} +
-                          (s.Filter.isEmpty() ? QStringList() : QStringList{s.Filter}));
+    choice.Filter = s.Filter.isEmpty() ? s.FileName : s.FileName + QStringLiteral(";;") + s.Filter;
   else {
-    if (!s.Filter.isEmpty())
-      dialog.setNameFilter(s.Filter);
-    dialog.selectFile(s.FileName);
+    choice.Filter = s.Filter;
+    choice.FileName = s.FileName;
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return QString();
-  return dialog.selectedFiles().first();
+  return ChooseFile(owner, choice);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "DataLayer.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -8,7 +9,7 @@
 #include "UtilFiles.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
@@ -161,7 +162,9 @@ void TOptionForm::ResetPTBtnClick() {
 }
 
 void TOptionForm::ChooseFile(QLineEdit *field, const QString &title, const QString &filter) {
-  const QString chosen = QFileDialog::getOpenFileName(this, title, field->text(), filter);
+  const QString current = field->text();
+  const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+  const QString chosen = ::ChooseFile(this, {false, folder, current, filter, title});
   if (!chosen.isEmpty())
     field->setText(chosen);
 }

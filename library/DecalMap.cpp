@@ -295,10 +295,11 @@ void TDecalMapForm::ReadDecalMapClick() {
 
 void TDecalMapForm::WriteDecalMapClick() {
   PostEdit();
-  const QString file =
-      ChooseFile(this, {true, MapFolder(), ExtractFileName(DecalMapFileName->text()),
-                        QStringLiteral("Decal Map Files (*.dmf)"),
-                        QStringLiteral("Select .dmf File for Decal Map Write")});
+  TFileChoice choice{true, MapFolder(), ExtractFileName(DecalMapFileName->text()),
+                     QStringLiteral("Decal Map Files (*.dmf)"),
+                     QStringLiteral("Select .dmf File for Decal Map Write")};
+  choice.Suffix = QStringLiteral("dmf");
+  const QString file = ChooseFile(this, choice);
   if (file.isEmpty() || !Table())
     return;
   DecalMapFileName->setText(file);

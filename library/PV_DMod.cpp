@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -337,7 +338,7 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
   locked = false;
   connection.Close();
   DoCompact = false;
-  RemoveStaleCompactCopy(path);
+  NameStaleCompactCopy(path);
   if (!QFileInfo(path).isFile())
     return Failed(connection, error, what, path, QStringLiteral("file not found"));
   if (IsAccessFile(path))
@@ -660,16 +661,19 @@ TPVData::TCompaction TPVData::CompactFile(const QString &path, bool retry, bool 
   return {TCompaction::Done, QString()};
 }
 
-// A compacted copy nobody is writing, and its journal, are what a
-// compaction of an earlier version killed midway left: as large as the
-// database, and of no use.
-void TPVData::RemoveStaleCompactCopy(const QString &path) {
+// A compaction of an earlier version killed midway left its copy under this
+// name; this version never makes it, and a user's file may have the name:
+// it stays, named once a run in the start-up log for the user to judge.
+void TPVData::NameStaleCompactCopy(const QString &path) {
+  static QSet<QString> named;
   const QString temp = MakeTempXName(path);
-  if (IsFileInUse(temp))
-    return;
   for (const QString &file : {temp, temp + QStringLiteral("-journal")})
-    if (QFileInfo(file).isFile() && QFile::remove(file)) // removal: stale-compact-copy
-      StartUpLog(QStringLiteral("Unfinished compacted copy removed: ") + file);
+    if (QFileInfo(file).isFile() && !named.contains(file)) {
+      named.insert(file);
+      StartUpLog(QStringLiteral("Maybe left by an unfinished compaction of an earlier version, "
+                                "not removed: ") +
+                 file);
+    }
 }
 
 bool TPVData::BackCompactRepair() {

@@ -98,7 +98,7 @@ private:
   // written. NotDone: no fresh backup, not compacted (logged). A failure
   // raises; backedUp tells the caller whether the backup was made first.
   TCompaction CompactFile(const QString &path, bool retry, bool &backedUp);
-  static void RemoveStaleCompactCopy(const QString &path);
+  static void NameStaleCompactCopy(const QString &path);
   bool Failed(TDataConnection &connection, QString &error, const QString &what, const QString &path,
               const QString &reason);
 

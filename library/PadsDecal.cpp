@@ -451,6 +451,10 @@ bool BuildPADSDecal(const QString &decalName, const TID_Package &package, int32_
   return true;
 }
 
+bool DecalWritesPartTypes(int32_t version) {
+  return version <= 50;
+}
+
 QString PartTypeFileName(const QString &decalFileName) {
   const QString name = ExtractFileName(decalFileName);
   const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -467,7 +471,7 @@ bool WritePADSDecal(const QString &fileName, const QString &decalName, const TID
   }
   if (text.DecalName != decalName)
     ShowMessage(QStringLiteral("Decal name Truncated to: ") + text.DecalName);
-  const bool partTypes = version <= 50;
+  const bool partTypes = DecalWritesPartTypes(version);
   if (newLibrary) {
     WriteTextFile(fileName, text.DecalText);
     if (partTypes)

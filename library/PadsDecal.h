@@ -36,6 +36,8 @@ struct TPadsDecalText {
 bool BuildPADSDecal(const QString &decalName, const TID_Package &package, int32_t version,
                     bool newLibrary, double createDate, TPadsDecalText &text, QString &error);
 
+// True when a decal of that version is written with its part-type file.
+bool DecalWritesPartTypes(int32_t version);
 // The part-type file beside a decal file: its extension replaced by ".p".
 QString PartTypeFileName(const QString &decalFileName);
 

@@ -1191,10 +1191,15 @@ void TPickPackageForm::WriteDecalClick() {
       return;
     }
   }
-  const QString file = ChooseFile(this, {true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
-                                         MakeSafeFileName(name) + QStringLiteral(".d"),
-                                         QStringLiteral("PadsLib Decal Lib (*.d)"),
-                                         QStringLiteral("Select .d File for Output: ")});
+  TFileChoice choice{true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
+                     MakeSafeFileName(name) + QStringLiteral(".d"),
+                     QStringLiteral("PadsLib Decal Lib (*.d)"),
+                     QStringLiteral("Select .d File for Output: ")};
+  choice.Suffix = QStringLiteral("d");
+  // Versions up to 50 write the part types beside the decal (PartTypeFileName).
+  if (DecalWritesPartTypes(version))
+    choice.AlsoWritten << QStringLiteral("p");
+  const QString file = ChooseFile(this, choice);
   if (file.isEmpty())
     return;
   if (WritePADSDecal(file, name, package, version, true, rec.CreateDate) && QFileInfo::exists(file))

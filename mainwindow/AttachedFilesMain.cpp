@@ -3,6 +3,7 @@
 // after a load and taking changed working copies back.
 
 #include "AttachedFiles.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "JobFile.h"
 #include "LineItemEditor.h"
@@ -15,7 +16,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -73,8 +73,8 @@ QString TMainForm::AttachDialogFolder() const {
 }
 
 void TMainForm::FileImportClick() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, QString(), AttachDialogFolder() + QStringLiteral("/*.*"), AllFilesFilter);
+  const QString path =
+      ChooseFile(this, {false, AttachDialogFolder(), QStringLiteral("*.*"), AllFilesFilter, QString()});
   // Only a file that was attached changes the job.
   if (!path.isEmpty() && AttachUserFile(AttachedList, path)) {
     JobModified = true;
@@ -126,8 +126,10 @@ void TMainForm::FileExportClick() {
   const QString name = AttachmentName(AttachedList, SelectedAttachment);
   if (name.isEmpty() || !AttachmentHasText(SelectedAttachment))
     return;
-  const QString target = QFileDialog::getSaveFileName(
-      this, QString(), AttachDialogFolder() + u'/' + name, AllFilesFilter);
+  // The copy keeps the attachment's own extension where none is typed.
+  TFileChoice choice{true, AttachDialogFolder(), name, AllFilesFilter, QString()};
+  choice.Suffix = QFileInfo(name).suffix();
+  const QString target = ChooseFile(this, choice);
   if (!target.isEmpty())
     ExportAttachment(AttachedList, SelectedAttachment, target);
 }

@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "Checked.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "LineItems.h"
 #include "MainScrnImport.h"
@@ -40,11 +41,13 @@ QString DefaultDir() {
   return RemoveBackslash(DefaultFolder(&TSystemOptions::DefaultDir));
 }
 
-// Asks for an output file; "" when cancelled or no file was named.
+// Asks for an output file of that extension; "" when cancelled or no file
+// was named.
 QString AskOutputFile(QWidget *owner, const QString &folder, const QString &name,
-                      const QString &filter, const QString &title) {
-  const QString chosen =
-      ChooseFile(owner, {true, folder.isEmpty() ? DefaultDir() : folder, name, filter, title});
+                      const QString &filter, const QString &title, const QString &suffix) {
+  TFileChoice choice{true, folder.isEmpty() ? DefaultDir() : folder, name, filter, title};
+  choice.Suffix = suffix;
+  const QString chosen = ChooseFile(owner, choice);
   if (chosen.isEmpty())
     return QString();
   if (IsFileNamePattern(chosen)) {
@@ -227,7 +230,7 @@ void OrCadUPD1Click(QWidget *owner) {
         owner, RemoveBackslash(ExtractFilePath(last)), BackAnnotationDefaultName(last),
         // The file written is a .upd file: a filter of "*.exp" alone would hide it.
         QStringLiteral("Back-Annotation Files (*.upd);;Export Files (*.exp)"),
-        QStringLiteral("Select .UPD File for Output"));
+        QStringLiteral("Select .UPD File for Output"), QStringLiteral("upd"));
     if (fileName.isEmpty())
       return;
     WriteTextLines(fileName, BackAnnotationLines(*TW_Data->BOMTable));
@@ -249,11 +252,11 @@ bool BOMCSV1Click(QWidget *owner) {
       }
       fileName = AskOutputFile(owner, DefaultDir(), QStringLiteral("*.CSV"),
                                QStringLiteral("CSV Files (*.csv)"),
-                               QStringLiteral("Select .CSV File for Output"));
+                               QStringLiteral("Select .CSV File for Output"), QStringLiteral("csv"));
     } else if (QFileInfo::exists(fileName) && !CsvBatchMode) {
       fileName = AskOutputFile(owner, RemoveBackslash(ExtractFilePath(fileName)), fileName,
                                QStringLiteral("CSV Files (*.csv)"),
-                               QStringLiteral("Select .CSV File for Output"));
+                               QStringLiteral("Select .CSV File for Output"), QStringLiteral("csv"));
     }
     if (fileName.isEmpty())
       return false;
@@ -299,7 +302,8 @@ void X1Click(QWidget *owner) {
       return;
     const QString fileName = AskOutputFile(
         owner, PlacementListFolder(JobFileName, DefaultDir()), PlacementListName(JobFileName),
-        QStringLiteral("Text Files (*.txt)"), QStringLiteral("Output Placement File"));
+        QStringLiteral("Text Files (*.txt)"), QStringLiteral("Output Placement File"),
+        QStringLiteral("txt"));
     if (fileName.isEmpty())
       return;
     // Written beside the old file and renamed over it.

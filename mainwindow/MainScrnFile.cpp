@@ -3,6 +3,7 @@
 
 #include "MainScrnFile.h"
 
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "JobFile.h"
 #include "LineItems.h"
@@ -13,7 +14,6 @@
 #include "PartSearch.h"
 #include "ReadGerbers.h"
 #include "Settings.h"
-#include "StaleWrites.h"
 #include "TW_Data.h"
 #include "UnsavedJob.h"
 #include "UtilFiles.h"
@@ -21,7 +21,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -107,32 +106,19 @@ TJobFileDialogHook SetJobFileDialogHook(TJobFileDialogHook hook) {
   return previous;
 }
 
-QString WithDefaultSuffix(const QString &fileName, const QString &suffix) {
-  if (fileName.isEmpty() || suffix.isEmpty())
-    return fileName;
-  const QString name = QFileInfo(fileName).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  if (name.isEmpty() || (dot > 0 && dot < name.size() - 1))
-    return fileName;
-  return fileName + (fileName.endsWith(u'.') ? QString() : QStringLiteral(".")) + suffix;
-}
-
 QString RunJobFileDialog(QWidget *owner, const TJobFileDialog &d) {
+  TFileChoice choice;
+  choice.Save = d.Save;
+  choice.Folder = d.Folder;
+  choice.FileName = d.FileName;
+  choice.Filter = d.Filter;
+  choice.Title = d.Title;
+  choice.Suffix = d.DefaultSuffix;
   if (dialogHook)
-    return WithDefaultSuffix(dialogHook(d), d.DefaultSuffix);
-  if (IsHeadless())
+    return ChooseFile(owner, choice, [&d](const TFileChoice &) { return dialogHook(d); });
+  if (!FileDialogsShown())
     return QString();
-  QFileDialog dialog(owner, d.Title, d.Folder);
-  dialog.setAcceptMode(d.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(d.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilter(d.Filter);
-  // The dialog adds it before it asks about overwriting.
-  dialog.setDefaultSuffix(d.DefaultSuffix);
-  if (!d.FileName.contains(u'*'))
-    dialog.selectFile(d.FileName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return QString();
-  return WithDefaultSuffix(dialog.selectedFiles().first(), d.DefaultSuffix);
+  return ChooseFile(owner, choice);
 }
 
 bool OpensAsNetlist(const QString &fileName) {
@@ -315,7 +301,6 @@ void TMainForm::SaveJobTo(const QString &fileName) {
   // failed save the next one still aims at the old file.
   WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
   jobOnDisk = StampOf(fileName);
-  RemoveStaleWriteCopiesBeside(fileName);
   JobFileName = fileName;
   JobNameMadeUp = false;
   setWindowTitle(CaptionPrefix + fileName);
@@ -513,7 +498,6 @@ bool TMainForm::ReadJob() {
     return false;
   }
   jobOnDisk = stamp;
-  RemoveStaleWriteCopiesBeside(JobFileName);
   if (AutoAsmNotes)
     CallHook(MainFileHooks.AutoAsmNote);
   return true;

@@ -18,7 +18,7 @@ struct TJobFileDialog {
   QString FileName;
   QString Filter; // "BOM Files (*.qzv)"
   QString Title;
-  // Added to a name typed without an extension ("qzv"; "" adds none).
+  // The extension a save gives a name typed without one ("qzv"; "" gives none).
   QString DefaultSuffix;
 };
 
@@ -26,11 +26,11 @@ struct TJobFileDialog {
 // cancelled. Returns the previous hook.
 using TJobFileDialogHook = std::function<QString(const TJobFileDialog &)>;
 TJobFileDialogHook SetJobFileDialogHook(TJobFileDialogHook hook);
-// Runs the dialog (or the hook); the chosen path, "" when cancelled. A name
-// without an extension gets the dialog's default suffix.
+// Runs the dialog (or the hook) through the file chooser (FileChoice.h);
+// the chosen path, "" when cancelled. A save's is the final name, with the
+// default suffix where the name typed had no extension, asked about when it
+// exists.
 QString RunJobFileDialog(QWidget *owner, const TJobFileDialog &dialog);
-// The name with the suffix added when its file name has no extension.
-QString WithDefaultSuffix(const QString &fileName, const QString &suffix);
 
 // True when a file opened as a job is a netlist, which starts a new job:
 // its first line is a PADS netlist header ("*PADS", "!PADS"), or, when it

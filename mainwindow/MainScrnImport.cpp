@@ -161,10 +161,11 @@ void DrivePCBClick(QWidget *owner) {
     }
     QString output = JobOptions.OutputNetlistFileName;
     if (output.isEmpty() || !QFileInfo(output).isFile()) {
-      output = ChooseFile(owner,
-                          {true, RemoveBackslash(DefaultFolder(&TSystemOptions::DefOutNetListDir)),
-                           QStringLiteral("*.asc"), QStringLiteral("Netlist Files (*.asc)"),
-                           QStringLiteral("Select Netlist File (*.asc) for Output")});
+      TFileChoice choice{true, RemoveBackslash(DefaultFolder(&TSystemOptions::DefOutNetListDir)),
+                         QStringLiteral("*.asc"), QStringLiteral("Netlist Files (*.asc)"),
+                         QStringLiteral("Select Netlist File (*.asc) for Output")};
+      choice.Suffix = QStringLiteral("asc");
+      output = ChooseFile(owner, choice);
       if (output.isEmpty())
         return;
       EditJobOptions([&output](TJobOptions &o) { o.OutputNetlistFileName = output; });

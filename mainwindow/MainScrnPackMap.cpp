@@ -142,7 +142,11 @@ TFileChoice AOTChoice(bool save, const QString &title) {
   QString folder = start.contains(u'/') ? info.path() : QString();
   if (folder.isEmpty())
     folder = RemoveBackslash(MapStoredPath(SystemOptions.DefaultDir));
-  return {save, folder, info.fileName(), QStringLiteral("AOT Files (*.aot *.AOT)"), title};
+  TFileChoice choice{save, folder, info.fileName(), QStringLiteral("AOT Files (*.aot *.AOT)"), title};
+  choice.Suffix = QStringLiteral("aot");
+  // The save asks itself whether to empty an existing file or merge into it.
+  choice.CommandAsks = true;
+  return choice;
 }
 
 bool JobTablesOpen() {
@@ -165,7 +169,7 @@ QString AOTFileNameChosen(const QString &answer) {
   const QString name = TrimBlanks(answer.mid(slash + 1));
   if (name.isEmpty())
     return QString();
-  return WithDefaultSuffix(folder + name, QStringLiteral("aot"));
+  return folder + name;
 }
 
 QStringList SaveAOTLogHeader(const QString &logPath) {

@@ -43,6 +43,6 @@ int UpdatePackageFlags(TDataTable &bom);
 void ResetPartPositions(TDataTable &bom);
 void ResetPartDecals(TDataTable &bom);
 
-// The name an AOT dialog answered, with ".aot" added when it has no
-// extension at all.
+// The name an AOT save answered (made final by the chooser), with blanks
+// typed around the parts of a folder that is not there dropped.
 QString AOTFileNameChosen(const QString &answer);

@@ -3,6 +3,7 @@
 #include "Reports.h"
 
 #include "BuildInfo.h"
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "OptionData.h"
 #include "LineItems.h"
@@ -634,13 +635,10 @@ QString ChooseReportPdf(const QString &jobPdf, const QString &title) {
                        : QFileInfo(path).absolutePath();
     const QString suggested =
         path.isEmpty() ? QStringLiteral("*.pdf") : QFileInfo(path).fileName();
-    path = ChooseFile(QApplication::activeWindow(),
-                      {true, folder, suggested, QStringLiteral("PDF files (*.pdf)"),
-                       QStringLiteral("Save ") + title});
-    if (path.isEmpty())
-      return QString();
-    if (QFileInfo(path).suffix().isEmpty())
-      path += S(".pdf");
+    TFileChoice choice{true, folder, suggested, QStringLiteral("PDF files (*.pdf)"),
+                       QStringLiteral("Save ") + title};
+    choice.Suffix = QStringLiteral("pdf");
+    path = ChooseFile(QApplication::activeWindow(), choice);
   }
   return path;
 }

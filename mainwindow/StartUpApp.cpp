@@ -482,7 +482,7 @@ int StartApplication(int &argc, char **argv) {
   case TFirstStart::Normal:
     break;
   }
-  RemoveStaleWriteCopies(HomeDir, started);
+  NameLeftoverWrites(HomeDir, started);
   if (const QString warning = ReadOnlyBaseFolderWarning(HomeDir); !warning.isEmpty())
     ShowMessage(warning);
 

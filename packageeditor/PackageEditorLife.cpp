@@ -327,13 +327,13 @@ void TPackageEditForm::ExportPkgBtnClick() {
     ShowMessage(QStringLiteral("Invalid Dir: ") + PackIODir);
     return;
   }
-  QString path = ChooseFile(
-      this, {true, PackIODir, MakeSafeFileName(Ed.CurPackage.PackageName) + QStringLiteral(".pkg"),
-             PkgFilter, QStringLiteral("Select Package File for Output")});
+  TFileChoice choice{true, PackIODir,
+                     MakeSafeFileName(Ed.CurPackage.PackageName) + QStringLiteral(".pkg"), PkgFilter,
+                     QStringLiteral("Select Package File for Output")};
+  choice.Suffix = QStringLiteral("pkg");
+  const QString path = ChooseFile(this, choice);
   if (path.isEmpty())
     return;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += QStringLiteral(".pkg");
   WritePackageFile(path, Ed.CurPackage);
 }
 

@@ -41,19 +41,14 @@ bool LooksLikeEarlierTempName(const QString &fileName, const QStringList &earlie
   return kinds > 1;
 }
 
-QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &before) {
-  QStringList removed;
-  for (const QFileInfo &file : FilesIn(folder))
-    if (IsCheckedTempName(file.fileName()) && file.lastModified() < before &&
-        QFile::remove(file.filePath())) // removal: stale-writer-temps
-      removed << file.filePath();
-  return removed;
-}
-
-TKeptLeftovers KeptLeftovers(const QString &folder, const QStringList &earlierExtensions) {
+TKeptLeftovers KeptLeftovers(const QString &folder, const QStringList &earlierExtensions,
+                             const QDateTime &before) {
   TKeptLeftovers kept;
   for (const QFileInfo &file : FilesIn(folder))
-    if (IsWriterName(file.fileName(), CheckedAsideSuffix))
+    if (IsCheckedTempName(file.fileName())) {
+      if (file.lastModified() < before)
+        kept.Unfinished << file.filePath();
+    } else if (IsWriterName(file.fileName(), CheckedAsideSuffix))
       kept.Aside << file.filePath();
     else if (LooksLikeEarlierTempName(file.fileName(), earlierExtensions))
       kept.Earlier << file.filePath();

@@ -1,7 +1,7 @@
 #pragma once
-// The checked writer's temporary files (TCheckedFile): their names, and the
-// removal of those that a write which never ended (a run killed, a machine
-// stopped) left behind.
+// The checked writer's temporary files (TCheckedFile): their names, and
+// what a write that never ended (a run killed, a machine stopped) left
+// behind. Nothing is removed by its name: a user's file may have any name.
 
 #include <QDateTime>
 #include <QString>
@@ -14,9 +14,8 @@ extern const char *const CheckedTempSuffix;
 // place (another user's file).
 extern const char *const CheckedAsideSuffix;
 
-// True for the name of a temporary file of the checked writer (not of a copy
-// kept aside): "<name>.XXXXXX" and its own ending. Only such a file is
-// provably the program's own.
+// True for a name like a temporary file of the checked writer (not of a
+// copy kept aside): "<name>.XXXXXX" and its own ending.
 bool IsCheckedTempName(const QString &fileName);
 
 // True for a name as earlier versions gave their temporary files,
@@ -26,15 +25,15 @@ bool IsCheckedTempName(const QString &fileName);
 // removed, only named for the user to judge.
 bool LooksLikeEarlierTempName(const QString &fileName, const QStringList &earlierExtensions);
 
-// Removes the checked writer's temporary files in the folder (not below it)
-// that were last changed before `before`. Answers the paths removed.
-QStringList RemoveStaleCheckedTemps(const QString &folder, const QDateTime &before);
-
-// What an unfinished write may have left in the folder and is kept, for the
-// user to judge: copies of old contents kept aside (`Aside`) and names as
-// earlier versions gave their temporary files (`Earlier`).
+// What an unfinished write may have left in the folder (not below it) and is
+// kept, for the user to judge: files named like the writer's temporary
+// files last changed before `before` (`Unfinished`), copies of old contents
+// kept aside (`Aside`) and names as earlier versions gave their temporary
+// files (`Earlier`).
 struct TKeptLeftovers {
+  QStringList Unfinished;
   QStringList Aside;
   QStringList Earlier;
 };
-TKeptLeftovers KeptLeftovers(const QString &folder, const QStringList &earlierExtensions);
+TKeptLeftovers KeptLeftovers(const QString &folder, const QStringList &earlierExtensions,
+                             const QDateTime &before);

@@ -80,9 +80,13 @@ TEST(DecalMapWalk, MinusDeletesOnlyTheHighlightedRowAndAsksFirst) {
                                            "Delete decal map row U1 -> SOIC-8?"}));
   EXPECT_EQ(Names(grid), QStringList({"R0402", "U1"}));
 
-  // Written back: the file holds the two rows left.
+  // Written back over the file it was read from, once the user says Yes:
+  // the file holds the two rows left.
   session.FileAnswers << map;
+  messages.Clear();
+  messages.QueueAnswer(mrYes);
   UserInput::Click(DecalMapForm->WriteDecalMap);
+  EXPECT_EQ(messages.Texts(), QStringList{map + " already exists.\nDo you want to replace it?"});
   const QStringList lines = ReadTextLines(map);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("R0402"));

@@ -17,6 +17,7 @@
 #include "PackageEditorWalkSupport.h"
 #include "PackageIO.h"
 #include "PinPad.h"
+#include "SaveDialogs.h"
 #include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
@@ -188,6 +189,25 @@ TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
   }
   EXPECT_TRUE(ReadTextFile(pkg).startsWith(exported.left(exported.indexOf("Main Body"))));
   EXPECT_EQ(asked_, (QStringList{"Select Package File for Output", "Select Package File for Import"}));
+
+  // Export in the real chooser, "mypkg" typed over the user's mypkg.pkg: the
+  // question names mypkg.pkg, and Enter's No keeps the file as it was.
+  const QString mine = QDir(packages_).filePath("mypkg.pkg");
+  TestSupport::WriteAll(mine, "the user's own package 27\n");
+  Edit("package_0.52.txt", "SOIC-8 Test", [&] {
+    const TFileChoiceHook hook = SetFileChoiceHook(nullptr);
+    TMessageRecorder asked;
+    {
+      SaveDialogs::TTypeIntoFileDialog typing(QStringLiteral("mypkg"));
+      QTest::mouseClick(f.ExportPkgBtn, Qt::LeftButton);
+      EXPECT_TRUE(typing.Typed);
+      EXPECT_TRUE(typing.StayedOpen);
+    }
+    SetFileChoiceHook(hook);
+    EXPECT_EQ(asked.Texts(), QStringList{mine + " already exists.\nDo you want to replace it?"});
+    f.close();
+  });
+  EXPECT_EQ(TestSupport::ReadAll(mine), "the user's own package 27\n");
 
   // A small wizard script in Data/PinWizards/, picked from the list.
   const QString wizard = data_.filePath("PinWizards/FourPads.sh");

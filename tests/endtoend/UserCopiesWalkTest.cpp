@@ -1,9 +1,11 @@
 // A user keeps copies of jobs, settings, databases and alignment files under
 // names of their own beside the originals ("board.qzv.Backup",
-// "Sample.db.Before", "line1.aot.Copy01"). A start of the installed program
-// and a /CSV run keep every one of them byte for byte; only the checked
-// writer's own temporary files, left by a run killed midway, go. Beside a job
-// outside the base folder those go when the job is opened or saved. Files in
+// "Sample.db.Before", "line1.aot.Copy01"), some named like the program's
+// temporary files ("budget.v2026a.tarnwick-new", "SampleTempX.db"). A start
+// of the installed program and a /CSV run keep every one of them byte for
+// byte, and so do File > Open and Save beside a job elsewhere: nothing is
+// removed by its name; what may be a killed write's is named in the start-up
+// log. Files in
 // Data/ under names like the program's tables and indexes stay through a
 // start, a /CSV run, Rebuild Srch Engines and File > Exit; a job saves
 // beside itself when the base folder may not be written.
@@ -88,7 +90,7 @@ TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
   const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
   const struct {
     const char *Name;
-    bool Stays;
+    bool Plain; // not named as what an unfinished write may have left
   } planted[] = {
       {"BOMs/board.qzv.Backup", true},
       {"BOMs/board.qzv.old001", true},
@@ -105,10 +107,15 @@ TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
       {"Data/Backup/Sample-001.db.Copy01", true},
       {"AOT_Files/line1.aot.Copy01", true},
       {"Data/Tarnwick.ini.Ab12Cd.tarnwick-old", true}, // old contents kept aside
-      // The checked writer's own temporary files, left by a killed run.
+      // Named like the checked writer's temporary files, left by a killed
+      // run or the user's: they stay, named in the log.
       {"BOMs/board.qzv.Qw12Er.tarnwick-new", false},
       {"Data/Tarnwick.ini.Zz90aB.tarnwick-new", false},
       {"AOT_Files/line1.aot.X1y2Z3.tarnwick-new", false},
+      {"Data/budget.v2026a.tarnwick-new", false},
+      // Named as an earlier version's compaction named its copy.
+      {"Data/SampleTempX.db", true},
+      {"Data/SampleTempX.db-journal", true},
   };
   for (const auto &p : planted)
     Plant(base + '/' + p.Name, twoDaysAgo);
@@ -118,36 +125,31 @@ TEST(UserCopiesWalk, UserNamedCopiesSurviveAStartAndABatchRun) {
     const QString log = StartUpLogText(base);
     for (const auto &p : planted) {
       const QString path = base + '/' + p.Name;
-      EXPECT_EQ(QFile::exists(path), p.Stays) << p.Name;
-      if (p.Stays) {
-        EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << p.Name;
-        EXPECT_FALSE(log.split("\r\n").contains("Unfinished write removed: " + path)) << p.Name;
+      EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << p.Name;
+      // What may be a killed write's is named for the user, once.
+      if (!p.Plain) {
+        EXPECT_EQ(log.count("Maybe left by an unfinished write, not removed: " + path + "\r\n"), 1)
+            << p.Name << log.toStdString();
       }
     }
-    // The ones that look like what a write left are named for the user.
-    for (const char *named : {"BOMs/board.qzv.Pp56Qr", "Data/Tarnwick.ini.Ab12Cd.tarnwick-old"})
+    for (const char *named : {"BOMs/board.qzv.Pp56Qr", "Data/Tarnwick.ini.Ab12Cd.tarnwick-old",
+                              "Data/SampleTempX.db", "Data/SampleTempX.db-journal"})
       EXPECT_TRUE(log.contains("not removed: " + base + '/' + named)) << named << log.toStdString();
   };
 
   QString why;
   ASSERT_TRUE(StartAndClose(base, job, &why)) << why.toStdString();
   check("start");
-  for (const auto &p : planted)
-    if (!p.Stays) {
-      EXPECT_TRUE(StartUpLogText(base).contains("Unfinished write removed: " + base + '/' + p.Name))
-          << p.Name;
-      Plant(base + '/' + p.Name, twoDaysAgo); // for the batch run
-    }
 
   const TBatchRun batch = RunProgram(base, {job, QStringLiteral("/CSV")});
   ASSERT_EQ(batch.ExitCode, 0) << batch.Errors.toStdString();
   check("/CSV run");
 }
 
-// A job kept outside the base folder: the temporary files a killed run left
-// beside it go when the job is opened and when it is saved; the user's
-// copies beside it stay.
-TEST(UserCopiesWalk, OwnLeftoversBesideAJobElsewhereGoWhenItIsOpenedOrSaved) {
+// A job kept outside the base folder: files beside it named like a killed
+// run's temporary files, and the user's copies, stay when the job is opened
+// and when it is saved.
+TEST(UserCopiesWalk, LeftoversBesideAJobElsewhereStayWhenItIsOpenedOrSaved) {
   TMessageRecorder messages;
   TWalkSession session;
   QString why;
@@ -160,19 +162,19 @@ TEST(UserCopiesWalk, OwnLeftoversBesideAJobElsewhereGoWhenItIsOpenedOrSaved) {
   const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
   const QString leftover = job + ".Ab12Cd.tarnwick-new";
   const QString bill = elsewhere.filePath("board.csv.Cd34Ef.tarnwick-new");
-  const QStringList copies{job + ".Backup", job + ".Rev2A0", job + ".Ab12Cd.tarnwick-old"};
-  for (const QString &path : QStringList{leftover, bill} + copies)
+  const QStringList copies{leftover,
+                           bill,
+                           elsewhere.filePath("budget.v2026a.tarnwick-new"),
+                           job + ".Backup",
+                           job + ".Rev2A0",
+                           job + ".Ab12Cd.tarnwick-old"};
+  for (const QString &path : copies)
     Plant(path, yesterday);
 
   session.JobAnswers << job;
   ASSERT_TRUE(Trigger("OpenBOM"));
   ASSERT_EQ(JobFileName, job);
-  EXPECT_FALSE(QFile::exists(leftover));
-  EXPECT_FALSE(QFile::exists(bill));
-
-  Plant(leftover, yesterday);
   ASSERT_TRUE(Trigger("SaveBtn"));
-  EXPECT_FALSE(QFile::exists(leftover));
   for (const QString &path : copies)
     EXPECT_EQ(TestSupport::ReadAll(path), "kept by the user: " + path.toUtf8()) << path.toStdString();
 }
@@ -246,6 +248,8 @@ TEST(UserCopiesWalk, UserFilesInDataAndAWrittenDecalMapSurviveRebuildAndExit) {
   QList<QByteArray> written;
   for (const QString &map : maps) {
     session.FileAnswers << map;
+    if (QFileInfo::exists(map))
+      messages.QueueAnswer(mrYes); // "… already exists. Do you want to replace it?"
     QTest::mouseClick(DecalMapForm->WriteDecalMap, Qt::LeftButton);
     written << TestSupport::ReadAll(map);
     EXPECT_TRUE(written.back().contains("RES0603")) << map.toStdString();

@@ -103,7 +103,11 @@ TEST_F(DecalMapTest, FileRoundTripInNameOrderWithoutRegardToCase) {
   EXPECT_EQ(Map().RecordCount(), 3);
   messages_.QueueAnswer(mrYes);
   form_->ResetMap->click();
+  messages_.Clear();
+  messages_.QueueAnswer(mrYes); // the file written before is replaced
   form_->WriteDecalMap->click();
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{File("map.dmf") + " already exists.\nDo you want to replace it?"});
   EXPECT_TRUE(TestSupport::ReadAll(File("map.dmf")).isEmpty());
 }
 

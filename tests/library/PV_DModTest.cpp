@@ -691,29 +691,26 @@ TEST_F(PVDataTest, AReadOnlyDatabaseThatNeedsItsTablesSaysWhy) {
   EXPECT_EQ(TestSupport::ReadAll(readOnly.Path()), before);
 }
 
-// What a compaction killed midway leaves beside the database goes at the
-// next start; a copy still being written by another copy of the program
-// stays.
-TEST_F(PVDataTest, AnUnfinishedCompactedCopyIsRemovedAtStart) {
+// A file named as an earlier version's compaction named its copy, and its
+// journal, may be the user's own database: it stays through every
+// connection, named once in the start-up log.
+TEST_F(PVDataTest, AFileNamedLikeAnOldCompactedCopyStaysAndIsNamedOnce) {
   const QString temp = home_.File("Data/SampleTempX.db");
-  TestSupport::WriteAll(temp, QByteArray(100000, 'x'));
-  {
-    const TSharedFileLock beingWritten(temp);
-    ASSERT_TRUE(beingWritten.IsLocked());
-    ASSERT_TRUE(data_.PV_Connect());
-    EXPECT_TRUE(QFileInfo::exists(temp));
-  }
-  data_.Close();
-  ASSERT_TRUE(data_.PV_Connect());
-  EXPECT_FALSE(QFileInfo::exists(temp));
-  EXPECT_TRUE(LogLines().contains("Unfinished compacted copy removed: " + temp));
-
-  // The copy's journal, also alone (a compaction that failed on a full disk).
-  data_.Close();
+  TestSupport::ExecSql(temp, "CREATE TABLE Mine (x TEXT); INSERT INTO Mine VALUES ('kept')");
   TestSupport::WriteAll(temp + "-journal", QByteArray(5000, 'j'));
-  ASSERT_TRUE(data_.PV_Connect());
-  EXPECT_FALSE(QFileInfo::exists(temp + "-journal"));
-  EXPECT_TRUE(LogLines().contains("Unfinished compacted copy removed: " + temp + "-journal"));
+  const QByteArray copy = TestSupport::ReadAll(temp);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(data_.PV_Connect());
+    data_.Close();
+  }
+  EXPECT_EQ(TestSupport::ReadAll(temp), copy);
+  EXPECT_EQ(TestSupport::ReadAll(temp + "-journal"), QByteArray(5000, 'j'));
+  for (const QString &file : {temp, temp + "-journal"})
+    EXPECT_EQ(LogLines().count("Maybe left by an unfinished compaction of an earlier version, not "
+                               "removed: " +
+                               file),
+              1)
+        << file.toStdString();
 }
 
 // A kill between the backup copy and its time stamp leaves a backup newer

@@ -944,6 +944,7 @@ TEST_F(PickerTest, RestoreFromMinimisedKeepsThePickAndAReopeningStartsAfresh) {
     QCoreApplication::processEvents();
     ExpectPicked("BBB");
     QFile::remove(home_.File("out.d"));
+    QFile::remove(home_.File("out.p")); // written beside it at version 50
     picker_->WriteDecal->click();
     EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
     EXPECT_TRUE(ReadTextLines(home_.File("out.d")).value(2).startsWith("BBB   "));

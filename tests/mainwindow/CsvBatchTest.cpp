@@ -140,30 +140,30 @@ TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
   EXPECT_TRUE(QFile::exists(jobs_.filePath("old.csv")));
 }
 
-// A start removes the temporary files that writes killed midway left beside
-// the program's own files (settings, backups, jobs, alignment files), and
-// nothing else: not a file of another name (names as earlier versions gave
-// their temporary files included: users name copies so), nor one changed
-// after the start.
-TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
+// A start removes nothing by its name: files named like the temporary files
+// of writes killed midway (a user's "budget.v2026a.tarnwick-new" is named
+// so too) stay, and those changed before the start are named in the
+// start-up log; so do names as earlier versions gave their temporary files.
+TEST_F(CsvBatchTest, AStartKeepsWhatLooksLikeWritesKilledMidwayAndNamesIt) {
   const QDateTime now = QDateTime::currentDateTime();
   QDir().mkpath(base_.filePath("Data/Backup"));
   const struct {
     const char *Name;
-    bool Stays;
+    bool Named; // named as an unfinished write's in the start-up log
     qint64 Age; // seconds before now; below 0 after the start
   } planted[] = {
-      {"Data/Tarnwick.ini.Zq12Ab.tarnwick-new", false, 3600},
-      {"Data/Backup/Sample-001.db.Xy34Cd.tarnwick-new", false, 3600},
-      {"BOMs/job.qzv.Pp56Qr.tarnwick-new", false, 3600},
-      {"AOT_Files/Board.AOT.Qw12Er.tarnwick-new", false, 60},
-      {"OutTempBom.QZV.Mn34Bv.tarnwick-new", false, 3600},
-      {"Data/Tarnwick.ini.Zq12Ab", true, 3600},
-      {"Data/Backup/Sample-001.db.Xy34Cd", true, 3600},
-      {"BOMs/job.qzv.Pp56Qr", true, 3600},
-      {"BOMs/notes.txt.abc", true, 3600},
-      {"BOMs/job.qzv.backup", true, 3600},
-      {"Data/Tarnwick.ini.Kk77Jj.tarnwick-new", true, -3600},
+      {"Data/Tarnwick.ini.Zq12Ab.tarnwick-new", true, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd.tarnwick-new", true, 3600},
+      {"BOMs/job.qzv.Pp56Qr.tarnwick-new", true, 3600},
+      {"AOT_Files/Board.AOT.Qw12Er.tarnwick-new", true, 60},
+      {"OutTempBom.QZV.Mn34Bv.tarnwick-new", true, 3600},
+      {"Data/budget.v2026a.tarnwick-new", true, 60},
+      {"Data/Tarnwick.ini.Zq12Ab", false, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd", false, 3600},
+      {"BOMs/job.qzv.Pp56Qr", false, 3600},
+      {"BOMs/notes.txt.abc", false, 3600},
+      {"BOMs/job.qzv.backup", false, 3600},
+      {"Data/Tarnwick.ini.Kk77Jj.tarnwick-new", false, -3600},
   };
   for (const auto &p : planted) {
     const QString path = base_.filePath(p.Name);
@@ -174,10 +174,11 @@ TEST_F(CsvBatchTest, AStartRemovesWhatWritesKilledMidwayLeft) {
   }
   ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/csv")}), 0) << stderr_.toStdString();
   for (const auto &p : planted) {
-    EXPECT_EQ(QFile::exists(base_.filePath(p.Name)), p.Stays) << p.Name;
-    EXPECT_EQ(Log().split(QStringLiteral("\r\n")).contains(QStringLiteral("Unfinished write removed: ") +
-                                                           base_.filePath(p.Name)),
-              !p.Stays)
+    EXPECT_EQ(TestSupport::ReadAll(base_.filePath(p.Name)), "partial") << p.Name;
+    EXPECT_EQ(Log().split(QStringLiteral("\r\n")).contains(
+                  QStringLiteral("Maybe left by an unfinished write, not removed: ") +
+                  base_.filePath(p.Name)),
+              p.Named)
         << p.Name;
   }
 }

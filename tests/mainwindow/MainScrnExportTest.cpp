@@ -203,6 +203,7 @@ TEST_F(CsvBillTest, FileInUseLeavesTheOldBillAndACountTooLargeIsRefusedAtBoardIn
   CsvBatchMode = false;
   messages_.Clear();
   answers_ << bill;
+  messages_.QueueAnswer(mrYes); // the old bill is replaced
   if (!buildInfo_)
     buildInfo_ = std::make_unique<TBuildInfoForm>();
   TBuildInfoForm *form = buildInfo_.get();
@@ -213,8 +214,9 @@ TEST_F(CsvBillTest, FileInUseLeavesTheOldBillAndACountTooLargeIsRefusedAtBoardIn
       form->accept();
   });
   EXPECT_TRUE(BOMCSV1Click(nullptr)) << messages_.Texts().join('|').toStdString();
-  ASSERT_FALSE(messages_.Texts().isEmpty());
-  EXPECT_TRUE(messages_.Texts().first().startsWith(QStringLiteral("Too Many Boards: 999999999")))
+  ASSERT_EQ(messages_.Texts().size(), 2);
+  EXPECT_EQ(messages_.Texts().first(), bill + " already exists.\nDo you want to replace it?");
+  EXPECT_TRUE(messages_.Texts()[1].startsWith(QStringLiteral("Too Many Boards: 999999999")))
       << messages_.Texts().join('|').toStdString();
   EXPECT_EQ(form->Boards(), 1);
   EXPECT_NE(TestSupport::ReadAll(bill), "old bill\r\n");
@@ -261,11 +263,20 @@ TEST_F(CsvBillTest, ExportsOnAFullDiskKeepTheOldFileAndOpenNothing) {
     SCOPED_TRACE(e.Name);
     messages_.Clear();
     opened_.clear();
+    // A file chosen in the dialog is asked about first: Yes, replace it.
+    const QString name = QLatin1String(e.Name);
+    const bool chosen = !name.startsWith("CSV") && !name.startsWith("XYRS");
+    if (chosen)
+      messages_.QueueAnswer(mrYes);
     e.Run();
     EXPECT_EQ(TestSupport::ReadAll(e.File), QByteArray("old ") + e.Name);
-    ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
-    EXPECT_TRUE(messages_.Texts()[0].contains(e.File) && messages_.Texts()[0].contains(reason))
-        << messages_.Texts()[0].toStdString();
+    ASSERT_EQ(messages_.Texts().size(), chosen ? 2 : 1) << messages_.Texts().join('|').toStdString();
+    if (chosen) {
+      EXPECT_EQ(messages_.Texts()[0], e.File + " already exists.\nDo you want to replace it?");
+    }
+    EXPECT_TRUE(messages_.Texts().back().contains(e.File) &&
+                messages_.Texts().back().contains(reason))
+        << messages_.Texts().back().toStdString();
     EXPECT_TRUE(opened_.isEmpty());
     QStringList after = QDir(jobFolder_).entryList(QDir::Files | QDir::Hidden);
     after.removeAll(QStringLiteral(".filler"));

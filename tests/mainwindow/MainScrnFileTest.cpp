@@ -66,22 +66,6 @@ TEST(SaveTarget, OnlyChosenExistingQzvFilesAreWrittenWithoutAsking) {
   EXPECT_FALSE(CanSaveWithoutDialog(home.File("job"), false));
 }
 
-TEST(SaveTarget, DefaultSuffixOnlyForNamesWithoutExtension) {
-  struct Case {
-    const char *typed, *saved;
-  } cases[] = {
-      {"/b/job", "/b/job.qzv"},         {"/b/job.", "/b/job.qzv"},
-      {"/b/job.qzv", "/b/job.qzv"},     {"/b/job.QZV", "/b/job.QZV"},
-      {"/b/job.v2.bak", "/b/job.v2.bak"}, {"/b.d/job", "/b.d/job.qzv"},
-      {"/b/.hidden", "/b/.hidden.qzv"}, {"", ""},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(WithDefaultSuffix(QLatin1String(c.typed), QStringLiteral("qzv")),
-              QLatin1String(c.saved))
-        << c.typed;
-  EXPECT_EQ(WithDefaultSuffix(QStringLiteral("/b/job"), QString()), QStringLiteral("/b/job"));
-}
-
 TEST(SaveTarget, ContentDecidesBetweenJobFileAndNetlist) {
   TestSupport::TempHome home;
   const QByteArray job = "*VERSION=0.56\r\n*BOM\r\n";

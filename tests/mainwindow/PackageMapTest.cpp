@@ -5,6 +5,7 @@
 
 #include "AOT.h"
 #include "CutDecals.h"
+#include "FileChoice.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
 #include "MainScrnImport.h"
@@ -111,7 +112,7 @@ TEST_F(PackageMapTest, AOTNameGetsExtensionOnlyWithoutOne) {
       {"/j.d/map", "/j.d/map.aot"},
   };
   for (const auto &[typed, used] : cases)
-    EXPECT_EQ(AOTFileNameChosen(typed), used) << typed.toStdString();
+    EXPECT_EQ(AOTFileNameChosen(FinalSaveName(typed, "aot")), used) << typed.toStdString();
 }
 
 // One key per case: what the file holds before, where the part stands, and

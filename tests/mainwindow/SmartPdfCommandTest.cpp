@@ -163,8 +163,10 @@ TEST_F(SmartPdfCommandTest, SmartPdfOfTheSampleJobHasOneButtonPerPartOnItsSidesP
   old.close();
   ASSERT_TRUE(view_->RefreshTimer->isActive());
 
+  messages_.QueueAnswer(mrYes); // the older file is replaced
   Trigger("eDocPrint");
-  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(u'\n').toStdString();
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{answer_ + QStringLiteral(" already exists.\nDo you want to replace it?")});
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0].FileName, QStringLiteral("board_SMT.pdf"));
   EXPECT_EQ(QFileInfo(dialogs_[0].Folder), QFileInfo(dir.path()));

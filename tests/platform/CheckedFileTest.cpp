@@ -456,25 +456,25 @@ TEST(CheckedFile, TemporaryFilesOfWritesThatNeverEndedAreRemovedAndNothingElse) 
     EXPECT_EQ(IsCheckedTempName(p.Name), p.Kind == Own) << p.Name;
     EXPECT_EQ(LooksLikeEarlierTempName(p.Name, earlier), p.Kind == Earlier) << p.Name;
   }
-  QStringList expected{dir.filePath(left[0])}, aside, earlierNamed;
+  QStringList unfinished{dir.filePath(left[0])}, aside, earlierNamed;
   for (const auto &p : planted)
     if (p.Kind == Own && !p.Young)
-      expected << dir.filePath(p.Name);
+      unfinished << dir.filePath(p.Name);
     else if (p.Kind == Aside)
       aside << dir.filePath(p.Name);
     else if (p.Kind == Earlier)
       earlierNamed << dir.filePath(p.Name);
-  expected.sort();
+  unfinished.sort();
   aside.sort();
   earlierNamed.sort();
-  QStringList removed = RemoveStaleCheckedTemps(dir.path(), start);
-  removed.sort();
-  EXPECT_EQ(removed, expected);
-  for (const auto &p : planted)
-    EXPECT_EQ(QFile::exists(dir.filePath(p.Name)), p.Kind != Own || p.Young) << p.Name;
-  TKeptLeftovers kept = KeptLeftovers(dir.path(), earlier);
+  // Nothing is removed by its name: each is only named.
+  TKeptLeftovers kept = KeptLeftovers(dir.path(), earlier, start);
+  kept.Unfinished.sort();
   kept.Aside.sort();
   kept.Earlier.sort();
+  for (const auto &p : planted)
+    EXPECT_TRUE(QFile::exists(dir.filePath(p.Name))) << p.Name;
+  EXPECT_EQ(kept.Unfinished, unfinished);
   EXPECT_EQ(kept.Aside, aside);
   EXPECT_EQ(kept.Earlier, earlierNamed);
   EXPECT_EQ(ReadAll(ini), "[Defaults]\r\n");
