@@ -469,8 +469,9 @@ TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
 }
 
 // Real netlists and placement files chosen as a parts list through File >
-// Import > Parts List: the file is refused (line by line, or whole when
-// most of it is refused or repeated), no part of the job is added or
+// Import > Parts List: the file is refused (a netlist by what it is, a
+// placement list line by line, or whole when most of it is refused or
+// repeated), no part of the job is added or
 // changed, and nothing is offered for deletion.
 TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
   SKIP_WITHOUT_SHARED("pads-netlist");
@@ -502,7 +503,10 @@ TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
     session.FileAnswers << file;
     MenuItem("PartsList1")->trigger();
     ASSERT_FALSE(messages.Texts().isEmpty());
-    EXPECT_TRUE(messages.Texts().first().startsWith("No Part Read from " + file + ": "))
+    // A netlist is refused for what it is; a placement list line by line.
+    EXPECT_TRUE(messages.Texts().first() ==
+                    ForeignFileText(file, TFileKind::PadsNetlist, "Parts List") ||
+                messages.Texts().first().startsWith("No Part Read from " + file + ": "))
         << messages.Texts().first().toStdString();
     EXPECT_EQ(messages.Texts().size(), 1) << messages.Texts().join(" | ").toStdString();
     EXPECT_EQ(JobField("R1", "SCH_Value"), "1K");
