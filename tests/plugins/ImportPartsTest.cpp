@@ -757,3 +757,40 @@ TEST_F(ImportPartsTest, ADecalNotTakenIsSaid) {
       "R1       kept R0603, the list names R0805\r\n")))
       << Log(r).toStdString();
 }
+
+// A large file none of whose first lines is a parts-list line is given up
+// early, and however many lines are refused the log lists a bounded number.
+TEST_F(ImportPartsTest, ALargeFileOfRefusedLinesIsGivenUpEarlyWithABoundedLog) {
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("1K"), QStringLiteral("PN"),
+                  QStringLiteral("0805"));
+  QByteArray refused;
+  for (int i = 0; i < 12000; ++i)
+    refused += "NOTE, LINE " + QByteArray::number(i) + ", NO PART\r\n";
+  const QString good = "R1         10K              0805\r\n";
+  for (bool first : {false, true}) {
+    SCOPED_TRACE(first ? "a good line first" : "no good line");
+    TMessageRecorder messages;
+    messages.QueueAnswer(mrNo);
+    const QString input = Input((first ? good.toLatin1() : QByteArray()) + refused);
+    const TPartsListResult r = ImportPartsList(input, job_);
+    const QString log = Log(r);
+    EXPECT_LE(log.count(QStringLiteral("\r\nLine ")), 1000);
+    if (first) {
+      // Read to its end; mostly refused, so refused whole.
+      EXPECT_FALSE(r.Failed);
+      EXPECT_TRUE(r.RefusedWhole);
+      EXPECT_TRUE(log.contains(QStringLiteral("More Lines Refused: Not Listed One by One")));
+    } else {
+      EXPECT_TRUE(r.Failed);
+      EXPECT_EQ(r.Accepted, 0);
+      EXPECT_EQ(messages.Texts().value(0),
+                QStringLiteral("Plug-in Read Error, Input Stopped: File Not Read, Its First 10000 "
+                               "Lines were All Refused: No List of This Kind: ") +
+                    input);
+      EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+                QStringLiteral("1K"));
+    }
+  }
+}
