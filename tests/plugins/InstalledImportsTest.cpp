@@ -485,3 +485,46 @@ TEST_F(InstalledImportsTest, ARefusedDesignatorChangesNoOtherPart) {
         "All Part received data."})
     EXPECT_TRUE(log.contains(QString::fromLatin1(said))) << said << "\n" << log.toStdString();
 }
+
+// Real Gerber layers given to every other reader: ReNumber, the placement
+// import, Apply AOT File and the netlist reader each refuse the layer by
+// name, ask nothing, and leave the job and its alignments as they were.
+TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
+  SKIP_WITHOUT_SHARED("gerber");
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+  EnterPlugin(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
+  const QString align = Input(QStringLiteral("job.aot"), "VERSION  1.0\r\n*ALIGN*\r\n*END*\r\n");
+  EditJobOptions([&align](TJobOptions &o) { o.AlignFileName = align; });
+  AOTFileName = align;
+  AOTLoaded = true;
+  JobModified = false;
+  for (const QString &layer : GerberLayers()) {
+    SCOPED_TRACE(layer.toStdString());
+    const QString file = Input(QFileInfo(layer).fileName(), TestSupport::ReadAll(layer));
+    TMessageRecorder messages;
+    answers_ << file;
+    Trigger("ReNumber1");
+    answers_ << file;
+    Trigger("XYRotSide1");
+    answers_ << file;
+    Trigger("ApplyAOT");
+    TDataTable &t = *TW_Data->TempTable;
+    ReadNetlist(file, t);
+    ASSERT_EQ(messages.Texts().size(), 4) << Join(messages.Texts()).toStdString();
+    for (const auto &m : messages.Messages())
+      EXPECT_EQ(m.Buttons, mbOK) << m.Text.toStdString();
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("No Part ReNumbered: ") + file +
+                                               QStringLiteral(" is a Gerber Layer")))
+        << messages.Texts()[0].toStdString();
+    EXPECT_EQ(messages.Texts()[1], ForeignFileText(file, TFileKind::Gerber, "XYRS List"));
+    EXPECT_EQ(messages.Texts()[2], ForeignFileText(file, TFileKind::Gerber, "AOT File"));
+    EXPECT_EQ(messages.Texts()[3], ForeignFileText(file, TFileKind::Gerber, "PADS Netlist"));
+    EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
+    EXPECT_EQ(Field(QStringLiteral("R12"), "SCH_Value"), QStringLiteral("10K"));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(JobOptions.AlignFileName, align);
+    EXPECT_EQ(AOTFileName, align);
+  }
+}
