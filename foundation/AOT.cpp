@@ -232,6 +232,22 @@ bool IsAlignmentFile(const QString &fileName) {
   return empty;
 }
 
+bool HoldsAlignmentSection(const QString &fileName) {
+  QStringList lines;
+  try {
+    lines = ReadTextLines(fileName);
+  } catch (const std::exception &) {
+    return false;
+  }
+  for (const QString &line : lines) {
+    bool only = false;
+    const QString first = FirstField(line, &only);
+    if (only && (first == QLatin1String("*ALIGN*") || first == QLatin1String("*UDM*")))
+      return true;
+  }
+  return false;
+}
+
 bool LoadAOTFile(const QString &fileName) {
   if (!IsExistingFile(fileName))
     return AOTLoaded;

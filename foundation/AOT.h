@@ -68,6 +68,9 @@ bool SaveChangedAlignments(bool askAlways = false);
 // True for a file this program may rewrite as an alignment file: a ".aot"
 // name, or a file whose content is empty or holds an alignment section.
 bool IsAlignmentFile(const QString &fileName);
+// True for a file that holds an alignment or decal-map section, whatever
+// its name: what Apply AOT File takes.
+bool HoldsAlignmentSection(const QString &fileName);
 
 // Stores the alignment of a part moved by (DX, DY) and turned by DRot from
 // its imported position; Rot is its current rotation. A key longer than the

@@ -469,6 +469,14 @@ QString DecodeWindows1252(const QByteArray &bytes) {
 }
 
 QString DecodeText(const QByteArray &bytes) {
+  // A UTF-16 text says so by its mark (as Windows editors save "Unicode").
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                       : QStringDecoder::Utf16BE);
+    const QString text = utf16(bytes.mid(2));
+    if (!utf16.hasError())
+      return text;
+  }
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString text = utf8(bytes);
   if (utf8.hasError())

@@ -156,8 +156,8 @@ QString CutForLog(const QString &line);
 
 // ---- Text files ---------------------------------------------------------
 
-// Bytes of a text file as text: UTF-8 when valid (a byte-order mark is
-// dropped), otherwise Windows-1252.
+// Bytes of a text file as text: UTF-16 after its byte-order mark, UTF-8
+// when valid (a byte-order mark is dropped), otherwise Windows-1252.
 QString DecodeText(const QByteArray &bytes);
 
 // The Windows-1252 reading of bytes; every byte gives one character.

@@ -47,6 +47,29 @@ QString RefDesPrefix(const QString &refDes) {
   return end == 0 ? QStringLiteral("!") : up.left(end);
 }
 
+QString RefDesFault(const QString &refDes) {
+  if (refDes.isEmpty())
+    return QStringLiteral("Empty");
+  const QString prefix = RefDesPrefix(refDes);
+  if (prefix.isEmpty()) {
+    // The first character the rule does not allow, if any.
+    for (qsizetype i = 0; i < refDes.size(); ++i) {
+      const qsizetype n = refDes[i].isHighSurrogate() && i + 1 < refDes.size() ? 2 : 1;
+      if (RefDesPrefix(QStringLiteral("A") + refDes.mid(i, n)).isEmpty())
+        return QStringLiteral("\"") + refDes.mid(i, n) + QStringLiteral("\" Not Allowed");
+    }
+    return QStringLiteral("a Bare Number");
+  }
+  if (prefix.size() > 30)
+    return QStringLiteral("Prefix Longer than 30 Letters");
+  if (IsDigit(refDes[0].unicode()))
+    return QStringLiteral("Begins with a Digit");
+  for (const QChar c : refDes)
+    if (IsDigit(c.unicode()))
+      return QString();
+  return QStringLiteral("No Number");
+}
+
 int32_t RefDesSequence(const QString &refDes) {
   int pos = 0;
   while (pos < refDes.size() && IsCapital(refDes[pos].unicode()))

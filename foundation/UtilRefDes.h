@@ -21,6 +21,14 @@ using TRefDesArray = QVector<TRefDesRec>;
 // "!" when it does not begin with a letter.
 QString RefDesPrefix(const QString &refDes);
 
+// Why a designator (as given, any case) names no part, or "" when it does.
+// Every reader of designators and the editor judge by this one rule: a
+// designator has a prefix (above), at most 30 letters of it, holds a number
+// and does not begin with it. U1A, R0, C1_9 and _18 name parts; 1R ("Begins
+// with a Digit"), R ("No Number"), R 7 and U1.2 (a character not allowed)
+// and 12 ("a Bare Number") do not.
+QString RefDesFault(const QString &refDes);
+
 // The 1 to 7 digits after the leading capital letters, else 9999999.
 int32_t RefDesSequence(const QString &refDes);
 

@@ -136,7 +136,7 @@ bool TCompareForm::ReadInput(const QString &fileName, TCompareOptions &options) 
                   QStringLiteral("  Compare Aborted."));
       return false;
     }
-    ReadNetlist(fileName, input);
+    options.NamedNotRead = ReadNetlist(fileName, input);
   } else if (ReadQZVBtn->isChecked()) {
     // Only the other job's parts: the open job keeps its file name, options,
     // plug-ins, drawings and attachments, and Save still writes its file.
@@ -144,7 +144,10 @@ bool TCompareForm::ReadInput(const QString &fileName, TCompareOptions &options) 
     if (!ReadJobFile(fileName, input, untouched, TJobReadScope::PartsOnly))
       return false;
   } else {
-    options.NamedNotRead = IPL_Load(fileName, input);
+    bool refused = false;
+    options.NamedNotRead = IPL_Load(fileName, input, &refused);
+    if (refused)
+      return false; // the read said why
   }
   if (input.IsEmpty()) {
     ShowMessage(QStringLiteral("Empty Input File. Aborting Compare."));

@@ -1,6 +1,7 @@
 #include "ImportParts.h"
 
 #include "DataLayer.h"
+#include "FileKind.h"
 #include "JobFile.h"
 #include "LineItems.h"
 #include "Messages.h"
@@ -78,8 +79,10 @@ void InsertNewPart(TDataTable &t, TPartsListLine line, const QString &package) {
   t.Post();
 }
 
-// A line for a part already in the table (the cursor is on it).
-void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
+// A line for a part already in the table (the cursor is on it). Returns
+// the decal the part keeps when the line names another decal but the same
+// value and part number (a decal is taken only with a changed part), else "".
+QString UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   // A job started from a netlist may hold the part type "value@decal": its
   // value is what the line's value is compared with.
   const QString storedValue = JobSchematicValue(Str(t, "SCH_Value"), Str(t, "BOM_Value"));
@@ -131,6 +134,11 @@ void UpdatePart(TDataTable &t, TPartsListLine line, QString package) {
   if (changed && !line.Desc.isEmpty())
     SetStr(t, "Desc", line.Desc);
   t.Post();
+  const QString kept = Str(t, "PCBDecal");
+  if (!changed && !line.Decal.isEmpty() && line.Decal != Unassigned &&
+      UpperCaseAscii(kept) != line.Decal)
+    return kept;
+  return QString();
 }
 
 } // namespace
@@ -209,7 +217,9 @@ void ApplyLine(TDataTable &t, TPartsListJob &job, TPartsListLine line, TReadMode
   if (mode == TReadMode::Import) {
     job.JobModified = true;
     if (found) {
-      UpdatePart(t, line, package);
+      if (const QString kept = UpdatePart(t, line, package); !kept.isEmpty())
+        r.DecalsKept << PadTo(line.RefDes, 7) + QStringLiteral("  kept ") + kept +
+                            QStringLiteral(", the list names ") + line.Decal;
     } else {
       InsertNewPart(t, line, package);
       ++r.NewParts;
@@ -279,6 +289,14 @@ QString NoPartReadText(const QString &fileName, const QString &why, const QStrin
 TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TReadMode mode) {
   TPartsListResult r;
   TDataTable &t = *job.Table;
+  // A file of another format is refused before anything is bound, logged
+  // or changed: many lines of a Gerber layer look like list lines.
+  if (const TFileKind kind = ForeignKind(fileName); kind != TFileKind::Text) {
+    r.RefusedWhole = true;
+    r.Foreign = true;
+    ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("Parts List")));
+    return r;
+  }
   TPluginLibrary lib;
   if (!lib.Load(job.PluginFileName)) {
     ShowMessage(BadPluginMessage(PartsListPlugin, job.PluginFileName));
@@ -314,21 +332,28 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
       const TPartsListLine line = TakePartsListLine(text);
       ++r.Read;
       log.Line(PartsListEchoLine(line));
-      // No designator by the designator rules: a blank, a quote, a comma or
-      // a "." (a value, a comma-separated line) makes it unusable.
-      const QString prefix = RefDesPrefix(line.RefDes);
-      if (prefix.isEmpty() || prefix.size() > 30) {
-        log.Line(QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored"));
-        log.Line();
-        ++r.BadRefDes;
-        r.Warnings = true;
-        continue;
-      }
-      if (refWidth > 0 && line.RefDes.size() > refWidth) {
+      // A name of designator characters too long for the field is said as
+      // such; any other is judged by the designator rule below.
+      if (refWidth > 0 && line.RefDes.size() > refWidth && !RefDesPrefix(line.RefDes).isEmpty()) {
         log.Line(LongerThanNote(RefDesField, refWidth, line.RefDes));
         log.Line();
         ++r.TooLong;
         r.Warnings = true;
+        continue;
+      }
+      // No designator by the designator rule: a blank, a quote, a comma or
+      // a "." (a value, a comma-separated line), no number or a leading
+      // digit. A line refused for its designator still names it, so the
+      // part it names is not taken as missing.
+      if (const QString fault = RefDesFault(line.RefDes); !fault.isEmpty()) {
+        log.Line(QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored: ") +
+                 (line.RefDes.isEmpty() ? fault : line.RefDes + QStringLiteral(" (") + fault +
+                                                      QLatin1Char(')')));
+        log.Line();
+        ++r.BadRefDes;
+        r.Warnings = true;
+        if (IsShortName(RefDesPrefix(line.RefDes)))
+          NameNotRead(r, line.RefDes);
         continue;
       }
       if (partNumWidth > 0 && line.PartNum.size() > partNumWidth) {
@@ -415,6 +440,16 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line(QStringLiteral("Input Warnings Detected. Check Above File."));
   }
 
+  if (!r.DecalsKept.isEmpty()) {
+    // Same value and part number: the job's decal stands, and is said.
+    log.Line();
+    log.Line(QString::number(r.DecalsKept.size()) +
+             QStringLiteral(" Parts Kept Their Decal (Same Value and Part Number, Another "
+                            "Decal in the List):"));
+    for (const QString &line : r.DecalsKept)
+      log.Line(line);
+    r.Warnings = true;
+  }
   if (r.RefusedWhole) {
     log.Line();
     log.Line(RefusedWholeText(r));
@@ -449,12 +484,17 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
                                r.LogFileName));
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (!r.Failed && !IsCancelText(r.LastText)) {
-    ShowMessage(QStringLiteral("Input File was Empty."));
+    ShowMessage(EmptyInputText(fileName, r.LogFileName));
   }
   return r;
 }
 
 } // namespace
+
+QString EmptyInputText(const QString &fileName, const QString &logFileName) {
+  return QStringLiteral("Input File was Empty: ") + fileName + QStringLiteral("  Log File: ") +
+         logFileName;
+}
 
 bool MostLinesRefused(int refused, int lines) {
   return lines > 0 && 2 * refused > lines;

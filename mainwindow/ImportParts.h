@@ -77,6 +77,7 @@ struct TPartsListResult {
   // More than half the lines refused or repeated: the file is no parts list
   // and nothing was added, changed or deleted.
   bool RefusedWhole = false;
+  bool Foreign = false; // a file of another format, refused before it was read
   int NewParts = 0;
   int Missing = 0;        // parts that got no line
   int TooLong = 0;        // lines skipped: designator longer than the table's field
@@ -84,6 +85,9 @@ struct TPartsListResult {
   // Designators (upper-cased) the file names only on lines that were not
   // read: the file names those parts, so none is missing from it.
   QStringList NamedNotRead;
+  // Parts whose line names another decal with the same value and part
+  // number: the part keeps its decal, and the log says so.
+  QStringList DecalsKept;
   bool Warnings = false;
   bool Failed = false; // the plug-in reported a read error
   QString LastText;    // the text that ended the read
@@ -113,6 +117,10 @@ void SetNewPartDefaults(TDataTable &table);
 // of its lines could not be taken, so it is not the kind of list the
 // command reads.
 bool MostLinesRefused(int refused, int lines);
+
+// "Input File was Empty: <file>  Log File: <log>", when an import took no
+// line and none was refused.
+QString EmptyInputText(const QString &fileName, const QString &logFileName);
 
 // The stamp of an import: file name (no folder), a blank, "mmm. d, yyyy hh:nn".
 QString ImportFileStamp(const QString &fileName);

@@ -915,9 +915,12 @@ bool WriteBackLineItem(TLineItemEdit &e) {
   bool onTop = false, onBottom = false;
   const int refWidth = t->FieldByName(S("RefStr")).Size();
   for (const QString &ref : refs) {
-    if (!IsShortName(RefDesPrefix(ref))) {
+    // The designator rule every reader shares; a part the job already
+    // holds under an older name (1R) keeps it.
+    if (const QString fault = RefDesFault(ref);
+        !fault.isEmpty() && !(IsShortName(RefDesPrefix(ref)) && LocateRefStr(ref))) {
       QApplication::beep();
-      ShowMessage(S("Bad Reference Designator: ") + ref);
+      ShowMessage(S("Bad Reference Designator: ") + ref + S(" (") + fault + QLatin1Char(')'));
       return false;
     }
     // A key: a longer one could not be stored.

@@ -94,9 +94,11 @@ void PartsList1Click(QWidget *owner) {
   }
 }
 
-QStringList IPL_Load(const QString &infileName, TDataTable &myTable) {
+QStringList IPL_Load(const QString &infileName, TDataTable &myTable, bool *refused) {
   TPartsListJob job = PartsListJob(myTable);
   const TPartsListResult r = LoadPartsList(infileName, job);
+  if (refused)
+    *refused = r.RefusedWhole;
   job.JobModified = false; // reading another table leaves the job as it is
   TakeBack(job, r);
   return r.NamedNotRead;

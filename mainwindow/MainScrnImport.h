@@ -26,8 +26,9 @@ bool JobTablesReady();
 void PartsList1Click(QWidget *owner);
 // Reads a parts list into another table of the job's layout (emptied first).
 // Returns the designators (upper-cased) the list names only on lines that
-// were not read.
-QStringList IPL_Load(const QString &infileName, TDataTable &myTable);
+// were not read. refused, when given, tells a file refused whole (it has
+// said why).
+QStringList IPL_Load(const QString &infileName, TDataTable &myTable, bool *refused = nullptr);
 void XYRotSide1Click(QWidget *owner);
 void DrivePCBClick(QWidget *owner);
 void MRPImportClick();

@@ -6,6 +6,7 @@
 #include "AOT.h"
 #include "CutDecals.h"
 #include "DataLayer.h"
+#include "FileKind.h"
 #include "DecalMap.h"
 #include "FormEvents.h"
 #include "GlobalData.h"
@@ -480,6 +481,17 @@ void TMainForm::ApplyAOTClick() {
     return;
   if (!IsExistingFile(fileName)) {
     ShowMessage(QStringLiteral("AOT File : ") + fileName + QStringLiteral("Not Found. Aborting."));
+    return;
+  }
+  // Judged before anything is asked or changed: a file of another kind
+  // (a picture, a layer, a list) never becomes the job's alignment file.
+  if (const TFileKind kind = ForeignKind(fileName); kind != TFileKind::Text) {
+    ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("AOT File")));
+    return;
+  }
+  if (!HoldsAlignmentSection(fileName)) {
+    ShowMessage(fileName + QStringLiteral(" is No AOT File (it holds no *ALIGN* or *UDM* "
+                                          "section): Nothing was Read or Changed."));
     return;
   }
   CallHook(FoundationHooks.SetAlignFileName, fileName);

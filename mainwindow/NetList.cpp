@@ -2,6 +2,7 @@
 
 #include "AOT.h"
 #include "DataLayer.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
@@ -126,8 +127,8 @@ void InsertPart(TDataTable &t, const TNetPart &p) {
 // Why a part line cannot be taken, "" when it can.
 QString RejectReason(const TNetPart &p, int refWidth, int partNumWidth,
                      const QSet<QString> &taken) {
-  if (!IsShortName(p.Prefix))
-    return QStringLiteral("Bad Reference Designator");
+  if (const QString fault = RefDesFault(p.RefDes); !fault.isEmpty())
+    return QStringLiteral("Bad Reference Designator (") + fault + QLatin1Char(')');
   // A longer name would be cut to the field and could take another part's name.
   if (refWidth > 0 && p.RefDes.length() > refWidth)
     return QStringLiteral("Reference Designator Too Long");
@@ -219,14 +220,22 @@ QString NoNetlistPartsMessage(const QString &fileName) {
   return QStringLiteral("No Parts Found (no *PART* entries) in Netlist: ") + fileName;
 }
 
-void ReadNetlist(const QString &fileName, TDataTable &table) {
+QStringList ReadNetlist(const QString &fileName, TDataTable &table) {
   if (AOTEnabled)
     LoadAOTFile(JobAlignFileName());
+  QStringList namedNotRead;
+  // A file of another format (a Gerber layer may hold "*PART*" nowhere, but
+  // a KiCad or binary file is no netlist either): the table keeps its rows.
+  if (const TFileKind kind = ForeignKind(fileName, TFileKind::PadsNetlist);
+      kind != TFileKind::Text) {
+    ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("PADS Netlist")));
+    return namedNotRead;
+  }
   const QStringList lines = ReadTextLines(fileName);
-  // Another kind of file, or a netlist without parts: the table keeps its rows.
+  // A netlist without parts: the table keeps its rows.
   if (NetlistPartCount(lines) == 0) {
     ShowMessage(NoNetlistPartsMessage(fileName));
-    return;
+    return namedNotRead;
   }
   table.EmptyTable();
 
@@ -247,6 +256,10 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
       const QString reason = RejectReason(part, refWidth, partNumWidth, taken);
       if (!reason.isEmpty()) {
         errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
+        // The netlist names the part all the same: a comparison keeps it.
+        const QString named = UpperCaseAscii(part.RefDes);
+        if (IsShortName(part.Prefix) && !taken.contains(named) && !namedNotRead.contains(named))
+          namedNotRead << named;
         continue;
       }
       taken.insert(UpperCaseAscii(part.RefDes));
@@ -262,6 +275,9 @@ void ReadNetlist(const QString &fileName, TDataTable &table) {
     ShellOpen(nullptr, QString(), log);
   }
   CallHook(FoundationHooks.RefreshTree);
+  // A designator read on a later line is in the table.
+  namedNotRead.removeIf([&taken](const QString &name) { return taken.contains(name); });
+  return namedNotRead;
 }
 
 bool IsNetlistFileName(const QString &fileName) {

@@ -38,8 +38,11 @@ bool GetAttributeValue(const QString &attributes, const QString &key, QString &v
 // the table as it was. Lines with an unusable designator are skipped and counted;
 // the count is reported and the skipped lines are written to NetIn_Log.txt
 // in the base folder. Ends with the tree rebuild. A file that cannot be read
-// raises EFOpenError with the table untouched.
-void ReadNetlist(const QString &fileName, TDataTable &table);
+// raises EFOpenError with the table untouched; a file of another format
+// (FileKind) is refused by name with the table untouched. Returns the
+// designators (upper-cased) named only on skipped lines: the netlist names
+// those parts although it gives them no row.
+QStringList ReadNetlist(const QString &fileName, TDataTable &table);
 
 // The number of part lines in the *PART* section (0 without one).
 int NetlistPartCount(const QStringList &lines);

@@ -170,7 +170,11 @@ QString RefusedLineDesignator(const QString &line) {
 
 QString PluginFailureReason() {
   QStringList lines = ReadPluginErrorLog();
-  lines.removeIf(IsRefusedLineReport); // lines refused before the failure are no reason for it
+  // Lines refused before the failure, and the note that stops listing
+  // them, are no reason for it.
+  lines.removeIf([](const QString &line) {
+    return IsRefusedLineReport(line) || line.startsWith(QLatin1String("More Lines Refused"));
+  });
   return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
 }
 

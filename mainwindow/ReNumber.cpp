@@ -1,6 +1,7 @@
 #include "ReNumber.h"
 
 #include "DataLayer.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
@@ -104,6 +105,8 @@ void WriteParts(TDataTable &t, const std::vector<TPart> &parts) {
 
 // The judgement of a refused file, the last line of its error file.
 QString RefusedJudgement(const TReNumberResult &r) {
+  if (!r.RefusedWhy.isEmpty())
+    return QStringLiteral("No Part ReNumbered: ") + r.RefusedWhy;
   if (r.Lines == 0)
     return QStringLiteral("No Part ReNumbered: the File holds no WAS/IS Pair.");
   return QStringLiteral("No Part ReNumbered: %1 of %2 Lines of the File are no WAS/IS Pair of "
@@ -120,29 +123,68 @@ QString ReNumberRefusedText(const TReNumberResult &r, const QString &listFile,
          QStringLiteral("\nErrors: ") + errorFile;
 }
 
+QString ReNumberQuestion(const QStringList &renames, const QStringList &deleted) {
+  // A long list is shown in part; the error file and the tree show the rest.
+  constexpr int shown = 20;
+  QString renamed = renames.mid(0, shown).join(QStringLiteral(", "));
+  if (renames.size() > shown)
+    renamed += QStringLiteral(" and %1 more").arg(renames.size() - shown);
+  const QString renameLine =
+      QStringLiteral("ReNumber renames %1 Parts: ").arg(renames.size()) + renamed;
+  if (deleted.isEmpty())
+    return renameLine + QStringLiteral("\nReNumber them?");
+  return QStringLiteral("The WAS/IS list gives designators the job already has to other parts. "
+                        "These parts will be deleted: ") +
+         deleted.join(QStringLiteral(", ")) + QLatin1Char('\n') + renameLine +
+         QStringLiteral("\nReNumber and delete them?");
+}
+
 QString ReNumberErrorFileName() {
   return HomePath(THomeFile::ReNumberErrors);
 }
 
 TReNumberResult ReNumberFromList(
     const QString &listFileName, const QString &errorFileName, TDataTable &table,
-    const std::function<bool(const QStringList &deleted)> &confirmDeletes) {
+    const TReNumberConfirm &confirm) {
   TReNumberResult r;
-  const QStringList lines = ReadTextLines(listFileName);
   TErrorFile errors(errorFileName, r);
+  // Judged whole before anything changes: a file of another format, or one
+  // whose lines are no pairs of designators (a parts list, whose values
+  // would become the parts' names), renames nothing.
+  const auto refuse = [&](const QString &why) {
+    r.Refused = true;
+    r.RefusedWhy = why;
+    r.ErrorLines << RefusedJudgement(r);
+    errors.Write();
+    return r;
+  };
+  if (const TFileKind kind = ForeignKind(listFileName); kind != TFileKind::Text)
+    return refuse(ForeignFileText(listFileName, kind, QStringLiteral("WAS/IS List")));
+  const QStringList lines = ReadTextLines(listFileName);
   const int refWidth = table.FieldByName(RefStrField).Size();
   std::vector<TPart> parts = ReadParts(table);
 
   // The new names given so far, upper-cased, to the part that got each.
   QHash<QString, const TPart *> given;
+  int lineNumber = 0;
   for (const QString &line : lines) {
+    ++lineNumber;
     if (TrimBlanks(line).isEmpty())
       continue;
     ++r.Lines;
     QString rest = line;
     const QString oldName = UpperCaseAscii(NextField(rest));
     const QString newName = UpperCaseAscii(NextField(rest));
-    if (RefDesPrefix(oldName).isEmpty() || RefDesPrefix(newName).isEmpty() ||
+    const QString lineNo = QStringLiteral("Line %1 ('").arg(lineNumber) + line +
+                           QStringLiteral("')");
+    if (!TrimBlanks(rest).isEmpty())
+      return refuse(lineNo + QStringLiteral(" has More than Two Fields: the File is No WAS/IS "
+                                            "List."));
+    if (RefDesFault(oldName).isEmpty() && !newName.isEmpty() && !RefDesFault(newName).isEmpty())
+      return refuse(lineNo + QStringLiteral(": the New Name ") + newName +
+                    QStringLiteral(" is No Reference Designator (") + RefDesFault(newName) +
+                    QStringLiteral("): the File is No WAS/IS List."));
+    if (!RefDesFault(oldName).isEmpty() || newName.isEmpty() ||
         (refWidth > 0 && newName.length() > refWidth)) {
       errors.Line(QLatin1Char('\'') + line + QStringLiteral("'   Not Valid Input"));
       continue;
@@ -185,9 +227,15 @@ TReNumberResult ReNumberFromList(
       p.Deleted = true;
       doomed << p.Name;
     }
-  if (!doomed.isEmpty() && confirmDeletes && !confirmDeletes(doomed)) {
+  QStringList renames;
+  for (const TPart &p : parts)
+    if (p.ReNumbered)
+      renames << p.Name + QStringLiteral(" to ") + p.NewName;
+  // The error file is written before the question: a folder that takes no
+  // file ends the run with nothing asked and nothing changed.
+  errors.Write();
+  if (confirm && !renames.isEmpty() && !confirm(renames, doomed)) {
     r.Cancelled = true;
-    errors.Write();
     return r;
   }
   for (const QString &name : doomed)
@@ -214,12 +262,9 @@ void ReNumber1Click(QWidget *owner) {
     if (listFile.isEmpty())
       return;
     const QString errorFile = ReNumberErrorFileName();
-    const auto confirm = [](const QStringList &deleted) {
-      return MessageDlg(QStringLiteral("The WAS/IS list gives designators the job already has "
-                                       "to other parts. These parts will be deleted: ") +
-                            deleted.join(QStringLiteral(", ")) +
-                            QStringLiteral("\nReNumber and delete them?"),
-                        TMsgDlgType::mtWarning, mbYes | mbNo, mbNo) == mrYes;
+    const auto confirm = [](const QStringList &renames, const QStringList &deleted) {
+      return MessageDlg(ReNumberQuestion(renames, deleted), TMsgDlgType::mtWarning, mbYes | mbNo,
+                        mbNo) == mrYes;
     };
     const TReNumberResult r =
         ReNumberFromList(listFile, errorFile, *TW_Data->BOMTable, confirm);

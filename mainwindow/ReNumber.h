@@ -17,6 +17,7 @@ struct TReNumberResult {
   // The file holds no WAS/IS pair, or most of its lines are none of this
   // job's parts (a parts list, a netlist, any other file): nothing changed.
   bool Refused = false;
+  QString RefusedWhy; // a file refused for what it is, not for its count of errors
   QStringList ErrorLines;
 };
 
@@ -28,11 +29,18 @@ struct TReNumberResult {
 // matched without regard to letter case. A new name that is already given
 // to another part of the list, or that does not fit the designator field,
 // is refused and reported. A part that the list leaves alone but whose name
-// it gives to another part is deleted; before that, confirmDeletes (when
-// set) is asked with those names, and false leaves the table as it was.
-TReNumberResult ReNumberFromList(
-    const QString &listFileName, const QString &errorFileName, TDataTable &table,
-    const std::function<bool(const QStringList &deleted)> &confirmDeletes = {});
+// it gives to another part is deleted. A line of more than two fields, or
+// one that gives a part a name that is no designator (RefDesFault), refuses
+// the file whole, as does a file of another format (FileKind). Before any
+// part changes, confirm (when set) is asked with the renames ("R1 to R5")
+// and the names of the parts to be deleted; false leaves the table as it was.
+using TReNumberConfirm =
+    std::function<bool(const QStringList &renames, const QStringList &deleted)>;
+TReNumberResult ReNumberFromList(const QString &listFileName, const QString &errorFileName,
+                                 TDataTable &table, const TReNumberConfirm &confirm = {});
+
+// The question before a run changes the job (No is the default).
+QString ReNumberQuestion(const QStringList &renames, const QStringList &deleted);
 
 // The message of a refused file, naming it and the error file.
 QString ReNumberRefusedText(const TReNumberResult &r, const QString &listFile,

@@ -4,6 +4,7 @@
 #include "CutDecals.h"
 #include "Checked.h"
 #include "DataLayer.h"
+#include "FileKind.h"
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "Messages.h"
@@ -137,6 +138,12 @@ QString GetUserDecalName(TDataTable *decalMap, const QString &refDes, const QStr
 TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   TXYRSResult r;
   TDataTable &t = *job.Table;
+  // A file of another format changes nothing, the alignments included.
+  if (const TFileKind kind = ForeignKind(fileName); kind != TFileKind::Text) {
+    r.Foreign = true;
+    ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("XYRS List")));
+    return r;
+  }
   const TIndexKeep keepIndex(t);
   TImportLog log(fileName, QStringLiteral("XYRS_Log.txt"));
   r.LogFileName = log.FileName();
@@ -156,9 +163,6 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     TakeRotationSense(NextField(reply), job.ForceCWTop);
     TakeRotationSense(NextField(reply), job.ForceCWBot);
   }
-  if (!job.AlignmentOn)
-    ClearAOT();
-
   const TReaderExports fn = ResolveReader(lib);
   QString failure;
   if (!fn.Found()) {
@@ -167,6 +171,9 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     ShowMessage(message);
   } else {
     r.Loaded = true;
+    // Only a read that can start drops the alignments.
+    if (!job.AlignmentOn)
+      ClearAOT();
     WriteCsvFieldCols(job.ColumnMap);
     // Stored order, so clearing the fed bits cannot reorder the walk.
     t.SetIndexName(QString());
@@ -188,23 +195,35 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
                                   TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
       }
       QString package = UserDecalPackage(job.UserDecalMap, line.Decal);
-      const QString prefix = RefDesPrefix(line.RefDes);
       const bool top = line.Side == QLatin1String("TOP");
-      if (line.RefDes.isEmpty() || prefix.isEmpty() || prefix.size() > 30 ||
-          !(top || line.Side == QLatin1String("BOTTOM")))
-        continue;
-
+      const bool sided = top || line.Side == QLatin1String("BOTTOM");
       TNumber x = TakeNumber(line.X), y = TakeNumber(line.Y), rot = TakeNumber(line.Rotation);
       const QString echo = PadTo(line.RefDes, 12) + PadTo(x.Shown, 9) + PadTo(y.Shown, 9) +
                            PadTo(rot.Shown, 9) + PadTo(line.Side, 4) + QStringLiteral("   ") +
                            PadTo(line.Decal, 15) + QStringLiteral("   ") + PadTo(package, 20);
-      if (refWidth > 0 && line.RefDes.size() > refWidth) {
+      if (sided && refWidth > 0 && line.RefDes.size() > refWidth &&
+          !RefDesPrefix(line.RefDes).isEmpty()) {
         log.Line(echo);
         log.Line(LongerThanNote(RefDesField, refWidth, line.RefDes));
         log.Line();
         ++r.TooLong;
         continue;
       }
+      // The designator rule every reader shares: a line it refuses is said
+      // (a blank in the designator leaves no side where the side should be).
+      if (const QString fault = RefDesFault(line.RefDes);
+          !fault.isEmpty() && !line.RefDes.isEmpty()) {
+        log.Line(echo);
+        log.Line(QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored: ") +
+                 line.RefDes + QStringLiteral(" (") + fault + QLatin1Char(')'));
+        log.Line();
+        // A title line (no side) is said, but is no bad input.
+        if (sided)
+          ++r.BadRefDes;
+        continue;
+      }
+      if (line.RefDes.isEmpty() || !sided)
+        continue;
       // The job could not hold it (nor read it back): the line is left out
       // before anything is taken from it.
       if (const QString values = OutOfRangeValues(x, y, rot); !values.isEmpty()) {
@@ -310,6 +329,10 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     log.Line(QStringLiteral("   %1 Lines Ignored: Reference Designator Too Long").arg(r.TooLong));
     r.BadInput = true;
   }
+  if (r.BadRefDes > 0) {
+    log.Line(QStringLiteral("   %1 Lines Ignored: Bad Reference Designator").arg(r.BadRefDes));
+    r.BadInput = true;
+  }
   if (r.OutOfRange > 0) {
     log.Line(QStringLiteral("   %1 Lines Ignored: Value Out of Range (more than %2)")
                  .arg(r.OutOfRange)
@@ -320,7 +343,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     for (const QString &w : ReadPluginErrorLog())
       log.Line(w);
     r.BadInput = true;
-  } else if (r.TooLong == 0 && r.OutOfRange == 0) {
+  } else if (r.TooLong == 0 && r.OutOfRange == 0 && r.BadRefDes == 0) {
     log.Line(QStringLiteral("   No Input File Errors"));
   }
   DeletePluginErrorLog();
@@ -358,7 +381,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       r.FileStamp = ImportFileStamp(fileName);
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (!r.Failed && UpperCaseAscii(r.LastText) != QLatin1String("USER CANCELED")) {
-    ShowMessage(QStringLiteral("Input File was Empty."));
+    ShowMessage(EmptyInputText(fileName, r.LogFileName));
   }
   return r;
 }

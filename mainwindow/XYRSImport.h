@@ -54,6 +54,8 @@ struct TXYRSResult {
   int Missing = 0;
   int TooLong = 0; // lines skipped: designator longer than the table's field
   int OutOfRange = 0; // lines skipped: a value beyond XYRSValueLimit
+  int BadRefDes = 0;  // lines skipped: no designator by the designator rule
+  bool Foreign = false; // a file of another format: nothing read or changed
   bool UnknownRefDes = false;
   bool MultipleAssignments = false;
   bool BadInput = false;

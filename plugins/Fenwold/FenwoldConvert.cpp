@@ -40,6 +40,11 @@ Text DesignatorFault(const Text &refDes) {
       }
     return none + u" (a Bare Number)";
   }
+  size_t letters = 0;
+  while (letters < refDes.size() && refDes[letters] >= u'A' && refDes[letters] <= u'Z')
+    ++letters;
+  if (letters > 30)
+    return none + u" (Prefix Longer than 30 Letters)";
   // A net name (317GND) or a quantity begins with a digit; a word of a
   // title or a line of dashes has no number.
   if (IsDigit(refDes.front()))
@@ -56,8 +61,15 @@ Text NamedDesignator(const Text &rawLine) {
   for (char16_t &c : rest)
     if (c == u',' || c == u';')
       c = u' ';
+  // A line in the columns refused for its designator still names it (1R,
+  // R): the job may hold such a part, which the list then does not leave
+  // out. A title or a line of dashes names nothing.
   const Text first = UpperCaseAscii(NextField(rest));
-  return DesignatorFault(first).empty() ? first : Text();
+  if (DesignatorFault(first).empty())
+    return first;
+  const bool letter = first.find_first_of(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ") != Text::npos;
+  return !RefDesPrefix(first).empty() && letter && InLayout(CtrlToSpace(rawLine)) ? first
+                                                                                 : Text();
 }
 
 bool InLayout(const Text &line) {
@@ -65,13 +77,13 @@ bool InLayout(const Text &line) {
   const Text refDes = TrimBlanks(Piece(line, 1, 11));
   if (refDes.find(u' ') != Text::npos || HasCommaOrQuote(refDes))
     return false;
-  // A designator filling its eleven columns meets the value at column 12;
-  // anything else running on into the value's columns is no designator
-  // (the first field of a comma-separated line filling them).
+  // Text running from the designator's columns straight on into the
+  // value's cannot be cut safely: a longer designator would be read as a
+  // shorter one, another part's (R12345678901 as R1234567890), and a
+  // Gerber block (X106814000Y-69487000D03*) as a part.
   const Text value = TrimBlanks(Piece(line, 12, 17));
   const Text edge = Piece(line, 11, 2);
-  if (edge.size() == 2 && edge[0] != u' ' && edge[1] != u' ' &&
-      (!DesignatorFault(UpperCaseAscii(refDes)).empty() || HasCommaOrQuote(value)))
+  if (edge.size() == 2 && edge[0] != u' ' && edge[1] != u' ')
     return false;
   // A value may hold a comma, but does not begin with one (a designator
   // column cut short by a comma), nor share them with the columns after it.
@@ -97,7 +109,11 @@ TConvert Convert(const Text &line, Text &out, Text &warning) {
   if (TrimBlanks(line).empty())
     return TConvert::Refuse;
   if (!InLayout(line)) {
-    warning = kNotInLayout;
+    // A designator longer than its columns is said as such.
+    const Text word = FirstWord(line);
+    warning = word.size() > 11 && DesignatorFault(UpperCaseAscii(word)).empty()
+                  ? u"Designator Runs into the Value Column, " + kNotInLayout
+                  : kNotInLayout;
     return TConvert::Refuse;
   }
   Text refPiece = Piece(line, 1, 11);
@@ -131,6 +147,13 @@ TConvert Convert(const Text &line, Text &out, Text &warning) {
   if (whole.size() > kPackageWidth)
     warning = refDes + u": decal " + whole + u" cut to 31 characters: " +
               UpperCaseAscii(whole.substr(0, kPackageWidth));
+  // A decal holding a blank or a comma ends there as a field: said too.
+  const Text columns = TrimBlanks(Piece(line, 29, kPackageWidth));
+  if (!package.empty() && columns.size() > package.size() &&
+      UpperCaseAscii(columns.substr(0, package.size())) == package &&
+      (columns[package.size()] == u' ' || columns[package.size()] == u',') &&
+      whole.size() <= kPackageWidth)
+    warning = refDes + u": decal " + columns + u" cut at its blank or comma: " + package;
 
   const Text sep = u"  ";
   const Text empty = u"\"\"";

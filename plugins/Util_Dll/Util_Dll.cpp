@@ -553,6 +553,8 @@ bool TPluginReader::NextLine(Text &line) {
 void TPluginReader::Finish() {
   opened_ = false;
   lineNumber_ = 0;
+  accepted_ = 0;
+  refused_ = 0;
   utf16_ = false;
   in_.close();
   in_.clear();
@@ -582,13 +584,24 @@ const char16_t *TPluginReader::GetStr() {
         error.empty() ? converter_(CtrlToSpace(line), result_, error) : TConvert::Refuse;
     switch (outcome) {
     case TConvert::Accept:
+      ++accepted_;
       if (!error.empty())
         ReportError(error);
       break;
     case TConvert::Refuse:
       result_.clear();
-      if (!error.empty())
+      if (error.empty())
+        break;
+      if (++refused_ <= ReportLimit)
         ReportError(RefusedLineText(lineNumber_, error, line, named_ ? named_(line) : Text()));
+      else if (refused_ == ReportLimit + 1)
+        ReportError(u"More Lines Refused: Not Listed One by One");
+      if (accepted_ == 0 && refused_ >= RefusedLimit) {
+        ReportError(u"File Not Read, Its First " + Number(RefusedLimit) +
+                    u" Lines were All Refused: No List of This Kind: " + fileName_);
+        Finish();
+        return nullptr;
+      }
       break;
     case TConvert::Fail:
       ReportError(error);

@@ -96,6 +96,11 @@ public:
   // A line longer than any parts list holds: the file is refused, naming
   // the line. Bounds each line (in characters as decoded), not the file.
   static constexpr size_t LineLimit = size_t(8) << 20;
+  // A file whose first RefusedLimit lines are all refused is no list of
+  // this kind: the read stops there, in bounded time and memory. At most
+  // ReportLimit refused lines are reported one by one.
+  static constexpr size_t RefusedLimit = 10000;
+  static constexpr size_t ReportLimit = 1000;
 
 private:
   enum class TOpen { Opened, Unreadable, Refused };
@@ -112,6 +117,8 @@ private:
   Text fileName_;
   bool opened_ = false;
   size_t lineNumber_ = 0; // of the line read last
+  size_t accepted_ = 0;   // lines accepted in this read
+  size_t refused_ = 0;    // lines refused in this read
   std::ifstream in_;
   bool utf8_ = true;      // an 8-bit file's encoding, found as it is opened
   size_t textStart_ = 0;  // the bytes of its UTF-8 mark

@@ -5,6 +5,7 @@
 // through File > Import > Parts List, each line judged on its own.
 // Everything through the menus and the windows.
 #include "Compare.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
@@ -168,6 +169,8 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       TestSupport::ReadAll(TestSupport::DataPath("plugin/ipc356_netlist.ipc"));
   ASSERT_FALSE(ipc356.isEmpty());
   const QString notRead = "Plug-in Read Error, Input Stopped: File Not Read, ";
+  // A file of another format is refused before the plug-in is bound.
+  const QString noText = ForeignFileText("%1", TFileKind::Binary, "Parts List");
   const QString file = boms + "list.txt";
   const struct {
     const char *What;
@@ -194,13 +197,10 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       // Cut in half within C1's line: R1 is read, C1 is named by what is left.
       {"file cut in half", (r1 + c1).left(r1.size() + 6).toUtf8(), {warnings, deleteU1}, "10K",
        "1UF", {"Line 2 Refused (C1), " + r1Only + ": C1", "1 Parts did not receive data"}},
-      {"empty file", "", {"Input File was Empty."}, "1K", "1UF", {}},
-      {"PNG image", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20),
-       {notRead + "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark: %1"}, "1K",
+      {"empty file", "", {"Input File was Empty: %1  Log File: %2"}, "1K", "1UF", {}},
+      {"PNG image", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20), {noText}, "1K",
        "1UF", {}},
-      {"random bytes", noise,
-       {notRead + "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark: %1"}, "1K",
-       "1UF", {}},
+      {"random bytes", noise, {noText}, "1K", "1UF", {}},
       {"title with commas", ("PARTS LIST, MAIN BOARD, TOP SIDE\r\n" + r1 + c1).toUtf8(),
        {warnings, deleteU1}, "10K", "100n",
        {"Line 1 Refused, Not in the Fixed-Column Layout: PARTS LIST, MAIN BOARD, TOP SIDE"}},
@@ -220,20 +220,14 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
         "Line 2 Refused, No Reference Designator in Columns 1-11 (No Number): ----------"}},
       {"UTF-16 cut short", utf16(r1 + c1, true).chopped(1),
        {notRead + "UTF-16 Text Cut Short (an Odd Number of Bytes): %1"}, "1K", "1UF", {}},
-      {"UTF-16 without its mark", utf16(r1 + c1, false),
-       {notRead + "Holds Bytes of Zero: No Text, or UTF-16 without its Byte-Order Mark: %1"},
-       "1K", "1UF", {}},
+      {"UTF-16 without its mark", utf16(r1 + c1, false), {noText}, "1K", "1UF", {}},
       // Old Macintosh line ends: every line is read, none runs on into the next.
       {"CR line ends", QString(r1 + c1).replace("\r\n", "\r").toUtf8(), {deleteU1}, "10K", "100n",
        {}},
       {"UTF-16 over 16 MB", utf16(r1 + c1 + padding, true), {deleteU1}, "10K", "100n", {}},
-      // An IPC-356 netlist: its net names are no designators; nothing is read.
-      {"IPC-356 netlist", ipc356, {noLine}, "1K", "1UF",
-       {"Line 1 Refused, Not in the Fixed-Column Layout: C  IPC-D-356A NETLIST OF A SMALL TEST "
-        "BOARD",
-        "Line 4 Refused, No Reference Designator in Columns 1-11 (Begins with a Digit): 317GND    "
-        "          VIA   -     D0150PA00X+012345Y+023456X0300Y0000R000S3",
-        "Line 13 Refused, No Reference Designator in Columns 1-11 (a Bare Number): 999"}},
+      // An IPC-356 netlist is refused whole, by what it is.
+      {"IPC-356 netlist", ipc356, {ForeignFileText("%1", TFileKind::Ipc356, "Parts List")}, "1K",
+       "1UF", {}},
       // A designator alone changes no part, nor is its part missing from the
       // list; a one-word footer is no part.
       {"designator alone and a footer word",
@@ -248,10 +242,13 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
         "Above Line Contains a Repeated Ref Des: R1",
         "Most Lines of the File were Refused or Repeated (3 of 5), the File is No Parts List: "
         "No Part was Added, Changed or Deleted."}},
-      // Last, as it adds a part: a designator filling columns 1-11.
-      {"designator filling columns 1-11",
-       ("R1234567890100nF            0603\r\n" + r1 + c1).toUtf8(), {deleteU1}, "10K", "100n", {},
-       4, "R1234567890", "100nF"},
+      // A designator running on into the value's columns cannot be cut
+      // safely: the line is refused by name, and changes no other part.
+      {"designator running into the value columns",
+       ("R1234567890100nF            0603\r\n" + r1 + c1).toUtf8(), {warnings, deleteU1}, "10K",
+       "100n",
+       {"Line 1 Refused (R1234567890100NF), Designator Runs into the Value Column, Not in the "
+        "Fixed-Column Layout: R1234567890100nF            0603"}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.What);
@@ -270,10 +267,15 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
     const qsizetype opened = session.Opened.size();
     session.FileAnswers << file;
     MenuItem("PartsList1")->trigger();
+    // The log the command opened, else the one it wrote last.
+    const QStringList logs =
+        QDir(boms).entryList({"IPL_Log_*.txt"}, QDir::Files, QDir::Name);
+    const QString log = session.Opened.size() > opened ? session.Opened.last()
+                        : logs.isEmpty()                ? QString()
+                                                        : boms + logs.last();
     QStringList told;
     for (const QString &text : row.Told)
-      told << QString(text).replace("%1", file).replace(
-                  "%2", session.Opened.size() > opened ? session.Opened.last() : QString());
+      told << QString(text).replace("%1", file).replace("%2", log);
     EXPECT_EQ(messages.Texts(), told);
     EXPECT_EQ(JobField("R1", "SCH_Value"), row.R1);
     EXPECT_EQ(JobField("C1", "SCH_Value"), row.C1);
@@ -283,7 +285,8 @@ TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
       EXPECT_EQ(JobField(row.NewPart, "SCH_Value"), row.NewValue);
     }
     // The log opens whenever a line was read or refused.
-    if (!row.Told.first().startsWith(notRead) && row.Told.first() != "Input File was Empty.") {
+    if (!row.Told.first().startsWith(notRead) && !row.Told.first().startsWith("Input File was Empty") &&
+        !row.Told.first().startsWith("%1 is ")) {
       ASSERT_EQ(session.Opened.size(), opened + 1);
       QFile log(session.Opened.last());
       ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -466,8 +469,9 @@ TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
 }
 
 // Real netlists and placement files chosen as a parts list through File >
-// Import > Parts List: the file is refused (line by line, or whole when
-// most of it is refused or repeated), no part of the job is added or
+// Import > Parts List: the file is refused (a netlist by what it is, a
+// placement list line by line, or whole when most of it is refused or
+// repeated), no part of the job is added or
 // changed, and nothing is offered for deletion.
 TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
   SKIP_WITHOUT_SHARED("pads-netlist");
@@ -499,7 +503,10 @@ TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
     session.FileAnswers << file;
     MenuItem("PartsList1")->trigger();
     ASSERT_FALSE(messages.Texts().isEmpty());
-    EXPECT_TRUE(messages.Texts().first().startsWith("No Part Read from " + file + ": "))
+    // A netlist is refused for what it is; a placement list line by line.
+    EXPECT_TRUE(messages.Texts().first() ==
+                    ForeignFileText(file, TFileKind::PadsNetlist, "Parts List") ||
+                messages.Texts().first().startsWith("No Part Read from " + file + ": "))
         << messages.Texts().first().toStdString();
     EXPECT_EQ(messages.Texts().size(), 1) << messages.Texts().join(" | ").toStdString();
     EXPECT_EQ(JobField("R1", "SCH_Value"), "1K");

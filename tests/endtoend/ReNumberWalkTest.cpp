@@ -104,9 +104,9 @@ TEST_F(ReNumberWalk, FilesThatAreNoWasIsListChangeNothing) {
   // a name, or a value no designator can be.
   ReNumber(partsList_);
   ExpectRefused(partsList_, before);
-  EXPECT_EQ(messages_.Texts().value(0),
-            "No Part ReNumbered: 10 of 16 Lines of the File are no WAS/IS Pair of this Job's "
-            "Parts.\nFile: " + partsList_ + "\nErrors: " + ReNumberErrorFileName());
+  EXPECT_TRUE(messages_.Texts().value(0).contains(" has More than Two Fields: the File is No "
+                                                   "WAS/IS List.\nFile: " + partsList_))
+      << messages_.Texts().value(0).toStdString();
 
   const struct {
     const char *name;
@@ -116,7 +116,8 @@ TEST_F(ReNumberWalk, FilesThatAreNoWasIsListChangeNothing) {
                     "*NET*\r\n*SIGNAL* GND\r\nR1.1 C1.2 U2.8\r\n*END*\r\n"},
       {"noise.bin", RandomBytes(4096)},
       {"empty.txt", QByteArray()},
-      {"utf16.txt", QByteArray("\xFF\xFER\0" "1\0 \0R\0" "1\0" "1\0\r\0\n\0", 18)},
+      // UTF-16 without its mark: no text the program can read.
+      {"utf16.txt", QByteArray("R\0" "1\0 \0R\0" "1\0" "1\0\r\0\n\0", 16)},
       {"blank.txt", "\r\n   \r\n\r\n"},
   };
   for (const auto &other : others) {
@@ -170,8 +171,14 @@ TEST_F(ReNumberWalk, AWasIsListWithAFewBadLinesStillWorks) {
       return QByteArray(form.mark) + pairs.join(QString::fromLatin1(form.end)).toLatin1() + form.end;
     };
     TestSupport::WriteAll(list, lines({"R1 R11", "R2 R12", "C1 C21", "X9 X10"}));
+    // The run says what it renames and asks, No first.
+    messages_.QueueAnswer(mrYes);
     ReNumber(list);
-    EXPECT_EQ(messages_.Texts(), QStringList{"1 Errors Detected."});
+    ASSERT_EQ(messages_.Texts().size(), 2) << messages_.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages_.Texts()[0].startsWith("ReNumber renames 3 Parts: "));
+    EXPECT_TRUE(messages_.Texts()[0].contains("C1 to C21"));
+    EXPECT_EQ(messages_.Messages()[0].DefaultButton, unsigned(mbNo));
+    EXPECT_EQ(messages_.Texts()[1], "1 Errors Detected.");
     EXPECT_EQ(JobField("R1", "RefStr"), "<missing>");
     EXPECT_EQ(JobField("R11", "SCH_Value") + JobField("R11", "PCBDecal"), r1);
     EXPECT_EQ(JobField("C21", "SCH_Value") + JobField("C21", "PCBDecal"), c1);
@@ -184,8 +191,10 @@ TEST_F(ReNumberWalk, AWasIsListWithAFewBadLinesStillWorks) {
 
     // And back, for the next form.
     TestSupport::WriteAll(back, lines({"R11 R1", "R12 R2", "C21 C1"}));
+    messages_.QueueAnswer(mrYes);
     ReNumber(back);
-    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join(" | ").toStdString();
+    ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages_.Texts()[0].startsWith("ReNumber renames 3 Parts: "));
     EXPECT_EQ(JobDump(), before);
   }
 }

@@ -1,6 +1,7 @@
 // PADS netlists into the job's table, the commands around them, and the
 // WAS/IS renumbering.
 #include "NetList.h"
+#include "FileKind.h"
 #include "ReNumber.h"
 
 #include "DataLayer.h"
@@ -234,8 +235,13 @@ TEST_F(NetListTest, FilesWithoutPartEntriesAreReportedAndChangeNothing) {
     const QString file = Write(QString::fromLatin1(c.name), c.text);
     messages.Clear();
     ReadNetlist(file, *TW_Data->BOMTable);
-    EXPECT_EQ(messages.Texts(), QStringList{NoNetlistPartsMessage(file)}) << c.name;
-    EXPECT_TRUE(messages.Texts().value(0).endsWith(file));
+    // A layer is refused for what it is, a netlist without parts for that.
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QString::fromLatin1(c.name).endsWith(QLatin1String(".gbr"))
+                              ? ForeignFileText(file, TFileKind::Gerber, QStringLiteral("PADS Netlist"))
+                              : NoNetlistPartsMessage(file)})
+        << c.name;
+    EXPECT_TRUE(messages.Texts().value(0).contains(file));
     EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("R1")}) << c.name;
   }
 }
@@ -508,7 +514,7 @@ TEST_F(ReNumberTest, SwapAndChain) {
 TEST_F(ReNumberTest, ErrorsAreLoggedAndLeaveTheRestAlone) {
   for (const char *ref : {"R1", "R2", "R5", "C1", "L1", "L2", "L3"})
     AddPart(QString::fromLatin1(ref), QStringLiteral("PN-") + QString::fromLatin1(ref));
-  const auto r = Run("R1 R5\r\nR9 R10\r\n123 R4\r\nC1 C7\r\nR2 C7 extra\r\n\r\nR2 ABCDEFGHIJK13\r\n"
+  const auto r = Run("R1 R5\r\nR9 R10\r\n123 R4\r\nC1 C7\r\nR2 C7\r\n\r\nR2 ABCDEFGHIJK13\r\n"
                      "L1 L11\r\nL2 L12\r\nL3 L13\r\n");
   EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Lines, 9);
@@ -545,7 +551,7 @@ TEST_F(ReNumberTest, CommandAsksBeforeItDeletesAPartWhoseNameIsGiven) {
   QWidget owner;
   const QString question = QStringLiteral(
       "The WAS/IS list gives designators the job already has to other parts. These parts will "
-      "be deleted: R5\nReNumber and delete them?");
+      "be deleted: R5\nReNumber renames 2 Parts: C1 to C2, R1 to R5\nReNumber and delete them?");
   TMessageRecorder messages;
   answers_ << Write(QStringLiteral("list.txt"), "R1 R5\nC1 C2\n");
   messages.QueueAnswer(mrNo);
@@ -575,10 +581,13 @@ TEST_F(ReNumberTest, CommandReportsAndRefreshes) {
   const QString list = Write(QStringLiteral("list.txt"), "R7 R8\nR2 R3\n");
   answers_ << list;
   TMessageRecorder messages;
+  messages.QueueAnswer(mrYes);
   ASSERT_TRUE(UserInput::Trigger(&owner, "ReNumber1"));
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Open WAS IS file"));
-  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("1 Errors Detected.")});
+  EXPECT_EQ(messages.Texts(),
+            QStringList({QStringLiteral("ReNumber renames 1 Parts: R2 to R3\nReNumber them?"),
+                         QStringLiteral("1 Errors Detected.")}));
   EXPECT_EQ(opened_, QStringList{ReNumberErrorFileName()});
   EXPECT_EQ(refreshes_, 1);
 
@@ -600,7 +609,7 @@ TEST_F(ReNumberTest, DesignatorsOfEveryFormAndATitleAndFooter) {
   const auto r = Run("WAS IS\r\nu1a U2A\r\nC1_9 C2_9\r\nR0 R10\r\n_18 _19\r\nEND\r\n");
   EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Errors, 2);
-  EXPECT_EQ(ErrorFile(), (QStringList{"WAS   Not Found in BOM", "'END'   Not Valid Input"}));
+  EXPECT_EQ(ErrorFile(), (QStringList{"'WAS IS'   Not Valid Input", "'END'   Not Valid Input"}));
   EXPECT_EQ(PartNumOf(QStringLiteral("U2A")), QStringLiteral("PN-U1A"));
   EXPECT_EQ(PartNumOf(QStringLiteral("C2_9")), QStringLiteral("PN-C1_9"));
   EXPECT_EQ(PartNumOf(QStringLiteral("R10")), QStringLiteral("PN-R0"));
@@ -619,7 +628,8 @@ TEST_F(ReNumberTest, AFileMostlyOfNoPairsChangesNothing) {
   } cases[] = {
       {"R1 R11\r\nR9 R19\r\n", false, 1, 2},
       {"R1 R11\r\nR9 R19\r\nX1 X2\r\n", true, 2, 3},
-      {"R1 10K R0603\r\nR2 10K R0603\r\nC1 0.1UF C0603\r\n", true, 2, 3},
+      // Judged by its first line already: more than two fields.
+      {"R1 10K R0603\r\nR2 10K R0603\r\nC1 0.1UF C0603\r\n", true, 0, 1},
       {"R1 R11\r\nR2 R11\r\nR3 R11\r\n", true, 2, 3},
       {"", true, 0, 0},
       {"\r\n  \r\n", true, 0, 0},
@@ -639,7 +649,8 @@ TEST_F(ReNumberTest, AFileMostlyOfNoPairsChangesNothing) {
       ASSERT_FALSE(ErrorFile().isEmpty());
       EXPECT_EQ(ErrorFile().size(), c.errors + 1);
       EXPECT_EQ(ErrorFile().last(),
-                c.lines == 0 ? QStringLiteral("No Part ReNumbered: the File holds no WAS/IS Pair.")
+                !r.RefusedWhy.isEmpty() ? QStringLiteral("No Part ReNumbered: ") + r.RefusedWhy
+                : c.lines == 0 ? QStringLiteral("No Part ReNumbered: the File holds no WAS/IS Pair.")
                              : QStringLiteral("No Part ReNumbered: %1 of %2 Lines of the File are "
                                               "no WAS/IS Pair of this Job's Parts.")
                                    .arg(c.errors)
@@ -651,3 +662,65 @@ TEST_F(ReNumberTest, AFileMostlyOfNoPairsChangesNothing) {
 }
 
 } // namespace
+
+// A list is a pair of designators a line. A parts list (more fields, or a
+// value as the new name), a file of another format, renames nothing and
+// asks nothing; a UTF-16 list is read as the text it is.
+TEST_F(ReNumberTest, OnlyPairsOfDesignatorsRename) {
+  const QStringList job{"C1", "C2", "D1", "Q1", "R1", "R2", "R3", "U1"};
+  const struct {
+    const char *what;
+    QByteArray list;
+    const char *why;
+  } refused[] = {
+      {"fixed-column parts list",
+       "R1         10K              R0603\r\nR2         4K7              R0603\r\n"
+       "R3         1K               R0603\r\nC1         22PF             C0603\r\n"
+       "C2         100NF            C0603\r\nD1         1N4148           SOD123\r\n"
+       "U1         LM358            SO8\r\nQ1         BC847            SOT23\r\n",
+       "Line 1 ('R1         10K              R0603') has More than Two Fields"},
+      {"values as new names", "Q1 BC847\r\nR1 10K\r\nR2 4K7\r\n",
+       "Line 2 ('R1 10K'): the New Name 10K is No Reference Designator (Begins with a Digit)"},
+      {"no number", "R1 R\r\n", "the New Name R is No Reference Designator (No Number)"},
+      {"Gerber layer", "G04 top copper*\r\n%FSLAX26Y26*%\r\nX1Y2D03*\r\n", "is a Gerber Layer"},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.what);
+    TW_Data->BOMTable->EmptyTable();
+    for (const QString &ref : job)
+      AddPart(ref, QStringLiteral("PN-") + ref);
+    QWidget owner;
+    TMessageRecorder messages;
+    answers_ << Write(QStringLiteral("list.txt"), c.list);
+    ReNumber1Click(&owner);
+    ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.Messages()[0].Buttons, mbOK);
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("No Part ReNumbered: ")));
+    EXPECT_TRUE(messages.Texts()[0].contains(QString::fromLatin1(c.why)))
+        << messages.Texts()[0].toStdString();
+    EXPECT_EQ(Names(*TW_Data->BOMTable), job);
+    EXPECT_EQ(PartNumOf(QStringLiteral("Q1")), QStringLiteral("PN-Q1"));
+    EXPECT_FALSE(JobModified);
+  }
+
+  // A UTF-16 list renames, once the user agrees; the error file is text.
+  TW_Data->BOMTable->EmptyTable();
+  for (const QString &ref : job)
+    AddPart(ref, QStringLiteral("PN-") + ref);
+  const QString text = QStringLiteral("R1 R11\r\nX9 X10\r\n");
+  QByteArray utf16("\xFF\xFE", 2);
+  utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  QWidget owner;
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes);
+  answers_ << Write(QStringLiteral("list16.txt"), utf16);
+  ReNumber1Click(&owner);
+  ASSERT_FALSE(messages.Messages().empty());
+  EXPECT_EQ(messages.Messages()[0].DefaultButton, unsigned(mbNo));
+  EXPECT_EQ(messages.Texts(),
+            QStringList({QStringLiteral("ReNumber renames 1 Parts: R1 to R11\nReNumber them?"),
+                         QStringLiteral("1 Errors Detected.")}));
+  EXPECT_EQ(PartNumOf(QStringLiteral("R11")), QStringLiteral("PN-R1"));
+  EXPECT_FALSE(TestSupport::ReadAll(ReNumberErrorFileName()).contains('\0'));
+  EXPECT_EQ(ErrorFile(), QStringList{QStringLiteral("X9   Not Found in BOM")});
+}

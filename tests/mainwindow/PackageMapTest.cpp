@@ -453,3 +453,28 @@ TEST_F(PackageMapTest, ResetsPutPositionsAndDecalsBack) {
 }
 
 } // namespace
+
+// A file of another kind, or one without an alignment or decal-map
+// section, is refused whole: nothing asked, the job's alignment file and
+// parts as they were.
+TEST_F(PackageMapTest, ApplyAOTRefusesAFileOfAnotherKind) {
+  AddPart({.Ref = "U1", .Package = "UNASSIGNED", .Decal = "SO14"});
+  EditJobOptions([this](TJobOptions &o) { o.AlignFileName = aot_; });
+  JobModified = false;
+  const QString png = home_.File("board.aot");
+  TestSupport::WriteAll(png, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+  const QString list = home_.File("parts.txt");
+  WriteTextLines(list, {"R1         10K              R0603"});
+  for (const QString &file : {png, list}) {
+    SCOPED_TRACE(file.toStdString());
+    messages_.Clear();
+    answers_ << file;
+    Trigger("ApplyAOT");
+    ASSERT_EQ(messages_.Messages().size(), 1u) << messages_.Texts().join('|').toStdString();
+    EXPECT_EQ(messages_.Messages()[0].Buttons, mbOK);
+    EXPECT_TRUE(messages_.Texts()[0].startsWith(file)) << messages_.Texts()[0].toStdString();
+    EXPECT_EQ(JobOptions.AlignFileName, aot_);
+    EXPECT_EQ(Field("U1", "Package"), "UNASSIGNED");
+    EXPECT_FALSE(JobModified);
+  }
+}

@@ -203,7 +203,8 @@ TEST_F(ImportPartsTest, NewChangedRepeatedAndAbsentParts) {
   EXPECT_TRUE(log.contains(QStringLiteral("\r\nR#1      1K      ")));
   EXPECT_TRUE(log.contains(
       QStringLiteral("UNASSIGNED             \r\n"
-                     "Above Line Contained Bad Reference Designator, Line Ignored\r\n\r\n"
+                     "Above Line Contained Bad Reference Designator, Line Ignored: R#1 "
+                     "(\"#\" Not Allowed)\r\n\r\n"
                      "R1       10K")));
   EXPECT_TRUE(log.contains(QStringLiteral("Above Line Contains a Repeated Ref Des: R1\r\n\r\n")));
   EXPECT_TRUE(log.contains(
@@ -295,7 +296,7 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
   } cases[] = {
       {"cancel first", "#END user cancelled\r\nR1 1K\r\n", QString(), {}, 0},
       {"cancel later", "R1 1K\r\n#END User Canceled\r\nR2 1K\r\n", QString(), {}, 1},
-      {"empty input", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"empty input", "", QString(), {QStringLiteral("%empty%")}, 0},
       {"only bad lines", "R#1 1K\r\n", QString(), {QStringLiteral("%no line%")}, 0},
       {"plug-in error",
        "R1 1K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n",
@@ -307,7 +308,7 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
        "R1 1K\r\n",
        QStringLiteral("ONL_Test.so"),
        {QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so"),
-        QStringLiteral("Input File was Empty.")},
+        QStringLiteral("%empty%")},
        0},
   };
   Install(home_, QStringLiteral("ONL_Test.so"));
@@ -319,6 +320,7 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
     const TPartsListResult r = ImportPartsList(input, job_);
     QStringList told = c.messages;
     told.replaceInStrings(QStringLiteral("%no line%"), NoLineInLayout(input, r.LogFileName));
+    told.replaceInStrings(QStringLiteral("%empty%"), EmptyInputText(input, r.LogFileName));
     EXPECT_EQ(messages.Texts(), told) << c.name;
     EXPECT_EQ(r.Accepted, c.accepted) << c.name;
     EXPECT_EQ(tables_.Count(), c.accepted) << c.name;
@@ -547,11 +549,11 @@ TEST_F(ImportPartsTest, APartNamedOnALineNotReadIsNoMissingPart) {
        "R1 10K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n", {},
        {QStringLiteral("Plug-in Read Error, Input Stopped: cannot read line 2"), warnings},
        QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted.")},
+      // Refused by what it is before anything is read or logged.
       {"file refused whole for bytes of zero", QStringLiteral("IPL_Fenwold.so"),
        QByteArray("R\0" "1\0 \0 \0", 8), {},
-       {QStringLiteral("Plug-in Read Error, Input Stopped: File Not Read, Holds Bytes of Zero: "
-                       "No Text, or UTF-16 without its Byte-Order Mark: %file")},
-       QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted.")},
+       {QStringLiteral("%file is No Text File, No Parts List: Nothing was Read or Changed.")},
+       QString()},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.What);
@@ -662,6 +664,7 @@ TEST_F(ImportPartsTest, FenwoldRefusesCommaBillsWhereverTheirCommasStand) {
     const TPartsListResult r = ImportPartsList(input, job_);
     QStringList told = bill.Told;
     told.replaceInStrings(QStringLiteral("%no line%"), NoLineInLayout(input, r.LogFileName));
+    told.replaceInStrings(QStringLiteral("%empty%"), EmptyInputText(input, r.LogFileName));
     EXPECT_EQ(messages.Texts().mid(0, 1), told);
     EXPECT_EQ(r.Accepted, bill.Parts - 1);
     EXPECT_EQ(r.Refused, bill.Refused);
@@ -731,4 +734,63 @@ TEST_F(ImportPartsTest, LinesOverTheBoundAreRefusedAndLogLinesCut) {
   for (const QString &line : lines)
     EXPECT_LE(line.size(), LogLineLimit + 50) << line.left(80).toStdString();
   EXPECT_TRUE(Log(r).contains(QStringLiteral(" ... (cut, "))) << Log(r).left(2000).toStdString();
+}
+
+// A part listed again with its value and part number and another decal
+// keeps its decal (a decal comes only with a changed part); the log and the
+// closing message say so.
+TEST_F(ImportPartsTest, ADecalNotTakenIsSaid) {
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN-1"),
+                  QStringLiteral("R0603"));
+  tables_.AddPart(QStringLiteral("R2"), QStringLiteral("1K"), QStringLiteral("PN-2"),
+                  QStringLiteral("R0603"));
+  TMessageRecorder messages;
+  const TPartsListResult r =
+      ImportPartsList(Input("R1 10K \"\" R0805\r\nR2 1K \"\" R0603\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 2);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("PCBDecal")),
+            QStringLiteral("R0603"));
+  EXPECT_TRUE(Log(r).contains(QStringLiteral(
+      "1 Parts Kept Their Decal (Same Value and Part Number, Another Decal in the List):\r\n"
+      "R1       kept R0603, the list names R0805\r\n")))
+      << Log(r).toStdString();
+}
+
+// A large file none of whose first lines is a parts-list line is given up
+// early, and however many lines are refused the log lists a bounded number.
+TEST_F(ImportPartsTest, ALargeFileOfRefusedLinesIsGivenUpEarlyWithABoundedLog) {
+  Install(home_, QStringLiteral("IPL_Fenwold.so"));
+  job_.PluginFileName = PluginFolder() + QStringLiteral("IPL_Fenwold.so");
+  tables_.AddPart(QStringLiteral("R1"), QStringLiteral("1K"), QStringLiteral("PN"),
+                  QStringLiteral("0805"));
+  QByteArray refused;
+  for (int i = 0; i < 12000; ++i)
+    refused += "NOTE, LINE " + QByteArray::number(i) + ", NO PART\r\n";
+  const QString good = "R1         10K              0805\r\n";
+  for (bool first : {false, true}) {
+    SCOPED_TRACE(first ? "a good line first" : "no good line");
+    TMessageRecorder messages;
+    messages.QueueAnswer(mrNo);
+    const QString input = Input((first ? good.toLatin1() : QByteArray()) + refused);
+    const TPartsListResult r = ImportPartsList(input, job_);
+    const QString log = Log(r);
+    EXPECT_LE(log.count(QStringLiteral("\r\nLine ")), 1000);
+    if (first) {
+      // Read to its end; mostly refused, so refused whole.
+      EXPECT_FALSE(r.Failed);
+      EXPECT_TRUE(r.RefusedWhole);
+      EXPECT_TRUE(log.contains(QStringLiteral("More Lines Refused: Not Listed One by One")));
+    } else {
+      EXPECT_TRUE(r.Failed);
+      EXPECT_EQ(r.Accepted, 0);
+      EXPECT_EQ(messages.Texts().value(0),
+                QStringLiteral("Plug-in Read Error, Input Stopped: File Not Read, Its First 10000 "
+                               "Lines were All Refused: No List of This Kind: ") +
+                    input);
+      EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+                QStringLiteral("1K"));
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // file takes only that file's parts, whatever else it carries; a parts list
 // is read through the installed parts-list plug-in.
 #include "Compare.h"
+#include "FileKind.h"
 #include "HomeFiles.h"
 #include "InstalledMainWindow.h"
 #include "Messages.h"
@@ -195,4 +196,55 @@ TEST_F(InstalledCompareTest, AnImportedJobAgainstItsSavedCopyHasNoDifferences) {
   EXPECT_EQ(Lines(compare_->ErrorList), QStringList({"", "No Errors"}));
   EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "No Warnings"}));
   EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
+}
+
+// A Gerber layer chosen as the parts list to compare with: refused whole,
+// naming the file, once; nothing compared, the job as it was.
+TEST_F(InstalledCompareTest, AGerberLayerIsNoPartsListToCompare) {
+  EnterAndLeave(jobOptions_->InputProc, "IPL_Fenwold");
+  AddPart("R12", "UNASSIGNED", "RES");
+  JobModified = false;
+  const QString layer = HomePath(THomeFile::BOMsDir) + "top.txt";
+  TestSupport::WriteAll(layer, "G04 top copper*\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n"
+                               "X106814000Y-69487000D03*\r\nM02*\r\n");
+  TMessageRecorder messages;
+  compare_->CompareNowFile->setText(layer);
+  compare_->PrepareCompare();
+  ASSERT_TRUE(compare_->ReadIPLBtn->isChecked());
+  compare_->Merge->setChecked(true);
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{ForeignFileText(layer, TFileKind::Gerber, "Parts List")});
+  EXPECT_TRUE(Lines(compare_->ErrorList).isEmpty());
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 1);
+  EXPECT_FALSE(JobModified);
+}
+
+// A netlist line refused (its part number longer than the field) still
+// names its part: the comparison keeps it, and Merge keeps its placement.
+TEST_F(InstalledCompareTest, APartOnARefusedNetlistLineIsKeptByMerge) {
+  AddPart("R12", "UNASSIGNED", "RES");
+  AddPart("R13", "UNASSIGNED", "RES");
+  TDataTable &t = *TW_Data->BOMTable;
+  ASSERT_TRUE(t.Locate("RefStr", {"R13"}));
+  t.Edit();
+  t.FieldByName("XLocation").SetValue(1500);
+  t.FieldByName("YLocation").SetValue(2500);
+  t.Post();
+  const QString net = HomePath(THomeFile::BOMsDir) + "board.net";
+  TestSupport::WriteAll(net, "*PADS-PCB*\r\n*PART*\r\nR12 10K@R0603\r\nR13 10K@R0603|PN " +
+                                 QByteArray(45, 'P') + "\r\n*NET*\r\n*END*\r\n");
+  TMessageRecorder messages;
+  compare_->CompareNowFile->setText(net);
+  compare_->PrepareCompare();
+  ASSERT_TRUE(compare_->ReadASCBtn->isChecked());
+  compare_->Merge->setChecked(true);
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  EXPECT_FALSE(Lines(compare_->ErrorList).join("|").contains("Deleted Part"))
+      << Lines(compare_->ErrorList).join("|").toStdString();
+  // Said as a warning (Merge lists only the count).
+  EXPECT_EQ(Lines(compare_->WarnList).last(), "1  Warning(s)");
+  ASSERT_TRUE(t.Locate("RefStr", {"R13"}));
+  EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), 1500);
+  EXPECT_EQ(t.FieldByName("YLocation").AsInteger(), 2500);
 }

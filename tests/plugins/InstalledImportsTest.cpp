@@ -2,6 +2,7 @@
 // does, started as a first start after an installation, then driven through
 // the main window's menu items and the job options window.
 #include "DirSetup.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "ImportParts.h"
@@ -19,6 +20,7 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
+#include "UtilRefDes.h"
 
 #include <QAction>
 #include <QDir>
@@ -60,6 +62,48 @@ protected:
                : QStringLiteral("<absent>");
   }
   static QString Join(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
+  // A part as the job holds it, whichever reader once made it.
+  void AddRow(const QString &refDes, const QString &value) {
+    TDataTable &t = *TW_Data->BOMTable;
+    t.Append();
+    const auto set = [&t](const char *name, const QVariant &v) {
+      t.FieldByName(QString::fromLatin1(name)).SetValue(v);
+    };
+    set("RefStr", refDes);
+    set("RefType", RefDesPrefix(refDes));
+    set("SortNum", RefDesSequence(refDes));
+    set("PartNum", "UNASSIGNED");
+    set("SCH_Value", value);
+    set("BOM_Value", value);
+    for (const char *f : {"BOM_Part", "SCH_Part", "Stuffed", "InBOM", "InPCB", "InSCH"})
+      set(f, true);
+    for (const char *f : {"XLocation", "YLocation", "Rotation", "InXLocation", "InYLocation",
+                          "InRotation", "PageNum", "PageColor"})
+      set(f, 0);
+    set("Side", "T");
+    set("Placed", "U");
+    set("Package", "R0603");
+    set("PCBDecal", "R0603");
+    t.Post();
+  }
+  // A line of the fixed columns: designator and value as given from column
+  // 1, the package at column 29.
+  static QByteArray Fixed(const QByteArray &head, const QByteArray &package) {
+    return head.leftJustified(28, ' ') + package + "\r\n";
+  }
+  // The public Gerber layers, RS-274-X and RS-274-D.
+  static QStringList GerberLayers() {
+    QStringList layers;
+    for (const char *sub : {"gerber", "gerber-d"}) {
+      const QString folder = TestSupport::SharedTestData(QString::fromLatin1(sub));
+      if (folder.isEmpty())
+        continue;
+      for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        if (!name.endsWith(QLatin1String(".md")) && !name.endsWith(QLatin1String(".gap")))
+          layers << QDir(folder).filePath(name);
+    }
+    return layers;
+  }
 };
 
 // Fenwold's fixed columns: designator 1-11, value 12-28, package 29-59.
@@ -217,8 +261,12 @@ TEST_F(InstalledImportsTest, ReNumberWritesItsErrorsIntoBOMs) {
 
   answers_ << Input(QStringLiteral("wasis.txt"), "R12 R1\r\nC1 C2\r\nR99 R100\r\n");
   TMessageRecorder messages;
+  messages.QueueAnswer(mrYes);
   Trigger("ReNumber1");
-  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("1 Errors Detected.")});
+  ASSERT_EQ(messages.Texts().size(), 2);
+  EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("ReNumber renames 2 Parts: ")));
+  EXPECT_TRUE(messages.Texts()[0].contains(QStringLiteral("R12 to R1")));
+  EXPECT_EQ(messages.Texts()[1], QStringLiteral("1 Errors Detected."));
   EXPECT_EQ(Names(), (QStringList{"C2", "R1"}));
   const QString errors = HomePath(THomeFile::BOMsDir) + QStringLiteral("ErrFile.TXT");
   EXPECT_EQ(opened_.last(), errors);
@@ -357,4 +405,126 @@ TEST_F(InstalledImportsTest, OverLongPartNumbersAreSkippedOrCutAndTheJobStillSav
   EXPECT_TRUE(messages.Texts().isEmpty()) << Join(messages.Texts()).toStdString();
   EXPECT_EQ(Names(), (QStringList{"R1", "R3"}));
   EXPECT_EQ(Field(QStringLiteral("R1"), "PartNum"), QString::fromLatin1(pn40));
+}
+
+// Real Gerber layers chosen as parts lists: each is refused whole, naming
+// the file, with no question, no log and nothing added. The installed
+// plug-in on its own takes no line of any of them either.
+TEST_F(InstalledImportsTest, GerberLayersAsPartsListsAddNothing) {
+  SKIP_WITHOUT_SHARED("gerber");
+  ASSERT_TRUE(IPL_FileName.contains(QStringLiteral("Fenwold"))) << IPL_FileName.toStdString();
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+  JobModified = false;
+  const QDir boms(HomePath(THomeFile::BOMsDir));
+  const QStringList logs = boms.entryList({QStringLiteral("IPL_Log*")});
+  const QStringList layers = GerberLayers();
+  ASSERT_FALSE(layers.isEmpty());
+  for (const QString &layer : layers) {
+    SCOPED_TRACE(layer.toStdString());
+    // A copy beside the job: an import writes its log beside its input.
+    const QString file = Input(QFileInfo(layer).fileName(), TestSupport::ReadAll(layer));
+    TMessageRecorder messages;
+    answers_ << file;
+    Trigger("PartsList1");
+    EXPECT_EQ(messages.Texts(), QStringList{ForeignFileText(file, TFileKind::Gerber,
+                                                            QStringLiteral("Parts List"))});
+    EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
+    EXPECT_FALSE(JobModified);
+
+    // The plug-in itself, as another host would call it.
+    TPluginLibrary lib;
+    ASSERT_TRUE(lib.Load(IPL_FileName));
+    const TReaderExports fn = ResolveReader(lib);
+    ASSERT_TRUE(fn.Found());
+    CallSetFile(fn.SetFile, file);
+    QString text;
+    QStringList taken;
+    while (CallGetStr(fn.GetStr, text) == TPluginRead::Line)
+      taken << text;
+    EXPECT_TRUE(taken.isEmpty()) << Join(taken).left(400).toStdString();
+    DeletePluginErrorLog();
+  }
+  EXPECT_EQ(boms.entryList({QStringLiteral("IPL_Log*")}), logs);
+}
+
+// Designators the fixed columns cannot hold, or the designator rule
+// refuses: each line is refused by name, writes no other part, and the
+// parts it names are not taken as missing.
+TEST_F(InstalledImportsTest, ARefusedDesignatorChangesNoOtherPart) {
+  ASSERT_TRUE(IPL_FileName.contains(QStringLiteral("Fenwold"))) << IPL_FileName.toStdString();
+  TW_Data->BOMTable->EmptyTable();
+  for (const char *ref : {"R1234567890", "R12345678901", "1R", "R", "C1"})
+    AddRow(QString::fromLatin1(ref), QStringLiteral("1K"));
+  const QString list = Input(QStringLiteral("long.txt"),
+                             Fixed("R1234567890 10K", "R0603") + Fixed("R12345678901 22K", "R0603") +
+                                 Fixed("R1234567890123456789 33K", "R0603") +
+                                 Fixed("1R         47K", "R0603") + Fixed("R          56K", "R0603") +
+                                 Fixed("C1         100nF", "C0603") + Fixed("C2         1nF", "C0603") +
+                                 Fixed("C3         1nF", "C0603") + Fixed("C4         1nF", "C0603") +
+                                 Fixed("C5         1nF", "C0603"));
+  answers_ << list;
+  TMessageRecorder messages;
+  Trigger("PartsList1");
+  // No part is missing, so nothing is offered for deletion.
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_EQ(Names(), (QStringList{"1R", "C1", "C2", "C3", "C4", "C5", "R", "R1234567890",
+                                  "R12345678901"}));
+  EXPECT_EQ(Field(QStringLiteral("R1234567890"), "SCH_Value"), QStringLiteral("10K"));
+  EXPECT_EQ(Field(QStringLiteral("R12345678901"), "SCH_Value"), QStringLiteral("1K"));
+  EXPECT_EQ(Field(QStringLiteral("1R"), "SCH_Value"), QStringLiteral("1K"));
+  EXPECT_EQ(Field(QStringLiteral("R"), "SCH_Value"), QStringLiteral("1K"));
+  const QString log = ReadTextFile(opened_.last());
+  for (const char *said :
+       {"Line 2 Refused (R12345678901), Designator Runs into the Value Column",
+        "Line 3 Refused (R1234567890123456789), Designator Runs into the Value Column",
+        "Line 4 Refused (1R), No Reference Designator in Columns 1-11 (Begins with a Digit)",
+        "Line 5 Refused (R), No Reference Designator in Columns 1-11 (No Number)",
+        "All Part received data."})
+    EXPECT_TRUE(log.contains(QString::fromLatin1(said))) << said << "\n" << log.toStdString();
+}
+
+// Real Gerber layers given to every other reader: ReNumber, the placement
+// import, Apply AOT File and the netlist reader each refuse the layer by
+// name, ask nothing, and leave the job and its alignments as they were.
+TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
+  SKIP_WITHOUT_SHARED("gerber");
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+  EnterPlugin(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
+  const QString align = Input(QStringLiteral("job.aot"), "VERSION  1.0\r\n*ALIGN*\r\n*END*\r\n");
+  EditJobOptions([&align](TJobOptions &o) { o.AlignFileName = align; });
+  AOTFileName = align;
+  AOTLoaded = true;
+  JobModified = false;
+  for (const QString &layer : GerberLayers()) {
+    SCOPED_TRACE(layer.toStdString());
+    const QString file = Input(QFileInfo(layer).fileName(), TestSupport::ReadAll(layer));
+    TMessageRecorder messages;
+    answers_ << file;
+    Trigger("ReNumber1");
+    answers_ << file;
+    Trigger("XYRotSide1");
+    answers_ << file;
+    Trigger("ApplyAOT");
+    TDataTable &t = *TW_Data->TempTable;
+    ReadNetlist(file, t);
+    ASSERT_EQ(messages.Texts().size(), 4) << Join(messages.Texts()).toStdString();
+    for (const auto &m : messages.Messages())
+      EXPECT_EQ(m.Buttons, mbOK) << m.Text.toStdString();
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("No Part ReNumbered: ") + file +
+                                               QStringLiteral(" is a Gerber Layer")))
+        << messages.Texts()[0].toStdString();
+    EXPECT_EQ(messages.Texts()[1], ForeignFileText(file, TFileKind::Gerber, "XYRS List"));
+    EXPECT_EQ(messages.Texts()[2], ForeignFileText(file, TFileKind::Gerber, "AOT File"));
+    EXPECT_EQ(messages.Texts()[3], ForeignFileText(file, TFileKind::Gerber, "PADS Netlist"));
+    EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
+    EXPECT_EQ(Field(QStringLiteral("R12"), "SCH_Value"), QStringLiteral("10K"));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(JobOptions.AlignFileName, align);
+    EXPECT_EQ(AOTFileName, align);
+  }
 }

@@ -55,9 +55,6 @@ TEST(Fenwold, ConvertsFixedColumns) {
                 // An empty value or an empty package still gives a quoted field.
                 {Columns({{1, "C1"}, {29, "C0603"}}), true, "C1  \"\"  \"\"  C0603  \"\"   C0603"},
                 {Columns({{1, "C1"}, {12, "1uF"}}), true, "C1  \"1uF\"  \"\"  \"\"  \"\"  1uF "},
-                // A designator filling columns 1-11 meets its value at column 12.
-                {T("R1234567890100nF            0603"), true,
-                 "R1234567890  \"100nF\"  \"\"  0603  \"\"  100nF 0603"},
                 // A quote in the value is doubled so the host reads it whole.
                 {Columns({{1, "J1"}, {12, "2\" HDR"}, {29, "HDR2"}}), true,
                  "J1  \"2\"\" HDR\"  \"\"  HDR2  \"\"  2\" HDR HDR2"},
@@ -74,6 +71,7 @@ TEST(Fenwold, ConvertsFixedColumns) {
 TEST(Fenwold, RefusesEveryLineNotInTheLayoutWithItsReason) {
   const std::string notInLayout = "Not in the Fixed-Column Layout";
   const std::string noRefDes = "No Reference Designator in Columns 1-11";
+  const std::string runsOn = "Designator Runs into the Value Column, " + notInLayout;
   const struct {
     const char *line;
     std::string reason;
@@ -94,6 +92,14 @@ TEST(Fenwold, RefusesEveryLineNotInTheLayoutWithItsReason) {
       {"R1 10K 0805", notInLayout},
       {"---------------------------------", notInLayout},
       {"----------", noRefDes + " (No Number)"},
+      // Text running from the designator's columns into the value's: a
+      // longer designator would be read as another part's, a Gerber flash
+      // as a part.
+      {"R1234567890100nF            0603", runsOn},
+      {"R12345678901 10K            R0603", runsOn},
+      {"R1234567890123456789 10K    R0603", runsOn},
+      {"X106814000Y-69487000D03*", notInLayout},
+      {"G01X1234567Y-7654321D01*", notInLayout},
       {"12         10K", noRefDes + " (a Bare Number)"},
       // A net name of a netlist is no designator: it begins with a digit.
       {"317GND              VIA         D  0150PA00X+012345Y+023456X0300Y0000R000S0",
@@ -162,7 +168,12 @@ TEST(Fenwold, ARefusedLineNamesItsDesignator) {
   } rows[] = {
       {"R2\t10K\t0805", "R2"},          {"u1a 10K", "U1A"},
       {"\"C1_9\",\"100uF\"", "C1_9"}, {"R4", "R4"},
-      {"317GND     VIA", ""},          {"PARTS LIST, MAIN BOARD", ""},
+      // A first field refused for its designator still names it: the job
+      // may hold such a part, which the list then does not leave out.
+      {"1R         10K", "1R"},          {"R          10K", "R"},
+      {"317GND     VIA", "317GND"},      {"PARTS LIST, MAIN BOARD", ""},
+      {"----------", ""},
+      {"U1.2       10K", ""},          {"X106814000Y-69487000D03*", ""},
       {"12,R1,10K", ""},               {"", ""},
   };
   for (const auto &r : rows)
@@ -216,6 +227,25 @@ TEST(Fenwold, SaysWhereADecalIsCut) {
                              warning),
             TConvert::Accept);
   EXPECT_TRUE(warning.empty());
+}
+
+// A decal holding a blank or a comma ends there as a field: the cut is said.
+TEST(Fenwold, SaysWhereADecalEndsAtABlankOrComma) {
+  const struct {
+    const char *decal, *warning;
+  } rows[] = {
+      {"O 25,0-JO32-B-1V3-1-T1-LF", "J1: decal O 25,0-JO32-B-1V3-1-T1-LF cut at its blank or "
+                                    "comma: O"},
+      {"HDR 2X5", "J1: decal HDR 2X5 cut at its blank or comma: HDR"},
+      {"HDR_2X5", ""},
+  };
+  for (const auto &r : rows) {
+    Text out, warning;
+    ASSERT_EQ(Fenwold::Convert(Columns({{1, "J1"}, {12, "CONN"}, {29, r.decal}}), out, warning),
+              TConvert::Accept)
+        << r.decal;
+    EXPECT_EQ(S(warning), r.warning) << r.decal;
+  }
 }
 
 TEST(Marlune, ConvertsApertureTable) {

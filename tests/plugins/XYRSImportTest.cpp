@@ -236,7 +236,7 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
        QString(),
        {QStringLiteral("Components Missing from XYRS Data.")},
        1},
-      {"empty", "", QString(), {QStringLiteral("Input File was Empty.")}, 0},
+      {"empty", "", QString(), {QStringLiteral("%empty%")}, 0},
       {"warning",
        "#WARN bad column\r\nU3 1 1 0 TOP\r\nR1 1 1 0 TOP\r\nC1 1 1 0 TOP\r\n",
        QString(),
@@ -253,14 +253,17 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
        "U3 1 1 0 TOP\r\n",
        QStringLiteral("ONL_Test.so"),
        {QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so"),
-        QStringLiteral("Input File was Empty.")},
+        QStringLiteral("%empty%")},
        0},
   };
   for (const auto &c : cases) {
     job_.PluginFileName = c.plugin.isEmpty() ? QStringLiteral("IPL_Test.so") : c.plugin;
     TMessageRecorder messages;
-    const TXYRSResult r = ImportXYRS(Input(c.input), job_);
-    EXPECT_EQ(messages.Texts(), c.messages) << c.name;
+    const QString input = Input(c.input);
+    const TXYRSResult r = ImportXYRS(input, job_);
+    QStringList told = c.messages;
+    told.replaceInStrings(QStringLiteral("%empty%"), EmptyInputText(input, r.LogFileName));
+    EXPECT_EQ(messages.Texts(), told) << c.name;
     EXPECT_EQ(r.Accepted, c.accepted) << c.name;
     EXPECT_FALSE(PluginErrorLogExists()) << c.name;
   }
@@ -281,7 +284,7 @@ TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
     int accepted;
   } cases[] = {
       {"exact", "#END USER CANCELED\r\nU3 1 1 0 TOP\r\n", {}, 0},
-      {"lower case", "#END user canceled\r\n", {QStringLiteral("Input File was Empty.")}, 0},
+      {"lower case", "#END user canceled\r\n", {QStringLiteral("%empty%")}, 0},
       {"other spelling, later",
        "U3 1 1 0 TOP\r\n#END USER CANCELLED\r\nR1 1 1 0 TOP\r\nC1 1 1 0 TOP\r\n",
        {},
@@ -289,8 +292,11 @@ TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
   };
   for (const auto &c : cases) {
     TMessageRecorder messages;
-    const TXYRSResult r = ImportXYRS(Input(c.input), job_);
-    EXPECT_EQ(messages.Texts(), c.messages) << c.name;
+    const QString input = Input(c.input);
+    const TXYRSResult r = ImportXYRS(input, job_);
+    QStringList told = c.messages;
+    told.replaceInStrings(QStringLiteral("%empty%"), EmptyInputText(input, r.LogFileName));
+    EXPECT_EQ(messages.Texts(), told) << c.name;
     EXPECT_EQ(r.Accepted, c.accepted) << c.name;
   }
 }

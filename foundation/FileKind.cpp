@@ -1,0 +1,154 @@
+#include "FileKind.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+bool StartsWith(const QByteArray &b, const char *magic, int size) {
+  return b.startsWith(QByteArrayView(magic, size));
+}
+
+// Pictures, documents, archives and programs, by their first bytes.
+bool HasBinaryMagic(const QByteArray &b) {
+  return StartsWith(b, "\x89PNG", 4) || StartsWith(b, "\xFF\xD8\xFF", 3) ||
+         StartsWith(b, "GIF8", 4) || StartsWith(b, "%PDF", 4) || StartsWith(b, "PK\x03\x04", 4) ||
+         StartsWith(b, "\x7F" "ELF", 4);
+}
+
+// The text of the leading bytes; false when they are no text: bytes of
+// zero without a UTF-16 mark, or many control characters.
+bool DecodeHead(const QByteArray &head, QString &text) {
+  if (StartsWith(head, "\xFF\xFE", 2) || StartsWith(head, "\xFE\xFF", 2)) {
+    QStringDecoder d(StartsWith(head, "\xFF\xFE", 2) ? QStringDecoder::Utf16LE
+                                                     : QStringDecoder::Utf16BE);
+    text = d.decode(head.mid(2));
+    return true;
+  }
+  if (head.contains('\0') || HasBinaryMagic(head))
+    return false;
+  qsizetype controls = 0;
+  for (char c : head) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\x1A')
+      ++controls;
+  }
+  if (controls * 100 > head.size())
+    return false;
+  text = QString::fromLatin1(head); // only the ASCII marks matter
+  return true;
+}
+
+bool Matches(const QRegularExpression &re, const QString &line) {
+  return re.match(line).hasMatch();
+}
+
+TFileKind LineKind(const QString &line, int &gerberLines, int &drillHits, int &ipcRecords) {
+  // Gerber: parameter blocks, comments and the codes of a draw or flash.
+  static const QRegularExpression gerberParam(
+      QStringLiteral("^%(FS|MO|AD|AM|TF|TA|TO|TD|LP|LM|LR|LS|SR|IN|IP|OF|SF|IJ|AS|IR|MI|KO)"));
+  static const QRegularExpression gerberComment(QStringLiteral("^G0?4( .*)?\\*$"));
+  static const QRegularExpression gerberCode(QStringLiteral(
+      "^(G\\d{1,2})?([XYIJ][+-]?\\d+(\\.\\d*)?)*(D\\d{1,4})?\\*$|^[GM]\\d{1,2}\\*$"));
+  // Excellon: the header start, the format words, a tool and its hits.
+  static const QRegularExpression drillHeader(
+      QStringLiteral("^(M48|;FILE_FORMAT.*|;TYPE=.*|METRIC(,.*)?|INCH(,.*)?|FMAT,\\d)$"));
+  static const QRegularExpression drillHit(
+      QStringLiteral("^(T\\d+)?(X[+-]?[\\d.]+)?(Y[+-]?[\\d.]+)?$|^T\\d+C[\\d.]+.*$"));
+  // IPC-356: the parameter records and the test records.
+  static const QRegularExpression ipcParam(
+      QStringLiteral("^P  (JOB|UNITS|CODE|TITLE|NUM|REV|VER|IMAGE|ARRAY)"));
+  static const QRegularExpression ipcRecord(QStringLiteral("^[03][0-9]7[^0-9,.;\t]"));
+  // PADS: the section heads of a netlist or an ASCII board.
+  static const QRegularExpression pads(
+      QStringLiteral("^(\\*PADS|\\*PART\\*|\\*NET\\*|\\*SIGNAL\\*|\\*CONNECTION\\*|!PADS-)"));
+  // KiCad: its s-expressions and the old file heads.
+  static const QRegularExpression kicad(QStringLiteral(
+      "^\\((kicad_|export \\(version|footprint |module |fp_lib_table|sym_lib_table)|"
+      "^(EESchema|PCBNEW-|EESchema-LIBRARY)"));
+
+  if (Matches(gerberParam, line) || Matches(gerberComment, line))
+    return TFileKind::Gerber;
+  if (Matches(pads, line))
+    return TFileKind::PadsNetlist;
+  if (Matches(kicad, line))
+    return TFileKind::KiCad;
+  if (Matches(ipcParam, line))
+    return TFileKind::Ipc356;
+  if (Matches(drillHeader, line))
+    return TFileKind::Excellon;
+  // Lines that a list could hold on its own, a few of which make the kind.
+  if (line.size() > 1 && Matches(gerberCode, line))
+    ++gerberLines;
+  else if (line.size() > 1 && Matches(drillHit, line))
+    ++drillHits;
+  else if (Matches(ipcRecord, line))
+    ++ipcRecords;
+  return TFileKind::Text;
+}
+
+} // namespace
+
+TFileKind SniffBytesKind(const QByteArray &bytes) {
+  QString text;
+  if (!DecodeHead(bytes.left(SniffBytes), text))
+    return TFileKind::Binary;
+  int gerberLines = 0, drillHits = 0, ipcRecords = 0;
+  const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")));
+  // The last line may have been cut by the limit.
+  const qsizetype count = bytes.size() > SniffBytes ? lines.size() - 1 : lines.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const QString line = lines[i].trimmed();
+    if (line.isEmpty())
+      continue;
+    const TFileKind kind = LineKind(line, gerberLines, drillHits, ipcRecords);
+    if (kind != TFileKind::Text)
+      return kind;
+  }
+  if (gerberLines >= 2)
+    return TFileKind::Gerber;
+  if (drillHits >= 3)
+    return TFileKind::Excellon;
+  if (ipcRecords >= 2)
+    return TFileKind::Ipc356;
+  return TFileKind::Text;
+}
+
+TFileKind SniffFileKind(const QString &fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly))
+    return TFileKind::Text;
+  return SniffBytesKind(f.read(SniffBytes + 1));
+}
+
+QString FileKindName(TFileKind kind) {
+  switch (kind) {
+  case TFileKind::Gerber:
+    return QStringLiteral("a Gerber Layer");
+  case TFileKind::Excellon:
+    return QStringLiteral("an Excellon Drill File");
+  case TFileKind::Ipc356:
+    return QStringLiteral("an IPC-356 Netlist");
+  case TFileKind::PadsNetlist:
+    return QStringLiteral("a PADS Netlist");
+  case TFileKind::KiCad:
+    return QStringLiteral("a KiCad File");
+  case TFileKind::Binary:
+    return QStringLiteral("No Text File");
+  case TFileKind::Text:
+    break;
+  }
+  return QStringLiteral("a Text File");
+}
+
+QString ForeignFileText(const QString &fileName, TFileKind kind, const QString &what) {
+  return fileName + QStringLiteral(" is ") + FileKindName(kind) + QStringLiteral(", No ") + what +
+         QStringLiteral(": Nothing was Read or Changed.");
+}
+
+TFileKind ForeignKind(const QString &fileName, TFileKind own) {
+  const TFileKind kind = SniffFileKind(fileName);
+  return kind == own ? TFileKind::Text : kind;
+}

@@ -1,0 +1,116 @@
+// What a chosen input file is, judged by the marks of other formats.
+#include "FileKind.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList SampleFiles(const QString &folder) {
+  QStringList files;
+  for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+    if (!name.endsWith(QLatin1String(".md")))
+      files << QDir(folder).filePath(name);
+  return files;
+}
+
+QByteArray Utf16(const QString &text) {
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  return bytes;
+}
+
+} // namespace
+
+// Every public Gerber layer is a Gerber layer, whatever its maker, and
+// RS-274-D without its aperture list too.
+TEST(FileKind, RealGerberLayersAreGerber) {
+  SKIP_WITHOUT_SHARED("gerber");
+  QStringList files = SampleFiles(TestSupport::SharedTestData("gerber"));
+  ASSERT_FALSE(files.isEmpty());
+  if (!TestSupport::SharedTestData("gerber-d").isEmpty())
+    for (const QString &file : SampleFiles(TestSupport::SharedTestData("gerber-d")))
+      if (!file.endsWith(QLatin1String(".gap")))
+        files << file;
+  for (const QString &file : files) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_EQ(SniffFileKind(file), TFileKind::Gerber);
+  }
+}
+
+TEST(FileKind, RealNetlistsAndKiCadFilesAreKnown) {
+  SKIP_WITHOUT_SHARED("pads-netlist");
+  for (const QString &file : SampleFiles(TestSupport::SharedTestData("pads-netlist"))) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_EQ(SniffFileKind(file), TFileKind::PadsNetlist);
+  }
+  SKIP_WITHOUT_SHARED("kicad");
+  for (const QString &file : SampleFiles(TestSupport::SharedTestData("kicad"))) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_EQ(SniffFileKind(file), TFileKind::KiCad);
+  }
+}
+
+// The lists the program reads are plain text, however they are laid out.
+TEST(FileKind, RealListsAreText) {
+  SKIP_WITHOUT_SHARED("xyrs");
+  QStringList files = SampleFiles(TestSupport::SharedTestData("xyrs"));
+  if (!TestSupport::SharedTestData("bom-csv").isEmpty())
+    files << SampleFiles(TestSupport::SharedTestData("bom-csv"));
+  for (const QString &file : files) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_EQ(SniffFileKind(file), TFileKind::Text);
+  }
+}
+
+TEST(FileKind, MarksOfEachFormat) {
+  const struct {
+    QByteArray Bytes;
+    TFileKind Kind;
+  } cases[] = {
+      {"R1         10K              R0603\r\nC1         100NF            C0603\r\n",
+       TFileKind::Text},
+      {"R1 R5\r\nC1 C2\r\n", TFileKind::Text},
+      {"WAS IS\r\nG04 R7\r\nM48 M49\r\n", TFileKind::Text},
+      {"G04 a comment*\r\n", TFileKind::Gerber},
+      {"%FSLAX26Y26*%\n", TFileKind::Gerber},
+      // Draws and flashes alone, as an inner layer without a header holds them.
+      {"X106814000Y-69487000D03*\nX1Y2D01*\n", TFileKind::Gerber},
+      {"M48\nMETRIC,TZ\nT1C0.8\n%\nT1\nX10Y10\nX20Y20\nM30\n", TFileKind::Excellon},
+      {"T01\nX012345Y023456\nX013345Y023456\nX014345Y023456\n", TFileKind::Excellon},
+      {"C  made by hand\nP  JOB   BOARD\nP  UNITS CUST 0\n317GND   VIA  D0320PA00X 012345Y 023456\n999\n",
+       TFileKind::Ipc356},
+      {"317GND            R1    -1     D0320PA00X+012345Y+023456X0400Y0400R000 S0\n"
+       "317GND            R2    -2     D0320PA00X+022345Y+023456X0400Y0400R000 S0\n",
+       TFileKind::Ipc356},
+      {"*PADS-PCB*\n*PART*\nR1 10K@0805\n*END*\n", TFileKind::PadsNetlist},
+      {"(kicad_pcb (version 20221018)\n", TFileKind::KiCad},
+      {"(export (version \"E\")\n", TFileKind::KiCad},
+      {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), TFileKind::Binary},
+      {QByteArray("R\0" "1\0 \0R\0" "2\0", 10), TFileKind::Binary},
+      {Utf16(QStringLiteral("R1 R5\r\nC1 C2\r\n")), TFileKind::Text},
+      {Utf16(QStringLiteral("G04 layer*\r\n%FSLAX26Y26*%\r\n")), TFileKind::Gerber},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Bytes.toStdString());
+    EXPECT_EQ(SniffBytesKind(c.Bytes), c.Kind);
+  }
+}
+
+// A huge file is judged by its first bytes only.
+TEST(FileKind, OnlyTheHeadOfAFileIsRead) {
+  QByteArray list;
+  while (list.size() <= SniffBytes)
+    list += "R1         10K              R0603\r\n";
+  EXPECT_EQ(SniffBytesKind(list + "G04 late*\r\n"), TFileKind::Text);
+  EXPECT_EQ(SniffBytesKind("G04 early*\r\n" + list), TFileKind::Gerber);
+}
+
+TEST(FileKind, MessageNamesTheFile) {
+  EXPECT_EQ(ForeignFileText(QStringLiteral("/jobs/top.gbr"), TFileKind::Gerber,
+                            QStringLiteral("Parts List")),
+            QStringLiteral("/jobs/top.gbr is a Gerber Layer, No Parts List: Nothing was Read or "
+                           "Changed."));
+}
