@@ -39,6 +39,13 @@ TEST_F(BoardViewPlaceTest, ComesBackWhereItStoodOnARealDisplay) {
       60000))
       << "the window manager did not move the view";
   ASSERT_TRUE(TestSupport::WaitForWindowManager());
+  // The place read once Qt has heard of the last move: on a busy machine
+  // its events may still be on their way when the window manager is done.
+  ASSERT_TRUE(TestSupport::WaitForFrameKnown(&view))
+      << "Qt has the frame at " << TestSupport::FrameOf(&view).left() << ","
+      << TestSupport::FrameOf(&view).top() << ", the display at "
+      << TestSupport::FrameCornerOnServer(&view).x() << ","
+      << TestSupport::FrameCornerOnServer(&view).y();
   const QPoint place = TestSupport::FrameOf(&view).topLeft();
   ASSERT_TRUE(BoardPrintHooks.ViewControl);
   {
