@@ -392,38 +392,6 @@ bool WaitForFramed(QWidget *window, int limitMs) {
   return KnowsFrame(window);
 }
 
-QPoint FrameCornerOnServer(QWidget *window) {
-  QProcess xwininfo;
-  xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
-  if (!xwininfo.waitForFinished(30000)) {
-    xwininfo.kill();
-    xwininfo.waitForFinished();
-    return QPoint(-1000000, -1000000);
-  }
-  const QString info = QString::fromUtf8(xwininfo.readAllStandardOutput());
-  const auto value = [&info](const QString &key) {
-    const int at = info.indexOf(key);
-    return at < 0 ? 0 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-  };
-  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-  const QString extents =
-      Xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_FRAME_EXTENTS")})
-          .section(QLatin1Char('='), 1)
-          .trimmed();
-  const QStringList sides = extents.split(QLatin1Char(','));
-  const int left = sides.value(0).trimmed().toInt(), top = sides.value(2).trimmed().toInt();
-  return QPoint(value(QStringLiteral("Absolute upper-left X:")) - left,
-                value(QStringLiteral("Absolute upper-left Y:")) - top);
-}
-
-bool WaitForFrameKnown(QWidget *window, int limitMs) {
-  if (!WaitForFramed(window, limitMs))
-    return false;
-  return QTest::qWaitFor(
-      [&] { return KnowsFrame(window) && Frame(window).topLeft() == FrameCornerOnServer(window); },
-      limitMs);
-}
-
 bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs) {
   QDeadlineTimer limit(limitMs);
   if (!WaitForFramed(window, limitMs))

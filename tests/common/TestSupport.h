@@ -95,11 +95,6 @@ QRect FrameOf(QWidget *window);
 bool KnowsFrame(QWidget *window);
 bool WaitForFramed(QWidget *window, int limitMs = 60000);
 bool WaitForFrameAt(QWidget *window, const QPoint &frameTopLeft, int limitMs = 60000);
-// The frame's corner as the display server has it (the client's place less
-// the frame's extents): what Qt hears of later, as its events come in.
-QPoint FrameCornerOnServer(QWidget *window);
-// Waits until Qt's frame of the window is where the display server has it.
-bool WaitForFrameKnown(QWidget *window, int limitMs = 60000);
 bool WaitForFrameRect(QWidget *window, const QRect &frame, int limitMs = 60000);
 bool WaitForUnmanaged(QWidget *window, int limitMs = 60000);
 // Waits until the window manager has dealt with everything asked of it so
