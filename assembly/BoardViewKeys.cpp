@@ -137,6 +137,8 @@ bool TBoardForm::EndMode() {
 
 void TBoardForm::StartMode(bool &mode, const QString &name) {
   EndMode();
+  // A mode's clicks carry nothing: a part carried goes back where it was.
+  PutBackCarriedPart();
   mode = true;
   ShowMode(name);
 }
@@ -354,7 +356,8 @@ void TBoardForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     HomePressedLast = false;
 
   if (Key >= Qt::Key_F4 && Key <= Qt::Key_F8) {
-    if (FunctionKeyTarget() && MainForm) {
+    // The part keys are no mode's work: nothing while a mode is on.
+    if (!ModeOn() && FunctionKeyTarget() && MainForm) {
       int k = Key;
       MainForm->FormKeyDown(k, Shift);
     }
@@ -375,7 +378,7 @@ void TBoardForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     if (RefPointMode) {
       NudgeRefPoint(Key, step);
       Key = 0;
-    } else if (!SelectionHold && !OutlineCapture) {
+    } else if (!SelectionHold && !ModeOn()) {
       NudgeCursorPart(Key, step);
       Key = 0;
       RefreshRequested = true;

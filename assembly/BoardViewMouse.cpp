@@ -170,14 +170,19 @@ void TBoardForm::BoardImageMouseDown(Qt::MouseButtons Button, Qt::KeyboardModifi
 }
 
 void TBoardForm::LeftClick(int32_t x, int32_t y, Qt::KeyboardModifiers shift) {
+  // While a mode's label shows, a click does that mode's work or nothing:
+  // no part is picked up, dropped or selected (a mode starts with none
+  // carried).
+  const bool modeOn = ModeOn();
   if (PartCarried) {
+    if (modeOn)
+      return;
     if (RefPointMovePending)
       MoveRefPoint(x, y);
-    else if (!OriMarkMode && !MaskHoleMode)
+    else
       DropPart(x, y);
     return;
   }
-  const bool modeOn = MaskHoleMode || OriMarkMode || OutlineCapture;
   if (MaskHoleMode) {
     if (MaskCornerPending) {
       SecondMaskCorner(x, y);
@@ -416,7 +421,8 @@ void TBoardForm::RightClick(int32_t x, int32_t y, int px, int py, Qt::KeyboardMo
     MakePartSprite();
     RefreshRequested = true;
   } else if (!PartCarried && ctrl) {
-    TurnPart(x, y, fine);
+    if (!ModeOn()) // turning a part is no mode's work
+      TurnPart(x, y, fine);
   } else if (!ctrl) {
     PaintBoardView(px, py, ViewZoom);
     SetZoomAnchor();

@@ -1,6 +1,7 @@
 #include "OutLine.h"
 
 #include "BoardView.h"
+#include "CellEdit.h"
 #include "Checked.h"
 #include "Messages.h"
 #include "UtilText.h"
@@ -35,10 +36,12 @@ TOutLineForm::TOutLineForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setFixedSize(size());
   OutlineList->setRowCount(OutlineMaxPoints);
   OutlineList->setColumnCount(2);
+  // Both commands read or refill the grid: the cell edit open ends first.
+  TrackCellEdits(*OutlineList);
   connect(MakeBrdOutBtn, &QPushButton::clicked, this,
-          [this] { ShowingErrors([this] { MakeBrdOutBtnClick(); }); });
+          [this] { AfterCellEdit(*OutlineList, [this] { MakeBrdOutBtnClick(); }); });
   connect(MakeXYCordBtn, &QPushButton::clicked, this,
-          [this] { ShowingErrors([this] { MakeXYCordBtnClick(); }); });
+          [this] { AfterCellEdit(*OutlineList, [this] { MakeXYCordBtnClick(); }); });
 }
 
 void TOutLineForm::showEvent(QShowEvent *event) {

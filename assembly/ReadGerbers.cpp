@@ -305,6 +305,12 @@ void DrawGerberImage(int32_t zoom) {
   if (!Read274Form)
     return;
   if (GerberImage.ShapeCount <= 0) {
+    // A picked shape or point goes with the image: nothing left to pick
+    // from leaves no pick for Execute.
+    if (GerberSelection.ShapeID >= 0 || GerberFreePick) {
+      ResetGerberSelection();
+      SetSelectedXY(QStringLiteral("0"), QStringLiteral("0"));
+    }
     // The field keeps the layer's file: an empty layer is read from there.
     FillGerberPicture();
     ClearDrawFile(GerberImage);

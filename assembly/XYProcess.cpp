@@ -94,6 +94,12 @@ void TXYEditForm::ResetForJob() {
 void TXYEditForm::ExecuteButClick() {
   if (!IsIntStr(SelectedX->text()) || !IsIntStr(SelectedY->text()))
     return;
+  // Aligning moves the image shown onto the point picked on it: with no
+  // image there is nothing to move, and the offsets would shift every layer.
+  if (AlignGerberCB->isChecked() && GerberImage.ShapeCount <= 0) {
+    ShowMessage(QStringLiteral("No Gerber image to align: pick a layer and a point on it first."));
+    return;
+  }
   JobModified = true;
   const int32_t x = TrimBlanks(SelectedX->text()).toInt();
   const int32_t y = TrimBlanks(SelectedY->text()).toInt();

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "CellEdit.h"
 #include "DataLayer.h"
 #include "FileChoice.h"
 #include "GlobalData.h"
@@ -33,6 +34,7 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   RefDesMapList->horizontalHeader()->setStretchLastSection(true);
   RefDesMapList->installEventFilter(this);
   RefDesMapList->viewport()->installEventFilter(this);
+  TrackCellEdits(*RefDesMapList);
   connect(RefDesMapList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
     // The list file keeps "letter=type": a letter with "=" would come back
     // as another letter. The cell gets its stored letter back.
@@ -50,9 +52,11 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
     RefDesMapEdited = true;
     StoreRefDesMapRows();
   });
+  // The list's commands first end the cell edit that is open.
   connect(LoadDefPartListFileBtn, &QPushButton::clicked, this,
-          &TOptionForm::LoadDefPartListFileBtnClick);
-  connect(SavePTBtn, &QPushButton::clicked, this, &TOptionForm::SavePTBtnClick);
+          [this] { AfterCellEdit(*RefDesMapList, [this] { LoadDefPartListFileBtnClick(); }); });
+  connect(SavePTBtn, &QPushButton::clicked, this,
+          [this] { AfterCellEdit(*RefDesMapList, [this] { SavePTBtnClick(); }); });
   connect(ResetPTBtn, &QPushButton::clicked, this, &TOptionForm::ResetPTBtnClick);
   connect(RefDesMapFileBtn, &QToolButton::clicked, this, [this] {
     ChooseFile(RefDesMapFileEdit, QStringLiteral("Select Comppnet Type File"),
@@ -175,6 +179,11 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == RefDesMapList && event->type() == QEvent::KeyPress) {
     RefDesMapEdited = true;
     const auto *key = static_cast<QKeyEvent *>(event);
+    const bool insert = key->key() == Qt::Key_Insert || key->key() == Qt::Key_Down;
+    const bool remove = key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier);
+    // A key the editor passed on ends its edit before it acts on a row.
+    if ((insert || remove) && !EndCellEdit(*RefDesMapList))
+      return true;
     const int row = HighlightedRefDesRow();
     // Insert, or Down on the highlighted last row, adds a row below the
     // highlighted one (at the end when none is highlighted).
@@ -212,10 +221,13 @@ void TOptionForm::DeleteHighlightedRefDesRow() {
     const QTableWidgetItem *item = RefDesMapList->item(row, column);
     return item && !item->text().isEmpty() ? item->text() : QStringLiteral("(blank)");
   };
+  // The row itself, not its number: the list may change while the question is open.
+  const QPersistentModelIndex asked = RefDesMapList->model()->index(row, 0);
   if (MessageDlg(QStringLiteral("Delete part type %1 = %2?").arg(cell(0), cell(1)),
-                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes ||
+      !asked.isValid())
     return;
-  RefDesMapList->removeRow(row);
+  RefDesMapList->removeRow(asked.row());
   StoreRefDesMapRows();
 }
 

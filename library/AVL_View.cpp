@@ -73,10 +73,14 @@ void TakeSearchSelection() {
     return;
   TSearchForm &form = *SearchForm;
   const int row = form.SelectedRow();
-  form.Selection->setText(row >= 0 ? form.SearchList->item(row)->text() : QString());
   TSrchResultRec hit;
-  if (!form.HitOfRow(row, hit))
+  // No part row highlighted (none, or a message row): said, as in the other
+  // list windows, and nothing taken.
+  if (!form.HitOfRow(row, hit)) {
+    ShowMessage(QStringLiteral("Select a part in the list first."));
     return;
+  }
+  form.Selection->setText(form.SearchList->item(row)->text());
   const TPartPick pick = TW_Data ? PartPickOf(*TW_Data->MRPTable, hit.PartNum, hit.Desc)
                                  : TPartPick{hit.PartNum, hit.Desc, Unassigned, Unassigned};
   CallHook(PartLookupHooks.SetLineItemEdits, pick);

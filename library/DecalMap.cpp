@@ -1,5 +1,6 @@
 #include "DecalMap.h"
 
+#include "CellEdit.h"
 #include "DataLayer.h"
 #include "DataTableModel.h"
 #include "FileChoice.h"
@@ -37,37 +38,6 @@ public:
         return QStringLiteral("Target Decal Name");
     }
     return TDataTableModel::headerData(section, orientation, role);
-  }
-
-  // Posting a name re-sorts the rows. The view is told so as a layout change,
-  // so its current cell and open editors stay on their records (Tab goes to
-  // the next field of the record just named) instead of a reset.
-  bool setData(const QModelIndex &index, const QVariant &value, int role) override {
-    TDataTable *t = Table();
-    if (!t || !t->Active() || !index.isValid())
-      return TDataTableModel::setData(index, value, role);
-    const int64_t edited = t->RowIdAt(index.row());
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int64_t> records;
-    records.reserve(size_t(before.size()));
-    for (const QModelIndex &i : before)
-      records.push_back(t->RowIdAt(i.row()));
-    bool posted = false;
-    {
-      const QSignalBlocker quiet(t);
-      posted = TDataTableModel::setData(index, value, role);
-    }
-    emit layoutAboutToBeChanged();
-    QModelIndexList after;
-    for (qsizetype k = 0; k < before.size(); ++k) {
-      const int row = t->RowOf(records[size_t(k)]);
-      after << (row >= 0 ? this->index(row, before[k].column()) : QModelIndex());
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged();
-    // Drops the model's copy of the row read last and repaints the record.
-    emit t->RowChanged(edited);
-    return posted;
   }
 };
 
@@ -170,22 +140,22 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   DecalMapGrid->horizontalHeader()->setStretchLastSection(true);
   DecalMapGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   DecalMapGrid->installEventFilter(this);
+  TrackCellEdits(*DecalMapGrid);
   Bind();
-  connect(ReadDecalMap, &QPushButton::clicked, this,
-          [this] { ShowingErrors([this] { ReadDecalMapClick(); }); });
+  // Every command first ends the cell edit that is open, then reads its row.
+  connect(ReadDecalMap, &QPushButton::clicked, this, [this] { Command([this] { ReadDecalMapClick(); }); });
   connect(WriteDecalMap, &QPushButton::clicked, this,
-          [this] { ShowingErrors([this] { WriteDecalMapClick(); }); });
-  connect(ResetMap, &QPushButton::clicked, this,
-          [this] { ShowingErrors([this] { ResetMapClick(); }); });
+          [this] { Command([this] { WriteDecalMapClick(); }); });
+  connect(ResetMap, &QPushButton::clicked, this, [this] { Command([this] { ResetMapClick(); }); });
   // The navigator walks the decal map; Prior, Next and Delete start from
   // the highlighted row.
-  connect(NavFirst, &QToolButton::clicked, this, [this] { Navigate(0); });
-  connect(NavPrior, &QToolButton::clicked, this, [this] { Step(-1); });
-  connect(NavNext, &QToolButton::clicked, this, [this] { Step(+1); });
+  connect(NavFirst, &QToolButton::clicked, this, [this] { Command([this] { Navigate(0); }); });
+  connect(NavPrior, &QToolButton::clicked, this, [this] { Command([this] { Step(-1); }); });
+  connect(NavNext, &QToolButton::clicked, this, [this] { Command([this] { Step(+1); }); });
   connect(NavLast, &QToolButton::clicked, this,
-          [this] { Navigate(model_ ? model_->rowCount() - 1 : -1); });
+          [this] { Command([this] { Navigate(model_ ? model_->rowCount() - 1 : -1); }); });
   connect(NavInsert, &QToolButton::clicked, this, [this] {
-    ShowingErrors([this] {
+    Command([this] {
       TDataTable *t = Table();
       if (!t || !t->Active())
         return;
@@ -197,8 +167,11 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
       DecalMapGrid->edit(model_->index(row, t->FieldIndex(QStringLiteral("MyDecalName"))));
     });
   });
-  connect(NavDelete, &QToolButton::clicked, this,
-          [this] { ShowingErrors([this] { DeleteHighlightedRow(); }); });
+  connect(NavDelete, &QToolButton::clicked, this, [this] { Command([this] { DeleteHighlightedRow(); }); });
+}
+
+void TDecalMapForm::Command(const std::function<void()> &command) {
+  AfterCellEdit(*DecalMapGrid, command);
 }
 
 TDecalMapForm::~TDecalMapForm() {
@@ -350,8 +323,9 @@ void TDecalMapForm::DeleteHighlightedRow() {
     ShowMessage(SelectMapRowFirst);
     return;
   }
-  const int row = highlighted.row();
-  t->GotoRow(row);
+  // The record, not its row number: the rows may move while the question is open.
+  const int64_t record = t->RowIdAt(highlighted.row());
+  t->GotoRow(highlighted.row());
   const QString mine = t->FieldByName(QStringLiteral("MyDecalName")).AsString();
   const QString theirs = t->FieldByName(QStringLiteral("UsrDecalName")).AsString();
   if (MessageDlg(QStringLiteral("Delete decal map row %1 -> %2?")
@@ -359,7 +333,10 @@ void TDecalMapForm::DeleteHighlightedRow() {
                           theirs.isEmpty() ? QStringLiteral("(blank)") : theirs),
                  TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
     return;
-  t->GotoRow(row); // the question may have let the grid move the cursor
+  const int row = t->RowOf(record);
+  if (row < 0)
+    return;
+  t->GotoRow(row);
   t->Delete();
   Navigate(std::min(row, model_->rowCount() - 1));
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class TDataTable;
@@ -74,6 +75,8 @@ protected:
 
 private:
   TDataTable *Table() const;
+  // Runs a command of the window once the open cell edit has ended.
+  void Command(const std::function<void()> &command);
   void Step(int by);
   void DeleteHighlightedRow();
   void Bind();

@@ -471,13 +471,17 @@ TPickPackageForm::TPickPackageForm(QWidget *parent) : QWidget(parent, Qt::Window
           [this] { ShowingErrors([this] { SrchButnClick(); }); });
   connect(ShowAllBtn, &QPushButton::clicked, this,
           [this] { ShowingErrors([this] { ShowAllBtnClick(); }); });
-  // A click on a new row changes the current row; a click on the shown row
-  // only clicks.
-  connect(PackDescList, &QListWidget::currentRowChanged, this,
-          [this] { ShowingErrors([this] { PackDescListClick(); }); });
+  // A click or a key that highlights another row picks it (once the
+  // highlight has followed: a click makes its row current first); a click
+  // on the highlighted row only clicks. A Ctrl+click that took the
+  // highlight away picks nothing.
+  connect(PackDescList, &QListWidget::itemSelectionChanged, this, [this] {
+    if (HighlightedListRow() >= 0)
+      ShowingErrors([this] { PackDescListClick(); });
+  });
   connect(PackDescList, &QListWidget::itemClicked, this, [this] {
-    // A Ctrl+click that took the highlight away picks nothing.
-    if (SelectedRow() == rowAtPress_ && HighlightedListRow() >= 0)
+    const int row = HighlightedListRow();
+    if (row >= 0 && row == rowAtPress_)
       ShowingErrors([this] { PackDescListClick(); });
   });
   connect(PackDescList, &QListWidget::itemDoubleClicked, this,
@@ -584,16 +588,10 @@ void TPickPackageForm::NoPackageFound() {
   ShowImage();
 }
 
-// The row the picker acts on: the current one. A click makes its row current
-// before the selection follows, so the selection may still hold the old row.
-int TPickPackageForm::SelectedRow() const {
-  return PackDescList->currentRow();
-}
-
 // The list row of the package: the current row when it holds it, else the
 // first row that does; -1 when none.
 int TPickPackageForm::RowOfName(const QString &name) const {
-  const int current = SelectedRow();
+  const int current = HighlightedListRow();
   auto holds = [&](int row) {
     const QListWidgetItem *item = PackNameList->item(row);
     return item && item->text().compare(name, Qt::CaseInsensitive) == 0;
@@ -673,7 +671,7 @@ void TPickPackageForm::FillPackLists() {
   TDataTable *t = OpenPackTable();
   if (!t)
     return;
-  const int selected = SelectedRow();
+  const int selected = HighlightedListRow();
   QStringList names, rows;
   PackListRows(PVData->PKDataConnection, names, rows);
   FillFrom(names, rows);
@@ -685,7 +683,7 @@ void TPickPackageForm::FillPackListsByDate() {
   TDataTable *t = OpenPackTable();
   if (!t)
     return;
-  const int selected = SelectedRow();
+  const int selected = HighlightedListRow();
   QStringList names, rows;
   PackListRowsByDate(PVData->PKDataConnection, names, rows);
   FillFrom(names, rows);
@@ -746,7 +744,7 @@ void TPickPackageForm::SrchTimerTimer() {
 }
 
 void TPickPackageForm::PackDescListClick() {
-  const int row = SelectedRow();
+  const int row = HighlightedListRow();
   if (row < 0)
     return;
   const QString name = PackNameList->item(row) ? PackNameList->item(row)->text() : QString();
@@ -932,7 +930,7 @@ bool TPickPackageForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::MouseButtonPress: {
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (watched == PackDescList->viewport()) {
-      rowAtPress_ = SelectedRow();
+      rowAtPress_ = HighlightedListRow();
       if (mouse->button() == Qt::RightButton) {
         ShowingErrors([] { CallHook(PickerHooks.NudgePreviewPackage, 0, 0, 90); });
         return true;
@@ -1059,7 +1057,7 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
 // highlighted one; -1 when no row is highlighted (a Ctrl+click took the
 // highlight away).
 int TPickPackageForm::HighlightedListRow() const {
-  const int row = SelectedRow();
+  const int row = PackDescList->currentRow();
   const QListWidgetItem *shown = PackDescList->item(row);
   return shown && shown->isSelected() ? row : -1;
 }

@@ -188,7 +188,6 @@ private:
   QString HighlightedPackage() const;
   bool FindHighlighted(const QString &noneText);
   QString CurrentRowName();
-  int SelectedRow() const;
   int RowOfName(const QString &name) const;
   void SetPdfLabel(const QString &name);
 

@@ -1,5 +1,7 @@
 #include "VA4_Import.h"
 
+#include "CellEdit.h"
+#include "DataTableModel.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "LoopEvents.h"
@@ -337,18 +339,28 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
     LayOutGrid(MRPGrid);
     // A value edited in the grid changes what the part index holds.
     connect(view, &QAbstractItemModel::dataChanged, this, [] { MRPTableDirty = true; });
+    // A value the copy refuses (a part number another part has) is said.
+    connect(TW_Data->MRPSrc, &TDataTableModel::EditFailed, this,
+            [](const QString &message) { ShowMessage(message); });
   }
+  TrackCellEdits(*MRPGrid);
   connect(MRPGrid, &QTableView::clicked, this,
           [this](const QModelIndex &index) { ShowingErrors([&] { MRPGridCellClick(index); }); });
-  for (QToolButton *button : {NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavEdit, NavCancel})
+  // Every command first ends the cell edit that is open, then reads its
+  // row; Cancel drops the edit instead.
+  for (QToolButton *button : {NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavEdit})
     connect(button, &QToolButton::clicked, this,
-            [this, button] { ShowingErrors([&] { DBNavigator1Click(button); }); });
-  connect(Rebuild, &QPushButton::clicked, this, [this] { ShowingErrors([&] { RebuildClick(); }); });
+            [this, button] { AfterCellEdit(*MRPGrid, [&] { DBNavigator1Click(button); }); });
+  connect(NavCancel, &QToolButton::clicked, this, [this] {
+    DropCellEdit(*MRPGrid);
+    ShowingErrors([&] { DBNavigator1Click(NavCancel); });
+  });
+  connect(Rebuild, &QPushButton::clicked, this, [this] { AfterCellEdit(*MRPGrid, [&] { RebuildClick(); }); });
   connect(ForceSyncBtn, &QPushButton::clicked, this,
-          [this] { ShowingErrors([&] { ForceSyncBtnClick(); }); });
+          [this] { AfterCellEdit(*MRPGrid, [&] { ForceSyncBtnClick(); }); });
   connect(BackupMRPBtn, &QPushButton::clicked, this,
-          [this] { ShowingErrors([&] { BackupMRPBtnClick(); }); });
-  connect(WriteBtn, &QPushButton::clicked, this, [this] { ShowingErrors([&] { WriteBtnClick(); }); });
+          [this] { AfterCellEdit(*MRPGrid, [&] { BackupMRPBtnClick(); }); });
+  connect(WriteBtn, &QPushButton::clicked, this, [this] { AfterCellEdit(*MRPGrid, [&] { WriteBtnClick(); }); });
 
   hooks_.Bind(PartIndexHooks.ShowCount, [this](const QString &text) { CntLabel->setText(text); });
   VA4_Form = this;
@@ -559,9 +571,15 @@ void TPV4_Form::DBNavigator1Click(QObject *button) {
       ShowMessage(QStringLiteral("Select a part in the list first."));
       return;
     }
+    // The record, not its row number: the rows may move while the question is open.
+    const int64_t record = mrp.RowIdAt(current.row());
     if (MessageDlg(QStringLiteral("Delete record ") + Text(mrp, "PartNum") + QStringLiteral("?"),
                    TMsgDlgType::mtConfirmation, mbOKCancel, mbCancel) != mrOk)
       return;
+    const int row = mrp.RowOf(record);
+    if (row < 0)
+      return;
+    mrp.GotoRow(row);
     mrp.Delete();
     MRPTableDirty = true;
     // The count shows the copy's rows, as the import left it.

@@ -854,6 +854,20 @@ bool UpdateAOTEnabled() {
 
 } // namespace
 
+QStringList StoredPartsNotLoaded(const QString &typed, const QString &loaded) {
+  const QStringList had =
+      RefDesFields(ExpandRefDesRanges(CtrlToSpaceTrim(UpperCaseAscii(loaded))));
+  QStringList others;
+  TDataTable *t = Bom();
+  if (!Usable(t))
+    return others;
+  for (const QString &ref :
+       RefDesFields(ExpandRefDesRanges(CtrlToSpaceTrim(UpperCaseAscii(typed)))))
+    if (!had.contains(ref) && !others.contains(ref) && LocateRefStr(ref))
+      others << ref;
+  return others;
+}
+
 bool WriteBackLineItem(TLineItemEdit &e) {
   TDataTable *t = Bom();
   if (!Usable(t))

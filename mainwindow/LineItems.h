@@ -182,6 +182,9 @@ struct TLineItemEdit {
 // edits (left in edit), checks the designators, asks the side and decal
 // questions, updates, moves and inserts rows. False when a bad designator
 // stopped it with nothing written. Sets JobModified.
+// The designators of typed (ranges expanded) that name parts the job holds
+// and loaded does not: UpDate would write the editor's values over them.
+QStringList StoredPartsNotLoaded(const QString &typed, const QString &loaded);
 bool WriteBackLineItem(TLineItemEdit &edit);
 
 // What F5 to F8 change on the parts of a line item or part.

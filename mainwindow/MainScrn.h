@@ -97,8 +97,12 @@ public:
   void BuildLineItems(uint8_t Mode);
   int32_t CheckLineItemErrors();
   void RememberNeighbourNode();
-  // True when it highlighted (and loaded) the remembered neighbour.
+  // True when it highlighted (and loaded) the remembered neighbour; the
+  // neighbour is forgotten then, as by any other input (NoteUserInput).
   bool RestoreNeighbourNode();
+  void ForgetNeighbourNode();
+  // Input to the main window: anything but Esc forgets the neighbour.
+  void NoteUserInput(const QEvent &event);
   TTreeNode *NodeOfHandle(int32_t handle) const; // NodePntr -> node
   // The node of the part's row, or the node above it at that level (2: its
   // line item); null when the job has no such part. Moves the parts table

@@ -565,6 +565,18 @@ void TMainForm::UpDateButtonClick() {
                                "designators of new parts under \"Ref. Designator\"."));
     return;
   }
+  // A designator typed of a part the editor did not load would give that
+  // part the editor's values, defaults where a field is empty: asked first.
+  if (SelectedAttachment < 0) {
+    const QStringList others = StoredPartsNotLoaded(
+        ed->Memo1->toPlainText(), editorNode_ ? RefListOfNode(editorNode_) : QString());
+    if (!others.isEmpty() &&
+        MessageDlg(QStringLiteral("UpDate would write over parts the editor did not load: ") +
+                       others.join(QStringLiteral(", ")) +
+                       QStringLiteral("\nWrite the editor's values over them?"),
+                   TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+      return;
+  }
   RememberNeighbourNode();
   CallHook(MainTreeHooks.ClearPreviewPackage);
   CallHook(MainTreeHooks.ClearRefDesSrch);

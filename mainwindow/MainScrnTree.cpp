@@ -134,6 +134,8 @@ void TMainKeyPreview::Watch(QWidget *widget) {
 }
 
 bool TMainKeyPreview::eventFilter(QObject *watched, QEvent *event) {
+  if (MainForm)
+    MainForm->NoteUserInput(*event);
   if (MainForm && MainForm->EditorEvent(watched, event))
     return true;
   if (event->type() == QEvent::KeyPress && MainForm) {
@@ -442,34 +444,46 @@ void TMainForm::RememberNeighbourNode() {
 }
 
 bool TMainForm::RestoreNeighbourNode() {
-  if (NeighbourLevel < 2) {
-    NeighbourLevel = 0;
-    NeighbourRefDes.clear();
+  // One step, right after the command: the memory goes with it.
+  const QString refDes = NeighbourRefDes;
+  const int level = NeighbourLevel;
+  ForgetNeighbourNode();
+  if (level < 2 || refDes.isEmpty())
+    return false;
+  if (!LocateRefStr(refDes)) {
+    QApplication::beep();
     return false;
   }
-  bool restored = false;
-  QString noteRefDes = NeighbourRefDes;
-  int noteLevel = NeighbourLevel;
-  QTreeWidgetItem *current = MainTree->currentItem();
-  if (current && current->isSelected() && NodeLevel(current) >= 2) {
-    noteRefDes = NodeRefDes(current);
-    noteLevel = NodeLevel(current);
+  TTreeNode *node =
+      NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
+  if (node && NodeLevel(node) > level)
+    node = node->parent();
+  if (!node)
+    return false;
+  MainTree->setCurrentItem(node);
+  node->setExpanded(true);
+  MainTreeClick();
+  return node->isSelected();
+}
+
+void TMainForm::ForgetNeighbourNode() {
+  NeighbourLevel = 0;
+  NeighbourRefDes.clear();
+}
+
+void TMainForm::NoteUserInput(const QEvent &event) {
+  if (NeighbourRefDes.isEmpty())
+    return;
+  // Input other than Esc (a click, another key) ends the moment right after
+  // the command; a modifier pressed on its own does not.
+  if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick) {
+    ForgetNeighbourNode();
+    return;
   }
-  if (LocateRefStr(NeighbourRefDes)) {
-    TTreeNode *node =
-        NodeOfHandle(TW_Data->BOMTable->FieldByName(QStringLiteral("NodePntr")).AsInteger());
-    if (node && NodeLevel(node) > NeighbourLevel)
-      node = node->parent();
-    if (node) {
-      MainTree->setCurrentItem(node);
-      node->setExpanded(true);
-      MainTreeClick();
-      restored = node->isSelected();
-    }
-  } else {
-    QApplication::beep();
-  }
-  NeighbourRefDes = noteRefDes;
-  NeighbourLevel = noteLevel;
-  return restored;
+  if (event.type() != QEvent::KeyPress)
+    return;
+  const int key = static_cast<const QKeyEvent &>(event).key();
+  if (key != Qt::Key_Escape && key != Qt::Key_Shift && key != Qt::Key_Control &&
+      key != Qt::Key_Alt && key != Qt::Key_Meta)
+    ForgetNeighbourNode();
 }

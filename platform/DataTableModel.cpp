@@ -1,5 +1,8 @@
 #include "DataTableModel.h"
 
+#include <QSignalBlocker>
+#include <vector>
+
 TDataTableModel::TDataTableModel(TDataTable *table, QObject *parent)
     : QAbstractTableModel(parent), table_(table) {
   if (table_) {
@@ -100,18 +103,54 @@ Qt::ItemFlags TDataTableModel::flags(const QModelIndex &index) const {
 bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, int role) {
   if (readOnly_ || role != Qt::EditRole || !index.isValid() || !table_ || !table_->Active())
     return false;
-  try {
-    table_->GotoRow(index.row());
-    table_->Edit();
-    table_->Field(index.column()).SetValue(value);
-    table_->Post();
-  } catch (const EDataError &e) {
+  // Posting a value of the sort key re-sorts the rows. The view is told so
+  // as a layout change, so its current cell, highlight and open editors stay
+  // on their records (a command then finds the record it showed) instead of
+  // on row numbers that now hold others.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int64_t> records;
+  int64_t edited = 0;
+  QString refused;
+  bool posted = false;
+  {
+    const QSignalBlocker quiet(table_.data());
     try {
-      table_->Cancel();
-    } catch (const EDataError &) {
+      edited = table_->RowIdAt(index.row());
+      records.reserve(size_t(before.size()));
+      for (const QModelIndex &i : before)
+        records.push_back(table_->RowIdAt(i.row()));
+      table_->GotoRow(index.row());
+      table_->Edit();
+      table_->Field(index.column()).SetValue(value);
+      table_->Post();
+      posted = true;
+    } catch (const EDataError &e) {
+      try {
+        table_->Cancel();
+      } catch (const EDataError &) {
+      }
+      refused = e.Message();
     }
-    emit EditFailed(e.Message());
+  }
+  if (!posted) {
+    cachedRow_ = -1;
+    emit EditFailed(refused);
     return false;
   }
+  emit layoutAboutToBeChanged();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype k = 0; k < before.size(); ++k) {
+    int row = -1;
+    try {
+      row = table_->RowOf(records[size_t(k)]);
+    } catch (const EDataError &) {
+    }
+    after << (row >= 0 ? this->index(row, before[k].column()) : QModelIndex());
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+  // What listens to the table hears of the change (the model repaints the record).
+  emit table_->RowChanged(edited);
   return true;
 }

@@ -493,10 +493,10 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
          "tree R3; R3; R1 R3", "tree R3; -; R1 R3"}}},
       {"carried",
        {"R2",
-        {"-; -; ", "-; R2; R1 R3", "-; R2; Mask Hole Mode", "-; R2; Orientation Mark Mode",
-         "-; R2; Reference Point Mode", "-; R2; R1 R3", "-; R3; R3", "R2; -; ", "R2; -; "}}},
+        {"-; -; ", "-; R2; R1 R3", "-; -; Mask Hole Mode", "-; -; Orientation Mark Mode",
+         "-; -; Reference Point Mode", "-; R2; R1 R3", "-; R3; R3", "R2; -; ", "R2; -; "}}},
       {"mask holes",
-       {"R2",
+       {"-",
         {"-; -; R1 R3", "-; -; R1 R3", "-; -; R1 R3", "-; -; Orientation Mark Mode",
          "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
          "+corner; -; Mask Hole Mode", "+corner; -; Mask Hole Mode"}}},
@@ -510,7 +510,7 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
         {"-; -; R1 R3", "-; -; Reference Point Mode", "-; -; Mask Hole Mode",
          "-; -; Orientation Mark Mode", "-; -; Reference Point Mode",
          "-; -; Board Outline Mode. ^B to End", "-; -; R3",
-         "tree R3; R3; Reference Point Mode", "tree R3; -; Reference Point Mode"}}},
+         "-; -; Reference Point Mode", "-; -; Reference Point Mode"}}},
       {"outline",
        {"-",
         {"-; -; R1 R3", "-; -; Board Outline Mode. ^B to End", "-; -; Mask Hole Mode",
@@ -557,6 +557,92 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
       actions[a].act();
       EXPECT_EQ(ActedOn(before) + "; " + Carried() + "; " + ModeLabel(), QString(e.outcome[a]));
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// While a mode's label shows, each edit gesture does that mode's work or
+// nothing: no part is picked up, dropped, selected, turned, nudged or
+// flagged. A part carried when the mode's key is pressed goes back where it
+// was, and the next click drops nothing.
+TEST_F(BoardActsOnTest, InAModeEveryGestureDoesTheModesWorkOrNothing) {
+  struct TMode {
+    const char *Name;
+    char Key;
+    const char *Label;
+  };
+  const TMode modes[] = {{"mask holes", 'W', "Mask Hole Mode"},
+                         {"marks", 'O', "Orientation Mark Mode"},
+                         {"reference points", 'R', "Reference Point Mode"},
+                         {"outline", 'B', "Board Outline Mode. ^B to End"}};
+  struct TGesture {
+    const char *Name;
+    std::function<void()> Act;
+  };
+  const TGesture gestures[] = {
+      {"click R3", [this] { Click(2500, 500); }},
+      {"Ctrl+click R3", [this] { Click(2500, 500, Qt::ControlModifier); }},
+      {"Ctrl+Alt+click R3", [this] { Click(2500, 500, Qt::ControlModifier | Qt::AltModifier); }},
+      {"Ctrl+right-click R3", [this] { Click(2500, 500, Qt::ControlModifier, Qt::RightButton); }},
+      {"Alt+Right", [this] { Key(Qt::Key_Right, Qt::AltModifier); }},
+      {"F6", [this] { Key(Qt::Key_F6); }},
+  };
+  // What each gesture did in each mode: a click is the mode's own work (a
+  // first corner, a mark, an outline point where Alt puts it; the job has
+  // no Gerber drawing to snap to), nothing else moves.
+  const std::map<QString, std::vector<QString>> expected = {
+      {"mask holes", {"+corner", "+corner", "+corner", "-", "-", "-"}},
+      {"marks", {"+mark", "+mark", "+mark", "-", "-", "-"}},
+      {"reference points", {"-", "-", "-", "-", "-", "-"}},
+      {"outline", {"-", "-", "+point", "-", "-", "-"}},
+  };
+  for (const TMode &mode : modes)
+    for (size_t g = 0; g < std::size(gestures); ++g) {
+      SCOPED_TRACE(std::string(mode.Name) + ", " + gestures[g].Name);
+      BuildJob();
+      Highlight(PartNode("R3")); // a part shown, as the labels name it
+      Ctrl(mode.Key);
+      ASSERT_EQ(ModeLabel(), mode.Label);
+      const TSnapshot before = Snap();
+      const TPoint ref = TopCompRef;
+      gestures[g].Act();
+      EXPECT_EQ(ActedOn(before), expected.at(mode.Name)[g]);
+      EXPECT_EQ(Carried(), "-");
+      EXPECT_EQ(ModeLabel(), mode.Label);
+      if (mode.Key != 'R') {
+        EXPECT_EQ(TopCompRef, ref);
+      }
+      Key(Qt::Key_Escape);
+      if (MaskHoleMode || OutlineCapture)
+        Key(Qt::Key_Escape);
+    }
+  // The reference point mode's own key work: Alt+arrow moves the point.
+  BuildJob();
+  Ctrl('R');
+  const TPoint ref = TopCompRef;
+  Key(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(TopCompRef.X, ref.X + 1);
+
+  // A part carried when a mode starts goes back; the next click drops nothing.
+  for (const TMode &mode : modes) {
+    if (mode.Key == 'B')
+      continue; // ^B refuses to start with a part carried
+    SCOPED_TRACE(std::string("carried, then ") + mode.Name);
+    BuildJob();
+    Click(2500, 500, Qt::ControlModifier);
+    ASSERT_EQ(Carried(), "R3");
+    const auto rows = Rows();
+    Ctrl(mode.Key);
+    EXPECT_EQ(Carried(), "-");
+    Click(3500, 2500);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Carried(), "-");
+    Key(Qt::Key_Escape);
+    if (MaskHoleMode)
+      Key(Qt::Key_Escape);
   }
 }
 

@@ -18,6 +18,35 @@ namespace {
 
 class BoardViewPlaceTest : public LineItemJobTest {};
 
+QString Run(const QString &program, const QStringList &arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return QString();
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The frame's corner as the display server has it (the client's place less
+// the frame's extents): what Qt hears of later, as its events come in.
+QPoint FrameCornerOnServer(QWidget *window) {
+  const QString id = QString::number(window->winId());
+  const QString info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+  const auto value = [&info](const QString &key) {
+    const int at = info.indexOf(key);
+    return at < 0 ? 0 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+  };
+  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+  const QStringList sides =
+      Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})
+          .section(QLatin1Char('='), 1)
+          .split(QLatin1Char(','));
+  return QPoint(value(QStringLiteral("Absolute upper-left X:")) - sides.value(0).trimmed().toInt(),
+                value(QStringLiteral("Absolute upper-left Y:")) - sides.value(2).trimmed().toInt());
+}
+
 TEST_F(BoardViewPlaceTest, ComesBackWhereItStoodOnARealDisplay) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs an X display with a window manager";
@@ -39,6 +68,17 @@ TEST_F(BoardViewPlaceTest, ComesBackWhereItStoodOnARealDisplay) {
       60000))
       << "the window manager did not move the view";
   ASSERT_TRUE(TestSupport::WaitForWindowManager());
+  // The place read once Qt has heard of the last move: on a busy machine
+  // its events may still be on their way when the window manager is done.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return TestSupport::KnowsFrame(&view) &&
+               TestSupport::FrameOf(&view).topLeft() == FrameCornerOnServer(&view);
+      },
+      60000))
+      << "Qt has the frame at " << TestSupport::FrameOf(&view).left() << ","
+      << TestSupport::FrameOf(&view).top() << ", the display at "
+      << FrameCornerOnServer(&view).x() << "," << FrameCornerOnServer(&view).y();
   const QPoint place = TestSupport::FrameOf(&view).topLeft();
   ASSERT_TRUE(BoardPrintHooks.ViewControl);
   {

@@ -929,3 +929,43 @@ TEST_F(ReadGerbersWindow, WhatCannotBeReadInFullIsNamed) {
   EXPECT_EQ(BotSilkLayer.ShapeCount, 0);
   form_->close();
 }
+
+// A picked shape or point goes with the image: after Delete (the button
+// emptying the picture) the X/Y shown are 0 and Align, ticked then
+// executed, leaves the job's offsets and their switch as they were.
+TEST_F(ReadGerbersWindow, APickGoesWithTheDeletedImage) {
+  const struct {
+    const char *Name;
+    Qt::KeyboardModifiers Shift;
+  } picks[] = {{"a shape", Qt::NoModifier}, {"a free point", Qt::AltModifier}};
+  for (const auto &pick : picks)
+    for (const bool offsetsOn : {false, true}) {
+      SCOPED_TRACE(std::string(pick.Name) + (offsetsOn ? ", offsets on" : ", offsets off"));
+      Choose(0); // empty layer: the file dialog, cancelled
+      MakeImage();
+      DrawGerberImage(1);
+      ASSERT_TRUE(GerberViewPort.ViewPortActive);
+      JobOptions.GerberOffsetsValid = offsetsOn;
+      JobOptions.GerberXOffset = "10";
+      JobOptions.GerberYOffset = "20";
+      QTest::mouseClick(form_->RS274Image, Qt::LeftButton, pick.Shift, PixelOf(*form_, 100, 50));
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(GerberPickPoint(x, y));
+      ASSERT_NE(ShownXY(*xy_), XYText(0, 0));
+      Press(form_->DelBtn);
+      EXPECT_EQ(GerberImage.ShapeCount, 0);
+      EXPECT_FALSE(GerberPickPoint(x, y));
+      EXPECT_EQ(ShownXY(*xy_), XYText(0, 0));
+      if (!xy_->isVisible())
+        xy_->show();
+      UserInput::Click(xy_->AlignGerberCB);
+      messages_.Clear();
+      UserInput::Click(xy_->ExecuteBut);
+      EXPECT_EQ(messages_.Texts(),
+                QStringList{"No Gerber image to align: pick a layer and a point on it first."});
+      EXPECT_EQ(JobOptions.GerberXOffset, "10");
+      EXPECT_EQ(JobOptions.GerberYOffset, "20");
+      EXPECT_EQ(JobOptions.GerberOffsetsValid, offsetsOn);
+      xy_->AlignGerberCB->setChecked(false);
+    }
+}

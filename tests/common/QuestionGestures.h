@@ -8,6 +8,7 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <vector>
 
 namespace QuestionGestures {
 
@@ -82,6 +83,23 @@ inline bool EscAndCloseKeepWork(const TRecordedMessage &m) {
       return false;
   }
   return true;
+}
+
+// Answers with the given answers in turn, each once its real box has shown
+// and taken the focus from the window under it, as a box does for a user
+// (then the default answer).
+inline TMessageRecorder::TAnswerer OnShownBox(std::vector<TModalResult> answers) {
+  return [answers = std::move(answers), next = size_t(0)](const TRecordedMessage &m) mutable {
+    QMessageBox box;
+    PrepareMessageBox(box, m.Text, m.Type, m.Buttons, m.DefaultButton);
+    box.show();
+    box.activateWindow();
+    (void)QTest::qWaitForWindowActive(&box);
+    QCoreApplication::processEvents();
+    if (next < answers.size())
+      return answers[next++];
+    return AnswerOf(Outcome(m, TGesture::Enter));
+  };
 }
 
 } // namespace QuestionGestures

@@ -140,4 +140,31 @@ inline bool Trigger(QWidget *window, const char *name) {
   return true;
 }
 
+// The cell editor open in a grid; null when none is.
+inline QLineEdit *CellEditor(QAbstractItemView *view) {
+  for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>())
+    if (edit->isVisible())
+      return edit;
+  return nullptr;
+}
+
+// Types over the text of the cell editor open in the grid, without ending
+// the edit (no Enter, no Tab).
+inline void TypeInCell(QAbstractItemView *view, const QString &text) {
+  QLineEdit *editor = CellEditor(view);
+  ASSERT_TRUE(editor) << "no cell editor open";
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, text);
+  QCoreApplication::processEvents();
+}
+
+// Double-clicks the cell, opening its editor, and types over its text.
+inline void EditCell(QAbstractItemView *view, const QModelIndex &cell, const QString &text) {
+  const QPoint at = RowPoint(view, cell);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  TypeInCell(view, text);
+}
+
 } // namespace UserInput

@@ -7,6 +7,7 @@
 #include "DecalMap.h"
 #include "HomeFiles.h"
 #include "Messages.h"
+#include "QuestionGestures.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -91,6 +92,42 @@ TEST(DecalMapWalk, MinusDeletesOnlyTheHighlightedRowAndAsksFirst) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("R0402"));
   EXPECT_TRUE(lines[1].startsWith("U1"));
+  DecalMapForm->close();
+}
+
+// A row renamed in its cell and not yet stored when "-" is clicked: the
+// question box takes the focus, which stores the name and re-sorts the map.
+// The question names the row as it stands (AA -> ZT) and Yes deletes that
+// row only; the file written holds the other two.
+TEST(DecalMapWalk, MinusDuringACellEditNamesAndDeletesTheRowAsTyped) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString map = HomePath(THomeFile::BOMsDir) + "typed.dmf";
+  TestSupport::WriteAll(map, "A0603  RES_0603\r\nK1  KT\r\nZZZ  ZT\r\n");
+  ASSERT_TRUE(Trigger("DecalMap1")); // Edit > DecalMap
+  ASSERT_TRUE(DecalMapForm && DecalMapForm->isVisible());
+  QTableView *grid = DecalMapForm->DecalMapGrid;
+  session.FileAnswers << map;
+  UserInput::Click(DecalMapForm->ReadDecalMap);
+  ASSERT_EQ(Names(grid), QStringList({"A0603", "K1", "ZZZ"}));
+
+  UserInput::EditCell(grid, grid->model()->index(2, 1), "AA");
+  ASSERT_EQ(Names(grid), QStringList({"A0603", "K1", "ZZZ"})); // not stored yet
+  messages.Clear(); // what the start said
+  messages.SetAnswerer(QuestionGestures::OnShownBox({mrYes}));
+  UserInput::Click(DecalMapForm->NavDelete);
+  messages.SetAnswerer(nullptr);
+  EXPECT_EQ(messages.Texts(), QStringList{"Delete decal map row AA -> ZT?"});
+  EXPECT_EQ(Names(grid), QStringList({"A0603", "K1"}));
+
+  session.FileAnswers << map;
+  UserInput::Click(DecalMapForm->WriteDecalMap);
+  const QStringList lines = ReadTextLines(map);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith("A0603"));
+  EXPECT_TRUE(lines[1].startsWith("K1"));
   DecalMapForm->close();
 }
 

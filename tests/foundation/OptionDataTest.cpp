@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTableWidget>
 #include <QTest>
+#include "UserInput.h"
 #include <gtest/gtest.h>
 
 using TestSupport::TempHome;
@@ -198,6 +199,32 @@ TEST_F(OptionDataTest, PartTypeListKeysActOnTheHighlightedRow) {
   QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(messages.Texts(), QStringList{"Delete part type U = IC?"});
   EXPECT_EQ(letters(), "C R");
+  RefDesMapEdited = false;
+  SystemOptions = TSystemOptions();
+}
+
+// A key the cell editor passes on (Insert, Down on the last row) ends the
+// edit first: the type typed is stored on its row before the row is added.
+TEST_F(OptionDataTest, PartTypeListKeysEndTheCellEditFirst) {
+  for (const int key : {int(Qt::Key_Insert), int(Qt::Key_Down)}) {
+    SCOPED_TRACE(key);
+    SystemOptions = TSystemOptions();
+    SystemOptions.RefDesMap = {{"C", "Capacitor"}, {"R", "Resistor"}, {"U", "IC"}};
+    TOptionForm options;
+    options.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    QTableWidget *list = options.RefDesMapList;
+    TMessageRecorder messages;
+    UserInput::EditCell(list, list->model()->index(2, 1), "Chip");
+    ASSERT_NE(UserInput::CellEditor(list), nullptr);
+    QTest::keyClick(UserInput::CellEditor(list), Qt::Key(key));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserInput::CellEditor(list), nullptr);
+    ASSERT_EQ(SystemOptions.RefDesMap.size(), 4u);
+    EXPECT_EQ(SystemOptions.RefDesMap[2], (std::pair<QString, QString>{"U", "Chip"}));
+    EXPECT_EQ(SystemOptions.RefDesMap[3], (std::pair<QString, QString>{"", ""}));
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  }
   RefDesMapEdited = false;
   SystemOptions = TSystemOptions();
 }

@@ -727,8 +727,13 @@ TEST_F(AVL_ViewTest, EnterAndDoubleClickTakeOnlyTheHighlightedPart) {
       Activate();
       state.Make();
       picks_.clear();
+      messages_.Clear();
       if (enter) {
         QTest::keyClick(list, Qt::Key_Return);
+        // With none highlighted, Enter says why it takes nothing.
+        EXPECT_EQ(messages_.Texts(), state.Takes.isEmpty()
+                                         ? QStringList{"Select a part in the list first."}
+                                         : QStringList{});
       } else if (!state.Takes.isEmpty()) {
         const int row = RowParts(*form_).indexOf(state.Takes);
         UserInput::DoubleClick(list->viewport(), rowPoint(row));

@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "QuestionGestures.h"
 #include "UserInput.h"
 #include "UtilFiles.h"
 
@@ -437,4 +438,66 @@ TEST_F(DecalMapCommandsTest, EveryCommandFromEveryState) {
       EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(),
                 expected.at(state.Name)[c]);
     }
+}
+
+// A command clicked while a cell's editor is open, the new name typed but
+// not stored: the question box takes the focus, which would store the name
+// and re-sort the rows under the command. Every command first ends the
+// edit and acts on the row as it then stands; the question names it.
+TEST_F(DecalMapCommandsTest, EveryCommandWithACellEditorOpen) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  struct TCommand {
+    const char *Name;
+    std::vector<TModalResult> Answers;
+    std::function<void()> Act;
+  };
+  const TCommand commands[] = {
+      {"|<", {}, [&] { UserInput::Click(form_->NavFirst); }},
+      {"<", {}, [&] { UserInput::Click(form_->NavPrior); }},
+      {">", {}, [&] { UserInput::Click(form_->NavNext); }},
+      {">|", {}, [&] { UserInput::Click(form_->NavLast); }},
+      {"+", {}, [&] { UserInput::Click(form_->NavInsert); }},
+      {"- No", {mrNo}, [&] { UserInput::Click(form_->NavDelete); }},
+      {"- Yes", {mrYes}, [&] { UserInput::Click(form_->NavDelete); }},
+      {"Reset No", {mrNo}, [&] { UserInput::Click(form_->ResetMap); }},
+      {"Reset Yes", {mrYes}, [&] { UserInput::Click(form_->ResetMap); }},
+      {"Write Map File",
+       {},
+       [&] {
+         answer_ = File("typed.dmf");
+         UserInput::Click(form_->WriteDecalMap);
+       }},
+      {"F2 in the editor", {}, [&] { QTest::keyClick(CellEditor(Grid()), Qt::Key_F2); }},
+  };
+  const QString asked = "Delete decal map row AA -> ZT?";
+  const QString reset = "Delete all 3 rows of the decal map?";
+  // "what was said; the rows; the highlight; the row being edited"
+  const QString expected[] = {
+      "-; A0603 AA K1; A0603; -",        "-; A0603 AA K1; A0603; -",
+      "-; A0603 AA K1; K1; -",           "-; A0603 AA K1; K1; -",
+      "-; () A0603 AA K1; (); ()",       asked + "; A0603 AA K1; AA; -",
+      asked + "; A0603 K1; K1; -",       reset + "; A0603 AA K1; AA; -",
+      reset + "; ; -; -",                "-; A0603 AA K1; AA; -",
+      "-; A0603 K1 ZZZ; ZZZ; ZZZ"};
+  for (size_t c = 0; c < std::size(commands); ++c) {
+    SCOPED_TRACE(commands[c].Name);
+    if (CellEditor(Grid()))
+      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
+    Map().EmptyTable();
+    Add("A0603", "RES_0603");
+    Add("K1", "KT");
+    Add("ZZZ", "ZT");
+    Grid()->clearSelection();
+    UserInput::EditCell(Grid(), Cell(2), "AA");
+    ASSERT_EQ(Rows(), "A0603 K1 ZZZ"); // the name is not stored yet
+    messages_.Clear();
+    messages_.SetAnswerer(QuestionGestures::OnShownBox(commands[c].Answers));
+    commands[c].Act();
+    QCoreApplication::processEvents();
+    messages_.SetAnswerer(nullptr);
+    EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(), expected[c]);
+  }
+  EXPECT_EQ(ReadTextLines(File("typed.dmf")).join('|').simplified(),
+            "A0603 RES_0603|AA ZT|K1 KT");
 }

@@ -1459,3 +1459,30 @@ TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
   EXPECT_FALSE(deltas.join('\n').contains("0402")) << deltas.join('|').toStdString();
   SystemOptions = TSystemOptions();
 }
+
+// F4 while the picker is open opens it anew: no row highlighted, and
+// nothing of the package picked before (size, pitch, description, date,
+// drawing), whether the search text found it or not.
+TEST_F(PickerTest, F4WhileOpenStartsWithoutAPackage) {
+  for (const char *name : {"AAA", "BBB"})
+    Put(Package(name, QString("pack ") + name));
+  for (const char *text : {"", "pack", "nothing such"}) {
+    SCOPED_TRACE(text);
+    picker_->SetPickDesc("");
+    Show();
+    Click("AAA");
+    ExpectPicked("AAA");
+    ASSERT_FALSE(picker_->desc->text().isEmpty());
+    picker_->SetPickDesc(text);
+    picker_->ShowPicker();
+    QCoreApplication::processEvents();
+    picker_->SrchTimer->stop();
+    EXPECT_EQ(picker_->PackDescList->currentRow(), -1);
+    EXPECT_TRUE(picker_->PackDescList->selectedItems().isEmpty());
+    for (QLineEdit *field : {picker_->desc, picker_->PartWidth, picker_->TimeStamp, picker_->Pitch})
+      EXPECT_EQ(field->text(), "") << field->objectName().toStdString();
+    EXPECT_EQ(picker_->TargetPack->text(), "UNASSIGNED");
+    EXPECT_EQ(picker_->DrawnTexts, QStringList{"No Package Found"});
+    picker_->hide();
+  }
+}

@@ -656,3 +656,98 @@ TEST_F(VA4_ImportTest, NavigatorActsOnTheHighlightedRowOnly) {
   EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {partOfRow(0)}));
   form.close();
 }
+
+// A command clicked while a part number is being edited in the grid, typed
+// but not stored: the question box takes the focus, which would store it.
+// Every command first ends the edit and acts on the record as it then
+// stands; a number the copy refuses (another part has it) is asked about,
+// No first, and kept in its editor; Cancel drops the edit.
+TEST_F(VA4_ImportTest, NavigatorCommandsEndTheOpenCellEditFirst) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableView *grid = form.MRPGrid;
+  TDataTable &mrp = *tw_.MRPTable;
+  const auto partOfRow = [grid](int row) { return grid->model()->index(row, 0).data().toString(); };
+  const auto highlighted = [grid]() -> QString {
+    const QModelIndexList rows = grid->selectionModel()->selectedRows(0);
+    return rows.size() == 1 ? rows[0].data().toString() : QStringLiteral("-");
+  };
+  const QString first = partOfRow(0);
+  const QString third = partOfRow(2);
+  const auto editThird = [&](const QString &text) {
+    grid->clearSelection();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      UserInput::RowPoint(grid, grid->model()->index(2, 0)));
+    UserInput::Click(form.NavEdit);
+    UserInput::TypeInCell(grid, text);
+    ASSERT_EQ(partOfRow(2), third); // not stored yet
+  };
+  TMessageRecorder recorder;
+  const auto click = [&](QToolButton *button, std::vector<TModalResult> answers) {
+    recorder.Clear();
+    recorder.SetAnswerer(QuestionGestures::OnShownBox(std::move(answers)));
+    UserInput::Click(button);
+    recorder.SetAnswerer(nullptr);
+  };
+
+  // Cancel drops the typed number.
+  editThird("QQ-DROPPED");
+  click(form.NavCancel, {});
+  EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+  EXPECT_EQ(UserInput::CellEditor(grid), nullptr);
+  EXPECT_FALSE(mrp.Locate("PartNum", {"QQ-DROPPED"}));
+
+  // Next and Prior start from the record renamed, where it now stands.
+  const auto rowOfPart = [&](const QString &partNum) {
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      if (partOfRow(row) == partNum)
+        return row;
+    return -1;
+  };
+  for (const bool next : {true, false}) {
+    SCOPED_TRACE(next ? ">" : "<");
+    editThird(next ? "000-TYPED" : "ZZZ-TYPED");
+    click(next ? form.NavNext : form.NavPrior, {});
+    const int renamed = rowOfPart(next ? "000-TYPED" : "ZZZ-TYPED");
+    ASSERT_GE(renamed, 0);
+    EXPECT_EQ(highlighted(), partOfRow(renamed + (next ? 1 : -1)));
+    EXPECT_TRUE(mrp.Locate("PartNum", {next ? "000-TYPED" : "ZZZ-TYPED"}));
+    EXPECT_EQ(UserInput::CellEditor(grid), nullptr);
+    click(form.NavCancel, {});
+    mrp.Locate("PartNum", {next ? "000-TYPED" : "ZZZ-TYPED"});
+    mrp.Edit();
+    mrp.FieldByName("PartNum").SetAsString(third);
+    mrp.Post();
+  }
+
+  // A number another part has: asked, No keeps the typed number in its
+  // editor and deletes nothing; Yes drops it and the question names the
+  // record as stored.
+  const int rows = mrp.RecordCount();
+  editThird(first);
+  click(form.NavDelete, {mrOk, mrNo}); // the refusal said, then the question
+  ASSERT_EQ(recorder.Texts().size(), 2) << recorder.Texts().join('|').toStdString();
+  EXPECT_EQ(recorder.Texts()[1], "The text typed in the cell was not stored: " + first + "\nDrop it and go on?");
+  EXPECT_EQ(recorder.Messages()[1].DefaultButton, mbNo);
+  ASSERT_NE(UserInput::CellEditor(grid), nullptr);
+  EXPECT_EQ(UserInput::CellEditor(grid)->text(), first);
+  EXPECT_EQ(mrp.RecordCount(), rows);
+  click(form.NavDelete, {mrOk, mrYes, mrCancel});
+  EXPECT_EQ(recorder.Texts().mid(1), QStringList({"The text typed in the cell was not stored: " + first + "\nDrop it and go on?",
+                                                  "Delete record " + third + "?"}));
+  EXPECT_EQ(mrp.RecordCount(), rows);
+  EXPECT_EQ(UserInput::CellEditor(grid), nullptr);
+
+  // Delete names the number typed and deletes that record only.
+  editThird("ZZ-TYPED");
+  click(form.NavDelete, {mrOk});
+  EXPECT_EQ(recorder.Texts(), QStringList{"Delete record ZZ-TYPED?"});
+  EXPECT_EQ(mrp.RecordCount(), rows - 1);
+  EXPECT_FALSE(mrp.Locate("PartNum", {"ZZ-TYPED"}));
+  EXPECT_FALSE(mrp.Locate("PartNum", {third}));
+  EXPECT_TRUE(mrp.Locate("PartNum", {first}));
+  form.close();
+}

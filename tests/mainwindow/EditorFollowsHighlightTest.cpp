@@ -11,6 +11,7 @@
 #include "JobFile.h"
 #include "LineItemEditor.h"
 #include "MainScrnImport.h"
+#include "QuestionGestures.h"
 #include "UserInput.h"
 #include "UtilText.h"
 
@@ -410,8 +411,55 @@ TEST_F(EditorFollowsHighlightTest, UpDateAddsTheDesignatorsTypedWithNothingHighl
   EXPECT_EQ(after, expected);
 }
 
+// Designators typed with nothing highlighted that name parts the job holds
+// (R1, R5 of a range) would take the editor's values, defaults where it is
+// empty: UpDate asks first, naming them, No first. No, Enter, Esc and the
+// close box write nothing; Yes writes the values typed.
+TEST_F(EditorFollowsHighlightTest, UpDateAsksBeforeWritingOverPartsItDidNotLoad) {
+  const struct {
+    const char *Name;
+    TMessageRecorder::TAnswerer Answer;
+    bool Writes;
+  } answers[] = {
+      {"No", [](const TRecordedMessage &) { return mrNo; }, false},
+      {"Enter", QuestionGestures::Answering(QuestionGestures::TGesture::Enter), false},
+      {"Esc", QuestionGestures::Answering(QuestionGestures::TGesture::Escape), false},
+      {"close box", QuestionGestures::Answering(QuestionGestures::TGesture::CloseBox), false},
+      {"Yes", [](const TRecordedMessage &) { return mrYes; }, true},
+  };
+  for (const auto &answer : answers) {
+    SCOPED_TRACE(answer.Name);
+    OpenJob();
+    const TJob before = Job();
+    QTest::mouseClick(ed_->Memo1->viewport(), Qt::LeftButton);
+    QTest::keyClicks(ed_->Memo1, "r20 R1 r5");
+    UserInput::Type(ed_->Kelt_PNum, "PN-20");
+    messages_.Clear();
+    messages_.SetAnswerer(answer.Answer);
+    QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+    messages_.SetAnswerer(nullptr);
+    ASSERT_EQ(messages_.Texts(),
+              QStringList{"UpDate would write over parts the editor did not load: R1, R5\n"
+                          "Write the editor's values over them?"});
+    EXPECT_TRUE(answer.Writes || QuestionGestures::KeepsWork(messages_.Messages()[0]));
+    if (!answer.Writes) {
+      EXPECT_EQ(Job(), before);
+      continue;
+    }
+    EXPECT_EQ(Field("R1", "PartNum"), "PN-20");
+    EXPECT_EQ(Field("R5", "PartNum"), "PN-20");
+    EXPECT_EQ(Field("R20", "PartNum"), "PN-20");
+  }
+  // A line item loaded by a click and written with its own designators asks nothing.
+  OpenJob();
+  ClickAt(NodeOf("C1"));
+  messages_.Clear();
+  QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
 // Esc right after an update goes to the row next to the one written and
-// loads it; a second Esc goes back.
+// loads it; a second Esc takes the highlight away.
 TEST_F(EditorFollowsHighlightTest, EscAfterAnUpdateStepsToTheNeighbourAndBack) {
   OpenJob();
   ClickAt(NodeOf("R2"));
@@ -419,7 +467,30 @@ TEST_F(EditorFollowsHighlightTest, EscAfterAnUpdateStepsToTheNeighbourAndBack) {
   Key(Qt::Key_Escape);
   ExpectEditorShows("R3");
   Key(Qt::Key_Escape);
-  ExpectEditorShows("R2");
+  ExpectEditorShows("");
+}
+
+// The neighbour step comes only right after the command: after F7 and a
+// click on another row, Esc takes the highlight away, and so does every
+// further Esc.
+TEST_F(EditorFollowsHighlightTest, EscAfterACommandAndAClickTakesTheHighlightAway) {
+  OpenJob();
+  ClickAt(NodeOf("R2"));
+  Key(Qt::Key_F7);
+  ClickAt(NodeOf("U1"));
+  ExpectEditorShows("U1");
+  Key(Qt::Key_Escape);
+  ExpectEditorShows("");
+  Key(Qt::Key_Escape);
+  ExpectEditorShows("");
+  // Right after the command it still steps once.
+  ClickAt(NodeOf("C1"));
+  Key(Qt::Key_F7);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(HighlightedRefs().isEmpty());
+  ExpectEditorShows(HighlightedRefs());
+  Key(Qt::Key_Escape);
+  ExpectEditorShows("");
 }
 
 } // namespace
