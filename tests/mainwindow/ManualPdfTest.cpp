@@ -2,6 +2,7 @@
 // Markdown source, section by section, whatever the text holds: read back
 // with poppler's text tool, independently of the writer.
 
+#include "PdfWords.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -62,13 +64,30 @@ std::vector<TSection> MarkdownSections(const QString &markdown) {
   return sections;
 }
 
+// The PDF's text, line by line as the words stand on the pages, without
+// the page numbers under each page's text; a word the page broke at its
+// hyphen is joined again.
 QString PdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                        QStringLiteral("-")});
-  if (!p.waitForFinished(120000) || p.exitCode() != 0)
-    return QString();
-  return QString::fromUtf8(p.readAllStandardOutput());
+  QString text;
+  int number = 0;
+  for (const TPdfPage &page : ReadPdfWords(pdf)) {
+    ++number;
+    double lineTop = -1;
+    for (const TPdfWord &w : page.Words) {
+      if (&w == &page.Words.back() && w.Text == QString::number(number))
+        continue; // the page's number, printed last
+      if (lineTop >= 0 && std::abs(w.Box.top() - lineTop) > w.Box.height() / 2)
+        text += QLatin1Char('\n');
+      else if (lineTop >= 0)
+        text += QLatin1Char(' ');
+      lineTop = w.Box.top();
+      text += w.Text;
+    }
+    text += QLatin1Char('\n');
+  }
+  static const QRegularExpression broken(QStringLiteral(R"((\w)-\n(\w))"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+  return text.replace(broken, QStringLiteral("\\1\\2"));
 }
 
 // What of the source the PDF lacks: a line per heading not found on lines
