@@ -4,6 +4,7 @@
 #include "CellEdit.h"
 #include "Checked.h"
 #include "Messages.h"
+#include "StartUpWindows.h"
 #include "UtilText.h"
 
 #include <QShowEvent>
@@ -29,6 +30,7 @@ int32_t MilsOf(int64_t microns) {
 TOutLineForm::TOutLineForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   SetUpStartUpWindow(this, "OutLineForm", QStringLiteral("Define Outline"), "OutLine");
+  EscapeClosesWindow(this);
   // Single border: a fixed size, minimise only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -36,7 +39,40 @@ protected:
   }
 };
 
+// Sees the Esc that reaches the window (sent to it or passed up by the
+// control with the focus), lets the window have it first, and closes the
+// window when the window left it unused too.
+class TEscapeCloser : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (passing_ || watched != parent() || event->type() != QEvent::KeyPress)
+      return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+      return false;
+    auto *window = static_cast<QWidget *>(watched);
+    std::unique_ptr<QKeyEvent> own(key->clone());
+    own->setAccepted(true);
+    passing_ = true;
+    QCoreApplication::sendEvent(window, own.get());
+    passing_ = false;
+    if (!own->isAccepted())
+      window->close();
+    return true;
+  }
+
+private:
+  bool passing_ = false;
+};
+
 } // namespace
+
+void EscapeClosesWindow(QWidget *window) {
+  window->installEventFilter(new TEscapeCloser(window));
+}
 
 void KeepModalWindowsUp() {
   // One keeper per application: it goes with the application.

@@ -13,6 +13,12 @@ class QWidget;
 void SetUpStartUpWindow(QWidget *window, const char *name, const QString &caption,
                         const char *settingsPrefix);
 
+// A window that is no dialog closes on a plain Esc as its close box closes
+// it (through its own close handling), once the control with the focus and
+// the window have left the key unused: an Esc that ends a cell's edit or a
+// mode does only that. (CloseOnEscape, in Settings.h, closes at once.)
+void EscapeClosesWindow(QWidget *window);
+
 // Points a module's global instance at the object for the object's life.
 template <class T> class TInstanceSlot {
 public:

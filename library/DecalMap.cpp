@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "OptionData.h"
 #include "Settings.h"
+#include "StartUpWindows.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -136,6 +137,7 @@ void WriteDecalMapFile(const QString &fileName, TDataTable &table) {
 TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   SetUpStartUpWindow(this, "DecalMapForm", QStringLiteral("Decal Map Table"), "DecalMap");
+  EscapeClosesWindow(this);
   RegisterSettingControl(SettingTargets::DecalMapFileName, DecalMapFileName);
   DecalMapGrid->horizontalHeader()->setStretchLastSection(true);
   DecalMapGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -44,7 +45,6 @@
 TPickerHooks PickerHooks;
 TPickPackageForm *PickPackageForm = nullptr;
 const QString UnassignedPackage = QStringLiteral("UNASSIGNED");
-const QString NewPackageName = QStringLiteral("$$_NEW");
 
 namespace {
 
@@ -891,8 +891,10 @@ bool TPickPackageForm::KeyDown(QKeyEvent *event) {
     CallHook(PickerHooks.NudgePreviewPackage, dx, dy, 0);
     return true;
   }
-  if (key == Qt::Key_Escape) {
+  // Esc takes the preview away and closes the picker, as its close box does.
+  if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
     Preview(QString());
+    close();
     return true;
   }
   return false;
@@ -973,10 +975,21 @@ void TPickPackageForm::EditPackage() {
     QFile::remove(inFile); // removal: package-exchange-files
   }
   EditorPackageName = name;
-  if (PickerHooks.RunPackageEditor)
-    EditorPackageName = PickerHooks.RunPackageEditor(ioDir, name);
   QString saved;
+  // The editor asks for the name while it is still open, so a Cancel goes
+  // back to it with every edit; the files are taken once, whatever the answer.
+  const TStoreEdited store = [this, &saved](const QString &held) {
+    EditorPackageName = held.isEmpty() ? EditorPackageName : held;
+    const auto drop = qScopeGuard([] {
+      for (const char *file : {PackageEditorOutFile, PackageViewFile})
+        QFile::remove(RunScratchPath(QLatin1String(file))); // removal: package-exchange-files
+    });
+    return SaveEditedPackage(saved);
+  };
   try {
+    if (PickerHooks.RunPackageEditor)
+      EditorPackageName = PickerHooks.RunPackageEditor(ioDir, name, store);
+    // An editor that left its package without asking hands it over now.
     SaveEditedPackage(saved);
   } catch (...) {
     DeleteExchangeFiles();
@@ -986,16 +999,16 @@ void TPickPackageForm::EditPackage() {
   PackDescList->setFocus();
 }
 
-void TPickPackageForm::SaveEditedPackage(QString &savedName) {
+bool TPickPackageForm::SaveEditedPackage(QString &savedName) {
   savedName.clear();
   const QString outFile = RunScratchPath(QLatin1String(PackageEditorOutFile));
   const QString viewFile = RunScratchPath(QLatin1String(PackageViewFile));
   if (!QFileInfo::exists(outFile) || !QFileInfo::exists(viewFile))
-    return;
+    return true;
   TPackageRec rec;
   if (!ReadPackageViewText(ReadTextFile(viewFile), rec)) {
     ShowMessage(QStringLiteral("Bad Package File."));
-    return;
+    return false;
   }
 
   std::unique_ptr<TPackNameForm> ownDialog;
@@ -1004,23 +1017,24 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   TPackNameForm *dialog = PackNameForm;
   dialog->NewDescLabel->setText(rec.Desc);
   dialog->PackName->setText(EditorPackageName);
-  if (dialog->exec() != QDialog::Accepted)
-    return;
-  QString name = dialog->PackName->text();
-
+  // Nothing is stored under a name the user did not give, and a stored
+  // package is replaced only on its own Yes; any other answer asks again.
+  QString name;
   TPackageRec existing;
-  if (name.isEmpty()) {
-    ShowMessage(QStringLiteral("Bad Package Name. Saving as \"") + NewPackageName +
-                QLatin1Char('"'));
-    name = NewPackageName;
-  } else if (name != NewPackageName && FindRow(name)) {
+  for (;;) {
+    if (dialog->exec() != QDialog::Accepted)
+      return false;
+    name = dialog->PackName->text();
+    if (name.isEmpty()) {
+      ShowMessage(QStringLiteral("Bad Package Name. A Package Needs a Name."));
+      continue;
+    }
+    if (!FindRow(name))
+      break;
     if (MessageDlg(QStringLiteral("Existing Package Name Found. Replace Existing?"),
                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes) {
       PackFind(*PVData, name, existing);
-    } else {
-      ShowMessage(QStringLiteral("Duplicate Package Name. Saving as \"") + NewPackageName +
-                  QLatin1Char('"'));
-      name = NewPackageName;
+      break;
     }
   }
 
@@ -1035,11 +1049,12 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
     rec.PackData += line + QStringLiteral("\r\n");
   PVData->RequirePK();
   if (!PackRecWrite(*PVData, rec))
-    return;
+    return false;
   PVData->PackTable->Close();
   PVData->PackTable->Open();
 
   savedName = name;
+  EditorPackageName = name;
   EditBtn->setEnabled(true);
   DeleteBtn->setEnabled(true);
   FillPackLists();
@@ -1051,6 +1066,7 @@ void TPickPackageForm::SaveEditedPackage(QString &savedName) {
   // The package is saved; only Search misses it.
   if (!indexed)
     ShowIndexNotWritten(QStringLiteral("Search does not find the package ") + name);
+  return true;
 }
 
 // The one place that says which row the list's commands act on: the

@@ -26,6 +26,11 @@ class QTimer;
 class TDataConnection;
 class TDataTable;
 
+// The picker's store for a package the editor changed, called while the
+// editor is still open with the name it holds: true when the package went
+// into the library, false when the user went back to the editor.
+using TStoreEdited = std::function<bool(const QString &packageName)>;
+
 // Calls from the picker into windows of other layers, filled by them at
 // start-up; an empty entry is skipped.
 struct TPickerHooks {
@@ -36,15 +41,16 @@ struct TPickerHooks {
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> MainKeyDown;
   // Shows the package editor modally on the exchange files of the data
   // folder, with packIODir for its ".pkg" files; answers the package name
-  // the editor holds when it closes.
-  std::function<QString(const QString &packIODir, const QString &packageName)> RunPackageEditor;
+  // the editor holds when it closes. The editor calls store once it has
+  // written a changed package to the exchange files.
+  std::function<QString(const QString &packIODir, const QString &packageName,
+                        const TStoreEdited &store)>
+      RunPackageEditor;
 };
 extern TPickerHooks PickerHooks;
 
 // The name of a picker row that is no package.
 extern const QString UnassignedPackage; // "UNASSIGNED"
-// The name an edited package is saved under when its own name cannot be used.
-extern const QString NewPackageName; // "$$_NEW"
 
 // ---- Lists ------------------------------------------------------------------
 
@@ -162,9 +168,10 @@ public:
   void EditPackage();
   // The name the editor held when it closed: the name the dialog offers.
   QString EditorPackageName;
-  // Saves what the editor left in the exchange files; savedName is empty
-  // when nothing was saved.
-  void SaveEditedPackage(QString &savedName);
+  // Saves what the editor left in the exchange files under the name the
+  // user gives; savedName is empty when nothing was saved. False when the
+  // user cancelled the name, so the editor that asked stays open.
+  bool SaveEditedPackage(QString &savedName);
   void DeleteBtnClick();
   void WriteDecalClick();
   void ViewPackPDFBtnClick();

@@ -326,6 +326,7 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
   NewPCBDecal = ui.NewPCBDecal;
   NewDesc = ui.NewDesc;
   SetUpStartUpWindow(this, "VA4_Form", QStringLiteral("VA4_Import"), "VA4");
+  EscapeClosesWindow(this);
   UpDateTimer = new QTimer(this);
   UpDateTimer->setObjectName(QStringLiteral("UpDateTimer"));
   UpDateTimer->setInterval(300);

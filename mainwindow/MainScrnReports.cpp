@@ -175,6 +175,12 @@ void TMainForm::TrayLabelsClick() {
 void TMainForm::PringPartPages1Click() {
   if (!TW_Data)
     return;
+  // Nothing on either side: said before any dialog, and no blank page.
+  const TPrintSides sides = ChoosePrintSides(JobSideEvidence(), false);
+  if (!sides.Any()) {
+    ShowMessage(NoSmartPdfSideMessage);
+    return;
+  }
   QPrintDialog *dialog = TW_Data->PrinterDialog();
   if (dialog->exec() != QDialog::Accepted)
     return;
@@ -186,7 +192,7 @@ void TMainForm::PringPartPages1Click() {
   TAssemblyViewFreeze freeze(BoardPrintHooks.ViewControl ? BoardPrintHooks.ViewControl()
                                                          : TAssemblyViewControl());
   freeze.HideView();
-  PrintBoardImage(*dialog->printer(), ChoosePrintSides(JobSideEvidence(), false), drawing);
+  PrintBoardImage(*dialog->printer(), sides, drawing);
 }
 
 void TMainForm::eDocPrintClick() {

@@ -70,18 +70,27 @@ bool IsXYRSEndOfRead(const QString &text) {
   return text.isEmpty() || text == QLatin1String("USER CANCELED");
 }
 
-const TPluginKind PartsListPlugin{"parts-list", "IPL_FileName", "Input List Processor", "IPL_*.so"};
-const TPluginKind XYRSPlugin{"XYRS", "XYRS_FileName", "XYRS Input Processor", "XYRS_*.so"};
-const TPluginKind NetlistPlugin{"output-netlist", "ONL_FileName", "Output Netlist Processor", "ONL_*.so"};
+const TPluginKind PartsListPlugin{"parts-list", "IPL_FileName", "Input List Processor", "IPL_*.so",
+                                  true};
+const TPluginKind XYRSPlugin{"XYRS", "XYRS_FileName", "XYRS Input Processor", "XYRS_*.so", true};
+const TPluginKind NetlistPlugin{"output-netlist", "ONL_FileName", "Output Netlist Processor",
+                                "ONL_*.so", false};
 
 QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath) {
   const QString what = QString::fromLatin1(kind.What);
-  const QString where = QStringLiteral("Setting %1 (\"%2\" in QZV Options); %3 plug-ins are the %4 files in %5")
-                            .arg(QLatin1String(kind.Setting), QLatin1String(kind.Field), what,
-                                 QLatin1String(kind.Pattern), PluginFolder());
+  // What the user can do: a field that is greyed out is no way to choose.
+  const QString choose =
+      kind.ChosenInOptions
+          ? QStringLiteral("choose it in Edit > QZV Options (double-click \"%1\"; setting %2)")
+                .arg(QLatin1String(kind.Field), QLatin1String(kind.Setting))
+          : QStringLiteral("set %1 in %2 to its name")
+                .arg(QLatin1String(kind.Setting), HomePath(THomeFile::SettingsIni));
+  const QString todo = QStringLiteral("To use one, put its file (%1) into %2 and %3.")
+                           .arg(QLatin1String(kind.Pattern), PluginFolder(), choose);
   if (TrimBlanks(storedPath).isEmpty())
-    return QStringLiteral("No %1 plug-in chosen.\n").arg(what) + where;
-  return QStringLiteral("Plug-in missing or not loadable: ") + storedPath + QStringLiteral("\n") + where;
+    return QStringLiteral("No %1 plug-in chosen.\n").arg(what) + todo;
+  return QStringLiteral("Plug-in missing or not loadable: ") + storedPath + QStringLiteral("\n") +
+         todo;
 }
 
 bool RequirePlugin(const TPluginKind &kind, const QString &storedPath) {

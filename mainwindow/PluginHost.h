@@ -53,13 +53,16 @@ struct TPluginKind {
   const char *Setting; // "IPL_FileName"
   const char *Field;   // "Input List Processor"
   const char *Pattern; // "IPL_*.so"
+  // Whether the QZV Options field chooses it; otherwise only the setting in
+  // the settings file does (the field is shown greyed out).
+  bool ChosenInOptions;
 };
 extern const TPluginKind PartsListPlugin;
 extern const TPluginKind XYRSPlugin;
 extern const TPluginKind NetlistPlugin;
 
-// The message a host shows when a library cannot be bound: which setting
-// names it and the folder a plug-in of that kind goes into.
+// The message a host shows when a library cannot be bound: the folder a
+// plug-in of that kind goes into and where the user chooses it.
 QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath);
 // True when the stored path names a plug-in file in PluginFolder();
 // otherwise shows BadPluginMessage, so a command asks for no file it

@@ -261,6 +261,9 @@ bool WriteSmartPdf(const QString &fileName, TPrintSides sides, const TBoardDrawi
 }
 
 void PrintBoardImage(QPrinter &printer, TPrintSides sides, const TBoardDrawing &drawing) {
+  // No side, no page: a printer is never given a blank sheet.
+  if (!sides.Any())
+    return;
   const TBoardExtents extents = drawing.ComputeBoardExtents();
   printer.setPageOrientation(BoardOrientation(extents.BoardWidth, extents.BoardHeight));
   PrintPages(printer, [&](QPagedPaintDevice &device) {

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QScopeGuard>
 
 namespace {
 
@@ -26,9 +27,13 @@ private:
 // The editor's members as far as its window has them; one without a modal
 // showing of its own is shown application-modal until it is hidden.
 template <class TForm>
-QString RunEditor(TForm *form, const QString &packIODir, const QString &packageName) {
+QString RunEditor(TForm *form, const QString &packIODir, const QString &packageName,
+                  const TStoreEdited &store) {
   if constexpr (requires { form->PackIODir = packIODir; })
     form->PackIODir = packIODir;
+  // The store is the picker's for this run only.
+  form->StoreEdited = store;
+  const auto forget = qScopeGuard([form] { form->StoreEdited = nullptr; });
   if constexpr (requires { form->PackageName = packageName; })
     form->PackageName = packageName;
   if constexpr (requires { form->ShowModal(); }) {
@@ -53,7 +58,8 @@ QString RunEditor(TForm *form, const QString &packIODir, const QString &packageN
 
 } // namespace
 
-QString RunPackageEditor(const QString &packIODir, const QString &packageName) {
+QString RunPackageEditor(const QString &packIODir, const QString &packageName,
+                         const TStoreEdited &store) {
   if (!PackageEditForm)
     return packageName;
   if (PackageEditForm->isVisible()) {
@@ -63,7 +69,7 @@ QString RunPackageEditor(const QString &packIODir, const QString &packageName) {
                     : QStringLiteral("The package editor is already open."));
     return packageName;
   }
-  return RunEditor(PackageEditForm, packIODir, packageName);
+  return RunEditor(PackageEditForm, packIODir, packageName, store);
 }
 
 TPackageEditEntry::TPackageEditEntry(QObject *parent) : QObject(parent) {

@@ -4,13 +4,18 @@
 // editor.
 
 #include "GlobalData.h"
+#include "PickAPackage.h"
 
 #include <QObject>
 #include <QString>
 
-// Gives the editor its ".pkg" folder and the package's name, shows it
-// modally and answers the name it holds when it closes.
-QString RunPackageEditor(const QString &packIODir, const QString &packageName);
+#include <functional>
+
+// Gives the editor its ".pkg" folder, the package's name and the picker's
+// store for a changed package, shows it modally and answers the name it
+// holds when it closes.
+QString RunPackageEditor(const QString &packIODir, const QString &packageName,
+                         const TStoreEdited &store);
 
 class TPackageEditEntry : public QObject {
   Q_OBJECT

@@ -24,6 +24,8 @@
 
 #include <QImage>
 #include <QString>
+
+#include <functional>
 #include <QWidget>
 #include <initializer_list>
 #include <optional>
@@ -289,8 +291,13 @@ public:
   void LoadPackageEditorIn();
   void ClearPackageData();
   void ResetPackage();
-  // True when the close may proceed.
+  // True when the close may proceed; a changed package is stored (or its
+  // store cancelled) here, while the window is still open.
   bool FormCloseQuery();
+  // The picker's store for a changed package during its run (empty outside one).
+  std::function<bool(const QString &packageName)> StoreEdited;
+  // Whether the package differs from the one opened (after FormToPackage).
+  bool PackageDiffers();
   // False when the output could not be written: the window stays open.
   bool FormClose();
   void ExportPkgBtnClick();
@@ -299,6 +306,14 @@ public:
   // While the wizard's program runs: a close waits for it and comes after.
   bool WizardProgramRunning = false;
   bool CloseAfterWizard = false;
+  // The package as it was opened, in package text, to tell a change by.
+  QString OpenedText_;
+  // How the close was asked for: Save and Cancel say what to do, the close
+  // box and Esc ask when the package has changed.
+  enum class TCloseWay { Ask, Save, Discard };
+  TCloseWay CloseWay_ = TCloseWay::Ask;
+  void NoteOpenedPackage();
+  bool StoreChangedPackage();
   // Reads the wizard's pins into the current group and names the group after it.
   void ReadWizardPins();
   void WizardRefBtnClick();

@@ -604,10 +604,9 @@ void TPackageEditForm::RegenFor(bool typed) {
   ReGenPackage();
 }
 
+// A click only gives typed letters to the field; it changes nothing.
 void TPackageEditForm::DescClick() {
   CommandKeysActive = false;
-  Ed.PackageChanged = true;
-  CloseBtn->setEnabled(true);
 }
 
 bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
@@ -619,10 +618,10 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
       ReportDroppedPinNames();
     return true;
   }
-  if (field == Desc || field == NameEdit) {
-    Ed.PackageChanged = true;
+  // The text's own change marks the package (PinDataChange); a key that
+  // changes nothing does not.
+  if (field == Desc || field == NameEdit)
     return false;
-  }
   if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape)
     return false;
   const QString text = key->text();

@@ -7,6 +7,7 @@
 #include "LeadCarry.h"
 #include "Messages.h"
 #include "PackExchange.h"
+#include "PackageIO.h"
 #include "PackageChecks.h"
 #include "PackageEditor.h"
 #include "PadRules.h"
@@ -81,7 +82,7 @@ void TPackageEditForm::FormShow() {
   if (PinPadForm)
     PinPadForm->ShowPackageAfresh();
 
-  FormToPackage();
+  NoteOpenedPackage();
   // Unreadable input has been reported by the reader; the window closes.
   if (!Ed.PackageValid && !Ed.ClosePending)
     ShowMessage(QStringLiteral("Bad Input Package"));
@@ -202,30 +203,86 @@ void TPackageEditForm::LoadPackageEditorIn() {
 
 // ---- Closing -----------------------------------------------------------------------------
 
+bool TPackageEditForm::PackageDiffers() {
+  if (!Ed.PackageValid)
+    return Ed.PackageChanged;
+  QString text, view;
+  PackageToText(Ed.CurPackage, text, view);
+  return text != OpenedText_;
+}
+
+void TPackageEditForm::NoteOpenedPackage() {
+  FormToPackage();
+  QString view;
+  OpenedText_.clear();
+  if (Ed.PackageValid)
+    PackageToText(Ed.CurPackage, OpenedText_, view);
+}
+
 bool TPackageEditForm::FormCloseQuery() {
+  const TCloseWay way = CloseWay_;
+  CloseWay_ = TCloseWay::Ask;
   if (Ed.ClosePending || PackageReadFailed)
     return true;
+  if (way == TCloseWay::Discard) {
+    Ed.PackageChanged = false;
+    return true;
+  }
   FormToPackage();
+  // Only a value that differs from the opened package is a change: a look,
+  // a click into a field or a value typed back stores nothing.
+  Ed.PackageChanged = PackageDiffers();
+  if (!Ed.PackageChanged)
+    return true;
+  if (way == TCloseWay::Ask) {
+    // The close box and Esc store nothing without the user's word.
+    switch (MessageDlg(QStringLiteral("Package has changed. Do you want to SAVE?"),
+                       TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {
+    case mrYes:
+      break;
+    case mrNo:
+      Ed.PackageChanged = false;
+      return true;
+    default:
+      return false;
+    }
+  }
   // A change refused on locked pins is said again, not offered for deletion.
-  if (Ed.PackageChanged && !LockRefusal.isEmpty()) {
+  if (!LockRefusal.isEmpty()) {
     ShowMessage(LockRefusal);
     return false;
   }
-  if (Ed.PackageChanged && Ed.PackageValid) {
+  if (Ed.PackageValid) {
     // A package no board could take is not handed back; the window stays with the edit.
     if (const QString fault = UnusablePackageText(); !fault.isEmpty()) {
       ShowMessage(fault);
       return false;
     }
+    return StoreChangedPackage();
   }
-  if (!Ed.PackageChanged || Ed.PackageValid)
-    return true;
   // One Enter must not throw the edits away.
   // Said with what keeps it incomplete, so the user can mend it instead.
   const QString why = FieldFailure.isEmpty() ? QString()
                                              : QStringLiteral(" (") + FieldFailure + QLatin1Char(')');
   return MessageDlg(QStringLiteral("Incomplete Package") + why + QStringLiteral(" - Delete Package?"),
                     TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
+}
+
+// Hands the changed package to the picker while the window is still open:
+// the picker asks for its name, and a Cancel there keeps the editor and its
+// edits. Without a picker the package waits in the exchange files.
+bool TPackageEditForm::StoreChangedPackage() {
+  if (!StoreEdited)
+    return true;
+  TID_Package &p = Ed.CurPackage;
+  if (!PackageName.isEmpty() && p.PackageName.isEmpty())
+    p.PackageName = PackageName;
+  WriteExchangeFiles(ExchangeFolder(), p);
+  if (!StoreEdited(p.PackageName))
+    return false;
+  PackageName = p.PackageName;
+  Ed.PackageChanged = false;
+  return true;
 }
 
 bool TPackageEditForm::FormClose() {
@@ -275,12 +332,16 @@ QString TPackageEditForm::UnusablePackageText() const {
 }
 
 void TPackageEditForm::CloseBtnClick() {
+  CloseWay_ = TCloseWay::Save;
   close();
+  CloseWay_ = TCloseWay::Ask;
 }
 
 void TPackageEditForm::CancelBtnClick() {
   Ed.PackageChanged = false;
+  CloseWay_ = TCloseWay::Discard;
   close();
+  CloseWay_ = TCloseWay::Ask;
 }
 
 // ---- ".pkg" files ----------------------------------------------------------------------

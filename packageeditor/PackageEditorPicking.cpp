@@ -278,8 +278,14 @@ bool TPackageEditForm::FormKeyDown(QKeyEvent *key) {
   const TID_Package &p = Ed.CurPackage;
   switch (key->key()) {
   case Qt::Key_Escape:
-    if (PickActive || mode == emRenumber)
-      EndPick();
+    // Esc first lets go of what is held; with nothing held it closes the
+    // window as its close box does, through the same question.
+    if (!PickActive && mode != emRenumber && mode != emInsertOutline) {
+      CancelCarry();
+      close();
+      return true;
+    }
+    EndPick();
     CancelCarry();
     return true;
   case Qt::Key_Return:

@@ -41,7 +41,11 @@ int main(int argc, char **argv) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSizeF(10);
   document.setDefaultFont(font);
-  document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  // The manual is plain Markdown: a "<name>" in its text is text, never the
+  // start of an HTML tag or block that would swallow what follows.
+  document.setMarkdown(markdown,
+                       QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                       QTextDocument::MarkdownNoHTML));
 
   QSaveFile out(args.first());
   if (!out.open(QIODevice::WriteOnly)) {

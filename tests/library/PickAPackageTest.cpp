@@ -158,21 +158,46 @@ protected:
     EXPECT_TRUE(picker_->DrawnTexts.contains(name)) << picker_->DrawnTexts.join('|').toStdString();
   }
 
-  // Answers the name dialog when it shows: with the name and Save, or Cancel.
+  // Answers the name dialog when it shows: with the name and Save, or
+  // Cancel; a showing after that (the name asked again) is cancelled.
   void AnswerName(const QString &name, bool save = true) {
-    QTimer::singleShot(0, [this, name, save] {
-      shownName_ = names_->PackName->text();
-      shownDesc_ = names_->NewDescLabel->text();
-      names_->PackName->setText(name);
-      (save ? names_->SaveBtn : names_->CancelBtn)->click();
+    nameShowings_ = 0;
+    nameWatch_ = std::make_unique<TShowWatch>(names_.get(), [this, name, save] {
+      ++nameShowings_;
+      const bool first = nameShowings_ == 1;
+      if (first) {
+        shownName_ = names_->PackName->text();
+        shownDesc_ = names_->NewDescLabel->text();
+      } else {
+        againName_ = names_->PackName->text();
+      }
+      if (first)
+        names_->PackName->setText(name);
+      (first && save ? names_->SaveBtn : names_->CancelBtn)->click();
     });
   }
+  // Runs the action once the watched window has shown, from its loop.
+  class TShowWatch : public QObject {
+  public:
+    TShowWatch(QWidget *watched, std::function<void()> act) : act_(std::move(act)) {
+      watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+      if (event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, act_);
+      return false;
+    }
+
+  private:
+    std::function<void()> act_;
+  };
 
   // The package editor as the picker sees it: reads what it was given,
   // writes the package of the fixture with a new description.
   void StubEditor(const QString &description, const QString &viewText = QString()) {
-    PickerHooks.RunPackageEditor = [this, description, viewText](const QString &dir,
-                                                                 const QString &name) {
+    PickerHooks.RunPackageEditor = [this, description, viewText](
+                                         const QString &dir, const QString &name,
+                                         const TStoreEdited &) {
       editorDir_ = dir;
       editorIn_ = QFileInfo::exists(RunScratchPath(PackageEditorInFile))
                       ? ReadTextFile(RunScratchPath(PackageEditorInFile))
@@ -213,7 +238,9 @@ protected:
   QStringList previews_;
   std::vector<TNudge> nudges_;
   QList<int> keys_;
-  QString editorDir_, editorIn_, outText_, shownName_, shownDesc_;
+  QString editorDir_, editorIn_, outText_, shownName_, shownDesc_, againName_;
+  int nameShowings_ = 0;
+  std::unique_ptr<TShowWatch> nameWatch_;
 };
 
 } // namespace
@@ -526,13 +553,14 @@ TEST_F(PickerTest, KeysReachTheMainWindowAndThePreview) {
   EXPECT_EQ(nudges_,
             std::vector<TNudge>({{-1, 0, 0}, {0, 5, 0}, {0, -1, 0}, {5, 0, 0}, {0, 0, 90}}));
 
+  QTest::keyClicks(picker_->TargetPack, "ab1");
+  EXPECT_TRUE(picker_->TargetPack->text().endsWith("AB1"));
+
+  // Esc takes the preview away and closes the picker, as its close box does.
   previews_.clear();
   QTest::keyClick(picker_->PackDescList, Qt::Key_Escape);
   EXPECT_EQ(previews_, QStringList{""});
-  EXPECT_TRUE(picker_->isVisible());
-
-  QTest::keyClicks(picker_->TargetPack, "ab1");
-  EXPECT_TRUE(picker_->TargetPack->text().endsWith("AB1"));
+  EXPECT_FALSE(picker_->isVisible());
 }
 
 // ---- Editing and saving ---------------------------------------------------------
@@ -704,29 +732,25 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
     QString SavedAs;
     QStringList Messages;
     int Gesture = -1; // >= 0: the question answered by that gesture on the box
+    bool MadeUpExists = false;
   } cases[] = {
-      {"empty", "", mrNone, "$$_NEW", {"Bad Package Name. Saving as \"$$_NEW\""}},
-      {"existing, No",
-       "EXIST",
-       mrNo,
-       "$$_NEW",
-       {"Existing Package Name Found. Replace Existing?",
-        "Duplicate Package Name. Saving as \"$$_NEW\""}},
+      // Nothing is stored under a name the user did not give: a bad name
+      // and every answer but Yes ask the name again (here cancelled).
+      {"empty", "", mrNone, "", {"Bad Package Name. A Package Needs a Name."}},
+      {"existing, No", "EXIST", mrNo, "", {"Existing Package Name Found. Replace Existing?"}},
       {"existing, Yes",
        "exist",
        mrYes,
        "EXIST",
        {"Existing Package Name Found. Replace Existing?"}},
       // Enter, Esc and the close box keep the existing package.
-      {"existing, Enter", "EXIST", mrNone, "$$_NEW",
-       {"Existing Package Name Found. Replace Existing?",
-        "Duplicate Package Name. Saving as \"$$_NEW\""}, 0},
-      {"existing, Esc", "EXIST", mrNone, "$$_NEW",
-       {"Existing Package Name Found. Replace Existing?",
-        "Duplicate Package Name. Saving as \"$$_NEW\""}, 1},
-      {"existing, close box", "EXIST", mrNone, "$$_NEW",
-       {"Existing Package Name Found. Replace Existing?",
-        "Duplicate Package Name. Saving as \"$$_NEW\""}, 2},
+      {"existing, Enter", "EXIST", mrNone, "", {"Existing Package Name Found. Replace Existing?"}, 0},
+      {"existing, Esc", "EXIST", mrNone, "", {"Existing Package Name Found. Replace Existing?"}, 1},
+      {"existing, close box", "EXIST", mrNone, "",
+       {"Existing Package Name Found. Replace Existing?"}, 2},
+      {"named as once made up", "$$_NEW", mrNone, "$$_NEW", {}},
+      {"made-up name existing, No", "$$_NEW", mrNo, "",
+       {"Existing Package Name Found. Replace Existing?"}, -1, true},
       {"80 characters",
        QString(80, 'L'),
        mrNone,
@@ -741,6 +765,9 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
     Index_SyncFinish();
     Put(exist);
     Put(Package("SRC", "source"));
+    if (c.MadeUpExists)
+      Put(Package("$$_NEW", "made up"));
+    const int rows = data_.PackTable->RecordCount();
     picker_->hide();
     Show();
     Pick("SRC");
@@ -760,8 +787,15 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
       PackFind(data_, "EXIST", kept);
       EXPECT_EQ(kept.Desc, "existing");
     }
+    // Any answer but Save and Yes goes back to the name, as typed.
+    const bool askedAgain = c.SavedAs.isEmpty() && !c.Messages.isEmpty() &&
+                            !c.Messages[0].startsWith(QLatin1String("Package Name Too Long"));
+    EXPECT_EQ(nameShowings_, askedAgain ? 2 : 1);
+    if (nameShowings_ == 2) {
+      EXPECT_EQ(againName_, UpperCaseAscii(c.Answer));
+    }
     if (c.SavedAs.isEmpty()) {
-      EXPECT_EQ(data_.PackTable->RecordCount(), 2);
+      EXPECT_EQ(data_.PackTable->RecordCount(), rows);
       EXPECT_TRUE(Search("editor").isEmpty());
       EXPECT_EQ(picker_->TargetPack->text(), "SRC");
       continue;
@@ -794,7 +828,8 @@ TEST_F(PickerTest, BadViewFileOrCancelSavesNothing) {
   EXPECT_EQ(data_.PackTable->RecordCount(), 1);
 
   // The editor wrote nothing: nothing is saved, nothing is said.
-  PickerHooks.RunPackageEditor = [](const QString &, const QString &name) { return name; };
+  PickerHooks.RunPackageEditor = [](const QString &, const QString &name,
+                                    const TStoreEdited &) { return name; };
   picker_->EditBtn->click();
   EXPECT_TRUE(messages_.Texts().isEmpty());
 }
@@ -813,7 +848,8 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
   Pick("LOCKED");
   EXPECT_FALSE(picker_->EditBtn->isEnabled()); // exactly 100 characters
   messages_.Clear();
-  PickerHooks.RunPackageEditor = [this](const QString &, const QString &name) {
+  PickerHooks.RunPackageEditor = [this](const QString &, const QString &name,
+                                          const TStoreEdited &) {
     editorIn_ = QFileInfo::exists(RunScratchPath(PackageEditorInFile)) ? "there" : "none";
     return name;
   };
@@ -838,7 +874,8 @@ TEST_F(PickerTest, ClickedRowIsThePackageThatIsWrittenEditedAndDeleted) {
   SystemOptions.DecalVersion = "90";
   SetFileChoiceHook([this](const TFileChoice &) { return home_.File("out.d"); });
   QStringList edited;
-  PickerHooks.RunPackageEditor = [&edited](const QString &, const QString &name) {
+  PickerHooks.RunPackageEditor = [&edited](const QString &, const QString &name,
+                                             const TStoreEdited &) {
     edited << name;
     return name;
   };
@@ -1334,7 +1371,8 @@ TEST_F(PickerTest, CommandsActOnTheHighlightedPackageNotOnTheNameField) {
     chosen << c.FileName;
     return home_.File("out.d");
   });
-  PickerHooks.RunPackageEditor = [&edited](const QString &, const QString &name) {
+  PickerHooks.RunPackageEditor = [&edited](const QString &, const QString &name,
+                                             const TStoreEdited &) {
     edited << name;
     return name;
   };

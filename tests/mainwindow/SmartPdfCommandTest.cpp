@@ -275,6 +275,29 @@ TEST_F(SmartPdfCommandTest, BoardImageOnAPrinterWritingAPdfGivesAPagePerSide) {
   EXPECT_EQ(one.pageCount(), 1);
 }
 
+// With no part and no layer drawing on either side, Board Image says what
+// Smart .PDF says and prints nothing: no dialog, no blank page.
+TEST_F(SmartPdfCommandTest, BoardImageWithNothingToOutputSaysSoAndPrintsNothing) {
+  SampleJob();
+  data_.BOMTable->EmptyTable();
+  QTemporaryDir dir;
+  QPrinter *printer = data_.PrinterDialog()->printer();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  const QString file = dir.filePath(QStringLiteral("image.pdf"));
+  printer->setOutputFileName(file);
+  printAnswer_ = optionsAnswer_ = QDialog::Accepted;
+  for (int run = 0; run < 2; ++run) {
+    messages_.Clear();
+    Trigger("PringPartPages1");
+    EXPECT_EQ(messages_.Texts(), QStringList{NoSmartPdfSideMessage});
+    EXPECT_EQ(printDialogs_, 0);
+    EXPECT_EQ(optionWindows_, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(view_->isVisible());
+    EXPECT_TRUE(view_->RefreshTimer->isActive());
+  }
+}
+
 // Report > Board Image on "Print to File (PDF)" when the disk is full:
 // over an old PDF the old one stays byte for byte, a new one is not made,
 // nothing is left beside it, and the user reads why; with room again the

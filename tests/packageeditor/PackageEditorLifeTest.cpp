@@ -162,6 +162,70 @@ TEST_F(EditorLifeTest, TheCloseHandsBackOnlyAValidChangedPackage) {
   }
 }
 
+// Only a value that differs from the opened package is a change: clicks
+// into the fields light nothing, a description typed and put back is no
+// change, and the
+// close box of such a window closes it without a word or a file. After a
+// change the close box asks; Enter, Esc and the box's own close button keep
+// the window with the edit, No drops it, Yes hands it back.
+TEST_F(EditorLifeTest, LookingChangesNothingAndTheCloseBoxAsksAfterAChange) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    QFile::remove(Data(PackageEditorInFile));
+    Input("package_0.52.txt");
+    Show();
+    for (QLineEdit *field : {F().Desc, F().NameEdit, F().PinPitch})
+      QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_FALSE(F().CloseBtn->isEnabled());
+    const QString desc = F().Desc->text();
+    QTest::keyClick(F().Desc, Qt::Key_End);
+    QTest::keyClicks(F().Desc, "X");
+    EXPECT_TRUE(F().CloseBtn->isEnabled());
+    QTest::keyClick(F().Desc, Qt::Key_Backspace);
+    ASSERT_EQ(F().Desc->text(), desc);
+    F().close(); // the close box
+    EXPECT_FALSE(F().isVisible());
+    EXPECT_FALSE(HasOutput());
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  }
+
+  const QString question = QStringLiteral("Package has changed. Do you want to SAVE?");
+  QFile::remove(Data(PackageEditorInFile));
+  Input("package_0.52.txt");
+  Show();
+  QTest::mouseClick(F().Desc, Qt::LeftButton);
+  QTest::keyClicks(F().Desc, " seen");
+  const QString edited = F().Desc->text();
+  for (const QuestionGestures::TGesture g : QuestionGestures::AllGestures) {
+    SCOPED_TRACE(QuestionGestures::Name(g));
+    messages_.Clear();
+    messages_.SetAnswerer(QuestionGestures::Answering(g));
+    F().close();
+    messages_.SetAnswerer(nullptr);
+    ASSERT_EQ(messages_.Texts(), QStringList{question});
+    EXPECT_TRUE(QuestionGestures::KeepsWork(messages_.Messages()[0]));
+    EXPECT_EQ(messages_.Messages()[0].DefaultButton, mbCancel);
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_EQ(F().Desc->text(), edited);
+    EXPECT_FALSE(HasOutput());
+  }
+  messages_.Clear();
+  messages_.QueueAnswer(mrNo);
+  F().close();
+  EXPECT_FALSE(F().isVisible());
+  EXPECT_FALSE(HasOutput());
+
+  Show();
+  QTest::mouseClick(F().Desc, Qt::LeftButton);
+  QTest::keyClicks(F().Desc, " seen");
+  messages_.Clear();
+  messages_.QueueAnswer(mrYes);
+  F().close();
+  EXPECT_FALSE(F().isVisible());
+  EXPECT_EQ(messages_.Texts(), QStringList{question});
+  EXPECT_EQ(Output().Desc, edited);
+}
+
 TEST_F(EditorLifeTest, AChangedInvalidPackageAsksBeforeItIsDropped) {
   Input("package_0.52.txt");
   Show();
@@ -691,8 +755,10 @@ TEST_F(EditorWizardTest, AClosingWhileTheWizardRunsWaitsForItsPins) {
     F().close();
     visibleAfterClose = F().isVisible();
     messages_.Clear();
-    RunPackageEditor(Data("Packages"), QStringLiteral("OTHER"));
+    RunPackageEditor(Data("Packages"), QStringLiteral("OTHER"), {});
     editAnswer = messages_.Texts().join('|');
+    messages_.Clear();
+    messages_.QueueAnswer(mrYes); // the close box's question once the pins are in
   });
   Pick("slow-pins.sh");
   EXPECT_TRUE(visibleAfterClose);
@@ -700,6 +766,7 @@ TEST_F(EditorWizardTest, AClosingWhileTheWizardRunsWaitsForItsPins) {
   EXPECT_EQ(editAnswer, "The package editor is waiting for its pin wizard to end.");
   QApplication::processEvents();
   EXPECT_FALSE(F().isVisible());
+  EXPECT_EQ(messages_.Texts(), QStringList{"Package has changed. Do you want to SAVE?"});
   const TID_Package out = Output();
   ASSERT_EQ(out.Leads.size(), 2u);
   EXPECT_EQ(out.LeadGroups[0].Shape, ptOther);

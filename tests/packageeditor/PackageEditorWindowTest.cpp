@@ -347,12 +347,13 @@ TEST_F(EditorWindowTest, NumericFieldsTakeNumbersAndCommandLetters) {
   QTest::keyClick(F().PinCount, Qt::Key_Return);
   EXPECT_TRUE(F().CommandKeysActive);
   EXPECT_EQ(QApplication::focusWidget(), &F());
-  // A click into a field gives it the letters and marks the package changed.
+  // A click into a field gives it the letters and changes nothing.
   F().Ed.PackageChanged = false;
+  F().CloseBtn->setEnabled(false);
   QTest::mouseClick(F().XSize, Qt::LeftButton);
   EXPECT_FALSE(F().CommandKeysActive);
-  EXPECT_TRUE(F().Ed.PackageChanged);
-  EXPECT_TRUE(F().CloseBtn->isEnabled());
+  EXPECT_FALSE(F().Ed.PackageChanged);
+  EXPECT_FALSE(F().CloseBtn->isEnabled());
 }
 
 TEST_F(EditorWindowTest, TabsChangeOnlyWhileThePackageReads) {

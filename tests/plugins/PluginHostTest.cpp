@@ -2,6 +2,7 @@
 // hand-over files, and every way a read ends.
 #include "PluginHost.h"
 
+#include "HomeFiles.h"
 #include "Messages.h"
 #include "PluginTestSupport.h"
 #include "UtilFiles.h"
@@ -58,8 +59,18 @@ TEST(PluginHost, AMissingPluginNamesItsSettingAndFolder) {
     EXPECT_TRUE(message.contains(c.Setting));
     EXPECT_TRUE(message.contains(PluginFolder()));
     EXPECT_TRUE(message.contains(QLatin1String(c.Kind.Pattern)));
-    // The window by its title.
-    EXPECT_TRUE(message.contains(QLatin1String("in QZV Options"))) << message.toStdString();
+    // Where the user chooses it: the window by its title where its field
+    // takes a name, else the settings file (the field there is greyed out).
+    if (c.Kind.ChosenInOptions) {
+      EXPECT_TRUE(message.contains(QLatin1String("choose it in Edit > QZV Options (double-click \"") +
+                                   QLatin1String(c.Kind.Field)))
+          << message.toStdString();
+    } else {
+      EXPECT_TRUE(message.contains(QStringLiteral("set ") + c.Setting + QStringLiteral(" in ") +
+                                   HomePath(THomeFile::SettingsIni)))
+          << message.toStdString();
+      EXPECT_FALSE(message.contains(QLatin1String("QZV Options"))) << message.toStdString();
+    }
     EXPECT_FALSE(message.contains(".DLL", Qt::CaseInsensitive));
     TMessageRecorder messages;
     EXPECT_FALSE(RequirePlugin(c.Kind, c.Stored));
