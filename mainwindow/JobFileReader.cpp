@@ -1423,7 +1423,7 @@ bool TJobReader::Read() {
   }
   ShowCutNote();
   if (!keptNames_.isEmpty())
-    ShowMessage(QStringLiteral("Attached Files Not Written to the Data Folder, Held in Memory: ") +
+    ShowMessage(QStringLiteral("Attached Files Not Written to the Working Folder, Held in Memory: ") +
                 keptReason_ + QStringLiteral("\n\r") + keptNames_.join(QStringLiteral(", ")));
   ShowLogFailure();
   return true;

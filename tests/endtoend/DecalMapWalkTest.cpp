@@ -123,7 +123,10 @@ TEST(DecalMapWalk, MinusDuringACellEditNamesAndDeletesTheRowAsTyped) {
   EXPECT_EQ(Names(grid), QStringList({"A0603", "K1"}));
 
   session.FileAnswers << map;
+  messages.Clear();
+  messages.QueueAnswer(mrYes); // the chooser's replace question
   UserInput::Click(DecalMapForm->WriteDecalMap);
+  EXPECT_EQ(messages.Texts(), QStringList{map + " already exists.\nDo you want to replace it?"});
   const QStringList lines = ReadTextLines(map);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("A0603"));

@@ -160,6 +160,9 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
     });
 
     const QString decal = QDir(out.path()).filePath(QString::fromLatin1(s.Name) + ".d");
+    // A sample met again is written afresh, not over the last case's decal.
+    QFile::remove(decal);
+    QFile::remove(decal.chopped(2) + ".p");
     answers = {decal};
     QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
@@ -345,6 +348,9 @@ TEST(SamplePackageEditWalk, NoEditABoardCanNotTakeIsStoredOrWritten) {
     PackFind(*PVData, QString::fromLatin1(c.Sample), stored);
     EXPECT_EQ(stored.PackData, shipped.PackData);
     const QString decal = QDir(out.path()).filePath(QString::fromLatin1(c.Sample) + ".d");
+    // A sample met again is written afresh, not over the last case's decal.
+    QFile::remove(decal);
+    QFile::remove(decal.chopped(2) + ".p");
     answers = {decal};
     QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();

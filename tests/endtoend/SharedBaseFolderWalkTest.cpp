@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QUrl>
@@ -148,7 +149,21 @@ TEST(SharedBaseFolderWalk, TheSecondUsersStartIsRefusedNamingTheFirstAndWritesNo
     EXPECT_EQ(lock.st_gid, Users);
     EXPECT_EQ(lock.st_mode & 0777, 0664u);
 
-    const std::map<QString, QString> before = Snapshot(base);
+    // The first copy may still finish its start after the job is read
+    // (indexes, the log): the base folder is compared once it stands still.
+    std::map<QString, QString> before = Snapshot(base);
+    QElapsedTimer still;
+    still.start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          std::map<QString, QString> now = Snapshot(base);
+          if (now != before) {
+            before = std::move(now);
+            still.restart();
+          }
+          return still.elapsed() >= 3000;
+        },
+        180000)) << "the first copy never left the base folder alone";
     const QString named =
         "Tarnwick is already running for " + UserName(FirstUser) + " on the base folder ";
     for (const QStringList &arguments : {QStringList{job, "/CSV"}, QStringList{job}, QStringList{}}) {

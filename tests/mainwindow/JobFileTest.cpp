@@ -1627,12 +1627,15 @@ TEST_F(JobFileTest, AReadOnlyBaseFolderStillOpensJobs) {
   EXPECT_FALSE(QFile::exists(InBomLogPath()));
 }
 
-// With a Data folder that cannot be written, a job with attachments opens
-// all the same: their texts are held in memory, where viewing, export and a
-// save find them, and one message says why. Nothing in the folder changes,
-// an earlier job's text included, and the job file neither.
-TEST_F(JobFileTest, AJobWithAttachmentsOpensFromAReadOnlyDataFolder) {
-  TReadOnlyFolder dataFolder(home.File(QStringLiteral("Data")));
+// With a working folder that cannot be written, a job with attachments
+// opens all the same: their texts are held in memory, where viewing, export
+// and a save find them, and one message says why. Nothing in the folder
+// changes, an earlier job's text included, and the job file neither.
+TEST_F(JobFileTest, AJobWithAttachmentsOpensFromAReadOnlyWorkingFolder) {
+  // The attachments' texts live in the run's own working folder.
+  const QString working = QFileInfo(AttachedFileTextPath(0)).absolutePath();
+  ASSERT_TRUE(QDir().mkpath(working));
+  TReadOnlyFolder dataFolder(working);
   AddPart(Bom(), PlainPart(QStringLiteral("R1"), 10, 0));
   const QByteArray first = "first attachment\r\n";
   QByteArray second;
@@ -1660,7 +1663,7 @@ TEST_F(JobFileTest, AJobWithAttachmentsOpensFromAReadOnlyDataFolder) {
   ASSERT_TRUE(ReadJobFile(job, Bom(), read));
   ASSERT_EQ(messages.Texts().size(), 1);
   const QString said = messages.Texts()[0];
-  EXPECT_TRUE(said.startsWith(QStringLiteral("Attached Files Not Written to the Data Folder, Held in Memory: ")))
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Attached Files Not Written to the Working Folder, Held in Memory: ")))
       << said.toStdString();
   EXPECT_TRUE(said.contains(dataFolder.Reason())) << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("\n\ra.txt, b.bin"))) << said.toStdString();
