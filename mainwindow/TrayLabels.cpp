@@ -210,6 +210,31 @@ void TTrayLabelForm::PrintSelectedBtnClick() {
   TrayGrid->setStyleSheet(QStringLiteral("QTableWidget::item:selected { border: 2px solid red; }"));
 }
 
+// The one rule for a row that can become a label: its part number in the
+// parts database, that part's sort code whole (type, value, cell), and a
+// tray cell of its own.
+static bool PrintableTrayRow(const TTrayRow &row, QString &type, QString &value, QString &bin) {
+  const std::optional<QString> sortCode = MrpSortCode(row.PartNum);
+  return sortCode && SplitSortCode(*sortCode, type, value, bin) && row.Cell.size() == 2;
+}
+
+QString TTrayLabelForm::NothingToPrintReason() const {
+  const bool anyPrintable = std::any_of(Rows.begin(), Rows.end(), [](const TTrayRow &row) {
+    QString type, value, bin;
+    return PrintableTrayRow(row, type, value, bin);
+  });
+  if (!anyPrintable)
+    return QStringLiteral("Nothing Printed: No Row of This Job Can Be Printed. A tray label needs "
+                          "a part number that is in the parts database, with a sort code of "
+                          "type, value and cell, and a tray cell; this job has none.");
+  if (PrintAllBtn->isChecked())
+    return QStringLiteral("Nothing Printed: No Tray Label in Cells ") + FirstCell->text() +
+           QStringLiteral(" to ") + LastCell->text() + u'.';
+  if (PrintNewBtn->isChecked())
+    return QStringLiteral("Nothing Printed: No New Tray Label.");
+  return QStringLiteral("Nothing Printed: No Tray Label Chosen.");
+}
+
 std::vector<TLabFormatPBRec> TTrayLabelForm::LabelsToPrint() const {
   std::vector<TLabFormatPBRec> labels;
   const QString job = QFileInfo(JobFileName).completeBaseName().left(7);
@@ -217,9 +242,8 @@ std::vector<TLabFormatPBRec> TTrayLabelForm::LabelsToPrint() const {
   const int highlighted = HighlightedTrayRow();
   for (int r = 0; r < int(Rows.size()); ++r) {
     const TTrayRow &row = Rows[size_t(r)];
-    const std::optional<QString> sortCode = MrpSortCode(row.PartNum);
     QString type, value, bin;
-    if (!sortCode || !SplitSortCode(*sortCode, type, value, bin) || row.Cell.size() != 2)
+    if (!PrintableTrayRow(row, type, value, bin))
       continue;
     const bool take =
         (PrintAllBtn->isChecked() && row.Cell >= first && row.Cell <= last) ||
@@ -248,7 +272,7 @@ void TTrayLabelForm::PrintBtnClick() {
     return;
   const std::vector<TLabFormatPBRec> labels = LabelsToPrint();
   if (labels.empty()) {
-    ShowMessage(QStringLiteral("Nothing Printed: No Tray Label Chosen."));
+    ShowMessage(NothingToPrintReason());
     return;
   }
   // One run for all labels: a printer that is not there is said once.

@@ -61,6 +61,8 @@ public:
   void PrintBtnClick();
   // The labels Print would print now.
   std::vector<TLabFormatPBRec> LabelsToPrint() const;
+  // Why Print found nothing to print, in the words the user sees.
+  QString NothingToPrintReason() const;
   // The log lines written for the rows ("TrayLabelLog.txt").
   static QStringList SortCodeLog(const std::vector<const TTrayRow *> &rows);
 

@@ -227,6 +227,60 @@ TEST_F(TrayLabelsTest, PrintSaysWhatWasPrintedOrThatNothingWas) {
   SetLabelPrinters(previous);
 }
 
+// When Print finds nothing, it says why: a job with no row that can become
+// a label says so and what a label needs; rows outside the chosen cells say
+// which cells were asked for.
+TEST_F(TrayLabelsTest, PrintWithNothingToPrintSaysWhy) {
+  TLabelEngPB engine;
+  int opened = 0;
+  const TLabelPrinters previous = SetLabelPrinters(
+      {[] { return QStringList{QStringLiteral("Brother PT-P700")}; },
+       [&](const QString &) -> std::unique_ptr<QPagedPaintDevice> {
+         ++opened;
+         return nullptr;
+       }});
+  const QString none = QStringLiteral(
+      "Nothing Printed: No Row of This Job Can Be Printed. A tray label needs a part number "
+      "that is in the parts database, with a sort code of type, value and cell, and a tray "
+      "cell; this job has none.");
+  struct Case {
+    const char *what;
+    QStringList sortCodes; // one part each, PN-100 on; a null code: not in the parts database
+    QString lastCell;      // typed into the last cell, when given
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"part numbers not in the parts database", {QString(), QString()}, {}, none},
+      {"sort codes without a cell", {QStringLiteral("nonsense")}, {}, none},
+      {"labels outside the chosen cells", {QStringLiteral("RES|1K|A6")}, QStringLiteral("a0"),
+       QStringLiteral("Nothing Printed: No Tray Label in Cells A0 to A0.")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    data_.BOMTable->EmptyTable();
+    data_.MRPTable->EmptyTable();
+    TrayLabelList.clear();
+    form_->close();
+    for (int i = 0; i < c.sortCodes.size(); ++i)
+      AddCoded(QStringLiteral("R%1").arg(i + 1), QStringLiteral("PN-%1").arg(100 * (i + 1)),
+               c.sortCodes[i]);
+    Open();
+    ASSERT_EQ(form_->Rows.size(), size_t(c.sortCodes.size()));
+    if (!c.lastCell.isEmpty()) {
+      form_->LastCell->setFocus();
+      QTest::keyClick(form_->LastCell, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(form_->LastCell, c.lastCell);
+    }
+    QTest::mouseClick(form_->PrintAllBtn, Qt::LeftButton);
+    ASSERT_TRUE(form_->PrintAllBtn->isChecked());
+    messages_.Clear();
+    QTest::mouseClick(form_->PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(messages_.Texts(), QStringList{c.message});
+    EXPECT_EQ(opened, 0);
+  }
+  SetLabelPrinters(previous);
+}
+
 // The print dialog's PDF printer, kept by Set Default Printer, prints the
 // labels to one PDF file beside the job, with no system printer at all;
 // every label's texts whole and inside the label.
