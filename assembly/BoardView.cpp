@@ -276,6 +276,7 @@ TBoardForm::TBoardForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   };
   BoardImage->OnMouseUp = [](QMouseEvent *) {};
   InstallKeyPreview();
+  EscapeClosesWindow(this); // an Esc the view leaves unused closes it
   // Labels that come and go keep their room: the picture keeps its size
   // (and the user's zoom) when a mode or a cursor part is shown.
   for (QWidget *label : {static_cast<QWidget *>(SequenceList), static_cast<QWidget *>(CursorRefDes),

@@ -253,6 +253,9 @@ private:
   void NudgeCursorPart(int key, int32_t step);
   void NudgeRefPoint(int key, int32_t step);
   void EscapeKey();
+  // A mode, a part carried or held, the placement control or a sequence:
+  // what Esc ends before it closes the view.
+  bool EscapeHasWork() const;
   void ZoomKey(bool in);
   void HomeKey();
   void LeftClick(int32_t x, int32_t y, Qt::KeyboardModifiers shift);

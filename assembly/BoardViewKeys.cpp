@@ -386,6 +386,9 @@ void TBoardForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     }
     return;
   case Qt::Key_Escape:
+    // With nothing left to end, Esc is left to the window: it closes.
+    if (!EscapeHasWork())
+      return;
     EscapeKey();
     Key = 0;
     return;
@@ -472,6 +475,12 @@ void TBoardForm::NudgeRefPoint(int key, int32_t s) {
   CursorDecal->clear();
   RefreshRequested = true;
   PaintBoardView(0, 0, -1);
+}
+
+bool TBoardForm::EscapeHasWork() const {
+  return ModeOn() || MaskCornerPending || PartCarried || SelectionHold || RefPointMovePending ||
+         (PlaceControlForm && PlaceControlForm->isVisible()) ||
+         !TrimBlanks(SequenceList->text()).isEmpty();
 }
 
 void TBoardForm::EscapeKey() {

@@ -556,6 +556,11 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
       const TSnapshot before = Snap();
       actions[a].act();
       EXPECT_EQ(ActedOn(before) + "; " + Carried() + "; " + ModeLabel(), QString(e.outcome[a]));
+      // Esc with nothing left to end (a reopened view) closes the view.
+      const bool closed = !view_->isVisible();
+      EXPECT_EQ(closed, a == 0 && QLatin1String(s.name) == QLatin1String("reopened"));
+      if (closed)
+        view_->show();
     }
   }
 }

@@ -224,9 +224,7 @@ TEST_F(BoardEditTest, EscEndingAModeNeitherRevivesASequenceNorPicksUpAPart) {
     Key(Qt::Key_Escape);
     EXPECT_EQ(carried(), "");
     EXPECT_EQ(view_->SequenceList->text(), "");
-    Key(Qt::Key_Escape);
-    EXPECT_EQ(carried(), "");
-    EXPECT_FALSE(view_->SequenceList->isVisible());
+    EXPECT_TRUE(view_->isVisible());
   }
 
   // A sequence under way shows again when a mode ends; only the next Esc
@@ -267,6 +265,61 @@ TEST_F(BoardEditTest, EscEndingAModeNeitherRevivesASequenceNorPicksUpAPart) {
   EXPECT_EQ(BoardBeepCount, 1);
   EXPECT_EQ(carried(), "R3");
   EXPECT_EQ(view_->SequenceList->text(), "R3");
+}
+
+// Esc ends what is under way first, one thing a press; with nothing left it
+// closes the view as its close box does, also from a control with the
+// focus, and the view opens again as it first did.
+TEST_F(BoardEditTest, EscClosesTheViewOnlyWithNothingLeftToEnd) {
+  for (const char *ref : {"R1", "R2"})
+    AddPart({.Ref = ref, .Package = "CHIP", .X = 500 + 700 * (ref[1] - '0'), .Y = 500});
+  Show();
+  const auto escStays = [this] {
+    QTest::keyClick(view_->windowHandle(), Qt::Key_Escape);
+    return view_->isVisible();
+  };
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    EXPECT_FALSE(ModeOn());
+    EXPECT_FALSE(PartCarried);
+    EXPECT_FALSE(view_->SequenceList->isVisible());
+    for (const char mode : {'W', 'O', 'R', 'B'}) {
+      SCOPED_TRACE(mode);
+      Ctrl(mode);
+      ASSERT_TRUE(ModeOn());
+      EXPECT_TRUE(escStays()) << "Esc in a mode ends the mode only";
+      EXPECT_FALSE(ModeOn());
+    }
+    Ctrl('W');
+    Click(1000, 1000); // a first corner: one Esc drops it, the next ends the mode
+    EXPECT_TRUE(escStays());
+    EXPECT_TRUE(escStays());
+    EXPECT_FALSE(MaskHoleMode);
+    Click(1200, 505, Qt::ControlModifier); // a part held
+    ASSERT_TRUE(SelectionHold);
+    EXPECT_TRUE(escStays());
+    EXPECT_FALSE(SelectionHold);
+    QTimer::singleShot(0, [] {
+      QTest::keyClicks(PlaceSequenceForm->SequenceStr, "R2");
+      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
+    });
+    Ctrl('P');
+    Reactivate();
+    ASSERT_EQ(view_->SequenceList->text(), "R2");
+    EXPECT_TRUE(escStays()) << "Esc picks the sequence's part up";
+    ASSERT_TRUE(PartCarried);
+    EXPECT_TRUE(escStays()) << "Esc puts the part back";
+    EXPECT_FALSE(PartCarried);
+    // Nothing left: Esc closes, from the window and from a control with the focus.
+    if (opening == 0) {
+      QTest::mouseClick(view_->TopBtn, Qt::LeftButton);
+      ASSERT_EQ(QApplication::focusWidget(), view_->TopBtn);
+    }
+    EXPECT_FALSE(escStays());
+    EXPECT_FALSE(view_->SequenceList->isVisible());
+    view_->show();
+    Show();
+  }
 }
 
 TEST_F(BoardEditTest, ZoomKeysHomeAndKeysBeforeAnyFit) {

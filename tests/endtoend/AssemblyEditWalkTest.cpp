@@ -201,6 +201,24 @@ TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
   EXPECT_TRUE(BoardForm->SequenceList->text().isEmpty());
   EXPECT_TRUE(JobModified);
 
+  // Esc in a mode ends the mode only; with nothing left the next closes the
+  // view, which opens again as it did the first time.
+  Ctrl(Qt::Key_O);
+  ASSERT_TRUE(OriMarkMode);
+  QTest::keyClick(BoardForm->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(OriMarkMode);
+  EXPECT_TRUE(BoardForm->isVisible());
+  QTest::keyClick(BoardForm->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(BoardForm->isVisible());
+  MenuItem("ShowBoard")->trigger();
+  QCoreApplication::processEvents();
+  Activate();
+  EXPECT_TRUE(BoardForm->isVisible());
+  EXPECT_TRUE(BoardViewValid);
+  EXPECT_FALSE(ModeOn());
+  EXPECT_FALSE(PartCarried);
+  EXPECT_FALSE(BoardForm->SequenceList->isVisible());
+
   // Save, and open the job again.
   MenuItem("SaveBtn")->trigger();
   QCoreApplication::processEvents();

@@ -258,6 +258,11 @@ TEST_F(EditorOpeningTest, BothWindowsOpenWhereTheyStoodOnARealDisplay) {
         EXPECT_EQ(TestSupport::FrameOf(PinPadForm), pinPadFirst)
             << Text(TestSupport::FrameOf(PinPadForm));
       }
+      // Frames and all, both stand within the screen (1000 pixels high).
+      const QRect area = F().screen()->availableGeometry();
+      EXPECT_TRUE(area.contains(TestSupport::FrameOf(&F()))) << Text(TestSupport::FrameOf(&F()));
+      EXPECT_TRUE(area.contains(TestSupport::FrameOf(PinPadForm)))
+          << Text(TestSupport::FrameOf(PinPadForm)) << " in " << Text(area);
     });
     // The window manager lets both windows go before the next opening.
     EXPECT_TRUE(TestSupport::WaitForUnmanaged(&F()));
