@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "OptionData.h"
+#include "StartUpLog.h"
 #include "UtilFiles.h"
 
 #include <QApplication>
@@ -866,9 +867,8 @@ bool SaveSettings() {
                     SettingValue(SettingTargets::RecentFile(i)).toString());
   QString reason;
   if (!ini.UpdateFile(&reason)) {
-    MessageDlg(QStringLiteral("Cannot write the settings file ") + ini.FileName() +
-                   QStringLiteral(": ") + reason,
-               TMsgDlgType::mtError);
+    ShowOwnFileFailure(ini.FileName(), QStringLiteral("Cannot write the settings file ") +
+                                           ini.FileName() + QStringLiteral(": ") + reason);
     return false;
   }
   return true;

@@ -700,8 +700,10 @@ bool TPVData::BackCompactRepair() {
       case TCompaction::ReadOnly:
         StartUpLog(tag + QStringLiteral(" File read-only, no backup made: ") + path + QStringLiteral(" ") +
                    result.Reason);
-        ShowMessage(tag + QStringLiteral(" File read-only, no backup made: \n\r") + path +
-                    QStringLiteral("\n\r") + result.Reason);
+        ShowOwnFileFailure(path,
+                           tag + QStringLiteral(" File read-only, no backup made: \n\r") + path +
+                               QStringLiteral("\n\r") + result.Reason,
+                           TMsgDlgType::mtCustom);
         break;
       case TCompaction::NotDone:
         break;

@@ -12,6 +12,7 @@
 #include "HomeFiles.h"
 #include "LargePages.h"
 #include "Messages.h"
+#include "StartUpLog.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
@@ -717,7 +718,8 @@ QString TJobReader::SeeLogText() {
 // folder is known from the start, and every job read there would repeat it.
 void TJobReader::ShowLogFailure() {
   if (!logFailure_.isEmpty() && !logFailureSaid_)
-    ShowMessageOnce(ReadLogFailureText(logFailure_), ReadLogFailureShown);
+    ShowOwnFileFailure(InBomLogPath(), ReadLogFailureText(logFailure_), TMsgDlgType::mtCustom,
+                       &ReadLogFailureShown);
 }
 
 // One message for a cut file: where it stops and what was read from it.

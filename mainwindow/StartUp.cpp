@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "RunScratch.h"
 #include "Settings.h"
+#include "StartUpLog.h"
 #include "UnsavedJob.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -72,6 +73,14 @@ QString ReadOnlyBaseFolderWarning(const QString &homeDir) {
          QString::fromLocal8Bit(std::strerror(errno)) +
          QStringLiteral("). Files kept there, such as the read log InBomLog.txt, cannot be "
                         "written.");
+}
+
+void WarnOfReadOnlyBaseFolder(const QString &homeDir) {
+  const QString warning = ReadOnlyBaseFolderWarning(homeDir);
+  if (warning.isEmpty())
+    return;
+  ShowMessage(warning);
+  SetBaseFolderReadOnlySaid(true);
 }
 
 TCommandLine ScanCommandLine(const QStringList &arguments) {

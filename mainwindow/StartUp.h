@@ -68,6 +68,9 @@ void LoadStartUpSettings(const QString &homeDir, bool freshInstall);
 // read log, the exports kept there), with the system's reason; empty when it
 // can.
 QString ReadOnlyBaseFolderWarning(const QString &homeDir);
+// Shows that warning when there is one; from then on the program's own files
+// in the base folder say nothing more when they cannot be written.
+void WarnOfReadOnlyBaseFolder(const QString &homeDir);
 
 // The switches of the command line (the program's arguments without its
 // name). Only the second and later arguments are scanned, in any letter case.

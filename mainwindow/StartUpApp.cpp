@@ -483,8 +483,7 @@ int StartApplication(int &argc, char **argv) {
     break;
   }
   NameLeftoverWrites(HomeDir, started);
-  if (const QString warning = ReadOnlyBaseFolderWarning(HomeDir); !warning.isEmpty())
-    ShowMessage(warning);
+  WarnOfReadOnlyBaseFolder(HomeDir);
 
   StartUpLog(QStringLiteral("Start App Init"));
   // The main window's close ends the run, whatever else is open.

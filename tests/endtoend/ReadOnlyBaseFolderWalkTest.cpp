@@ -1,0 +1,77 @@
+// A base folder the user may not write: the start says so once, and the
+// files the program keeps there for itself (the read log, the settings,
+// its working copies) say nothing more when they cannot be written; a file
+// the user asks for is still told about.
+#include "GlobalData.h"
+#include "Messages.h"
+#include "RunAsUser.h"
+#include "StartUp.h"
+#include "TestSupport.h"
+#include "WalkSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace WalkSupport;
+
+TEST(ReadOnlyBaseFolderWalk, StartOpenAndExitSayTheReadOnlyBaseFolderOnce) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "running as a second user needs root (setuid in the child)";
+  // Installed, and its first start made by its owner (a bill written).
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+  const QString base = QDir(home.Path()).absolutePath();
+  {
+    QTemporaryDir first;
+    ASSERT_TRUE(first.isValid());
+    const QString bill = first.filePath("first.qzv");
+    ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), bill));
+    const TBatchRun run = RunProgram(base, {bill, QStringLiteral("/CSV")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+
+  QTemporaryDir own;
+  ASSERT_TRUE(own.isValid());
+  const QString job = own.filePath("board.qzv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  for (const QString &path : {own.path(), job})
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 1000, 1000), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(job).constData(), 0644), 0);
+
+  EXPECT_EQ(TestSupport::RunAsUser(1000, 1000, {1000}, [&] {
+              ::alarm(120); // a child that hangs ends
+              if (::access(QFile::encodeName(base).constData(), W_OK) == 0)
+                return 3; // the base folder must be closed to this user
+              TMessageRecorder messages;
+              const TJobFileDialogHook previous =
+                  SetJobFileDialogHook([&](const TJobFileDialog &) { return job; });
+              WarnOfReadOnlyBaseFolder(HomeDir);
+              auto run = Start();
+              const bool opened = Trigger("OpenBOM") && JobFileName == job;
+              const bool exited = Trigger("Exit1");
+              run.reset();
+              SetJobFileDialogHook(previous);
+              const QStringList texts = messages.Texts();
+              std::fprintf(stderr, "%s\n", qPrintable(texts.join(QStringLiteral("\n|"))));
+              if (!opened || !exited)
+                return 4;
+              // The job's own notes and the reminder to read the manual are
+              // other causes; every box of this one names the base folder.
+              const QStringList ofBase = texts.filter(base);
+              if (ofBase.size() != 1 || !ofBase[0].startsWith("Warning: Base Folder Is Read-Only: "))
+                return 2;
+              return 0;
+            }),
+            0);
+}
+
+} // namespace
