@@ -6,6 +6,7 @@
 #include "LoopbackServers.h"
 #include "MainScrn.h"
 #include "Messages.h"
+#include "OverlappingPackage.h"
 #include "PDFViewer.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
@@ -163,27 +164,7 @@ TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
 
 // A package record of the download whose two pads lie over each other.
 QByteArray OverlappingRecord(const QString &name) {
-  TID_Package p;
-  InitPackage(p);
-  InitDrawFile(p.Pads);
-  for (int i = 0; i < 2; ++i) {
-    TLeadRec l;
-    l.Name = QString::number(i + 1);
-    l.LeadSMT = true;
-    l.ShapeID = i;
-    l.XPosition = 300 * i;
-    p.Leads.push_back(l);
-    TID_DrawRecord s;
-    s.GraphicType = TID_GraphicType::SolidRect;
-    s.X = 300 * i;
-    s.XYList = {-300, -500, 300, 500};
-    s.XYCount = 4;
-    CalcShapeExtent(s);
-    AddShape(p.Pads, s);
-  }
-  CalcFileExtent(p.Pads);
-  QString packageText, viewText;
-  PackageToText(p, packageText, viewText);
+  const QString packageText = TestSupport::OverlappingPackageText();
   const QStringList lines = {
       "*PACKAGEINFO*", "VER  1.5", name, "-30", "-20", "30", "20", "2", "1600", "Centers",
       "-25", "0", "L -30 -20 30 -20", "L -20 -10 20 -10", "R -25 0 20 30", "C -25 0 10",

@@ -1,6 +1,7 @@
 #include "PackDataFile.h"
 
 #include "ChildMemory.h"
+#include "OverlappingPackage.h"
 #include "Messages.h"
 #include "PackLibraryFixture.h"
 #include "PackageDetails.h"
@@ -508,31 +509,7 @@ TEST_F(PackDataFileTest, AnEmptyLineAfterTheDateIsNotPartOfThePackageText) {
 
 namespace {
 
-// Two pads of one side over each other: no board can take the package.
-QString OverlappingPackageText() {
-  TID_Package p;
-  InitPackage(p);
-  InitDrawFile(p.Pads);
-  for (int i = 0; i < 2; ++i) {
-    TLeadRec l;
-    l.Name = QString::number(i + 1);
-    l.LeadSMT = true;
-    l.ShapeID = i;
-    l.XPosition = 300 * i;
-    p.Leads.push_back(l);
-    TID_DrawRecord s;
-    s.GraphicType = TID_GraphicType::SolidRect;
-    s.X = 300 * i;
-    s.XYList = {-300, -500, 300, 500};
-    s.XYCount = 4;
-    CalcShapeExtent(s);
-    AddShape(p.Pads, s);
-  }
-  CalcFileExtent(p.Pads);
-  QString packageText, viewText;
-  PackageToText(p, packageText, viewText);
-  return packageText;
-}
+using TestSupport::OverlappingPackageText;
 
 // A downloaded package no board can take is not stored, a copy already in
 // the library stays, and the log and the message name it.
