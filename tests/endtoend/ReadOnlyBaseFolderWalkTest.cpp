@@ -20,9 +20,8 @@ namespace {
 
 using namespace WalkSupport;
 
-TEST(ReadOnlyBaseFolderWalk, StartOpenAndExitSayTheReadOnlyBaseFolderOnce) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "running as a second user needs root (setuid in the child)";
+// The walk proper; run in a fresh copy of the test program (below).
+void SayTheReadOnlyBaseFolderOnce() {
   // Installed, and its first start made by its owner (a bill written).
   TestSupport::TempHome home;
   QString output;
@@ -72,6 +71,20 @@ TEST(ReadOnlyBaseFolderWalk, StartOpenAndExitSayTheReadOnlyBaseFolderOnce) {
               return 0;
             }),
             0);
+}
+
+TEST(ReadOnlyBaseFolderWalk, StartOpenAndExitSayTheReadOnlyBaseFolderOnce) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "running as a second user needs root (setuid in the child)";
+  // The walk starts the program from scratch: a copy of the test program
+  // that ran nothing before it, whatever earlier tests of this one left.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SayTheReadOnlyBaseFolderOnce();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
