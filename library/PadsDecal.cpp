@@ -469,6 +469,12 @@ bool WritePADSDecal(const QString &fileName, const QString &decalName, const TID
     ShowMessage(error);
     return false;
   }
+  WriteBuiltPADSDecal(fileName, decalName, text, version, newLibrary);
+  return true;
+}
+
+void WriteBuiltPADSDecal(const QString &fileName, const QString &decalName,
+                         const TPadsDecalText &text, int32_t version, bool newLibrary) {
   if (text.DecalName != decalName)
     ShowMessage(QStringLiteral("Decal name Truncated to: ") + text.DecalName);
   const bool partTypes = DecalWritesPartTypes(version);
@@ -481,7 +487,6 @@ bool WritePADSDecal(const QString &fileName, const QString &decalName, const TID
     if (partTypes)
       AppendText(PartTypeFileName(fileName), text.PartTypeText);
   }
-  return true;
 }
 
 void WriteKiCadFootprint(const QString &, const QString &, const TID_Package &, double) {

@@ -48,6 +48,10 @@ QString PartTypeFileName(const QString &decalFileName);
 // that cannot be written is reported and no file is touched; false then.
 bool WritePADSDecal(const QString &fileName, const QString &decalName, const TID_Package &package,
                     int32_t version, bool newLibrary, double createDate);
+// The same for a decal already built by BuildPADSDecal (a caller that had to
+// know it can be built before asking for the file).
+void WriteBuiltPADSDecal(const QString &fileName, const QString &decalName,
+                         const TPadsDecalText &text, int32_t version, bool newLibrary);
 
 // KiCad footprints are not written in this version: says so, touches no file.
 void WriteKiCadFootprint(const QString &fileName, const QString &decalName,

@@ -1197,13 +1197,11 @@ void TPickPackageForm::WriteDecalClick() {
     return;
   }
   // A package no decal can be made of is named before a file is chosen.
-  {
-    TPadsDecalText text;
-    QString error;
-    if (!BuildPADSDecal(name, package, version, true, rec.CreateDate, text, error)) {
-      ShowMessage(error);
-      return;
-    }
+  TPadsDecalText text;
+  QString error;
+  if (!BuildPADSDecal(name, package, version, true, rec.CreateDate, text, error)) {
+    ShowMessage(error);
+    return;
   }
   TFileChoice choice{true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
                      MakeSafeFileName(name) + QStringLiteral(".d"),
@@ -1216,7 +1214,8 @@ void TPickPackageForm::WriteDecalClick() {
   const QString file = ChooseFile(this, choice);
   if (file.isEmpty())
     return;
-  if (WritePADSDecal(file, name, package, version, true, rec.CreateDate) && QFileInfo::exists(file))
+  WriteBuiltPADSDecal(file, name, text, version, true);
+  if (QFileInfo::exists(file))
     CopyFileToClipboard(file);
 }
 
