@@ -29,21 +29,6 @@ namespace {
 
 using namespace WalkSupport;
 
-// The files dropped on the main window as a file manager drops them.
-void DropFiles(const QStringList &paths) {
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const QString &path : paths)
-    urls << QUrl::fromLocalFile(path);
-  mime.setUrls(urls);
-  const QPoint at = MainForm->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(MainForm, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(MainForm, &drop);
-  QCoreApplication::processEvents();
-}
-
 // Double-clicks attachment n's node; the document handed to the desktop,
 // "" when none was.
 QString OpenAttachment(TWalkSession &session, int n) {

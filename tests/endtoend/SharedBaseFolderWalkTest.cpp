@@ -198,21 +198,6 @@ TEST(SharedBaseFolderWalk, TheSecondUsersStartIsRefusedNamingTheFirstAndWritesNo
   EXPECT_TRUE(LogText(base).contains("Reading File: " + job));
 }
 
-// The files dropped on the main window as a file manager drops them.
-void DropFiles(const QStringList &paths) {
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const QString &path : paths)
-    urls << QUrl::fromLocalFile(path);
-  mime.setUrls(urls);
-  const QPoint at = MainForm->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(MainForm, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(MainForm, &drop);
-  QCoreApplication::processEvents();
-}
-
 // The contents of the attachments a job file holds, in its order.
 QList<QByteArray> AttachmentsInJobFile(const QString &job) {
   QList<QByteArray> found;

@@ -18,6 +18,10 @@
 #include "UtilText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 #include <QListWidget>
 #include <QProcess>
@@ -208,6 +212,21 @@ inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
   if (process.exitStatus() == QProcess::NormalExit)
     run.ExitCode = process.exitCode();
   return run;
+}
+
+// The files dropped on the main window as a file manager drops them.
+inline void DropFiles(const QStringList &paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString &path : paths)
+    urls << QUrl::fromLocalFile(path);
+  mime.setUrls(urls);
+  const QPoint at = MainForm->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(MainForm, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(MainForm, &drop);
+  QCoreApplication::processEvents();
 }
 
 } // namespace WalkSupport
