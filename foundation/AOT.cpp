@@ -125,8 +125,8 @@ QString AOTFolderPath(const QString &name) {
   return AddBackslash(folder) + (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".AOT");
 }
 
-// The file SaveAOTFile writes; announce tells whether the user should hear
-// about a name the program made up.
+// The file SaveAOTFile writes; derived tells that the program made the name
+// up, so the user should hear about it.
 QString SaveTarget(bool &derived) {
   derived = false;
   QString target = AOTLoaded ? AOTFileName : JobAlignFileName();
@@ -136,12 +136,22 @@ QString SaveTarget(bool &derived) {
     derived = true;
     return AOTFolderPath(target);
   }
-  // Another kind of file under that name is never overwritten.
-  if (IsExistingFile(target) && !IsAlignmentFile(target)) {
-    derived = true;
-    return AOTFolderPath(target);
+  const QString written = AOTFileWritten(target);
+  derived = written != target;
+  return written;
+}
+
+// Lines of an alignment file: empty, or holding one of its sections.
+bool AlignmentContent(const QStringList &lines) {
+  bool empty = true;
+  for (const QString &line : lines) {
+    bool only = false;
+    const QString first = FirstField(line, &only);
+    if (only && (first == QLatin1String("*ALIGN*") || first == QLatin1String("*UDM*")))
+      return true;
+    empty = empty && first.isEmpty();
   }
-  return target;
+  return empty;
 }
 
 QStringList AOTLines() {
@@ -172,14 +182,19 @@ void ForgetAOTFile() {
   AOTMissingShown = false;
 }
 
-// SaveAOTFile; false when the file could not be written (the state is kept).
-// mergeFile reads the target's rows in first (rows held win).
-bool WriteAOT(bool announce, bool mergeFile = true) {
+// SaveAOTFile; false when the file could not be written or the user kept
+// the file there (the state is kept). mergeFile reads the target's rows in
+// first (rows held win); replaceAsked: the caller asked about the file.
+bool WriteAOT(bool announce, bool mergeFile = true, bool replaceAsked = false) {
   if (AOTModified) {
     bool derived = false;
     const QString target = SaveTarget(derived);
     if (derived && announce && !AutoAOT)
       ShowMessage(QStringLiteral("Saving AOT to: ") + target);
+    // Silent saves too: a file of the user's under the made-up name stays
+    // unless the user gives it up.
+    if (!replaceAsked && HoldsOtherThanAlignments(target) && !AskReplaceOtherFile(target))
+      return false;
     try {
       // A file put in place of the loaded one (another kind of file is never
       // overwritten) still keeps its own rows.
@@ -221,15 +236,31 @@ bool IsAlignmentFile(const QString &fileName) {
   } catch (const std::exception &) {
     return false;
   }
-  bool empty = true;
-  for (const QString &line : lines) {
-    bool only = false;
-    const QString first = FirstField(line, &only);
-    if (only && (first == QLatin1String("*ALIGN*") || first == QLatin1String("*UDM*")))
-      return true;
-    empty = empty && first.isEmpty();
+  return AlignmentContent(lines);
+}
+
+bool HoldsOtherThanAlignments(const QString &fileName) {
+  if (!IsExistingFile(fileName))
+    return false;
+  try {
+    return !AlignmentContent(ReadTextLines(fileName));
+  } catch (const std::exception &) {
+    return true; // no text: certainly the user's
   }
-  return empty;
+}
+
+QString AOTFileWritten(const QString &named) {
+  // Another kind of file under that name is never overwritten.
+  if (IsExistingFile(named) && !IsAlignmentFile(named))
+    return AOTFolderPath(named);
+  return named;
+}
+
+bool AskReplaceOtherFile(const QString &fileName) {
+  return MessageDlg(QStringLiteral("Replace ") + fileName +
+                        QStringLiteral("? It is No AOT File (it holds no *ALIGN* or *UDM* "
+                                       "section): its contents would be lost."),
+                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
 }
 
 bool HoldsAlignmentSection(const QString &fileName) {
@@ -305,7 +336,7 @@ void SaveAOTFile() {
 
 bool WriteAOTFileAsHeld() {
   AOTModified = true;
-  return WriteAOT(true, false);
+  return WriteAOT(false, false, true);
 }
 
 void ClearAOT() {

@@ -48,8 +48,9 @@ void SaveAOTFile();
 // Writes the tables, whether changed or not, to the file they were loaded
 // from, replacing its rows with exactly theirs (a caller that loaded the file
 // holds its rows already, and rows it deleted must stay deleted); then
-// forgets the file as SaveAOTFile does. False when it could not be written
-// (told).
+// forgets the file as SaveAOTFile does. The caller has told the user which
+// file that is and asked about replacing it. False when it could not be
+// written (told).
 bool WriteAOTFileAsHeld();
 
 // Empties both tables and forgets the file.
@@ -68,6 +69,15 @@ bool SaveChangedAlignments(bool askAlways = false);
 // True for a file this program may rewrite as an alignment file: a ".aot"
 // name, or a file whose content is empty or holds an alignment section.
 bool IsAlignmentFile(const QString &fileName);
+// True for an existing file that holds something and no alignment section
+// (a ".aot" name does not count): writing a map over it loses the user's data.
+bool HoldsOtherThanAlignments(const QString &fileName);
+// The file a save into the named file writes: the named file, or, when that
+// is an existing file of another kind, its name with ".AOT" in the AOT
+// folder (the folder of DefaultAOT).
+QString AOTFileWritten(const QString &named);
+// Asks before a map replaces a file that is no alignment file, No first.
+bool AskReplaceOtherFile(const QString &fileName);
 // True for a file that holds an alignment or decal-map section, whatever
 // its name: what Apply AOT File takes.
 bool HoldsAlignmentSection(const QString &fileName);

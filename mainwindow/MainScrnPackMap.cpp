@@ -426,18 +426,26 @@ void TMainForm::UpdateAOTClick() {
   const QString answer = ChooseFile(this, AOTChoice(true, QStringLiteral("Save Package Map to AOT")));
   if (answer.isEmpty())
     return;
-  const QString fileName = AOTFileNameChosen(answer);
-  if (fileName.isEmpty())
+  const QString named = AOTFileNameChosen(answer);
+  if (named.isEmpty())
     return;
   // A folder is made by the user, not by a slip of the keyboard.
-  const QString folder = QFileInfo(fileName).absolutePath();
+  const QString folder = QFileInfo(named).absolutePath();
   if (!QFileInfo(folder).isDir()) {
     ShowMessage(QStringLiteral("Folder Not Found: ") + QDir::toNativeSeparators(folder) +
                 QStringLiteral(". Package Map Not Saved."));
     return;
   }
+  // A file of another kind under the chosen name is never written over: the
+  // map goes into the AOT folder, and the user hears so before the write.
+  const QString fileName = AOTFileWritten(named);
+  if (fileName != named)
+    ShowMessage(named + QStringLiteral(" is No AOT File. Package Map Will be Saved to: ") + fileName);
   bool merge = false;
-  if (IsExistingFile(fileName)) {
+  if (HoldsOtherThanAlignments(fileName)) {
+    if (!AskReplaceOtherFile(fileName))
+      return;
+  } else if (IsExistingFile(fileName)) {
     // Enter merges: emptying the file drops every other job's rows.
     const TModalResult r =
         MessageDlg(QStringLiteral("Delete Current Contents of : ") + fileName +

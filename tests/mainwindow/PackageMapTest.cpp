@@ -478,3 +478,79 @@ TEST_F(PackageMapTest, ApplyAOTRefusesAFileOfAnotherKind) {
     EXPECT_FALSE(JobModified);
   }
 }
+
+// A chosen file of another kind is never written over: the map goes to
+// <name>.AOT in the AOT folder, the user hears which file before the write,
+// whatever AutoAOT says, and a file of the user's there is replaced only on
+// an explicit Yes (No first).
+TEST_F(PackageMapTest, AFileOfAnotherKindIsNamedAndReplacedOnlyOnYes) {
+  AddPart({.Ref = "U1", .Package = "SOIC14", .Decal = "SO14", .X = 100});
+  Move("U1", 10, 0);
+  const QString savedDefault = DefaultAOT;
+  const bool savedAuto = AutoAOT;
+  DefaultAOT = home_.File("AOT_Files/Default.AOT");
+  const QString notes = home_.File("notes.txt");
+  const QString moved = home_.File("AOT_Files/notes.AOT");
+  const QStringList ours = AOTFile({AlignLine("SO14@SOIC14", 10, 0, 0)}, {"\"SO14\"   \"SOIC14\""});
+  const QString told = notes + " is No AOT File. Package Map Will be Saved to: " + moved;
+  const auto replace = [](const QString &f) {
+    return "Replace " + f +
+           "? It is No AOT File (it holds no *ALIGN* or *UDM* section): its contents would be lost.";
+  };
+  const struct {
+    const char *Name;
+    QString Typed;
+    QByteArray There; // at the file written; empty: none
+    TModalResult Answer;
+    QStringList Said;
+    bool Written;
+  } cases[] = {
+      {"nothing there", notes, "", mrNone, {told}, true},
+      {"a file of the user's there, No", notes, "my own notes\r\n", mrNo, {told, replace(moved)}, false},
+      {"a file of the user's there, Esc", notes, "my own notes\r\n", mrCancel, {told, replace(moved)},
+       false},
+      {"a file of the user's there, Yes", notes, "my own notes\r\n", mrYes, {told, replace(moved)}, true},
+  };
+  for (bool autoAOT : {false, true}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (autoAOT ? ", AutoAOT" : ""));
+      AutoAOT = autoAOT;
+      ClearAOT();
+      QDir(home_.File("AOT_Files")).removeRecursively();
+      WriteTextLines(notes, {"a note of the user's"});
+      const QByteArray notesBefore = TestSupport::ReadAll(notes);
+      if (!c.There.isEmpty()) {
+        QDir().mkpath(home_.File("AOT_Files"));
+        TestSupport::WriteAll(moved, c.There);
+      }
+      messages_.Clear();
+      answers_ << c.Typed;
+      if (c.Answer != mrNone) {
+        messages_.QueueAnswer(mrOk); // the note of the file written
+        messages_.QueueAnswer(c.Answer);
+      }
+      Trigger("UpdateAOT");
+      EXPECT_EQ(messages_.Texts(), c.Said);
+      if (c.Said.size() > 1) {
+        EXPECT_EQ(messages_.Messages()[1].Buttons, mbYesNo);
+        EXPECT_EQ(messages_.Messages()[1].DefaultButton, unsigned(mbNo));
+      }
+      EXPECT_EQ(TestSupport::ReadAll(notes), notesBefore);
+      if (c.Written)
+        EXPECT_EQ(ReadTextLines(moved), ours);
+      else
+        EXPECT_EQ(TestSupport::ReadAll(moved), c.There);
+    }
+  }
+  // A file of another kind named with ".aot" itself is asked about the same way.
+  const QString odd = home_.File("odd.aot");
+  TestSupport::WriteAll(odd, "not a map\r\n");
+  messages_.Clear();
+  answers_ << odd;
+  messages_.QueueAnswer(mrNo);
+  Trigger("UpdateAOT");
+  EXPECT_EQ(messages_.Texts(), QStringList{replace(odd)});
+  EXPECT_EQ(TestSupport::ReadAll(odd), QByteArray("not a map\r\n"));
+  DefaultAOT = savedDefault;
+  AutoAOT = savedAuto;
+}
