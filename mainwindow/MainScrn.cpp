@@ -226,7 +226,8 @@ void TMainForm::FormShow() {
     });
     return;
   }
-  if (!ReminderText(StartUpCount).isEmpty())
+  if (!ReminderText(StartUpCount).isEmpty() &&
+      ReminderDue(ReadOnlyBaseFolderWarning(HomeDir).isEmpty(), ReminderMarkerPath(HomeDir)))
     TestTimer->start();
 }
 
@@ -283,6 +284,7 @@ void TMainForm::TestTimerTimer() {
   const QString text = ReminderText(StartUpCount);
   if (!text.isEmpty())
     ShowMessage(text);
+  NoteReminderShown(ReadOnlyBaseFolderWarning(HomeDir).isEmpty(), ReminderMarkerPath(HomeDir));
   if (AboutForm) {
     AboutForm->show();
     AboutForm->activateWindow();

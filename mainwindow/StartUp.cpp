@@ -3,6 +3,7 @@
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
+#include "RunOnce.h"
 #include "RunScratch.h"
 #include "Settings.h"
 #include "StartUpLog.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -175,6 +177,33 @@ QString ReminderText(int startUpCount) {
   if (startUpCount == 11)
     return QStringLiteral("If you did not read the Manual then there is no Hope");
   return QString();
+}
+
+QString ReminderMarkerPath(const QString &runtimeFolder, const QString &homeDir) {
+  const QString folder = InstanceSocketFolder(runtimeFolder, QString());
+  if (folder.isEmpty())
+    return QString();
+  return folder + QLatin1Char('/') + InstanceName(QStringLiteral("Tarnwick.ManualReminder"), homeDir);
+}
+
+QString ReminderMarkerPath(const QString &homeDir) {
+  return ReminderMarkerPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                            homeDir);
+}
+
+bool ReminderDue(bool countStored, const QString &markerPath) {
+  return countStored || markerPath.isEmpty() || !QFileInfo::exists(markerPath);
+}
+
+void NoteReminderShown(bool countStored, const QString &markerPath) {
+  if (countStored || markerPath.isEmpty())
+    return;
+  try {
+    WriteTextLines(markerPath, {});
+  } catch (const std::exception &) {
+    // Without the marker the reminder comes again at the next start: no
+    // reason to trouble the user now.
+  }
 }
 
 bool DeveloperMode() {

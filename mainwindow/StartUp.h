@@ -117,6 +117,14 @@ QString SystemPartTypeListPath();
 // The reminder to read the manual: due at the start count 1 or less, 5 and
 // 11; "" when not due.
 QString ReminderText(int startUpCount);
+// With a base folder that cannot be written the start count is never stored
+// and every start would count as the first: the reminder then counts as
+// shown once it was shown, by a marker named after the base folder in the
+// user's private runtime folder (kept until the user's session ends).
+QString ReminderMarkerPath(const QString &runtimeFolder, const QString &homeDir);
+QString ReminderMarkerPath(const QString &homeDir);
+bool ReminderDue(bool countStored, const QString &markerPath);
+void NoteReminderShown(bool countStored, const QString &markerPath);
 
 // True when the developer-only KiCad button shows (TARNWICK_DEV=1).
 bool DeveloperMode();

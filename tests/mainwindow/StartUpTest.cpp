@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,38 @@ TEST(StartUp, ReminderAtTheFirstFifthAndEleventhStart) {
   EXPECT_EQ(ReminderText(11), "If you did not read the Manual then there is no Hope");
   for (int count : {2, 4, 6, 10, 12})
     EXPECT_TRUE(ReminderText(count).isEmpty()) << count;
+}
+
+// A base folder that cannot be written never stores the start count: the
+// reminder counts as shown for the user's session once it was shown, per
+// base folder; where the count is stored it follows the count alone.
+TEST(StartUp, TheReminderIsShownOnceWhenTheStartCountCannotBeStored) {
+  QTemporaryDir runtime; // private to this user, as the runtime folder is
+  ASSERT_TRUE(runtime.isValid());
+  const QString first = ReminderMarkerPath(runtime.path(), QStringLiteral("/srv/tarnwick"));
+  const QString other = ReminderMarkerPath(runtime.path(), QStringLiteral("/srv/other"));
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_NE(first, other);
+  EXPECT_TRUE(first.startsWith(runtime.path() + '/'));
+
+  for (int start = 1; start <= 3; ++start) { // a stored count: every start decides
+    EXPECT_TRUE(ReminderDue(true, first)) << start;
+    NoteReminderShown(true, first);
+  }
+  EXPECT_FALSE(QFileInfo::exists(first));
+
+  EXPECT_TRUE(ReminderDue(false, first));
+  NoteReminderShown(false, first);
+  EXPECT_TRUE(QFileInfo::exists(first));
+  for (int start = 2; start <= 4; ++start)
+    EXPECT_FALSE(ReminderDue(false, first)) << start;
+  EXPECT_TRUE(ReminderDue(false, other)); // another base folder has its own
+  // A runtime folder that others may enter holds no marker of ours.
+  QTemporaryDir open;
+  ASSERT_TRUE(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther));
+  EXPECT_TRUE(ReminderMarkerPath(open.path(), QStringLiteral("/srv/tarnwick")).isEmpty());
 }
 
 TEST(StartUp, CloseQueryDecisions) {
