@@ -47,7 +47,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
   Date->setObjectName(QStringLiteral("Date"));
   layout->addWidget(Label1);
   layout->addWidget(Date);
-  for (const char *line : {"Part Placment and BOM Control", "Software for", "PCB Module Assembly"})
+  for (const char *line : {"Part Placement and BOM Control", "Software for", "PCB Module Assembly"})
     layout->addWidget(new QLabel(QLatin1String(line), this));
   auto *manual = new QPushButton(QStringLiteral("Click Here for Manual (.pdf)"), this);
   manual->setObjectName(QStringLiteral("ManualBtn"));
