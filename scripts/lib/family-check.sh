@@ -1,10 +1,40 @@
-# Sourced by the family checks (scripts/check-row-reads, scripts/check-mode-ends):
+# Sourced by the family checks (scripts/check-row-reads, scripts/check-mode-ends,
+# scripts/check-typed-messages):
 # a family of code (reads of a row, writes of a mode) may appear only in the
 # functions docs/developers.md lists for it. Needs ROOT and the working
 # directory at it.
 
 DOC=docs/developers.md
 FOLDERS=(platform foundation library mainwindow assembly packageeditor)
+# The files a check reads (relative to ROOT): those the caller sets in SCOPE,
+# else every source file of FOLDERS. With SCOPE, a listed function counts
+# as unused only when its file is in the scope.
+SCOPE=(${SCOPE[@]+"${SCOPE[@]}"})
+
+# Prints the source files the check reads, one a line.
+source_files() {
+  if [ "${#SCOPE[@]}" -gt 0 ]; then
+    printf '%s\n' "${SCOPE[@]}"
+    return
+  fi
+  local dir file
+  for dir in "${FOLDERS[@]}"; do
+    for file in "$dir"/*.h "$dir"/*.cpp; do
+      [ -f "$file" ] && printf '%s\n' "$file"
+    done
+  done
+  return 0
+}
+
+# True when the file is read by this run.
+in_scope() {
+  [ "${#SCOPE[@]}" -eq 0 ] && return 0
+  local f
+  for f in "${SCOPE[@]}"; do
+    [ "$f" = "$1" ] && return 0
+  done
+  return 1
+}
 
 # The rows of the table under the "### title" heading of the document, as
 # "cell1|cell2|..." (backticks and padding dropped; the heading row too).
@@ -69,11 +99,7 @@ check_family() {
     return 1
   fi
   local files=()
-  for dir in "${FOLDERS[@]}"; do
-    for file in "$dir"/*.h "$dir"/*.cpp; do
-      [ -f "$file" ] && files+=("$file")
-    done
-  done
+  mapfile -t files < <(source_files)
   while IFS='|' read -r file line function text; do
     key="$file|$function"
     if [ -n "${allowed[$key]:-}" ]; then
@@ -84,6 +110,7 @@ check_family() {
     failed=1
   done < <(hits_in "$re" "${files[@]}")
   for key in "${!allowed[@]}"; do
+    in_scope "${key%%|*}" || continue
     if [ -z "${used[$key]:-}" ]; then
       echo "${key%%|*}: ${key#*|} is listed in $DOC as a $what but has none"
       failed=1
