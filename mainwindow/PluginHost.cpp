@@ -202,9 +202,11 @@ TImportLog::TImportLog(const QString &inputFile, const QString &name) {
   file_ = std::make_unique<QFile>(fileName_);
   if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
     const QString reason = file_->errorString();
-    throw EInOutError(
-        (QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") + reason)
-            .toStdString());
+    // Every import makes its log before it reads a line: the user hears
+    // that the job was left as it was.
+    throw EInOutError((QStringLiteral("Cannot create log ") + fileName_ + QStringLiteral(": ") +
+                       reason + QStringLiteral(". Nothing was Read."))
+                          .toStdString());
   }
 }
 

@@ -132,7 +132,9 @@ QString CallSetFile(TPluginSetFile setFile, const QString &path);
 QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion);
 
 // An import log beside the input file, under the next free revision name,
-// written UTF-8 with CR LF. Raises EInOutError when it cannot be written.
+// written UTF-8 with CR LF. Raises EInOutError when it cannot be written;
+// one that cannot be made says "… Nothing was Read." (it is made before
+// anything is read).
 class TImportLog {
 public:
   // Opens the next free revision of name in the folder of inputFile.
