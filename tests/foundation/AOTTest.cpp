@@ -251,6 +251,39 @@ TEST_F(AOTTest, SaveMergesTheFileAndPicksItsName) {
   EXPECT_FALSE(QFile::exists(home.File("AOT_Files/notes.AOT")));
 }
 
+// A silent save (AutoAOT) into a made-up name still never replaces a file
+// of the user's there without an explicit Yes; No keeps it and the
+// alignments held.
+TEST_F(AOTTest, ASilentSaveAsksBeforeReplacingAFileOfAnotherKind) {
+  alignName = home.File("notes.txt");
+  TestSupport::WriteAll(alignName, "hello\r\n");
+  const QString moved = home.File("AOT_Files/notes.AOT");
+  QDir().mkpath(home.File("AOT_Files"));
+  const QString question = "Replace " + moved +
+                           "? It is No AOT File (it holds no *ALIGN* or *UDM* section): its "
+                           "contents would be lost.";
+  for (TModalResult answer : {mrNo, mrCancel, mrYes}) {
+    SCOPED_TRACE(int(answer));
+    ClearAOT();
+    TestSupport::WriteAll(moved, "mine\r\n");
+    SetDecalAlignment("E@F", 1, 0, 0, 0, "T");
+    TMessageRecorder recorder;
+    recorder.QueueAnswer(answer);
+    SaveAOTFile();
+    EXPECT_EQ(recorder.Texts(), QStringList{question});
+    EXPECT_EQ(recorder.Messages()[0].DefaultButton, unsigned(mbNo));
+    EXPECT_EQ(TestSupport::ReadAll(alignName), "hello\r\n");
+    if (answer == mrYes) {
+      ClearAOT();
+      LoadAOTFile(moved);
+      EXPECT_EQ(Aligns().size(), 1u);
+    } else {
+      EXPECT_EQ(TestSupport::ReadAll(moved), "mine\r\n");
+      EXPECT_EQ(Aligns().size(), 1u); // held, not dropped
+    }
+  }
+}
+
 TEST_F(AOTTest, FlushSavesChangesWithoutALoadedFile) {
   AOTEnabled = true;
   AutoAOT = false;
