@@ -1,7 +1,8 @@
 // A base folder the user may not write: the start says so once, and the
 // files the program keeps there for itself (the read log, the settings,
 // its working copies) say nothing more when they cannot be written; a file
-// the user asks for is still told about.
+// the user asks for is still told about. The reminder to read the manual,
+// whose start count cannot be stored there, comes once, not at every start.
 #include "GlobalData.h"
 #include "Messages.h"
 #include "RunAsUser.h"
@@ -58,11 +59,18 @@ void SayTheReadOnlyBaseFolderOnce() {
               const bool opened = Trigger("OpenBOM") && JobFileName == job;
               const bool exited = Trigger("Exit1");
               run.reset();
+              // The start count cannot be stored: a second start is no
+              // first start again, and does not remind once more.
+              auto again = Start();
+              const bool exitedAgain = Trigger("Exit1");
+              again.reset();
               SetJobFileDialogHook(previous);
               const QStringList texts = messages.Texts();
               std::fprintf(stderr, "%s\n", qPrintable(texts.join(QStringLiteral("\n|"))));
-              if (!opened || !exited)
+              if (!opened || !exited || !exitedAgain)
                 return 4;
+              if (texts.count(QStringLiteral("PLEASE Read the Manual.")) != 1)
+                return 5;
               // The job's own notes and the reminder to read the manual are
               // other causes; every box of this one names the base folder.
               const QStringList ofBase = texts.filter(base);
