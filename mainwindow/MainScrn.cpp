@@ -227,7 +227,7 @@ void TMainForm::FormShow() {
     return;
   }
   if (!ReminderText(StartUpCount).isEmpty() &&
-      ReminderDue(ReadOnlyBaseFolderWarning(HomeDir).isEmpty(), ReminderMarkerPath(HomeDir)))
+      ReminderDue(StartCountStored(HomeDir), ReminderMarkerPath(HomeDir)))
     TestTimer->start();
 }
 
@@ -284,7 +284,7 @@ void TMainForm::TestTimerTimer() {
   const QString text = ReminderText(StartUpCount);
   if (!text.isEmpty())
     ShowMessage(text);
-  NoteReminderShown(ReadOnlyBaseFolderWarning(HomeDir).isEmpty(), ReminderMarkerPath(HomeDir));
+  NoteReminderShown(StartCountStored(HomeDir), ReminderMarkerPath(HomeDir));
   if (AboutForm) {
     AboutForm->show();
     AboutForm->activateWindow();

@@ -191,6 +191,12 @@ QString ReminderMarkerPath(const QString &homeDir) {
                             homeDir);
 }
 
+bool StartCountStored(const QString &homeDir) {
+  // No base folder at all (a test's window): nothing to mark either.
+  return homeDir.isEmpty() || !QFileInfo(homeDir).isDir() ||
+         ReadOnlyBaseFolderWarning(homeDir).isEmpty();
+}
+
 bool ReminderDue(bool countStored, const QString &markerPath) {
   return countStored || markerPath.isEmpty() || !QFileInfo::exists(markerPath);
 }

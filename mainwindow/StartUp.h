@@ -123,6 +123,8 @@ QString ReminderText(int startUpCount);
 // user's private runtime folder (kept until the user's session ends).
 QString ReminderMarkerPath(const QString &runtimeFolder, const QString &homeDir);
 QString ReminderMarkerPath(const QString &homeDir);
+// False for a base folder that is there and cannot be written.
+bool StartCountStored(const QString &homeDir);
 bool ReminderDue(bool countStored, const QString &markerPath);
 void NoteReminderShown(bool countStored, const QString &markerPath);
 

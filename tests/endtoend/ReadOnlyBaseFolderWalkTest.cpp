@@ -51,6 +51,10 @@ void SayTheReadOnlyBaseFolderOnce() {
               ::alarm(120); // a child that hangs ends
               if (::access(QFile::encodeName(base).constData(), W_OK) == 0)
                 return 3; // the base folder must be closed to this user
+              // The user's runtime folder, where the reminder is marked as
+              // shown: one of this walk's own, gone with it.
+              QTemporaryDir runtime;
+              qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
               TMessageRecorder messages;
               const TJobFileDialogHook previous =
                   SetJobFileDialogHook([&](const TJobFileDialog &) { return job; });
