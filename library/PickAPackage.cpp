@@ -762,7 +762,7 @@ void TPickPackageForm::PackDescListClick() {
   PackFind(*PVData, found, rec);
   Preview(found);
   PickedPackName = found;
-  if (PackTargetEdit)
+  if (PackTargetEdit && (!PickerHooks.PackTargetShown || PickerHooks.PackTargetShown()))
     PackTargetEdit->setText(found);
   ShowPackage(1, 0, 0);
   EditBtn->setEnabled(rec.PackData.size() > LockedDataLength);
