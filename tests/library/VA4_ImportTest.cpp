@@ -753,9 +753,9 @@ TEST_F(VA4_ImportTest, NavigatorCommandsEndTheOpenCellEditFirst) {
   form.close();
 }
 
-// The grid re-sorts on a stored part number. A click on another row while
-// a number is typed lands on the part that showed under the pointer, and
-// the four fields below take that part's values.
+// A click on another row while a part number is typed (the editor holding
+// the focus, as the user left it) lands on the part that showed under the
+// pointer, and the four fields below take that part's values.
 TEST_F(VA4_ImportTest, AClickDuringAnEditLandsOnThePartUnderThePointer) {
   Connect();
   TPV4_Form form;
@@ -768,7 +768,10 @@ TEST_F(VA4_ImportTest, AClickDuringAnEditLandsOnThePartUnderThePointer) {
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                     UserInput::RowPoint(grid, grid->model()->index(0, 0)));
   UserInput::Click(form.NavEdit);
-  UserInput::TypeInCell(grid, "ZZZ-LAST"); // stored, the first part moves to the end
+  ASSERT_NE(UserInput::CellEditor(grid), nullptr);
+  QTest::mouseClick(UserInput::CellEditor(grid), Qt::LeftButton); // the user types into it
+  UserInput::TypeInCell(grid, "ZZZ-LAST");
+  ASSERT_EQ(QApplication::focusWidget(), UserInput::CellEditor(grid));
   TMessageRecorder recorder;
   int package = 0;
   while (grid->model()->headerData(package, Qt::Horizontal).toString() != "Package")
