@@ -572,3 +572,40 @@ TEST_F(DecalMapCommandsTest, ANameTooLongForTheMapIsAskedAboutNotCut) {
   EXPECT_EQ(CellEditor(Grid()), nullptr);
   EXPECT_EQ(Rows(), "A1 B2 C3");
 }
+
+// Each key pressed in a cell editor whose new name is not stored yet: the
+// key acts on the row as it stands once the name is stored (Esc drops the
+// name and stores nothing).
+TEST_F(DecalMapCommandsTest, EveryKeyWithACellEditorOpen) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const struct {
+    const char *Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    const char *Expected; // "what was said; the rows; the highlight; the row being edited"
+  } keys[] = {
+      {"Enter", Qt::Key_Return, Qt::NoModifier, "-; A0603 AA K1; AA; -"},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, "-; A0603 AA K1; AA; AA"},
+      // Back from the first cell of AA, as it stands, to the last of the row above.
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "-; A0603 AA K1; A0603; A0603"},
+      {"Esc", Qt::Key_Escape, Qt::NoModifier, "-; A0603 K1 ZZZ; ZZZ; -"},
+      {"Down", Qt::Key_Down, Qt::NoModifier, "-; A0603 AA K1; K1; -"},
+      {"Up", Qt::Key_Up, Qt::NoModifier, "-; A0603 AA K1; A0603; -"},
+  };
+  for (const auto &k : keys) {
+    SCOPED_TRACE(k.Name);
+    if (CellEditor(Grid()))
+      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
+    Map().EmptyTable();
+    Add("A0603", "RES_0603");
+    Add("K1", "KT");
+    Add("ZZZ", "ZT");
+    Grid()->clearSelection();
+    UserInput::EditCell(Grid(), Cell(2), "AA");
+    messages_.Clear();
+    QTest::keyClick(QApplication::focusWidget(), k.Key, k.Mods);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(), k.Expected);
+  }
+}
