@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
@@ -292,8 +293,11 @@ bool TCellEditTracker::eventFilter(QObject *object, QEvent *event) {
       case Qt::Key_Down:
       case Qt::Key_PageUp:
       case Qt::Key_PageDown:
-        // The grid moves on once the edit has ended; kept, it stays.
-        return !End(QAbstractItemDelegate::NoHint);
+        // A text field passes these on: the grid moves on once the edit
+        // has ended; kept, it stays. (A spin box steps with them.)
+        if (qobject_cast<QLineEdit *>(object))
+          return !End(QAbstractItemDelegate::NoHint);
+        break;
       default:
         break;
       }
