@@ -259,10 +259,13 @@ bool TCellEditTracker::Press(QWidget *receiver, const QMouseEvent &press) {
     under = view_.model() ? view_.model()->index(row, 0) : QModelIndex();
     was = QPoint(0, rowHeader->sectionViewportPosition(row));
   }
+  const bool aimed = under.isValid();
   if (!End(QAbstractItemDelegate::NoHint))
     return true; // the user keeps typing: the press does nothing
-  if (!under.isValid())
+  if (!aimed)
     return false;
+  if (!under.isValid())
+    return true; // the record is gone: the press acts on no other
   view_.scrollTo(under);
   const QPoint now = rowHeader ? QPoint(0, rowHeader->sectionViewportPosition(under.row()))
                                : view_.visualRect(under).topLeft();
