@@ -155,10 +155,13 @@ const TGerberLayerInfo &GerberLayer(int index) {
 
 // ---- Module routines ------------------------------------------------------------
 
+// Every way a pick is dropped passes here, so X/Y never show a pick that
+// is gone (the reference boxes would take it).
 void ResetGerberSelection() {
   GerberSelection = TID_FindRec{};
   GerberFreePick = false;
   GerberFreePickX = GerberFreePickY = 0;
+  SetSelectedXY(QStringLiteral("0"), QStringLiteral("0"));
 }
 
 void EnableGerberButtons(bool enable) {
@@ -307,10 +310,8 @@ void DrawGerberImage(int32_t zoom) {
   if (GerberImage.ShapeCount <= 0) {
     // A picked shape or point goes with the image: nothing left to pick
     // from leaves no pick for Execute.
-    if (GerberSelection.ShapeID >= 0 || GerberFreePick) {
+    if (GerberSelection.ShapeID >= 0 || GerberFreePick)
       ResetGerberSelection();
-      SetSelectedXY(QStringLiteral("0"), QStringLiteral("0"));
-    }
     // The field keeps the layer's file: an empty layer is read from there.
     FillGerberPicture();
     ClearDrawFile(GerberImage);
@@ -829,7 +830,6 @@ void TRead274Form::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   case Qt::Key_Home:
     if (data) {
       ResetGerberSelection();
-      SetSelectedXY(QStringLiteral("0"), QStringLiteral("0"));
       DrawGerberImage(1);
     }
     break;

@@ -50,6 +50,7 @@ struct TLayerRead {
   TGerberLeftOut LeftOut;
 };
 
+// No shape and no point picked; X/Y show none.
 void ResetGerberSelection();
 void UpdateRead274Controls();
 void EnableGerberButtons(bool enable);

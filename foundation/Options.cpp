@@ -16,6 +16,10 @@
 
 TOptionForm *OptionForm = nullptr;
 
+namespace {
+const QString LetterWithEquals = QStringLiteral("A Part Type Letter Cannot Contain \"=\".");
+}
+
 void ResetPartTypes(TDataTable &bom) {
   // Walk in designator order, which the changed field cannot disturb.
   const QString previous = bom.IndexName();
@@ -34,10 +38,13 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
   RefDesMapList->horizontalHeader()->setStretchLastSection(true);
   RefDesMapList->installEventFilter(this);
   RefDesMapList->viewport()->installEventFilter(this);
-  TrackCellEdits(*RefDesMapList);
+  // The list file keeps "letter=type": a letter with "=" would come back
+  // as another letter. A cell edit that ends refuses it (and asks); a
+  // letter set otherwise gets its stored letter back.
+  SetCellCheck(*RefDesMapList, [](const QModelIndex &cell, const QVariant &typed) {
+    return cell.column() == 0 && typed.toString().contains(u'=') ? LetterWithEquals : QString();
+  });
   connect(RefDesMapList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-    // The list file keeps "letter=type": a letter with "=" would come back
-    // as another letter. The cell gets its stored letter back.
     if (item && item->column() == 0 && item->text().contains(u'=')) {
       const int row = item->row();
       const TRefDesMapRows &stored = SystemOptions.RefDesMap;
@@ -46,7 +53,7 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
         item->setText(row < int(stored.size()) ? stored[size_t(row)].first : QString());
       }
       QApplication::beep();
-      ShowMessage(QStringLiteral("A Part Type Letter Cannot Contain \"=\"."));
+      ShowMessage(LetterWithEquals);
       return;
     }
     RefDesMapEdited = true;

@@ -89,6 +89,7 @@ void TakeSearchSelection() {
 TSearchForm::TSearchForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setupUi(this);
   SetUpStartUpWindow(this, "SearchForm", QStringLiteral("AVL Search Screen"), "Search");
+  EscapeClosesWindow(this);
   // The rows are padded columns; the headings use the same font and start
   // where the rows' text starts, so each stands over its column.
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -189,9 +189,7 @@ void TDecalMapForm::Bind() {
   if (!t || (model_ && model_->Table() == t))
     return;
   model_ = new TDecalMapModel(t, this);
-  model_->SetReadOnly(false);
-  connect(model_, &TDataTableModel::EditFailed, this,
-          [](const QString &message) { ShowMessage(message); });
+  model_->SetReadOnly(false); // a refused text is asked about where the edit ends
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { SetColumns(); });
   DecalMapGrid->setModel(model_);
   SetColumns();

@@ -697,16 +697,15 @@ void TPickPackageForm::FillPackListsBySearch(const QString &text) {
   words.replace(QLatin1Char('/'), QLatin1Char(' '));
   SrchPackages(words, 5, PackSrchResults);
   SortPackResults(PackSrchResults);
-  if (PackSrchResults.empty()) {
+  ShowPackResults(PackSrchResults);
+}
+
+// Every search shows here: one that found nothing says so.
+void TPickPackageForm::ShowPackResults(const TSrchResultArray &results) {
+  if (results.empty()) {
     FillFrom({QString()}, {QStringLiteral("Nothing Found")});
     return;
   }
-  QStringList names, rows;
-  PackResultRows(PackSrchResults, names, rows);
-  FillFrom(names, rows);
-}
-
-void TPickPackageForm::ShowPackResults(const TSrchResultArray &results) {
   QStringList names, rows;
   PackResultRows(results, names, rows);
   FillFrom(names, rows);
@@ -763,7 +762,7 @@ void TPickPackageForm::PackDescListClick() {
   PackFind(*PVData, found, rec);
   Preview(found);
   PickedPackName = found;
-  if (PackTargetEdit)
+  if (PackTargetEdit && (!PickerHooks.PackTargetShown || PickerHooks.PackTargetShown()))
     PackTargetEdit->setText(found);
   ShowPackage(1, 0, 0);
   EditBtn->setEnabled(rec.PackData.size() > LockedDataLength);

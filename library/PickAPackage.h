@@ -39,6 +39,10 @@ struct TPickerHooks {
   std::function<void(int dx, int dy, int dRot)> NudgePreviewPackage;
   // The main window's hot keys (F4 to F8).
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> MainKeyDown;
+  // Whether the window of the edit that takes a pick shows an item now (the
+  // line-item editor shows nothing while nothing is highlighted); unset:
+  // always. A pick goes into the edit only then.
+  std::function<bool()> PackTargetShown;
   // Shows the package editor modally on the exchange files of the data
   // folder, with packIODir for its ".pkg" files; answers the package name
   // the editor holds when it closes. The editor calls store once it has

@@ -340,9 +340,8 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
     LayOutGrid(MRPGrid);
     // A value edited in the grid changes what the part index holds.
     connect(view, &QAbstractItemModel::dataChanged, this, [] { MRPTableDirty = true; });
-    // A value the copy refuses (a part number another part has) is said.
-    connect(TW_Data->MRPSrc, &TDataTableModel::EditFailed, this,
-            [](const QString &message) { ShowMessage(message); });
+    // A value the copy refuses (a part number another part has) is named
+    // in the question where the edit ends.
   }
   TrackCellEdits(*MRPGrid);
   connect(MRPGrid, &QTableView::clicked, this,

@@ -100,9 +100,34 @@ Qt::ItemFlags TDataTableModel::flags(const QModelIndex &index) const {
   return f;
 }
 
+// The reason a text does not fit its field; empty when it does.
+QString TDataTableModel::TooLong(int column, const QVariant &value) const {
+  const TDataColumn &col = table_->Column(column);
+  const QString text = value.toString();
+  if (col.DataType != TDataFieldType::String || col.Size <= 0 || text.size() <= col.Size)
+    return QString();
+  return QStringLiteral("%1 holds at most %2 characters; this text has %3.")
+      .arg(headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())
+      .arg(col.Size)
+      .arg(text.size());
+}
+
+// The table's refusal said plainly: a value another row holds is named.
+QString TDataTableModel::Refusal(int column, const QVariant &value, const EDataError &error) const {
+  if (error.IsKeyViolation())
+    return QStringLiteral("Another row already holds %1 \"%2\".")
+        .arg(headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), value.toString());
+  return error.Message();
+}
+
 bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, int role) {
   if (readOnly_ || role != Qt::EditRole || !index.isValid() || !table_ || !table_->Active())
     return false;
+  lastRefusal_ = TooLong(index.column(), value);
+  if (!lastRefusal_.isEmpty()) {
+    emit EditFailed(lastRefusal_);
+    return false;
+  }
   // Posting a value of the sort key re-sorts the rows. The view is told so
   // as a layout change, so its current cell, highlight and open editors stay
   // on their records (a command then finds the record it showed) instead of
@@ -129,11 +154,12 @@ bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, i
         table_->Cancel();
       } catch (const EDataError &) {
       }
-      refused = e.Message();
+      refused = Refusal(index.column(), value, e);
     }
   }
   if (!posted) {
     cachedRow_ = -1;
+    lastRefusal_ = refused;
     emit EditFailed(refused);
     return false;
   }

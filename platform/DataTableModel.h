@@ -23,8 +23,11 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   // Moves the table to the row, edits the field and posts; a refused value
-  // leaves the row unchanged and is reported through EditFailed.
+  // leaves the row unchanged and is reported through EditFailed. A text
+  // longer than its field holds is refused, not cut.
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+  // Why the last refused value was refused, in the user's words.
+  QString LastRefusal() const { return lastRefusal_; }
 
 signals:
   void EditFailed(const QString &message);
@@ -35,7 +38,10 @@ private:
 
   QPointer<TDataTable> table_;
   bool readOnly_ = true;
+  QString lastRefusal_;
   int Rows() const;
+  QString TooLong(int column, const QVariant &value) const;
+  QString Refusal(int column, const QVariant &value, const EDataError &error) const;
 
   mutable int rows_ = -1;
   int columns_ = 0;

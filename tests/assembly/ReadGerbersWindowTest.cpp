@@ -969,3 +969,38 @@ TEST_F(ReadGerbersWindow, APickGoesWithTheDeletedImage) {
       xy_->AlignGerberCB->setChecked(false);
     }
 }
+
+// A pick on one layer's image, then another layer chosen whose file dialog
+// is cancelled (an empty layer): the image is gone and so is the pick; X/Y
+// show none, and the reference box takes nothing of the old pick.
+TEST_F(ReadGerbersWindow, AnEmptyLayerChosenLeavesNoPick) {
+  const struct {
+    const char *Name;
+    Qt::KeyboardModifiers Shift;
+  } picks[] = {{"a shape", Qt::NoModifier}, {"a free point", Qt::AltModifier}};
+  for (const auto &pick : picks) {
+    SCOPED_TRACE(pick.Name);
+    Choose(0); // empty layer: the file dialog, cancelled
+    MakeImage();
+    DrawGerberImage(1);
+    ASSERT_TRUE(GerberViewPort.ViewPortActive);
+    QTest::mouseClick(form_->RS274Image, Qt::LeftButton, pick.Shift, PixelOf(*form_, 100, 50));
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(GerberPickPoint(x, y));
+    ASSERT_NE(ShownXY(*xy_), XYText(0, 0));
+    Choose(1); // another empty layer, its dialog cancelled
+    EXPECT_EQ(GerberImage.ShapeCount, 0);
+    EXPECT_FALSE(GerberPickPoint(x, y));
+    EXPECT_EQ(ShownXY(*xy_), XYText(0, 0));
+    if (!xy_->isVisible())
+      xy_->show();
+    TopCompRef = {};
+    TopCompRefSet = false;
+    UserInput::Click(xy_->TopCompRefCB);
+    UserInput::Click(xy_->ExecuteBut);
+    EXPECT_NE(TopCompRef.X, x);
+    EXPECT_NE(TopCompRef.Y, y);
+    TopCompRef = {};
+    TopCompRefSet = false;
+  }
+}

@@ -3,7 +3,8 @@
 // Ctrl+click, then "-": nothing is deleted and the window says why. A row
 // clicked and "-": the question names it and No keeps it; Yes deletes only
 // that row, and the next "-" asks again for the row now highlighted.
-// Written back, the file holds what the grid shows.
+// Written back, the file holds what the grid shows. A click while a name
+// is typed lands on the row that showed under the pointer.
 #include "DecalMap.h"
 #include "HomeFiles.h"
 #include "Messages.h"
@@ -13,6 +14,7 @@
 #include "UtilFiles.h"
 #include "WalkSupport.h"
 
+#include <QApplication>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,6 +133,48 @@ TEST(DecalMapWalk, MinusDuringACellEditNamesAndDeletesTheRowAsTyped) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("A0603"));
   EXPECT_TRUE(lines[1].startsWith("K1"));
+  DecalMapForm->close();
+}
+
+// The map read from a file, DD renamed YY in its cell and, before Enter, a
+// click on the target of the row showing EE: storing the name re-sorts the
+// map and FF slides under the pointer. The click lands on EE, NEWTARGET
+// typed and Enter go into EE's target, and the file written holds it.
+TEST(DecalMapWalk, AClickDuringARenameLandsOnTheRowThatShowedThere) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString map = HomePath(THomeFile::BOMsDir) + "rename.dmf";
+  TestSupport::WriteAll(map, "AA  AAT\r\nDD  DDT\r\nEE  EET\r\nFF  FFT\r\n");
+  ASSERT_TRUE(Trigger("DecalMap1")); // Edit > DecalMap
+  ASSERT_TRUE(DecalMapForm && DecalMapForm->isVisible());
+  QTableView *grid = DecalMapForm->DecalMapGrid;
+  session.FileAnswers << map;
+  UserInput::Click(DecalMapForm->ReadDecalMap);
+  ASSERT_EQ(Names(grid), QStringList({"AA", "DD", "EE", "FF"}));
+
+  UserInput::EditCell(grid, grid->model()->index(1, 1), "YY");
+  const QModelIndex eeTarget = grid->model()->index(2, 2);
+  ASSERT_EQ(eeTarget.data().toString(), "EET");
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    grid->visualRect(eeTarget).center());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Names(grid), QStringList({"AA", "EE", "FF", "YY"}));
+  for (const QChar c : QStringLiteral("NEWTARGET")) // to the focused widget, as typed
+    QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+
+  session.FileAnswers << map;
+  messages.Clear();
+  messages.QueueAnswer(mrYes); // the chooser's replace question
+  UserInput::Click(DecalMapForm->WriteDecalMap);
+  const QStringList lines = ReadTextLines(map);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[1].simplified(), "EE NEWTARGET");
+  EXPECT_EQ(lines[2].simplified(), "FF FFT");
+  EXPECT_EQ(lines[3].simplified(), "YY DDT");
   DecalMapForm->close();
 }
 

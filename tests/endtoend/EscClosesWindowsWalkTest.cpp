@@ -2,8 +2,10 @@
 // closes them, on the installed layout: opened as the user opens them, Esc
 // pressed where the focus is, twice each; the package editor's Esc asks
 // first when its package has changed.
+#include "AVL_View.h"
 #include "DecalMap.h"
 #include "FormEvents.h"
+#include "LineItemEditor.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "OutLine.h"
@@ -56,6 +58,12 @@ TEST(EscClosesWindowsWalk, EscClosesEachWindowAsItsCloseBoxDoes) {
        [] {
          ShowRestored(VA4_Form);
          return static_cast<QWidget *>(VA4_Form);
+       }},
+      {"Part Lookup",
+       [] {
+         // Alt+click on the line item editor's description, as the user opens it.
+         QTest::mouseClick(MainForm->LineItemEditBox->Description, Qt::LeftButton, Qt::AltModifier);
+         return static_cast<QWidget *>(SearchForm);
        }},
   };
   for (const auto &w : windows) {

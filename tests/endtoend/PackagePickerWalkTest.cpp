@@ -303,7 +303,8 @@ TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsType
     click(row);
     EXPECT_EQ(PickPackageForm->TargetPack->text(), names[row]);
     EXPECT_TRUE(PickPackageForm->DrawnTexts.contains(names[row]));
-    EXPECT_EQ(MainForm->LineItemEditBox->Package->text(), names[row]);
+    // No job, nothing highlighted: the editor shows nothing and takes nothing.
+    EXPECT_EQ(MainForm->LineItemEditBox->Package->text(), "");
   }
 
   // Write PCB Decal writes the package clicked last, also after the picker
@@ -462,3 +463,64 @@ TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) 
 }
 
 } // namespace
+
+// A package picked goes into the line-item editor only while the editor
+// shows something: with nothing highlighted in the tree (before any job,
+// after Esc took the highlight away) it stays empty; with a part
+// highlighted its Package field takes the pick.
+TEST(PackagePickerWalk, APickFillsTheEditorOnlyWhileItShowsAnItem) {
+  TestSupport::TempHome home;
+  int packages = 0;
+  ASSERT_NO_FATAL_FAILURE(InstallWithThreePackages(home, true, packages));
+  TMessageRecorder messages;
+  QStringList answers;
+  std::vector<TFileChoice> asked;
+  const TFileChoiceHook previousChoice = AnswerFileChoices(answers, asked);
+  auto run = FirstStart();
+  const QStringList library = {"QFN-16", "SOIC-14", "SOIC-8"};
+  TLineItemEditor *editor = MainForm->LineItemEditBox;
+  QListWidget *rows = PickPackageForm->PackDescList;
+
+  MainForm->findChild<QAction *>("EditPackages1")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  UserInput::ClickRow(rows, int(library.indexOf("SOIC-8")));
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8");
+  EXPECT_EQ(editor->Package->text(), "");
+  EXPECT_EQ(editor->Memo1->toPlainText(), "");
+  PickPackageForm->close();
+
+  answers = {TestSupport::DataPath("netlist/parts.net")};
+  MainForm->findChild<QAction *>("LoadSch1")->trigger();
+  QCoreApplication::processEvents();
+  QTreeWidgetItem *part = FirstPart();
+  ASSERT_NE(part, nullptr);
+  UserInput::ClickNode(part);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+  UserInput::Type(PickPackageForm->PickDesc, "");
+  UserInput::Click(PickPackageForm->ShowAllBtn);
+  UserInput::ClickRow(rows, int(library.indexOf("QFN-16")));
+  EXPECT_EQ(editor->Package->text(), "QFN-16");
+
+  // Esc in the tree takes the highlight away and empties the editor; a
+  // pick then leaves it empty.
+  MainForm->MainTree->setFocus();
+  QTest::keyClick(MainForm->MainTree, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(MainForm->HighlightedNode(), nullptr);
+  ASSERT_EQ(editor->Package->text(), "");
+  UserInput::ClickRow(rows, int(library.indexOf("SOIC-14")));
+  EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-14");
+  EXPECT_EQ(editor->Package->text(), "");
+  PickPackageForm->close();
+
+  messages.QueueAnswer(mrNo);
+  MainForm->close();
+  QDialog later;
+  QTimer::singleShot(0, &later, [&] { later.accept(); });
+  EXPECT_EQ(later.exec(), QDialog::Accepted);
+  run.reset();
+  SetFileChoiceHook(previousChoice);
+}

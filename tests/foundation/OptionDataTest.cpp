@@ -229,6 +229,43 @@ TEST_F(OptionDataTest, PartTypeListKeysEndTheCellEditFirst) {
   SystemOptions = TSystemOptions();
 }
 
+// A letter the list refuses ("X=Y") typed in its cell, then Insert or Down
+// on the last row: the question comes, No first. No keeps the letter in
+// its editor and adds no row; Yes drops it and the row is added.
+TEST_F(OptionDataTest, PartTypeListKeysAfterARefusedLetterAsk) {
+  for (const int key : {int(Qt::Key_Insert), int(Qt::Key_Down)})
+    for (const TModalResult answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(std::to_string(key) + (answer == mrNo ? " No" : " Yes"));
+      SystemOptions = TSystemOptions();
+      SystemOptions.RefDesMap = {{"C", "Capacitor"}, {"R", "Resistor"}, {"U", "IC"}};
+      TOptionForm options;
+      options.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+      QTableWidget *list = options.RefDesMapList;
+      TMessageRecorder messages;
+      UserInput::EditCell(list, list->model()->index(2, 0), "X=Y");
+      messages.QueueAnswer(answer);
+      QTest::keyClick(UserInput::CellEditor(list), Qt::Key(key));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(messages.Texts(),
+                QStringList{"The text typed in the cell was not stored: X=Y\nA Part Type Letter "
+                            "Cannot Contain \"=\".\nDrop it and go on?"});
+      ASSERT_EQ(messages.Messages().size(), 1u);
+      EXPECT_EQ(messages.Messages()[0].DefaultButton, mbNo);
+      EXPECT_EQ(SystemOptions.RefDesMap[2], (std::pair<QString, QString>{"U", "IC"}));
+      if (answer == mrNo) {
+        ASSERT_NE(UserInput::CellEditor(list), nullptr);
+        EXPECT_EQ(UserInput::CellEditor(list)->text(), "X=Y");
+        EXPECT_EQ(SystemOptions.RefDesMap.size(), 3u);
+      } else {
+        EXPECT_EQ(UserInput::CellEditor(list), nullptr);
+        EXPECT_EQ(SystemOptions.RefDesMap.size(), 4u);
+      }
+    }
+  RefDesMapEdited = false;
+  SystemOptions = TSystemOptions();
+}
+
 // The job options window shows the job options record and writes back what
 // the user changes; the job file and the imports change the record alone.
 TEST_F(OptionDataTest, JobOptionWindowShowsAndWritesBackTheRecord) {

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -746,4 +747,26 @@ TEST_F(AVL_ViewTest, EnterAndDoubleClickTakeOnlyTheHighlightedPart) {
       EXPECT_EQ(taken, state.Takes.isEmpty() ? QStringList{} : QStringList{state.Takes});
     }
   form_->hide();
+}
+
+// Esc closes the window, as in the program's other windows, wherever the
+// focus is in it: the search text, the hit list, a range button.
+TEST_F(AVL_ViewTest, EscClosesTheWindowWhereverTheFocusIs) {
+  Import();
+  const struct {
+    const char *Name;
+    std::function<QWidget *()> Focus;
+  } places[] = {{"search text", [this] { return static_cast<QWidget *>(form_->SearchStr); }},
+                {"hit list", [this] { return static_cast<QWidget *>(form_->SearchList); }},
+                {"5% button", [this] { return static_cast<QWidget *>(form_->P5Btn); }}};
+  for (const auto &place : places) {
+    SCOPED_TRACE(place.Name);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    QWidget *focus = place.Focus();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+  }
 }

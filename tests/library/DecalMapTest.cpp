@@ -9,6 +9,7 @@
 #include "UserInput.h"
 #include "UtilFiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -500,4 +501,111 @@ TEST_F(DecalMapCommandsTest, EveryCommandWithACellEditorOpen) {
   }
   EXPECT_EQ(ReadTextLines(File("typed.dmf")).join('|').simplified(),
             "A0603 RES_0603|AA ZT|K1 KT");
+}
+
+// A click while a name is being typed: storing the name re-sorts the map,
+// and another record slides under the pointer. The click, on a cell or on
+// a row's header, lands on the record that showed there when it was made,
+// and what is typed next goes into that record.
+TEST_F(DecalMapCommandsTest, AClickDuringARenameLandsOnTheRecordThatWasUnderThePointer) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const struct {
+    const char *Where;
+    bool Header;
+  } clicks[] = {{"the target cell", false}, {"the row header", true}};
+  for (const auto &click : clicks) {
+    SCOPED_TRACE(click.Where);
+    if (CellEditor(Grid()))
+      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
+    Map().EmptyTable();
+    for (const char *name : {"AA", "DD", "EE", "FF"})
+      Add(name, QString(name) + "T");
+    Grid()->clearSelection();
+    UserInput::EditCell(Grid(), Cell(1), "YY");
+    const QModelIndex ee = Grid()->model()->index(2, 2);
+    ASSERT_EQ(ee.siblingAtColumn(1).data().toString(), "EE");
+    if (click.Header) {
+      QHeaderView *rows = Grid()->verticalHeader();
+      QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(rows->width() / 2,
+                               rows->sectionViewportPosition(2) + rows->sectionSize(2) / 2));
+      QTest::keyClick(Grid(), Qt::Key_Right);
+    } else {
+      QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        Grid()->visualRect(ee).center());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Highlighted(), "EE");
+    for (const QChar c : QString("NEWTARGET")) // to the focused widget, as typed
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    ASSERT_NE(CellEditor(Grid()), nullptr);
+    QTest::keyClick(CellEditor(Grid()), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pairs(Map()), QStringList({"AA=AAT", "EE=NEWTARGET", "FF=FFT", "YY=DDT"}));
+    EXPECT_EQ(Said(), "-");
+  }
+}
+
+// A name longer than the map holds is not cut: Enter asks, No keeps it in
+// its editor, Yes drops it and the row keeps its name.
+TEST_F(DecalMapCommandsTest, ANameTooLongForTheMapIsAskedAboutNotCut) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Fill();
+  const QString longName = QString(DecalMapFieldLength + 1, 'L');
+  UserInput::EditCell(Grid(), Cell(1), longName);
+  messages_.QueueAnswer(mrNo);
+  QTest::keyClick(CellEditor(Grid()), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(messages_.Messages().size(), 1u) << Said().toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].startsWith("The text typed in the cell was not stored: " + longName));
+  EXPECT_EQ(messages_.Messages()[0].DefaultButton, mbNo);
+  ASSERT_NE(CellEditor(Grid()), nullptr);
+  EXPECT_EQ(CellEditor(Grid())->text(), longName);
+  EXPECT_EQ(Rows(), "A1 B2 C3");
+  messages_.Clear();
+  messages_.QueueAnswer(mrYes);
+  QTest::keyClick(CellEditor(Grid()), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages_.Messages().size(), 1u);
+  EXPECT_EQ(CellEditor(Grid()), nullptr);
+  EXPECT_EQ(Rows(), "A1 B2 C3");
+}
+
+// Each key pressed in a cell editor whose new name is not stored yet: the
+// key acts on the row as it stands once the name is stored (Esc drops the
+// name and stores nothing).
+TEST_F(DecalMapCommandsTest, EveryKeyWithACellEditorOpen) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const struct {
+    const char *Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    const char *Expected; // "what was said; the rows; the highlight; the row being edited"
+  } keys[] = {
+      {"Enter", Qt::Key_Return, Qt::NoModifier, "-; A0603 AA K1; AA; -"},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, "-; A0603 AA K1; AA; AA"},
+      // Back from the first cell of AA, as it stands, to the last of the row above.
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "-; A0603 AA K1; A0603; A0603"},
+      {"Esc", Qt::Key_Escape, Qt::NoModifier, "-; A0603 K1 ZZZ; ZZZ; -"},
+      {"Down", Qt::Key_Down, Qt::NoModifier, "-; A0603 AA K1; K1; -"},
+      {"Up", Qt::Key_Up, Qt::NoModifier, "-; A0603 AA K1; A0603; -"},
+  };
+  for (const auto &k : keys) {
+    SCOPED_TRACE(k.Name);
+    if (CellEditor(Grid()))
+      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
+    Map().EmptyTable();
+    Add("A0603", "RES_0603");
+    Add("K1", "KT");
+    Add("ZZZ", "ZT");
+    Grid()->clearSelection();
+    UserInput::EditCell(Grid(), Cell(2), "AA");
+    messages_.Clear();
+    QTest::keyClick(QApplication::focusWidget(), k.Key, k.Mods);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(), k.Expected);
+  }
 }

@@ -296,23 +296,27 @@ TEST_F(PickerTest, DebouncedSearchRunsOnTheFourthTickAndRefillsOnTheFifth) {
   Put(Package("SOIC-8", "small outline eight"));
   Put(Package("QFN-16", "quad flat sixteen"));
   picker_->FillPackLists();
+  // A search without hits says so, typed as with Enter.
   const struct {
     const char *Text;
-    QStringList AfterSearch, AfterRefill;
-  } cases[] = {{"quad", {"QFN-16"}, {"QFN-16"}}, {"zzzqqq", {""}, {}}};
+    QStringList Names, Rows;
+  } cases[] = {{"quad", {"QFN-16"}, {"QFN-16                     quad flat sixteen"}},
+                 {"zzzqqq", {""}, {"Nothing Found"}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Text);
     picker_->FillPackLists();
-    picker_->PickDesc->setText(c.Text);
+    picker_->PickDesc->clear();
+    QTest::keyClicks(picker_->PickDesc, c.Text);
     picker_->SrchTimer->stop();
     for (int tick = 1; tick <= 3; ++tick) {
       picker_->SrchTimerTimer();
       EXPECT_EQ(picker_->PackNameList->count(), 2) << tick;
     }
     picker_->SrchTimerTimer();
-    EXPECT_EQ(Items(picker_->PackNameList), c.AfterSearch);
+    EXPECT_EQ(Items(picker_->PackNameList), c.Names);
     picker_->SrchTimerTimer();
-    EXPECT_EQ(Items(picker_->PackNameList), c.AfterRefill);
+    EXPECT_EQ(Items(picker_->PackNameList), c.Names);
+    EXPECT_EQ(Items(picker_->PackDescList), c.Rows);
   }
 }
 

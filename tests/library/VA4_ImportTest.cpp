@@ -727,17 +727,18 @@ TEST_F(VA4_ImportTest, NavigatorCommandsEndTheOpenCellEditFirst) {
   // editor and deletes nothing; Yes drops it and the question names the
   // record as stored.
   const int rows = mrp.RecordCount();
+  // The refusal is said plainly, in the question itself.
+  const QString refused = "The text typed in the cell was not stored: " + first +
+                          "\nAnother row already holds PartNum \"" + first + "\".\nDrop it and go on?";
   editThird(first);
-  click(form.NavDelete, {mrOk, mrNo}); // the refusal said, then the question
-  ASSERT_EQ(recorder.Texts().size(), 2) << recorder.Texts().join('|').toStdString();
-  EXPECT_EQ(recorder.Texts()[1], "The text typed in the cell was not stored: " + first + "\nDrop it and go on?");
-  EXPECT_EQ(recorder.Messages()[1].DefaultButton, mbNo);
+  click(form.NavDelete, {mrNo});
+  ASSERT_EQ(recorder.Texts(), QStringList{refused});
+  EXPECT_EQ(recorder.Messages()[0].DefaultButton, mbNo);
   ASSERT_NE(UserInput::CellEditor(grid), nullptr);
   EXPECT_EQ(UserInput::CellEditor(grid)->text(), first);
   EXPECT_EQ(mrp.RecordCount(), rows);
-  click(form.NavDelete, {mrOk, mrYes, mrCancel});
-  EXPECT_EQ(recorder.Texts().mid(1), QStringList({"The text typed in the cell was not stored: " + first + "\nDrop it and go on?",
-                                                  "Delete record " + third + "?"}));
+  click(form.NavDelete, {mrYes, mrCancel});
+  EXPECT_EQ(recorder.Texts(), QStringList({refused, "Delete record " + third + "?"}));
   EXPECT_EQ(mrp.RecordCount(), rows);
   EXPECT_EQ(UserInput::CellEditor(grid), nullptr);
 
@@ -750,4 +751,76 @@ TEST_F(VA4_ImportTest, NavigatorCommandsEndTheOpenCellEditFirst) {
   EXPECT_FALSE(mrp.Locate("PartNum", {third}));
   EXPECT_TRUE(mrp.Locate("PartNum", {first}));
   form.close();
+}
+
+// A click on another row while a part number is typed (the editor holding
+// the focus, as the user left it) lands on the part that showed under the
+// pointer, and the four fields below take that part's values.
+TEST_F(VA4_ImportTest, AClickDuringAnEditLandsOnThePartUnderThePointer) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableView *grid = form.MRPGrid;
+  const auto partOfRow = [grid](int row) { return grid->model()->index(row, 0).data().toString(); };
+  const QString second = partOfRow(1), third = partOfRow(2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    UserInput::RowPoint(grid, grid->model()->index(0, 0)));
+  UserInput::Click(form.NavEdit);
+  ASSERT_NE(UserInput::CellEditor(grid), nullptr);
+  QTest::mouseClick(UserInput::CellEditor(grid), Qt::LeftButton); // the user types into it
+  UserInput::TypeInCell(grid, "ZZZ-LAST");
+  ASSERT_EQ(QApplication::focusWidget(), UserInput::CellEditor(grid));
+  TMessageRecorder recorder;
+  int package = 0;
+  while (grid->model()->headerData(package, Qt::Horizontal).toString() != "Package")
+    ++package;
+  const QModelIndex packageOfThird = grid->model()->index(2, package);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    grid->visualRect(packageOfThird).center());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+  EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {"ZZZ-LAST"}));
+  const QModelIndexList highlighted = grid->selectionModel()->selectedRows(0);
+  ASSERT_EQ(highlighted.size(), 1);
+  EXPECT_EQ(highlighted[0].data().toString(), third);
+  EXPECT_EQ(form.NewPartNum->text(), third);
+  EXPECT_NE(second, third);
+  form.close();
+}
+
+// Closing the window while a refused number is in its cell asks first; No
+// keeps the window open with the number in its editor, Yes drops it.
+TEST_F(VA4_ImportTest, ClosingWithARefusedNumberInItsCellAsks) {
+  Connect();
+  TPV4_Form form;
+  form.SynctoPV();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableView *grid = form.MRPGrid;
+  const QString first = grid->model()->index(0, 0).data().toString();
+  const QString third = grid->model()->index(2, 0).data().toString();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    UserInput::RowPoint(grid, grid->model()->index(2, 0)));
+  UserInput::Click(form.NavEdit);
+  UserInput::TypeInCell(grid, first);
+  TMessageRecorder recorder;
+  recorder.QueueAnswer(mrNo);
+  QTest::keyClick(UserInput::CellEditor(grid), Qt::Key_Escape, Qt::NoModifier); // Esc in the cell drops the edit only
+  ASSERT_EQ(UserInput::CellEditor(grid), nullptr);
+  UserInput::Click(form.NavEdit);
+  UserInput::TypeInCell(grid, first);
+  form.close();
+  ASSERT_EQ(recorder.Texts().size(), 1u);
+  EXPECT_TRUE(recorder.Texts()[0].startsWith("The text typed in the cell was not stored: " + first));
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_NE(UserInput::CellEditor(grid), nullptr);
+  EXPECT_EQ(UserInput::CellEditor(grid)->text(), first);
+  recorder.Clear();
+  recorder.QueueAnswer(mrYes);
+  form.close();
+  EXPECT_EQ(recorder.Texts().size(), 1u);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(tw_.MRPTable->Locate("PartNum", {third}));
 }

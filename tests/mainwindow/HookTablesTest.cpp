@@ -47,7 +47,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 4 * HookSize);
-  static_assert(sizeof(TPickerHooks) == 4 * HookSize);
+  static_assert(sizeof(TPickerHooks) == 5 * HookSize);
   static_assert(sizeof(TPartLookupHooks) == 1 * HookSize);
   static_assert(sizeof(TBoardPrintHooks) == 2 * HookSize);
   return {
@@ -120,6 +120,7 @@ THookSlots AllHooks() {
       HOOK(PickerHooks, SetPreviewPackage),
       HOOK(PickerHooks, NudgePreviewPackage),
       HOOK(PickerHooks, MainKeyDown),
+      HOOK(PickerHooks, PackTargetShown),
       HOOK(PickerHooks, RunPackageEditor),
       HOOK(PartLookupHooks, SetLineItemEdits),
       HOOK(BoardPrintHooks, Drawing),
