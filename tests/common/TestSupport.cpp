@@ -441,9 +441,14 @@ bool HasDisplayInput() {
 }
 
 bool ClickOnDisplay(QWidget *widget, const QPoint &at) {
-  const QPoint global = widget->mapToGlobal(at);
-  return RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()),
-                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+  // The point is given relative to the top-level window as the display
+  // server places it: right after a window manager restores or decorates a
+  // window, Qt's own idea of where it stands may still be the old one.
+  QWidget *window = widget->window();
+  const QPoint local = widget->mapTo(window, at);
+  return RunXdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                     QString::number(window->winId()), QString::number(local.x()),
+                     QString::number(local.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool KeysOnDisplay(const QString &keys) {

@@ -133,7 +133,11 @@ void MinimiseAndAnswer(QDialog *dialog, TModalRound &round) {
   round.Minimised = QTest::qWaitFor([&] { return minimised.Seen; }, HangLimit);
   if (!round.Minimised)
     return;
-  round.Back = QTest::qWaitFor([&] { return Shown(dialog) && Shown(MainForm); }, HangLimit);
+  // Back once both stand on the screen and the window manager has put the
+  // window's frame back where it stays: a click before that may land where
+  // the window stood before it was minimised.
+  round.Back = QTest::qWaitFor([&] { return Shown(dialog) && Shown(MainForm); }, HangLimit) &&
+               TestSupport::WaitForFramed(dialog, HangLimit);
   round.WindowState = WindowManagerState(dialog);
   round.MainState = WindowManagerState(MainForm);
   QAbstractButton *cancel = CancelButton(dialog);
