@@ -6,6 +6,7 @@
 #include "MainFormJobFixture.h"
 
 #include "AttachedFiles.h"
+#include "FileKind.h"
 #include "JobFile.h"
 #include "LineItemEditor.h"
 #include "MainScrnFile.h"
@@ -248,6 +249,42 @@ TEST_F(JobReplacedWhole, ANetlistJobHoldsNoAttachmentOfTheJobBefore) {
     Trigger("SaveBtn");
     ASSERT_TRUE(QFile::exists(saved));
     EXPECT_FALSE(TestSupport::ReadAll(saved).contains("*ATTACHEDFILE*"));
+  }
+}
+
+// Open PADs Netlist judges a file before it touches the job: one of another
+// kind is named by its kind, as the other readers name it, never as a
+// netlist without parts, and the job shown stays.
+TEST_F(JobReplacedWhole, OpenPadsNetlistNamesTheKindOfAFileThatIsNoNetlist) {
+  const QString jobA = JobWithAttachment("jobA.qzv", "A1", "notes.txt", "customer Alpha");
+  QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  png += QByteArray(200, '\x01') + "\n*PART*\nR1 10K\n";
+  QByteArray gerber = TestSupport::ReadAll(TestSupport::DataPath("gerber/layer_274x.gbr"));
+  gerber += "*PART*\r\nR1 10K@0805\r\n";
+  const struct {
+    const char *Name;
+    QByteArray Bytes;
+    TFileKind Kind;
+  } files[] = {
+      {"picture.net", png, TFileKind::Binary},
+      {"board.ipc", TestSupport::ReadAll(TestSupport::DataPath("plugin/ipc356_netlist.ipc")),
+       TFileKind::Ipc356},
+      {"top.gbr", gerber, TFileKind::Gerber},
+  };
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.Name);
+    form_->LoadJob(jobA);
+    JobModified = false;
+    const QString path = home_.File(f.Name);
+    TestSupport::WriteAll(path, f.Bytes);
+    ASSERT_EQ(SniffFileKind(path), f.Kind);
+    TMessageRecorder messages;
+    answers_ << path;
+    Trigger("LoadSch1");
+    EXPECT_EQ(messages.Texts(), QStringList{ForeignFileText(path, f.Kind, "PADS Netlist")});
+    EXPECT_EQ(JobFileName, jobA);
+    EXPECT_EQ(Parts(), QStringList{"A1"});
+    EXPECT_EQ(form_->AttachedList.size(), 1);
   }
 }
 
