@@ -49,26 +49,45 @@ THeldJobTables::~THeldJobTables() {
 
 void THeldJobTables::SwapWithLive() {
   const std::vector<TDataTable *> tables = JobTables();
+  if (tables.empty())
+    return;
+  // All tables or none: a failure half-way rolls every table back.
+  TDataConnection &db = *tables.front()->Connection();
+  db.Execute(QStringLiteral("SAVEPOINT JobSwap"));
+  try {
+    for (TDataTable *t : tables) {
+      const QString live = SqlName(t->TableName());
+      const QString held = SqlName(prefix_ + t->TableName());
+      const QString swap = SqlName(prefix_ + QStringLiteral("Swap"));
+      // A job made anew holds no rows: its tables start empty.
+      if (!made_)
+        db.Execute(QStringLiteral("CREATE TABLE ") + held + QStringLiteral(" AS SELECT * FROM ") +
+                   live + QStringLiteral(" WHERE 0"));
+      db.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + swap);
+      db.Execute(QStringLiteral("CREATE TABLE ") + swap + QStringLiteral(" AS SELECT * FROM ") +
+                 live);
+      t->EmptyTable();
+      db.Execute(QStringLiteral("INSERT INTO ") + live + QStringLiteral(" SELECT * FROM ") + held);
+      db.Execute(QStringLiteral("DROP TABLE ") + held);
+      db.Execute(QStringLiteral("ALTER TABLE ") + swap + QStringLiteral(" RENAME TO ") + held);
+    }
+    db.Execute(QStringLiteral("RELEASE JobSwap"));
+  } catch (...) {
+    try {
+      db.Execute(QStringLiteral("ROLLBACK TO JobSwap"));
+      db.Execute(QStringLiteral("RELEASE JobSwap"));
+    } catch (...) {
+    }
+    for (TDataTable *t : tables)
+      t->Refresh();
+    throw;
+  }
+  made_ = true;
   for (TDataTable *t : tables) {
-    TDataConnection &db = *t->Connection();
-    const QString live = SqlName(t->TableName());
-    const QString held = SqlName(prefix_ + t->TableName());
-    const QString swap = SqlName(prefix_ + QStringLiteral("Swap"));
-    // A job made anew holds no rows: its tables start empty.
-    if (!made_)
-      db.Execute(QStringLiteral("CREATE TABLE ") + held + QStringLiteral(" AS SELECT * FROM ") +
-                 live + QStringLiteral(" WHERE 0"));
-    db.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + swap);
-    db.Execute(QStringLiteral("CREATE TABLE ") + swap + QStringLiteral(" AS SELECT * FROM ") + live);
-    t->EmptyTable();
-    db.Execute(QStringLiteral("INSERT INTO ") + live + QStringLiteral(" SELECT * FROM ") + held);
-    db.Execute(QStringLiteral("DROP TABLE ") + held);
-    db.Execute(QStringLiteral("ALTER TABLE ") + swap + QStringLiteral(" RENAME TO ") + held);
     t->Refresh();
     t->DataChanged();
     t->First();
   }
-  made_ = made_ || !tables.empty();
 }
 
 TJobState::TJobState() : JobOptions(::JobOptions), RefDesMap(SystemOptions.RefDesMap) {
