@@ -1,6 +1,7 @@
 #include "GlobalData.h"
 
 #include "Checked.h"
+#include "JobState.h"
 #include "PrintOptions.h"
 #include "TW_Data.h"
 #include "RunScratch.h"
@@ -262,6 +263,7 @@ void ResetFoundationState() {
   AttachedFileTimes.clear();
   AttachedFileCopies.clear();
   AttachedFileKeptTexts.clear();
+  AttachedTextFolder.clear();
   OriMarks.clear();
   JobLoading = false;
   BOMArray = TBOM_Array();

@@ -263,8 +263,19 @@ TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t id
                                                               : TSingleCopy::HandedOver;
   const QDeadlineTimer deadline(StartingCopyTimeoutMs);
   for (;;) {
-    if (lock.TryClaim())
+    if (lock.TryClaim()) {
+      // The lock file may have been removed by hand while a copy of this
+      // user runs (this start, or one before it, made a new one): that copy
+      // still answers on its socket, and this start does not become a
+      // second one. A copy that ends stops listening before it lets go of
+      // its lock.
+      QLocalSocket socket;
+      if (ConnectTo(socket, name))
+        return arguments.isEmpty() || SendCommandLine(socket, arguments, StartingCopyTimeoutMs)
+                   ? TSingleCopy::HandedOver
+                   : TSingleCopy::NotHandedOver;
       return TSingleCopy::First;
+    }
     if (heldByOther())
       return TSingleCopy::HeldByOtherUser;
     // A copy holds the lock: a start without arguments has nothing to tell it.

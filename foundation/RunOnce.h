@@ -124,7 +124,9 @@ enum class TSingleCopy {
                   // was handed over and this start ends
 };
 
-// Claims the lock, or hands the arguments to the copy that holds it. While
+// Claims the lock, or hands the arguments to the copy that holds it (or
+// that still listens for this user when the lock file was removed by hand
+// and the claim succeeded). While
 // that copy is still on its way to listening (or is closing), this waits
 // for its socket or for the lock, whichever comes first. When another
 // user's copy holds the lock, their name goes to holderName.

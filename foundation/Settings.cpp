@@ -841,7 +841,7 @@ void LoadSettings(const QString &fileName, bool onlyStoredKeys) {
   SettingsIni = nullptr;
   SystemOptionsChanged();
   emit OptionsNotifier().SettingsLoaded();
-  ClearJob();
+  ClearJob(); // job-state: start
 }
 
 bool SaveSettings() {

@@ -4,6 +4,7 @@
 #include "HomeFiles.h"
 #include "JobFile.h"
 #include "Messages.h"
+#include "RunScratch.h"
 #include "StartUp.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
@@ -15,14 +16,11 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int Base64LineLength = 76;
-
-// Working copies are documents, never programs.
-constexpr QFileDevice::Permissions CopyPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 QString EntryField(const QStringList &list, int n, int field) {
   if (n < 0 || n >= list.size())
@@ -80,9 +78,13 @@ QDateTime FileTime(const QString &path) {
   return QFileInfo(path).lastModified();
 }
 
+// Decoded files are documents, never programs; a new one takes the mode
+// the user's umask gives.
 void WriteWhole(const QString &target, const QByteArray &bytes) {
   WriteBytesAtomically(target, bytes);
-  QFile::setPermissions(target, CopyPermissions);
+  QFile::setPermissions(target, QFile::permissions(target) &
+                                    ~(QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                      QFileDevice::ExeGroup | QFileDevice::ExeOther));
 }
 
 // A working copy in the attachments folder, its folder made when missing.
@@ -140,6 +142,8 @@ bool DecodeInto(int n, const QString &copy) {
   const QByteArray bytes = DecodedLines(AttachmentTextLines(n));
   if (!MayReplaceCopy(copy, bytes))
     return false;
+  // Made afresh: a copy in place would keep the mode of the one before.
+  QFile::remove(copy); // removal: attachment-working-copy
   WriteWhole(copy, bytes);
   WrittenCopies().insert(copy, Digest(bytes));
   SetTimeOf(n, FileTime(copy));
@@ -179,7 +183,28 @@ QString PlainAttachmentName(const QString &name) {
 }
 
 QString AttachedFilesFolder() {
-  return HomePath(THomeFile::AttachedFilesDir);
+  // In the run's own folder: no other user's copy (nor another run's) can
+  // stand where this run decodes one.
+  try {
+    const QString run = RunScratchPath(QStringLiteral("AttachedFiles/"));
+    if (QDir().mkpath(run) && QFileInfo(run).isWritable())
+      return run;
+  } catch (const EInOutError &) {
+  }
+  // The temporary folder is full or closed: a folder of the user's own in
+  // the base folder, open to them alone; one another user made is not used.
+  const QString user = PlainAttachmentName(GetWindowsUserName());
+  const QString own = HomePath(THomeFile::AttachedFilesDir) +
+                      (user.isEmpty() ? QStringLiteral("user") : user) + u'/';
+  if (!QFileInfo::exists(own) && QDir().mkpath(own))
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                   QFileDevice::WriteUser | QFileDevice::ExeUser);
+  if (QFileInfo(own).ownerId() != ::geteuid())
+    throw EInOutError(("Cannot use the folder for working copies " +
+                       QDir::toNativeSeparators(own) + ": it belongs to another user")
+                          .toStdString());
+  return own;
 }
 
 QString AttachmentName(const QStringList &list, int n) {

@@ -37,7 +37,7 @@ QStringList LocalFiles(const QMimeData *mime) {
 } // namespace
 
 void TMainForm::CreateAttachedFiles() {
-  AttachedList.clear();
+  AttachedList.clear(); // job-state: start
   connect(MainTree, &QTreeWidget::itemDoubleClicked, this,
           [this] { ShowingErrors([this] { MainTreeDblClick(); }); });
   hooks_.Bind(MainFormHooks.UserFileUpdate, [this] { UserFileUpdate(); });

@@ -1396,7 +1396,7 @@ bool TJobReader::Read() {
     ShowLogFailure();
     return true;
   }
-  JobFileName = path_;
+  JobFileName = path_; // job-state: read
   StartLayersAhead();
   ReadBomSection();
   ReadDecalsSection();
@@ -1509,9 +1509,9 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   if (whole) {
     // What was kept of each entry belongs to the entries being replaced.
     attachedList.clear();
-    AttachedFileKeptTexts.clear();
-    AttachedFileTimes.clear();
-    AttachedFileCopies.clear();
+    AttachedFileKeptTexts.clear(); // job-state: read
+    AttachedFileTimes.clear();     // job-state: read
+    AttachedFileCopies.clear();    // job-state: read
   }
   TJobReader reader(path, lines, table, attachedList, scope);
   return reader.Read();

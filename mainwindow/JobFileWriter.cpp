@@ -8,6 +8,7 @@
 #include "DataLayer.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
+#include "JobState.h"
 #include "Messages.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
@@ -16,6 +17,7 @@
 #include "UtilFiles.h"
 #include "UtilText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -343,7 +345,12 @@ void WriteTrayCellsSection(TJobOut &out) {
 } // namespace
 
 QString AttachedFileTextPath(int n) {
-  return RunScratchPath(QStringLiteral("AttFile_") + QString::number(n) + QStringLiteral(".txt"));
+  // Each job read aside has a folder of its own, so a read that fails
+  // leaves the texts of the job shown as they were.
+  if (!AttachedTextFolder.isEmpty())
+    QDir().mkpath(RunScratchPath(AttachedTextFolder));
+  return RunScratchPath(AttachedTextFolder + QStringLiteral("AttFile_") + QString::number(n) +
+                        QStringLiteral(".txt"));
 }
 
 QString FormatBomLine(TDataTable &bom) {

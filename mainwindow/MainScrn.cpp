@@ -163,20 +163,16 @@ void TMainForm::FormShow() {
   if (AutoAsmView && !FreshInstall && BoardForm)
     BoardForm->show();
 
-  JobFileName.clear();
+  JobFileName.clear(); // job-state: start
   LastJobRead = {};
   const QString first = CommandLine.value(0);
   const bool firstIsFile = !first.isEmpty() && QFileInfo(first).isFile();
   if (firstIsFile) {
-    JobFileName = first;
     StartUpLog(QStringLiteral("Reading File: ") + first);
     if (MainFormHooks.LoadJob)
       MainFormHooks.LoadJob(first);
     else
       ShowMessage(QStringLiteral("Job files cannot be opened in this build: ") + first);
-    // A refused file was never opened: no name is kept for it.
-    if (LastJobRead.Refused)
-      JobFileName.clear();
     JobModified = false;
   }
 
@@ -275,8 +271,8 @@ void TMainForm::MsgTimerTimer() {
     ShowMessage(QStringLiteral("Job files cannot be opened in this build: ") + command.FileName);
     return;
   }
+  // A job read holds no change; a job kept keeps its own mark.
   MainFormHooks.LoadJob(command.FileName);
-  JobModified = false;
 }
 
 void TMainForm::TestTimerTimer() {
@@ -359,7 +355,7 @@ void TMainForm::FormClose() {
   // one that finishes an installation keeps the settings it took over.
   if (!MessageBatchMode() || FreshInstall)
     ShowingErrors([] { SaveSettings(); });
-  ShowingErrors([] { ClearJob(); });
+  ShowingErrors([] { ClearJob(); }); // job-state: exit
   ShowingErrors([] {
     SrchEngStop();
     if (!Index_Close())

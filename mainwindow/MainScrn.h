@@ -13,6 +13,7 @@
 #include "GlobalData.h"
 #include "MainScrnFile.h" // job file dialogs
 #include "MainScrnTree.h" // line-item tree and editor
+#include "ShownJob.h"     // what a job holds, replaced whole
 #include "Messages.h"
 #include "WebUpdate.h"     // the program's own update
 
@@ -258,7 +259,17 @@ public:
   // Opens a job file or a netlist (a new job). A netlist is known by its
   // content or extension (OpensAsNetlist), or by asNetlist when it was
   // chosen as one whatever its name; anything else is read as a job file.
-  void LoadJob(const QString &path, bool asNetlist = false);
+  // True when the job shown was replaced; a file refused or a read that
+  // failed leaves the job shown as it was, and the messages say so.
+  bool LoadJob(const QString &path, bool asNetlist = false);
+  // The one place where the shown job is replaced: the shown job is set
+  // aside whole (TShownJob), the job state emptied, read() fills it and
+  // judges it; only when it returns true does the new job stay. A false
+  // result or an error swaps the job set aside back in one step, and a
+  // message says that the job shown was kept. True when replaced.
+  bool ReplaceJob(const std::function<bool()> &read);
+  // Exchanges every piece of the shown job with the one in `other`.
+  void SwapShownJob(TShownJob &other);
   // Puts the file at the top of the recent files; the caption names it.
   void UpdateRecentFiles(const QString &fileName);
   QStringList RecentFiles() const;
@@ -273,8 +284,8 @@ public:
 
 private:
   void SaveJobTo(const QString &fileName);
-  bool ReadJob();
-  void ForgetJobFile();
+  bool ReadJob(const QString &path);
+  bool ReadNetlistJob(const QString &path);
 
 public:
   // ==== Reports and labels ================================================

@@ -705,7 +705,7 @@ void TMainForm::DeleteALLParts1Click() {
                  mbYesNo, mbNo) != mrYes)
     return;
   JobModified = true;
-  TW_Data->BOMTable->EmptyTable();
+  TW_Data->BOMTable->EmptyTable(); // job-state: edit
   RefreshTree();
   BoardChanged();
 }

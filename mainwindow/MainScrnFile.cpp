@@ -57,15 +57,6 @@ void ReportOpenUserFiles(const TMainForm &form, const QString &message) {
 // The part search window's "Ignore Status Errors" until that window binds it.
 bool ignoreStatusErrors = false;
 
-// A job file as this run last read or wrote it. Another copy of the program
-// (or any other program) that writes it meanwhile changes one of these.
-struct TJobOnDisk {
-  QString Path;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Changed{};
-};
 std::optional<TJobOnDisk> jobOnDisk;
 
 std::optional<TJobOnDisk> StampOf(const QString &path) {
@@ -256,20 +247,15 @@ void TMainForm::New1Click() {
     // Unsaved changes are asked about as Open does.
     if (!AskSaveChanges(QStringLiteral("QZV has changed. Do you want to SAVE?")))
       return;
-    if (TW_Data && TW_Data->BOMTable->Active())
-      TW_Data->BOMTable->EmptyTable();
-    ClearJob();
-    ResetGerberWindows();
-    shownErrorCount_ = 0;
-    ClearEditor();
-    AttachedList.clear();
-    JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv");
-    JobNameMadeUp = true;
-    setWindowTitle(CaptionPrefix + JobFileName);
+    if (!ReplaceJob([this] {
+          JobFileName = AddBackslash(DefaultDirText()) + QStringLiteral("New.qzv"); // job-state: read
+          JobNameMadeUp = true; // job-state: read
+          return true;
+        }))
+      return;
     RefreshTree();
     CallHook(MainFileHooks.ComputeBoardExtents);
     CallHook(FoundationHooks.RefreshBoardView);
-    JobModified = false;
   } catch (const std::exception &e) {
     ShowException(e);
   }
@@ -287,7 +273,6 @@ void TMainForm::OpenBOMClick() {
     if (chosen.isEmpty())
       return;
     LoadJob(chosen);
-    JobModified = false;
   } catch (const std::exception &e) {
     ShowException(e);
   }
@@ -301,8 +286,8 @@ void TMainForm::SaveJobTo(const QString &fileName) {
   // failed save the next one still aims at the old file.
   WriteJobFile(fileName, *TW_Data->BOMTable, AttachedList);
   jobOnDisk = StampOf(fileName);
-  JobFileName = fileName;
-  JobNameMadeUp = false;
+  JobFileName = fileName; // job-state: save
+  JobNameMadeUp = false;  // job-state: save
   setWindowTitle(CaptionPrefix + fileName);
   UpdateRecentFiles(fileName);
 }
@@ -376,7 +361,95 @@ void TMainForm::FileName1Click(QAction *item) {
   }
 }
 
-void TMainForm::LoadJob(const QString &path, bool asNetlist) {
+namespace {
+
+// The note after a job was not replaced: the job the window still shows
+// ("" when none was open: the refusal said all there is).
+QString KeptJobText() {
+  return JobFileName.isEmpty() ? QString()
+                               : QStringLiteral("Nothing was changed: the job shown is still ") +
+                                     QDir::toNativeSeparators(JobFileName);
+}
+
+void ShowKeptJob() {
+  if (const QString kept = KeptJobText(); !kept.isEmpty())
+    ShowMessage(kept);
+}
+
+} // namespace
+
+void TMainForm::SwapShownJob(TShownJob &other) {
+  using std::swap;
+  SwapJobState(other.Job); // first: the one step that can fail changes nothing when it does
+  swap(AttachedList, other.AttachedList);
+  swap(JobNameMadeUp, other.NameMadeUp);
+  swap(jobOnDisk, other.OnDisk);
+  swap(heldRefDes_, other.HeldRefDes);
+  swap(heldText_, other.HeldText);
+  swap(heldLevel_, other.HeldLevel);
+  swap(shownErrorCount_, other.ShownErrorCount);
+  TJobFileOptions options =
+      JobFileHooks.GetOptions ? JobFileHooks.GetOptions() : TJobFileOptions{};
+  const bool ignoreShown = options.IgnoreStatusErrors;
+  if (other.IgnoreStatusErrors && JobFileHooks.SetOptions) {
+    options.IgnoreStatusErrors = *other.IgnoreStatusErrors;
+    JobFileHooks.SetOptions(options);
+  }
+  other.IgnoreStatusErrors = ignoreShown;
+  const QString title = windowTitle();
+  if (other.Title)
+    setWindowTitle(*other.Title);
+  other.Title = title;
+}
+
+bool TMainForm::ReplaceJob(const std::function<bool()> &read) {
+  // The alignments of the job shown are written as clearing it always did.
+  if (AOTEnabled && AOTLoaded)
+    CallHook(FoundationHooks.SaveAOTFile);
+  TShownJob aside;
+  SwapShownJob(aside);
+  // The tree as it shows the job set aside: a read that did not rebuild it
+  // leaves it, with the editor and what was typed there, as it was.
+  const std::vector<TTreeNode *> shownNodes = treeNodes_;
+  const auto putBack = [this, &aside, &shownNodes] {
+    SwapShownJob(aside);
+    DropHeldAttachmentTexts(aside.Job); // what the failed read wrote
+    if (treeNodes_ != shownNodes)
+      RefreshTree();
+    else
+      ShowCounts(); // the counters the emptying zeroed
+    CallHook(MainFileHooks.ComputeBoardExtents);
+    CallHook(FoundationHooks.RefreshBoardView);
+  };
+  bool read_ = false;
+  try {
+    ClearJob(); // job-state: read
+    read_ = read();
+  } catch (const std::exception &e) {
+    putBack();
+    const QString kept = KeptJobText();
+    ShowMessage(QString::fromUtf8(e.what()) + (kept.isEmpty() ? QString() : "\n\r" + kept));
+    return false;
+  } catch (...) {
+    putBack();
+    throw;
+  }
+  if (!read_) {
+    putBack();
+    ShowKeptJob();
+    return false;
+  }
+  DropHeldAttachmentTexts(aside.Job); // the job replaced
+  ResetGerberWindows();
+  ClearEditor();
+  if (MainTree)
+    MainTree->setCurrentItem(nullptr);
+  setWindowTitle(CaptionPrefix + JobFileName);
+  // The tree, its warnings and the view follow in the command.
+  return true;
+}
+
+bool TMainForm::LoadJob(const QString &path, bool asNetlist) {
   NoSiblingNotify = true;
   struct TNotifyAgain {
     ~TNotifyAgain() {
@@ -388,125 +461,110 @@ void TMainForm::LoadJob(const QString &path, bool asNetlist) {
     // The content decides, not the name: a job saved under any name reads
     // back whole; a netlist command's file is a netlist whatever its name.
     const bool netlist = asNetlist || OpensAsNetlist(path);
-    bool readFile = false;
+    if (netlist) {
+      // Judged before anything of the shown job is set aside.
+      if (MainFileHooks.JudgeNetlist && !MainFileHooks.JudgeNetlist(path)) {
+        ShowKeptJob();
+        return false;
+      }
+      if (!ReplaceJob([this, &path] { return ReadNetlistJob(path); }))
+        return false;
+      RefreshTree();
+      JobLoading = true;
+      CallHook(MainFileHooks.ComputeBoardExtents);
+      CallHook(FoundationHooks.RefreshBoardView);
+      JobModified = false;
+      return true;
+    }
     if (PendingSelectPN.isEmpty() || path != JobFileName) {
-      // A file that is no job is refused before the open job is cleared.
-      if (!netlist && RefuseBadJobFile(path))
-        return;
-      ClearJob();
-      ResetGerberWindows();
-      shownErrorCount_ = 0;
-      heldRefDes_.clear();
-      heldText_.clear();
-      if (MainTree)
-        MainTree->setCurrentItem(nullptr);
-      JobFileName = path;
-      JobNameMadeUp = false;
-      // A netlist becomes a new job with the netlist's name and ".QZV",
-      // listed once it is saved (a file of that name is another job).
-      if (netlist)
-        setWindowTitle(CaptionPrefix + NetlistJobFileName(path));
-      else
-        UpdateRecentFiles(path);
-      readFile = true;
+      // A file that is no job is refused before the open job is touched.
+      if (RefuseBadJobFile(path)) {
+        ShowKeptJob();
+        return false;
+      }
+      if (!ReplaceJob([this, &path] { return ReadJob(path); }))
+        return false;
+      UpdateRecentFiles(path);
     }
-    if (!netlist) {
-      if (readFile && !ReadJob())
-        return;
-      // The Gerber windows show the reference points just read.
-      if (readFile)
-        ResetGerberWindows();
-      // The view fits the job just read before the tree's warnings can
-      // bring it to the screen.
-      CallHook(MainFileHooks.ComputeBoardExtents);
-      int32_t level = SelectedLevel;
-      QString refDes = SelectedRefDes;
-      RefreshTree();
-      JobLoading = true;
-      TTreeNode *node = nullptr;
-      if (!PendingSelectPN.isEmpty()) {
-        for (const TLI_Rec &item : LineItems) {
-          if (item.ItemIndex.empty() || size_t(item.ItemIndex.front()) >= BOMArray.size())
-            continue;
-          const TBOM_Rec &part = BOMArray[size_t(item.ItemIndex.front())];
-          if (part.PartNum == PendingSelectPN && part.Stuffed) {
-            node = NodeOfHandle(part.TreeHandle);
-            refDes = part.RefStr;
-            level = 2;
-            JobLoading = false;
-            break;
-          }
+    // The view fits the job just read before the tree's warnings can
+    // bring it to the screen.
+    CallHook(MainFileHooks.ComputeBoardExtents);
+    int32_t level = SelectedLevel;
+    QString refDes = SelectedRefDes;
+    RefreshTree();
+    JobLoading = true;
+    TTreeNode *node = nullptr;
+    if (!PendingSelectPN.isEmpty()) {
+      for (const TLI_Rec &item : LineItems) {
+        if (item.ItemIndex.empty() || size_t(item.ItemIndex.front()) >= BOMArray.size())
+          continue;
+        const TBOM_Rec &part = BOMArray[size_t(item.ItemIndex.front())];
+        if (part.PartNum == PendingSelectPN && part.Stuffed) {
+          node = NodeOfHandle(part.TreeHandle);
+          refDes = part.RefStr;
+          level = 2;
+          JobLoading = false;
+          break;
         }
-        PendingSelectPN.clear();
       }
-      SelectedLevel = level;
-      SelectedRefDes = refDes;
-      TDataTable &bom = *TW_Data->BOMTable;
-      if (!node && !refDes.isEmpty() && level >= 0 &&
-          LocateRefDes(bom, refDes)) {
-        node = NodeOfHandle(bom.FieldByName(QStringLiteral("NodePntr")).AsInteger());
-        while (node && NodeLevel(node) > SelectedLevel)
-          node = node->parent();
-        if (node)
-          node->setExpanded(true);
-      }
-      CallHook(MainFileHooks.ComputeBoardExtents);
-      CallHook(FoundationHooks.RefreshBoardView);
-      if (node && MainTree) {
-        MainTree->setCurrentItem(node);
-        MainTreeClick();
-      }
-      CallHook(MainFileHooks.ShowTreeNodeInView);
-      JobLoading = false;
-      if (AOTEnabled && !AOTFileName.isEmpty() && !IsExistingFile(AOTFileName)) {
-        CallHook(FoundationHooks.ClearGroupPlacement);
-        ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
-                    AOTFileName);
-      }
-    } else {
-      CallHook(MainFileHooks.ReadNetlist, JobFileName);
-      JobFileName = NetlistJobFileName(JobFileName);
-      // The name is made up: Save asks before it writes there.
-      JobNameMadeUp = true;
-      RefreshTree();
-      JobLoading = true;
-      CallHook(MainFileHooks.ComputeBoardExtents);
-      CallHook(FoundationHooks.RefreshBoardView);
+      PendingSelectPN.clear();
     }
+    SelectedLevel = level;
+    SelectedRefDes = refDes;
+    TDataTable &bom = *TW_Data->BOMTable;
+    if (!node && !refDes.isEmpty() && level >= 0 && LocateRefDes(bom, refDes)) {
+      node = NodeOfHandle(bom.FieldByName(QStringLiteral("NodePntr")).AsInteger());
+      while (node && NodeLevel(node) > SelectedLevel)
+        node = node->parent();
+      if (node)
+        node->setExpanded(true);
+    }
+    CallHook(MainFileHooks.ComputeBoardExtents);
+    CallHook(FoundationHooks.RefreshBoardView);
+    if (node && MainTree) {
+      MainTree->setCurrentItem(node);
+      MainTreeClick();
+    }
+    CallHook(MainFileHooks.ShowTreeNodeInView);
+    JobLoading = false;
+    if (AOTEnabled && !AOTFileName.isEmpty() && !IsExistingFile(AOTFileName)) {
+      CallHook(FoundationHooks.ClearGroupPlacement);
+      ShowMessage(QStringLiteral("Warning: .AOT File Not Found. Group Move is OFF.\n\r") +
+                  AOTFileName);
+    }
+    // A job just read holds no change; a job kept shows its own mark.
+    JobModified = false;
+    return true;
   } catch (const std::exception &e) {
     ShowException(e);
+    return false;
   }
 }
 
-bool TMainForm::ReadJob() {
-  QStringList entries;
-  bool read = false;
+bool TMainForm::ReadJob(const QString &path) {
   // Taken before the read: a change made while it runs is asked about too.
-  const std::optional<TJobOnDisk> stamp = StampOf(JobFileName);
-  try {
-    read = ReadJobFile(JobFileName, *TW_Data->BOMTable, entries);
-  } catch (...) {
-    // A failed read leaves no name that Save could overwrite.
-    ForgetJobFile();
-    throw;
-  }
-  AttachedList = entries;
-  ClearEditor();
-  if (!read) {
-    ForgetJobFile();
-    RefreshTree();
+  const std::optional<TJobOnDisk> stamp = StampOf(path);
+  QStringList entries;
+  if (!ReadJobFile(path, *TW_Data->BOMTable, entries))
     return false;
-  }
+  JobFileName = path;     // job-state: read
+  JobNameMadeUp = false;  // job-state: read
+  AttachedList = entries; // job-state: read
   jobOnDisk = stamp;
+  // The assembly notes are part of the read: a note that cannot be put
+  // where it is opened leaves the job shown as it was.
   if (AutoAsmNotes)
     CallHook(MainFileHooks.AutoAsmNote);
   return true;
 }
 
-void TMainForm::ForgetJobFile() {
-  JobFileName.clear();
-  JobNameMadeUp = false;
-  if (TW_Data && TW_Data->BOMTable->Active())
-    TW_Data->BOMTable->EmptyTable();
-  setWindowTitle(CaptionPrefix);
+bool TMainForm::ReadNetlistJob(const QString &path) {
+  // A netlist becomes a new job with the netlist's name and ".QZV", listed
+  // once it is saved (a file of that name is another job); the name is
+  // made up, so Save asks before it writes there.
+  JobFileName = path; // job-state: read
+  CallHook(MainFileHooks.ReadNetlist, path);
+  JobFileName = NetlistJobFileName(path); // job-state: read
+  JobNameMadeUp = true;                   // job-state: read
+  return true;
 }

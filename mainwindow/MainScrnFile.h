@@ -67,6 +67,10 @@ struct TMainFileHooks {
   std::function<void()> ShowTreeNodeInView; // with no node
   // Reads a netlist into the job's table.
   std::function<void(const QString &fileName)> ReadNetlist;
+  // Judges a file to be opened as a netlist before anything of the shown
+  // job is set aside: false, having said why, for a file that is no
+  // netlist or holds no parts. Empty: every file is taken.
+  std::function<bool(const QString &fileName)> JudgeNetlist;
   // Opens the job's assembly notes.
   std::function<void()> AutoAsmNote;
 };

@@ -166,9 +166,13 @@ QString NetlistStartFolder() {
 void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
   hooks.Bind(MainFileHooks.ReadNetlist,
              [](const QString &fileName) { ReadNetlist(fileName, *TW_Data->BOMTable); });
+  hooks.Bind(MainFileHooks.JudgeNetlist, JudgeNetlistFile);
   hooks.Bind(NetListHooks.LoadJob, [form](const QString &fileName) {
+    // Chosen as a netlist, whatever its extension.
+    if (!form->LoadJob(fileName, true))
+      return false;
     form->OpenBOMDialog.FileName.clear();
-    form->LoadJob(fileName, true); // chosen as a netlist, whatever its extension
+    return true;
   });
   hooks.Bind(NetListHooks.SaveJob, [form] { form->SaveBtnClick(); });
   hooks.Bind(NetListHooks.OpenAttachments, [form] { return form->GetAttachedFileNames(); });
@@ -218,6 +222,15 @@ bool NetlistHasParts(const QString &fileName) {
 
 QString NoNetlistPartsMessage(const QString &fileName) {
   return QStringLiteral("No Parts Found (no *PART* entries) in Netlist: ") + fileName;
+}
+
+bool JudgeNetlistFile(const QString &fileName) {
+  if (const TFileKind kind = ForeignKind(fileName, TFileKind::PadsNetlist);
+      kind != TFileKind::Text) {
+    ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("PADS Netlist")));
+    return false;
+  }
+  return NetlistHasParts(fileName);
 }
 
 QStringList ReadNetlist(const QString &fileName, TDataTable &table) {
@@ -293,12 +306,16 @@ QString NetlistJobFileName(const QString &fileName) {
   return stem + QStringLiteral(".QZV");
 }
 
-void LoadNetlistJob(const QString &fileName) {
-  ClearJob();
+bool LoadNetlistJob(const QString &fileName) {
+  if (!JudgeNetlistFile(fileName))
+    return false;
+  ClearJob(); // job-state: no-window
   ResetGerberWindows();
-  JobFileName = fileName;
+  JobFileName = fileName; // job-state: no-window
   ReadNetlist(fileName, *TW_Data->BOMTable);
-  JobFileName = NetlistJobFileName(fileName);
+  JobFileName = NetlistJobFileName(fileName); // job-state: no-window
+  JobModified = false;
+  return true;
 }
 
 QString BackAnnotationDefaultName(const QString &netlistFileName) {
@@ -331,16 +348,15 @@ void PADSNetlist1Click(QWidget *owner) {
                            QStringLiteral("Open Netlist/ASCII File")});
     if (fileName.isEmpty())
       return;
-    // Checked before the job is touched: a file without parts changes nothing.
-    if (!NetlistHasParts(fileName))
+    // Judged before the job is touched: a file of another kind or without
+    // parts changes nothing, and the message names its kind.
+    if (!JudgeNetlistFile(fileName))
       return;
     LastNetlistFileName = fileName;
-    TW_Data->BOMTable->EmptyTable();
-    JobModified = false;
-    if (NetListHooks.LoadJob)
-      NetListHooks.LoadJob(fileName);
-    else
-      LoadNetlistJob(fileName);
+    const bool replaced =
+        NetListHooks.LoadJob ? NetListHooks.LoadJob(fileName) : LoadNetlistJob(fileName);
+    if (!replaced)
+      return;
     const QString stamp = ImportFileStamp(fileName);
     EditJobOptions([&stamp](TJobOptions &o) { o.IPL_FileStamp = stamp; });
     CallHook(ImportHooks.LoadLocalDecals);

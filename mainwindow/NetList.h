@@ -16,7 +16,8 @@ class TMainForm;
 // Calls into the main window's file commands, filled by them at start-up.
 // An empty LoadJob falls back to LoadNetlistJob; an empty SaveJob is skipped.
 struct TNetListHooks {
-  std::function<void(const QString &fileName)> LoadJob; // job loader (netlists too)
+  // Job loader (netlists too); false when the job shown was kept.
+  std::function<bool(const QString &fileName)> LoadJob;
   std::function<void()> SaveJob;                        // File > Save
   // Attached files whose working copy another program holds open ("" none).
   std::function<QString()> OpenAttachments;
@@ -52,13 +53,21 @@ QString NoNetlistPartsMessage(const QString &fileName);
 // Raises EFOpenError when the file cannot be read.
 bool NetlistHasParts(const QString &fileName);
 
+// Judges a file to be opened as a netlist job before anything of the job
+// is touched: a file of another kind (FileKind) is named by its kind, one
+// without part lines is reported by name; false then. Raises EFOpenError
+// when the file cannot be read.
+bool JudgeNetlistFile(const QString &fileName);
+
 // True for a path whose extension is ".NET" or ".ASC" in any letter case.
 bool IsNetlistFileName(const QString &fileName);
 // The job file of a netlist: the same path with the extension ".QZV".
 QString NetlistJobFileName(const QString &fileName);
-// The plain netlist load: clears the job, reads the netlist into the job's
-// table and names the job after it. Used while no job loader is hooked in.
-void LoadNetlistJob(const QString &fileName);
+// The plain netlist load: judges the file, then clears the job, reads the
+// netlist into the job's table and names the job after it; false when the
+// file was refused (the job untouched). Used while no job loader is hooked
+// in (no window shows a job).
+bool LoadNetlistJob(const QString &fileName);
 
 // The file last chosen by File > Open PADs Netlist or by the open dialog of
 // the parts-list or XYRS import ("" before any).

@@ -123,6 +123,59 @@ private:
   bool running_ = false;
 };
 
+// A job as one made elsewhere carries it: the sample job with the assembly
+// note "_asm.txt" holding that text.
+void WriteJobWithNote(const QString &path, const QByteArray &note) {
+  QByteArray job = TestSupport::ReadAll(TestSupport::DataPath("jobfile/job_0.56.qzv"));
+  job.insert(job.lastIndexOf("*END"),
+             "*\r\n*ATTACHEDFILE*  \"_asm.txt\"  \"assembly note\"\r\n" + note.toBase64() +
+                 "\r\n*\r\n");
+  TestSupport::WriteAll(path, job);
+  ::chmod(QFile::encodeName(path).constData(), 0664);
+}
+
+// Two users of the shared base folder open, one after the other, a job whose
+// assembly note has the same name: each gets the working copy of their own
+// job, made with their umask, and neither copy stands in the base folder,
+// where it would keep the other user out.
+TEST(SharedBaseFolderWalk, TwoUsersEachOpenAJobWithAnAttachmentOfTheSameName) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as two users needs root";
+  const TGroupUmask umask;
+  TestSupport::TempHome home;
+  const QString base = QDir(home.Path()).absolutePath();
+  QString why;
+  ASSERT_TRUE(InstallShared(base, &why)) << why.toStdString();
+  const struct {
+    uid_t User;
+    const char *Job;
+    QByteArray Note;
+  } turns[] = {{FirstUser, "one.qzv", "notes of the first user's job"},
+               {SecondUser, "two.qzv", "notes of the second user's job"},
+               {FirstUser, "one.qzv", "notes of the first user's job"}};
+  for (const auto &turn : turns) {
+    SCOPED_TRACE(turn.Job);
+    const QString job = base + "/BOMs/" + turn.Job;
+    WriteJobWithNote(job, turn.Note);
+    TUserCopy copy(base, turn.User, job);
+    ASSERT_TRUE(copy.Running()) << copy.Log().toStdString();
+    const QString opened = "Open Asm Note: ";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LogText(base).contains(opened); }, 60000))
+        << copy.Log().toStdString();
+    const QString log = LogText(base);
+    const qsizetype at = log.indexOf(opened) + opened.size();
+    const QString note = log.mid(at, log.indexOf('\r', at) - at).trimmed();
+    EXPECT_FALSE(note.startsWith(base)) << note.toStdString();
+    EXPECT_EQ(TestSupport::ReadAll(note), turn.Note);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(note).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, turn.User);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_FALSE(log.contains("Cannot write")) << log.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(base + "/AttachedFiles/_asm.txt"));
+}
+
 TEST(SharedBaseFolderWalk, TheSecondUsersStartIsRefusedNamingTheFirstAndWritesNothing) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "acting as two users needs root";

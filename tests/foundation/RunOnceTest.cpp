@@ -278,17 +278,18 @@ TEST(RunOnce, LockHolderIsTheOnlyCopy) {
   // hands them to the holder's listener.
   TInstanceLock second(InstanceLockPath(base.path()));
   EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, {}), TSingleCopy::HandedOver);
-  TRunningCopy running(name, HandOverId);
-  ASSERT_TRUE(running.Listening());
+  auto running = std::make_unique<TRunningCopy>(name, HandOverId);
+  ASSERT_TRUE(running->Listening());
   EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, {"/tmp/B.qzv"}), TSingleCopy::HandedOver);
   EXPECT_FALSE(second.Held());
-  ASSERT_EQ(running.Received().size(), 1u);
-  EXPECT_EQ(running.Received()[0].Texts, QStringList{"/tmp/B.qzv"});
+  ASSERT_EQ(running->Received().size(), 1u);
+  EXPECT_EQ(running->Received()[0].Texts, QStringList{"/tmp/B.qzv"});
 
-  // Once the holder is gone the next start is the copy.
+  // Once the holder is gone (its listener first, as a copy ends) the next
+  // start is the copy.
+  running.reset();
   first.reset();
   EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, {"/tmp/C.qzv"}), TSingleCopy::First);
-  EXPECT_EQ(running.Received().size(), 1u);
 
   // Copies on two base folders listen under names of their own.
   QTemporaryDir other;
@@ -297,6 +298,27 @@ TEST(RunOnce, LockHolderIsTheOnlyCopy) {
   EXPECT_EQ(InstanceName(TarnwickClassName, base.path()),
             InstanceName(TarnwickClassName, base.path() + "/"));
   EXPECT_TRUE(InstanceName(TarnwickClassName, base.path()).startsWith(TarnwickClassName + "."));
+}
+
+// The lock file removed by hand while the user's copy runs: the next start
+// makes a new one and could claim it, but the running copy still answers on
+// its socket, so the start hands over and does not run beside it.
+TEST(RunOnce, ALockFileRemovedByHandStillFindsTheRunningCopy) {
+  QTemporaryDir base;
+  const QString name = TestClassName();
+  TInstanceLock first(InstanceLockPath(base.path()));
+  ASSERT_EQ(ClaimSingleCopy(first, name, HandOverId, {}), TSingleCopy::First);
+  TRunningCopy running(name, HandOverId);
+  ASSERT_TRUE(running.Listening());
+  ASSERT_TRUE(QFile::remove(InstanceLockPath(base.path())));
+
+  for (const QStringList &arguments : {QStringList{"/tmp/B.qzv"}, QStringList{}}) {
+    TInstanceLock second(InstanceLockPath(base.path()));
+    EXPECT_EQ(ClaimSingleCopy(second, name, HandOverId, arguments), TSingleCopy::HandedOver)
+        << arguments.join(' ').toStdString();
+  }
+  ASSERT_EQ(running.Received().size(), 1u);
+  EXPECT_EQ(running.Received()[0].Texts, QStringList{"/tmp/B.qzv"});
 }
 
 // Two users of one group-shared base folder (setgid, group "users", umask

@@ -117,7 +117,7 @@ TEST_F(AttachedFilesTest, SecondFileOfTheSameNameAndMissingFilesAreNotAttached) 
 TEST_F(AttachedFilesTest, WorkingCopyIsDecodedOnceAndAgainWhenDeletedOutside) {
   ASSERT_TRUE(AttachUserFile(list_, Source("notes.txt", "first")));
   const QString copy = PrepareWorkingCopy(list_, 0);
-  EXPECT_EQ(copy, home_.File("AttachedFiles/notes.txt"));
+  EXPECT_EQ(copy, (AttachedFilesFolder() + "notes.txt"));
   EXPECT_EQ(ReadAll(copy), "first");
   EXPECT_TRUE(AttachedFileTimes[0].isValid());
   EXPECT_FALSE(QFileInfo(copy).permissions() &
@@ -157,7 +157,7 @@ TEST_F(AttachedFilesTest, HostileNamesStayInsideTheAttachmentsFolder) {
   list_ = {"\"../x\"  \"up\"", "\"" + home_.File("abs.txt") + "\"  \"absolute\"",
            "\"..\"  \"nothing\""};
   AttachedFileTimes.resize(3);
-  const QString folder = home_.File("AttachedFiles/");
+  const QString folder = AttachedFilesFolder();
   EXPECT_EQ(PrepareWorkingCopy(list_, 0), folder + "x");
   EXPECT_EQ(PrepareWorkingCopy(list_, 1), folder + "abs.txt");
   EXPECT_EQ(PrepareWorkingCopy(list_, 2), QString());
@@ -187,7 +187,7 @@ TEST_F(AttachedFilesTest, DeletingTheFirstMovesTheOthersDown) {
 // only into the entry it was made from, also after entries before it were
 // deleted.
 TEST_F(AttachedFilesTest, EntriesOfOneNameHaveCopiesOfTheirOwn) {
-  const QString folder = home_.File("AttachedFiles/");
+  const QString folder = AttachedFilesFolder();
   const QByteArray texts[] = {"Zmlyc3Q=\r\n", "c2Vjb25k\r\n", "dGhpcmQ=\r\n"}; // first, second, third
   for (int n = 0; n < 3; ++n)
     WriteAll(AttachedFileTextPath(n), texts[n]);
@@ -233,11 +233,11 @@ TEST_F(AttachedFilesTest, AssemblyNotesAreDecodedAfreshAndLogged) {
             3);
   // A copy there that the program did not write may hold an edit: asked
   // first, the default (No) keeps it and skips that note, Yes replaces it.
-  WriteAll(home_.File("AttachedFiles/_a.txt"), "stale");
+  WriteAll((AttachedFilesFolder() + "_a.txt"), "stale");
   {
     TMessageRecorder messages;
-    EXPECT_EQ(PrepareAssemblyNotes(list_), QStringList{home_.File("AttachedFiles/_b.txt")});
-    EXPECT_EQ(ReadAll(home_.File("AttachedFiles/_a.txt")), "stale");
+    EXPECT_EQ(PrepareAssemblyNotes(list_), QStringList{(AttachedFilesFolder() + "_b.txt")});
+    EXPECT_EQ(ReadAll((AttachedFilesFolder() + "_a.txt")), "stale");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_TRUE(messages.Texts()[0].startsWith("Working Copy Changed: _a.txt"));
     EXPECT_EQ(messages.Messages()[0].Answer, mrNo);
@@ -246,7 +246,7 @@ TEST_F(AttachedFilesTest, AssemblyNotesAreDecodedAfreshAndLogged) {
   messages.QueueAnswer(mrYes);
   const QStringList notes = PrepareAssemblyNotes(list_);
   EXPECT_EQ(notes,
-            (QStringList{home_.File("AttachedFiles/_a.txt"), home_.File("AttachedFiles/_b.txt")}));
+            (QStringList{(AttachedFilesFolder() + "_a.txt"), (AttachedFilesFolder() + "_b.txt")}));
   EXPECT_EQ(ReadAll(notes[0]), "A");
   // What the program wrote is replaced without a question.
   EXPECT_EQ(messages.Messages().size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(AttachedFilesWindowTest, DoubleClickOpensTheWorkingCopyAndSaveTakesItBack
   SelectAttachment(0);
   ASSERT_EQ(form_->SelectedAttachment, 0);
   UserInput::DoubleClickNode(form_->MainTree->topLevelItem(1));
-  const QString copy = home_.File("AttachedFiles/spec.pdf");
+  const QString copy = (AttachedFilesFolder() + "spec.pdf");
   EXPECT_EQ(opened_, QStringList{copy});
 
   JobModified = false;
@@ -351,7 +351,7 @@ TEST_F(AttachedFilesWindowTest, OnlyOrdinaryAssemblyNotesOpenWithoutAsking) {
   ASSERT_TRUE(MainFileHooks.AutoAsmNote); // the job loader's call after reading
   MainFileHooks.AutoAsmNote();
   EXPECT_EQ(opened_,
-            (QStringList{home_.File("AttachedFiles/_a.txt"), home_.File("AttachedFiles/_b.pdf")}));
+            (QStringList{(AttachedFilesFolder() + "_a.txt"), (AttachedFilesFolder() + "_b.pdf")}));
   ASSERT_EQ(messages_.Texts().size(), 1);
   EXPECT_TRUE(messages_.Texts()[0].contains("_run.sh"));
 }

@@ -163,7 +163,7 @@ TEST_F(DeletingQuestions, EveryQuestionThatDeletesDefaultsToNo) {
   const QString netlist = home_.File("board.net");
   TestSupport::WriteAll(netlist, "*PADS-PCB*\n*PART*\nR7 10K@R0603\n");
   form_->SetRecentFiles({other});
-  const QString attachedCopy = HomePath(THomeFile::AttachedFilesDir) + QStringLiteral("note.txt");
+  const QString attachedCopy = AttachedFilesFolder() + QStringLiteral("note.txt");
   QDir().mkpath(QFileInfo(attachedCopy).path());
   const QString index = home_.File("Data/Parts.JFD");
   QDir().mkpath(home_.File("Data"));
@@ -177,7 +177,7 @@ TEST_F(DeletingQuestions, EveryQuestionThatDeletesDefaultsToNo) {
   TestSupport::WriteAll(noteSource, "from the job");
   ASSERT_EQ(AttachUserFiles(noteList, {noteSource}), 1);
   const QString noteJob = OtherJob("withnote.qzv", noteList);
-  const QString noteCopy = HomePath(THomeFile::AttachedFilesDir) + QStringLiteral("_a.txt");
+  const QString noteCopy = AttachedFilesFolder() + QStringLiteral("_a.txt");
 
   // The job as the user left it; unsaved changes are asked about first.
   const auto jobKept = [&] {

@@ -43,7 +43,7 @@ THookSlots AllHooks() {
   static_assert(sizeof(TPartIndexHooks) == 2 * HookSize);
   static_assert(sizeof(TImportHooks) == 3 * HookSize);
   static_assert(sizeof(TJobFileHooks) == 9 * HookSize);
-  static_assert(sizeof(TMainFileHooks) == 4 * HookSize);
+  static_assert(sizeof(TMainFileHooks) == 5 * HookSize);
   static_assert(sizeof(TMainFormHooks) == 4 * HookSize);
   static_assert(sizeof(TMainTreeHooks) == 25 * HookSize);
   static_assert(sizeof(TNetListHooks) == 4 * HookSize);
@@ -83,6 +83,7 @@ THookSlots AllHooks() {
       HOOK(MainFileHooks, ComputeBoardExtents),
       HOOK(MainFileHooks, ShowTreeNodeInView),
       HOOK(MainFileHooks, ReadNetlist),
+      HOOK(MainFileHooks, JudgeNetlist),
       HOOK(MainFileHooks, AutoAsmNote),
       HOOK(MainFormHooks, LoadJob),
       HOOK(MainFormHooks, Save),

@@ -3,6 +3,7 @@
 #include "OptionJob.h"
 #include "Options.h"
 
+#include "AttachedFiles.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "JobFile.h"
@@ -320,10 +321,10 @@ TEST_F(FileMenuTest, ABatchRunOpensNoWindowForAbsentParts) {
 
 TEST_F(FileMenuTest, AttachedFilesOpenElsewhereKeepTheJobChanged) {
   QDir().mkpath(home.File("AttachedFiles"));
-  TestSupport::WriteAll(home.File("AttachedFiles/notes.txt"), "working copy");
+  TestSupport::WriteAll((AttachedFilesFolder() + "notes.txt"), "working copy");
   TestSupport::WriteAll(AttachedFileTextPath(0), "QUJD\r\n");
   form->AttachedList = QStringList{QStringLiteral("\"notes.txt\"  \"Notes\"")};
-  const TSharedFileLock openElsewhere(home.File("AttachedFiles/notes.txt"));
+  const TSharedFileLock openElsewhere((AttachedFilesFolder() + "notes.txt"));
   TMessageRecorder messages;
   answers << home.File("att.qzv");
   Pick("SaveBtn");
@@ -466,7 +467,10 @@ TEST_F(FileMenuTest, AFileThatIsNoJobLeavesTheOpenJobAsItWas) {
   TMessageRecorder messages;
   answers << library;
   Pick("OpenBOM");
-  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad or Empty File Detected.")});
+  EXPECT_EQ(messages.Texts(),
+            (QStringList{QStringLiteral("Bad or Empty File Detected."),
+                         "Nothing was changed: the job shown is still " +
+                             QDir::toNativeSeparators(a)}));
   EXPECT_EQ(JobFileName, a);
   EXPECT_EQ(form->windowTitle(), caption);
   EXPECT_EQ(form->RecentFiles(), recent);
@@ -504,7 +508,7 @@ TEST_F(FileMenuTest, AFailedSaveAsKeepsTheOldName) {
 
 TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   const QString net = home.File("board.net");
-  TestSupport::WriteAll(net, "netlist");
+  TestSupport::WriteAll(net, "*PART*\r\nR1 10K\r\n");
   TestSupport::WriteAll(home.File("board.QZV"), "other job");
   QString readFrom;
   MainFileHooks.ReadNetlist = [&readFrom](const QString &f) { readFrom = f; };
@@ -522,7 +526,7 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   const QString saved = MakeJob("saved.qzv", "S1");
   form->LoadJob(saved);
   const QString fpc = home.File("x.fpc.net");
-  TestSupport::WriteAll(fpc, "netlist");
+  TestSupport::WriteAll(fpc, "*PART*\r\nR1 10K\r\n");
   JobModified = false;
   form->LoadJob(fpc);
   EXPECT_EQ(JobFileName, home.File("x.fpc.QZV"));

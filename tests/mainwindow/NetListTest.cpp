@@ -402,7 +402,10 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
 
   // With a job loader hooked in, the command hands the netlist to it.
   QString loaded;
-  NetListHooks.LoadJob = [&loaded](const QString &f) { loaded = f; };
+  NetListHooks.LoadJob = [&loaded](const QString &f) {
+    loaded = f;
+    return true;
+  };
   answers_ << net;
   actions[0]->trigger();
   EXPECT_EQ(loaded, net);
@@ -464,7 +467,7 @@ TEST_F(NetListTest, ANetlistIsReadWhateverItsNameAndOtherFilesChangeNothing) {
     ASSERT_TRUE(UserInput::Trigger(&form, "LoadSch1")); // File > Open PADs Netlist
     EXPECT_EQ(messages.Texts(),
               (QStringList{QStringLiteral("BOM has changed. Do you want to SAVE?"),
-                           NoNetlistPartsMessage(gerber)}));
+                           ForeignFileText(gerber, TFileKind::Gerber, "PADS Netlist")}));
   }
   EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
   EXPECT_TRUE(JobModified);

@@ -353,7 +353,11 @@ TEST(StartUp, PendingFileMissingOrChangesKept) {
   TMainForm form;
   QStringList opened;
   const TMainFormHooks saved = MainFormHooks;
-  MainFormHooks.LoadJob = [&](const QString &file) { opened << file; };
+  // A load that succeeds: the job it read holds no change.
+  MainFormHooks.LoadJob = [&](const QString &file) {
+    opened << file;
+    JobModified = false;
+  };
   MainFormHooks.Save = [] {}; // a save that does not happen
 
   TMessageRecorder recorder;
