@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 QString PluginFolder() {
   return HomePath(THomeFile::IntfToolsDir);
@@ -175,6 +176,46 @@ bool IsRefusedLineReport(const QString &line) {
 
 QString RefusedLineDesignator(const QString &line) {
   return UpperCaseAscii(RefusedLinePattern().match(line).captured(1));
+}
+
+TPluginReports ReadPluginReports(int listLimit) {
+  TPluginReports r;
+  QSet<QString> named;
+  QFile file(PluginErrorLogPath());
+  if (!file.open(QIODevice::ReadOnly))
+    return r;
+  // Line by line: a long read may leave many reports.
+  while (!file.atEnd()) {
+    QByteArray bytes = file.readLine(TextLineLimit);
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+      bytes.chop(1);
+    const QString line = QString::fromUtf8(bytes);
+    if (line.startsWith(QLatin1String("More Lines Refused"))) {
+      r.Incomplete = true;
+      r.Listed << line;
+      continue;
+    }
+    if (!IsRefusedLineReport(line)) {
+      if (!line.isEmpty() || !file.atEnd())
+        r.Listed << line;
+      continue;
+    }
+    ++r.Refused;
+    if (const QString refDes = RefusedLineDesignator(line);
+        !refDes.isEmpty() && !named.contains(refDes)) {
+      named.insert(refDes);
+      r.Named << refDes;
+    }
+    if (r.Refused <= listLimit)
+      r.Listed << line;
+    else
+      ++r.Unlisted;
+  }
+  return r;
+}
+
+QString UnlistedRefusalsText(int unlisted) {
+  return QString::number(unlisted) + QStringLiteral(" More Lines Refused: Not Listed One by One");
 }
 
 QString PluginFailureReason() {

@@ -592,10 +592,10 @@ const char16_t *TPluginReader::GetStr() {
       result_.clear();
       if (error.empty())
         break;
-      if (++refused_ <= ReportLimit)
-        ReportError(RefusedLineText(lineNumber_, error, line, named_ ? named_(line) : Text()));
-      else if (refused_ == ReportLimit + 1)
-        ReportError(u"More Lines Refused: Not Listed One by One");
+      // Every refused line is reported: the host counts them all and takes
+      // no part they name for one the file lacks; its log lists a few.
+      ++refused_;
+      ReportError(RefusedLineText(lineNumber_, error, line, named_ ? named_(line) : Text()));
       if (accepted_ == 0 && refused_ >= RefusedLimit) {
         ReportError(u"File Not Read, Its First " + Number(RefusedLimit) +
                     u" Lines were All Refused: No List of This Kind: " + fileName_);

@@ -97,10 +97,10 @@ public:
   // the line. Bounds each line (in characters as decoded), not the file.
   static constexpr size_t LineLimit = size_t(8) << 20;
   // A file whose first RefusedLimit lines are all refused is no list of
-  // this kind: the read stops there, in bounded time and memory. At most
-  // ReportLimit refused lines are reported one by one.
+  // this kind: the read stops there, in bounded time and memory. Every
+  // refused line is reported (its text cut short), so that the host knows
+  // each part a refused line names.
   static constexpr size_t RefusedLimit = 10000;
-  static constexpr size_t ReportLimit = 1000;
 
 private:
   enum class TOpen { Opened, Unreadable, Refused };
