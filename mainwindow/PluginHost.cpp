@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 
 QString PluginFolder() {
   return HomePath(THomeFile::IntfToolsDir);
@@ -190,6 +191,16 @@ TPluginReports ReadPluginReports(int listLimit) {
     while (bytes.endsWith('\n') || bytes.endsWith('\r'))
       bytes.chop(1);
     const QString line = QString::fromUtf8(bytes);
+    // Refused lines the plug-in counted but did not report one by one.
+    if (line.startsWith(QLatin1String(UnreportedRefusalsText))) {
+      bool ok = false;
+      const int more = line.mid(qsizetype(std::strlen(UnreportedRefusalsText))).toInt(&ok);
+      if (ok && more > 0) {
+        r.Refused += more;
+        r.Unlisted += more;
+        continue;
+      }
+    }
     if (line.startsWith(QLatin1String("More Lines Refused"))) {
       r.Incomplete = true;
       r.Listed << line;
@@ -223,7 +234,8 @@ QString PluginFailureReason() {
   // Lines refused before the failure, and the note that stops listing
   // them, are no reason for it.
   lines.removeIf([](const QString &line) {
-    return IsRefusedLineReport(line) || line.startsWith(QLatin1String("More Lines Refused"));
+    return IsRefusedLineReport(line) || line.startsWith(QLatin1String("More Lines Refused")) ||
+           line.startsWith(QLatin1String(UnreportedRefusalsText));
   });
   return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
 }

@@ -129,6 +129,9 @@ QString RefusedLineDesignator(const QString &line);
 // log lists at most RefusedListLimit of them one by one, and every other
 // report.
 inline constexpr int RefusedListLimit = 1000;
+// The report of refused lines a plug-in counted without reporting each,
+// followed by their number.
+inline constexpr const char *UnreportedRefusalsText = "Refused Lines Not Reported: ";
 struct TPluginReports {
   int Refused = 0;        // refused lines reported
   QStringList Named;      // designators they name, upper-cased, once each in file order
