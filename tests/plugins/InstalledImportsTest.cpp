@@ -753,13 +753,22 @@ TEST_F(InstalledImportsTest, ReadMapFileReplacesNothingFromAFileOfAnotherKind) {
       {list, list + QStringLiteral(" is No Decal Map File (0 of its 2 Lines are Two Names): "
                                    "Nothing was Read or Changed.")},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.File.toStdString());
+  std::vector<std::pair<QString, QString>> files;
+  for (const auto &c : cases)
+    files.emplace_back(c.File, c.Said);
+  // And every public Gerber layer, when the samples are there.
+  for (const QString &real : GerberLayers()) {
+    const QString file = Input(QFileInfo(real).fileName(), TestSupport::ReadAll(real));
+    files.emplace_back(file,
+                       ForeignFileText(file, TFileKind::Gerber, QStringLiteral("Decal Map File")));
+  }
+  for (const auto &[file, said] : files) {
+    SCOPED_TRACE(file.toStdString());
     TMessageRecorder messages;
-    answers_ << c.File;
+    answers_ << file;
     decalMap.ReadDecalMap->click();
-    EXPECT_EQ(messages.Texts(), QStringList{c.Said});
+    EXPECT_EQ(messages.Texts(), QStringList{said});
     EXPECT_EQ(TableText(map), rows);
-    EXPECT_NE(decalMap.DecalMapFileName->text(), c.File);
+    EXPECT_NE(decalMap.DecalMapFileName->text(), file);
   }
 }
