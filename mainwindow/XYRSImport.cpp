@@ -342,8 +342,12 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     r.BadInput = true;
   }
   if (PluginErrorLogExists()) {
-    for (const QString &w : ReadPluginErrorLog())
+    // A plug-in reports every line it refuses; the log lists a bounded few.
+    const TPluginReports reports = ReadPluginReports();
+    for (const QString &w : reports.Listed)
       log.Line(w);
+    if (reports.Unlisted > 0)
+      log.Line(UnlistedRefusalsText(reports.Unlisted));
     r.BadInput = true;
   } else if (r.TooLong == 0 && r.OutOfRange == 0 && r.BadRefDes == 0) {
     log.Line(QStringLiteral("   No Input File Errors"));
