@@ -37,7 +37,8 @@ bool DecodeHead(const QByteArray &head, QString &text) {
   }
   if (controls * 100 > head.size())
     return false;
-  text = QString::fromLatin1(head); // only the ASCII marks matter
+  // only the ASCII marks matter; a UTF-8 mark is no part of the first line
+  text = QString::fromLatin1(StartsWith(head, "\xEF\xBB\xBF", 3) ? head.mid(3) : head);
   return true;
 }
 

@@ -100,6 +100,8 @@ TEST(FileKind, MarksOfEachFormat) {
        "R1        R0603                       1200    -300      90\r\n",
        TFileKind::PlacementList},
       {"\"Reference\"  \"PCB Footprint\" \r\n\"R1\"   \"R0603\"\r\n", TFileKind::BackAnnotation},
+      {"\xEF\xBB\xBF\"Reference\"  \"PCB Footprint\" \r\n", TFileKind::BackAnnotation},
+      {"\xEF\xBB\xBFG04 a comment*\r\n", TFileKind::Gerber},
       {"Find#,Count,Ref_Des,PartNum,Vendor, VendorPN,Manu,ManuPN,Value,PCB_Decal,Package,"
        "Description,SMT/THT,Hand/Mach,Stuffed\r\n\"1\",\"2\",\"R1 R2\",\"PN\",\"\"\r\n",
        TFileKind::CsvBill},
