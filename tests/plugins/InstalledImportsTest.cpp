@@ -40,7 +40,8 @@ class InstalledImportsTest : public TInstalledMainWindowTest {
 protected:
   // The test processors, as a user would put a plug-in of their own there.
   QStringList TestPlugins() const override {
-    return {QStringLiteral("XYRS_Test.so"), QStringLiteral("IPL_Test.so")};
+    return {QStringLiteral("XYRS_Test.so"), QStringLiteral("IPL_Test.so"),
+            QStringLiteral("ONL_Test.so")};
   }
   // The installer's folders stay as they are; the first start adds its own.
   void BeforeFirstStart() override { QDir(home_.File(QStringLiteral("BOMs"))).removeRecursively(); }
@@ -493,7 +494,8 @@ TEST_F(InstalledImportsTest, ARefusedDesignatorChangesNoOtherPart) {
 }
 
 // Real Gerber layers given to every other reader: ReNumber, the placement
-// import, Apply AOT File and the netlist reader each refuse the layer by
+// import, Apply AOT File, the netlist reader and Netlist to PCB Design (its
+// input netlist) each refuse the layer by
 // name, ask nothing, and leave the job and its alignments as they were.
 TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
   SKIP_WITHOUT_SHARED("gerber");
@@ -518,7 +520,11 @@ TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
     Trigger("ApplyAOT");
     TDataTable &t = *TW_Data->TempTable;
     ReadNetlist(file, t);
-    ASSERT_EQ(messages.Texts().size(), 4) << Join(messages.Texts()).toStdString();
+    // Netlist to PCB Design, with the layer as its input netlist.
+    const QString out = HomePath(THomeFile::BOMsDir) + QStringLiteral("out.asc");
+    WriteOutputNetlist(QStringLiteral("ONL_Test"), file, out, *TW_Data->BOMTable, nullptr);
+    EXPECT_FALSE(IsExistingFile(out));
+    ASSERT_EQ(messages.Texts().size(), 5) << Join(messages.Texts()).toStdString();
     for (const auto &m : messages.Messages())
       EXPECT_EQ(m.Buttons, mbOK) << m.Text.toStdString();
     EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("No Part ReNumbered: ") + file +
@@ -527,6 +533,7 @@ TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
     EXPECT_EQ(messages.Texts()[1], ForeignFileText(file, TFileKind::Gerber, "XYRS List"));
     EXPECT_EQ(messages.Texts()[2], ForeignFileText(file, TFileKind::Gerber, "AOT File"));
     EXPECT_EQ(messages.Texts()[3], ForeignFileText(file, TFileKind::Gerber, "PADS Netlist"));
+    EXPECT_EQ(messages.Texts()[4], ForeignFileText(file, TFileKind::Gerber, "PADS Netlist"));
     EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
     EXPECT_EQ(Field(QStringLiteral("R12"), "SCH_Value"), QStringLiteral("10K"));
     EXPECT_FALSE(JobModified);
