@@ -230,13 +230,11 @@ QString UnlistedRefusalsText(int unlisted) {
 }
 
 QString PluginFailureReason() {
-  QStringList lines = ReadPluginErrorLog();
-  // Lines refused before the failure, and the note that stops listing
-  // them, are no reason for it.
-  lines.removeIf([](const QString &line) {
-    return IsRefusedLineReport(line) || line.startsWith(QLatin1String("More Lines Refused")) ||
-           line.startsWith(QLatin1String(UnreportedRefusalsText));
-  });
+  // Lines refused before the failure, and the notes about them, are no
+  // reason for it.
+  QStringList lines = ReadPluginReports(0).Listed;
+  lines.removeIf(
+      [](const QString &line) { return line.startsWith(QLatin1String("More Lines Refused")); });
   return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
 }
 

@@ -578,8 +578,6 @@ public:
     if (bytes_.size() >= kFlushBytes)
       Flush();
   }
-
-private:
   void Flush() {
     if (bytes_.empty())
       return;
@@ -587,6 +585,7 @@ private:
     log.write(bytes_.data(), std::streamsize(bytes_.size()));
     bytes_.clear();
   }
+private:
   static constexpr size_t kFlushBytes = 64 * 1024;
   std::string bytes_;
 };
@@ -639,16 +638,19 @@ const char16_t *TPluginReader::GetStr() {
       if (accepted_ == 0 && refused_ >= RefusedLimit) {
         reports.Add(u"File Not Read, Its First " + Number(RefusedLimit) +
                     u" Lines were All Refused: No List of This Kind: " + fileName_);
+        reports.Flush();
         Finish();
         return nullptr;
       }
       break;
     case TConvert::Fail:
       reports.Add(error);
+      reports.Flush();
       Finish();
       return nullptr;
     }
   }
+  reports.Flush(); // before the count Finish reports
   if (result_.empty())
     Finish();
   return result_.c_str();
