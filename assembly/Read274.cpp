@@ -69,6 +69,9 @@ double FullAngle(double dx, double dy) {
 
 constexpr const char *LeftOutClear = "clear-polarity objects (LPC)";
 constexpr const char *LeftOutBadArc = "single-quadrant arcs whose ends are not on one circle (G74)";
+constexpr const char *LeftOutLongPath =
+    "regions and strokes of more than 80000 points (the rest drawn as one straight line)";
+static_assert(MaxPathPoints == 80000, "LeftOutLongPath names the limit");
 
 // Thrown when a read reaches its shape or point limit.
 struct ETooManyShapes {
@@ -261,6 +264,7 @@ void TGerberReader::BeginRead(TID_DrawFileFormat &drawing) {
   CurX100 = CurY100 = 0;
   Stroke = StrokeOf(CurrentDCode);
   Path.clear();
+  PathCut = false;
   Path.reserve(MaxPathPoints);
   ShapesMade = PointsMade = 0;
 }
@@ -608,9 +612,10 @@ void TGerberReader::AddPathPoint(int32_t x, int32_t y) {
     PathXMin = std::min(PathXMin, x1), PathXMax = std::max(PathXMax, x2);
     PathYMin = std::min(PathYMin, y1), PathYMax = std::max(PathYMax, y2);
   }
-  if (Path.size() >= MaxPathPoints)
+  if (Path.size() >= MaxPathPoints) {
     Path.back() = {x, y};
-  else
+    PathCut = true;
+  } else
     Path.push_back({x, y});
 }
 
@@ -646,9 +651,15 @@ void TGerberReader::FinishPath() {
     if (Target && (Path.size() >= 2 || Region))
       LeftOut.Count(LeftOutClear);
     Path.clear();
+    PathCut = false;
     return;
   }
   Spend(1, int64_t(Path.size()));
+  // A path longer than its room is drawn with its last points cut to a
+  // chord: the drawing is not the whole layer, and the read says so.
+  if (PathCut)
+    LeftOut.Count(LeftOutLongPath);
+  PathCut = false;
   const int32_t cx = CheckedToInt((PathXMin + PathXMax) / 2);
   const int32_t cy = CheckedToInt((PathYMin + PathYMax) / 2);
   TPointArray &points = PathPoints; // reused: its room outlives the path

@@ -250,6 +250,7 @@ private:
   int64_t ShapesMade = 0, PointsMade = 0;
   int64_t ShapeBudget = -1, PointBudget = -1; // -1: ShapeLimit, PointLimit
   std::vector<TPoint> Path;
+  bool PathCut = false; // the path ran past its room: its last points became one chord
   // Scratch of FinishPath, Flash and CopyShapes, kept so that their room is
   // allocated once per read rather than once per shape.
   TPointArray PathPoints;

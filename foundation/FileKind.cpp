@@ -37,7 +37,8 @@ bool DecodeHead(const QByteArray &head, QString &text) {
   }
   if (controls * 100 > head.size())
     return false;
-  text = QString::fromLatin1(head); // only the ASCII marks matter
+  // only the ASCII marks matter; a UTF-8 mark is no part of the first line
+  text = QString::fromLatin1(StartsWith(head, "\xEF\xBB\xBF", 3) ? head.mid(3) : head);
   return true;
 }
 
@@ -69,6 +70,9 @@ TFileKind LineKind(const QString &line, int &gerberLines, int &drillHits, int &i
       "^\\((kicad_|export \\(version|footprint |module |fp_lib_table|sym_lib_table)|"
       "^(EESchema|PCBNEW-|EESchema-LIBRARY)"));
 
+  // The program's AOT file: its section heads, each alone on its line.
+  if (line == QLatin1String("*ALIGN*") || line == QLatin1String("*UDM*"))
+    return TFileKind::AotFile;
   if (Matches(gerberParam, line) || Matches(gerberComment, line))
     return TFileKind::Gerber;
   if (Matches(pads, line))
@@ -89,6 +93,41 @@ TFileKind LineKind(const QString &line, int &gerberLines, int &drillHits, int &i
   return TFileKind::Text;
 }
 
+// The program's exports, by the header line their writers put first.
+TFileKind ExportKind(const QString &firstLine) {
+  static const struct {
+    QRegularExpression Header;
+    TFileKind Kind;
+  } exports[] = {
+      {QRegularExpression(QStringLiteral(
+           "^RefDes\\s+X\\s+Y\\s+Rotate\\s+Side\\s+\\(XY in Mils\\)$")),
+       TFileKind::XyrsExport},
+      {QRegularExpression(QStringLiteral("^RefDes\\s+Decal\\s+X\\s+Y\\s+Rotation$")),
+       TFileKind::PlacementList},
+      {QRegularExpression(QStringLiteral("^\"Reference\"\\s+\"PCB Footprint\"$")),
+       TFileKind::BackAnnotation},
+      {QRegularExpression(QStringLiteral("^Find#,Count,Ref_Des,PartNum,Vendor,\\s*VendorPN,Manu,"
+                                         "ManuPN,Value,PCB_Decal,Package,Description,SMT/THT,"
+                                         "Hand/Mach,Stuffed$")),
+       TFileKind::CsvBill},
+  };
+  for (const auto &e : exports)
+    if (Matches(e.Header, firstLine))
+      return e.Kind;
+  return TFileKind::Text;
+}
+
+// A line as the decal map's writer makes it: two names, the second at
+// column 37 (one blank after a longer first name).
+bool IsDecalMapLine(const QString &line) {
+  static const QRegularExpression twoNames(QStringLiteral("^(\\S+)( +)\\S+$"));
+  const QRegularExpressionMatch m = twoNames.match(line);
+  if (!m.hasMatch())
+    return false;
+  const qsizetype first = m.capturedLength(1), blanks = m.capturedLength(2);
+  return first < 36 ? first + blanks == 36 : blanks == 1;
+}
+
 } // namespace
 
 TFileKind SniffBytesKind(const QByteArray &bytes) {
@@ -99,13 +138,21 @@ TFileKind SniffBytesKind(const QByteArray &bytes) {
   const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")));
   // The last line may have been cut by the limit.
   const qsizetype count = bytes.size() > SniffBytes ? lines.size() - 1 : lines.size();
+  bool first = true;
+  int mapLines = 0, otherLines = 0;
   for (qsizetype i = 0; i < count; ++i) {
     const QString line = lines[i].trimmed();
     if (line.isEmpty())
       continue;
+    if (first) {
+      first = false;
+      if (const TFileKind kind = ExportKind(line); kind != TFileKind::Text)
+        return kind;
+    }
     const TFileKind kind = LineKind(line, gerberLines, drillHits, ipcRecords);
     if (kind != TFileKind::Text)
       return kind;
+    ++(IsDecalMapLine(lines[i]) ? mapLines : otherLines);
   }
   if (gerberLines >= 2)
     return TFileKind::Gerber;
@@ -113,6 +160,8 @@ TFileKind SniffBytesKind(const QByteArray &bytes) {
     return TFileKind::Excellon;
   if (ipcRecords >= 2)
     return TFileKind::Ipc356;
+  if (mapLines > 0 && otherLines == 0)
+    return TFileKind::DecalMap;
   return TFileKind::Text;
 }
 
@@ -137,6 +186,18 @@ QString FileKindName(TFileKind kind) {
     return QStringLiteral("a KiCad File");
   case TFileKind::Binary:
     return QStringLiteral("No Text File");
+  case TFileKind::XyrsExport:
+    return QStringLiteral("an XYRS Export");
+  case TFileKind::PlacementList:
+    return QStringLiteral("a Placement List Export");
+  case TFileKind::BackAnnotation:
+    return QStringLiteral("a .UPD Back-Annotation Export");
+  case TFileKind::CsvBill:
+    return QStringLiteral("a CSV Bill Export");
+  case TFileKind::DecalMap:
+    return QStringLiteral("a Decal Map File");
+  case TFileKind::AotFile:
+    return QStringLiteral("an AOT File");
   case TFileKind::Text:
     break;
   }

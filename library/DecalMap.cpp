@@ -4,6 +4,7 @@
 #include "DataLayer.h"
 #include "DataTableModel.h"
 #include "FileChoice.h"
+#include "FileKind.h"
 #include "FormEvents.h"
 #include "Messages.h"
 #include "OptionData.h"
@@ -18,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 
 TDecalMapForm *DecalMapForm = nullptr;
 
@@ -78,14 +80,22 @@ QString DecalMapLine(const TDecalMapRow &row) {
          QLatin1Char(' ') + FileField(row.UsrDecalName);
 }
 
-std::vector<TDecalMapRow> ParseDecalMapLines(const QStringList &lines, int &longLines) {
+std::vector<TDecalMapRow> ParseDecalMapLines(const QStringList &lines, int &longLines,
+                                             int *moreFields) {
   std::vector<TDecalMapRow> rows;
   longLines = 0;
+  if (moreFields)
+    *moreFields = 0;
   for (QString line : lines) {
     const QString mine = TildesToSpaces(NextField(line));
     const QString theirs = TildesToSpaces(NextField(line));
     if (mine.isEmpty() || theirs.isEmpty())
       continue;
+    if (!NextField(line).isEmpty()) {
+      if (moreFields)
+        ++*moreFields;
+      continue;
+    }
     if (mine.size() > DecalMapFieldLength || theirs.size() > DecalMapFieldLength) {
       ++longLines;
       continue;
@@ -104,9 +114,26 @@ std::vector<TDecalMapRow> DecalMapRows(TDataTable &table) {
   return rows;
 }
 
-void ReadDecalMapFile(const QString &fileName, TDataTable &table) {
-  int longLines = 0;
-  const std::vector<TDecalMapRow> rows = ParseDecalMapLines(ReadTextLines(fileName), longLines);
+bool ReadDecalMapFile(const QString &fileName, TDataTable &table) {
+  // Judged whole before the table is touched: a layer or a list is no map.
+  if (const TFileKind kind = ForeignKind(fileName, TFileKind::DecalMap); kind != TFileKind::Text) {
+    ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("Decal Map File")));
+    return false;
+  }
+  const QStringList lines = ReadTextLines(fileName);
+  int longLines = 0, moreFields = 0;
+  const std::vector<TDecalMapRow> rows = ParseDecalMapLines(lines, longLines, &moreFields);
+  const int skipped = longLines + moreFields;
+  // No map line, or more lines skipped than read: the file is no map.
+  if (rows.empty() || skipped > qsizetype(rows.size())) {
+    ShowMessage(fileName + QStringLiteral(" is No Decal Map File (%1 of its %2 Lines are Two "
+                                          "Names): Nothing was Read or Changed.")
+                               .arg(rows.size())
+                               .arg(std::count_if(lines.begin(), lines.end(), [](const QString &l) {
+                                 return !TrimBlanks(l).isEmpty();
+                               })));
+    return false;
+  }
   {
     TControlsHold hold(table);
     table.EmptyTable();
@@ -123,6 +150,9 @@ void ReadDecalMapFile(const QString &fileName, TDataTable &table) {
     ShowMessage(QStringLiteral("Decal Map Lines Skipped (Name Longer Than %1 Characters): %2")
                     .arg(DecalMapFieldLength)
                     .arg(longLines));
+  if (moreFields > 0)
+    ShowMessage(QStringLiteral("Decal Map Lines Skipped (More Than Two Names): %1").arg(moreFields));
+  return true;
 }
 
 void WriteDecalMapFile(const QString &fileName, TDataTable &table) {
@@ -262,8 +292,9 @@ void TDecalMapForm::ReadDecalMapClick() {
              QStringLiteral("Decal Map File (*.dmf)"), QStringLiteral("Read Decal Map File")});
   if (file.isEmpty() || !Table())
     return;
-  DecalMapFileName->setText(file);
-  ReadDecalMapFile(file, *Table());
+  // A refused file changes neither the rows nor the file named here.
+  if (ReadDecalMapFile(file, *Table()))
+    DecalMapFileName->setText(file);
 }
 
 void TDecalMapForm::WriteDecalMapClick() {

@@ -39,16 +39,21 @@ QString DecalMapLine(const TDecalMapRow &row);
 
 // The rows of ".dmf" lines: two fields each ("~" reads as a blank). Lines
 // with fewer than two fields are skipped; so are lines with a field longer
-// than the table holds, which longLines counts.
-std::vector<TDecalMapRow> ParseDecalMapLines(const QStringList &lines, int &longLines);
+// than the table holds, which longLines counts, and lines of more than two
+// fields (no map line: its writer turns blanks into "~"), which moreFields
+// counts when given.
+std::vector<TDecalMapRow> ParseDecalMapLines(const QStringList &lines, int &longLines,
+                                             int *moreFields = nullptr);
 
 // The table's rows in its order.
 std::vector<TDecalMapRow> DecalMapRows(TDataTable &table);
 
-// Reads the file into the table, which is replaced only once the whole file
-// has been read (a file that cannot be read leaves it as it was). Skipped
-// over-long lines are reported in one message.
-void ReadDecalMapFile(const QString &fileName, TDataTable &table);
+// Reads the file aside and replaces the table with its rows only when it
+// reads as a map: a file of another kind (FileKind), one without a map
+// line, or one most of whose lines are no map lines is refused by name and
+// changes nothing (false); so does a file that cannot be read. Skipped
+// lines are reported in one message each kind.
+bool ReadDecalMapFile(const QString &fileName, TDataTable &table);
 // Writes every row of the table, in its order, to the file (made anew).
 void WriteDecalMapFile(const QString &fileName, TDataTable &table);
 

@@ -179,24 +179,24 @@ bool FirstOfFile(QSet<QString> &seen, const QString &refDes) {
   return true;
 }
 
-// Adds a designator named on a line that was not read, once.
-void NameNotRead(TPartsListResult &r, const QString &refDes) {
+// Adds a designator named on a line that was not read, once (named holds
+// those added so far).
+void NameNotRead(TPartsListResult &r, QSet<QString> &named, const QString &refDes) {
   const QString key = UpperCaseAscii(refDes);
-  if (!key.isEmpty() && !r.NamedNotRead.contains(key))
+  if (!key.isEmpty() && !named.contains(key)) {
+    named.insert(key);
     r.NamedNotRead << key;
+  }
 }
 
-// The lines the plug-in refused and reported by their numbers: counted,
-// and the designators they name kept.
-void TakeRefusedLines(TPartsListResult &r) {
-  for (const QString &report : ReadPluginErrorLog()) {
-    if (!IsRefusedLineReport(report))
-      continue;
-    ++r.Refused;
-    const QString refDes = RefusedLineDesignator(report);
+// The lines the plug-in refused and reported by their numbers: every one
+// counted, and the designators they name kept, however many the log lists.
+void TakeRefusedLines(TPartsListResult &r, const TPluginReports &reports, QSet<QString> &named) {
+  r.Refused = reports.Refused;
+  r.RefusalsIncomplete = reports.Incomplete;
+  for (const QString &refDes : reports.Named)
     if (IsShortName(RefDesPrefix(refDes)))
-      NameNotRead(r, refDes);
-  }
+      NameNotRead(r, named, refDes);
 }
 
 QString RefusedWholeText(const TPartsListResult &r) {
@@ -237,9 +237,10 @@ void ApplyLine(TDataTable &t, TPartsListJob &job, TPartsListLine line, TReadMode
 // list no part as missing.
 void LogMissingParts(TImportLog &log, TDataTable &t, TPartsListResult &r) {
   log.Line();
-  if (r.Failed || r.Accepted == 0) {
-    log.Line((r.Failed ? QStringLiteral("The Read Stopped Early")
-                       : QStringLiteral("No Line of the File was Read")) +
+  if (r.Failed || r.Accepted == 0 || r.RefusalsIncomplete) {
+    log.Line((r.Failed               ? QStringLiteral("The Read Stopped Early")
+              : r.RefusalsIncomplete ? QStringLiteral("Not Every Refused Line was Reported")
+                                     : QStringLiteral("No Line of the File was Read")) +
              QStringLiteral(": No Part is Taken as Missing, None is Deleted."));
     return;
   }
@@ -315,6 +316,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   // A key field refuses a longer part number; the line is left out whole.
   const int partNumWidth = t.FieldByName(QStringLiteral("PartNum")).Size();
 
+  TPluginReports reports;
   const TReaderExports fn = ResolveReader(lib);
   if (!fn.Found()) {
     ShowMessage(MissingExportsMessage(job.PluginFileName));
@@ -325,7 +327,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     // Every line is read and judged before any part is touched, so that a
     // file that is no parts list changes nothing.
     std::vector<TPartsListLine> taken;
-    QSet<QString> seen;
+    QSet<QString> seen, named;
     QString text;
     TPluginRead got;
     while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
@@ -353,7 +355,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         ++r.BadRefDes;
         r.Warnings = true;
         if (IsShortName(RefDesPrefix(line.RefDes)))
-          NameNotRead(r, line.RefDes);
+          NameNotRead(r, named, line.RefDes);
         continue;
       }
       if (partNumWidth > 0 && line.PartNum.size() > partNumWidth) {
@@ -361,7 +363,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         log.Line();
         ++r.TooLongPartNum;
         r.Warnings = true;
-        NameNotRead(r, line.RefDes);
+        NameNotRead(r, named, line.RefDes);
         continue;
       }
       const bool repeated = !FirstOfFile(seen, line.RefDes);
@@ -382,7 +384,8 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     r.Failed = got == TPluginRead::Failed;
     if (r.Failed)
       r.Warnings = true;
-    TakeRefusedLines(r);
+    reports = ReadPluginReports();
+    TakeRefusedLines(r, reports, named);
     // Most lines refused or repeated: the file is no parts list of this job.
     // A read cut short by a failure keeps what it read, as before.
     r.RefusedWhole = !r.Failed && !taken.empty() &&
@@ -421,7 +424,8 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     log.Line();
   }
   if (PluginErrorLogExists()) {
-    const QStringList reports = ReadPluginErrorLog();
+    if (!r.Loaded)
+      reports = ReadPluginReports();
     if (r.Refused > 0) {
       log.Line(QString::number(r.Refused) +
                QStringLiteral(" Lines Ignored: Refused by the Input List Processor"));
@@ -429,8 +433,10 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     }
     log.Line(QStringLiteral("Input File Warnings: Check following lines for invalid data."));
     log.Line();
-    for (const QString &w : reports)
+    for (const QString &w : reports.Listed)
       log.Line(w);
+    if (reports.Unlisted > 0)
+      log.Line(UnlistedRefusalsText(reports.Unlisted));
     r.Warnings = true;
   } else {
     log.Line(QStringLiteral("No Input File Warnings"));

@@ -90,6 +90,9 @@ struct TPartsListResult {
   QStringList DecalsKept;
   bool Warnings = false;
   bool Failed = false; // the plug-in reported a read error
+  // The plug-in did not report every line it refused: the parts of the job
+  // it got no line for may be named on those lines, so none is missing.
+  bool RefusalsIncomplete = false;
   QString LastText;    // the text that ended the read
   QString LogFileName;
   QString FileStamp; // input file name and time, when lines were accepted

@@ -97,8 +97,13 @@ void PartsList1Click(QWidget *owner) {
 QStringList IPL_Load(const QString &infileName, TDataTable &myTable, bool *refused) {
   TPartsListJob job = PartsListJob(myTable);
   const TPartsListResult r = LoadPartsList(infileName, job);
+  // Parts named on refused lines the plug-in did not report would be taken
+  // for parts the file lacks: nothing is compared.
+  if (r.RefusalsIncomplete)
+    ShowMessage(QStringLiteral("No Part Compared with ") + infileName +
+                QStringLiteral(": The Input List Processor did not Report Every Line it Refused."));
   if (refused)
-    *refused = r.RefusedWhole;
+    *refused = r.RefusedWhole || r.RefusalsIncomplete;
   job.JobModified = false; // reading another table leaves the job as it is
   TakeBack(job, r);
   return r.NamedNotRead;

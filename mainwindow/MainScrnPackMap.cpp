@@ -493,7 +493,7 @@ void TMainForm::ApplyAOTClick() {
   }
   // Judged before anything is asked or changed: a file of another kind
   // (a picture, a layer, a list) never becomes the job's alignment file.
-  if (const TFileKind kind = ForeignKind(fileName); kind != TFileKind::Text) {
+  if (const TFileKind kind = ForeignKind(fileName, TFileKind::AotFile); kind != TFileKind::Text) {
     ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("AOT File")));
     return;
   }

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <cstring>
 
 QString PluginFolder() {
   return HomePath(THomeFile::IntfToolsDir);
@@ -177,13 +179,62 @@ QString RefusedLineDesignator(const QString &line) {
   return UpperCaseAscii(RefusedLinePattern().match(line).captured(1));
 }
 
+TPluginReports ReadPluginReports(int listLimit) {
+  TPluginReports r;
+  QSet<QString> named;
+  QFile file(PluginErrorLogPath());
+  if (!file.open(QIODevice::ReadOnly))
+    return r;
+  // Line by line: a long read may leave many reports.
+  while (!file.atEnd()) {
+    QByteArray bytes = file.readLine(TextLineLimit);
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+      bytes.chop(1);
+    const QString line = QString::fromUtf8(bytes);
+    // Refused lines the plug-in counted but did not report one by one.
+    if (line.startsWith(QLatin1String(UnreportedRefusalsText))) {
+      bool ok = false;
+      const int more = line.mid(qsizetype(std::strlen(UnreportedRefusalsText))).toInt(&ok);
+      if (ok && more > 0) {
+        r.Refused += more;
+        r.Unlisted += more;
+        continue;
+      }
+    }
+    if (line.startsWith(QLatin1String("More Lines Refused"))) {
+      r.Incomplete = true;
+      r.Listed << line;
+      continue;
+    }
+    if (!IsRefusedLineReport(line)) {
+      if (!line.isEmpty() || !file.atEnd())
+        r.Listed << line;
+      continue;
+    }
+    ++r.Refused;
+    if (const QString refDes = RefusedLineDesignator(line);
+        !refDes.isEmpty() && !named.contains(refDes)) {
+      named.insert(refDes);
+      r.Named << refDes;
+    }
+    if (r.Refused <= listLimit)
+      r.Listed << line;
+    else
+      ++r.Unlisted;
+  }
+  return r;
+}
+
+QString UnlistedRefusalsText(int unlisted) {
+  return QString::number(unlisted) + QStringLiteral(" More Lines Refused: Not Listed One by One");
+}
+
 QString PluginFailureReason() {
-  QStringList lines = ReadPluginErrorLog();
-  // Lines refused before the failure, and the note that stops listing
-  // them, are no reason for it.
-  lines.removeIf([](const QString &line) {
-    return IsRefusedLineReport(line) || line.startsWith(QLatin1String("More Lines Refused"));
-  });
+  // Lines refused before the failure, and the notes about them, are no
+  // reason for it.
+  QStringList lines = ReadPluginReports(0).Listed;
+  lines.removeIf(
+      [](const QString &line) { return line.startsWith(QLatin1String("More Lines Refused")); });
   return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
 }
 

@@ -124,6 +124,27 @@ bool IsRefusedLineReport(const QString &line);
 // The designator such a report names, upper-cased; "" when it names none.
 QString RefusedLineDesignator(const QString &line);
 
+// What the error file says of a read, taken in one pass: every refused line
+// is counted and the designator it names kept, however many there are; a
+// log lists at most RefusedListLimit of them one by one, and every other
+// report.
+inline constexpr int RefusedListLimit = 1000;
+// The report of refused lines a plug-in counted without reporting each,
+// followed by their number.
+inline constexpr const char *UnreportedRefusalsText = "Refused Lines Not Reported: ";
+struct TPluginReports {
+  int Refused = 0;        // refused lines reported
+  QStringList Named;      // designators they name, upper-cased, once each in file order
+  QStringList Listed;     // the reports a log lists, in their order
+  int Unlisted = 0;       // refused lines not listed
+  // The plug-in stopped reporting refused lines itself ("More Lines
+  // Refused"): the count and the names are not whole.
+  bool Incomplete = false;
+};
+TPluginReports ReadPluginReports(int listLimit = RefusedListLimit);
+// "N More Lines Refused: Not Listed One by One".
+QString UnlistedRefusalsText(int unlisted);
+
 // The plug-in's error reason for a failed read, from the error file.
 QString PluginFailureReason();
 

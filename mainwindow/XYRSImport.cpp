@@ -138,8 +138,10 @@ QString GetUserDecalName(TDataTable *decalMap, const QString &refDes, const QStr
 TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   TXYRSResult r;
   TDataTable &t = *job.Table;
-  // A file of another format changes nothing, the alignments included.
-  if (const TFileKind kind = ForeignKind(fileName); kind != TFileKind::Text) {
+  // A file of another format changes nothing, the alignments included. The
+  // program's own XYRS export holds placements as a placement file does.
+  if (const TFileKind kind = ForeignKind(fileName, TFileKind::XyrsExport);
+      kind != TFileKind::Text) {
     r.Foreign = true;
     ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("XYRS List")));
     return r;
@@ -340,8 +342,12 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     r.BadInput = true;
   }
   if (PluginErrorLogExists()) {
-    for (const QString &w : ReadPluginErrorLog())
+    // A plug-in reports every line it refuses; the log lists a bounded few.
+    const TPluginReports reports = ReadPluginReports();
+    for (const QString &w : reports.Listed)
       log.Line(w);
+    if (reports.Unlisted > 0)
+      log.Line(UnlistedRefusalsText(reports.Unlisted));
     r.BadInput = true;
   } else if (r.TooLong == 0 && r.OutOfRange == 0 && r.BadRefDes == 0) {
     log.Line(QStringLiteral("   No Input File Errors"));
@@ -388,6 +394,13 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
 
 bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetlist,
                         const QString &outputNetlist, TDataTable &bom, TDataTable *decalMap) {
+  // The plug-in merges the decals into a PADS netlist: a file of another
+  // kind is refused before the plug-in sees it or writes anything.
+  if (const TFileKind kind = ForeignKind(inputNetlist, TFileKind::PadsNetlist);
+      kind != TFileKind::Text) {
+    ShowMessage(ForeignFileText(inputNetlist, kind, QStringLiteral("PADS Netlist")));
+    return false;
+  }
   TPluginLibrary lib;
   if (!lib.Load(pluginFileName)) {
     ShowMessage(BadPluginMessage(NetlistPlugin, pluginFileName));

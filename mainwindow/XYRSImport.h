@@ -70,6 +70,7 @@ struct TXYRSResult {
 TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job);
 
 // Hands every placed part's decal to the output-netlist plug-in, which
-// writes the output netlist. False when the plug-in could not be bound.
+// writes the output netlist. False when the plug-in could not be bound, or
+// the input is a file of another kind (FileKind), refused by name.
 bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetlist,
                         const QString &outputNetlist, TDataTable &bom, TDataTable *decalMap);

@@ -52,5 +52,8 @@ typedef void (*TPluginDoit)(void);
 // line "Line N Refused, <reason>: <text>", N counting the file's lines from 1;
 // a refused line that names a designator is reported as "Line N Refused
 // (<designator>), <reason>: <text>", so that the host never takes the part
-// it names for one the file lacks.
+// it names for one the file lacks. Every refused line is reported, however
+// many: the host counts them all and lists only the first in its log. A
+// plug-in that stops reporting them writes "More Lines Refused" instead,
+// and the host then takes no part of the job for one the file lacks.
 #define TARNWICK_PLUGIN_ERROR_LOG "TempDllErrorLog.txt"

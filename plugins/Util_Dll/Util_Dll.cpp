@@ -551,6 +551,7 @@ bool TPluginReader::NextLine(Text &line) {
 }
 
 void TPluginReader::Finish() {
+  ReportUncounted();
   opened_ = false;
   lineNumber_ = 0;
   accepted_ = 0;
@@ -560,6 +561,36 @@ void TPluginReader::Finish() {
   in_.clear();
   fileName_.clear();
 }
+
+namespace {
+
+// The reports of one GetStr call, appended to the hand-over file in a few
+// writes rather than one opening of the file a line: a long file may have
+// many refused lines. Written out when large and when the call returns.
+class TReportBatch {
+public:
+  TReportBatch() = default;
+  TReportBatch(const TReportBatch &) = delete;
+  TReportBatch &operator=(const TReportBatch &) = delete;
+  ~TReportBatch() { Flush(); }
+  void Add(const Text &message) {
+    bytes_ += ToUtf8(message) + "\r\n";
+    if (bytes_.size() >= kFlushBytes)
+      Flush();
+  }
+  void Flush() {
+    if (bytes_.empty())
+      return;
+    std::ofstream log(BaseFolder() + TARNWICK_PLUGIN_ERROR_LOG, std::ios::app | std::ios::binary);
+    log.write(bytes_.data(), std::streamsize(bytes_.size()));
+    bytes_.clear();
+  }
+private:
+  static constexpr size_t kFlushBytes = 64 * 1024;
+  std::string bytes_;
+};
+
+} // namespace
 
 const char16_t *TPluginReader::GetStr() {
   TOpen open = TOpen::Opened;
@@ -576,6 +607,7 @@ const char16_t *TPluginReader::GetStr() {
     return nullptr;
   }
   result_.clear();
+  TReportBatch reports;
   Text line;
   while (result_.empty() && NextLine(line)) {
     ++lineNumber_;
@@ -586,32 +618,48 @@ const char16_t *TPluginReader::GetStr() {
     case TConvert::Accept:
       ++accepted_;
       if (!error.empty())
-        ReportError(error);
+        reports.Add(error);
       break;
     case TConvert::Refuse:
       result_.clear();
       if (error.empty())
         break;
-      if (++refused_ <= ReportLimit)
-        ReportError(RefusedLineText(lineNumber_, error, line, named_ ? named_(line) : Text()));
-      else if (refused_ == ReportLimit + 1)
-        ReportError(u"More Lines Refused: Not Listed One by One");
+      // Every refused line is made known: the host counts them all and takes
+      // no part they name for one the file lacks. Past the lines a log
+      // lists, a line is reported short, and only when it names a part;
+      // the others are counted at the end of the read.
+      if (++refused_ <= ReportLimit) {
+        reports.Add(RefusedLineText(lineNumber_, error, line, named_ ? named_(line) : Text()));
+      } else if (const Text named = named_ ? named_(line) : Text(); !named.empty()) {
+        reports.Add(u"Line " + Number(lineNumber_) + u" Refused (" + named + u"), Not Listed");
+      } else {
+        ++unreported_;
+      }
       if (accepted_ == 0 && refused_ >= RefusedLimit) {
-        ReportError(u"File Not Read, Its First " + Number(RefusedLimit) +
+        reports.Add(u"File Not Read, Its First " + Number(RefusedLimit) +
                     u" Lines were All Refused: No List of This Kind: " + fileName_);
+        reports.Flush();
         Finish();
         return nullptr;
       }
       break;
     case TConvert::Fail:
-      ReportError(error);
+      reports.Add(error);
+      reports.Flush();
       Finish();
       return nullptr;
     }
   }
+  reports.Flush(); // before the count Finish reports
   if (result_.empty())
     Finish();
   return result_.c_str();
+}
+
+void TPluginReader::ReportUncounted() {
+  if (unreported_ > 0)
+    ReportError(Text(UnreportedRefusals) + Number(unreported_));
+  unreported_ = 0;
 }
 
 } // namespace UtilDll

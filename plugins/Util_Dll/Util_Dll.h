@@ -97,10 +97,15 @@ public:
   // the line. Bounds each line (in characters as decoded), not the file.
   static constexpr size_t LineLimit = size_t(8) << 20;
   // A file whose first RefusedLimit lines are all refused is no list of
-  // this kind: the read stops there, in bounded time and memory. At most
-  // ReportLimit refused lines are reported one by one.
+  // this kind: the read stops there, in bounded time and memory. Every
+  // refused line is made known, so that the host knows each part a refused
+  // line names: the first ReportLimit one by one with their reasons, later
+  // ones short ("Line N Refused (<designator>), Not Listed") when they name
+  // a part, and the rest by their number at the end of the read
+  // (UnreportedRefusals and the number).
   static constexpr size_t RefusedLimit = 10000;
   static constexpr size_t ReportLimit = 1000;
+  static constexpr const char16_t *UnreportedRefusals = u"Refused Lines Not Reported: ";
 
 private:
   enum class TOpen { Opened, Unreadable, Refused };
@@ -108,6 +113,8 @@ private:
   void Rewind();
   bool NextLine(Text &line);
   void Finish();
+  // Reports the refused lines counted but not reported, once.
+  void ReportUncounted();
 
   TConverter converter_;
   Text idle_;
@@ -119,6 +126,7 @@ private:
   size_t lineNumber_ = 0; // of the line read last
   size_t accepted_ = 0;   // lines accepted in this read
   size_t refused_ = 0;    // lines refused in this read
+  size_t unreported_ = 0; // of those, lines not reported one by one
   std::ifstream in_;
   bool utf8_ = true;      // an 8-bit file's encoding, found as it is opened
   size_t textStart_ = 0;  // the bytes of its UTF-8 mark

@@ -20,6 +20,14 @@ std::string Layer(const std::string &body) {
   return "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0100*%\n" + body + "M02*\n";
 }
 
+// A stroke, or a region, through points vertices along a zigzag.
+std::string LongPath(int points, bool region) {
+  std::string body = region ? "D10*\nG36*\nX0Y0D02*\n" : "D10*\nX0Y0D02*\n";
+  for (int i = 1; i < points; ++i)
+    body += "X" + std::to_string(i * 10) + "Y" + std::to_string(i % 2 * 10) + "D01*\n";
+  return body + (region ? "G37*\n" : "");
+}
+
 } // namespace
 
 TEST(Read274LeftOut, CommandsTheReaderDoesNotCarryOutAreCounted) {
@@ -73,6 +81,11 @@ TEST(Read274LeftOut, CommandsTheReaderDoesNotCarryOutAreCounted) {
        "aperture holes (AD): 5", ""},
       {"undefined apertures", "D10*\nX0Y0D03*\nD37*\nX0Y0D03*\nD12*\nD37*\nX0Y0D03*\n", "",
        "D37, D12"},
+      {"stroke of 80000 points", LongPath(80000, false), "", ""},
+      {"region of 80000 points", LongPath(80000, true), "", ""},
+      {"stroke and region past 80000 points", LongPath(80001, false) + LongPath(90000, true),
+       "regions and strokes of more than 80000 points (the rest drawn as one straight line): 2",
+       ""},
   };
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("layer.gbr"));

@@ -92,6 +92,27 @@ TEST(FileKind, MarksOfEachFormat) {
       {QByteArray("R\0" "1\0 \0R\0" "2\0", 10), TFileKind::Binary},
       {Utf16(QStringLiteral("R1 R5\r\nC1 C2\r\n")), TFileKind::Text},
       {Utf16(QStringLiteral("G04 layer*\r\n%FSLAX26Y26*%\r\n")), TFileKind::Gerber},
+      // The program's own files, as its writers lay them out.
+      {"RefDes                     X           Y        Rotate       Side  (XY in Mils)\r\n"
+       "R1                        1200        -300        90          T\r\n",
+       TFileKind::XyrsExport},
+      {"RefDes    Decal                         X        Y     Rotation\r\n"
+       "R1        R0603                       1200    -300      90\r\n",
+       TFileKind::PlacementList},
+      {"\"Reference\"  \"PCB Footprint\" \r\n\"R1\"   \"R0603\"\r\n", TFileKind::BackAnnotation},
+      {"\xEF\xBB\xBF\"Reference\"  \"PCB Footprint\" \r\n", TFileKind::BackAnnotation},
+      {"\xEF\xBB\xBFG04 a comment*\r\n", TFileKind::Gerber},
+      {"Find#,Count,Ref_Des,PartNum,Vendor, VendorPN,Manu,ManuPN,Value,PCB_Decal,Package,"
+       "Description,SMT/THT,Hand/Mach,Stuffed\r\n\"1\",\"2\",\"R1 R2\",\"PN\",\"\"\r\n",
+       TFileKind::CsvBill},
+      {"R0603                               MY~R0603\r\n" + QByteArray(40, 'D') + " X\r\n",
+       TFileKind::DecalMap},
+      {"VERSION  1.0\r\n*ALIGN*\r\n*END*\r\n*UDM*\r\n\"R0603\"   \"R0603_PKG\"\r\n*END*\r\n",
+       TFileKind::AotFile},
+      // Alike, but not the program's: lists the readers take.
+      {"RefDes X Y Rotation Side\r\nR1 10 20 90 T\r\n", TFileKind::Text},
+      {"U1 SO8\r\nU2 SO14\r\n", TFileKind::Text},
+      {"R0603                               MY~R0603\r\nR1 10K 0805\r\n", TFileKind::Text},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Bytes.toStdString());

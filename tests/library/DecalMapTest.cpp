@@ -609,3 +609,62 @@ TEST_F(DecalMapCommandsTest, EveryKeyWithACellEditorOpen) {
     EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(), k.Expected);
   }
 }
+
+// A map in any line end or encoding a user's editor leaves is read; a file
+// of another kind, or no map at all, is refused by name and the rows and
+// the file field stay.
+TEST_F(DecalMapTest, ReadMapFileTakesMapsOnlyWhateverTheirEncoding) {
+  const QByteArray line1 = QString("R0603").leftJustified(35).toLatin1() + " MY~R0603";
+  const QByteArray line2 = QString("U1").leftJustified(35).toLatin1() + " SO8";
+  const auto utf16 = [](const QByteArray &text) {
+    const QString s = QString::fromLatin1(text);
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+  };
+  const std::vector<TDecalMapRow> mapRows{{"R0603", "MY R0603"}, {"U1", "SO8"}};
+  const struct {
+    const char *What;
+    QByteArray Bytes;
+    bool Read;
+  } cases[] = {
+      {"CR LF", line1 + "\r\n" + line2 + "\r\n", true},
+      {"LF", line1 + "\n" + line2 + "\n", true},
+      {"CR", line1 + "\r" + line2 + "\r", true},
+      {"UTF-8 mark", "\xEF\xBB\xBF" + line1 + "\r\n" + line2 + "\r\n", true},
+      {"UTF-16 mark", utf16(line1 + "\r\n" + line2 + "\r\n"), true},
+      {"cut in half", line1 + "\r\n" + line2 + "\r\n" + line2.left(10), true},
+      {"hand-made, one blank", "R0603 MY~R0603\r\nU1 SO8\r\n", true},
+      {"a PADS netlist", "*PADS-PCB*\r\n*PART*\r\nR1 10K@R0603\r\n*END*\r\n", false},
+      {"a PNG", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), false},
+      {"random bytes", QByteArray("\x01\x02\x03\xFF\xFE\x00\x10 x", 10), false},
+      {"an empty file", "", false},
+      {"a parts list", "R1         10K              0805\r\nC1         1nF              0603\r\n",
+       false},
+      {"a placement export",
+       "RefDes    Decal                         X        Y     Rotation\r\n"
+       "R1        R0603                          100     200       0\r\n",
+       false},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    Map().EmptyTable();
+    Add("KEEP", "ME");
+    form_->DecalMapFileName->setText(File("kept.dmf"));
+    messages_.Clear();
+    answer_ = File(QStringLiteral("in%1.dmf").arg(++n));
+    TestSupport::WriteAll(answer_, c.Bytes);
+    form_->ReadDecalMap->click();
+    if (c.Read) {
+      EXPECT_EQ(DecalMapRows(Map()), mapRows);
+      EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+      EXPECT_EQ(form_->DecalMapFileName->text(), answer_);
+    } else {
+      EXPECT_EQ(DecalMapRows(Map()), std::vector<TDecalMapRow>({{"KEEP", "ME"}}));
+      ASSERT_EQ(messages_.Texts().size(), 1);
+      EXPECT_TRUE(messages_.Texts()[0].startsWith(answer_ + " is "));
+      EXPECT_TRUE(messages_.Texts()[0].endsWith("Nothing was Read or Changed."));
+      EXPECT_EQ(form_->DecalMapFileName->text(), File("kept.dmf"));
+    }
+  }
+}

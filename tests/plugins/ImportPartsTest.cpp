@@ -549,6 +549,12 @@ TEST_F(ImportPartsTest, APartNamedOnALineNotReadIsNoMissingPart) {
        "R1 10K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n", {},
        {QStringLiteral("Plug-in Read Error, Input Stopped: cannot read line 2"), warnings},
        QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted.")},
+      // A plug-in that stopped reporting the lines it refused, as a plug-in
+      // built before every refused line was reported does.
+      {"refused lines not all reported", QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\n#WARN More Lines Refused: Not Listed One by One\r\nU3 X\r\n", {}, {warnings},
+       QStringLiteral("Not Every Refused Line was Reported: No Part is Taken as Missing, None is "
+                      "Deleted.")},
       // Refused by what it is before anything is read or logged.
       {"file refused whole for bytes of zero", QStringLiteral("IPL_Fenwold.so"),
        QByteArray("R\0" "1\0 \0 \0", 8), {},

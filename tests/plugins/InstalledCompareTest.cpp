@@ -248,3 +248,32 @@ TEST_F(InstalledCompareTest, APartOnARefusedNetlistLineIsKeptByMerge) {
   EXPECT_EQ(t.FieldByName("XLocation").AsInteger(), 1500);
   EXPECT_EQ(t.FieldByName("YLocation").AsInteger(), 2500);
 }
+
+// A 2,500-part job compared, with Merge, with a list whose first 1,200
+// lines are refused, each naming its part: none of those parts is deleted.
+TEST_F(InstalledCompareTest, ManyRefusedLinesDeleteNoPartByMerge) {
+  EnterAndLeave(jobOptions_->InputProc, "IPL_Fenwold");
+  QByteArray list;
+  for (int i = 1; i <= 2500; ++i) {
+    const QByteArray ref = "R" + QByteArray::number(i);
+    AddPart(QString::fromLatin1(ref), "UNASSIGNED", "RES");
+    list += i <= 1200 ? ref + "\t10K\t0805\r\n"
+                      : ref.leftJustified(11, ' ') + QByteArray("10K").leftJustified(17, ' ') +
+                            "R0603\r\n";
+  }
+  const QString file = HomePath(THomeFile::BOMsDir) + "tabs.txt";
+  TestSupport::WriteAll(file, list);
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes);
+  compare_->CompareNowFile->setText(file);
+  compare_->PrepareCompare();
+  ASSERT_TRUE(compare_->ReadIPLBtn->isChecked());
+  compare_->Merge->setChecked(true);
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  EXPECT_FALSE(Lines(compare_->ErrorList).join("|").contains("Deleted Part"))
+      << Lines(compare_->ErrorList).join("|").left(400).toStdString();
+  TDataTable &t = *TW_Data->BOMTable;
+  EXPECT_EQ(t.RecordCount(), 2500);
+  for (const char *ref : {"R1", "R1001", "R1200", "R2500"})
+    EXPECT_TRUE(t.Locate("RefStr", {QString::fromLatin1(ref)})) << ref;
+}

@@ -1,6 +1,9 @@
 // The imports on an installed base folder: installed as scripts/install-home
 // does, started as a first start after an installation, then driven through
 // the main window's menu items and the job options window.
+#include "AOT.h"
+#include "Compare.h"
+#include "DecalMap.h"
 #include "DirSetup.h"
 #include "FileKind.h"
 #include "GlobalData.h"
@@ -21,11 +24,14 @@
 #include "TW_Data.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
+#include "XYRSImport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +40,8 @@ class InstalledImportsTest : public TInstalledMainWindowTest {
 protected:
   // The test processors, as a user would put a plug-in of their own there.
   QStringList TestPlugins() const override {
-    return {QStringLiteral("XYRS_Test.so"), QStringLiteral("IPL_Test.so")};
+    return {QStringLiteral("XYRS_Test.so"), QStringLiteral("IPL_Test.so"),
+            QStringLiteral("ONL_Test.so")};
   }
   // The installer's folders stay as they are; the first start adds its own.
   void BeforeFirstStart() override { QDir(home_.File(QStringLiteral("BOMs"))).removeRecursively(); }
@@ -487,7 +494,8 @@ TEST_F(InstalledImportsTest, ARefusedDesignatorChangesNoOtherPart) {
 }
 
 // Real Gerber layers given to every other reader: ReNumber, the placement
-// import, Apply AOT File and the netlist reader each refuse the layer by
+// import, Apply AOT File, the netlist reader and Netlist to PCB Design (its
+// input netlist) each refuse the layer by
 // name, ask nothing, and leave the job and its alignments as they were.
 TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
   SKIP_WITHOUT_SHARED("gerber");
@@ -512,7 +520,11 @@ TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
     Trigger("ApplyAOT");
     TDataTable &t = *TW_Data->TempTable;
     ReadNetlist(file, t);
-    ASSERT_EQ(messages.Texts().size(), 4) << Join(messages.Texts()).toStdString();
+    // Netlist to PCB Design, with the layer as its input netlist.
+    const QString out = HomePath(THomeFile::BOMsDir) + QStringLiteral("out.asc");
+    WriteOutputNetlist(QStringLiteral("ONL_Test"), file, out, *TW_Data->BOMTable, nullptr);
+    EXPECT_FALSE(IsExistingFile(out));
+    ASSERT_EQ(messages.Texts().size(), 5) << Join(messages.Texts()).toStdString();
     for (const auto &m : messages.Messages())
       EXPECT_EQ(m.Buttons, mbOK) << m.Text.toStdString();
     EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("No Part ReNumbered: ") + file +
@@ -521,10 +533,249 @@ TEST_F(InstalledImportsTest, GerberLayersChangeNothingThroughEveryReader) {
     EXPECT_EQ(messages.Texts()[1], ForeignFileText(file, TFileKind::Gerber, "XYRS List"));
     EXPECT_EQ(messages.Texts()[2], ForeignFileText(file, TFileKind::Gerber, "AOT File"));
     EXPECT_EQ(messages.Texts()[3], ForeignFileText(file, TFileKind::Gerber, "PADS Netlist"));
+    EXPECT_EQ(messages.Texts()[4], ForeignFileText(file, TFileKind::Gerber, "PADS Netlist"));
     EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
     EXPECT_EQ(Field(QStringLiteral("R12"), "SCH_Value"), QStringLiteral("10K"));
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(JobOptions.AlignFileName, align);
     EXPECT_EQ(AOTFileName, align);
+  }
+}
+
+// A 2,500-part job and a list whose first 1,200 lines are tab-separated
+// (refused, each naming its part): every refused line is counted, however
+// many the log lists, and no part they name is offered for deletion.
+TEST_F(InstalledImportsTest, ManyRefusedLinesDeleteNoPartTheyName) {
+  ASSERT_TRUE(IPL_FileName.contains(QStringLiteral("Fenwold"))) << IPL_FileName.toStdString();
+  TW_Data->BOMTable->EmptyTable();
+  QByteArray list;
+  for (int i = 1; i <= 2500; ++i) {
+    const QByteArray ref = "R" + QByteArray::number(i);
+    AddRow(QString::fromLatin1(ref), QStringLiteral("1K"));
+    list += i <= 1200 ? ref + "\t10K\t0805\r\n" : Fixed(ref.leftJustified(11, ' ') + "10K", "0805");
+  }
+  answers_ << Input(QStringLiteral("tabs.txt"), list);
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes); // as a user who answers a question with Yes
+  Trigger("PartsList1");
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("Warnings or Errors Detected. Review Log File.")});
+  EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 2500);
+  EXPECT_EQ(Field(QStringLiteral("R1001"), "SCH_Value"), QStringLiteral("1K"));
+  EXPECT_EQ(Field(QStringLiteral("R1200"), "SCH_Value"), QStringLiteral("1K"));
+  EXPECT_EQ(Field(QStringLiteral("R1201"), "SCH_Value"), QStringLiteral("10K"));
+  ASSERT_FALSE(opened_.isEmpty());
+  const QString log = ReadTextFile(opened_.last());
+  for (const char *said : {"1200 Lines Ignored: Refused by the Input List Processor",
+                           "Line 1000 Refused (R1000), Tab-Separated",
+                           "200 More Lines Refused: Not Listed One by One",
+                           "All Part received data."})
+    EXPECT_TRUE(log.contains(QString::fromLatin1(said))) << said;
+  EXPECT_FALSE(log.contains(QStringLiteral("Line 1001 Refused")));
+}
+
+namespace {
+
+// Every field of every row, in table order: what "nothing changed" means.
+QString TableText(TDataTable &t) {
+  QStringList rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    QStringList fields;
+    for (int i = 0; i < t.FieldCount(); ++i)
+      fields << t.Field(i).AsString();
+    rows << fields.join(QLatin1Char('|'));
+  }
+  return rows.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// The program's own outputs, each written by its own command, given to every
+// reader that is not theirs: each reader refuses the file by its kind, asks
+// nothing, and the job, its decal map and its alignment file stay as they
+// were. (The placement import takes the XYRS export, Apply AOT the AOT file
+// and Read Map File the map: those are their own.)
+TEST_F(InstalledImportsTest, OwnOutputsChangeNothingThroughEveryOtherReader) {
+  answers_ << Input(QStringLiteral("board.txt"), FenwoldList);
+  Trigger("PartsList1");
+  ASSERT_EQ(Names(), (QStringList{"C1", "R12"}));
+  EnterPlugin(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Test"));
+  const QString job = HomePath(THomeFile::BOMsDir) + QStringLiteral("board.QZV");
+  jobAnswers_ << job;
+  form_->SaveAsBtn->trigger();
+  ASSERT_EQ(JobFileName, job);
+  CreateDecalNameMapTable(*TW_Data->DecalMapTable);
+  TDecalMapForm decalMap;
+  TDataTable &map = *TW_Data->DecalMapTable;
+  map.Append();
+  map.FieldByName(QStringLiteral("MyDecalName")).SetAsString(QStringLiteral("0603"));
+  map.FieldByName(QStringLiteral("UsrDecalName")).SetAsString(QStringLiteral("MY 0603"));
+  map.Post();
+
+  // Each output as its command writes it.
+  const QString folder = HomePath(THomeFile::BOMsDir);
+  Trigger("XYRSExport1");
+  answers_ << folder + QStringLiteral("board_PLACE.txt");
+  Trigger("X1");
+  answers_ << folder + QStringLiteral("board.upd");
+  Trigger("OrCadUPD1");
+  CsvBatchMode = true;
+  Trigger("BOMCSV1");
+  CsvBatchMode = false;
+  answers_ << folder + QStringLiteral("board.dmf");
+  decalMap.WriteDecalMap->click();
+  const QString aot = folder + QStringLiteral("board.aot");
+  StartAOTFile(aot);
+  SetUserDecalMap(QStringLiteral("0603"), QStringLiteral("R0603"));
+  ASSERT_TRUE(WriteAOTFileAsHeld());
+  const struct {
+    QString File;
+    TFileKind Kind;
+  } outputs[] = {
+      {folder + QStringLiteral("board_XYRS.txt"), TFileKind::XyrsExport},
+      {folder + QStringLiteral("board_PLACE.txt"), TFileKind::PlacementList},
+      {folder + QStringLiteral("board.upd"), TFileKind::BackAnnotation},
+      {folder + QStringLiteral("board.csv"), TFileKind::CsvBill},
+      {folder + QStringLiteral("board.dmf"), TFileKind::DecalMap},
+      {aot, TFileKind::AotFile},
+  };
+
+  // The job as the readers find it, with an alignment file of its own.
+  const QString align = Input(QStringLiteral("job.aot"), "VERSION  1.0\r\n*ALIGN*\r\n*END*\r\n");
+  EditJobOptions([&align](TJobOptions &o) { o.AlignFileName = align; });
+  AOTFileName = align;
+  AOTLoaded = true;
+  JobModified = false;
+  const QString parts = TableText(*TW_Data->BOMTable);
+  const QString rows = TableText(map);
+  const QString mapFile = decalMap.DecalMapFileName->text();
+  const QString netlistOut = folder + QStringLiteral("out.asc");
+  TCompareForm compare;
+
+  for (const auto &output : outputs) {
+    const QString &file = output.File;
+    SCOPED_TRACE(file.toStdString());
+    ASSERT_TRUE(IsExistingFile(file));
+    const QByteArray bytes = TestSupport::ReadAll(file);
+    ASSERT_EQ(SniffFileKind(file), output.Kind) << bytes.left(200).toStdString();
+    const auto refused = [&](const QString &what) { return ForeignFileText(file, output.Kind, what); };
+    // Reader, the message it gives (empty: the file is its own).
+    const struct {
+      const char *Reader;
+      std::function<void()> Run;
+      QString Said;
+    } readers[] = {
+        {"parts-list import",
+         [&] {
+           answers_ << file;
+           Trigger("PartsList1");
+         },
+         refused(QStringLiteral("Parts List"))},
+        {"compare with merge",
+         [&] {
+           compare.CompareNowFile->setText(file);
+           compare.PrepareCompare();
+           compare.Merge->setChecked(true);
+           QTest::mouseClick(compare.CompareButton, Qt::LeftButton);
+         },
+         refused(QStringLiteral("Parts List"))},
+        {"renumber",
+         [&] {
+           answers_ << file;
+           Trigger("ReNumber1");
+         },
+         QStringLiteral("No Part ReNumbered: ") + refused(QStringLiteral("WAS/IS List"))},
+        {"placement import",
+         [&] {
+           answers_ << file;
+           Trigger("XYRotSide1");
+         },
+         output.Kind == TFileKind::XyrsExport ? QString() : refused(QStringLiteral("XYRS List"))},
+        {"apply AOT",
+         [&] {
+           answers_ << file;
+           Trigger("ApplyAOT");
+         },
+         output.Kind == TFileKind::AotFile ? QString() : refused(QStringLiteral("AOT File"))},
+        {"netlist reader", [&] { ReadNetlist(file, *TW_Data->TempTable); },
+         refused(QStringLiteral("PADS Netlist"))},
+        {"drive PCB",
+         [&] {
+           WriteOutputNetlist(QStringLiteral("ONL_Test"), file, netlistOut, *TW_Data->BOMTable,
+                              &map);
+         },
+         refused(QStringLiteral("PADS Netlist"))},
+        {"read map file",
+         [&] {
+           answers_ << file;
+           decalMap.ReadDecalMap->click();
+         },
+         output.Kind == TFileKind::DecalMap ? QString() : refused(QStringLiteral("Decal Map File"))},
+    };
+    for (const auto &reader : readers) {
+      SCOPED_TRACE(reader.Reader);
+      if (reader.Said.isEmpty())
+        continue;
+      TMessageRecorder messages;
+      reader.Run();
+      ASSERT_EQ(messages.Texts().size(), 1) << Join(messages.Texts()).toStdString();
+      EXPECT_TRUE(messages.Texts()[0].startsWith(reader.Said)) << messages.Texts()[0].toStdString();
+      EXPECT_EQ(messages.Messages()[0].Buttons, mbOK);
+      EXPECT_EQ(TableText(*TW_Data->BOMTable), parts);
+      EXPECT_EQ(TableText(map), rows);
+      EXPECT_EQ(decalMap.DecalMapFileName->text(), mapFile);
+      EXPECT_FALSE(JobModified);
+      EXPECT_EQ(JobOptions.AlignFileName, align);
+      EXPECT_EQ(AOTFileName, align);
+      EXPECT_FALSE(IsExistingFile(netlistOut));
+      EXPECT_EQ(TestSupport::ReadAll(file), bytes);
+    }
+  }
+}
+
+// Read Map File given a Gerber layer, an empty file and a parts list:
+// each is refused by name and the map's rows stay.
+TEST_F(InstalledImportsTest, ReadMapFileReplacesNothingFromAFileOfAnotherKind) {
+  CreateDecalNameMapTable(*TW_Data->DecalMapTable);
+  TDecalMapForm decalMap;
+  TDataTable &map = *TW_Data->DecalMapTable;
+  map.Append();
+  map.FieldByName(QStringLiteral("MyDecalName")).SetAsString(QStringLiteral("0603"));
+  map.FieldByName(QStringLiteral("UsrDecalName")).SetAsString(QStringLiteral("MY~0603"));
+  map.Post();
+  const QString rows = TableText(map);
+  const QString layer = Input(QStringLiteral("edge.gbr"),
+                              "G04 #@! TF.GenerationSoftware,KiCad,Pcbnew,7.0*\r\n"
+                              "G04 #@! TF.FileFunction,Profile,NP*\r\n%FSLAX46Y46*%\r\n%MOMM*%\r\n"
+                              "%ADD10C,0.100000*%\r\nD10*\r\nX0Y0D02*\r\nX1000000Y0D01*\r\nM02*\r\n");
+  const QString empty = Input(QStringLiteral("empty.dmf"), "");
+  const QString list = Input(QStringLiteral("list.dmf"), FenwoldList);
+  const struct {
+    QString File;
+    QString Said;
+  } cases[] = {
+      {layer, ForeignFileText(layer, TFileKind::Gerber, QStringLiteral("Decal Map File"))},
+      {empty, empty + QStringLiteral(" is No Decal Map File (0 of its 0 Lines are Two Names): "
+                                     "Nothing was Read or Changed.")},
+      {list, list + QStringLiteral(" is No Decal Map File (0 of its 2 Lines are Two Names): "
+                                   "Nothing was Read or Changed.")},
+  };
+  std::vector<std::pair<QString, QString>> files;
+  for (const auto &c : cases)
+    files.emplace_back(c.File, c.Said);
+  // And every public Gerber layer, when the samples are there.
+  for (const QString &real : GerberLayers()) {
+    const QString file = Input(QFileInfo(real).fileName(), TestSupport::ReadAll(real));
+    files.emplace_back(file,
+                       ForeignFileText(file, TFileKind::Gerber, QStringLiteral("Decal Map File")));
+  }
+  for (const auto &[file, said] : files) {
+    SCOPED_TRACE(file.toStdString());
+    TMessageRecorder messages;
+    answers_ << file;
+    decalMap.ReadDecalMap->click();
+    EXPECT_EQ(messages.Texts(), QStringList{said});
+    EXPECT_EQ(TableText(map), rows);
+    EXPECT_NE(decalMap.DecalMapFileName->text(), file);
   }
 }
