@@ -111,6 +111,18 @@ protected:
                              PackageIndexText(r.Package, r.Desc)));
   }
 
+  // A row left by a library from before the store read its texts back: the
+  // memo holds whatever text it was given.
+  void PutOldRow(const TPackageRec &r) {
+    TPackageRec sound = r;
+    sound.PackData.clear();
+    Put(sound);
+    data_.PKDataConnection.Execute("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?",
+                                   {PackInfoToBlob(r), r.Package});
+    data_.PackTable->Close();
+    data_.PackTable->Open();
+  }
+
   void Show() {
     picker_->show();
     QCoreApplication::processEvents();
@@ -843,7 +855,7 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
 
   TPackageRec locked = Package("LOCKED", "locked");
   locked.PackData = QString(100, 'x');
-  Put(locked);
+  PutOldRow(locked);
   picker_->FillPackLists();
   Pick("LOCKED");
   EXPECT_FALSE(picker_->EditBtn->isEnabled()); // exactly 100 characters
@@ -856,7 +868,7 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
   picker_->EditPackage();
   EXPECT_EQ(editorIn_, "there");
   locked.PackData = QString(99, 'x');
-  Put(locked);
+  PutOldRow(locked);
   picker_->EditPackage();
   EXPECT_EQ(messages_.Texts(),
             QStringList{"Locked Package. Starting Editor without Initial Package Data."});
