@@ -43,11 +43,31 @@ inline QString SoundPackageText(const QString &name = QStringLiteral("SOUND"),
 // One package-data record of version 1.5 carrying the given package text.
 inline QByteArray PackDataRecord(const QString &name, const QString &packageText,
                                  const QString &date = "45000.50000") {
-  const QStringList lines = {
-      "*PACKAGEINFO*", "VER  1.5", name, "-30", "-20", "30", "20", "2", "1600", "Centers",
-      "-25", "0", "L -30 -20 30 -20", "L -20 -10 20 -10", "R -25 0 20 30", "C -25 0 10",
-      "-25 0 25 0 ", "Package " + name, "Halvern", "", "1 2", "SMT", date, packageText,
-      QString(QChar(27))};
+  const QStringList lines = {"*PACKAGEINFO*",
+                             "VER  1.5",
+                             name,
+                             "-30",
+                             "-20",
+                             "30",
+                             "20",
+                             "2",
+                             "1600",
+                             "Centers",
+                             "-25",
+                             "0",
+                             "L -30 -20 30 -20",
+                             "L -20 -10 20 -10",
+                             "R -25 0 20 30",
+                             "C -25 0 10",
+                             "-25 0 25 0 ",
+                             "Package " + name,
+                             "Halvern",
+                             "",
+                             "1 2",
+                             "SMT",
+                             date,
+                             packageText,
+                             QString(QChar(27))};
   return lines.join("\r\n").toUtf8() + "\r\n";
 }
 
