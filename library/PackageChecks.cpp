@@ -1,5 +1,7 @@
 #include "PackageChecks.h"
 
+#include "LeadHole.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -233,7 +235,11 @@ QString HoleText(const TID_Package &package) {
     TPadArea pad;
     if (!AreaOfPad(package, i, pad))
       continue;
-    const double copper = CopperRound(pad, l.XPosition, l.YPosition, double(l.Drill));
+    // A slot is its two round ends and the line between them: inside a
+    // convex pad when both ends are, with the least copper at one of them.
+    const TLeadHole hole = LeadHole(l);
+    const double copper = std::min(CopperRound(pad, hole.X1, hole.Y1, double(hole.Width)),
+                                   CopperRound(pad, hole.X2, hole.Y2, double(hole.Width)));
     if (l.LType == ltMount ? copper < 0 : copper <= 0)
       return QStringLiteral("Hole of pin ") + pin +
              QStringLiteral(" does not lie inside its pad with copper round it");

@@ -202,6 +202,23 @@ TEST(PackageChecks, AHoleNotInsideItsPadWithCopperRoundItIsNamed) {
        [](TID_Package &p) { p.Leads[1].XPosition = 3540; }},
       {"Hole of pin 1 does not lie inside its pad with copper round it",
        [](TID_Package &p) { p.Leads[0].YPosition = 400; }},
+      // A slot is checked as a slot: its drill fits, its length does not.
+      {"Hole of pin 2 does not lie inside its pad with copper round it",
+       [](TID_Package &p) {
+         TLeadRec &l = p.Leads[1];
+         l.Slot = true;
+         l.Drill = 500;
+         l.XSize = 1400;
+         l.YSize = 300;
+       }},
+      {"Hole of pin 2 does not lie inside its pad with copper round it",
+       [](TID_Package &p) {
+         TLeadRec &l = p.Leads[1];
+         l.Slot = true;
+         l.Drill = 500;
+         l.XSize = 300;
+         l.YSize = 1400;
+       }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Said);
@@ -211,6 +228,17 @@ TEST(PackageChecks, AHoleNotInsideItsPadWithCopperRoundItIsNamed) {
     EXPECT_EQ(UnbuildablePackageText(p), c.Said);
   }
   TID_Package p = sound;
+  // A slot that runs inside its pad, either way.
+  for (const bool alongX : {true, false}) {
+    p = sound;
+    TLeadRec &l = p.Leads[1];
+    l.Slot = true;
+    l.Drill = 500;
+    l.XSize = alongX ? 1000 : 300;
+    l.YSize = alongX ? 300 : 1000;
+    EXPECT_EQ(UnbuildablePackageText(p), "") << alongX;
+  }
+  p = sound;
   p.Leads[0].LType = ltMount;
   p.Leads[0].Drill = 1700;
   EXPECT_EQ(UnbuildablePackageText(p), "");
