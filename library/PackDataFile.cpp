@@ -379,6 +379,10 @@ private:
       Log(QStringLiteral("Package Name Too Long, Not Read: ") + rec.Package);
       return;
     }
+    if (const QString fault = PackageNameFault(rec.Package); !fault.isEmpty()) {
+      Log(fault + QStringLiteral(", Not Read: ") + rec.Package);
+      return;
+    }
     rec.Status = 2;
     // A text that does not read replaces nothing: the library's copy stays.
     if (const QString why = PackRecUnreadable(rec); !why.isEmpty()) {

@@ -195,6 +195,14 @@ void PackRecRead(TPVData &Data, TPackageRec &myRec) {
   myRec.Status = Int("Status");
 }
 
+QString PackageNameFault(const QString &name) {
+  if (name.size() > MaxPackageNameLength)
+    return QStringLiteral("Package Name Too Long (%1 characters at most)").arg(MaxPackageNameLength);
+  if (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral("..")))
+    return QStringLiteral("Package Name May Not Hold \"/\" or \"..\"");
+  return QString();
+}
+
 QString PackRecUnreadable(const TPackageRec &rec) {
   if (rec.PackData.isEmpty())
     return QString();
@@ -226,10 +234,8 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
       ShowMessage(text);
     return false;
   };
-  if (myRec.Package.size() > MaxPackageNameLength)
-    return refuse(QStringLiteral("Package Name Too Long (%1 characters at most), Not Saved: ")
-                      .arg(MaxPackageNameLength) +
-                  myRec.Package);
+  if (const QString fault = PackageNameFault(myRec.Package); !fault.isEmpty())
+    return refuse(fault + QStringLiteral(", Not Saved: ") + myRec.Package);
   if (const QString why = PackRecUnreadable(myRec); !why.isEmpty())
     return refuse(QStringLiteral("Package Data Unreadable, Not Saved: ") + myRec.Package +
                   QStringLiteral(": ") + why);

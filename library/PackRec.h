@@ -50,6 +50,11 @@ extern const QString PackServiceUserName;
 // Longest package name the table takes, in characters.
 constexpr int MaxPackageNameLength = 79;
 
+// Why a package name is refused: longer than MaxPackageNameLength, or
+// holding "/" or ".." (the name becomes a file name in exports and
+// decals); empty when the name is fine.
+QString PackageNameFault(const QString &name);
+
 // The seven fields that travel in the memo PackInfo.
 struct TPackString {
   QString Outline;

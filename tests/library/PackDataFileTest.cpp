@@ -294,6 +294,14 @@ TEST_F(PackDataFileTest, OverlongNamesAreLoggedNotCountedAsWritten) {
   EXPECT_TRUE(recorder.Texts().isEmpty());
   EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
   EXPECT_TRUE(Log().contains("Package Name Too Long, Not Read: " + longName));
+
+  // Nor is a name that would reach into other folders as a file name.
+  WriteFile(Record("../HDR/OFF", "45000.00000", "Quorvel") +
+            Record("HDR..OFF", "45000.00000", "Quorvel") +
+            Record(QString(79, 'S'), "45000.00000", "Quorvel"));
+  EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 0);
+  EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
+  EXPECT_TRUE(Log().contains("Package Name May Not Hold \"/\" or \"..\", Not Read: ../HDR/OFF"));
 }
 
 TEST_F(PackDataFileTest, RowsMergedBeforeAnErrorStay) {

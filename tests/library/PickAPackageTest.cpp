@@ -111,16 +111,21 @@ protected:
                              PackageIndexText(r.Package, r.Desc)));
   }
 
-  // A row left by a library from before the store read its texts back: the
-  // memo holds whatever text it was given.
+  // A row left by a library from before the store checked names and read
+  // its texts back: the name and the memo are whatever it was given.
   void PutOldRow(const TPackageRec &r) {
     TPackageRec sound = r;
+    sound.Package = "OLD-ROW";
     sound.PackData.clear();
-    Put(sound);
-    data_.PKDataConnection.Execute("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?",
-                                   {PackInfoToBlob(r), r.Package});
+    data_.PKDataConnection.Execute("DELETE FROM Pack WHERE PackageName = ?", {r.Package});
+    ASSERT_TRUE(PackRecWrite(data_, sound));
+    data_.PKDataConnection.Execute(
+        "UPDATE Pack SET PackageName = ?, PackInfo = ? WHERE PackageName = 'OLD-ROW'",
+        {r.Package, PackInfoToBlob(r)});
     data_.PackTable->Close();
     data_.PackTable->Open();
+    ASSERT_TRUE(Index_Insert(PackageIndexer(), PackageIndexPath(), r.Package,
+                             PackageIndexText(r.Package, r.Desc)));
   }
 
   void Show() {
@@ -768,6 +773,14 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
        mrNone,
        "",
        {"Package Name Too Long (79 characters at most), Not Saved: " + QString(80, 'L')}},
+      // A name that would reach into other folders when written as a file.
+      {"a slash",
+       "../HDR/OFF",
+       mrNone,
+       "",
+       {"Package Name May Not Hold \"/\" or \"..\", Not Saved: ../HDR/OFF"}},
+      {"two dots", "HDR..OFF", mrNone, "",
+       {"Package Name May Not Hold \"/\" or \"..\", Not Saved: HDR..OFF"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.What);
@@ -801,7 +814,7 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
     }
     // Any answer but Save and Yes goes back to the name, as typed.
     const bool askedAgain = c.SavedAs.isEmpty() && !c.Messages.isEmpty() &&
-                            !c.Messages[0].startsWith(QLatin1String("Package Name Too Long"));
+                            !c.Messages[0].startsWith(QLatin1String("Package Name "));
     EXPECT_EQ(nameShowings_, askedAgain ? 2 : 1);
     if (nameShowings_ == 2) {
       EXPECT_EQ(againName_, UpperCaseAscii(c.Answer));
@@ -1212,7 +1225,7 @@ TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) 
   pdf.StorePackPdfDir(home_.File("PackPDFs"));
   TPackageRec withPdf = Package("SO/8", "with datasheet");
   withPdf.PackPDF = "SO_8.pdf";
-  Put(withPdf);
+  PutOldRow(withPdf);
   Put(Package("NOPDF", "without"));
   QStringList opened;
   const TShellOpenHook previous =
@@ -1273,7 +1286,7 @@ TEST_F(PickerTest, ALongDescriptionShowsItsStart) {
 // ---- Writing a decal -------------------------------------------------------------
 
 TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
-  Put(Package("SO/8", "slash in the name"));
+  PutOldRow(Package("SO/8", "slash in the name"));
   PCBDecalPath = home_.Path();
   std::vector<TFileChoice> asked;
   SetFileChoiceHook([&](const TFileChoice &c) {
