@@ -48,6 +48,16 @@ const QString UnassignedPackage = QStringLiteral("UNASSIGNED");
 
 namespace {
 
+// The decal chooser starts in the folder last written to; a setting that
+// names no folder here (the distributed one names a Windows folder) gives
+// the base folder.
+QString DecalStartFolder() {
+  const QString stored = RemoveBackslash(MapStoredPath(PCBDecalPath));
+  if (!stored.isEmpty() && QFileInfo(stored).isDir())
+    return stored;
+  return RemoveBackslash(HomeDir);
+}
+
 QPointer<QLineEdit> PackTargetEdit;
 
 constexpr int RowNameWidth = 25;
@@ -1203,8 +1213,7 @@ void TPickPackageForm::WriteDecalClick() {
     ShowMessage(error);
     return;
   }
-  TFileChoice choice{true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
-                     MakeSafeFileName(name) + QStringLiteral(".d"),
+  TFileChoice choice{true, DecalStartFolder(), MakeSafeFileName(name) + QStringLiteral(".d"),
                      QStringLiteral("PadsLib Decal Lib (*.d)"),
                      QStringLiteral("Select .d File for Output: ")};
   choice.Suffix = QStringLiteral("d");
@@ -1215,8 +1224,10 @@ void TPickPackageForm::WriteDecalClick() {
   if (file.isEmpty())
     return;
   WriteBuiltPADSDecal(file, name, text, version, true);
-  if (QFileInfo::exists(file))
+  if (QFileInfo::exists(file)) {
+    PCBDecalPath = AddBackslash(QFileInfo(file).absolutePath()); // the next one starts here
     CopyFileToClipboard(file);
+  }
 }
 
 void TPickPackageForm::ViewPackPDFBtnClick() {

@@ -1335,6 +1335,22 @@ TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].FileName, "SO_8.d");
+
+  // The distributed setting names a Windows folder: the chooser starts in
+  // the base folder, and next time in the folder last written to.
+  PCBDecalPath = "C:\\Pads_Projects\\_HlV_Decals\\";
+  asked.clear();
+  QDir().mkpath(home_.File("decals"));
+  SetFileChoiceHook([&](const TFileChoice &c) {
+    asked.push_back(c);
+    return home_.File("decals/out.d");
+  });
+  picker_->WriteDecal->click();
+  picker_->WriteDecal->click();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].Folder, RemoveBackslash(HomeDir));
+  EXPECT_EQ(asked[1].Folder, home_.File("decals"));
+  EXPECT_TRUE(QFileInfo::exists(home_.File("decals/out.d")));
   SystemOptions = TSystemOptions();
 }
 
