@@ -163,12 +163,20 @@ bool AreaOfShape(const TID_Package &package, const TID_DrawFileFormat &drawing, 
   }
   case TID_GraphicType::SolidRect:
   case TID_GraphicType::SolidRRect:
-  case TID_GraphicType::Polygon:
+  case TID_GraphicType::Polygon: {
     CalcShapeExtent(s);
     if (int64_t(s.XMax) - s.XMin <= 0 || int64_t(s.YMax) - s.YMin <= 0)
       return false;
     area = {x + s.XMin, y + s.YMin, x + s.XMax, y + s.YMax, 0.0, area.Sides, lead};
+    // A rounded rectangle is its box less a quarter of its short side at
+    // each corner, as it is drawn: the inner box grown by that radius.
+    if (s.GraphicType == TID_GraphicType::SolidRRect) {
+      const int64_t corner = std::min(area.X1 - area.X0, area.Y1 - area.Y0) / 4;
+      area.X0 += corner, area.X1 -= corner, area.Y0 += corner, area.Y1 -= corner;
+      area.Radius = double(corner);
+    }
     return true;
+  }
   case TID_GraphicType::ArcPoints:
     break;
   }

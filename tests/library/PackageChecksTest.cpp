@@ -276,4 +276,47 @@ TEST(PackageChecks, PasteOpeningsThatRunTogetherAreNamed) {
   EXPECT_EQ(OverlappingPasteText(p), "");
 }
 
+// A rounded rectangle is judged by its shape, not its box: two openings
+// whose boxes meet only at their rounded corners stand apart, and a hole in
+// a box's corner that the rounding leaves bare is outside its pad.
+TEST(PackageChecks, RoundedRectanglesAreJudgedByTheirShape) {
+  TID_Package p;
+  InitPackage(p);
+  InitDrawFile(p.Pads);
+  InitDrawFile(p.Paste);
+  for (int i = 0; i < 2; ++i) {
+    TLeadRec l;
+    l.Name = QString::number(i + 1);
+    l.LeadSMT = true;
+    l.ShapeID = i;
+    l.XPosition = l.YPosition = 1000 * i;
+    p.Leads.push_back(l);
+    AddSolidRect(p.Pads, 1000 * i, 1000 * i, -400, -400, 400, 400);
+    // Boxes of 1000 x 1000 touching at one corner point.
+    AddSolidRoundRect(p.Paste, 1000 * i, 1000 * i, -500, -500, 500, 500);
+  }
+  EXPECT_EQ(OverlappingPasteText(p), "");
+  InitDrawFile(p.Paste);
+  for (int i = 0; i < 2; ++i)
+    AddSolidRect(p.Paste, 1000 * i, 1000 * i, -500, -500, 500, 500);
+  EXPECT_EQ(OverlappingPasteText(p), "The paste openings of pins 1 and 2 touch or overlap");
+
+  // A through-hole pin with a rounded pad 2000 square (corners of 500): a
+  // hole of 200 at (800, 800) is inside the box, outside the rounding.
+  TID_Package t;
+  InitPackage(t);
+  InitDrawFile(t.Pads);
+  TLeadRec l;
+  l.Name = "1";
+  l.LeadSMT = false;
+  l.ShapeID = 0;
+  l.Drill = 200;
+  l.XPosition = l.YPosition = 800;
+  t.Leads.push_back(l);
+  AddSolidRoundRect(t.Pads, 0, 0, -1000, -1000, 1000, 1000);
+  EXPECT_EQ(SizeFaultText(t), "Hole of pin 1 does not lie inside its pad with copper round it");
+  t.Leads[0].XPosition = t.Leads[0].YPosition = 600;
+  EXPECT_EQ(SizeFaultText(t), "");
+}
+
 } // namespace
