@@ -74,8 +74,8 @@ TEST(PackageChecks, PadsThatTouchOrOverlapOnOneSideAreNamed) {
     TID_Package Package;
     QString Said;
   } cases[] = {
-      {"apart",
-       PackageOf({{"1", TKind::Rect, 0, 0, 600, 1500}, {"2", TKind::Rect, 650, 0, 600, 1500}}), ""},
+      {"apart", PackageOf({{"1", TKind::Rect, 0, 0, 600, 1500}, {"2", TKind::Rect, 650, 0, 600, 1500}}),
+       ""},
       {"an edge shared",
        PackageOf({{"1", TKind::Rect, 0, 0, 600, 1500}, {"2", TKind::Rect, 600, 0, 600, 1500}}),
        "The pads of pins 1 and 2 touch or overlap"},
@@ -84,9 +84,8 @@ TEST(PackageChecks, PadsThatTouchOrOverlapOnOneSideAreNamed) {
                   {"B", TKind::Rect, 5000, 0, 600, 600},
                   {"C", TKind::Rect, 300, 700, 600, 600}}),
        "The pads of pins A and C touch or overlap"},
-      {"top and bottom",
-       PackageOf(
-           {{"1", TKind::Rect, 0, 0, 600, 600}, {"2", TKind::Rect, 0, 0, 600, 600, true, false}}),
+      {"top and bottom", PackageOf({{"1", TKind::Rect, 0, 0, 600, 600},
+                                    {"2", TKind::Rect, 0, 0, 600, 600, true, false}}),
        ""},
       {"through-hole over a bottom pad",
        PackageOf({{"1", TKind::Round, 0, 0, 1700, 0, false},
@@ -98,13 +97,10 @@ TEST(PackageChecks, PadsThatTouchOrOverlapOnOneSideAreNamed) {
       {"round pads too close",
        PackageOf({{"1", TKind::Round, 0, 0, 1000, 0}, {"2", TKind::Round, 700, 700, 1000, 0}}),
        "The pads of pins 1 and 2 touch or overlap"},
-      {"oblong ends",
-       PackageOf(
-           {{"1", TKind::Oblong, 0, 0, 2000, 1000}, {"2", TKind::Oblong, 2010, 0, 2000, 1000}}),
+      {"oblong ends", PackageOf({{"1", TKind::Oblong, 0, 0, 2000, 1000}, {"2", TKind::Oblong, 2010, 0, 2000, 1000}}),
        ""},
       {"oblong ends meeting",
-       PackageOf(
-           {{"1", TKind::Oblong, 0, 0, 2000, 1000}, {"2", TKind::Oblong, 1990, 0, 2000, 1000}}),
+       PackageOf({{"1", TKind::Oblong, 0, 0, 2000, 1000}, {"2", TKind::Oblong, 1990, 0, 2000, 1000}}),
        "The pads of pins 1 and 2 touch or overlap"},
   };
   for (const auto &c : cases) {
@@ -139,10 +135,10 @@ TEST(PackageChecks, ASizeOfTheWrongSenseIsNamed) {
     const char *Said;
     void (*Change)(TID_Package &);
   } cases[] = {
-      {"Courtyard has no size", [](TID_Package &p) { std::swap(p.CourtXMin, p.CourtXMax); }},
+      {"Courtyard has no size",
+       [](TID_Package &p) { std::swap(p.CourtXMin, p.CourtXMax); }},
       {"Courtyard has no size", [](TID_Package &p) { p.CourtYMax = p.CourtYMin - 1; }},
-      {"Courtyard is larger than 500 mm",
-       [](TID_Package &p) { p.CourtXMax = p.CourtXMin + 500'001; }},
+      {"Courtyard is larger than 500 mm", [](TID_Package &p) { p.CourtXMax = p.CourtXMin + 500'001; }},
       {"Paste Minimum Size is below 0",
        [](TID_Package &p) { p.LeadGroups[0].PasteMinApp = -254'000; }},
       {"Paste Minimum Space is below 0",
@@ -182,8 +178,8 @@ TEST(PackageChecks, ASizeOfTheWrongSenseIsNamed) {
 // size, a hole that runs out of its pad or leaves no copper round it, each
 // naming the pin; a plated mounting hole may fill its pad.
 TEST(PackageChecks, AHoleNotInsideItsPadWithCopperRoundItIsNamed) {
-  TID_Package sound = PackageOf(
-      {{"1", TKind::Round, 0, 0, 1700, 0, false}, {"2", TKind::Rect, 2540, 0, 1700, 1700, false}});
+  TID_Package sound = PackageOf({{"1", TKind::Round, 0, 0, 1700, 0, false},
+                                 {"2", TKind::Rect, 2540, 0, 1700, 1700, false}});
   for (TLeadRec &l : sound.Leads) {
     l.Drill = 1000;
     l.AnnularRing = 350;
