@@ -7,11 +7,11 @@
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
-#include "Messages.h"
 #include "NewPackName.h"
+#include "Messages.h"
+#include "PackageEditor.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
-#include "PackageEditor.h"
 #include "PickAPackage.h"
 #include "PinPad.h"
 #include "SamplePackList.h"
@@ -19,8 +19,8 @@
 #include "WalkSupport.h"
 
 #include <QListWidget>
-#include <QRegularExpression>
 #include <QTabBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -220,8 +220,7 @@ TEST(SamplePackageEditWalk, ATurnedSampleSaysWhatToUnlockAndNoBrokenPackageIsSto
     Retype(f.CourtX, QStringLiteral("-9999"));
     QTest::keyClick(f.CourtX, Qt::Key_Return);
     EXPECT_EQ(messages.Texts(), QStringList{"Courtyard has no size"});
-    EXPECT_FALSE(f.CourtyardXLab->text().startsWith(QLatin1Char('-')))
-        << f.CourtyardXLab->text().toStdString();
+    EXPECT_FALSE(f.CourtyardXLab->text().startsWith(QLatin1Char('-'))) << f.CourtyardXLab->text().toStdString();
     messages.Clear();
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
     EXPECT_TRUE(f.isVisible());
@@ -253,8 +252,7 @@ QPoint ViewPixel(int32_t x, int32_t y) {
 void SaveInPinWindow(int tab, QLineEdit *TPinPadForm::*field, const QString &typed) {
   TPackageEditForm &f = *PackageEditForm;
   if (!f.PinShapeDetails->isChecked())
-    QTest::mouseClick(f.PinShapeDetails, Qt::LeftButton, {},
-                      QPoint(5, f.PinShapeDetails->height() / 2));
+    QTest::mouseClick(f.PinShapeDetails, Qt::LeftButton, {}, QPoint(5, f.PinShapeDetails->height() / 2));
   ASSERT_TRUE(PinPadForm && PinPadForm->isVisible());
   const TLeadRec first = f.Ed.CurPackage.Leads[0];
   const QPoint at = ViewPixel(first.XPosition, first.YPosition);
@@ -434,8 +432,7 @@ TEST(SamplePackageEditWalk, NoEditABoardCanNotTakeIsStoredOrWritten) {
     // Cancel leaves a package refused on locked pins as it leaves any
     // incomplete one: "Bad Package on Close", and nothing stored.
     EXPECT_TRUE(messages.Texts().isEmpty() ||
-                messages.Texts() ==
-                    QStringList{"Bad Package on Close: " + QString::fromLatin1(c.Sample)})
+                messages.Texts() == QStringList{"Bad Package on Close: " + QString::fromLatin1(c.Sample)})
         << messages.Texts().join('|').toStdString();
     messages.Clear();
     TPackageRec stored;
