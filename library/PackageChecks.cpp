@@ -223,6 +223,30 @@ double CopperRound(const TPadArea &a, int64_t x, int64_t y, double hole) {
   return double(std::min({x - a.X0, a.X1 - x, y - a.Y0, a.Y1 - y})) - r;
 }
 
+// The copper left round a hole (a circle about (x, y)) in a polygon pad:
+// the distance to its nearest edge less the radius when the centre lies
+// inside it, below 0 when it lies outside.
+double PolygonCopper(const TID_DrawRecord &s, int64_t x, int64_t y, double hole) {
+  const size_t n = s.UsedValues() / 2;
+  if (n < 3)
+    return -1;
+  bool inside = false;
+  double nearest = INFINITY;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = double(s.X) + s.XYList[2 * i], yi = double(s.Y) + s.XYList[2 * i + 1];
+    const double xj = double(s.X) + s.XYList[2 * j], yj = double(s.Y) + s.XYList[2 * j + 1];
+    if ((yi > double(y)) != (yj > double(y)) &&
+        double(x) < (xj - xi) * (double(y) - yi) / (yj - yi) + xi)
+      inside = !inside;
+    const double dx = xj - xi, dy = yj - yi, len2 = dx * dx + dy * dy;
+    const double t =
+        len2 > 0 ? std::clamp(((double(x) - xi) * dx + (double(y) - yi) * dy) / len2, 0.0, 1.0)
+                 : 0.0;
+    nearest = std::min(nearest, std::hypot(xi + t * dx - double(x), yi + t * dy - double(y)));
+  }
+  return inside ? nearest - hole / 2 : -nearest - hole / 2;
+}
+
 // A through-hole lead's own drill and ring: neither below 0, a drill of
 // some size, and the hole inside its pad with copper round it (a plated
 // mounting hole may fill its pad: it has no ring).
@@ -245,9 +269,15 @@ QString HoleText(const TID_Package &package) {
       continue;
     // A slot is its two round ends and the line between them: inside a
     // convex pad when both ends are, with the least copper at one of them.
+    // A polygon pad by its edges, not its box.
+    const TID_DrawRecord &shape = package.Pads.Shapes[size_t(l.ShapeID)];
+    const bool polygon = shape.GraphicType == TID_GraphicType::Polygon;
+    const auto copperAt = [&](int64_t x, int64_t y, double width) {
+      return polygon ? PolygonCopper(shape, x, y, width) : CopperRound(pad, x, y, width);
+    };
     const TLeadHole hole = LeadHole(l);
-    const double copper = std::min(CopperRound(pad, hole.X1, hole.Y1, double(hole.Width)),
-                                   CopperRound(pad, hole.X2, hole.Y2, double(hole.Width)));
+    const double copper = std::min(copperAt(hole.X1, hole.Y1, double(hole.Width)),
+                                   copperAt(hole.X2, hole.Y2, double(hole.Width)));
     if (l.LType == ltMount ? copper < 0 : copper <= 0)
       return QStringLiteral("Hole of pin ") + pin +
              QStringLiteral(" does not lie inside its pad with copper round it");

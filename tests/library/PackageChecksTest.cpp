@@ -317,6 +317,13 @@ TEST(PackageChecks, RoundedRectanglesAreJudgedByTheirShape) {
   EXPECT_EQ(SizeFaultText(t), "Hole of pin 1 does not lie inside its pad with copper round it");
   t.Leads[0].XPosition = t.Leads[0].YPosition = 600;
   EXPECT_EQ(SizeFaultText(t), "");
+  // A triangular pad: a hole in its box's bare corner is outside it.
+  InitDrawFile(t.Pads);
+  AddPolygon(t.Pads, 0, 0, 0, {{-1000, -1000}, {1000, -1000}, {-1000, 1000}});
+  t.Leads[0].XPosition = t.Leads[0].YPosition = -500;
+  EXPECT_EQ(SizeFaultText(t), "");
+  t.Leads[0].XPosition = t.Leads[0].YPosition = 500;
+  EXPECT_EQ(SizeFaultText(t), "Hole of pin 1 does not lie inside its pad with copper round it");
 }
 
 } // namespace
