@@ -197,7 +197,8 @@ void PackRecRead(TPVData &Data, TPackageRec &myRec) {
 
 QString PackageNameFault(const QString &name) {
   if (name.size() > MaxPackageNameLength)
-    return QStringLiteral("Package Name Too Long (%1 characters at most)").arg(MaxPackageNameLength);
+    return QStringLiteral("Package Name Too Long (%1 characters at most)")
+        .arg(MaxPackageNameLength);
   if (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral("..")))
     return QStringLiteral("Package Name May Not Hold \"/\" or \"..\"");
   return QString();

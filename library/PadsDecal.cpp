@@ -145,7 +145,8 @@ bool TDecalWriter::OffsetCarried(const TLeadRec &lead) const {
 
 bool TDecalWriter::SameStack(const TLeadRec &a, const TLeadRec &b) const {
   const TID_DrawRecord &pa = PadOf(a), &pb = PadOf(b);
-  return PadOffset(a) == PadOffset(b) && a.PinShape == b.PinShape && pa.GraphicType == pb.GraphicType &&
+  return PadOffset(a) == PadOffset(b) && a.PinShape == b.PinShape &&
+         pa.GraphicType == pb.GraphicType &&
          int64_t(pa.XMax) - pa.XMin == int64_t(pb.XMax) - pb.XMin &&
          int64_t(pa.YMax) - pa.YMin == int64_t(pb.YMax) - pb.YMin && a.LeadSMT == b.LeadSMT &&
          a.OnTop == b.OnTop && a.Drill == b.Drill && a.Plated == b.Plated && a.Slot == b.Slot &&

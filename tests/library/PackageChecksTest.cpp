@@ -300,6 +300,19 @@ TEST(PackageChecks, RoundedRectanglesAreJudgedByTheirShape) {
   for (int i = 0; i < 2; ++i)
     AddSolidRect(p.Paste, 1000 * i, 1000 * i, -500, -500, 500, 500);
   EXPECT_EQ(OverlappingPasteText(p), "The paste openings of pins 1 and 2 touch or overlap");
+  // Two triangles whose boxes overlap but whose edges stand apart; turned
+  // to face each other they meet.
+  for (const bool facing : {false, true}) {
+    InitDrawFile(p.Paste);
+    AddPolygon(p.Paste, 0, 0, 0, {{-500, -500}, {500, -500}, {-500, 500}});
+    if (facing)
+      AddPolygon(p.Paste, 0, 1000, 1000, {{-1100, -1100}, {500, -500}, {-500, 500}});
+    else
+      AddPolygon(p.Paste, 0, 1000, 1000, {{500, 500}, {-500, 500}, {500, -500}});
+    EXPECT_EQ(OverlappingPasteText(p),
+              facing ? "The paste openings of pins 1 and 2 touch or overlap" : "")
+        << facing;
+  }
 
   // A through-hole pin with a rounded pad 2000 square (corners of 500): a
   // hole of 200 at (800, 800) is inside the box, outside the rounding.
