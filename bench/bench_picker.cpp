@@ -5,6 +5,7 @@
 #include "GlobalData.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
+#include "UtilFiles.h"
 #include "PackageDetails.h"
 #include "PadsDecal.h"
 #include "PickAPackage.h"
@@ -49,7 +50,10 @@ TPackageRec LibraryPackage(int i, std::mt19937 &rng) {
   r.OutLine = QStringLiteral("V 5 -200 -100 200 -100 200 100 -200 100 -200 -100 ");
   r.BodyLine = r.OutLine;
   r.CreateDate = 40000 + rng() % 6000;
-  r.PackData = QString(400, QLatin1Char('x'));
+  // A real package text: the store keeps only texts that read back.
+  static const QString text =
+      ReadTextFile(QStringLiteral(TARNWICK_SOURCE_DIR "/tests/data/package/package_0.52.txt"));
+  r.PackData = text;
   return r;
 }
 

@@ -185,6 +185,14 @@ public:
       ShowMessage(QStringLiteral("Packages That Can Not Be Built Not Read (see ") +
                   PackReadInLogName + QStringLiteral("): ") +
                   unbuildable_.join(QStringLiteral(", ")));
+    if (!unreadable_.isEmpty())
+      ShowMessage(QStringLiteral("Package Data Unreadable, Library Copies Kept (see ") +
+                  PackReadInLogName + QStringLiteral("): ") +
+                  unreadable_.join(QStringLiteral(", ")));
+    if (!notStored_.isEmpty())
+      ShowMessage(QStringLiteral("Packages Not Stored, Library Copies Kept (see ") +
+                  PackReadInLogName + QStringLiteral("): ") +
+                  notStored_.join(QStringLiteral(", ")));
     if (!tooLarge_.isEmpty())
       ShowMessage(QStringLiteral("Package Records Larger Than %1 MB Not Read: ")
                       .arg(PackRecordLimit >> 20) +
@@ -371,35 +379,58 @@ private:
       Log(QStringLiteral("Package Name Too Long, Not Read: ") + rec.Package);
       return;
     }
+    if (const QString fault = PackageNameFault(rec.Package); !fault.isEmpty()) {
+      Log(fault + QStringLiteral(", Not Read: ") + rec.Package);
+      return;
+    }
     rec.Status = 2;
+    // A text that does not read replaces nothing: the library's copy stays.
+    if (const QString why = PackRecUnreadable(rec); !why.isEmpty()) {
+      Keep(rec.Package, QStringLiteral("Package Data Unreadable, Not Read: ") + rec.Package +
+                            QStringLiteral(": ") + why);
+      unreadable_ << rec.Package + QStringLiteral(" (") + why + QLatin1Char(')');
+      return;
+    }
     // The store refuses a package no board can take; a copy already in the
     // library stays as it is.
     if (const QString fault = PackRecFault(rec); !fault.isEmpty()) {
-      if (FindRow(rec.Package))
-        MarkRow(nullptr);
-      Log(QStringLiteral("Package Can Not Be Built, Not Read: ") + rec.Package +
-          QStringLiteral(": ") + fault);
+      Keep(rec.Package, QStringLiteral("Package Can Not Be Built, Not Read: ") + rec.Package +
+                            QStringLiteral(": ") + fault);
       unbuildable_ << rec.Package;
       return;
     }
-    QString refused;
     if (FindRow(rec.Package)) {
       if (deepSync_) {
-        if (PackRecWrite(data_, rec, &refused))
-          ++written_;
-        Log(QStringLiteral("Update Package: ") + rec.Package);
-      } else {
-        MarkRow(&rec.UserName);
+        Write(rec, QStringLiteral("Update Package: "));
+        Note(rec.Package);
+        return;
       }
+      MarkRow(&rec.UserName);
     }
-    if (!FindRow(rec.Package) || rec.CreateDate > RowDate()) {
-      if (PackRecWrite(data_, rec, &refused))
-        ++written_;
-      Log(QStringLiteral("New Package: ") + rec.Package);
-    } else {
+    if (!FindRow(rec.Package) || rec.CreateDate > RowDate())
+      Write(rec, QStringLiteral("New Package: "));
+    else
       Log(QStringLiteral("Update Package: ") + rec.Package);
-    }
     Note(rec.Package);
+  }
+
+  // A record that is not stored: the library's copy, if any, is kept (seen,
+  // so the sweep leaves it) and the log says why.
+  void Keep(const QString &name, const QString &logLine) {
+    if (FindRow(name))
+      MarkRow(nullptr);
+    Log(logLine);
+  }
+
+  void Write(const TPackageRec &rec, const QString &logLine) {
+    QString refused;
+    if (!PackRecWrite(data_, rec, &refused)) {
+      Keep(rec.Package, refused);
+      notStored_ << rec.Package;
+      return;
+    }
+    ++written_;
+    Log(logLine + rec.Package);
   }
 
   void SweepUnseen() {
@@ -432,6 +463,8 @@ private:
   int complete_ = 0;    // records read to their end (or ended by their name line)
   QStringList refused_; // packages whose extent was out of range
   QStringList unbuildable_; // packages the store refuses
+  QStringList unreadable_;  // packages whose text does not read, with the reason
+  QStringList notStored_;   // packages the store refused on writing
   bool cutOff_ = false;
   bool newerVersion_ = false;
 };

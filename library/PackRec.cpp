@@ -104,6 +104,24 @@ QVariant TextOrNull(const QString &text) {
   return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The current row read back as the store reads it, compared with the record
+// written: the memo's seven fields and the columns a package is drawn from.
+bool ReadsBackAs(TPVData &data, const TPackageRec &rec) {
+  TPackageRec back;
+  try {
+    PackRecRead(data, back);
+  } catch (...) { // a memo that does not decompress
+    return false;
+  }
+  for (const auto &[memo, field] : MemoFields)
+    if (back.*field != rec.*field)
+      return false;
+  return back.Package == rec.Package && back.MinX == rec.MinX && back.MaxX == rec.MaxX &&
+         back.MinY == rec.MinY && back.MaxY == rec.MaxY && back.PinCount == rec.PinCount &&
+         back.Pin1X == rec.Pin1X && back.Pin1Y == rec.Pin1Y && back.SMTPart == rec.SMTPart &&
+         PackRecUnreadable(back).isEmpty();
+}
+
 } // namespace
 
 void TPackageRec::Clear() {
@@ -177,6 +195,25 @@ void PackRecRead(TPVData &Data, TPackageRec &myRec) {
   myRec.Status = Int("Status");
 }
 
+QString PackageNameFault(const QString &name) {
+  if (name.size() > MaxPackageNameLength)
+    return QStringLiteral("Package Name Too Long (%1 characters at most)")
+        .arg(MaxPackageNameLength);
+  if (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral("..")))
+    return QStringLiteral("Package Name May Not Hold \"/\" or \"..\"");
+  return QString();
+}
+
+QString PackRecUnreadable(const TPackageRec &rec) {
+  if (rec.PackData.isEmpty())
+    return QString();
+  TID_Package package;
+  QString version, why;
+  if (ReadPackageText(rec.PackData, package, version, why))
+    return QString();
+  return why.simplified(); // the newer-version reason spans two lines
+}
+
 QString PackRecFault(const TPackageRec &rec) {
   TID_Package package;
   QString version, why;
@@ -198,10 +235,11 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
       ShowMessage(text);
     return false;
   };
-  if (myRec.Package.size() > MaxPackageNameLength)
-    return refuse(QStringLiteral("Package Name Too Long (%1 characters at most), Not Saved: ")
-                      .arg(MaxPackageNameLength) +
-                  myRec.Package);
+  if (const QString fault = PackageNameFault(myRec.Package); !fault.isEmpty())
+    return refuse(fault + QStringLiteral(", Not Saved: ") + myRec.Package);
+  if (const QString why = PackRecUnreadable(myRec); !why.isEmpty())
+    return refuse(QStringLiteral("Package Data Unreadable, Not Saved: ") + myRec.Package +
+                  QStringLiteral(": ") + why);
   if (const QString fault = PackRecFault(myRec); !fault.isEmpty())
     return refuse(QStringLiteral("Package Can Not Be Built, Not Saved: ") + myRec.Package +
                   QStringLiteral(": ") + fault);
@@ -237,6 +275,11 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
   Data.PKDataConnection.Execute(
       QStringLiteral("UPDATE Pack SET PackInfo = ? WHERE PackageName = ?"),
       {packInfo, myRec.Package});
+  // Only what reads back as the record is kept; otherwise the savepoint
+  // gives the row back as it was.
+  if (!t->FindKey({myRec.Package}) || !ReadsBackAs(Data, myRec))
+    return refuse(QStringLiteral("Package Does Not Read Back As Saved, Not Saved: ") +
+                  myRec.Package);
   guard.Commit();
   t->FindKey({myRec.Package}); // the cursor's copy of the row now holds the memo too
   Data.PackDataChanged = true;

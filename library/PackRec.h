@@ -50,6 +50,11 @@ extern const QString PackServiceUserName;
 // Longest package name the table takes, in characters.
 constexpr int MaxPackageNameLength = 79;
 
+// Why a package name is refused: longer than MaxPackageNameLength, or
+// holding "/" or ".." (the name becomes a file name in exports and
+// decals); empty when the name is fine.
+QString PackageNameFault(const QString &name);
+
 // The seven fields that travel in the memo PackInfo.
 struct TPackString {
   QString Outline;
@@ -77,15 +82,21 @@ void PackInfoFromValue(const QVariant &value, TPackageRec &rec);
 void PackFind(TPVData &Data, const QString &MyPackName, TPackageRec &MyPackage);
 // The current row of PackTable into the record.
 void PackRecRead(TPVData &Data, TPackageRec &myRec);
+// Why the record's package text does not read as a package (the reader's
+// reason, on one line), empty when it reads. An empty text is a locked
+// package's: the package service withholds its text, and the record carries
+// only the drawings.
+QString PackRecUnreadable(const TPackageRec &rec);
 // What keeps the record's package off a board (UnbuildablePackageText of
 // its package text), empty when nothing does or the text holds no package.
 QString PackRecFault(const TPackageRec &rec);
 
 // The one store of packages: writes the record as the row of its name
 // (edited or inserted) and sets PackDataChanged. A record without a name is
-// not written; a name longer than MaxPackageNameLength, or a package
-// PackRecFault refuses, is refused naming the package: into *refused when
-// given, else in a message. True when written.
+// not written; a name longer than MaxPackageNameLength, a text
+// PackRecUnreadable or PackRecFault refuses, or a row that does not read
+// back as the record, is refused naming the package (the row as it was
+// stays): into *refused when given, else in a message. True when written.
 bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused = nullptr);
 
 // One entry of the package report.

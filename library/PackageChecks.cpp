@@ -1,5 +1,8 @@
 #include "PackageChecks.h"
 
+#include "LeadHole.h"
+
+#include <QPointF>
 #include <QStringList>
 
 #include <algorithm>
@@ -125,6 +128,7 @@ struct TPadArea {
   double Radius;
   int Sides;
   size_t Lead;
+  std::vector<QPointF> Outline; // a polygon's corners; the box is its extent
 };
 
 // A shape of the lead in the drawing (its pad or its paste opening) as an
@@ -144,13 +148,13 @@ bool AreaOfShape(const TID_Package &package, const TID_DrawFileFormat &drawing, 
   case TID_GraphicType::SolidCircle:
     if (s.Width <= 0)
       return false;
-    area = {x, y, x, y, s.Width / 2.0, area.Sides, lead};
+    area = {x, y, x, y, s.Width / 2.0, area.Sides, lead, {}};
     return true;
   case TID_GraphicType::PolyLine: {
     const size_t values = s.UsedValues();
     if (s.Width <= 0 || values < 2)
       return false;
-    area = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, s.Width / 2.0, area.Sides, lead};
+    area = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, s.Width / 2.0, area.Sides, lead, {}};
     for (size_t v = 0; v + 1 < values; v += 2) {
       area.X0 = std::min(area.X0, x + s.XYList[v]);
       area.X1 = std::max(area.X1, x + s.XYList[v]);
@@ -161,12 +165,23 @@ bool AreaOfShape(const TID_Package &package, const TID_DrawFileFormat &drawing, 
   }
   case TID_GraphicType::SolidRect:
   case TID_GraphicType::SolidRRect:
-  case TID_GraphicType::Polygon:
+  case TID_GraphicType::Polygon: {
     CalcShapeExtent(s);
     if (int64_t(s.XMax) - s.XMin <= 0 || int64_t(s.YMax) - s.YMin <= 0)
       return false;
-    area = {x + s.XMin, y + s.YMin, x + s.XMax, y + s.YMax, 0.0, area.Sides, lead};
+    area = {x + s.XMin, y + s.YMin, x + s.XMax, y + s.YMax, 0.0, area.Sides, lead, {}};
+    if (s.GraphicType == TID_GraphicType::Polygon)
+      for (size_t v = 0; v + 1 < s.UsedValues(); v += 2)
+        area.Outline.emplace_back(double(x) + s.XYList[v], double(y) + s.XYList[v + 1]);
+    // A rounded rectangle is its box less a quarter of its short side at
+    // each corner, as it is drawn: the inner box grown by that radius.
+    if (s.GraphicType == TID_GraphicType::SolidRRect) {
+      const int64_t corner = std::min(area.X1 - area.X0, area.Y1 - area.Y0) / 4;
+      area.X0 += corner, area.X1 -= corner, area.Y0 += corner, area.Y1 -= corner;
+      area.Radius = double(corner);
+    }
     return true;
+  }
   case TID_GraphicType::ArcPoints:
     break;
   }
@@ -189,11 +204,68 @@ bool AreaOfPaste(const TID_Package &package, size_t lead, TPadArea &area) {
   return AreaOfShape(package, package.Paste, lead, area);
 }
 
+// The corners of an area: a polygon's own, else its box's (a point or a
+// line for a round or an oblong pad, whose radius then grows it).
+std::vector<QPointF> Corners(const TPadArea &a) {
+  if (!a.Outline.empty())
+    return a.Outline;
+  return {QPointF(double(a.X0), double(a.Y0)), QPointF(double(a.X1), double(a.Y0)),
+          QPointF(double(a.X1), double(a.Y1)), QPointF(double(a.X0), double(a.Y1))};
+}
+
+double SegmentDistance(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double len2 = QPointF::dotProduct(d, d);
+  const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
+  const QPointF q = a + d * t - p;
+  return std::hypot(q.x(), q.y());
+}
+
+bool SegmentsCross(QPointF a, QPointF b, QPointF c, QPointF d) {
+  const auto side = [](QPointF o, QPointF p, QPointF q) {
+    const double z = (p.x() - o.x()) * (q.y() - o.y()) - (p.y() - o.y()) * (q.x() - o.x());
+    return (z > 0) - (z < 0);
+  };
+  return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+}
+
+bool Contains(const std::vector<QPointF> &poly, QPointF p) {
+  bool inside = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    if ((poly[i].y() > p.y()) != (poly[j].y() > p.y()) &&
+        p.x() < (poly[j].x() - poly[i].x()) * (p.y() - poly[i].y()) /
+                        (poly[j].y() - poly[i].y()) +
+                    poly[i].x())
+      inside = !inside;
+  return inside;
+}
+
+// The gap between two outlines: 0 where they cross or one holds the other.
+double OutlineGap(const std::vector<QPointF> &a, const std::vector<QPointF> &b) {
+  if ((a.size() >= 3 && Contains(a, b[0])) || (b.size() >= 3 && Contains(b, a[0])))
+    return 0;
+  double gap = INFINITY;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const QPointF a0 = a[i], a1 = a[(i + 1) % a.size()];
+    for (size_t j = 0; j < b.size(); ++j) {
+      const QPointF b0 = b[j], b1 = b[(j + 1) % b.size()];
+      if (SegmentsCross(a0, a1, b0, b1))
+        return 0;
+      gap = std::min({gap, SegmentDistance(a0, b0, b1), SegmentDistance(a1, b0, b1),
+                      SegmentDistance(b0, a0, a1), SegmentDistance(b1, a0, a1)});
+    }
+  }
+  return gap;
+}
+
 // Whether two pads share copper: the gap between their boxes no more than
 // their radii together (0 for two rectangles: they overlap or share an edge).
+// A polygon is judged by its own edges, not its box.
 bool Touch(const TPadArea &a, const TPadArea &b) {
   if ((a.Sides & b.Sides) == 0)
     return false;
+  if (!a.Outline.empty() || !b.Outline.empty())
+    return OutlineGap(Corners(a), Corners(b)) <= a.Radius + b.Radius;
   const double dx = double(std::max<int64_t>({0, b.X0 - a.X1, a.X0 - b.X1}));
   const double dy = double(std::max<int64_t>({0, b.Y0 - a.Y1, a.Y0 - b.Y1}));
   const double reach = a.Radius + b.Radius;
@@ -211,6 +283,30 @@ double CopperRound(const TPadArea &a, int64_t x, int64_t y, double hole) {
   if (dx > 0 || dy > 0)
     return -std::sqrt(dx * dx + dy * dy) - r;
   return double(std::min({x - a.X0, a.X1 - x, y - a.Y0, a.Y1 - y})) - r;
+}
+
+// The copper left round a hole (a circle about (x, y)) in a polygon pad:
+// the distance to its nearest edge less the radius when the centre lies
+// inside it, below 0 when it lies outside.
+double PolygonCopper(const TID_DrawRecord &s, int64_t x, int64_t y, double hole) {
+  const size_t n = s.UsedValues() / 2;
+  if (n < 3)
+    return -1;
+  bool inside = false;
+  double nearest = INFINITY;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = double(s.X) + s.XYList[2 * i], yi = double(s.Y) + s.XYList[2 * i + 1];
+    const double xj = double(s.X) + s.XYList[2 * j], yj = double(s.Y) + s.XYList[2 * j + 1];
+    if ((yi > double(y)) != (yj > double(y)) &&
+        double(x) < (xj - xi) * (double(y) - yi) / (yj - yi) + xi)
+      inside = !inside;
+    const double dx = xj - xi, dy = yj - yi, len2 = dx * dx + dy * dy;
+    const double t =
+        len2 > 0 ? std::clamp(((double(x) - xi) * dx + (double(y) - yi) * dy) / len2, 0.0, 1.0)
+                 : 0.0;
+    nearest = std::min(nearest, std::hypot(xi + t * dx - double(x), yi + t * dy - double(y)));
+  }
+  return inside ? nearest - hole / 2 : -nearest - hole / 2;
 }
 
 // A through-hole lead's own drill and ring: neither below 0, a drill of
@@ -233,7 +329,17 @@ QString HoleText(const TID_Package &package) {
     TPadArea pad;
     if (!AreaOfPad(package, i, pad))
       continue;
-    const double copper = CopperRound(pad, l.XPosition, l.YPosition, double(l.Drill));
+    // A slot is its two round ends and the line between them: inside a
+    // convex pad when both ends are, with the least copper at one of them.
+    // A polygon pad by its edges, not its box.
+    const TID_DrawRecord &shape = package.Pads.Shapes[size_t(l.ShapeID)];
+    const bool polygon = shape.GraphicType == TID_GraphicType::Polygon;
+    const auto copperAt = [&](int64_t x, int64_t y, double width) {
+      return polygon ? PolygonCopper(shape, x, y, width) : CopperRound(pad, x, y, width);
+    };
+    const TLeadHole hole = LeadHole(l);
+    const double copper = std::min(copperAt(hole.X1, hole.Y1, double(hole.Width)),
+                                   copperAt(hole.X2, hole.Y2, double(hole.Width)));
     if (l.LType == ltMount ? copper < 0 : copper <= 0)
       return QStringLiteral("Hole of pin ") + pin +
              QStringLiteral(" does not lie inside its pad with copper round it");

@@ -1,5 +1,7 @@
 #include "PadsDecal.h"
 
+#include "LeadHole.h"
+
 #include "Checked.h"
 #include "Messages.h"
 #include "PackageChecks.h"
@@ -8,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QPoint>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -48,6 +51,13 @@ private:
   QString Len(int32_t microns) const { return PadsLength(microns, units_); }
   bool Metric() const { return units_ == QLatin1String("M"); }
   const TID_DrawRecord &PadOf(const TLeadRec &lead) const { return p_.Pads.Shapes[lead.ShapeID]; }
+  // Where the pad's centre stands from the terminal: a through-hole lead's
+  // terminal is its hole, at the lead's position; a surface-mount lead's is
+  // its pad.
+  QPoint PadOffset(const TLeadRec &lead) const;
+  // Whether the pad shape line can carry a through-hole pad nudged off its
+  // hole: only along the length of an oblong or finger pad.
+  bool OffsetCarried(const TLeadRec &lead) const;
   QString Abs(const TID_DrawRecord &s, size_t i) const {
     return Len(CheckedAdd(i % 2 == 0 ? s.X : s.Y, PointAt(s, i)));
   }
@@ -89,12 +99,54 @@ bool TDecalWriter::Check(QString &error) {
   // What the editor refuses at Save is not written either: a size no part
   // has, two terminals of one name, pads that short each other.
   error = UnbuildablePackageText(p_);
-  return error.isEmpty();
+  if (!error.isEmpty())
+    return false;
+  // The hole is written at its pin: a pad nudged off it must be one whose
+  // shape line carries the offset.
+  for (const int i : live_)
+    if (!OffsetCarried(p_.Leads[size_t(i)])) {
+      const QString &name = p_.Leads[size_t(i)].Name;
+      error = QStringLiteral("Decal Not Written. The Pad of Pin ") +
+              (name.isEmpty() ? QString::number(i + 1) : name) +
+              QStringLiteral(" Is Off Its Hole in a Way a Decal Can Not Carry.");
+      return false;
+    }
+  return true;
+}
+
+QPoint TDecalWriter::PadOffset(const TLeadRec &lead) const {
+  const TID_DrawRecord &pad = PadOf(lead);
+  int64_t x = (int64_t(pad.XMax) + pad.XMin) / 2, y = (int64_t(pad.YMax) + pad.YMin) / 2;
+  if (!lead.LeadSMT) {
+    x += int64_t(pad.X) - lead.XPosition;
+    y += int64_t(pad.Y) - lead.YPosition;
+  }
+  return QPoint(CheckedToInt(x), CheckedToInt(y));
+}
+
+bool TDecalWriter::OffsetCarried(const TLeadRec &lead) const {
+  const TID_DrawRecord &pad = PadOf(lead);
+  if (lead.LeadSMT || (pad.X == lead.XPosition && pad.Y == lead.YPosition))
+    return true;
+  int64_t l = int64_t(pad.XMax) - pad.XMin, h = int64_t(pad.YMax) - pad.YMin;
+  switch (pad.GraphicType) {
+  case TID_GraphicType::SolidRect:
+  case TID_GraphicType::SolidRRect:
+  case TID_GraphicType::Polygon:
+    break;
+  default: // a round pad has no offset; a line's own angle sets its length
+    return false;
+  }
+  if (std::abs(l - h) <= 1) // a square pad has no offset either
+    return false;
+  const QPoint off = PadOffset(lead);
+  return l > h ? off.y() == 0 : off.x() == 0;
 }
 
 bool TDecalWriter::SameStack(const TLeadRec &a, const TLeadRec &b) const {
   const TID_DrawRecord &pa = PadOf(a), &pb = PadOf(b);
-  return a.PinShape == b.PinShape && pa.GraphicType == pb.GraphicType &&
+  return PadOffset(a) == PadOffset(b) && a.PinShape == b.PinShape &&
+         pa.GraphicType == pb.GraphicType &&
          int64_t(pa.XMax) - pa.XMin == int64_t(pb.XMax) - pb.XMin &&
          int64_t(pa.YMax) - pa.YMin == int64_t(pb.YMax) - pb.YMin && a.LeadSMT == b.LeadSMT &&
          a.OnTop == b.OnTop && a.Drill == b.Drill && a.Plated == b.Plated && a.Slot == b.Slot &&
@@ -202,11 +254,11 @@ QString TDecalWriter::PadShapeText(const TLeadRec &lead) const {
   int32_t h = CheckedSub(pad.YMax, pad.YMin);
   if (pad.GraphicType == TID_GraphicType::SolidCircle)
     l = h = pad.Width;
-  int32_t offset = int32_t((int64_t(pad.XMax) + pad.XMin) / 2);
+  int32_t offset = PadOffset(lead).x();
   int32_t angle = 0;
   if (l < h) {
     angle = 90;
-    offset = int32_t((int64_t(pad.YMax) + pad.YMin) / 2);
+    offset = PadOffset(lead).y();
     std::swap(l, h);
   }
   const bool square = std::abs(int64_t(l) - h) <= 1;
@@ -251,27 +303,23 @@ QString TDecalWriter::DrillText(const TLeadRec &lead) const {
     const bool pinIsLine = lead.ShapeID >= 0 && lead.ShapeID < p_.Pins.UsedShapes() &&
                            p_.Pins.Shapes[lead.ShapeID].GraphicType == TID_GraphicType::PolyLine &&
                            p_.Pins.Shapes[lead.ShapeID].UsedValues() >= 4;
-    int64_t x1, y1, x2, y2;
     if (pinIsLine) {
       const TID_DrawRecord &pin = p_.Pins.Shapes[lead.ShapeID];
-      x1 = PointAt(pin, 0), y1 = PointAt(pin, 1), x2 = PointAt(pin, 2), y2 = PointAt(pin, 3);
+      int64_t x1 = PointAt(pin, 0), y1 = PointAt(pin, 1), x2 = PointAt(pin, 2),
+              y2 = PointAt(pin, 3);
+      if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      const int64_t dx = x2 - x1, dy = y2 - y1;
+      length = CheckedToInt(std::max(dx, dy) + std::min(lead.XSize, lead.YSize) + lead.Drill);
+      angle = dx != 0 ? RoundToInt(std::atan(double(dy) / double(dx)) * DegreesPerRadian) : 90;
     } else {
-      const int64_t half = std::max(lead.XSize, lead.YSize) / 2 + lead.Drill / 2;
-      x1 = x2 = lead.XPosition;
-      y1 = y2 = lead.YPosition;
-      if (lead.XSize >= lead.YSize)
-        x1 -= half, x2 += half;
-      else
-        y1 -= half, y2 += half;
+      // The slot the pad was built round and the view shows.
+      const TLeadHole hole = LeadHole(lead);
+      length = hole.Length();
+      angle = hole.AlongX() ? 0 : 90;
     }
-    if (y1 > y2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const int64_t dx = x2 - x1, dy = y2 - y1;
-    length = CheckedToInt(std::max(dx, dy) + std::min(lead.XSize, lead.YSize) +
-                          (pinIsLine ? lead.Drill : 0));
-    angle = dx != 0 ? RoundToInt(std::atan(double(dy) / double(dx)) * DegreesPerRadian) : 90;
   }
   return Len(std::min(length, lead.Drill)) + QLatin1Char(' ') + QString::number(angle) +
          QLatin1Char(' ') + Len(std::max(length, lead.Drill)) + QStringLiteral(" 0");
@@ -374,7 +422,9 @@ void TDecalWriter::Build(const QString &name, bool newLibrary, double createDate
   for (int j : live_) {
     const TLeadRec &lead = p_.Leads[j];
     const TID_DrawRecord &pad = PadOf(lead);
-    const QString xy = Len(pad.X) + QLatin1Char(' ') + Len(pad.Y);
+    // A hole is drilled at its pin, wherever its pad is nudged.
+    const QString xy = lead.LeadSMT ? Len(pad.X) + QLatin1Char(' ') + Len(pad.Y)
+                                    : Len(lead.XPosition) + QLatin1Char(' ') + Len(lead.YPosition);
     decal.Add(QStringLiteral("T") + xy + QLatin1Char(' ') + xy +
               (v9_ ? QLatin1Char(' ') + lead.Name : QString()));
   }

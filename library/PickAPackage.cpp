@@ -48,6 +48,16 @@ const QString UnassignedPackage = QStringLiteral("UNASSIGNED");
 
 namespace {
 
+// The decal chooser starts in the folder last written to; a setting that
+// names no folder here (the distributed one names a Windows folder) gives
+// the base folder.
+QString DecalStartFolder() {
+  const QString stored = RemoveBackslash(MapStoredPath(PCBDecalPath));
+  if (!stored.isEmpty() && QFileInfo(stored).isDir())
+    return stored;
+  return RemoveBackslash(HomeDir);
+}
+
 QPointer<QLineEdit> PackTargetEdit;
 
 constexpr int RowNameWidth = 25;
@@ -1202,8 +1212,7 @@ void TPickPackageForm::WriteDecalClick() {
     ShowMessage(error);
     return;
   }
-  TFileChoice choice{true, RemoveBackslash(MapStoredPath(PCBDecalPath)),
-                     MakeSafeFileName(name) + QStringLiteral(".d"),
+  TFileChoice choice{true, DecalStartFolder(), MakeSafeFileName(name) + QStringLiteral(".d"),
                      QStringLiteral("PadsLib Decal Lib (*.d)"),
                      QStringLiteral("Select .d File for Output: ")};
   choice.Suffix = QStringLiteral("d");
@@ -1214,8 +1223,10 @@ void TPickPackageForm::WriteDecalClick() {
   if (file.isEmpty())
     return;
   WriteBuiltPADSDecal(file, name, text, version, true);
-  if (QFileInfo::exists(file))
+  if (QFileInfo::exists(file)) {
+    PCBDecalPath = AddBackslash(QFileInfo(file).absolutePath()); // the next one starts here
     CopyFileToClipboard(file);
+  }
 }
 
 void TPickPackageForm::ViewPackPDFBtnClick() {

@@ -45,12 +45,14 @@ const TLeadGroupRec *GroupOf(const TPackEditState &ed, const TLeadRec &l) {
   return ed.HasGroup(l.GroupNumber) ? &ed.CurPackage.LeadGroups[size_t(l.GroupNumber)] : nullptr;
 }
 
+// Not the slot: it belongs to the lead's size, which the lead generation
+// takes from the group unless the size is locked, so a slot set on one lead
+// (which locks its size) stays.
 void CopyGroupPadValues(TLeadRec &l, const TLeadGroupRec &g) {
   l.PADRound = g.PADRound;
   l.ToeSize = g.ToeSize;
   l.HeelSize = g.HeelSize;
   l.SideSize = g.SideSize;
-  l.Slot = g.Slot;
   // A wizard's lines give each lead its own plating.
   if (g.Shape != ptOther)
     l.Plated = g.Plated;

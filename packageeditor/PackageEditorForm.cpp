@@ -402,6 +402,9 @@ void TPackageEditForm::PackageToForm(const QString &version) {
   WriteChoice(c.DefaultToe, g.DefaultToe);
   WriteChoice(c.P1DotPos, p.P1DotPos);
   WriteChoice(c.PinShape, g.PinShape);
+  // The slot box shows the group's slot: the regeneration below reads it.
+  LeadShapeSlot->setEnabled(!g.LeadSMT);
+  LeadShapeSlot->setChecked(g.Slot);
   WriteChoice(c.AppShape, g.AppShape);
   WriteChoice(c.DecalMaterial, g.DecalMaterial);
   Pin1Square->setChecked(p.Pin1Square);
@@ -585,6 +588,12 @@ void TPackageEditForm::PinDataChange(QObject *sender) {
   if (sender != Desc && Ed.EventsEnabled) {
     NoteFieldEdit(sender);
     RegenFor(typed);
+    // A value put back is no change: Save stays lit only while the package
+    // differs from the one opened.
+    if (Ed.PackageValid && !OpenedText_.isEmpty() && !PackageDiffers()) {
+      Ed.PackageChanged = false;
+      CloseBtn->setEnabled(false);
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include "PackViewGrid.h"
 #include "PackageEditor.h"
 
+#include "LeadHole.h"
+
 #include <QCursor>
 #include <QFontMetrics>
 #include <QImage>
@@ -318,13 +320,9 @@ void TPackageEditForm::DrawDrillHoles() {
     if (l.LeadSMT)
       continue;
     if (l.Slot) {
-      SetPenWidth(vp, l.Drill);
-      if (l.XSize > l.YSize)
-        DrawLine(vp, CheckedSub(l.XPosition, l.XSize / 2), l.YPosition,
-                 CheckedAdd(l.XPosition, l.XSize / 2), l.YPosition);
-      else
-        DrawLine(vp, l.XPosition, CheckedSub(l.YPosition, l.YSize / 2), l.XPosition,
-                 CheckedAdd(l.YPosition, l.YSize / 2));
+      const TLeadHole hole = LeadHole(l);
+      SetPenWidth(vp, hole.Width);
+      DrawLine(vp, hole.X1, hole.Y1, hole.X2, hole.Y2);
     } else if (l.Drill > 10) {
       DrawSolidCircle(vp, l.XPosition, l.YPosition, l.Drill / 2);
     }

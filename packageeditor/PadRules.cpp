@@ -1,5 +1,7 @@
 #include "PadRules.h"
 
+#include "LeadHole.h"
+
 #include "Checked.h"
 #include "Messages.h"
 #include "UtilFiles.h"
@@ -367,7 +369,7 @@ TPadSize PadSizeFromRules(const TLeadRec &l) {
   if (l.Slot) {
     w = CheckedAdd(x, a);
     hgt = CheckedAdd(y, a);
-    if (w > hgt)
+    if (SlotAlongX(x, y))
       w = CheckedAdd(x, d);
     else
       hgt = CheckedAdd(y, d);

@@ -1,5 +1,5 @@
 #pragma once
-// ZIP archives and package-data texts made by tests.
+// ZIP archives made by tests.
 
 #include <QByteArray>
 #include <QFile>
@@ -44,20 +44,6 @@ inline bool WriteZip(const QString &path, const std::vector<TZipEntry> &entries)
                                        zip_uint32_t(S_IFLNK | 0777) << 16);
   }
   return zip_close(zip) == 0;
-}
-
-// A package-data text of version 1.5 records, one for each name.
-inline QByteArray PackDataText(const QStringList &names, const QString &date = "45000.50000") {
-  QByteArray text = "Package data for tests\r\n";
-  for (const QString &name : names) {
-    const QStringList lines = {
-        "*PACKAGEINFO*", "VER  1.5", name, "-30", "-20", "30", "20", "2", "1600", "Centers",
-        "-25", "0", "L -30 -20 30 -20", "L -20 -10 20 -10", "R -25 0 20 30", "C -25 0 10",
-        "-25 0 25 0 ", "Package " + name, "Halvern", "", "1 2", "SMT", date, "VER 0.52", "",
-        "PINS 2", QString(QChar(27))};
-    text += lines.join("\r\n").toUtf8() + "\r\n";
-  }
-  return text;
 }
 
 } // namespace TestSupport

@@ -7,6 +7,7 @@
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "MainScrn.h"
+#include "NewPackName.h"
 #include "Messages.h"
 #include "PackageEditor.h"
 #include "PV_DMod.h"
@@ -271,6 +272,96 @@ void SaveInPinWindow(int tab, QLineEdit *TPinPadForm::*field, const QString &typ
 // the QFN-24's openings together. Each is said as it is done and again by
 // Save, which keeps the window open; the library keeps the sample as
 // shipped, and Write PCB Decal writes it.
+// The terminal block with Slot ticked, saved as SLOTSQ: opened again it
+// shows the slot, and the decal written from it drills the slot upright in
+// its upright pad, from the base folder the chooser starts in. A name that
+// would reach into other folders is refused, back in the editor.
+TEST(SamplePackageEditWalk, ASlotSavedReopensAndIsWrittenInsideItsPad) {
+  TMessageRecorder messages;
+  WalkSupport::TWalkSession session({.RunStartTimers = true});
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  QStringList names = OpenPicker();
+  ASSERT_NO_FATAL_FAILURE(PickSample(names, "TB-2-508"));
+  bool edited = false;
+  QTimer::singleShot(0, PackageEditForm, [&] {
+    TPackageEditForm &f = *PackageEditForm;
+    f.EditorTabCtrl->setCurrentWidget(f.PackagePage);
+    QTest::mouseClick(f.LeadShapeSlot, Qt::LeftButton, {},
+                      QPoint(6, f.LeadShapeSlot->height() / 2));
+    EXPECT_TRUE(f.Ed.CurPackage.Leads[0].Slot);
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    // The refused name brings the editor back with the slot; saved again.
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.Ed.CurPackage.Leads[0].Slot);
+    QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+    if (f.isVisible()) {
+      ADD_FAILURE() << "Save refused the package";
+      QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
+    }
+    edited = true;
+  });
+  QStringList typed{"../HDR/OFF", "SLOTSQ"};
+  QTimer answerName; // the name dialog comes once the editor has closed
+  QObject::connect(&answerName, &QTimer::timeout, [&] {
+    if (!PackNameForm->isVisible() || typed.isEmpty())
+      return;
+    PackNameForm->PackName->setText(typed.takeFirst());
+    QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
+  });
+  answerName.start(20);
+  messages.Clear();
+  QTest::mouseClick(PickPackageForm->EditBtn, Qt::LeftButton);
+  answerName.stop();
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{"Package Name May Not Hold \"/\" or \"..\", Not Saved: ../HDR/OFF"});
+  TPackageRec saved;
+  PackFind(*PVData, "SLOTSQ", saved);
+  ASSERT_EQ(saved.Package, "SLOTSQ");
+
+  names = OpenPicker();
+  ASSERT_NO_FATAL_FAILURE(PickSample(names, "SLOTSQ"));
+  EditPicked([&] {
+    TPackageEditForm &f = *PackageEditForm;
+    EXPECT_TRUE(f.LeadShapeSlot->isChecked());
+    for (const TLeadRec &l : f.Ed.CurPackage.Leads)
+      EXPECT_TRUE(l.Slot) << l.Name.toStdString();
+    EXPECT_FALSE(f.CloseBtn->isEnabled()); // opening is no change
+  });
+
+  std::vector<TFileChoice> asked;
+  QTemporaryDir out;
+  const TFileChoiceHook previousChoice = SetFileChoiceHook([&](const TFileChoice &c) {
+    asked.push_back(c);
+    return QDir(out.path()).filePath("SLOTSQ.d");
+  });
+  messages.Clear();
+  QTest::mouseClick(PickPackageForm->WriteDecal, Qt::LeftButton);
+  SetFileChoiceHook(previousChoice);
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Folder, RemoveBackslash(HomeDir));
+  // The slot (drill, angle, length) stands upright and is shorter than the
+  // upright pad's length.
+  const QStringList lines = ReadTextLines(QDir(out.path()).filePath("SLOTSQ.d"));
+  const QStringList pad = lines.filter(QRegularExpression("^PAD 0 "));
+  ASSERT_EQ(pad.size(), 1) << lines.join('\n').toStdString();
+  const QStringList drill = pad[0].split(' ', Qt::SkipEmptyParts);
+  ASSERT_EQ(drill.size(), 8) << pad[0].toStdString();
+  EXPECT_EQ(drill[5], "90");
+  const qsizetype at = lines.indexOf(pad[0]);
+  const QStringList top = lines.value(at + 1).split(' ', Qt::SkipEmptyParts);
+  // "-2 width RF corner angle length offset": the pad upright too.
+  ASSERT_GE(top.size(), 7) << lines.value(at + 1).toStdString();
+  EXPECT_EQ(top[2], "RF");
+  EXPECT_EQ(top[4], "90") << lines.value(at + 1).toStdString();
+  EXPECT_LT(drill[6].toDouble(), top[5].toDouble());
+  EXPECT_LT(drill[4].toDouble(), top[1].toDouble());
+  PickPackageForm->hide();
+  MainForm->close();
+}
+
 TEST(SamplePackageEditWalk, NoEditABoardCanNotTakeIsStoredOrWritten) {
   TMessageRecorder messages;
   WalkSupport::TWalkSession session({.RunStartTimers = true});

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "StartTimers.h"
 #include "StartUp.h"
+#include "SoundPackage.h"
 #include "TestArchives.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -35,6 +36,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -164,13 +167,7 @@ TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
 
 // A package record of the download whose two pads lie over each other.
 QByteArray OverlappingRecord(const QString &name) {
-  const QString packageText = TestSupport::OverlappingPackageText();
-  const QStringList lines = {
-      "*PACKAGEINFO*", "VER  1.5", name, "-30", "-20", "30", "20", "2", "1600", "Centers",
-      "-25", "0", "L -30 -20 30 -20", "L -20 -10 20 -10", "R -25 0 20 30", "C -25 0 10",
-      "-25 0 25 0 ", "Package " + name, "Halvern", "", "1 2", "SMT", "45000.50000", packageText,
-      QString(QChar(27))};
-  return lines.join("\r\n").toUtf8() + "\r\n";
+  return TestSupport::PackDataRecord(name, TestSupport::OverlappingPackageText());
 }
 
 // The download holds a package whose pads overlap: it is not stored, the
@@ -220,6 +217,85 @@ TEST(UpdateWalk, ADownloadedPackageNoBoardCanTakeIsNotStored) {
   EXPECT_TRUE(rec.Package.isEmpty());
   PackFind(*PVData, "SOT-23", rec);
   EXPECT_EQ(rec.Package, "SOT-23");
+
+  MainForm->close();
+  SetShellOpenHook(previousShell);
+  run.reset();
+}
+
+// The maker's server hands out records dated after the installed samples
+// whose texts do not read here: junk, a newer text version, a text cut
+// short. The samples stay as they were and still open; the message names
+// each once with its reason and counts only the sound new package.
+TEST(UpdateWalk, DownloadedTextsThatDoNotReadLeaveTheSamplesAsTheyWere) {
+  TestSupport::TempHome home;
+  QString output;
+  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+  HomeDir = BaseFolder();
+
+  const QStringList cut = TestSupport::SoundPackageText("1206").split("\r\n");
+  QTemporaryDir server;
+  ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
+  ASSERT_TRUE(TestSupport::WriteZip(
+      server.filePath("WebPackData.zip"),
+      {{"WebPackData.txt",
+        TestSupport::PackDataRecord("0402", "junk\r\nmore junk", "99999.00000") +
+            TestSupport::PackDataRecord("0805", "9.99\r\nFUTURE", "99999.00000") +
+            TestSupport::PackDataRecord("1206", cut.mid(0, cut.size() / 2).join("\r\n"),
+                                        "99999.00000") +
+            TestSupport::PackDataText({"SOT-23X"}, "99999.00000")}}));
+  TestSupport::TLoopbackFtp ftp;
+  ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
+  PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
+
+  TMessageRecorder messages;
+  QStringList opened;
+  const TShellOpenHook previousShell =
+      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
+  ResetSettingTargets();
+  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+  ASSERT_TRUE(FreshInstall);
+  auto run = std::make_unique<TStartUpWindows>();
+  run->Create();
+  run->PrepareRun();
+  MainForm->show();
+  ASSERT_TRUE(TestSupport::RunStartTimers());
+  QCoreApplication::processEvents();
+
+  std::map<QString, TPackageRec> before;
+  for (const char *name : {"0402", "0805", "1206"}) {
+    PackFind(*PVData, name, before[name]);
+    ASSERT_EQ(before[name].Package, name);
+  }
+  messages.Clear();
+  messages.QueueAnswer(mrOk); // the refusal's box
+  messages.QueueAnswer(mrYes);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(),
+            (QStringList{"Package Data Unreadable, Library Copies Kept (see Log_PackReadIn.txt): "
+                         "0402 (Package Data Unreadable: its first line is no version. Can Not "
+                         "Read), 0805 (New Package Data Version. Can Not Read Updated "
+                         "Application Required.), 1206 (Package Data Incomplete. Can Not Read)",
+                         "1 New Packages. 0 Deleted. Show Log File?",
+                         "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  ASSERT_EQ(opened.size(), 1);
+  const QByteArray log = TestSupport::ReadAll(opened[0]);
+  EXPECT_TRUE(log.contains("Package Data Unreadable, Not Read: 0805: New Package Data Version"));
+  EXPECT_FALSE(log.contains("New Package: 0402"));
+  for (const char *name : {"0402", "0805", "1206"}) {
+    SCOPED_TRACE(name);
+    TPackageRec after;
+    PackFind(*PVData, name, after);
+    EXPECT_EQ(after.PackData, before[name].PackData);
+    EXPECT_EQ(after.Pads, before[name].Pads);
+    EXPECT_DOUBLE_EQ(after.CreateDate, before[name].CreateDate);
+    TID_Package package;
+    QString version, why;
+    EXPECT_TRUE(ReadPackageText(after.PackData, package, version, why)) << why.toStdString();
+  }
+  TPackageRec added;
+  PackFind(*PVData, "SOT-23X", added);
+  EXPECT_EQ(added.Package, "SOT-23X");
 
   MainForm->close();
   SetShellOpenHook(previousShell);

@@ -7,6 +7,7 @@
 #include "PackageDetails.h"
 #include "PackageChecks.h"
 #include "PackageIO.h"
+#include "SoundPackage.h"
 #include "UtilFiles.h"
 
 #include <QBuffer>
@@ -24,9 +25,10 @@ namespace {
 const QString Esc(QChar(27));
 
 // One record of version 1.5 as the package service writes it; nameLine
-// replaces the plain name line (dated records).
+// replaces the plain name line (dated records), packageText the sound text.
 QString Record(const QString &name, const QString &date, const QString &user,
-               const QString &kind = "SMT", const QString &nameLine = QString()) {
+               const QString &kind = "SMT", const QString &nameLine = QString(),
+               const QString &packageText = QString()) {
   return QStringList{"*PACKAGEINFO*",
                      "VER  1.5",
                      nameLine.isEmpty() ? name : nameLine,
@@ -50,7 +52,8 @@ QString Record(const QString &name, const QString &date, const QString &user,
                      "1 2 3 4",
                      kind,
                      date,
-                     "VER 0.52",
+                     packageText.isEmpty() ? TestSupport::SoundPackageText(name, "file")
+                                           : packageText,
                      Esc,
                      ""}
       .join("\r\n");
@@ -73,7 +76,7 @@ protected:
     r.CreateDate = date;
     r.UserName = user;
     r.Desc = "local copy of " + name;
-    r.PackData = "local";
+    r.PackData = TestSupport::SoundPackageText(name, "local");
     ASSERT_TRUE(PackRecWrite(data_, r));
   }
 
@@ -146,7 +149,7 @@ TEST_F(PackDataFileTest, EveryVersionFromOneZeroToOneFiveIsRead) {
     EXPECT_EQ(r.SMTPart, c.smt);
     EXPECT_DOUBLE_EQ(r.CreateDate, 45000.5);
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.PackData, "VER 0.52\r\n\r\nPINS 2");
+    EXPECT_EQ(r.PackData, ReadTextFile(TestSupport::DataPath("package/package_0.52.txt")));
     EXPECT_TRUE(ReadTextLines(home_.File("In/") + PackReadInLogName)
                     .contains(QString("New Package: ") + c.name));
   }
@@ -291,6 +294,14 @@ TEST_F(PackDataFileTest, OverlongNamesAreLoggedNotCountedAsWritten) {
   EXPECT_TRUE(recorder.Texts().isEmpty());
   EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
   EXPECT_TRUE(Log().contains("Package Name Too Long, Not Read: " + longName));
+
+  // Nor is a name that would reach into other folders as a file name.
+  WriteFile(Record("../HDR/OFF", "45000.00000", "Quorvel") +
+            Record("HDR..OFF", "45000.00000", "Quorvel") +
+            Record(QString(79, 'S'), "45000.00000", "Quorvel"));
+  EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 0);
+  EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
+  EXPECT_TRUE(Log().contains("Package Name May Not Hold \"/\" or \"..\", Not Read: ../HDR/OFF"));
 }
 
 TEST_F(PackDataFileTest, RowsMergedBeforeAnErrorStay) {
@@ -403,8 +414,8 @@ TEST_F(PackDataFileTest, HostileFilesAreReadInLittleMemory) {
     qint64 PadSize;
     QString Refused;
   } cases[] = {
-      {"empty lines in a record", dated.left(dated.indexOf("VER 0.52\r\n", 20)),
-       dated.mid(dated.indexOf("VER 0.52\r\n", 20)), '\n', 20 << 20, "EMPTY_LINES"},
+      {"empty lines in a record", dated.left(dated.indexOf("\r\n0.52\r\n") + 2),
+       dated.mid(dated.indexOf("\r\n0.52\r\n") + 2), '\n', 20 << 20, "EMPTY_LINES"},
       {"zeros in a record", zeros.left(zeros.indexOf("OUT\r\n")),
        zeros.mid(zeros.indexOf("OUT\r\n") + 3), '\0', 30 << 20, "ZEROS"},
       {"empty lines between records", QString(), QString(), '\n', 20 << 20, QString()},
@@ -483,6 +494,44 @@ TEST_F(PackDataFileTest, ExtentsBeyondTheBoundAreRefusedNamingThePackage) {
   EXPECT_TRUE(Log().contains("Package Extent Out of Range, Not Read: PAST_MINX"));
 }
 
+// A download whose records are dated after the library's copies but whose
+// texts do not read (junk, a newer text version, a text cut short) replaces
+// nothing: the copies stay, are not swept, are named once with the reason
+// and are not counted as new.
+TEST_F(PackDataFileTest, DownloadedTextsThatDoNotReadKeepTheLibraryCopies) {
+  for (const char *name : {"0402", "0805", "1206"})
+    Add(name, 44000, "Quorvel");
+  const QStringList lines = TestSupport::SoundPackageText("1206").split("\r\n");
+  WriteFile(Record("0402", "46000.00000", "Quorvel", "SMT", QString(), "junk\r\nmore junk") +
+            Record("0805", "46000.00000", "Quorvel", "SMT", QString(), "9.99\r\nFUTURE") +
+            Record("1206", "46000.00000", "Quorvel", "SMT", QString(),
+                   lines.mid(0, lines.size() / 2).join("\r\n")) +
+            Record("SOT-23", "46000.00000", "Quorvel"));
+  TMessageRecorder recorder;
+  QStringList notes;
+  int deleted = -1;
+  EXPECT_EQ(PackReadAllDecals(data_, file_, false, deleted, false,
+                              [&](const QString &note) { notes << note; }),
+            1);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Package Data Unreadable, Library Copies Kept (see Log_PackReadIn.txt): "
+                        "0402 (Package Data Unreadable: its first line is no version. Can Not "
+                        "Read), 0805 (New Package Data Version. Can Not Read Updated Application "
+                        "Required.), 1206 (Package Data Incomplete. Can Not Read)"});
+  EXPECT_EQ(Names(), QStringList({"0402", "0805", "1206", "SOT-23"}));
+  for (const char *name : {"0402", "0805", "1206"}) {
+    const TPackageRec r = Find(name);
+    EXPECT_EQ(r.Desc, QString("local copy of ") + name);
+    EXPECT_EQ(r.PackData, TestSupport::SoundPackageText(name, "local"));
+    EXPECT_TRUE(Log().contains(QString("Package Data Unreadable, Not Read: ") + name + ": " +
+                               recorder.Texts().value(0).section(QString(name) + " (", 1).section(')', 0, 0)))
+        << name;
+    EXPECT_FALSE(Log().contains(QString("New Package: ") + name)) << name;
+  }
+  EXPECT_EQ(notes.last(), "SOT-23   New = 1");
+}
+
 // Files put an empty line between the date and the package text; the
 // record's package text starts after it and opens.
 TEST_F(PackDataFileTest, AnEmptyLineAfterTheDateIsNotPartOfThePackageText) {
@@ -490,8 +539,8 @@ TEST_F(PackDataFileTest, AnEmptyLineAfterTheDateIsNotPartOfThePackageText) {
   InitPackage(made);
   QString packageText, viewText;
   PackageToText(made, packageText, viewText);
-  QString record = Record("EMPTY_LINE", "45000.50000", "Quorvel");
-  record.replace("45000.50000\r\nVER 0.52\r\n", "45000.50000\r\n\r\n" + packageText + "\r\n");
+  const QString record =
+      Record("EMPTY_LINE", "45000.50000", "Quorvel", "SMT", QString(), "\r\n" + packageText);
   WriteFile(record);
   int deleted = -1;
   ASSERT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
@@ -524,10 +573,8 @@ TEST_F(PackDataFileTest, APackageThatCanNotBeBuiltIsNotStoredAndIsNamedInTheLog)
   Add("OVERLAP_OLD", 44000, "Quorvel");
   QString file;
   for (const char *name : {"OVERLAP_NEW", "OVERLAP_OLD", "SOUND"}) {
-    QString record = Record(name, "45000.00000", "Quorvel");
-    if (qstrcmp(name, "SOUND") != 0)
-      record.replace("45000.00000\r\nVER 0.52\r\n", "45000.00000\r\n" + text + "\r\n");
-    file += record;
+    file += Record(name, "45000.00000", "Quorvel", "SMT", QString(),
+                   qstrcmp(name, "SOUND") != 0 ? text : QString());
   }
   WriteFile(file);
   TMessageRecorder recorder;

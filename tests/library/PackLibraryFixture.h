@@ -4,6 +4,7 @@
 
 #include "PV_DMod.h"
 #include "PackRec.h"
+#include "SoundPackage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ protected:
     r.CreateDate = 45123.25;
     r.Status = 2;
     r.PackPDF = "SOIC8.pdf";
-    r.PackData = "VER 0.52\r\n\r\nPINS \"8\" Ω µm";
+    r.PackData = TestSupport::SoundPackageText(name, "PINS \"8\" Ω µm");
     return r;
   }
 

@@ -87,6 +87,49 @@ TEST_F(PackRecTest, NameLengthDecidesWhetherTheRecordIsWritten) {
   EXPECT_EQ(Value("SELECT count(*) FROM Pack").toInt(), 1);
 }
 
+// Texts the store can not read back: junk, a newer version, a text cut
+// short. Each is refused naming the package and the reason; the sound copy
+// stays as it was, and no new row is made.
+TEST_F(PackRecTest, ATextThatDoesNotReadIsRefusedAndTheSoundCopyStays) {
+  const TPackageRec sound = SamplePackage("0402");
+  ASSERT_TRUE(PackRecWrite(data_, sound));
+  const QStringList lines = sound.PackData.split("\r\n");
+  const struct {
+    const char *Name;
+    QString Text;
+    QString Why;
+  } cases[] = {
+      {"junk", "junk\r\nnot a package", "Package Data Unreadable: its first line is no version. "
+                                        "Can Not Read"},
+      {"newer", "9.99\r\nFUTURE", "New Package Data Version. Can Not Read Updated Application "
+                                  "Required."},
+      {"cut", lines.mid(0, lines.size() / 2).join("\r\n"), "Package Data Incomplete. Can Not Read"},
+  };
+  TMessageRecorder recorder;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const QString name : {"0402", "NEW"}) {
+      TPackageRec later = SamplePackage(name);
+      later.CreateDate = sound.CreateDate + 100;
+      later.Desc = "later";
+      later.PackData = c.Text;
+      QString refused;
+      EXPECT_FALSE(PackRecWrite(data_, later, &refused));
+      EXPECT_EQ(refused, "Package Data Unreadable, Not Saved: " + name + ": " + c.Why);
+    }
+    TPackageRec kept;
+    PackFind(data_, "0402", kept);
+    ExpectSamePackRec(kept, sound);
+    EXPECT_EQ(Value("SELECT count(*) FROM Pack").toInt(), 1);
+  }
+  EXPECT_TRUE(recorder.Texts().isEmpty());
+
+  // A locked package (the service withholds its text) carries no text at all.
+  TPackageRec locked = SamplePackage("LOCKED");
+  locked.PackData.clear();
+  EXPECT_TRUE(PackRecWrite(data_, locked));
+}
+
 TEST_F(PackRecTest, ReportListsPackagesNewestFirst) {
   QStringList opened;
   SetShellOpenHook([&](const QString &, const QString &doc) { opened << doc; });

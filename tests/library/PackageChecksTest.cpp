@@ -202,6 +202,23 @@ TEST(PackageChecks, AHoleNotInsideItsPadWithCopperRoundItIsNamed) {
        [](TID_Package &p) { p.Leads[1].XPosition = 3540; }},
       {"Hole of pin 1 does not lie inside its pad with copper round it",
        [](TID_Package &p) { p.Leads[0].YPosition = 400; }},
+      // A slot is checked as a slot: its drill fits, its length does not.
+      {"Hole of pin 2 does not lie inside its pad with copper round it",
+       [](TID_Package &p) {
+         TLeadRec &l = p.Leads[1];
+         l.Slot = true;
+         l.Drill = 500;
+         l.XSize = 1400;
+         l.YSize = 300;
+       }},
+      {"Hole of pin 2 does not lie inside its pad with copper round it",
+       [](TID_Package &p) {
+         TLeadRec &l = p.Leads[1];
+         l.Slot = true;
+         l.Drill = 500;
+         l.XSize = 300;
+         l.YSize = 1400;
+       }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Said);
@@ -211,6 +228,17 @@ TEST(PackageChecks, AHoleNotInsideItsPadWithCopperRoundItIsNamed) {
     EXPECT_EQ(UnbuildablePackageText(p), c.Said);
   }
   TID_Package p = sound;
+  // A slot that runs inside its pad, either way.
+  for (const bool alongX : {true, false}) {
+    p = sound;
+    TLeadRec &l = p.Leads[1];
+    l.Slot = true;
+    l.Drill = 500;
+    l.XSize = alongX ? 1000 : 300;
+    l.YSize = alongX ? 300 : 1000;
+    EXPECT_EQ(UnbuildablePackageText(p), "") << alongX;
+  }
+  p = sound;
   p.Leads[0].LType = ltMount;
   p.Leads[0].Drill = 1700;
   EXPECT_EQ(UnbuildablePackageText(p), "");
@@ -246,6 +274,69 @@ TEST(PackageChecks, PasteOpeningsThatRunTogetherAreNamed) {
   // A pin that asks for no paste has no opening.
   p.Leads[1].AppShape = asNone;
   EXPECT_EQ(OverlappingPasteText(p), "");
+}
+
+// A rounded rectangle is judged by its shape, not its box: two openings
+// whose boxes meet only at their rounded corners stand apart, and a hole in
+// a box's corner that the rounding leaves bare is outside its pad.
+TEST(PackageChecks, RoundedRectanglesAreJudgedByTheirShape) {
+  TID_Package p;
+  InitPackage(p);
+  InitDrawFile(p.Pads);
+  InitDrawFile(p.Paste);
+  for (int i = 0; i < 2; ++i) {
+    TLeadRec l;
+    l.Name = QString::number(i + 1);
+    l.LeadSMT = true;
+    l.ShapeID = i;
+    l.XPosition = l.YPosition = 1000 * i;
+    p.Leads.push_back(l);
+    AddSolidRect(p.Pads, 1000 * i, 1000 * i, -400, -400, 400, 400);
+    // Boxes of 1000 x 1000 touching at one corner point.
+    AddSolidRoundRect(p.Paste, 1000 * i, 1000 * i, -500, -500, 500, 500);
+  }
+  EXPECT_EQ(OverlappingPasteText(p), "");
+  InitDrawFile(p.Paste);
+  for (int i = 0; i < 2; ++i)
+    AddSolidRect(p.Paste, 1000 * i, 1000 * i, -500, -500, 500, 500);
+  EXPECT_EQ(OverlappingPasteText(p), "The paste openings of pins 1 and 2 touch or overlap");
+  // Two triangles whose boxes overlap but whose edges stand apart; turned
+  // to face each other they meet.
+  for (const bool facing : {false, true}) {
+    InitDrawFile(p.Paste);
+    AddPolygon(p.Paste, 0, 0, 0, {{-500, -500}, {500, -500}, {-500, 500}});
+    if (facing)
+      AddPolygon(p.Paste, 0, 1000, 1000, {{-1100, -1100}, {500, -500}, {-500, 500}});
+    else
+      AddPolygon(p.Paste, 0, 1000, 1000, {{500, 500}, {-500, 500}, {500, -500}});
+    EXPECT_EQ(OverlappingPasteText(p),
+              facing ? "The paste openings of pins 1 and 2 touch or overlap" : "")
+        << facing;
+  }
+
+  // A through-hole pin with a rounded pad 2000 square (corners of 500): a
+  // hole of 200 at (800, 800) is inside the box, outside the rounding.
+  TID_Package t;
+  InitPackage(t);
+  InitDrawFile(t.Pads);
+  TLeadRec l;
+  l.Name = "1";
+  l.LeadSMT = false;
+  l.ShapeID = 0;
+  l.Drill = 200;
+  l.XPosition = l.YPosition = 800;
+  t.Leads.push_back(l);
+  AddSolidRoundRect(t.Pads, 0, 0, -1000, -1000, 1000, 1000);
+  EXPECT_EQ(SizeFaultText(t), "Hole of pin 1 does not lie inside its pad with copper round it");
+  t.Leads[0].XPosition = t.Leads[0].YPosition = 600;
+  EXPECT_EQ(SizeFaultText(t), "");
+  // A triangular pad: a hole in its box's bare corner is outside it.
+  InitDrawFile(t.Pads);
+  AddPolygon(t.Pads, 0, 0, 0, {{-1000, -1000}, {1000, -1000}, {-1000, 1000}});
+  t.Leads[0].XPosition = t.Leads[0].YPosition = -500;
+  EXPECT_EQ(SizeFaultText(t), "");
+  t.Leads[0].XPosition = t.Leads[0].YPosition = 500;
+  EXPECT_EQ(SizeFaultText(t), "Hole of pin 1 does not lie inside its pad with copper round it");
 }
 
 } // namespace

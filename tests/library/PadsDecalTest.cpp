@@ -265,14 +265,29 @@ TEST(PadsDecal, PadStacks) {
       {"line",
        {TID_GraphicType::PolyLine, 60, 20},
        {"PAD 0 3 P 0", "-2 20.00 OF 0 80.00 0.00", "-1 0  R", "0  0  R"}},
-      {"slotted hole, 80 x 40, drill 30",
-       {TID_GraphicType::SolidRect, 80, 40, false, true, 30, true, true},
-       {"PAD 0 3 P 30.00 0 150.00 0", "-2 40.00 RF 0.00 0 80.00 0.00",
-        "-1 40.00 RF 0.00 0 80.00 0.00", "0  40.00 RF 0.00 0 80.00 0.00"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.What);
     EXPECT_EQ(StackLines(DecalLines(PackageOf({c.Lead}))), c.Lines);
+  }
+  // A slotted hole runs along its lead's longer side (upright on a square
+  // lead, as the editor draws it), the side plus the drill long, inside its
+  // 80 x 40 pad.
+  const struct {
+    int32_t W, H;
+    const char *Drill;
+  } slotCases[] = {{40, 10, "PAD 0 3 P 30.00 0 70.00 0"}, {10, 40, "PAD 0 3 P 30.00 90 70.00 0"},
+               {10, 10, "PAD 0 3 P 30.00 90 40.00 0"}};
+  for (const auto &slot : slotCases) {
+    SCOPED_TRACE(slot.Drill);
+    TID_Package slotted =
+        PackageOf({{TID_GraphicType::SolidRect, slot.W > slot.H ? 80 : 40,
+                    slot.W > slot.H ? 40 : 80, false, true, 30, true, true}});
+    slotted.Leads[0].XSize = Mils(slot.W);
+    slotted.Leads[0].YSize = Mils(slot.H);
+    const QStringList lines = StackLines(DecalLines(slotted));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], slot.Drill);
   }
 }
 

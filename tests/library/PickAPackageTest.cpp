@@ -111,6 +111,23 @@ protected:
                              PackageIndexText(r.Package, r.Desc)));
   }
 
+  // A row left by a library from before the store checked names and read
+  // its texts back: the name and the memo are whatever it was given.
+  void PutOldRow(const TPackageRec &r) {
+    TPackageRec sound = r;
+    sound.Package = "OLD-ROW";
+    sound.PackData.clear();
+    data_.PKDataConnection.Execute("DELETE FROM Pack WHERE PackageName = ?", {r.Package});
+    ASSERT_TRUE(PackRecWrite(data_, sound));
+    data_.PKDataConnection.Execute(
+        "UPDATE Pack SET PackageName = ?, PackInfo = ? WHERE PackageName = 'OLD-ROW'",
+        {r.Package, PackInfoToBlob(r)});
+    data_.PackTable->Close();
+    data_.PackTable->Open();
+    ASSERT_TRUE(Index_Insert(PackageIndexer(), PackageIndexPath(), r.Package,
+                             PackageIndexText(r.Package, r.Desc)));
+  }
+
   void Show() {
     picker_->show();
     QCoreApplication::processEvents();
@@ -760,6 +777,14 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
        mrNone,
        "",
        {"Package Name Too Long (79 characters at most), Not Saved: " + QString(80, 'L')}},
+      // A name that would reach into other folders when written as a file.
+      {"a slash",
+       "../HDR/OFF",
+       mrNone,
+       "",
+       {"Package Name May Not Hold \"/\" or \"..\", Not Saved: ../HDR/OFF"}},
+      {"two dots", "HDR..OFF", mrNone, "",
+       {"Package Name May Not Hold \"/\" or \"..\", Not Saved: HDR..OFF"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.What);
@@ -793,7 +818,7 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
     }
     // Any answer but Save and Yes goes back to the name, as typed.
     const bool askedAgain = c.SavedAs.isEmpty() && !c.Messages.isEmpty() &&
-                            !c.Messages[0].startsWith(QLatin1String("Package Name Too Long"));
+                            !c.Messages[0].startsWith(QLatin1String("Package Name "));
     EXPECT_EQ(nameShowings_, askedAgain ? 2 : 1);
     if (nameShowings_ == 2) {
       EXPECT_EQ(againName_, UpperCaseAscii(c.Answer));
@@ -847,7 +872,7 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
 
   TPackageRec locked = Package("LOCKED", "locked");
   locked.PackData = QString(100, 'x');
-  Put(locked);
+  PutOldRow(locked);
   picker_->FillPackLists();
   Pick("LOCKED");
   EXPECT_FALSE(picker_->EditBtn->isEnabled()); // exactly 100 characters
@@ -860,7 +885,7 @@ TEST_F(PickerTest, EditNeedsAnExistingPackageAndLockedDataStartsEmpty) {
   picker_->EditPackage();
   EXPECT_EQ(editorIn_, "there");
   locked.PackData = QString(99, 'x');
-  Put(locked);
+  PutOldRow(locked);
   picker_->EditPackage();
   EXPECT_EQ(messages_.Texts(),
             QStringList{"Locked Package. Starting Editor without Initial Package Data."});
@@ -1204,7 +1229,7 @@ TEST_F(PickerTest, ViewPdfOpensTheDatasheetOnTheDesktopOrWithAltInThePdfWindow) 
   pdf.StorePackPdfDir(home_.File("PackPDFs"));
   TPackageRec withPdf = Package("SO/8", "with datasheet");
   withPdf.PackPDF = "SO_8.pdf";
-  Put(withPdf);
+  PutOldRow(withPdf);
   Put(Package("NOPDF", "without"));
   QStringList opened;
   const TShellOpenHook previous =
@@ -1265,7 +1290,7 @@ TEST_F(PickerTest, ALongDescriptionShowsItsStart) {
 // ---- Writing a decal -------------------------------------------------------------
 
 TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
-  Put(Package("SO/8", "slash in the name"));
+  PutOldRow(Package("SO/8", "slash in the name"));
   PCBDecalPath = home_.Path();
   std::vector<TFileChoice> asked;
   SetFileChoiceHook([&](const TFileChoice &c) {
@@ -1314,6 +1339,22 @@ TEST_F(PickerTest, DecalVersionChoosesTheOutput) {
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].FileName, "SO_8.d");
+
+  // The distributed setting names a Windows folder: the chooser starts in
+  // the base folder, and next time in the folder last written to.
+  PCBDecalPath = "C:\\Pads_Projects\\_HlV_Decals\\";
+  asked.clear();
+  QDir().mkpath(home_.File("decals"));
+  SetFileChoiceHook([&](const TFileChoice &c) {
+    asked.push_back(c);
+    return home_.File("decals/out.d");
+  });
+  picker_->WriteDecal->click();
+  picker_->WriteDecal->click();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].Folder, RemoveBackslash(HomeDir));
+  EXPECT_EQ(asked[1].Folder, home_.File("decals"));
+  EXPECT_TRUE(QFileInfo::exists(home_.File("decals/out.d")));
   SystemOptions = TSystemOptions();
 }
 

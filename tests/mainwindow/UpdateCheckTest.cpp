@@ -11,6 +11,7 @@
 #include "PackRec.h"
 #include "Settings.h"
 #include "StartUp.h"
+#include "SoundPackage.h"
 #include "TestArchives.h"
 #include "TestSigning.h"
 #include "TestSupport.h"
