@@ -134,11 +134,13 @@ void TMainTree::currentChanged(const QModelIndex &current, const QModelIndex &pr
 
 // ---- TUserInputWatch ----------------------------------------------------------
 
-TUserInputWatch::TUserInputWatch(QObject *form) : QObject(form) {
+TUserInputWatch::TUserInputWatch(TMainForm *form) : QObject(form) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool TUserInputWatch::eventFilter(QObject *watched, QEvent *event) {
+  // Asked through the parent's type: a form being destroyed is no longer
+  // one, and the events of its destruction are not told.
   if (auto *form = qobject_cast<TMainForm *>(parent()))
     form->NoteUserInput(watched, *event);
   return QObject::eventFilter(watched, event);

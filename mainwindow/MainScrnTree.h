@@ -50,10 +50,11 @@ private:
 
 // Every input event of the program, in any window, told to the main window
 // (TMainForm::NoteUserInput) before it is delivered.
+class TMainForm;
 class TUserInputWatch : public QObject {
   Q_OBJECT
 public:
-  explicit TUserInputWatch(QObject *form);
+  explicit TUserInputWatch(TMainForm *form); // owned by the form
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
