@@ -275,8 +275,15 @@ private:
   void ResumeSequence();
   // Picks up the sequence's first part the job still holds.
   void PickUpSequencePart();
+  // True when the press at that pixel of the picture is the click that
+  // brings the view forward: the view is not active, or became active as
+  // the window manager handled this press (the pointer rests where it was
+  // when the view became active, nothing done since).
+  bool ActivatingClick(int X, int Y);
   bool resizePending_ = false;
   bool givingBack_ = false; // shown again after a print
+  bool activationClick_ = false; // the view became active with the pointer on the picture
+  QPoint activationAt_;          // there (global)
   TInstanceSlot<TBoardForm> instance_{BoardForm, this};
   THookBinder hooks_;
 };

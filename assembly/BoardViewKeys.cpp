@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -189,6 +190,7 @@ bool TBoardForm::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
   auto *e = static_cast<QKeyEvent *>(event);
   const int key = e->key();
+  activationClick_ = false; // a key given since the view became active
   if (key != Qt::Key_Home)
     HomePressedLast = false;
   if (IsKeyDownKey(key)) {
@@ -555,13 +557,12 @@ void TBoardForm::HomeKey() {
 // ---- Mouse moves, deactivation and the overlay --------------------------------
 
 void TBoardForm::BoardImageMouseMove(int X, int Y) {
+  // Passing over the view never makes it active: the first click on an
+  // inactive view only brings it forward, and its keys go where the user
+  // last clicked.
   MouseOverImage = true;
-  if (BoardViewValid && !isActiveWindow() && MainForm && MainForm->isActiveWindow()) {
-    // Focus follows the mouse from the main window.
-    activateWindow();
-    setFocus();
-    update();
-  }
+  if (activationClick_ && BoardImage->mapToGlobal(QPoint(X, Y)) != activationAt_)
+    activationClick_ = false; // moved on since the view became active
   MouseX = X;
   MouseY = Y;
   if (ZoomAnchorSet && (std::abs(MouseX - ZoomAnchorX) > 5 || std::abs(MouseY - ZoomAnchorY) > 5))
@@ -577,7 +578,14 @@ void TBoardForm::FormDeactivate() {
 
 void TBoardForm::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+  if (event->type() != QEvent::ActivationChange)
+    return;
+  // Made active with the pointer resting on the picture: a press there
+  // before anything else is the one that brought the view forward.
+  const QPoint pointer = QCursor::pos();
+  activationClick_ = isActiveWindow() && BoardImage->rect().contains(BoardImage->mapFromGlobal(pointer));
+  activationAt_ = pointer;
+  if (!isActiveWindow() && isVisible())
     ShowingErrors([this] { FormDeactivate(); });
 }
 

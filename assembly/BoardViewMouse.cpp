@@ -18,6 +18,8 @@
 
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 TDataField BomField(const char *name) {
@@ -145,7 +147,7 @@ bool SnapToGerber(int32_t x, int32_t y, TPoint &snapped) {
 
 void TBoardForm::BoardImageMouseDown(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, int X,
                                      int Y) {
-  if (!isActiveWindow()) {
+  if (ActivatingClick(X, Y)) {
     // The first click only activates the view.
     activateWindow();
     setFocus();
@@ -167,6 +169,15 @@ void TBoardForm::BoardImageMouseDown(Qt::MouseButtons Button, Qt::KeyboardModifi
     RefreshRequested = true;
     RefreshTimerTimer();
   }
+}
+
+bool TBoardForm::ActivatingClick(int X, int Y) {
+  const bool pending = std::exchange(activationClick_, false);
+  if (!isActiveWindow())
+    return true;
+  // A window manager makes the view active as it hands the click over, so
+  // the view may be active before the press arrives.
+  return pending && BoardImage->mapToGlobal(QPoint(X, Y)) == activationAt_;
 }
 
 void TBoardForm::LeftClick(int32_t x, int32_t y, Qt::KeyboardModifiers shift) {

@@ -604,8 +604,10 @@ void RedrawBoardParts() {
       DrawPart(int32_t(i));
   SetOutLineMode(BoardViewPort, false);
   DrawCrossHair();
-  CopyPicture(picture, ViewBitmap);
+  // The marks belong to the finished view: the overlay is erased by copying
+  // it back, and must not take them with it.
   DrawOriMarks();
+  CopyPicture(picture, ViewBitmap);
   ShowPicture();
 }
 
@@ -615,8 +617,26 @@ int32_t FindNearestPart(int32_t x, int32_t y) {
   });
 }
 
+namespace {
+
+// The view draws the mark: it lies in the visible rectangle.
+bool OriMarkInView(const TOriMark &m) {
+  return m.X >= ViewMinX && m.X <= ViewMaxX && m.Y >= ViewMinY && m.Y <= ViewMaxY;
+}
+
+} // namespace
+
 int32_t FindNearestOriMark(int32_t x, int32_t y, bool top) {
-  return NearestOriMark(OriMarks, x, y, top);
+  // Only a mark the view draws can be hit.
+  std::vector<TOriMark> shown;
+  std::vector<int32_t> at;
+  for (size_t i = 0; i < OriMarks.size(); ++i)
+    if (OriMarks[i].Top == top && OriMarkInView(OriMarks[i])) {
+      shown.push_back(OriMarks[i]);
+      at.push_back(int32_t(i));
+    }
+  const int32_t found = NearestOriMark(shown, x, y, top);
+  return found < 0 ? -1 : at[size_t(found)];
 }
 
 void DrawOriMarks() {
@@ -629,7 +649,7 @@ void DrawOriMarks() {
   for (const TOriMark &m : OriMarks) {
     if (m.Top != ShowTopSide)
       continue;
-    if (m.X < ViewMinX || m.X > ViewMaxX || m.Y < ViewMinY || m.Y > ViewMaxY)
+    if (!OriMarkInView(m))
       continue;
     Safely([&] {
       const int32_t l = SaturateInt(int64_t(m.X) - 25), r = SaturateInt(int64_t(m.X) + 25);

@@ -377,9 +377,11 @@ void HighlightNodeParts(TTreeNode *node, int level, int32_t data) {
     SetOverrideWidth(vp, 0);
   }
   DrawCrossHair();
+  // The marks go into the finished view before it is kept: the overlay is
+  // erased by copying it back.
+  DrawOriMarks();
   if (!JobLoading)
     CopyPicture(picture, ViewBitmap);
-  DrawOriMarks();
   ShowPicture();
 }
 

@@ -6,6 +6,8 @@
 #include "ui_LineItemEditor.h"
 
 #include <QGroupBox>
+#include <QString>
+#include <array>
 
 class TLineItemEditor : public QGroupBox, public Ui::TLineItemEditor {
   Q_OBJECT
@@ -19,4 +21,31 @@ public:
   // The fields of a part, off while an attached file (which has only its
   // description) is loaded. The presence boxes follow presenceAllowed too.
   void EnablePartFields(bool on, bool presenceAllowed);
+
+  // What the fields show: the texts (designators, part number, the two
+  // values, decal, package, description) and the boxes and buttons
+  // (stuffed, the three presence boxes, top, bottom, machine, hand, SMT,
+  // THT), each in that order.
+  struct TFields {
+    std::array<QString, 7> Texts;
+    std::array<bool, 10> Boxes{};
+    bool operator==(const TFields &) const = default;
+  };
+  TFields Fields() const;
+  // Puts back into the fields what `shown` holds where it differs from
+  // `loaded`: the changes made since the fields showed `loaded`.
+  void ApplyChanges(const TFields &loaded, const TFields &shown);
+};
+
+// Changes typed or picked into the editor that a rebuild of the tree carries
+// over to the row it highlights again.
+struct TEditorEdits {
+  TLineItemEditor::TFields Loaded; // what the fields showed when last loaded
+  // Carried over a rebuild: the fields as loaded then and as the user left
+  // them, of the row with this first designator at this tree level.
+  bool Pending = false;
+  TLineItemEditor::TFields PendingLoaded, Shown;
+  QString RefDes;
+  int Level = -1;
+  bool SideChanged = false, PartKindChanged = false, PlacementChanged = false;
 };

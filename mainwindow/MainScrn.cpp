@@ -9,6 +9,7 @@
 #include "HomeFiles.h"
 #include "ImportParts.h"
 #include "JobFile.h"
+#include "LineItemEditor.h"
 #include "KiCAD_Test.h"
 #include "LineItems.h"
 #include "Messages.h"

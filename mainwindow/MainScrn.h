@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "GlobalData.h"
 #include "MainScrnFile.h" // job file dialogs
@@ -24,6 +25,7 @@ class QTimer;
 class TInstanceServer;
 struct TPdfSyncRec;
 class TWaitNote;
+struct TEditorEdits; // LineItemEditor.h
 enum class TPartFlags; // LineItems.h
 
 // Calls into the modules that provide them; an empty entry is skipped (and
@@ -102,8 +104,10 @@ public:
   // neighbour is forgotten then, as by any other input (NoteUserInput).
   bool RestoreNeighbourNode();
   void ForgetNeighbourNode();
-  // Input to the main window: anything but Esc forgets the neighbour.
-  void NoteUserInput(const QEvent &event);
+  // Input anywhere in the program (a click, a key, a menu command, a
+  // dialog, another window): anything but Esc to this window forgets the
+  // neighbour.
+  void NoteUserInput(const QObject *receiver, const QEvent &event);
   TTreeNode *NodeOfHandle(int32_t handle) const; // NodePntr -> node
   // The node of the part's row, or the node above it at that level (2: its
   // line item); null when the job has no such part. Moves the parts table
@@ -156,6 +160,9 @@ public:
   bool keyMovedNode_ = false; // an arrow key moved the current node; stepped once the key is done
   QString NeighbourRefDes;
   int NeighbourLevel = 0;
+  // A command that remembers the neighbour is running: its own questions
+  // do not forget it.
+  bool neighbourCommand_ = false;
   // Adds "Delete Part" ... "Check Line Items" to the window's Edit menu.
   void AddLineItemEditMenuItems(QMenu *editMenu);
   // Enables the presence boxes and design-mode buttons by AdvDesignMode
@@ -176,6 +183,9 @@ private:
   // The editor follows a highlight that moved without a click or an arrow
   // step (Space, a search, another window), or empties with it.
   void FollowHighlight();
+  // A branch closed by the user over the highlighted row highlights the
+  // branch itself and loads it.
+  void BranchCollapsed(TTreeNode *branch);
   // What F5 to F8 write, then the rebuild as after UpDate.
   void WriteHotKeyFlags(const QString &refList, TPartFlags flags);
   // After parts were written: the tree, the editor, the open windows, the
@@ -191,6 +201,17 @@ private:
   // The node the editor was loaded from; null while it holds none (empty,
   // or what the user typed with nothing highlighted).
   TTreeNode *editorNode_ = nullptr;
+  // The editor's changes not yet written, kept across rebuilds of the tree.
+  std::unique_ptr<TEditorEdits> edits_;
+  // The editor was loaded from the node: its changes count from here, and
+  // those carried over a rebuild for this row are put back.
+  void NoteEditorLoaded(TTreeNode *node);
+  // What the editor shows is written, or given up by the command: nothing
+  // is carried over the next rebuild.
+  void ForgetEditorEdits();
+  // The end of a rebuild whose row with the editor's changes is gone: asks
+  // before dropping them (No keeps them, with nothing highlighted).
+  void AskDropEditorEdits();
   // What was selected when a bill's line items replaced the tree's model.
   QString heldRefDes_, heldText_;
   int heldLevel_ = 0;

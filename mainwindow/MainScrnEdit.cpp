@@ -83,6 +83,7 @@ void TMainForm::CreateLineItemArea() {
   SideChanged = false;
   PartKindChanged = false;
   PCBDesignMode = LineItemEditBox->PCBColorSelect->isChecked();
+  edits_ = std::make_unique<TEditorEdits>();
 
   TLineItemEditor *ed = LineItemEditBox;
   connect(MainTree, &QTreeWidget::itemClicked, this,
@@ -95,6 +96,11 @@ void TMainForm::CreateLineItemArea() {
   connect(MainTree, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (MainTree->topLevelItemCount() > 0)
       ShowingErrors([this] { FollowHighlight(); });
+  });
+  // A branch closed over the highlighted row takes the highlight: no key
+  // acts on a row the tree no longer shows.
+  connect(MainTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *branch) {
+    ShowingErrors([this, branch] { BranchCollapsed(branch); });
   });
   MainTree->OnKeyDown = [this](int &key) { MainTreeKeyDown(key); };
   MainTree->OnKeyDone = [this] { MainTreeKeyDone(); };
@@ -159,6 +165,7 @@ void TMainForm::CreateLineItemArea() {
                 box->Package->setText(pick.Package);
               });
 
+  new TUserInputWatch(this);
   auto *preview = new TMainKeyPreview(this);
   preview->Watch(MainTree);
   preview->Watch(ed);
@@ -236,6 +243,27 @@ void TMainForm::FollowHighlight() {
   PartKindChanged = false;
   ItemStepMode = NodeLevel(node) == 2;
   LoadTreeNode(node);
+}
+
+void TMainForm::BranchCollapsed(TTreeNode *branch) {
+  const QList<QTreeWidgetItem *> selected = MainTree->selectedItems();
+  if (selected.size() != 1)
+    return;
+  bool inside = false;
+  for (QTreeWidgetItem *up = selected.first()->parent(); up && !inside; up = up->parent())
+    inside = up == branch;
+  if (!inside)
+    return;
+  // The closed branch is highlighted instead, and the editor shows it.
+  {
+    const QSignalBlocker block(MainTree);
+    MainTree->setCurrentItem(branch);
+    branch->setSelected(true);
+  }
+  MainTree->viewport()->update();
+  PartKindChanged = false;
+  ItemStepMode = NodeLevel(branch) == 2;
+  LoadTreeNode(branch);
 }
 
 void TMainForm::StuffedClick() {
@@ -450,7 +478,46 @@ bool TMainForm::LoadEditorOf(TTreeNode *node) {
     }
   }
   editorNode_ = node;
+  NoteEditorLoaded(node);
   return true;
+}
+
+void TMainForm::NoteEditorLoaded(TTreeNode *node) {
+  TEditorEdits &e = *edits_;
+  e.Loaded = LineItemEditBox->Fields();
+  if (!e.Pending)
+    return;
+  e.Pending = false;
+  // Another row loaded: the user moved on, as with a click.
+  if (NodeLevel(node) != e.Level || NodeRefDes(node) != e.RefDes)
+    return;
+  // The row as it now stands, with the user's changes over it.
+  LineItemEditBox->ApplyChanges(e.PendingLoaded, e.Shown);
+  SideChanged = e.SideChanged;
+  PartKindChanged = e.PartKindChanged;
+  PlacementChanged = e.PlacementChanged;
+}
+
+void TMainForm::ForgetEditorEdits() {
+  if (edits_ && LineItemEditBox) {
+    edits_->Loaded = LineItemEditBox->Fields();
+    edits_->Pending = false;
+  }
+}
+
+void TMainForm::AskDropEditorEdits() {
+  const TEditorEdits e = *edits_;
+  edits_->Pending = false;
+  const QString refs = CtrlToSpaceTrim(e.Shown.Texts[0]);
+  if (MessageDlg(QStringLiteral("The line item in the editor (") + refs +
+                     QStringLiteral(") is no longer in the tree. Drop the changes typed into "
+                                    "the editor?"),
+                 TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes)
+    return;
+  // Kept as typed with nothing highlighted: UpDate asks before it writes
+  // them over parts the job holds.
+  ClearEditor();
+  LineItemEditBox->ApplyChanges(LineItemEditBox->Fields(), e.Shown);
 }
 
 void TMainForm::MainTreeChange() {
@@ -552,6 +619,7 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
 // ---- Write-back ------------------------------------------------------------------
 
 void TMainForm::UpDateButtonClick() {
+  const QScopedValueRollback command(neighbourCommand_, true);
   TLineItemEditor *ed = LineItemEditBox;
   // The editor writes what it shows: the highlighted node it was loaded
   // from, or new designators typed with no line item or part highlighted.
@@ -627,16 +695,23 @@ void TMainForm::UpDateButtonClick() {
   ed->Description->setText(e.Description);
   SideChanged = e.SideChanged;
   PartKindChanged = e.PartKindChanged;
-  if (written)
+  if (written) {
+    ForgetEditorEdits(); // the editor's values are the parts' now
     AfterPartsWritten();
+  }
 }
 
 void TMainForm::WriteHotKeyFlags(const QString &refList, TPartFlags flags) {
+  const QScopedValueRollback command(neighbourCommand_, true);
   RememberNeighbourNode();
   CallHook(MainTreeHooks.ClearPreviewPackage);
   CallHook(MainTreeHooks.ClearRefDesSrch);
-  if (SetPartFlags(refList, flags))
+  if (SetPartFlags(refList, flags)) {
+    // The keys write the stored parts' flags: the editor shows the parts
+    // as they now are.
+    ForgetEditorEdits();
     AfterPartsWritten();
+  }
 }
 
 void TMainForm::AfterPartsWritten() {
@@ -664,6 +739,7 @@ void TMainForm::AfterPartsWritten() {
 // ---- Deletions and the Edit menu -------------------------------------------------
 
 void TMainForm::DeletePart1Click() {
+  const QScopedValueRollback command(neighbourCommand_, true);
   RememberNeighbourNode();
   QTreeWidgetItem *node = HighlightedPartNode(*this);
   if (!node) {
@@ -685,6 +761,7 @@ void TMainForm::DeletePart1Click() {
     return;
   JobModified = true;
   DeleteRefDesRows(list);
+  ForgetEditorEdits(); // asked and answered: the parts and their edits go
   RefreshTree(); // the parts are gone: the editor empties with their row
   CallHook(MainTreeHooks.RefreshBoardView);
 
@@ -706,6 +783,7 @@ void TMainForm::DeleteALLParts1Click() {
     return;
   JobModified = true;
   TW_Data->BOMTable->EmptyTable(); // job-state: edit
+  ForgetEditorEdits();
   RefreshTree();
   BoardChanged();
 }

@@ -442,6 +442,7 @@ bool TMainForm::ReplaceJob(const std::function<bool()> &read) {
   DropHeldAttachmentTexts(aside.Job); // the job replaced
   ResetGerberWindows();
   ClearEditor();
+  ForgetEditorEdits(); // what was typed belonged to the job replaced
   if (MainTree)
     MainTree->setCurrentItem(nullptr);
   setWindowTitle(CaptionPrefix + JobFileName);

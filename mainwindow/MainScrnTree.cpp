@@ -125,6 +125,27 @@ void TMainTree::focusInEvent(QFocusEvent *event) {
   QTreeWidget::focusInEvent(event);
 }
 
+void TMainTree::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+  for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
+    if (!isExpanded(up))
+      expand(up);
+  QTreeWidget::currentChanged(current, previous);
+}
+
+// ---- TUserInputWatch ----------------------------------------------------------
+
+TUserInputWatch::TUserInputWatch(TMainForm *form) : QObject(form) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TUserInputWatch::eventFilter(QObject *watched, QEvent *event) {
+  // Asked through the parent's type: a form being destroyed is no longer
+  // one, and the events of its destruction are not told.
+  if (auto *form = qobject_cast<TMainForm *>(parent()))
+    form->NoteUserInput(watched, *event);
+  return QObject::eventFilter(watched, event);
+}
+
 // ---- TMainKeyPreview ----------------------------------------------------------
 
 void TMainKeyPreview::Watch(QWidget *widget) {
@@ -134,8 +155,6 @@ void TMainKeyPreview::Watch(QWidget *widget) {
 }
 
 bool TMainKeyPreview::eventFilter(QObject *watched, QEvent *event) {
-  if (MainForm)
-    MainForm->NoteUserInput(*event);
   if (MainForm && MainForm->EditorEvent(watched, event))
     return true;
   if (event->type() == QEvent::KeyPress && MainForm) {
@@ -190,7 +209,13 @@ QString TMainForm::NodeRefDes(const TTreeNode *node) const {
 
 TTreeNode *TMainForm::HighlightedNode() const {
   const QList<QTreeWidgetItem *> selected = MainTree->selectedItems();
-  return selected.size() == 1 ? selected.first() : nullptr;
+  if (selected.size() != 1)
+    return nullptr;
+  // A row inside a closed branch shows no highlight.
+  for (const QTreeWidgetItem *up = selected.first()->parent(); up; up = up->parent())
+    if (!up->isExpanded())
+      return nullptr;
+  return selected.first();
 }
 
 void TMainForm::ShowCounts() {
@@ -249,8 +274,22 @@ void TMainForm::RefreshTree() {
   heldText_.clear();
 
   // The editor's node goes with the tree; the end of the rebuild loads the
-  // node highlighted again, or empties the editor that showed one.
+  // node highlighted again, or empties the editor that showed one. Changes
+  // typed or picked into the editor and not yet written go over the row
+  // loaded again; when that row is gone, the user is asked.
   const bool editorHeldNode = editorNode_ != nullptr;
+  if (edits_ && editorNode_ && NodeLevel(editorNode_) >= 2 &&
+      LineItemEditBox->Fields() != edits_->Loaded) {
+    TEditorEdits &e = *edits_;
+    e.Pending = true;
+    e.PendingLoaded = e.Loaded;
+    e.Shown = LineItemEditBox->Fields();
+    e.RefDes = NodeRefDes(editorNode_);
+    e.Level = NodeLevel(editorNode_);
+    e.SideChanged = SideChanged;
+    e.PartKindChanged = PartKindChanged;
+    e.PlacementChanged = PlacementChanged;
+  }
   editorNode_ = nullptr;
   {
     const QSignalBlocker block(MainTree);
@@ -271,6 +310,8 @@ void TMainForm::RefreshTree() {
   if (!bom || !bom->Active()) {
     if (editorHeldNode)
       ClearEditor();
+    if (edits_ && edits_->Pending)
+      AskDropEditorEdits();
     return;
   }
   bom->SetIndexName(QStringLiteral("TreeIndx"));
@@ -371,6 +412,9 @@ void TMainForm::RefreshTree() {
     LoadEditorOf(restore);
   else if (editorHeldNode)
     ClearEditor();
+  // A drop loads its row itself once the tree stands.
+  if (edits_ && edits_->Pending && !SkipNextTreeClick)
+    AskDropEditorEdits();
 
   RefreshOpenWindows();
 }
@@ -471,19 +515,36 @@ void TMainForm::ForgetNeighbourNode() {
   NeighbourRefDes.clear();
 }
 
-void TMainForm::NoteUserInput(const QEvent &event) {
-  if (NeighbourRefDes.isEmpty())
+void TMainForm::NoteUserInput(const QObject *receiver, const QEvent &event) {
+  // The questions of the command that remembered the neighbour are part of
+  // it; every other input, in any window, ends the moment right after it.
+  if (NeighbourRefDes.isEmpty() || neighbourCommand_)
     return;
-  // Input other than Esc (a click, another key) ends the moment right after
-  // the command; a modifier pressed on its own does not.
-  if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick) {
+  switch (event.type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::NonClientAreaMouseButtonPress:
+  case QEvent::NonClientAreaMouseButtonDblClick:
+  case QEvent::TouchBegin:
+  case QEvent::TabletPress:
+  case QEvent::Shortcut:
+  case QEvent::ContextMenu:
     ForgetNeighbourNode();
+    return;
+  case QEvent::KeyPress:
+  case QEvent::ShortcutOverride:
+    break;
+  default:
     return;
   }
-  if (event.type() != QEvent::KeyPress)
-    return;
+  // A modifier pressed on its own is no input yet; Esc in this window is
+  // the step itself.
   const int key = static_cast<const QKeyEvent &>(event).key();
-  if (key != Qt::Key_Escape && key != Qt::Key_Shift && key != Qt::Key_Control &&
-      key != Qt::Key_Alt && key != Qt::Key_Meta)
-    ForgetNeighbourNode();
+  if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+      key == Qt::Key_Meta)
+    return;
+  const auto *widget = qobject_cast<const QWidget *>(receiver);
+  if (key == Qt::Key_Escape && widget && widget->window() == this)
+    return;
+  ForgetNeighbourNode();
 }

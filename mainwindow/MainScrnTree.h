@@ -40,10 +40,24 @@ protected:
   void dropEvent(QDropEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
+  // A row made current is shown: the branches above it open.
+  void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
   bool takingFocus_ = false;
   bool handlingKey_ = false;
+};
+
+// Every input event of the program, in any window, told to the main window
+// (TMainForm::NoteUserInput) before it is delivered.
+class TMainForm;
+class TUserInputWatch : public QObject {
+  Q_OBJECT
+public:
+  explicit TUserInputWatch(TMainForm *form); // owned by the form
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // Sends the key presses of the watched controls to the main window first;

@@ -13,6 +13,7 @@
 #include "PrintOptions.h"
 #include "UserInput.h"
 
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -379,6 +380,208 @@ TEST_F(BoardActsOnTest, APrintLeavesTheModeTheLabelTheSequenceTheZoomAndTheCarri
       EXPECT_TRUE(view_->RefreshTimer->isActive());
       EXPECT_EQ(nextClick(), untouched);
     }
+}
+
+// ---- What the view shows -------------------------------------------------------------
+
+namespace {
+
+// The mark's base line is cyan in the picture the user sees.
+bool MarkDrawn(const QImage &picture, const QPoint &base) {
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy) {
+      const QPoint at = base + QPoint(dx, dy);
+      if (picture.rect().contains(at) && picture.pixel(at) == qRgb(0, 255, 255))
+        return true;
+    }
+  return false;
+}
+
+} // namespace
+
+// Every mark the job holds is drawn whenever the view is: after a click on a
+// part, a click beside the parts, a tree click, a mode started and ended,
+// Home, Esc, a print and a Smart PDF, and after the next tick of the overlay,
+// which erases what it drew by copying the finished view back.
+TEST_F(BoardActsOnTest, MarksAreDrawnAfterEveryClickPrintAndModeChange) {
+  const struct {
+    const char *Action;
+    std::function<void()> Do;
+  } actions[] = {
+      {"a click on a part", [this] { Click(1500, 1800); }},
+      {"a click on a line item's part", [this] { Click(500, 500); }},
+      {"a click beside the parts", [this] { Click(3000, 2900); }},
+      {"a tree click", [this] { Highlight(PartNode("R3")); }},
+      {"a tree click on a line item", [this] { Highlight(PartNode("R1")->parent()); }},
+      {"Ctrl+O on and off", [this] {
+         Click(1500, 1800);
+         Ctrl('O');
+         Ctrl('O');
+       }},
+      {"Ctrl+W then Esc", [this] {
+         Click(1500, 1800);
+         Ctrl('W');
+         Key(Qt::Key_Escape);
+       }},
+      {"a part carried and put back", [this] {
+         Click(2500, 500, Qt::ControlModifier);
+         Key(Qt::Key_Escape);
+       }},
+      {"Home", [this] {
+         Click(1500, 1800);
+         Key(Qt::Key_Home);
+       }},
+      {"Board Image printed", [this] {
+         Click(1500, 1800);
+         PrintBoardImage();
+       }},
+      {"Smart PDF", [this] {
+         Click(500, 500);
+         SmartPdf();
+       }},
+  };
+  const TOriMark marks[] = {{3500, 2500, true}, {3500, 1200, true}, {200, 2600, true}};
+  for (const auto &action : actions) {
+    SCOPED_TRACE(action.Action);
+    BuildJob();
+    OriMarks.assign(std::begin(marks), std::end(marks));
+    RefreshBoardView();
+    action.Do();
+    for (int tick = 0; tick < 2; ++tick) {
+      for (const TOriMark &m : marks)
+        EXPECT_TRUE(MarkDrawn(view_->BoardImage->Picture, PixelOf(m.X, m.Y - 23)))
+            << "mark at " << m.X << "," << m.Y << (tick ? ", after a tick" : "");
+      view_->RefreshTimerTimer();
+    }
+    EXPECT_EQ(OriMarks.size(), std::size(marks));
+  }
+}
+
+// In orientation-mark mode a click deletes only a mark the view draws: one
+// that lies just outside the picture is kept, and the click sets a mark.
+TEST_F(BoardActsOnTest, AClickDeletesOnlyAShownMark) {
+  BuildJob();
+  const int32_t y = 2500;
+  OriMarks = {{ViewMaxX + 10, y, true}};
+  RefreshBoardView();
+  Ctrl('O');
+  const QPoint pixel = PixelOf(ViewMaxX - 20, y);
+  ASSERT_TRUE(view_->BoardImage->rect().contains(pixel));
+  const TPoint at = BoardAt(pixel);
+  ASSERT_LT(std::abs(at.X - (ViewMaxX + 10)), 44) << "the click is not within a mark's reach";
+  QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, pixel);
+  ASSERT_EQ(OriMarks.size(), 2u) << "the hidden mark was deleted";
+  EXPECT_EQ(OriMarks[0].X, ViewMaxX + 10);
+  // A click on the shown mark deletes it.
+  QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, pixel);
+  ASSERT_EQ(OriMarks.size(), 1u);
+  EXPECT_EQ(OriMarks[0].X, ViewMaxX + 10);
+}
+
+// With the main window in front, the mouse passing over the view and a click
+// on it only bring the view forward: the tree keeps its line item, a mask
+// hole's pending corner stays pending. The next click acts.
+TEST_F(BoardActsOnTest, TheFirstClickOnAnInactiveViewOnlyActivatesIt) {
+  const struct {
+    const char *State;
+    std::function<void()> Enter;
+    std::function<QString()> Acted;
+    const char *Untouched, *Acts;
+  } states[] = {
+      {"a line item highlighted in the tree",
+       [this] {
+         main_->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+         UserInput::ClickNode(PartNode("R1")->parent());
+       },
+       [this] { return TreeRefs(); }, "R1 R2 R3", "R4"},
+      {"mask-hole mode, a corner pending, after a Smart PDF",
+       [this] {
+         Ctrl('W');
+         Click(1000, 1000);
+         ASSERT_TRUE(MaskCornerPending);
+         SmartPdf();
+         main_->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+       },
+       [] { return QString::number(TopMaskHoles.size()); }, "0", "1"},
+  };
+  for (const auto &state : states) {
+    SCOPED_TRACE(state.State);
+    BuildJob();
+    state.Enter();
+    ASSERT_FALSE(view_->isActiveWindow());
+    const QPoint r4 = PixelOf(1500, 1800);
+    // The mouse passes over the view as the window system reports it.
+    for (const QPoint &over : {r4 + QPoint(40, 30), r4 + QPoint(5, 5), r4})
+      QTest::mouseMove(view_->windowHandle(), view_->BoardImage->mapTo(view_.get(), over));
+    QApplication::processEvents();
+    EXPECT_FALSE(view_->isActiveWindow()) << "passing over the view brought it forward";
+    QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, r4);
+    QApplication::processEvents();
+    EXPECT_EQ(state.Acted(), state.Untouched) << "the first click acted";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    QTest::mouseClick(view_->BoardImage, Qt::LeftButton, Qt::NoModifier, r4);
+    EXPECT_EQ(state.Acted(), state.Acts) << "the second click did not act";
+  }
+}
+
+// On a display with a window manager (started by
+// WindowManagerDisplay.AssemblyViewFirstClickOnlyActivates below), which
+// makes the view active as it hands the click over: the first click still
+// only brings the view forward, the second acts.
+TEST_F(BoardActsOnTest, TheFirstClickOnlyActivatesTheViewOnARealDisplay) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display with a window manager";
+  if (!TestSupport::HasDisplayInput())
+    GTEST_SKIP() << "xdotool is missing";
+  BuildJob();
+  // Side by side: the main window on the left, the view on the right.
+  main_->resize(900, 700);
+  main_->move(0, 0);
+  view_->move(1000, 0);
+  ASSERT_TRUE(TestSupport::WaitForFramed(main_.get()));
+  ASSERT_TRUE(TestSupport::WaitForFramed(view_.get()));
+  ASSERT_TRUE(TestSupport::WaitForFrameAt(view_.get(), QPoint(1000, 0)));
+  ASSERT_TRUE(TestSupport::WaitForWindowManager());
+  int released = 0;
+  struct TReleases : QObject {
+    int *count;
+    explicit TReleases(int *c) : count(c) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::MouseButtonRelease)
+        ++*count;
+      return false;
+    }
+  } releases(&released);
+  view_->BoardImage->installEventFilter(&releases);
+  const auto clickView = [&](const QPoint &at) {
+    const int before = released;
+    ASSERT_TRUE(TestSupport::ClickOnDisplay(view_->BoardImage, at));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released > before; }, 60000)) << "no click came";
+  };
+
+  QTreeWidgetItem *item = PartNode("R1")->parent();
+  ASSERT_TRUE(TestSupport::ClickOnDisplay(main_->MainTree->viewport(), UserInput::NodePoint(item)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TreeRefs() == "R1 R2 R3"; }, 60000)) << TreeRefs().toStdString();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  ASSERT_FALSE(view_->isActiveWindow());
+
+  const QPoint r4 = PixelOf(1500, 1800);
+  clickView(r4);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+  EXPECT_EQ(TreeRefs(), "R1 R2 R3") << "the first click acted";
+  clickView(r4);
+  EXPECT_EQ(TreeRefs(), "R4") << "the second click did not act";
+}
+
+TEST(WindowManagerDisplay, AssemblyViewFirstClickOnlyActivates) {
+  const TestSupport::TRealDisplayRun run = TestSupport::RunUnderWindowManager(
+      QStringLiteral("BoardActsOnTest.TheFirstClickOnlyActivatesTheViewOnARealDisplay"),
+      QStringLiteral("2000x900"));
+  if (!run.Skipped.isEmpty())
+    GTEST_SKIP() << run.Skipped.toStdString();
+  EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
 }
 
 // ---- Every key and click from every state ---------------------------------------------

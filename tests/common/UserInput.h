@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -138,6 +140,40 @@ inline bool Trigger(QWidget *window, const char *name) {
     a->trigger();
   QCoreApplication::processEvents();
   return true;
+}
+
+// Picks the menu item with the mouse as the user does: the menu bar's menu,
+// each submenu, then the item.
+inline void PickMenuItem(QAction *item) {
+  ASSERT_TRUE(item);
+  QList<QAction *> path{item};
+  QMenuBar *bar = nullptr;
+  for (QAction *at = item; !bar;) {
+    QMenu *menu = nullptr;
+    for (QObject *owner : at->associatedObjects()) {
+      if ((bar = qobject_cast<QMenuBar *>(owner)))
+        break;
+      if (!menu)
+        menu = qobject_cast<QMenu *>(owner);
+    }
+    if (bar)
+      break;
+    ASSERT_TRUE(menu) << item->text().toStdString() << " is in no menu";
+    at = menu->menuAction();
+    path.prepend(at);
+  }
+  QWidget *shownIn = bar;
+  for (QAction *step : path) {
+    const QRect place = shownIn == bar ? bar->actionGeometry(step)
+                                       : static_cast<QMenu *>(shownIn)->actionGeometry(step);
+    QTest::mouseMove(shownIn, place.center());
+    QTest::mouseClick(shownIn, Qt::LeftButton, Qt::NoModifier, place.center());
+    QCoreApplication::processEvents();
+    if (step->menu()) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(step->menu())) << "the menu did not open";
+      shownIn = step->menu();
+    }
+  }
 }
 
 // The cell editor open in a grid; null when none is.

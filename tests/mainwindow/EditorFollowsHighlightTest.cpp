@@ -7,6 +7,7 @@
 // that the editor did not show for that row.
 #include "MainFormJobFixture.h"
 
+#include "AVL_View.h"
 #include "Compare.h"
 #include "JobFile.h"
 #include "LineItemEditor.h"
@@ -110,6 +111,21 @@ protected:
     QCoreApplication::processEvents();
   }
   void Menu(const char *item) { ASSERT_TRUE(UserInput::Trigger(form_.get(), item)) << item; }
+
+  // Closes the branch with a click on its arrow, as the user does.
+  void CloseByArrow(QTreeWidgetItem *branch) {
+    ASSERT_TRUE(branch);
+    ASSERT_TRUE(branch->isExpanded());
+    QTreeWidget *tree = form_->MainTree;
+    tree->scrollToItem(branch);
+    const QRect row = tree->visualItemRect(branch);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(branch->isExpanded()) << "the arrow did not close the branch";
+  }
+
+  void PickMenuItem(const char *name) { UserInput::PickMenuItem(UserInput::MenuItem(form_.get(), name)); }
 
   // The designators of the highlighted line item or part, "" when none is.
   QString HighlightedRefs() {
@@ -360,6 +376,26 @@ TEST_F(EditorFollowsHighlightTest, EveryKeyFromEveryStateWritesOnlyTheHighlighte
        "R2"},
       {"nothing highlighted, a package typed into the editor",
        [&] { UserInput::Type(ed_->Package, "SOIC8"); }, ""},
+      // A branch closed by its arrow over the highlighted row highlights
+      // the branch: the keys act on it, never on the row it hides.
+      {"a part's line item closed by its arrow",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         CloseByArrow(NodeOf("R2")->parent());
+       },
+       lineItem},
+      {"a line item's part type closed by its arrow",
+       [&] {
+         ClickAt(NodeOf("U1"));
+         CloseByArrow(NodeOf("U1")->parent());
+       },
+       ""},
+      {"the root closed by its arrow",
+       [&] {
+         ClickAt(NodeOf("R2"));
+         CloseByArrow(form_->MainTree->topLevelItem(0));
+       },
+       ""},
   };
   const std::pair<TKey, const char *> keys[] = {
       {TKey::F4, "F4"}, {TKey::F5, "F5"},         {TKey::F6, "F6"},        {TKey::F7, "F7"},
@@ -491,6 +527,125 @@ TEST_F(EditorFollowsHighlightTest, EscAfterACommandAndAClickTakesTheHighlightAwa
   ExpectEditorShows(HighlightedRefs());
   Key(Qt::Key_Escape);
   ExpectEditorShows("");
+}
+
+// Values typed or picked into the editor and not yet written survive every
+// rebuild of the tree (F12, Refresh Tree, a command that rebuilds): the row
+// is loaded again with the user's changes over it, and UpDate writes them.
+TEST_F(EditorFollowsHighlightTest, ARebuildKeepsWhatWasTypedOrPickedIntoTheEditor) {
+  const struct {
+    const char *Rebuild;
+    std::function<void()> Run;
+  } rebuilds[] = {
+      {"F12", [&] { Key(Qt::Key_F12); }},
+      {"Refresh Tree", [&] { UserInput::Click(ed_->RefreshBtn); }},
+      {"Reset Part Type List", [&] { Menu("Reset Part Type List"); }},
+      {"an X/Y Rot Side import",
+       [&] { ImportPlacement("R5 150 250 90 BOTTOM\r\n"); }},
+  };
+  for (const auto &rebuild : rebuilds) {
+    SCOPED_TRACE(rebuild.Rebuild);
+    OpenJob();
+    ClickAt(NodeOf("R5"));
+    UserInput::Type(ed_->Package, "SOIC8");
+    // A part picked in the part lookup fills these.
+    ASSERT_TRUE(PartLookupHooks.SetLineItemEdits);
+    PartLookupHooks.SetLineItemEdits(
+        {.PartNum = "PN-77", .Description = "PICKED", .PCBDecal = "D77", .Package = "SOIC8"});
+    messages_.Clear();
+    rebuild.Run();
+    EXPECT_EQ(HighlightedRefs(), "R5");
+    EXPECT_EQ(ed_->Memo1->toPlainText(), "R5");
+    EXPECT_EQ(ed_->Package->text(), "SOIC8");
+    EXPECT_EQ(ed_->Kelt_PNum->text(), "PN-77");
+    EXPECT_EQ(ed_->Description->text(), "PICKED");
+    EXPECT_EQ(ed_->BOMValue->text(), Field("R5", "BOM_Value")) << "a field not changed";
+    EXPECT_EQ(ed_->BotPart->isChecked(), Field("R5", "Side") == "B") << "as the row now stands";
+    QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+    EXPECT_EQ(Field("R5", "Package"), "SOIC8");
+    EXPECT_EQ(Field("R5", "PartNum"), "PN-77");
+  }
+}
+
+// When the row with the editor's changes is gone after a rebuild (renamed
+// by ReNumber), the user is asked before they are dropped: No (the default,
+// also Enter, Esc and the close box) keeps them with nothing highlighted.
+TEST_F(EditorFollowsHighlightTest, ARebuildAsksBeforeDroppingChangesOfARowThatIsGone) {
+  const struct {
+    const char *Name;
+    TModalResult Answer;
+    bool Keeps;
+  } answers[] = {{"No", mrNo, true}, {"Yes", mrYes, false}};
+  for (const auto &answer : answers) {
+    SCOPED_TRACE(answer.Name);
+    OpenJob();
+    ClickAt(NodeOf("R5"));
+    UserInput::Type(ed_->Package, "SOIC8");
+    messages_.Clear();
+    const QString list = home_.File("in/wasis.txt");
+    TestSupport::WriteAll(list, "R5 R7\r\n");
+    answers_ << list;
+    messages_.QueueAnswer(mrYes); // ReNumber's own question
+    messages_.QueueAnswer(answer.Answer);
+    Menu("ReNumber1");
+    ASSERT_FALSE(LocateRefStr("R5"));
+    const QString question = "The line item in the editor (R5) is no longer in the tree. "
+                             "Drop the changes typed into the editor?";
+    ASSERT_TRUE(messages_.Texts().contains(question)) << messages_.Texts().join('|').toStdString();
+    for (const TRecordedMessage &m : messages_.Messages()) {
+      if (m.Text == question) {
+        EXPECT_EQ(m.DefaultButton, unsigned(mbNo));
+        EXPECT_TRUE(QuestionGestures::EscAndCloseKeepWork(m));
+      }
+    }
+    EXPECT_EQ(HighlightedRefs(), "");
+    EXPECT_EQ(ed_->Package->text(), answer.Keeps ? "SOIC8" : "");
+    EXPECT_EQ(ed_->Memo1->toPlainText(), answer.Keeps ? "R5" : "");
+  }
+}
+
+// The neighbour step belongs to the moment right after the command: any
+// other input anywhere in the program (a menu command, a chooser cancelled,
+// a click or a key in another window) ends it, and Esc then clears.
+TEST_F(EditorFollowsHighlightTest, EscAfterAnyOtherInputAnywhereClears) {
+  QWidget other; // another window of the program
+  auto *field = new QLineEdit(&other);
+  other.resize(200, 60);
+  const struct {
+    const char *Input;
+    std::function<void()> Give;
+  } inputs[] = {
+      {"File > Export > XYRS Export, its chooser cancelled", [&] { PickMenuItem("XYRSExport1"); }},
+      {"File > Export > Placement List, its chooser cancelled", [&] { PickMenuItem("X1"); }},
+      {"Edit > Check Line Items", [&] { PickMenuItem("Check Line Items"); }},
+      {"a click in another window",
+       [&] {
+         other.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+         QTest::mouseClick(field, Qt::LeftButton);
+       }},
+      {"Esc in another window",
+       [&] {
+         other.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+         QTest::keyClick(field, Qt::Key_Escape);
+       }},
+  };
+  for (const auto &input : inputs) {
+    SCOPED_TRACE(input.Input);
+    OpenJob();
+    ClickAt(NodeOf("R2"));
+    QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(HighlightedRefs(), "R2");
+    messages_.Clear();
+    input.Give();
+    other.hide();
+    form_->activateWindow();
+    form_->MainTree->setFocus();
+    Key(Qt::Key_Escape);
+    ExpectEditorShows("");
+  }
 }
 
 } // namespace
