@@ -10,25 +10,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace TestSupport {
 
-inline QString SoundPackageText(const QString &name = QStringLiteral("SOUND"),
-                                const QString &description = QString()) {
+// Two equal surface-mount pads, the second `pitch` to the right of the
+// first; the name and the description stay InitPackage's where not given.
+inline QString TwoPadPackageText(int pitch, const std::optional<QString> &name = std::nullopt,
+                                 const std::optional<QString> &description = std::nullopt) {
   TID_Package p;
   InitPackage(p);
-  p.PackageName = name;
-  p.Desc = description;
+  if (name)
+    p.PackageName = *name;
+  if (description)
+    p.Desc = *description;
   InitDrawFile(p.Pads);
   for (int i = 0; i < 2; ++i) {
     TLeadRec l;
     l.Name = QString::number(i + 1);
     l.LeadSMT = true;
     l.ShapeID = i;
-    l.XPosition = 2000 * i;
+    l.XPosition = pitch * i;
     p.Leads.push_back(l);
     TID_DrawRecord s;
     s.GraphicType = TID_GraphicType::SolidRect;
-    s.X = 2000 * i;
+    s.X = pitch * i;
     s.XYList = {-300, -500, 300, 500};
     s.XYCount = 4;
     CalcShapeExtent(s);
@@ -38,6 +44,11 @@ inline QString SoundPackageText(const QString &name = QStringLiteral("SOUND"),
   QString packageText, viewText;
   PackageToText(p, packageText, viewText);
   return packageText;
+}
+
+inline QString SoundPackageText(const QString &name = QStringLiteral("SOUND"),
+                                const QString &description = QString()) {
+  return TwoPadPackageText(2000, name, description);
 }
 
 // One package-data record of version 1.5 carrying the given package text.
