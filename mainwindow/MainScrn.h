@@ -119,6 +119,10 @@ public:
   QString NodeRefDes(const TTreeNode *node) const; // first designator of a line item or part
   // The one node the tree highlights, of any level; null when none is.
   TTreeNode *HighlightedNode() const;
+  // The editor shows an item: a node is highlighted, or designators are
+  // typed into it for a new part. A pick from another window fills the
+  // editor only then.
+  bool EditorShowsAnItem() const;
 
   void ClearLineItemPanel();
   void MainTreeClick();

@@ -156,9 +156,15 @@ void TMainForm::CreateLineItemArea() {
       SearchForm->ShowLookup(description);
   });
   hooks_.Bind(PartLookupHooks.SetLineItemEdits,
-              [box = QPointer<TLineItemEditor>(ed)](const TPartPick &pick) {
+              [this, box = QPointer<TLineItemEditor>(ed)](const TPartPick &pick) {
                 if (!box)
                   return;
+                // An editor that shows nothing takes no pick: it would only
+                // wait, unseen, for the next row loaded over it.
+                if (!EditorShowsAnItem()) {
+                  ShowMessage(QStringLiteral("Pick a line item or a part first."));
+                  return;
+                }
                 box->Kelt_PNum->setText(pick.PartNum);
                 box->Description->setText(pick.Description);
                 box->PCBDecal->setText(pick.PCBDecal);
@@ -496,6 +502,11 @@ void TMainForm::NoteEditorLoaded(TTreeNode *node) {
   SideChanged = e.SideChanged;
   PartKindChanged = e.PartKindChanged;
   PlacementChanged = e.PlacementChanged;
+}
+
+bool TMainForm::EditorShowsAnItem() const {
+  return HighlightedNode() ||
+         (LineItemEditBox && !LineItemEditBox->Memo1->toPlainText().trimmed().isEmpty());
 }
 
 void TMainForm::ForgetEditorEdits() {

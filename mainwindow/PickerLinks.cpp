@@ -1,7 +1,6 @@
 #include "PickerLinks.h"
 
 #include "JobFile.h"
-#include "LineItemEditor.h"
 #include "LineItems.h"
 #include "MainScrn.h"
 #include "PickAPackage.h"
@@ -14,14 +13,8 @@ TPickerLinks::TPickerLinks(QObject *parent) : QObject(parent) {
       PickPackageForm->SetPickDesc(text);
   });
   hooks_.Bind(MainTreeHooks.SetPackTargetEdit, [](QLineEdit *edit) { SetPackTargetEdit(edit); });
-  // The editor shows an item while a node is highlighted, or once designators
-  // are typed into it for a new part; else a pick would fill an editor that
-  // shows nothing.
-  hooks_.Bind(PickerHooks.PackTargetShown, [] {
-    return MainForm && (MainForm->HighlightedNode() ||
-                        (MainForm->LineItemEditBox &&
-                         !MainForm->LineItemEditBox->Memo1->toPlainText().trimmed().isEmpty()));
-  });
+  hooks_.Bind(PickerHooks.PackTargetShown,
+              [] { return MainForm && MainForm->EditorShowsAnItem(); });
   hooks_.Bind(MainTreeHooks.ShowPackagePicker, [] {
     if (PickPackageForm)
       PickPackageForm->ShowPicker();

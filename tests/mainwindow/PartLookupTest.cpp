@@ -72,4 +72,42 @@ TEST_F(PartLookupTest, APickFillsTheEditorAndTheJobWaitsForUpDate) {
   EXPECT_TRUE(JobModified);
 }
 
+// With nothing highlighted the editor shows nothing, and a pick (a double
+// click on the row, or Enter) does not fill it behind the user's back: it
+// says so. Once designators are typed for a new part, the pick fills it.
+TEST_F(PartLookupTest, APickWithNothingHighlightedFillsNoEditor) {
+  TLineItemEditor *ed = form_->LineItemEditBox;
+  QTreeWidgetItem *r1 = form_->MainTree->topLevelItem(0)->child(0)->child(0);
+  UserInput::ClickNode(r1, Qt::ControlModifier); // the highlight taken away
+  ASSERT_EQ(form_->HighlightedNode(), nullptr);
+  ASSERT_EQ(ed->Kelt_PNum->text(), "");
+  lookup_->show();
+  // The list as a search left it, shown afresh before each pick.
+  const auto pick = [&](bool byEnter) {
+    lookup_->ShowSrchResults({{9, "100-0001", "RES 10K 1% 0603 THICK FILM"}});
+    messages_.Clear();
+    if (byEnter) {
+      UserInput::ClickRow(lookup_->SearchList, 0);
+      QTest::keyClick(lookup_->SearchList, Qt::Key_Return);
+    } else {
+      UserInput::DoubleClickRow(lookup_->SearchList, 0);
+    }
+    QCoreApplication::processEvents();
+  };
+  for (const bool byEnter : {false, true}) {
+    SCOPED_TRACE(byEnter ? "Enter" : "double click");
+    pick(byEnter);
+    EXPECT_EQ(messages_.Texts(), QStringList({"Pick a line item or a part first."}));
+    EXPECT_EQ(ed->Kelt_PNum->text(), "");
+    EXPECT_EQ(ed->Package->text(), "");
+  }
+
+  QTest::mouseClick(ed->Memo1->viewport(), Qt::LeftButton);
+  QTest::keyClicks(ed->Memo1, "R9");
+  pick(false);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+  EXPECT_EQ(ed->Kelt_PNum->text(), "100-0001");
+  EXPECT_EQ(Field("R1", "PartNum"), "OLD-1");
+}
+
 } // namespace
