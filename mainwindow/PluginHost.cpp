@@ -33,15 +33,6 @@ bool PluginErrorLogExists() {
   return QFileInfo::exists(PluginErrorLogPath());
 }
 
-QStringList ReadPluginErrorLog() {
-  if (!PluginErrorLogExists())
-    return {};
-  QStringList lines = ReadTextLines(PluginErrorLogPath());
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
-}
-
 QString CsvFieldColsPath() {
   return HomePath(THomeFile::CsvFieldCols);
 }

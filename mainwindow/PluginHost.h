@@ -27,8 +27,6 @@ QString PluginLoadPath(const QString &storedPath);
 // "TempDllErrorLog.txt" in the base folder: warnings and errors of a read.
 QString PluginErrorLogPath();
 void DeletePluginErrorLog();
-// The lines of the error hand-over file; empty when there is none.
-QStringList ReadPluginErrorLog();
 bool PluginErrorLogExists();
 
 // "IntfTools/CSV_Filed_Cols.txt": the job's column-name line for plug-ins
