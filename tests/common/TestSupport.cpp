@@ -208,13 +208,45 @@ bool Managed(QWidget *window) {
   return ManagedWindows().contains(quint64(window->winId()));
 }
 
+// A window of its own (xmessage) mapped on the display: framed by the window
+// manager, then let go. "" when it was, else what went wrong. A window
+// mapped while openbox is still starting may never get a frame (openbox
+// takes the windows already shown and those mapped once it listens, not
+// one asked for in between), so a probe that stays unframed for a few
+// seconds gives way to a fresh one until the limit.
+QString ProbeFraming(const QProcessEnvironment &env, int limitMs) {
+  QDeadlineTimer limit(limitMs);
+  QString said;
+  while (!limit.hasExpired()) {
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
+    if (!probe.waitForStarted(60000))
+      return QStringLiteral("xmessage did not start");
+    const bool framed =
+        QTest::qWaitFor([&] { return !ManagedWindows(env).isEmpty(); },
+                        int(qBound<qint64>(qint64(0), limit.remainingTime(), qint64(5000))));
+    probe.kill();
+    probe.waitForFinished();
+    said = QString::fromUtf8(probe.readAll()).trimmed();
+    if (framed) {
+      if (!QTest::qWaitFor([&] { return ManagedWindows(env).isEmpty(); }, 30000))
+        return QStringLiteral("the probe window was not let go (xmessage: ") + said +
+               QStringLiteral(")");
+      return QString();
+    }
+  }
+  return QStringLiteral("no probe window was framed (xmessage: ") + said + QStringLiteral(")");
+}
+
 // Starts the window manager on the display in env and waits until it
 // frames windows. On a busy machine openbox at times frames nothing, its
-// check window on the root window or not, and a window mapped then never
-// gets a frame. It is taken as
-// ready once it has framed a window of its own and let it go again, and is
-// started afresh when it does not. False, with what it printed, when no
-// start came that far.
+// check window on the root window or not. It is taken as ready once it has
+// framed a window of its own and let it go again, and is started afresh
+// when it does not. False, with what it printed, when no start came that
+// far.
 bool StartWindowManager(QProcess &manager, const QString &openbox,
                         const QProcessEnvironment &env, QString *output) {
   manager.setProcessEnvironment(env);
@@ -233,22 +265,7 @@ bool StartWindowManager(QProcess &manager, const QString &openbox,
         !running()) {
       fault = QStringLiteral("no check window");
     } else {
-      QProcess probe;
-      probe.setProcessEnvironment(env);
-      probe.setProcessChannelMode(QProcess::MergedChannels);
-      probe.start(QStringLiteral("xmessage"),
-                  {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
-      if (!probe.waitForStarted(60000))
-        fault = QStringLiteral("xmessage did not start");
-      else if (!QTest::qWaitFor([&] { return !ManagedWindows(env).isEmpty(); }, 30000))
-        fault = QStringLiteral("the probe window was not framed");
-      probe.kill();
-      probe.waitForFinished();
-      if (fault.isEmpty() && !QTest::qWaitFor([&] { return ManagedWindows(env).isEmpty(); }, 30000))
-        fault = QStringLiteral("the probe window was not let go");
-      if (!fault.isEmpty())
-        fault += QStringLiteral(" (xmessage: ") + QString::fromUtf8(probe.readAll()).trimmed() +
-                 QStringLiteral(")");
+      fault = ProbeFraming(env, 30000);
     }
     if (fault.isEmpty())
       return true;
