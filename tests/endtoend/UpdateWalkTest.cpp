@@ -83,37 +83,58 @@ void PointSettingsAt(const QString &ini, const TestSupport::TLoopbackFtp &ftp) {
   TestSupport::WriteAll(ini, lines.join("\r\n").toUtf8());
 }
 
-TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
+// The installed program on a fresh base folder whose distributed settings
+// point at the maker's server on loopback; the shell's document opens are
+// recorded, not shown.
+class UpdateWalk : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QString output;
+    ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
+    HomeDir = BaseFolder();
+    ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
+  }
+  void TearDown() override {
+    if (run)
+      MainForm->close();
+    if (shellHooked)
+      SetShellOpenHook(previousShell);
+    run.reset();
+  }
+  // The server's package data is `packData`; then the first start.
+  void StartWith(const QByteArray &packData) {
+    ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
+                                      {{"WebPackData.txt", packData}}));
+    ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
+    PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
+    previousShell = SetShellOpenHook([this](const QString &, const QString &doc) { opened << doc; });
+    shellHooked = true;
+    ResetSettingTargets();
+    FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
+    ASSERT_TRUE(FreshInstall);
+    run = std::make_unique<TStartUpWindows>();
+    run->Create();
+    run->PrepareRun();
+    MainForm->show();
+    // The first start's reminder to read the manual comes first.
+    ASSERT_TRUE(TestSupport::RunStartTimers());
+    QCoreApplication::processEvents();
+  }
+
   TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-
-  // The maker's server: two new packages and the datasheet of one.
   QTemporaryDir server;
-  ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
-  ASSERT_TRUE(TestSupport::WriteZip(
-      server.filePath("WebPackData.zip"),
-      {{"WebPackData.txt", TestSupport::PackDataText({"SOT-23", "SOD-123"})}}));
-  MakeDatasheet(server.filePath("PackPDFs/SOT-23.pdf"));
   TestSupport::TLoopbackFtp ftp;
-  ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
-  PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
-
   TMessageRecorder messages;
   QStringList opened;
-  const TShellOpenHook previousShell =
-      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
-  ResetSettingTargets();
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-  ASSERT_TRUE(FreshInstall);
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  // The first start's reminder to read the manual comes first.
-  ASSERT_TRUE(TestSupport::RunStartTimers());
-  QCoreApplication::processEvents();
+  TShellOpenHook previousShell;
+  bool shellHooked = false;
+  std::unique_ptr<TStartUpWindows> run;
+};
+
+TEST_F(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
+  // The maker's server: two new packages and the datasheet of one.
+  MakeDatasheet(server.filePath("PackPDFs/SOT-23.pdf"));
+  ASSERT_NO_FATAL_FAILURE(StartWith(TestSupport::PackDataText({"SOT-23", "SOD-123"})));
   EXPECT_EQ(FTPServer, ftp.Url());
 
   // The button on the main window, with a look at the log.
@@ -159,10 +180,6 @@ TEST(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
   EXPECT_EQ(rec.PackPDF, "SOT-23.pdf");
   QTest::mouseClick(PDFViewForm->CloseBtn, Qt::LeftButton);
   EXPECT_FALSE(PDFViewForm->isVisible());
-
-  MainForm->close();
-  SetShellOpenHook(previousShell);
-  run.reset();
 }
 
 // A package record of the download whose two pads lie over each other.
@@ -172,34 +189,9 @@ QByteArray OverlappingRecord(const QString &name) {
 
 // The download holds a package whose pads overlap: it is not stored, the
 // message and the log name it, and the other package comes in.
-TEST(UpdateWalk, ADownloadedPackageNoBoardCanTakeIsNotStored) {
-  TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-
-  QTemporaryDir server;
-  ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
-  ASSERT_TRUE(TestSupport::WriteZip(
-      server.filePath("WebPackData.zip"),
-      {{"WebPackData.txt", TestSupport::PackDataText({"SOT-23"}) + OverlappingRecord("OVERLAP")}}));
-  TestSupport::TLoopbackFtp ftp;
-  ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
-  PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
-
-  TMessageRecorder messages;
-  QStringList opened;
-  const TShellOpenHook previousShell =
-      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
-  ResetSettingTargets();
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-  ASSERT_TRUE(FreshInstall);
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  ASSERT_TRUE(TestSupport::RunStartTimers());
-  QCoreApplication::processEvents();
+TEST_F(UpdateWalk, ADownloadedPackageNoBoardCanTakeIsNotStored) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartWith(TestSupport::PackDataText({"SOT-23"}) + OverlappingRecord("OVERLAP")));
 
   messages.Clear();
   messages.QueueAnswer(mrOk); // the refusal's box
@@ -217,50 +209,20 @@ TEST(UpdateWalk, ADownloadedPackageNoBoardCanTakeIsNotStored) {
   EXPECT_TRUE(rec.Package.isEmpty());
   PackFind(*PVData, "SOT-23", rec);
   EXPECT_EQ(rec.Package, "SOT-23");
-
-  MainForm->close();
-  SetShellOpenHook(previousShell);
-  run.reset();
 }
 
 // The maker's server hands out records dated after the installed samples
 // whose texts do not read here: junk, a newer text version, a text cut
 // short. The samples stay as they were and still open; the message names
 // each once with its reason and counts only the sound new package.
-TEST(UpdateWalk, DownloadedTextsThatDoNotReadLeaveTheSamplesAsTheyWere) {
-  TestSupport::TempHome home;
-  QString output;
-  ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
-  HomeDir = BaseFolder();
-
+TEST_F(UpdateWalk, DownloadedTextsThatDoNotReadLeaveTheSamplesAsTheyWere) {
   const QStringList cut = TestSupport::SoundPackageText("1206").split("\r\n");
-  QTemporaryDir server;
-  ASSERT_TRUE(QDir().mkpath(server.filePath("PackPDFs")));
-  ASSERT_TRUE(TestSupport::WriteZip(
-      server.filePath("WebPackData.zip"),
-      {{"WebPackData.txt",
-        TestSupport::PackDataRecord("0402", "junk\r\nmore junk", "99999.00000") +
-            TestSupport::PackDataRecord("0805", "9.99\r\nFUTURE", "99999.00000") +
-            TestSupport::PackDataRecord("1206", cut.mid(0, cut.size() / 2).join("\r\n"),
-                                        "99999.00000") +
-            TestSupport::PackDataText({"SOT-23X"}, "99999.00000")}}));
-  TestSupport::TLoopbackFtp ftp;
-  ASSERT_TRUE(ftp.Start(server.path())) << ftp.Output().toStdString();
-  PointSettingsAt(HomeDir + "Data/Tarnwick_Dist.ini", ftp);
-
-  TMessageRecorder messages;
-  QStringList opened;
-  const TShellOpenHook previousShell =
-      SetShellOpenHook([&opened](const QString &, const QString &doc) { opened << doc; });
-  ResetSettingTargets();
-  FreshInstall = FirstStartShuffle(HomeDir) == TFirstStart::FreshInstall;
-  ASSERT_TRUE(FreshInstall);
-  auto run = std::make_unique<TStartUpWindows>();
-  run->Create();
-  run->PrepareRun();
-  MainForm->show();
-  ASSERT_TRUE(TestSupport::RunStartTimers());
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(StartWith(
+      TestSupport::PackDataRecord("0402", "junk\r\nmore junk", "99999.00000") +
+      TestSupport::PackDataRecord("0805", "9.99\r\nFUTURE", "99999.00000") +
+      TestSupport::PackDataRecord("1206", cut.mid(0, cut.size() / 2).join("\r\n"),
+                                  "99999.00000") +
+      TestSupport::PackDataText({"SOT-23X"}, "99999.00000")));
 
   std::map<QString, TPackageRec> before;
   for (const char *name : {"0402", "0805", "1206"}) {
@@ -296,10 +258,6 @@ TEST(UpdateWalk, DownloadedTextsThatDoNotReadLeaveTheSamplesAsTheyWere) {
   TPackageRec added;
   PackFind(*PVData, "SOT-23X", added);
   EXPECT_EQ(added.Package, "SOT-23X");
-
-  MainForm->close();
-  SetShellOpenHook(previousShell);
-  run.reset();
 }
 
 } // namespace
