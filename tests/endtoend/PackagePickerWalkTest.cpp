@@ -119,6 +119,20 @@ std::unique_ptr<TStartUpWindows> FirstStart() {
   return run;
 }
 
+// The netlist job opened from the menu, its first part clicked and F4
+// pressed: the picker opens searching for that part.
+void OpenThePickerOnTheFirstPartOfANetlistJob(QStringList &answers) {
+  answers = {TestSupport::DataPath("netlist/parts.net")};
+  MainForm->findChild<QAction *>("LoadSch1")->trigger();
+  QCoreApplication::processEvents();
+  QTreeWidgetItem *part = FirstPart();
+  ASSERT_NE(part, nullptr);
+  UserInput::ClickNode(part);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickPackageForm->isVisible());
+}
+
 TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   TestSupport::TempHome home;
   int packages = 0;
@@ -401,15 +415,7 @@ TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) 
   PickPackageForm->close();
 
   // A job, a part, F4: the picker searches for the part.
-  answers = {TestSupport::DataPath("netlist/parts.net")};
-  MainForm->findChild<QAction *>("LoadSch1")->trigger();
-  QCoreApplication::processEvents();
-  QTreeWidgetItem *part = FirstPart();
-  ASSERT_NE(part, nullptr);
-  UserInput::ClickNode(part);
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(PickPackageForm->isVisible());
+  ASSERT_NO_FATAL_FAILURE(OpenThePickerOnTheFirstPartOfANetlistJob(answers));
   EXPECT_NE(PickPackageForm->PickDesc->text(), "");
 
   // SOIC-8 clicked, QFN-16 typed over its name: Write PCB Decal and Delete
@@ -490,15 +496,7 @@ TEST(PackagePickerWalk, APickFillsTheEditorOnlyWhileItShowsAnItem) {
   EXPECT_EQ(editor->Memo1->toPlainText(), "");
   PickPackageForm->close();
 
-  answers = {TestSupport::DataPath("netlist/parts.net")};
-  MainForm->findChild<QAction *>("LoadSch1")->trigger();
-  QCoreApplication::processEvents();
-  QTreeWidgetItem *part = FirstPart();
-  ASSERT_NE(part, nullptr);
-  UserInput::ClickNode(part);
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(PickPackageForm->isVisible());
+  ASSERT_NO_FATAL_FAILURE(OpenThePickerOnTheFirstPartOfANetlistJob(answers));
   UserInput::Type(PickPackageForm->PickDesc, "");
   UserInput::Click(PickPackageForm->ShowAllBtn);
   UserInput::ClickRow(rows, int(library.indexOf("QFN-16")));
