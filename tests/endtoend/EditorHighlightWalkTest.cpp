@@ -24,11 +24,6 @@ std::map<QString, QStringList> Snapshot() {
                      "Placed", "SMT_Part", "PartType", "XLocation", "YLocation"});
 }
 
-void Press(Qt::Key key) {
-  QTest::keyClick(MainForm->MainTree, key);
-  QCoreApplication::processEvents();
-}
-
 TEST(EditorHighlightWalk, AnEmptiedEditorWritesNothingIntoTheHighlightedPart) {
   TMessageRecorder messages;
   TWalkSession session;

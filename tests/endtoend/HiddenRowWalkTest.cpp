@@ -26,11 +26,6 @@ std::map<QString, QStringList> Snapshot() {
                      "Placed", "SMT_Part", "PartType"});
 }
 
-void Press(Qt::Key key) {
-  QTest::keyClick(MainForm->MainTree, key);
-  QCoreApplication::processEvents();
-}
-
 // A click on the branch's arrow closes it.
 void CloseByArrow(QTreeWidgetItem *branch) {
   ASSERT_TRUE(branch);

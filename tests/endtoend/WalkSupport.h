@@ -101,6 +101,12 @@ inline void ClickPart(const QString &ref) {
   ClickNode(node);
 }
 
+// A key pressed in the tree, its work done.
+inline void Press(Qt::Key key) {
+  QTest::keyClick(MainForm->MainTree, key);
+  QCoreApplication::processEvents();
+}
+
 inline QStringList ListLines(QListWidget *list) {
   QStringList lines;
   for (int i = 0; i < list->count(); ++i)
