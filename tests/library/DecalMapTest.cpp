@@ -318,6 +318,20 @@ protected:
     return Shown(Grid()->indexAt(editor->geometry().center()).siblingAtColumn(1).data().toString());
   }
   QString Said() { return messages_.Texts().isEmpty() ? "-" : messages_.Texts().join('|'); }
+  // What the user has before them: "said; rows; highlighted; editing".
+  QString State() { return Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(); }
+  // Three rows, nothing highlighted, ZZZ being renamed: "AA" typed into its
+  // name's cell and not stored yet.
+  void RenameZZZToAAUnstored() {
+    if (CellEditor(Grid()))
+      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
+    Map().EmptyTable();
+    Add("A0603", "RES_0603");
+    Add("K1", "KT");
+    Add("ZZZ", "ZT");
+    Grid()->clearSelection();
+    UserInput::EditCell(Grid(), Cell(2), "AA");
+  }
 };
 
 } // namespace
@@ -436,8 +450,7 @@ TEST_F(DecalMapCommandsTest, EveryCommandFromEveryState) {
       state.Enter();
       messages_.Clear();
       commands[c].Act();
-      EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(),
-                expected.at(state.Name)[c]);
+      EXPECT_EQ(State(), expected.at(state.Name)[c]);
     }
 }
 
@@ -483,21 +496,14 @@ TEST_F(DecalMapCommandsTest, EveryCommandWithACellEditorOpen) {
       "-; A0603 K1 ZZZ; ZZZ; ZZZ"};
   for (size_t c = 0; c < std::size(commands); ++c) {
     SCOPED_TRACE(commands[c].Name);
-    if (CellEditor(Grid()))
-      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
-    Map().EmptyTable();
-    Add("A0603", "RES_0603");
-    Add("K1", "KT");
-    Add("ZZZ", "ZT");
-    Grid()->clearSelection();
-    UserInput::EditCell(Grid(), Cell(2), "AA");
+    RenameZZZToAAUnstored();
     ASSERT_EQ(Rows(), "A0603 K1 ZZZ"); // the name is not stored yet
     messages_.Clear();
     messages_.SetAnswerer(QuestionGestures::OnShownBox(commands[c].Answers));
     commands[c].Act();
     QCoreApplication::processEvents();
     messages_.SetAnswerer(nullptr);
-    EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(), expected[c]);
+    EXPECT_EQ(State(), expected[c]);
   }
   EXPECT_EQ(ReadTextLines(File("typed.dmf")).join('|').simplified(),
             "A0603 RES_0603|AA ZT|K1 KT");
@@ -595,18 +601,11 @@ TEST_F(DecalMapCommandsTest, EveryKeyWithACellEditorOpen) {
   };
   for (const auto &k : keys) {
     SCOPED_TRACE(k.Name);
-    if (CellEditor(Grid()))
-      QTest::keyClick(CellEditor(Grid()), Qt::Key_Escape);
-    Map().EmptyTable();
-    Add("A0603", "RES_0603");
-    Add("K1", "KT");
-    Add("ZZZ", "ZT");
-    Grid()->clearSelection();
-    UserInput::EditCell(Grid(), Cell(2), "AA");
+    RenameZZZToAAUnstored();
     messages_.Clear();
     QTest::keyClick(QApplication::focusWidget(), k.Key, k.Mods);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Said() + "; " + Rows() + "; " + Highlighted() + "; " + Editing(), k.Expected);
+    EXPECT_EQ(State(), k.Expected);
   }
 }
 
