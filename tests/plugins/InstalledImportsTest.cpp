@@ -62,12 +62,6 @@ protected:
     names.sort();
     return names;
   }
-  QString Field(const QString &refDes, const char *field) {
-    TDataTable &t = *TW_Data->BOMTable;
-    return t.Locate(QStringLiteral("RefStr"), {refDes})
-               ? t.FieldByName(QLatin1String(field)).AsString()
-               : QStringLiteral("<absent>");
-  }
   static QString Join(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
   // A part as the job holds it, whichever reader once made it.
   void AddRow(const QString &refDes, const QString &value) {

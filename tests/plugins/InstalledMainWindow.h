@@ -97,6 +97,14 @@ protected:
 
   QString Home() const { return home_.Path() + QLatin1Char('/'); }
   void Trigger(const char *action) { ASSERT_TRUE(UserInput::Trigger(form_.get(), action)) << action; }
+  // A field of the open job's part with that designator ("<absent>" when
+  // the job has none).
+  QString Field(const QString &refDes, const char *field) {
+    TDataTable &t = *TW_Data->BOMTable;
+    return t.Locate(QStringLiteral("RefStr"), {refDes})
+               ? t.FieldByName(QLatin1String(field)).AsString()
+               : QStringLiteral("<absent>");
+  }
   // Gives a field of the shown job options window its text and leaves it,
   // as the window system moves the focus.
   void EnterAndLeave(QLineEdit *field, const QString &text) {

@@ -89,12 +89,6 @@ protected:
     TestSupport::WriteAll(path, bytes);
     return path;
   }
-  QString Field(const QString &refDes, const char *field) {
-    TDataTable &t = *TW_Data->BOMTable;
-    return t.Locate(QStringLiteral("RefStr"), {refDes})
-               ? t.FieldByName(QLatin1String(field)).AsString()
-               : QStringLiteral("<absent>");
-  }
   bool Fitted(const QString &refDes) {
     TDataTable &t = *TW_Data->BOMTable;
     return t.Locate(QStringLiteral("RefStr"), {refDes}) &&
