@@ -60,17 +60,6 @@ protected:
     MainFormJobTest::TearDown();
   }
 
-  // A menu item by its object name or, for the Edit menu's, its text.
-  void Trigger(const QString &name) {
-    for (QAction *a : form_->findChildren<QAction *>())
-      if (a->objectName() == name || a->text() == name) {
-        a->trigger();
-        QCoreApplication::processEvents();
-        return;
-      }
-    FAIL() << name.toStdString();
-  }
-
   void ShowForm() {
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -100,17 +89,7 @@ protected:
 
   // A job file of one part, X9, under that name.
   QString OtherJob(const QString &name, const QStringList &attached = {}) {
-    TTW_Data other;
-    CreateBOMTable(*other.BOMTable);
-    other.BOMTable->Append();
-    other.BOMTable->FieldByName("RefStr").SetAsString("X9");
-    other.BOMTable->Post();
-    TTW_Data *held = TW_Data;
-    TW_Data = &other;
-    const QString path = home_.File(name);
-    WriteJobFile(path, *other.BOMTable, attached);
-    TW_Data = held;
-    return path;
+    return OnePartJob(name, "X9", attached);
   }
 
   // Every file below the base folder, with its bytes (but the job

@@ -39,35 +39,15 @@ protected:
     MainFormJobTest::TearDown();
   }
 
-  void Trigger(const QString &name) {
-    for (QAction *a : form_->findChildren<QAction *>())
-      if (a->objectName() == name) {
-        a->trigger();
-        QCoreApplication::processEvents();
-        return;
-      }
-    FAIL() << name.toStdString();
-  }
-
   // A job file of one part with one attached file of that name and text.
   QString JobWithAttachment(const QString &name, const QString &ref, const QString &attached,
                             const QByteArray &text) {
-    TTW_Data other;
-    CreateBOMTable(*other.BOMTable);
-    other.BOMTable->Append();
-    other.BOMTable->FieldByName("RefStr").SetAsString(ref);
-    other.BOMTable->Post();
     const QString source = home_.File("src/" + name + "/" + attached);
     QDir().mkpath(QFileInfo(source).path());
     TestSupport::WriteAll(source, text);
     QStringList list;
     EXPECT_TRUE(AttachUserFile(list, source));
-    TTW_Data *held = TW_Data;
-    TW_Data = &other;
-    const QString path = home_.File(name);
-    WriteJobFile(path, *other.BOMTable, list);
-    TW_Data = held;
-    return path;
+    return OnePartJob(name, ref, list);
   }
 
   QStringList Parts() {

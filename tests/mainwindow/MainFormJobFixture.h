@@ -8,9 +8,13 @@
 
 #include "AOT.h"
 #include "FileChoice.h"
+#include "JobFile.h"
 #include "MainScrn.h"
 #include "OptionJob.h"
 #include "UtilFiles.h"
+
+#include <QAction>
+#include <QCoreApplication>
 
 #include <memory>
 #include <vector>
@@ -38,6 +42,33 @@ protected:
     FoundationHooks = TFoundationHooks();
     ClearAOT();
     LineItemJobTest::TearDown();
+  }
+
+  // A menu item by its object name or, for the Edit menu's, its text.
+  void Trigger(const QString &name) {
+    for (QAction *a : form_->findChildren<QAction *>())
+      if (a->objectName() == name || a->text() == name) {
+        a->trigger();
+        QCoreApplication::processEvents();
+        return;
+      }
+    FAIL() << name.toStdString();
+  }
+
+  // A job file of one part, `ref`, with the attached files of `attached`,
+  // under that name in the base folder.
+  QString OnePartJob(const QString &name, const QString &ref, const QStringList &attached = {}) {
+    TTW_Data other;
+    CreateBOMTable(*other.BOMTable);
+    other.BOMTable->Append();
+    other.BOMTable->FieldByName("RefStr").SetAsString(ref);
+    other.BOMTable->Post();
+    TTW_Data *held = TW_Data;
+    TW_Data = &other;
+    const QString path = home_.File(name);
+    WriteJobFile(path, *other.BOMTable, attached);
+    TW_Data = held;
+    return path;
   }
 
   std::unique_ptr<TJobOptionForm> jobOptions_;
