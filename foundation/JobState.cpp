@@ -1,5 +1,6 @@
 #include "JobState.h"
 
+#include "DataLayer.h"
 #include "RunScratch.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
@@ -25,10 +26,6 @@ std::vector<TDataTable *> JobTables() {
   return tables;
 }
 
-QString SqlName(const QString &name) {
-  return u'"' + name + u'"';
-}
-
 int heldJobs = 0;
 
 } // namespace
@@ -41,7 +38,7 @@ THeldJobTables::~THeldJobTables() {
   try {
     for (TDataTable *t : JobTables())
       t->Connection()->Execute(QStringLiteral("DROP TABLE IF EXISTS ") +
-                               SqlName(prefix_ + t->TableName()));
+                               QuoteDataIdentifier(prefix_ + t->TableName()));
   } catch (...) {
     // The job database is gone with the tables in it.
   }
@@ -56,9 +53,9 @@ void THeldJobTables::SwapWithLive() {
   db.Execute(QStringLiteral("SAVEPOINT JobSwap"));
   try {
     for (TDataTable *t : tables) {
-      const QString live = SqlName(t->TableName());
-      const QString held = SqlName(prefix_ + t->TableName());
-      const QString swap = SqlName(prefix_ + QStringLiteral("Swap"));
+      const QString live = QuoteDataIdentifier(t->TableName());
+      const QString held = QuoteDataIdentifier(prefix_ + t->TableName());
+      const QString swap = QuoteDataIdentifier(prefix_ + QStringLiteral("Swap"));
       // A job made anew holds no rows: its tables start empty.
       if (!made_)
         db.Execute(QStringLiteral("CREATE TABLE ") + held + QStringLiteral(" AS SELECT * FROM ") +

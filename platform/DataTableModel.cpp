@@ -124,10 +124,8 @@ bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, i
   if (readOnly_ || role != Qt::EditRole || !index.isValid() || !table_ || !table_->Active())
     return false;
   lastRefusal_ = TooLong(index.column(), value);
-  if (!lastRefusal_.isEmpty()) {
-    emit EditFailed(lastRefusal_);
+  if (!lastRefusal_.isEmpty())
     return false;
-  }
   // Posting a value of the sort key re-sorts the rows. The view is told so
   // as a layout change, so its current cell, highlight and open editors stay
   // on their records (a command then finds the record it showed) instead of
@@ -160,7 +158,6 @@ bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, i
   if (!posted) {
     cachedRow_ = -1;
     lastRefusal_ = refused;
-    emit EditFailed(refused);
     return false;
   }
   emit layoutAboutToBeChanged();

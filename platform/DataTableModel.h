@@ -23,14 +23,11 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   // Moves the table to the row, edits the field and posts; a refused value
-  // leaves the row unchanged and is reported through EditFailed. A text
-  // longer than its field holds is refused, not cut.
+  // leaves the row unchanged and its reason in LastRefusal. A text longer
+  // than its field holds is refused, not cut.
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
   // Why the last refused value was refused, in the user's words.
   QString LastRefusal() const { return lastRefusal_; }
-
-signals:
-  void EditFailed(const QString &message);
 
 private:
   void Reload();

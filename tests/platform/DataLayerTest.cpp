@@ -833,9 +833,8 @@ TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   EXPECT_EQ(model.index(0, 2).data().toString(), "P1");
   EXPECT_TRUE(t.Locate("RefStr", {"A"}));
   EXPECT_EQ(t.FieldByName("PartNum").AsString(), "P1");
-  QSignalSpy failed(&model, &TDataTableModel::EditFailed);
   EXPECT_FALSE(model.setData(model.index(0, 1), "B")); // duplicate designator
-  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(model.LastRefusal(), "Another row already holds RefStr \"B\".");
   EXPECT_EQ(model.index(0, 1).data().toString(), "A");
 }
 
