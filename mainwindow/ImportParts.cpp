@@ -433,10 +433,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     }
     log.Line(QStringLiteral("Input File Warnings: Check following lines for invalid data."));
     log.Line();
-    for (const QString &w : reports.Listed)
-      log.Line(w);
-    if (reports.Unlisted > 0)
-      log.Line(UnlistedRefusalsText(reports.Unlisted));
+    LogPluginReports(log, reports);
     r.Warnings = true;
   } else {
     log.Line(QStringLiteral("No Input File Warnings"));

@@ -216,10 +216,6 @@ TPluginReports ReadPluginReports(int listLimit) {
   return r;
 }
 
-QString UnlistedRefusalsText(int unlisted) {
-  return QString::number(unlisted) + QStringLiteral(" More Lines Refused: Not Listed One by One");
-}
-
 QString PluginFailureReason() {
   // Lines refused before the failure, and the notes about them, are no
   // reason for it.
@@ -265,6 +261,14 @@ void TImportLog::Write(const QString &text) {
 
 void TImportLog::Line(const QString &text) {
   Put(CutForLog(text).toUtf8() + "\r\n");
+}
+
+void LogPluginReports(TImportLog &log, const TPluginReports &reports) {
+  for (const QString &report : reports.Listed)
+    log.Line(report);
+  if (reports.Unlisted > 0)
+    log.Line(QString::number(reports.Unlisted) +
+             QStringLiteral(" More Lines Refused: Not Listed One by One"));
 }
 
 void TImportLog::Close() {

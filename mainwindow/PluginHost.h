@@ -140,8 +140,6 @@ struct TPluginReports {
   bool Incomplete = false;
 };
 TPluginReports ReadPluginReports(int listLimit = RefusedListLimit);
-// "N More Lines Refused: Not Listed One by One".
-QString UnlistedRefusalsText(int unlisted);
 
 // The plug-in's error reason for a failed read, from the error file.
 QString PluginFailureReason();
@@ -172,3 +170,7 @@ private:
   QString fileName_;
   std::unique_ptr<QFile> file_;
 };
+
+// Writes the reports the log lists, then "N More Lines Refused: Not Listed
+// One by One" for the refused lines it does not.
+void LogPluginReports(TImportLog &log, const TPluginReports &reports);

@@ -344,10 +344,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   if (PluginErrorLogExists()) {
     // A plug-in reports every line it refuses; the log lists a bounded few.
     const TPluginReports reports = ReadPluginReports();
-    for (const QString &w : reports.Listed)
-      log.Line(w);
-    if (reports.Unlisted > 0)
-      log.Line(UnlistedRefusalsText(reports.Unlisted));
+    LogPluginReports(log, reports);
     r.BadInput = true;
   } else if (r.TooLong == 0 && r.OutOfRange == 0 && r.BadRefDes == 0) {
     log.Line(QStringLiteral("   No Input File Errors"));

@@ -420,9 +420,18 @@ std::string BaseFolder() {
   return std::string(user ? user : "") + "/.local/share/Tarnwick/";
 }
 
-void ReportError(const Text &message) {
+namespace {
+
+// Appends reports, each ended by CR LF, to the hand-over file.
+void AppendToErrorLog(const std::string &bytes) {
   std::ofstream log(BaseFolder() + TARNWICK_PLUGIN_ERROR_LOG, std::ios::app | std::ios::binary);
-  log << ToUtf8(message) << "\r\n";
+  log.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+void ReportError(const Text &message) {
+  AppendToErrorLog(ToUtf8(message) + "\r\n");
 }
 
 void TPluginReader::SetFile(const char16_t *path) {
@@ -581,8 +590,7 @@ public:
   void Flush() {
     if (bytes_.empty())
       return;
-    std::ofstream log(BaseFolder() + TARNWICK_PLUGIN_ERROR_LOG, std::ios::app | std::ios::binary);
-    log.write(bytes_.data(), std::streamsize(bytes_.size()));
+    AppendToErrorLog(bytes_);
     bytes_.clear();
   }
 private:
