@@ -385,7 +385,8 @@ private:
     }
     rec.Status = 2;
     // A text that does not read replaces nothing: the library's copy stays.
-    if (const QString why = PackRecUnreadable(rec); !why.isEmpty()) {
+    const TPackTextFaults text = PackRecTextFaults(rec);
+    if (const QString &why = text.Unreadable; !why.isEmpty()) {
       Keep(rec.Package, QStringLiteral("Package Data Unreadable, Not Read: ") + rec.Package +
                             QStringLiteral(": ") + why);
       unreadable_ << rec.Package + QStringLiteral(" (") + why + QLatin1Char(')');
@@ -393,7 +394,7 @@ private:
     }
     // The store refuses a package no board can take; a copy already in the
     // library stays as it is.
-    if (const QString fault = PackRecFault(rec); !fault.isEmpty()) {
+    if (const QString &fault = text.Unbuildable; !fault.isEmpty()) {
       Keep(rec.Package, QStringLiteral("Package Can Not Be Built, Not Read: ") + rec.Package +
                             QStringLiteral(": ") + fault);
       unbuildable_ << rec.Package;

@@ -105,7 +105,8 @@ QVariant TextOrNull(const QString &text) {
 }
 
 // The current row read back as the store reads it, compared with the record
-// written: the memo's seven fields and the columns a package is drawn from.
+// written: the memo's seven fields and the columns a package is drawn from
+// (the package text among them, so it reads as the record's did).
 bool ReadsBackAs(TPVData &data, const TPackageRec &rec) {
   TPackageRec back;
   try {
@@ -118,8 +119,7 @@ bool ReadsBackAs(TPVData &data, const TPackageRec &rec) {
       return false;
   return back.Package == rec.Package && back.MinX == rec.MinX && back.MaxX == rec.MaxX &&
          back.MinY == rec.MinY && back.MaxY == rec.MaxY && back.PinCount == rec.PinCount &&
-         back.Pin1X == rec.Pin1X && back.Pin1Y == rec.Pin1Y && back.SMTPart == rec.SMTPart &&
-         PackRecUnreadable(back).isEmpty();
+         back.Pin1X == rec.Pin1X && back.Pin1Y == rec.Pin1Y && back.SMTPart == rec.SMTPart;
 }
 
 } // namespace
@@ -204,23 +204,13 @@ QString PackageNameFault(const QString &name) {
   return QString();
 }
 
-QString PackRecUnreadable(const TPackageRec &rec) {
-  if (rec.PackData.isEmpty())
-    return QString();
+TPackTextFaults PackRecTextFaults(const TPackageRec &rec) {
   TID_Package package;
   QString version, why;
   if (ReadPackageText(rec.PackData, package, version, why))
-    return QString();
-  return why.simplified(); // the newer-version reason spans two lines
-}
-
-QString PackRecFault(const TPackageRec &rec) {
-  TID_Package package;
-  QString version, why;
-  // A text that does not read as a package is no package to check.
-  if (!ReadPackageText(rec.PackData, package, version, why))
-    return QString();
-  return UnbuildablePackageText(package);
+    return {QString(), UnbuildablePackageText(package)};
+  // The newer-version reason spans two lines.
+  return {rec.PackData.isEmpty() ? QString() : why.simplified(), QString()};
 }
 
 bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
@@ -237,12 +227,13 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
   };
   if (const QString fault = PackageNameFault(myRec.Package); !fault.isEmpty())
     return refuse(fault + QStringLiteral(", Not Saved: ") + myRec.Package);
-  if (const QString why = PackRecUnreadable(myRec); !why.isEmpty())
+  const TPackTextFaults text = PackRecTextFaults(myRec);
+  if (!text.Unreadable.isEmpty())
     return refuse(QStringLiteral("Package Data Unreadable, Not Saved: ") + myRec.Package +
-                  QStringLiteral(": ") + why);
-  if (const QString fault = PackRecFault(myRec); !fault.isEmpty())
+                  QStringLiteral(": ") + text.Unreadable);
+  if (!text.Unbuildable.isEmpty())
     return refuse(QStringLiteral("Package Can Not Be Built, Not Saved: ") + myRec.Package +
-                  QStringLiteral(": ") + fault);
+                  QStringLiteral(": ") + text.Unbuildable);
   const QByteArray packInfo = PackInfoToBlob(myRec);
   OpenOnPrimaryKey(Data);
   TDataTable *t = Data.PackTable;

@@ -82,19 +82,23 @@ void PackInfoFromValue(const QVariant &value, TPackageRec &rec);
 void PackFind(TPVData &Data, const QString &MyPackName, TPackageRec &MyPackage);
 // The current row of PackTable into the record.
 void PackRecRead(TPVData &Data, TPackageRec &myRec);
-// Why the record's package text does not read as a package (the reader's
-// reason, on one line), empty when it reads. An empty text is a locked
-// package's: the package service withholds its text, and the record carries
-// only the drawings.
-QString PackRecUnreadable(const TPackageRec &rec);
-// What keeps the record's package off a board (UnbuildablePackageText of
-// its package text), empty when nothing does or the text holds no package.
-QString PackRecFault(const TPackageRec &rec);
+// What the record's package text says against storing it, from one reading
+// of the text. Unreadable: why the text does not read as a package (the
+// reader's reason, on one line), empty when it reads; an empty text is a
+// locked package's (the package service withholds its text, and the record
+// carries only the drawings) and reads. Unbuildable: what keeps the package
+// off a board (UnbuildablePackageText), empty when nothing does or the text
+// holds no package.
+struct TPackTextFaults {
+  QString Unreadable;
+  QString Unbuildable;
+};
+TPackTextFaults PackRecTextFaults(const TPackageRec &rec);
 
 // The one store of packages: writes the record as the row of its name
 // (edited or inserted) and sets PackDataChanged. A record without a name is
 // not written; a name longer than MaxPackageNameLength, a text
-// PackRecUnreadable or PackRecFault refuses, or a row that does not read
+// PackRecTextFaults finds fault with, or a row that does not read
 // back as the record, is refused naming the package (the row as it was
 // stays): into *refused when given, else in a message. True when written.
 bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused = nullptr);

@@ -285,28 +285,16 @@ double CopperRound(const TPadArea &a, int64_t x, int64_t y, double hole) {
   return double(std::min({x - a.X0, a.X1 - x, y - a.Y0, a.Y1 - y})) - r;
 }
 
-// The copper left round a hole (a circle about (x, y)) in a polygon pad:
-// the distance to its nearest edge less the radius when the centre lies
-// inside it, below 0 when it lies outside.
-double PolygonCopper(const TID_DrawRecord &s, int64_t x, int64_t y, double hole) {
-  const size_t n = s.UsedValues() / 2;
-  if (n < 3)
+// The copper left round a hole (a circle about p) in a polygon pad: the
+// distance to its nearest edge less the radius when p lies inside it, below
+// 0 when it lies outside.
+double PolygonCopper(const std::vector<QPointF> &poly, QPointF p, double hole) {
+  if (poly.size() < 3)
     return -1;
-  bool inside = false;
   double nearest = INFINITY;
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = double(s.X) + s.XYList[2 * i], yi = double(s.Y) + s.XYList[2 * i + 1];
-    const double xj = double(s.X) + s.XYList[2 * j], yj = double(s.Y) + s.XYList[2 * j + 1];
-    if ((yi > double(y)) != (yj > double(y)) &&
-        double(x) < (xj - xi) * (double(y) - yi) / (yj - yi) + xi)
-      inside = !inside;
-    const double dx = xj - xi, dy = yj - yi, len2 = dx * dx + dy * dy;
-    const double t =
-        len2 > 0 ? std::clamp(((double(x) - xi) * dx + (double(y) - yi) * dy) / len2, 0.0, 1.0)
-                 : 0.0;
-    nearest = std::min(nearest, std::hypot(xi + t * dx - double(x), yi + t * dy - double(y)));
-  }
-  return inside ? nearest - hole / 2 : -nearest - hole / 2;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    nearest = std::min(nearest, SegmentDistance(p, poly[i], poly[j]));
+  return Contains(poly, p) ? nearest - hole / 2 : -nearest - hole / 2;
 }
 
 // A through-hole lead's own drill and ring: neither below 0, a drill of
@@ -332,10 +320,11 @@ QString HoleText(const TID_Package &package) {
     // A slot is its two round ends and the line between them: inside a
     // convex pad when both ends are, with the least copper at one of them.
     // A polygon pad by its edges, not its box.
-    const TID_DrawRecord &shape = package.Pads.Shapes[size_t(l.ShapeID)];
-    const bool polygon = shape.GraphicType == TID_GraphicType::Polygon;
+    const bool polygon =
+        package.Pads.Shapes[size_t(l.ShapeID)].GraphicType == TID_GraphicType::Polygon;
     const auto copperAt = [&](int64_t x, int64_t y, double width) {
-      return polygon ? PolygonCopper(shape, x, y, width) : CopperRound(pad, x, y, width);
+      return polygon ? PolygonCopper(pad.Outline, QPointF(double(x), double(y)), width)
+                     : CopperRound(pad, x, y, width);
     };
     const TLeadHole hole = LeadHole(l);
     const double copper = std::min(copperAt(hole.X1, hole.Y1, double(hole.Width)),
