@@ -12,6 +12,10 @@
 
 QString AttachedTextFolder;
 
+QString AttachedTextFileName(size_t n) {
+  return QStringLiteral("AttFile_%1.txt").arg(n);
+}
+
 namespace {
 
 // The job's memory tables whose rows belong to the job.
@@ -170,7 +174,7 @@ void DropHeldAttachmentTexts(const TJobState &held) {
     return; // no scratch folder: no text was written
   }
   for (size_t n = 0; n < held.AttachedFileTimes.size(); ++n)
-    QFile::remove(folder + QStringLiteral("AttFile_%1.txt").arg(n)); // removal: attachment-texts
+    QFile::remove(folder + AttachedTextFileName(n)); // removal: attachment-texts
   if (!held.AttachedTextFolder.isEmpty())
     QDir().rmdir(folder); // removal: attachment-texts
 }

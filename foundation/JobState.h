@@ -20,6 +20,8 @@
 // texts of the shown job ("" for the folder itself): a job read aside has
 // a folder of its own.
 extern QString AttachedTextFolder;
+// The name of attachment n's text file in that folder.
+QString AttachedTextFileName(size_t n);
 
 // The rows of the job's memory tables (parts, local decals, alignments, the
 // user decal map), kept aside in tables of their own in the job database.

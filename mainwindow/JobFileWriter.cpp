@@ -349,8 +349,7 @@ QString AttachedFileTextPath(int n) {
   // leaves the texts of the job shown as they were.
   if (!AttachedTextFolder.isEmpty())
     QDir().mkpath(RunScratchPath(AttachedTextFolder));
-  return RunScratchPath(AttachedTextFolder + QStringLiteral("AttFile_") + QString::number(n) +
-                        QStringLiteral(".txt"));
+  return RunScratchPath(AttachedTextFolder + AttachedTextFileName(size_t(n)));
 }
 
 QString FormatBomLine(TDataTable &bom) {
