@@ -129,7 +129,7 @@ QString RefusedLineDesignator(const QString &line);
 inline constexpr int RefusedListLimit = 1000;
 // The report of refused lines a plug-in counted without reporting each,
 // followed by their number.
-inline constexpr const char *UnreportedRefusalsText = "Refused Lines Not Reported: ";
+inline constexpr const char *UnreportedRefusalsText = TARNWICK_PLUGIN_UNREPORTED_REFUSALS;
 struct TPluginReports {
   int Refused = 0;        // refused lines reported
   QStringList Named;      // designators they name, upper-cased, once each in file order

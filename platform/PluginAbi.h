@@ -54,6 +54,10 @@ typedef void (*TPluginDoit)(void);
 // (<designator>), <reason>: <text>", so that the host never takes the part
 // it names for one the file lacks. Every refused line is reported, however
 // many: the host counts them all and lists only the first in its log. A
-// plug-in that stops reporting them writes "More Lines Refused" instead,
-// and the host then takes no part of the job for one the file lacks.
+// plug-in may report later refused lines that name a designator in short,
+// "Line N Refused (<designator>), Not Listed", and the rest as one line
+// "Refused Lines Not Reported: <count>". A plug-in that stops reporting
+// them writes "More Lines Refused" instead, and the host then takes no
+// part of the job for one the file lacks.
 #define TARNWICK_PLUGIN_ERROR_LOG "TempDllErrorLog.txt"
+#define TARNWICK_PLUGIN_UNREPORTED_REFUSALS "Refused Lines Not Reported: "

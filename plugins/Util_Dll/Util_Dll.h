@@ -5,6 +5,8 @@
 // they cross the plug-in interface). The routines behave as the program's
 // own text helpers of the same names.
 
+#include "PluginAbi.h"
+
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -105,7 +107,7 @@ public:
   // (UnreportedRefusals and the number).
   static constexpr size_t RefusedLimit = 10000;
   static constexpr size_t ReportLimit = 1000;
-  static constexpr const char16_t *UnreportedRefusals = u"Refused Lines Not Reported: ";
+  static constexpr const char16_t *UnreportedRefusals = u"" TARNWICK_PLUGIN_UNREPORTED_REFUSALS;
 
 private:
   enum class TOpen { Opened, Unreadable, Refused };
