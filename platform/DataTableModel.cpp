@@ -121,6 +121,7 @@ QString TDataTableModel::Refusal(int column, const QVariant &value, const EDataE
 }
 
 bool TDataTableModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  lastRefusal_.clear(); // an earlier refusal's reason is not this value's
   if (readOnly_ || role != Qt::EditRole || !index.isValid() || !table_ || !table_->Active())
     return false;
   lastRefusal_ = TooLong(index.column(), value);

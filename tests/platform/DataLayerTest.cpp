@@ -836,6 +836,14 @@ TEST_F(DataLayerTest, ModelShowsRowsInIndexOrderAndEditsWhenAllowed) {
   EXPECT_FALSE(model.setData(model.index(0, 1), "B")); // duplicate designator
   EXPECT_EQ(model.LastRefusal(), "Another row already holds RefStr \"B\".");
   EXPECT_EQ(model.index(0, 1).data().toString(), "A");
+  // A later value refused before it reaches the table (a cell that is no
+  // longer there, a read-only grid) is not given the earlier reason.
+  EXPECT_FALSE(model.setData(model.index(9, 1), "D"));
+  EXPECT_EQ(model.LastRefusal(), QString());
+  EXPECT_FALSE(model.setData(model.index(0, 1), "B"));
+  model.SetReadOnly(true);
+  EXPECT_FALSE(model.setData(model.index(0, 2), "P2"));
+  EXPECT_EQ(model.LastRefusal(), QString());
 }
 
 // A cursor that has walked its rows once reads them again from memory; every
