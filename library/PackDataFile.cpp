@@ -46,6 +46,7 @@ void WriteLines(QIODevice &file, const QStringList &lines) {
 
 // How reading a record ended before its closing line.
 struct TCutOff {};  // the file ended inside the record
+struct TCutShort {}; // the next record's header came before this record's closing line
 struct TDropped {}; // the record breaks the layout
 struct TTooLarge {}; // the record is larger than any package's
 
@@ -155,24 +156,30 @@ public:
     table_->First();
     QString line;
     bool tooLong = false;
-    while (lines_.Next(line, tooLong)) {
-      if (tooLong || line != Header)
+    // A header that ended the record before it is not read again.
+    while (headerWaiting_ || lines_.Next(line, tooLong)) {
+      if (!std::exchange(headerWaiting_, false) && (tooLong || line != Header))
         continue;
+      ++records_;
       recordBytes_ = 0;
       recordName_.clear();
       try {
         ReadRecord();
       } catch (const TCutOff &) {
         cutOff_ = true;
+        CutShort();
+      } catch (const TCutShort &) {
+        CutShort();
       } catch (const TDropped &) {
+        NotReadWhole();
       } catch (const TTooLarge &) {
         TooLarge();
       }
     }
     // Only a complete file tells which packages are gone: an empty or cut
     // off file, one of a newer version or one with a record too large to
-    // read, deletes nothing.
-    if (!newerVersion_ && !cutOff_ && tooLarge_.isEmpty() && complete_ > 0)
+    // read or a record whose package is not known, deletes nothing.
+    if (!newerVersion_ && !cutOff_ && !unknownRecord_ && tooLarge_.isEmpty() && complete_ > 0)
       SweepUnseen();
     table_->First();
     if (written_ > 0 || deleted_ > 0)
@@ -197,6 +204,16 @@ public:
       ShowMessage(QStringLiteral("Package Records Larger Than %1 MB Not Read: ")
                       .arg(PackRecordLimit >> 20) +
                   tooLarge_.join(QStringLiteral(", ")));
+    if (!cutShort_.isEmpty())
+      ShowMessage(QStringLiteral("Package Records Cut Short, Library Copies Kept (see ") +
+                  PackReadInLogName + QStringLiteral("): ") + cutShort_.join(QStringLiteral(", ")));
+    if (!badNames_.isEmpty())
+      ShowMessage(QStringLiteral("Package Names Refused, Not Read (see ") + PackReadInLogName +
+                  QStringLiteral("): ") + badNames_.join(QStringLiteral(", ")));
+    if (!usersOwn_.isEmpty())
+      ShowMessage(QStringLiteral("Your Own Packages Kept, the Download's Packages of the Same "
+                                 "Name Not Read (see ") +
+                  PackReadInLogName + QStringLiteral("): ") + usersOwn_.join(QStringLiteral(", ")));
   }
 
   int Written() const { return written_; }
@@ -208,6 +225,11 @@ private:
     bool tooLong = false;
     if (!lines_.Next(line, tooLong))
       throw TCutOff();
+    // A record ends where the next one begins, whatever its closing line.
+    if (!tooLong && line == Header) {
+      headerWaiting_ = true;
+      throw TCutShort();
+    }
     recordBytes_ += line.size() + 2;
     if (tooLong || recordBytes_ > PackRecordLimit)
       throw TTooLarge();
@@ -217,13 +239,34 @@ private:
   // A record too large for any package is not read; its package, when the
   // name was read, keeps the library's copy.
   void TooLarge() {
-    const QString name = recordName_.isEmpty()
-                             ? QStringLiteral("(record %1)").arg(complete_ + tooLarge_.size() + 1)
-                             : recordName_;
-    if (!recordName_.isEmpty() && FindRow(recordName_))
-      MarkRow(nullptr);
+    NotReadWhole();
+    const QString name = RecordName();
     Log(QStringLiteral("Package Record Too Large, Not Read: ") + name);
     tooLarge_ << name;
+  }
+
+  // A record that ended before its closing line: its package, when the
+  // name was read, keeps the library's copy.
+  void CutShort() {
+    NotReadWhole();
+    const QString name = RecordName();
+    Log(QStringLiteral("Package Record Cut Short, Not Read: ") + name);
+    cutShort_ << name;
+  }
+
+  // A record not read whole changes nothing: the library's copy of its
+  // package is seen, so the sweep leaves it; when its name was not read,
+  // any package may be the one, and the sweep does not run.
+  void NotReadWhole() {
+    if (recordName_.isEmpty())
+      unknownRecord_ = true;
+    else if (FindRow(recordName_))
+      MarkRow(nullptr);
+  }
+
+  // The record's package, or its place in the file when its name was not read.
+  QString RecordName() const {
+    return recordName_.isEmpty() ? QStringLiteral("(record %1)").arg(records_) : recordName_;
   }
   int32_t TakeInt() {
     QString line = Take();
@@ -281,6 +324,12 @@ private:
     const QString second = UpperCaseAscii(NextField(line));
     const QString third = NextField(line);
 
+    // The user's own package stays as it is, whatever the file says of it.
+    if (keepOld_ && FindRow(rec.Package) && PackMadeByUser(RowUser())) {
+      ++complete_;
+      UsersOwn(rec.Package);
+      return;
+    }
     if (second == QLatin1String("DELETE") && IsFloatStr(third)) {
       if (FindRow(rec.Package) && RowDate() <= third.toDouble()) {
         table_->Delete();
@@ -376,11 +425,18 @@ private:
       throw TDropped();
     ++complete_;
     if (rec.Package.size() > MaxPackageNameLength) {
-      Log(QStringLiteral("Package Name Too Long, Not Read: ") + rec.Package);
+      Keep(rec.Package, QStringLiteral("Package Name Too Long, Not Read: ") + rec.Package);
+      badNames_ << rec.Package;
       return;
     }
     if (const QString fault = PackageNameFault(rec.Package); !fault.isEmpty()) {
-      Log(fault + QStringLiteral(", Not Read: ") + rec.Package);
+      Keep(rec.Package, fault + QStringLiteral(", Not Read: ") + rec.Package);
+      badNames_ << rec.Package;
+      return;
+    }
+    // A record of version 1.0 names its package again at its end.
+    if (keepOld_ && FindRow(rec.Package) && PackMadeByUser(RowUser())) {
+      UsersOwn(rec.Package);
       return;
     }
     rec.Status = 2;
@@ -413,6 +469,16 @@ private:
     else
       Log(QStringLiteral("Update Package: ") + rec.Package);
     Note(rec.Package);
+  }
+
+  // A record of the name of a package the user made: the user's package is
+  // seen and kept as it is, and named so the user can rename it and
+  // download again.
+  void UsersOwn(const QString &name) {
+    Keep(name, QStringLiteral("Your Own Package Kept, the Download's Package Not Read: ") + name);
+    if (!usersOwn_.contains(name))
+      usersOwn_ << name;
+    Note(name);
   }
 
   // A record that is not stored: the library's copy, if any, is kept (seen,
@@ -459,6 +525,12 @@ private:
   qsizetype recordBytes_ = 0; // of the record being read, line ends counted as two
   QString recordName_;
   QStringList tooLarge_; // records not read for their size
+  QStringList cutShort_; // records that ended before their closing line
+  QStringList badNames_; // records whose package name is refused
+  QStringList usersOwn_; // records of the names of the user's own packages
+  int records_ = 0;      // headers found so far
+  bool headerWaiting_ = false; // the line read last is the next record's header
+  bool unknownRecord_ = false; // a record not read whole whose name was not read
   int written_ = 0;
   int deleted_ = 0;
   int complete_ = 0;    // records read to their end (or ended by their name line)

@@ -22,6 +22,11 @@
 #include <algorithm>
 
 const QString PackServiceUserName = QStringLiteral("Quorvel");
+const QString SamplePackUserName = QStringLiteral("Tarnwick");
+
+bool PackMadeByUser(const QString &userName) {
+  return userName != PackServiceUserName && userName != SamplePackUserName;
+}
 
 namespace {
 
@@ -104,9 +109,40 @@ QVariant TextOrNull(const QString &text) {
   return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The description as stored: "None" stands for none.
+QString StoredDesc(const QString &desc) {
+  return desc.isEmpty() ? QStringLiteral("None") : desc;
+}
+
+// The record's texts that go into columns of a fixed width, with the names
+// the user knows them by.
+struct TTextColumn {
+  const char *Column;
+  const char *Said;
+  QString TPackageRec::*Field;
+};
+const TTextColumn TextColumns[] = {
+    {"PitchType", "Pitch Type", &TPackageRec::PitchType},
+    {"Description", "Description", &TPackageRec::Desc},
+    {"UserName", "User Name", &TPackageRec::UserName},
+    {"PackPDF", "PDF File Name", &TPackageRec::PackPDF},
+};
+
+// The first text of the record longer than its column, said with the
+// column's width; empty when every text fits. The table would cut it.
+QString TextTooLong(TDataTable &table, const TPackageRec &rec) {
+  for (const TTextColumn &c : TextColumns) {
+    const int width = table.FieldByName(QString::fromLatin1(c.Column)).Size();
+    if (width > 0 && (rec.*c.Field).size() > width)
+      return QStringLiteral("Package %1 Longer Than %2 Characters")
+          .arg(QString::fromLatin1(c.Said))
+          .arg(width);
+  }
+  return QString();
+}
+
 // The current row read back as the store reads it, compared with the record
-// written: the memo's seven fields and the columns a package is drawn from
-// (the package text among them, so it reads as the record's did).
+// written, column by column: nothing stored may differ from what was given.
 bool ReadsBackAs(TPVData &data, const TPackageRec &rec) {
   TPackageRec back;
   try {
@@ -119,7 +155,11 @@ bool ReadsBackAs(TPVData &data, const TPackageRec &rec) {
       return false;
   return back.Package == rec.Package && back.MinX == rec.MinX && back.MaxX == rec.MaxX &&
          back.MinY == rec.MinY && back.MaxY == rec.MaxY && back.PinCount == rec.PinCount &&
-         back.Pin1X == rec.Pin1X && back.Pin1Y == rec.Pin1Y && back.SMTPart == rec.SMTPart;
+         back.PinPitch == rec.PinPitch && back.PitchType == rec.PitchType &&
+         back.Pin1X == rec.Pin1X && back.Pin1Y == rec.Pin1Y && back.SMTPart == rec.SMTPart &&
+         back.Desc == StoredDesc(rec.Desc) && back.UserName == rec.UserName &&
+         back.PackPDF == rec.PackPDF && back.CreateDate == rec.CreateDate &&
+         back.Status == rec.Status;
 }
 
 } // namespace
@@ -237,6 +277,8 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
   const QByteArray packInfo = PackInfoToBlob(myRec);
   OpenOnPrimaryKey(Data);
   TDataTable *t = Data.PackTable;
+  if (const QString tooLong = TextTooLong(*t, myRec); !tooLong.isEmpty())
+    return refuse(tooLong + QStringLiteral(", Not Saved: ") + myRec.Package);
   TPackWriteGuard guard(Data);
   if (t->FindKey({myRec.Package}))
     t->Edit();
@@ -260,7 +302,7 @@ bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused) {
   Set("PitchType", TextOrNull(myRec.PitchType));
   Set("UserName", TextOrNull(myRec.UserName));
   Set("PackPDF", TextOrNull(myRec.PackPDF));
-  Set("Description", myRec.Desc.isEmpty() ? QStringLiteral("None") : myRec.Desc);
+  Set("Description", StoredDesc(myRec.Desc));
   t->Post();
   // The memo is bytes; the table's fields hold texts, so it goes in by itself.
   Data.PKDataConnection.Execute(

@@ -46,6 +46,11 @@ struct TPackageRec {
 
 // The user name of packages that come from the maker's package service.
 extern const QString PackServiceUserName;
+// The user name of the sample packages a fresh installation ships.
+extern const QString SamplePackUserName;
+// A package the user made: neither the package service's nor one of the
+// shipped samples. The package download never changes or deletes one.
+bool PackMadeByUser(const QString &userName);
 
 // Longest package name the table takes, in characters.
 constexpr int MaxPackageNameLength = 79;
@@ -98,9 +103,10 @@ TPackTextFaults PackRecTextFaults(const TPackageRec &rec);
 // The one store of packages: writes the record as the row of its name
 // (edited or inserted) and sets PackDataChanged. A record without a name is
 // not written; a name longer than MaxPackageNameLength, a text
-// PackRecTextFaults finds fault with, or a row that does not read
-// back as the record, is refused naming the package (the row as it was
-// stays): into *refused when given, else in a message. True when written.
+// PackRecTextFaults finds fault with, a text longer than its column (named),
+// or a row that does not read back as the record in every column, is
+// refused naming the package (the row as it was stays): into *refused when
+// given, else in a message. True when written.
 bool PackRecWrite(TPVData &Data, const TPackageRec &myRec, QString *refused = nullptr);
 
 // One entry of the package report.

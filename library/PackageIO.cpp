@@ -351,6 +351,8 @@ public:
     return line_;
   }
   void ReadLine();
+  // Where the next line starts.
+  qsizetype Position() const { return pos_; }
 
   void ReadPackageText();
   void ReadOldPackageText();
@@ -967,6 +969,26 @@ bool ReadPackageText(const QString &text, TID_Package &package, QString &version
   }
   package = std::move(work);
   return true;
+}
+
+QString PackageTextNamed(const QString &text, const QString &name) {
+  TID_Package unused;
+  QString version;
+  TPackageTextReader reader(text, unused, version);
+  try {
+    version = reader.ReadVersionLine();
+    // Texts before "0.43" carry no name.
+    if (!IsVersionText(version) || version.compare(QLatin1String("0.43")) < 0)
+      return text;
+    const qsizetype start = reader.Position();
+    reader.ReadLine();
+    qsizetype end = reader.Position();
+    while (end > start && IsLineEnd(text[end - 1]))
+      --end;
+    return text.left(start) + CtrlToSpace(name) + text.mid(end);
+  } catch (const ECutOff &) {
+    return text;
+  }
 }
 
 void TextToPackage(const QString &text, TID_Package &package, QString &version) {

@@ -34,3 +34,8 @@ void TextToPackage(const QString &text, TID_Package &package, QString &version);
 // The same read without a word: false, with why set to what TextToPackage
 // would say, for a text that does not read.
 bool ReadPackageText(const QString &text, TID_Package &package, QString &version, QString &why);
+
+// The package text with its name line set to the name (the name a package
+// is stored under is the one its text carries); texts without a name line
+// come back as they are.
+QString PackageTextNamed(const QString &text, const QString &name);

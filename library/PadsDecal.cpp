@@ -134,7 +134,14 @@ bool TDecalWriter::OffsetCarried(const TLeadRec &lead) const {
   case TID_GraphicType::SolidRRect:
   case TID_GraphicType::Polygon:
     break;
-  default: // a round pad has no offset; a line's own angle sets its length
+  case TID_GraphicType::PolyLine:
+    // An oblong pad: its line's angle sets the direction the offset is
+    // written along, which is its length only for a line along X or Y.
+    if (pad.UsedValues() < 4 ||
+        (PointAt(pad, 0) != PointAt(pad, 2) && PointAt(pad, 1) != PointAt(pad, 3)))
+      return false;
+    break;
+  default: // a round pad has no offset
     return false;
   }
   if (std::abs(l - h) <= 1) // a square pad has no offset either
@@ -300,26 +307,11 @@ QString TDecalWriter::DrillText(const TLeadRec &lead) const {
     return lead.LeadSMT ? QStringLiteral("0") : Len(lead.Drill);
   int32_t length = 0, angle = 0;
   if (!lead.LeadSMT) {
-    const bool pinIsLine = lead.ShapeID >= 0 && lead.ShapeID < p_.Pins.UsedShapes() &&
-                           p_.Pins.Shapes[lead.ShapeID].GraphicType == TID_GraphicType::PolyLine &&
-                           p_.Pins.Shapes[lead.ShapeID].UsedValues() >= 4;
-    if (pinIsLine) {
-      const TID_DrawRecord &pin = p_.Pins.Shapes[lead.ShapeID];
-      int64_t x1 = PointAt(pin, 0), y1 = PointAt(pin, 1), x2 = PointAt(pin, 2),
-              y2 = PointAt(pin, 3);
-      if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      const int64_t dx = x2 - x1, dy = y2 - y1;
-      length = CheckedToInt(std::max(dx, dy) + std::min(lead.XSize, lead.YSize) + lead.Drill);
-      angle = dx != 0 ? RoundToInt(std::atan(double(dy) / double(dx)) * DegreesPerRadian) : 90;
-    } else {
-      // The slot the pad was built round and the view shows.
-      const TLeadHole hole = LeadHole(lead);
-      length = hole.Length();
-      angle = hole.AlongX() ? 0 : 90;
-    }
+    // The slot the pad was built round and the view shows, however the pin
+    // is drawn.
+    const TLeadHole hole = LeadHole(lead);
+    length = hole.Length();
+    angle = hole.AlongX() ? 0 : 90;
   }
   return Len(std::min(length, lead.Drill)) + QLatin1Char(' ') + QString::number(angle) +
          QLatin1Char(' ') + Len(std::max(length, lead.Drill)) + QStringLiteral(" 0");

@@ -677,6 +677,25 @@ void TPickPackageForm::RestoreSelection(int selected) {
     t->First();
 }
 
+void TPickPackageForm::LibraryChanged() {
+  if (!isVisible())
+    return; // the next opening fills the window afresh
+  TDataTable *t = OpenPackTable();
+  if (!t)
+    return;
+  if (PickDesc->text().size() >= 2)
+    FillPackListsBySearch(PickDesc->text());
+  else if (AgeSortBox->isChecked())
+    FillPackListsByDate();
+  else
+    FillPackLists();
+  PackCntrSet(QString::number(t->RecordCount()));
+  if (!LastShownPack.isEmpty() && !FindRow(LastShownPack)) {
+    LastShownPack.clear();
+    NoPackageFound();
+  }
+}
+
 void TPickPackageForm::FillPackLists() {
   TDataTable *t = OpenPackTable();
   if (!t)
@@ -978,7 +997,9 @@ void TPickPackageForm::EditPackage() {
   TPackageRec rec;
   PackFind(*PVData, name, rec);
   const QString inFile = RunScratchPath(QLatin1String(PackageEditorInFile));
-  WriteTextFile(inFile, rec.PackData);
+  // The editor shows the name the package is stored under, whatever an
+  // older save left in its text.
+  WriteTextFile(inFile, PackageTextNamed(rec.PackData, name));
   if (rec.PackData.size() < LockedDataLength) {
     ShowMessage(QStringLiteral("Locked Package. Starting Editor without Initial Package Data."));
     QFile::remove(inFile); // removal: package-exchange-files
@@ -1040,7 +1061,8 @@ bool TPickPackageForm::SaveEditedPackage(QString &savedName) {
     }
     if (!FindRow(name))
       break;
-    if (MessageDlg(QStringLiteral("Existing Package Name Found. Replace Existing?"),
+    if (MessageDlg(QStringLiteral("Existing Package Name Found: ") + rowName_ +
+                       QStringLiteral(". Replace Existing?"),
                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes) {
       PackFind(*PVData, name, existing);
       break;
@@ -1056,6 +1078,9 @@ bool TPickPackageForm::SaveEditedPackage(QString &savedName) {
   rec.PackData.clear();
   for (const QString &line : ReadTextLines(outFile))
     rec.PackData += line + QStringLiteral("\r\n");
+  // The text carries the name it is stored under, for the editor, the
+  // save dialog and every export made from it later.
+  rec.PackData = PackageTextNamed(rec.PackData, name);
   PVData->RequirePK();
   if (!PackRecWrite(*PVData, rec))
     return false;

@@ -155,6 +155,11 @@ public:
   // Hidden and shown again, so it comes to the front.
   void ShowPicker();
 
+  // The library changed under an open window (a package download): the
+  // list and the count shown again as an opening shows them, and the
+  // picture says "No Package Found" when its package is gone.
+  void LibraryChanged();
+
   void FillPackLists();
   void FillPackListsByDate();
   void FillPackListsBySearch(const QString &text);

@@ -16,6 +16,7 @@
 #include "PackDataFile.h"
 #include "PackRec.h"
 #include "PackServer.h"
+#include "PickAPackage.h"
 #include "SrchEngUtils.h"
 #include "StartUp.h"
 #include "StartUpLog.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -249,18 +251,27 @@ void TMainForm::WebUpdatePackages(bool DeepSync, const QString &archive, TWaitNo
 
   wait.Show(QStringLiteral("Marking and Reading Package Data."));
   int32_t deleted = 0;
-  const int32_t added = PackReadAllDecals(*PVData, text, true, deleted, DeepSync,
-                                          [](const QString &) { Repaint(); });
+  int32_t added = 0;
+  {
+    // A package picker left open shows the library as the read left it,
+    // also after an error part way.
+    const auto refreshPicker = qScopeGuard([] {
+      if (PickPackageForm)
+        ShowingErrors([] { PickPackageForm->LibraryChanged(); });
+    });
+    added = PackReadAllDecals(*PVData, text, true, deleted, DeepSync,
+                              [](const QString &) { Repaint(); });
 
-  wait.Show(QStringLiteral("Resync of Search Engine"));
-  SrchEngClose();
-  bool rebuilt = false;
-  SrchEngOpen(dataDir,
-              QFileInfo(PVData->PV_FilePathName).isFile() ? PVData->PV_FilePathName : QString(),
-              DeepSync, rebuilt);
-  ResyncPackageIndex(*PVData, [&wait](const QString &count) {
-    wait.Show(QStringLiteral("Resync of Search Engine  ") + count);
-  });
+    wait.Show(QStringLiteral("Resync of Search Engine"));
+    SrchEngClose();
+    bool rebuilt = false;
+    SrchEngOpen(dataDir,
+                QFileInfo(PVData->PV_FilePathName).isFile() ? PVData->PV_FilePathName : QString(),
+                DeepSync, rebuilt);
+    ResyncPackageIndex(*PVData, [&wait](const QString &count) {
+      wait.Show(QStringLiteral("Resync of Search Engine  ") + count);
+    });
+  }
 
   if (added == 0 && deleted == 0) {
     ShowMessage(QStringLiteral("No New Packages Found."));

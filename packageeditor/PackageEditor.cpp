@@ -591,6 +591,13 @@ void TPackageEditForm::SetPackageChanged() {
   CloseBtn->setEnabled(true); // an edit in the pin and pad window is a change to save
 }
 
+void TPackageEditForm::ForgetChangeWhenAsOpened() {
+  if (Ed.PackageValid && !OpenedText_.isEmpty() && !PackageDiffers()) {
+    Ed.PackageChanged = false;
+    CloseBtn->setEnabled(false);
+  }
+}
+
 // ---- Group offsets and origin stacks ---------------------------------------------------
 
 void TPackageEditForm::OffsetLeadGroup(int32_t lg, int32_t x, int32_t y) {

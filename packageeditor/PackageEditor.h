@@ -73,6 +73,9 @@ public:
   // (the pin and pad window): drawn on should the edit give a size no part has.
   void NoteHandEdit();
   void SetPackageChanged();
+  // Save stays lit only while the package differs from the one opened: a
+  // value put back, or a box ticked and cleared again, is no change.
+  void ForgetChangeWhenAsOpened();
   // A rebuild that left pads touching or overlapping names them, once.
   void ReportOverlappingPads();
   // Says the text once (ShowMessageOnce). While a field is being typed it

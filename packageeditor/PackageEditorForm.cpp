@@ -588,12 +588,7 @@ void TPackageEditForm::PinDataChange(QObject *sender) {
   if (sender != Desc && Ed.EventsEnabled) {
     NoteFieldEdit(sender);
     RegenFor(typed);
-    // A value put back is no change: Save stays lit only while the package
-    // differs from the one opened.
-    if (Ed.PackageValid && !OpenedText_.isEmpty() && !PackageDiffers()) {
-      Ed.PackageChanged = false;
-      CloseBtn->setEnabled(false);
-    }
+    ForgetChangeWhenAsOpened();
   }
 }
 

@@ -42,6 +42,7 @@ void Rebuild() {
     return;
   PackageEditForm->SetPackageChanged();
   PackageEditForm->PackageBuildDraw();
+  PackageEditForm->ForgetChangeWhenAsOpened();
 }
 
 } // namespace
@@ -231,7 +232,19 @@ void TPinPadForm::BindControls() {
       });
     });
   };
-  box(SlotBox, [](TLeadRec &l, bool on) { l.Slot = on; l.LockedSize = true; });
+  box(SlotBox, [this](TLeadRec &l, bool on) {
+    // A slot taken back gives the lead back its size lock: no change is left.
+    const auto before = sizeLockBeforeSlot_.find(CurrentLead);
+    if (!on && before != sizeLockBeforeSlot_.end()) {
+      l.LockedSize = before->second;
+      sizeLockBeforeSlot_.erase(before);
+    } else {
+      if (on)
+        sizeLockBeforeSlot_.try_emplace(CurrentLead, l.LockedSize);
+      l.LockedSize = true;
+    }
+    l.Slot = on;
+  });
   box(DeletedBox, [](TLeadRec &l, bool on) { l.Deleted = on; });
   box(PosLock, [](TLeadRec &l, bool on) { l.LockedPos = on; });
   box(SizeLock, [](TLeadRec &l, bool on) { l.LockedSize = on; });
@@ -260,6 +273,7 @@ void TPinPadForm::PinSelect(int pinID) {
 
 void TPinPadForm::ShowPackageAfresh() {
   CurPinEdit->clear();
+  sizeLockBeforeSlot_.clear();
   ShownLead_ = {};
   ShowMouse(QString(), QString());
   Update();

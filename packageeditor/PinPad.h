@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QScrollArea;
@@ -115,6 +116,8 @@ private:
   // editor marks the package changed and rebuilds.
   void LeadChange(const std::function<void(TLeadRec &)> &change);
   bool updating_ = false;
+  // Each lead's size lock as it was before its Slot box was ticked here.
+  std::map<int, bool> sizeLockBeforeSlot_;
   // The lead last shown, by its place: a rename does not lose it.
   struct TShownLead {
     int32_t Group = -1;

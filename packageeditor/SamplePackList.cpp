@@ -207,8 +207,6 @@ int32_t SampleLiveLeads(const TSamplePack &sample) {
   return n;
 }
 
-const QString SamplePackUserName = QStringLiteral("Tarnwick");
-
 // Older than any package of the package service: a download replaces a
 // sample by the service's package of the same name, and the samples it does
 // not hold stay (they are not the service's own).

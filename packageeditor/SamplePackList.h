@@ -55,8 +55,7 @@ int32_t SampleLiveLeads(const TSamplePack &sample);
 // Every sample package, in the order they are written.
 const std::vector<TSamplePack> &SamplePackList();
 
-// The user name and date the sample packages carry.
-extern const QString SamplePackUserName;
+// The date the sample packages carry (their user name: SamplePackUserName).
 double SamplePackDate();
 
 // Generates the package with the rule files of ruleDir (live names) and

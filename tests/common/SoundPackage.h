@@ -51,12 +51,15 @@ inline QString SoundPackageText(const QString &name = QStringLiteral("SOUND"),
   return TwoPadPackageText(2000, name, description);
 }
 
-// One package-data record of version 1.5 carrying the given package text.
+// One package-data record of version 1.5 carrying the given package text;
+// nameLine, when given, stands for the plain name line (a dated record).
 inline QByteArray PackDataRecord(const QString &name, const QString &packageText,
-                                 const QString &date = "45000.50000") {
+                                 const QString &date = "45000.50000",
+                                 const QString &user = "Halvern",
+                                 const QString &nameLine = QString()) {
   const QStringList lines = {"*PACKAGEINFO*",
                              "VER  1.5",
-                             name,
+                             nameLine.isEmpty() ? name : nameLine,
                              "-30",
                              "-20",
                              "30",
@@ -72,7 +75,7 @@ inline QByteArray PackDataRecord(const QString &name, const QString &packageText
                              "C -25 0 10",
                              "-25 0 25 0 ",
                              "Package " + name,
-                             "Halvern",
+                             user,
                              "",
                              "1 2",
                              "SMT",

@@ -4,16 +4,23 @@
 // The package library is read before and after each step: only a Yes
 // stores, only the replace question's Yes replaces, and a Cancel goes back
 // to the editor with its edit.
+#include "FileChoice.h"
 #include "GlobalData.h"
 #include "Messages.h"
 #include "NewPackName.h"
 #include "OptionData.h"
+#include "PV_DMod.h"
+#include "PackRec.h"
 #include "PackageEditor.h"
 #include "PickAPackage.h"
 #include "QuestionGestures.h"
+#include "UtilFiles.h"
 #include "WalkSupport.h"
 
+#include <QDir>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -154,7 +161,9 @@ protected:
 };
 
 const QString ChangedQuestion = QStringLiteral("Package has changed. Do you want to SAVE?");
-const QString ReplaceQuestion = QStringLiteral("Existing Package Name Found. Replace Existing?");
+QString ReplaceQuestion(const QString &name) {
+  return "Existing Package Name Found: " + name + ". Replace Existing?";
+}
 
 TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
   const QStringList before = Library();
@@ -239,7 +248,7 @@ TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
         OnEditor([&] { QTest::mouseClick(f.CancelBtn, Qt::LeftButton); })});
   EXPECT_TRUE(editorKept);
   EXPECT_EQ(shown, QStringList(4, QStringLiteral("0402")));
-  EXPECT_EQ(messages_.Texts(), QStringList(2, ReplaceQuestion));
+  EXPECT_EQ(messages_.Texts(), QStringList(2, ReplaceQuestion("0402")));
   for (const TRecordedMessage &m : messages_.Messages())
     EXPECT_EQ(m.DefaultButton, mbNo);
   EXPECT_EQ(Library(), before);
@@ -281,13 +290,83 @@ TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
           QTest::keyClicks(PackNameForm->PackName, QStringLiteral("0402-LOOK"));
           QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
         })});
-  EXPECT_EQ(messages_.Texts(), QStringList{ReplaceQuestion});
+  EXPECT_EQ(messages_.Texts(), QStringList{ReplaceQuestion("0402-LOOK")});
   const QStringList replaced = Library();
   EXPECT_EQ(replaced.size(), added.size());
   EXPECT_NE(replaced, added);
   for (const QString &row : before)
     EXPECT_TRUE(replaced.contains(row)) << row.toStdString();
   EXPECT_EQ(WalkSupport::ListLines(PickPackageForm->PackNameList).filter("$$").size(), 0);
+}
+
+// A package saved under a new name keeps it: opened again, the editor and
+// the save dialog show that name, an export is offered and written under
+// it, and the replace question names it; its Yes replaces that package,
+// never the one it was copied from.
+TEST_F(PackageLookWalk, APackageSavedUnderANewNameKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(Pick("0402"));
+  TPackageEditForm &f = *PackageEditForm;
+  const auto rowsOf = [](const QString &name) {
+    return Library().filter(QRegularExpression("^Pack\\|" + QRegularExpression::escape(name) +
+                                               "\\|"));
+  };
+  const QStringList original = rowsOf("0402");
+  ASSERT_EQ(original.size(), 1);
+
+  messages_.Clear();
+  Edit({OnEditor([&] {
+          QTest::mouseClick(f.Desc, Qt::LeftButton);
+          QTest::keyClick(f.Desc, Qt::Key_End);
+          QTest::keyClicks(f.Desc, QStringLiteral(" KEPT"));
+          QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+        }),
+        OnName([&] {
+          PackNameForm->PackName->selectAll();
+          QTest::keyClicks(PackNameForm->PackName, QStringLiteral("0402-KEPT"));
+          QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
+        })});
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  ASSERT_EQ(rowsOf("0402-KEPT").size(), 1);
+  EXPECT_EQ(rowsOf("0402"), original);
+
+  QTemporaryDir out;
+  QString offered;
+  const TFileChoiceHook previous = SetFileChoiceHook([&](const TFileChoice &choice) {
+    offered = choice.FileName;
+    return QDir(out.path()).filePath(choice.FileName);
+  });
+  ASSERT_NO_FATAL_FAILURE(Pick("0402-KEPT"));
+  Answer(mrYes); // the replace question
+  messages_.Clear();
+  QString inEditor, inDialog;
+  Edit({OnEditor([&] {
+          inEditor = f.NameEdit->text();
+          QTest::mouseClick(f.ExportPkgBtn, Qt::LeftButton);
+          QTest::mouseClick(f.Desc, Qt::LeftButton);
+          QTest::keyClick(f.Desc, Qt::Key_End);
+          QTest::keyClicks(f.Desc, QStringLiteral(" AGAIN"));
+          QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
+        }),
+        OnName([&] {
+          inDialog = PackNameForm->PackName->text();
+          QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
+        })});
+  SetFileChoiceHook(previous);
+  EXPECT_EQ(inEditor, "0402-KEPT");
+  EXPECT_EQ(inDialog, "0402-KEPT");
+  EXPECT_EQ(offered, "0402-KEPT.pkg");
+  const QStringList exported = ReadTextLines(QDir(out.path()).filePath("0402-KEPT.pkg"));
+  ASSERT_GE(exported.size(), 2);
+  EXPECT_EQ(exported[1], "0402-KEPT");
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Existing Package Name Found: 0402-KEPT. Replace Existing?"});
+  EXPECT_EQ(rowsOf("0402"), original);
+  TPackageRec saved;
+  PackFind(*PVData, "0402-KEPT", saved);
+  EXPECT_TRUE(saved.Desc.endsWith(" KEPT AGAIN")) << saved.Desc.toStdString();
+  const QStringList text = saved.PackData.split("\r\n");
+  ASSERT_GE(text.size(), 2);
+  EXPECT_EQ(text[1], "0402-KEPT");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "PackageIO.h"
+#include "PickAPackage.h"
 #include "Settings.h"
 #include "StartTimers.h"
 #include "StartUp.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
@@ -258,6 +260,144 @@ TEST_F(UpdateWalk, DownloadedTextsThatDoNotReadLeaveTheSamplesAsTheyWere) {
   TPackageRec added;
   PackFind(*PVData, "SOT-23X", added);
   EXPECT_EQ(added.Package, "SOT-23X");
+}
+
+// The stored row of a package, every column but the read's own mark.
+QString StoredRow(const QString &name) {
+  return PVData->PKDataConnection
+      .QueryValue("SELECT hex(PackInfo) || '|' || ifnull(Description, '') || '|' || "
+                  "ifnull(UserName, '') || '|' || quote(CreateDate) || '|' || MinX || '|' || "
+                  "MaxX || '|' || MinY || '|' || MaxY || '|' || PinCount || '|' || "
+                  "ifnull(PackPDF, '') || '|' || PackageName FROM Pack WHERE PackageName = ?",
+                  {name})
+      .toString();
+}
+
+QStringList PickerNames() {
+  QStringList names;
+  for (int i = 0; i < PickPackageForm->PackNameList->count(); ++i)
+    names << PickPackageForm->PackNameList->item(i)->text();
+  return names;
+}
+
+// Packages the user made in the editor share their names with the maker's
+// records: an undated older one, an undated newer one and a dated one.
+// Through two downloads the user's packages stay byte for byte with their
+// user name, and the first names the clash once; a package picker left
+// open follows the library, also when the second download deletes a
+// package of the service.
+TEST_F(UpdateWalk, TheUsersOwnPackagesSurviveDownloadsOfTheSameName) {
+  const QString svc = PackServiceUserName;
+  const QByteArray shared =
+      TestSupport::PackDataRecord("MYPKG", TestSupport::SoundPackageText("MYPKG", "server"),
+                                  "45000.50000", svc) +
+      TestSupport::PackDataRecord("MYPKG2", TestSupport::SoundPackageText("MYPKG2", "server"),
+                                  "99999.00000", svc) +
+      TestSupport::PackDataRecord("MYPKG3", TestSupport::SoundPackageText("MYPKG3", "server"),
+                                  "99999.00000", svc, "MYPKG3 99999.00000");
+  ASSERT_NO_FATAL_FAILURE(StartWith(
+      shared + TestSupport::PackDataRecord("SVC-GONE", TestSupport::SoundPackageText("SVC-GONE"),
+                                           "45000.50000", svc)));
+  ASSERT_FALSE(CurrentUserName.isEmpty());
+  const QStringList own{"MYPKG", "MYPKG2", "MYPKG3"};
+  std::map<QString, QString> before;
+  for (const QString &name : own) {
+    TPackageRec rec;
+    rec.Package = name;
+    rec.UserName = CurrentUserName;
+    rec.CreateDate = 46000.25;
+    rec.Desc = "made here";
+    rec.PackData = TestSupport::SoundPackageText(name, "mine");
+    ASSERT_TRUE(PackRecWrite(*PVData, rec));
+    before[name] = StoredRow(name);
+    ASSERT_FALSE(before[name].isEmpty());
+  }
+  const QString clash = "Your Own Packages Kept, the Download's Packages of the Same Name Not Read "
+                        "(see Log_PackReadIn.txt): MYPKG, MYPKG2, MYPKG3";
+
+  messages.Clear();
+  messages.QueueAnswer(mrOk); // the clash's box
+  messages.QueueAnswer(mrYes);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), (QStringList{clash, "1 New Packages. 0 Deleted. Show Log File?",
+                                           "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  ASSERT_EQ(opened.size(), 1);
+  const QString log = QString::fromUtf8(TestSupport::ReadAll(opened[0]));
+  for (const QString &name : own) {
+    EXPECT_EQ(log.count("Your Own Package Kept, the Download's Package Not Read: " + name + "\r\n"),
+              1)
+        << name.toStdString();
+    EXPECT_FALSE(log.contains("Package: " + name)) << name.toStdString();
+    EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
+  }
+
+  // The picker open on the whole library while the server drops SVC-GONE.
+  PickPackageForm->ShowPicker();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(PickerNames().contains("SVC-GONE"));
+  const int count = PVData->PKDataConnection.QueryValue("SELECT count(*) FROM Pack").toInt();
+  ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
+                                    {{"WebPackData.txt", "Package data for tests\r\n" + shared}}));
+  messages.Clear();
+  messages.QueueAnswer(mrOk); // the clash's box
+  messages.QueueAnswer(mrNo);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), (QStringList{clash, "0 New Packages. 1 Deleted. Show Log File?",
+                                           "0 New Packages Found.  \r\n1 Packages Deleted"}));
+  for (const QString &name : own)
+    EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
+  EXPECT_TRUE(StoredRow("SVC-GONE").isEmpty());
+  EXPECT_FALSE(PickerNames().contains("SVC-GONE"));
+  EXPECT_TRUE(PickerNames().contains("MYPKG2"));
+  EXPECT_EQ(PickPackageForm->PackCntrLbl->text(), "Avail Packs: " + QString::number(count - 1));
+
+  // And a download that no longer holds the user's names leaves them too.
+  ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
+                                    {{"WebPackData.txt", TestSupport::PackDataText({"SOT-23"})}}));
+  messages.Clear();
+  messages.QueueAnswer(mrNo);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), (QStringList{"1 New Packages. 0 Deleted. Show Log File?",
+                                           "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  for (const QString &name : own)
+    EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
+  PickPackageForm->close();
+}
+
+// A record cut short in the middle of the file (its closing line missing)
+// followed by a sound record of a package the library holds: nothing is
+// deleted, and the cut record is named.
+TEST_F(UpdateWalk, ARecordCutShortInTheMiddleDeletesNothing) {
+  const QString svc = PackServiceUserName;
+  QByteArray srvA = TestSupport::PackDataRecord("SRV-A", TestSupport::SoundPackageText("SRV-A"),
+                                                "45000.50000", svc);
+  const QByteArray srvB = TestSupport::PackDataRecord(
+      "SRV-B", TestSupport::SoundPackageText("SRV-B"), "45000.50000", svc);
+  ASSERT_NO_FATAL_FAILURE(StartWith("Package data for tests\r\n" + srvA + srvB));
+  messages.Clear();
+  messages.QueueAnswer(mrNo);
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  ASSERT_EQ(messages.Texts().value(0), "2 New Packages. 0 Deleted. Show Log File?");
+  const QString a = StoredRow("SRV-A"), b = StoredRow("SRV-B");
+  ASSERT_FALSE(a.isEmpty());
+  ASSERT_FALSE(b.isEmpty());
+
+  srvA.chop(3); // the closing escape line
+  ASSERT_TRUE(srvA.endsWith("\r\n"));
+  ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
+                                    {{"WebPackData.txt", "Package data for tests\r\n" + srvA + srvB}}));
+  messages.Clear();
+  messages.QueueAnswer(mrOk); // the cut record's box
+  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(),
+            (QStringList{"Package Records Cut Short, Library Copies Kept (see "
+                         "Log_PackReadIn.txt): SRV-A",
+                         "No New Packages Found."}));
+  EXPECT_EQ(StoredRow("SRV-A"), a);
+  EXPECT_EQ(StoredRow("SRV-B"), b);
+  const QByteArray log = TestSupport::ReadAll(HomeDir + "Data/Log_PackReadIn.txt");
+  EXPECT_TRUE(log.contains("Package Record Cut Short, Not Read: SRV-A")) << log.constData();
+  EXPECT_FALSE(log.contains("Delete")) << log.constData();
 }
 
 } // namespace

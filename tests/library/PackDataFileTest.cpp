@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -185,14 +186,16 @@ TEST_F(PackDataFileTest, MergeKeepsReplacesAndDeletesByTheRules) {
                                           [&](const QString &note) { notes << note; });
     EXPECT_EQ(written, 2);
     // Without KeepOld every package the file did not hold goes, also one
-    // that a delete record left in place.
-    EXPECT_EQ(deleted, keepOld ? 2 : 4);
+    // that a delete record left in place. With KeepOld a delete record does
+    // not delete the user's own package.
+    EXPECT_EQ(deleted, keepOld ? 1 : 4);
     EXPECT_TRUE(data_.PackDataChanged);
 
     QStringList expected{"NEW_ONE", "SVC_NEWER", "SVC_OLD", "SVC_SAME", "USER_NEWER"};
     if (keepOld)
       expected << "USER_ONLY"
-               << "DEL_KEEP";
+               << "DEL_KEEP"
+               << "DEL_ME";
     expected.sort();
     EXPECT_EQ(Names(), expected);
 
@@ -218,32 +221,39 @@ TEST_F(PackDataFileTest, MergeKeepsReplacesAndDeletesByTheRules) {
     }
 
     const QStringList log = Log();
-    for (const char *line :
-         {"Update Package: SVC_SAME", "New Package: SVC_OLD", "New Package: NEW_ONE",
-          "Deleted Package: DEL_ME", "Delete of Package: SVC_GONE"})
+    for (const char *line : {"Update Package: SVC_SAME", "New Package: SVC_OLD",
+                             "New Package: NEW_ONE", "Delete of Package: SVC_GONE"})
       EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(log.contains("Deleted Package: DEL_ME"), !keepOld);
     EXPECT_EQ(log.contains("Delete of Package: USER_ONLY"), !keepOld);
     if (keepOld) {
       EXPECT_EQ(Find("DEL_KEEP").CreateDate, 46000);
     }
     EXPECT_FALSE(log.join("\n").contains("BAD_SMT"));
-    EXPECT_EQ(notes.last(), "SVC_NEWER   New = 2");
+    EXPECT_TRUE(notes.contains("SVC_NEWER   New = 2"));
     EXPECT_TRUE(notes.contains("USER_NEWER   New = 2"));
   }
 }
 
-TEST_F(PackDataFileTest, DeepSyncRewritesEveryPackageOfTheFile) {
+// DeepSync rewrites every package of the service the file holds; the
+// user's own stay as they are.
+TEST_F(PackDataFileTest, DeepSyncRewritesEveryServicePackageOfTheFile) {
   Add("SVC_SAME", 45000, "Quorvel");
+  Add("SVC_NEWER", 46000, "Quorvel");
   Add("USER_NEWER", 46000, "Halvern");
   WriteFile(Record("SVC_SAME", "45000.00000", "Quorvel") +
+            Record("SVC_NEWER", "45000.00000", "Quorvel", "SMT", "SVC_NEWER 45000.00000") +
             Record("USER_NEWER", "45000.00000", "Quorvel", "SMT", "USER_NEWER 45000.00000"));
   int deleted = -1;
   EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, true), 2);
-  for (const char *name : {"SVC_SAME", "USER_NEWER"}) {
+  for (const char *name : {"SVC_SAME", "SVC_NEWER"}) {
     const TPackageRec r = Find(name);
     EXPECT_EQ(r.Status, 2) << name;
     EXPECT_EQ(r.Desc, QString("file copy of ") + name);
   }
+  const TPackageRec own = Find("USER_NEWER");
+  EXPECT_EQ(own.Status, 1);
+  EXPECT_EQ(own.Desc, "local copy of USER_NEWER");
 }
 
 TEST_F(PackDataFileTest, NewerVersionsAreSkippedWithOneMessageAndDeleteNothing) {
@@ -291,17 +301,137 @@ TEST_F(PackDataFileTest, OverlongNamesAreLoggedNotCountedAsWritten) {
   TMessageRecorder recorder;
   int deleted = -1;
   EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 1);
-  EXPECT_TRUE(recorder.Texts().isEmpty());
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Package Names Refused, Not Read (see Log_PackReadIn.txt): " + longName});
   EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
   EXPECT_TRUE(Log().contains("Package Name Too Long, Not Read: " + longName));
 
-  // Nor is a name that would reach into other folders as a file name.
+  // Nor is a name that would reach into other folders as a file name; a
+  // package of that name that the library holds from before is seen, not
+  // swept away.
+  data_.PKDataConnection.Execute(
+      "INSERT INTO Pack (PackageName, MinX, UserName, Status) VALUES ('HDR..OFF', 0, 'Quorvel', 0)");
+  data_.PackTable->Close();
+  data_.PackTable->Open();
   WriteFile(Record("../HDR/OFF", "45000.00000", "Quorvel") +
             Record("HDR..OFF", "45000.00000", "Quorvel") +
             Record(QString(79, 'S'), "45000.00000", "Quorvel"));
+  recorder.Clear();
   EXPECT_EQ(PackReadAllDecals(data_, file_, true, deleted, false), 0);
-  EXPECT_EQ(Names(), QStringList({QString(79, 'S')}));
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(Names(), QStringList({"HDR..OFF", QString(79, 'S')}));
+  EXPECT_EQ(recorder.Texts(),
+            QStringList{"Package Names Refused, Not Read (see Log_PackReadIn.txt): ../HDR/OFF, HDR..OFF"});
   EXPECT_TRUE(Log().contains("Package Name May Not Hold \"/\" or \"..\", Not Read: ../HDR/OFF"));
+}
+
+// The user's own packages (neither the package service's nor a shipped
+// sample) are never relabelled, replaced or deleted by a download: a
+// record of the same name, undated older, undated newer, dated, or a delete
+// record, is not read and is named; the user's rows stay as they were
+// through a second download that no longer holds the records, with and
+// without DeepSync.
+TEST_F(PackDataFileTest, TheUsersOwnPackagesSurviveDownloadsOfTheSameName) {
+  for (const bool deepSync : {false, true}) {
+    SCOPED_TRACE(deepSync ? "DeepSync" : "no DeepSync");
+    data_.PackTable->EmptyTable();
+    QFile::remove(home_.File("Data/") + PackReadInLogName);
+    const QStringList own{"MYPKG", "MYPKG2", "MYPKG3", "MYDEL"};
+    for (const QString &name : own)
+      Add(name, 45000, "root");
+    Add("SAMPLE", 44000, SamplePackUserName);
+    std::map<QString, TPackageRec> before;
+    for (const QString &name : own)
+      before[name] = Find(name);
+
+    const QString first = Record("MYPKG", "44000.00000", "Quorvel") +
+                          Record("MYPKG2", "46000.00000", "Quorvel") +
+                          Record("MYPKG3", "46000.00000", "Quorvel", "SMT", "MYPKG3 46000.00000") +
+                          DeleteRecord("MYDEL", "46000.00000") +
+                          Record("SAMPLE", "46000.00000", "Quorvel") +
+                          Record("SVC", "45000.00000", "Quorvel");
+    const QString second =
+        Record("SAMPLE", "46000.00000", "Quorvel") + Record("SVC", "45000.00000", "Quorvel");
+    for (const bool firstRead : {true, false}) {
+      WriteFile(firstRead ? first : second);
+      TMessageRecorder recorder;
+      int deleted = -1;
+      const int written = PackReadAllDecals(data_, file_, true, deleted, deepSync);
+      EXPECT_EQ(deleted, 0);
+      if (firstRead) {
+        EXPECT_EQ(written, 2); // the sample brought up to date, and SVC
+        EXPECT_EQ(recorder.Texts(),
+                  QStringList{"Your Own Packages Kept, the Download's Packages of the Same Name "
+                              "Not Read (see Log_PackReadIn.txt): MYPKG, MYPKG2, MYPKG3, MYDEL"});
+      } else {
+        EXPECT_EQ(written, deepSync ? 2 : 0);
+        EXPECT_TRUE(recorder.Texts().isEmpty()) << recorder.Texts().join('|').toStdString();
+      }
+      for (const QString &name : own) {
+        SCOPED_TRACE(name.toStdString());
+        TPackageRec after = Find(name);
+        after.Status = before[name].Status;
+        ExpectSamePackRec(after, before[name]);
+      }
+    }
+    EXPECT_EQ(Find("SAMPLE").UserName, "Quorvel");
+    EXPECT_EQ(Names(), QStringList({"MYDEL", "MYPKG", "MYPKG2", "MYPKG3", "SAMPLE", "SVC"}));
+    const QStringList log = Log();
+    for (const QString &name : own)
+      EXPECT_EQ(log.count("Your Own Package Kept, the Download's Package Not Read: " + name), 1)
+          << name.toStdString();
+    for (const char *word : {"New Package: MY", "Update Package: MY", "Delete"})
+      EXPECT_FALSE(log.join('\n').contains(word)) << word;
+  }
+}
+
+// A record that does not read whole never takes another package with it:
+// it ends where the next record's header begins, its own package keeps the
+// library's copy and is not swept, and it is named. When its name was not
+// read, nothing is swept at all.
+TEST_F(PackDataFileTest, ARecordCutShortTakesNoOtherPackageWithIt) {
+  auto cut = [](const QString &record, const QString &before) {
+    return record.left(record.indexOf(before));
+  };
+  const QString srvA = Record("SRV-A", "46000.00000", "Quorvel");
+  const QString srvB = Record("SRV-B", "45000.00000", "Quorvel");
+  const struct {
+    const char *Name;
+    QString Text;
+    QString Named;
+    int Deleted;
+  } cases[] = {
+      {"text cut", cut(srvA, Esc) + srvB, "SRV-A", 1},
+      {"cut in the drawings", cut(srvA, "PADS\r\n") + srvB, "SRV-A", 1},
+      {"cut before its name", "*PACKAGEINFO*\r\nVER  1.5\r\n" + srvB, "(record 1)", 0},
+      {"cut at the file's end", srvB + cut(srvA, Esc), "SRV-A", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    data_.PackTable->EmptyTable();
+    QFile::remove(home_.File("Data/") + PackReadInLogName);
+    Add("SRV-A", 45000, "Quorvel");
+    Add("SRV-B", 45000, "Quorvel");
+    Add("SVC_GONE", 44000, "Quorvel");
+    const TPackageRec a = Find("SRV-A");
+    WriteFile(c.Text);
+    TMessageRecorder recorder;
+    int deleted = -1;
+    PackReadAllDecals(data_, file_, true, deleted, false);
+    EXPECT_EQ(deleted, c.Deleted);
+    QStringList expected{"SRV-A", "SRV-B"};
+    if (c.Deleted == 0)
+      expected << "SVC_GONE";
+    EXPECT_EQ(Names(), expected);
+    TPackageRec keptA = Find("SRV-A");
+    keptA.Status = a.Status;
+    ExpectSamePackRec(keptA, a);
+    EXPECT_EQ(recorder.Texts(), QStringList{"Package Records Cut Short, Library Copies Kept (see "
+                                            "Log_PackReadIn.txt): " + c.Named});
+    EXPECT_TRUE(Log().contains("Package Record Cut Short, Not Read: " + c.Named));
+    EXPECT_TRUE(Log().contains("Update Package: SRV-B"));
+    EXPECT_FALSE(Log().join('\n').contains("Delete of Package: SRV"));
+  }
 }
 
 TEST_F(PackDataFileTest, RowsMergedBeforeAnErrorStay) {
@@ -327,6 +457,7 @@ TEST_F(PackDataFileTest, MissingFileRaises) {
 TEST_F(PackDataFileTest, ExportedAndDeleteRecordsReadBack) {
   TPackageRec r = SamplePackage("SOT 23, \"5\"");
   r.SMTPart = false;
+  r.UserName = PackServiceUserName; // a delete record deletes only the service's own
   QFile out(file_);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   PackRecExport(r, out);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 using PackRecTest = PackLibraryTest;
@@ -128,6 +131,80 @@ TEST_F(PackRecTest, ATextThatDoesNotReadIsRefusedAndTheSoundCopyStays) {
   TPackageRec locked = SamplePackage("LOCKED");
   locked.PackData.clear();
   EXPECT_TRUE(PackRecWrite(data_, locked));
+}
+
+// A text longer than its column is refused naming the field, never cut and
+// reported as stored; the row as it was stays. A text as long as its
+// column is stored whole.
+TEST_F(PackRecTest, ATextLongerThanItsColumnIsRefusedNamingTheField) {
+  const TPackageRec sound = SamplePackage("SOIC-8");
+  ASSERT_TRUE(PackRecWrite(data_, sound));
+  const struct {
+    QString TPackageRec::*Field;
+    int Width;
+    const char *Said;
+  } cases[] = {
+      {&TPackageRec::Desc, 132, "Description"},
+      {&TPackageRec::PackPDF, 80, "PDF File Name"},
+      {&TPackageRec::UserName, 24, "User Name"},
+      {&TPackageRec::PitchType, 14, "Pitch Type"},
+  };
+  TMessageRecorder recorder;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Said);
+    for (const QString name : {"SOIC-8", "NEW"}) {
+      TPackageRec longer = SamplePackage(name);
+      longer.*c.Field = QString(c.Width + 1, 'W');
+      QString refused;
+      EXPECT_FALSE(PackRecWrite(data_, longer, &refused));
+      EXPECT_EQ(refused, QString("Package %1 Longer Than %2 Characters, Not Saved: %3")
+                             .arg(c.Said)
+                             .arg(c.Width)
+                             .arg(name));
+    }
+    TPackageRec kept;
+    PackFind(data_, "SOIC-8", kept);
+    ExpectSamePackRec(kept, sound);
+    EXPECT_EQ(Value("SELECT count(*) FROM Pack WHERE PackageName = 'NEW'").toInt(), 0);
+
+    TPackageRec full = SamplePackage("FULL");
+    full.*c.Field = QString(c.Width - 1, 'W') + QChar(0x00B5);
+    ASSERT_TRUE(PackRecWrite(data_, full));
+    TPackageRec back;
+    PackFind(data_, "FULL", back);
+    EXPECT_EQ(back.*c.Field, full.*c.Field);
+  }
+  EXPECT_TRUE(recorder.Texts().isEmpty());
+}
+
+// Values the table does not keep as given (a lone half of a surrogate pair,
+// a date that is no number) are caught by reading the row back, whatever
+// the column: the write is refused and the row as it was stays.
+TEST_F(PackRecTest, ARowThatDoesNotReadBackInEveryColumnIsRefused) {
+  const TPackageRec sound = SamplePackage("SOIC-8");
+  ASSERT_TRUE(PackRecWrite(data_, sound));
+  const QString lone = QString("ab") + QChar(0xD800) + "c";
+  const struct {
+    const char *Name;
+    std::function<void(TPackageRec &)> Change;
+  } cases[] = {
+      {"Description", [&](TPackageRec &r) { r.Desc = lone; }},
+      {"PDF File Name", [&](TPackageRec &r) { r.PackPDF = lone; }},
+      {"User Name", [&](TPackageRec &r) { r.UserName = lone; }},
+      {"Pitch Type", [&](TPackageRec &r) { r.PitchType = lone; }},
+      {"Date", [](TPackageRec &r) { r.CreateDate = std::nan(""); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPackageRec changed = SamplePackage("SOIC-8");
+    c.Change(changed);
+    QString refused;
+    EXPECT_FALSE(PackRecWrite(data_, changed, &refused));
+    EXPECT_EQ(refused, "Package Does Not Read Back As Saved, Not Saved: SOIC-8");
+    TPackageRec kept;
+    PackFind(data_, "SOIC-8", kept);
+    ExpectSamePackRec(kept, sound);
+  }
 }
 
 TEST_F(PackRecTest, ReportListsPackagesNewestFirst) {

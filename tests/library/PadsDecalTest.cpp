@@ -279,15 +279,73 @@ TEST(PadsDecal, PadStacks) {
   } slotCases[] = {{40, 10, "PAD 0 3 P 30.00 0 70.00 0"}, {10, 40, "PAD 0 3 P 30.00 90 70.00 0"},
                {10, 10, "PAD 0 3 P 30.00 90 40.00 0"}};
   for (const auto &slot : slotCases) {
-    SCOPED_TRACE(slot.Drill);
-    TID_Package slotted =
-        PackageOf({{TID_GraphicType::SolidRect, slot.W > slot.H ? 80 : 40,
-                    slot.W > slot.H ? 40 : 80, false, true, 30, true, true}});
-    slotted.Leads[0].XSize = Mils(slot.W);
-    slotted.Leads[0].YSize = Mils(slot.H);
-    const QStringList lines = StackLines(DecalLines(slotted));
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], slot.Drill);
+    // The same slot whether the pin is drawn as a box or as a line, either way.
+    for (const int pinDrawn : {0, 1, -1}) {
+      SCOPED_TRACE(std::string(slot.Drill) + ", pin drawn " + std::to_string(pinDrawn));
+      TID_Package slotted =
+          PackageOf({{TID_GraphicType::SolidRect, slot.W > slot.H ? 80 : 40,
+                      slot.W > slot.H ? 40 : 80, false, true, 30, true, true}});
+      slotted.Leads[0].XSize = Mils(slot.W);
+      slotted.Leads[0].YSize = Mils(slot.H);
+      if (pinDrawn != 0) {
+        InitDrawFile(slotted.Pins);
+        const int32_t hw = Mils(slot.W) / 2 * pinDrawn, hh = Mils(slot.H) / 2 * pinDrawn;
+        if (slot.W > slot.H)
+          AddPolyLine(slotted.Pins, Mils(slot.H), 0, 0, {{hw, 0}, {-hw, 0}});
+        else
+          AddPolyLine(slotted.Pins, Mils(slot.W), 0, 0, {{0, hh}, {0, -hh}});
+      }
+      const QStringList lines = StackLines(DecalLines(slotted));
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_EQ(lines[0], slot.Drill);
+    }
+  }
+}
+
+// A through-hole pad moved off its pin: the hole stays at the pin and the
+// pad's offset goes into its shape line, which carries it along the pad's
+// length only (an oblong or a rectangular pad). A round pad, or a pad moved
+// across its length, is refused naming the pin.
+TEST(PadsDecal, APadMovedOffItsHoleIsWrittenAlongItsLengthOnly) {
+  const struct {
+    const char *What;
+    TLeadSpec Lead;
+    int32_t Dx, Dy; // mils
+    const char *Shape; // nullptr: refused
+  } cases[] = {
+      {"oblong along", {TID_GraphicType::PolyLine, 60, 20, false, true, 10}, 10, 0,
+       "-2 20.00 OF 0 80.00 10.00"},
+      {"oblong back along", {TID_GraphicType::PolyLine, 60, 20, false, true, 10}, -15, 0,
+       "-2 20.00 OF 0 80.00 -15.00"},
+      {"oblong across", {TID_GraphicType::PolyLine, 60, 20, false, true, 10}, 0, 4, nullptr},
+      {"rectangle along", {TID_GraphicType::SolidRect, 60, 20, false, true, 10}, 10, 0,
+       "-2 20.00 RF 0.00 0 60.00 10.00"},
+      {"rectangle across", {TID_GraphicType::SolidRect, 60, 20, false, true, 10}, 0, 4, nullptr},
+      {"round", {TID_GraphicType::SolidCircle, 60, 60, false, true, 10}, 10, 0, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    TID_Package p = PackageOf({c.Lead});
+    p.Pads.Shapes[0].X += Mils(c.Dx);
+    p.Pads.Shapes[0].Y += Mils(c.Dy);
+    TPadsDecalText text;
+    QString error;
+    const bool built = BuildPADSDecal("PKG", p, 50, false, 45000.5, text, error);
+    if (!c.Shape) {
+      EXPECT_FALSE(built);
+      EXPECT_EQ(error, "Decal Not Written. The Pad of Pin 1 Is Off Its Hole in a Way a Decal Can "
+                       "Not Carry.");
+      continue;
+    }
+    ASSERT_TRUE(built) << error.toStdString();
+    QStringList lines = text.DecalText.split('\n');
+    lines.removeLast();
+    const QStringList stack = StackLines(lines);
+    ASSERT_GE(stack.size(), 2);
+    EXPECT_EQ(stack[0], "PAD 0 3 P 10.00");
+    EXPECT_EQ(stack[1], c.Shape);
+    // The hole at the pin.
+    EXPECT_TRUE(lines.contains("T0.00 0.00 0.00 0.00")) << lines.join(QChar(10)).toStdString();
   }
 }
 

@@ -665,7 +665,9 @@ TEST_F(PickerTest, EditKeepsToItsOwnExchangeFilesAndSaysAnIndexNotWritten) {
 
   TPackageRec saved;
   PackFind(data_, "SOIC-8-OWN", saved);
-  EXPECT_EQ(saved.PackData, outText_ + "\r\n");
+  // The text carries the name it is stored under.
+  EXPECT_EQ(saved.PackData, PackageTextNamed(outText_ + "\r\n", "SOIC-8-OWN"));
+  EXPECT_EQ(saved.PackData.split("\r\n").value(1), "SOIC-8-OWN");
   for (const QString &name : others)
     EXPECT_EQ(TestSupport::ReadAll(home_.File(name)), "another copy's " + name.toUtf8()) << name.toStdString();
   ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join("|").toStdString();
@@ -689,7 +691,9 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
 
   EXPECT_EQ(editorDir_, home_.File("Packages/"));
   EXPECT_TRUE(QFileInfo(home_.File("Packages")).isDir());
-  EXPECT_EQ(editorIn_, src.PackData);
+  // The editor is given the text under the name the package is stored as.
+  EXPECT_EQ(editorIn_, PackageTextNamed(src.PackData, "SOIC-8"));
+  EXPECT_EQ(editorIn_.split("\r\n").value(1), "SOIC-8");
   EXPECT_EQ(shownName_, "SOIC-8");
   EXPECT_EQ(shownDesc_, "Edited outline");
   for (const char *f : {PackageEditorInFile, PackageEditorOutFile, PackageViewFile}) {
@@ -707,7 +711,8 @@ TEST_F(PickerTest, EditSavesTheEditorsPackageThroughTheExchangeFiles) {
   EXPECT_EQ(saved.Status, 0);
   EXPECT_TRUE(saved.PackPDF.isEmpty());
   EXPECT_GT(saved.CreateDate, 45000);
-  EXPECT_EQ(saved.PackData, outText_ + "\r\n");
+  EXPECT_EQ(saved.PackData, PackageTextNamed(outText_ + "\r\n", "SOIC-8-EDIT"));
+  EXPECT_EQ(saved.PackData.split("\r\n").value(1), "SOIC-8-EDIT");
   EXPECT_EQ(Search("Edited"), QStringList{"SOIC-8-EDIT"});
   EXPECT_EQ(picker_->TargetPack->text(), "SOIC-8-EDIT");
   EXPECT_EQ(Items(picker_->PackNameList), QStringList({"SOIC-8", "SOIC-8-EDIT"}));
@@ -758,20 +763,20 @@ TEST_F(PickerTest, NamesDecideWhereTheEditedPackageGoes) {
       // Nothing is stored under a name the user did not give: a bad name
       // and every answer but Yes ask the name again (here cancelled).
       {"empty", "", mrNone, "", {"Bad Package Name. A Package Needs a Name."}},
-      {"existing, No", "EXIST", mrNo, "", {"Existing Package Name Found. Replace Existing?"}},
+      {"existing, No", "EXIST", mrNo, "", {"Existing Package Name Found: EXIST. Replace Existing?"}},
       {"existing, Yes",
        "exist",
        mrYes,
        "EXIST",
-       {"Existing Package Name Found. Replace Existing?"}},
+       {"Existing Package Name Found: EXIST. Replace Existing?"}},
       // Enter, Esc and the close box keep the existing package.
-      {"existing, Enter", "EXIST", mrNone, "", {"Existing Package Name Found. Replace Existing?"}, 0},
-      {"existing, Esc", "EXIST", mrNone, "", {"Existing Package Name Found. Replace Existing?"}, 1},
+      {"existing, Enter", "EXIST", mrNone, "", {"Existing Package Name Found: EXIST. Replace Existing?"}, 0},
+      {"existing, Esc", "EXIST", mrNone, "", {"Existing Package Name Found: EXIST. Replace Existing?"}, 1},
       {"existing, close box", "EXIST", mrNone, "",
-       {"Existing Package Name Found. Replace Existing?"}, 2},
+       {"Existing Package Name Found: EXIST. Replace Existing?"}, 2},
       {"named as once made up", "$$_NEW", mrNone, "$$_NEW", {}},
       {"made-up name existing, No", "$$_NEW", mrNo, "",
-       {"Existing Package Name Found. Replace Existing?"}, -1, true},
+       {"Existing Package Name Found: $$_NEW. Replace Existing?"}, -1, true},
       {"80 characters",
        QString(80, 'L'),
        mrNone,
