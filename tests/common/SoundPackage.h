@@ -51,11 +51,12 @@ inline QString SoundPackageText(const QString &name = QStringLiteral("SOUND"),
   return TwoPadPackageText(2000, name, description);
 }
 
-// One package-data record of version 1.5 carrying the given package text;
-// nameLine, when given, stands for the plain name line (a dated record).
+// One package-data record of version 1.5 carrying the given package text,
+// made by the package service unless another user is given; nameLine, when
+// given, stands for the plain name line (a dated record).
 inline QByteArray PackDataRecord(const QString &name, const QString &packageText,
                                  const QString &date = "45000.50000",
-                                 const QString &user = "Halvern",
+                                 const QString &user = "Quorvel",
                                  const QString &nameLine = QString()) {
   const QStringList lines = {"*PACKAGEINFO*",
                              "VER  1.5",
