@@ -161,7 +161,7 @@ bool TPluginProcess::WaitForBytes(qint64 count, const char *what) {
       SetFault(what, true);
       return false;
     }
-    process_.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), 1 << 30)));
+    process_.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(1) << 30)));
   }
   return true;
 }

@@ -125,7 +125,7 @@ TEST_F(ManualPluginExamplesTest, EachBuildsAgainstTheInstalledHeaderAndReadsASam
                                                 "R1,10K,RC0603-10K,R0603,\r\n"
                                                 "C1,100nF 16V,,C0603,DNP\r\n"
                                                 "U1,MCU64K,MCU-64,QFP48,\r\n"
-                                                "R2,10k\xCE\xA9,RC0603-10K,R0603,\r\n"
+                                                "R2,10k\xCE\xA9,RC0603-10KU,R0603,\r\n"
                                                 "C2,4\xC2\xB5"
                                                 "7,,C0603,\r\n");
   Trigger("PartsList1");
