@@ -104,6 +104,17 @@ QString MissingExportsMessage(const QString &storedPath, const QStringList &miss
            missing.join(QStringLiteral(", ")), storedPath);
 }
 
+QString ExistingPluginFile(const QString &storedPath, QString &why) {
+  const QString path = PluginLoadPath(storedPath);
+  if (path.isEmpty())
+    why = QStringLiteral("not in ") + PluginFolder();
+  else if (!QFileInfo(path).isFile())
+    why = QStringLiteral("file not found: ") + path;
+  else
+    return path;
+  return QString();
+}
+
 TPluginLibrary::~TPluginLibrary() {
   Unload();
 }
@@ -111,15 +122,9 @@ TPluginLibrary::~TPluginLibrary() {
 bool TPluginLibrary::Load(const QString &storedPath) {
   Unload();
   error_.clear();
-  const QString path = PluginLoadPath(storedPath);
-  if (path.isEmpty()) {
-    error_ = QStringLiteral("not in ") + PluginFolder();
+  const QString path = ExistingPluginFile(storedPath, error_);
+  if (path.isEmpty())
     return false;
-  }
-  if (!QFileInfo(path).isFile()) {
-    error_ = QStringLiteral("file not found: ") + path;
-    return false;
-  }
   lib_.setFileName(path);
   if (!lib_.load()) {
     error_ = lib_.errorString();

@@ -24,6 +24,10 @@ QString PluginFolder();
 // path in IntfTools/ are the same library.
 QString PluginLoadPath(const QString &storedPath);
 
+// The file a stored plug-in path stands for when it is there; else "" and
+// why (not in PluginFolder(), or no such file).
+QString ExistingPluginFile(const QString &storedPath, QString &why);
+
 // "TempDllErrorLog.txt" in the base folder: warnings and errors of a read.
 QString PluginErrorLogPath();
 void DeletePluginErrorLog();

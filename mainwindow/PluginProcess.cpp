@@ -56,15 +56,9 @@ bool TPluginProcess::Load(const QString &storedPath) {
   error_.clear();
   fault_.clear();
   found_.clear();
-  const QString path = PluginLoadPath(storedPath);
-  if (path.isEmpty()) {
-    error_ = QStringLiteral("not in ") + PluginFolder();
+  const QString path = ExistingPluginFile(storedPath, error_);
+  if (path.isEmpty())
     return false;
-  }
-  if (!QFileInfo(path).isFile()) {
-    error_ = QStringLiteral("file not found: ") + path;
-    return false;
-  }
   name_ = QFileInfo(path).fileName();
   const QString runner = PluginRunnerPath();
   if (!QFileInfo(runner).isExecutable()) {
