@@ -4,9 +4,11 @@
 #include "Read274.h"
 
 #include "Checked.h"
+#include "FileKind.h"
 #include "HomeFiles.h"
 #include "Messages.h"
 #include "PluginHost.h"
+#include "PluginProcess.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -149,27 +151,36 @@ bool ReadApertureFile(const QString &fileName) {
     Tell(QStringLiteral("Aperture File is Unknown. Aborting."));
     return false;
   }
-  TPluginLibrary plugin; // freed on every way out
-  if (!plugin.Load(library)) {
-    Tell(QStringLiteral("Bad or Missing .DLL : ") + library);
+  // A file of another kind (a layer, a drill file) is no aperture list.
+  if (const TFileKind kind = ForeignKind(fileName); kind != TFileKind::Text) {
+    Tell(ForeignFileText(fileName, kind, QStringLiteral("Aperture List")));
     return false;
   }
-  const TReaderExports exports = ResolveReader(plugin);
-  if (!exports.Found())
+  TPluginProcess plugin; // ended on every way out
+  if (!plugin.Load(library)) {
+    Tell(QStringLiteral("Bad or Missing .DLL : ") + library + QStringLiteral(" (") +
+         plugin.ErrorString() + QLatin1Char(')'));
     return false;
+  }
+  if (const QStringList missing = plugin.Missing({TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR});
+      !missing.isEmpty()) {
+    Tell(MissingExportsMessage(library, missing));
+    return false;
+  }
 
   DeletePluginErrorLog();
-  CallSetFile(exports.SetFile, QFileInfo(fileName).absoluteFilePath());
+  plugin.SetFile(QFileInfo(fileName).absoluteFilePath());
   // Lines are stored only once the whole list is read: a list the plug-in
   // fails on leaves the tables as they were.
   QStringList lines;
   QString text;
   while (true) {
-    const TPluginRead read = CallGetStr(exports.GetStr, text, EndsApertureList);
+    const TPluginRead read = plugin.GetStr(text, EndsApertureList);
     if (read == TPluginRead::End)
       break;
     if (read == TPluginRead::Failed) {
-      Tell(QStringLiteral("Aperture list not read: ") + fileName + u'\n' + PluginFailureReason());
+      Tell(QStringLiteral("Aperture list not read: ") + fileName + u'\n' +
+           (plugin.Fault().isEmpty() ? PluginFailureReason() : plugin.FaultText()));
       return false;
     }
     lines << text;

@@ -575,6 +575,7 @@ void TRead274Form::FormCreate() {
   ResetGerberSelection();
   GerberLastFolder.clear();
   GerberReadNote.clear();
+  ReadFileName.clear();
   BoundFileName = nullptr;
   RS274Image->FitPictureToWidget();
   FillGerberPicture();
@@ -586,6 +587,7 @@ void TRead274Form::FormCreate() {
 
 void TRead274Form::FormShow() {
   GerberFileName->clear();
+  ReadFileName.clear();
   AssignLayer->setCurrentIndex(-1);
   ClearDrawFile(GerberImage);
   GerberReadNote.clear();
@@ -616,6 +618,7 @@ void ResetGerberWindows() {
 void TRead274Form::ResetForJob() {
   AssignLayer->setCurrentIndex(-1);
   BoundFileName = nullptr;
+  ReadFileName.clear();
   GerberFileName->clear();
   ClearDrawFile(GerberImage);
   GerberReadNote.clear();
@@ -628,6 +631,7 @@ void TRead274Form::ResetForJob() {
 
 void TRead274Form::AssignLayerExit() {
   const int index = LayerIndex();
+  ReadFileName.clear();
   GerberReadNote.clear();
   if (IsLayerIndex(index)) {
     CopyGerberLayer(*Layers[index].Layer, GerberImage);
@@ -685,6 +689,7 @@ void TRead274Form::ReadAll() {
   RefreshBoardView();
   AssignLayer->setCurrentIndex(-1);
   ClearDrawFile(GerberImage);
+  ReadFileName.clear();
   BoundFileName = nullptr;
   GerberLastFolder.clear();
   EnableGerberButtons(false);
@@ -752,13 +757,11 @@ void TRead274Form::BrowseGerberBtnClick() {
   }
   CheckGerberShapesRead(read, chosen, leftOut);
   AdoptGerberImage(read, chosen);
-  // Only a file that was read names the layer: a refused one (the throws
-  // above) leaves the job and the shown name as they were.
+  // Only a file that was read is shown: a refused one (the throws above)
+  // leaves the shown name as it was. The job's name for the layer changes
+  // only when Save Layer puts the image into the job.
   GerberFileName->setText(chosen);
-  if (BoundFileName) {
-    QString TJobOptions::*field = BoundFileName;
-    EditJobOptions([&](TJobOptions &o) { o.*field = chosen; });
-  }
+  ReadFileName = chosen;
   GerberReadNote = ReadNote(leftOut);
   GerberImage.Color = clCopperGrey;
   DrawGerberImage(1);
@@ -771,6 +774,12 @@ void TRead274Form::SaveLayerBtnClick() {
     GerberImage.Color = Layers[index].SaveColor;
     CopyGerberLayer(GerberImage, *Layers[index].Layer);
     BuildClipArray(*Layers[index].Layer);
+    // The layer now holds what was read: the job names its file.
+    if (BoundFileName && !ReadFileName.isEmpty()) {
+      QString TJobOptions::*field = BoundFileName;
+      EditJobOptions([&](TJobOptions &o) { o.*field = ReadFileName; });
+    }
+    ReadFileName.clear();
   }
   JobModified = true;
   ComputeBoardExtents();

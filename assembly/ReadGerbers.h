@@ -124,6 +124,10 @@ public:
   int LayerIndex() const { return AssignLayer->currentIndex(); }
   // The job-options field of the selected layer (nullptr: none).
   QString TJobOptions::*BoundFileName = nullptr;
+  // The file the shown image was read from by Browse/Read, "" when it shows
+  // the layer as the job holds it: the job's name for the layer becomes
+  // this file only when Save Layer puts the image into the job.
+  QString ReadFileName;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -46,22 +46,40 @@ bool Matches(const QRegularExpression &re, const QString &line) {
   return re.match(line).hasMatch();
 }
 
-TFileKind LineKind(const QString &line, int &gerberLines, int &drillHits, int &ipcRecords) {
+// What the lines of a file hold that no single line decides: a kind is
+// judged from several lines that belong together, so that a list whose
+// lines happen to look like one line of a layer or netlist stays a list.
+struct TLineCounts {
+  int GerberCodes = 0;     // draws, flashes and codes ending in "*"
+  bool DrillStart = false; // "M48"
+  int DrillWords = 0;      // unit and format words of a drill header
+  int ToolDefs = 0;        // "T1C0.8"
+  int ToolSelects = 0;     // "T1"
+  int DrillHits = 0;       // "X012345Y023456", a tool before it or not
+  int IpcRecords = 0;      // test records with their access coordinates
+  int Lines = 0;           // every line that is not blank
+};
+
+TFileKind LineKind(const QString &line, TLineCounts &n) {
   // Gerber: parameter blocks, comments and the codes of a draw or flash.
   static const QRegularExpression gerberParam(
       QStringLiteral("^%(FS|MO|AD|AM|TF|TA|TO|TD|LP|LM|LR|LS|SR|IN|IP|OF|SF|IJ|AS|IR|MI|KO)"));
   static const QRegularExpression gerberComment(QStringLiteral("^G0?4( .*)?\\*$"));
   static const QRegularExpression gerberCode(QStringLiteral(
       "^(G\\d{1,2})?([XYIJ][+-]?\\d+(\\.\\d*)?)*(D\\d{1,4})?\\*$|^[GM]\\d{1,2}\\*$"));
-  // Excellon: the header start, the format words, a tool and its hits.
-  static const QRegularExpression drillHeader(
-      QStringLiteral("^(M48|;FILE_FORMAT.*|;TYPE=.*|METRIC(,.*)?|INCH(,.*)?|FMAT,\\d)$"));
-  static const QRegularExpression drillHit(
-      QStringLiteral("^(T\\d+)?(X[+-]?[\\d.]+)?(Y[+-]?[\\d.]+)?$|^T\\d+C[\\d.]+.*$"));
-  // IPC-356: the parameter records and the test records.
+  // Excellon: the header words, a tool's definition, its choice and its hits
+  // (both coordinates: a lone "X1" or "Y1" is a designator).
+  static const QRegularExpression drillWord(
+      QStringLiteral("^(;FILE_FORMAT.*|;TYPE=.*|METRIC(,.*)?|INCH(,.*)?|FMAT,\\d|%)$"));
+  static const QRegularExpression toolDef(QStringLiteral("^T\\d+C[\\d.]+.*$"));
+  static const QRegularExpression toolSelect(QStringLiteral("^T\\d+$"));
+  static const QRegularExpression drillHit(QStringLiteral("^(T\\d+)?X[+-]?[\\d.]+Y[+-]?[\\d.]+$"));
+  // IPC-356: the parameter records, and the test records, which give the
+  // access point's coordinates ("317GND ... X+012345Y+023456").
   static const QRegularExpression ipcParam(
       QStringLiteral("^P  (JOB|UNITS|CODE|TITLE|NUM|REV|VER|IMAGE|ARRAY)"));
-  static const QRegularExpression ipcRecord(QStringLiteral("^[03][0-9]7[^0-9,.;\t]"));
+  static const QRegularExpression ipcRecord(
+      QStringLiteral("^[03][0-9]7[^0-9,.;\t].*X[+ -]?\\d{4,6}Y[+ -]?\\d{4,6}"));
   // PADS: the section heads of a netlist or an ASCII board.
   static const QRegularExpression pads(
       QStringLiteral("^(\\*PADS|\\*PART\\*|\\*NET\\*|\\*SIGNAL\\*|\\*CONNECTION\\*|!PADS-)"));
@@ -70,6 +88,7 @@ TFileKind LineKind(const QString &line, int &gerberLines, int &drillHits, int &i
       "^\\((kicad_|export \\(version|footprint |module |fp_lib_table|sym_lib_table)|"
       "^(EESchema|PCBNEW-|EESchema-LIBRARY)"));
 
+  ++n.Lines;
   // The program's AOT file: its section heads, each alone on its line.
   if (line == QLatin1String("*ALIGN*") || line == QLatin1String("*UDM*"))
     return TFileKind::AotFile;
@@ -81,15 +100,35 @@ TFileKind LineKind(const QString &line, int &gerberLines, int &drillHits, int &i
     return TFileKind::KiCad;
   if (Matches(ipcParam, line))
     return TFileKind::Ipc356;
-  if (Matches(drillHeader, line))
-    return TFileKind::Excellon;
-  // Lines that a list could hold on its own, a few of which make the kind.
-  if (line.size() > 1 && Matches(gerberCode, line))
-    ++gerberLines;
-  else if (line.size() > 1 && Matches(drillHit, line))
-    ++drillHits;
+  if (line == QLatin1String("M48"))
+    n.DrillStart = true;
+  else if (Matches(drillWord, line))
+    ++n.DrillWords;
+  else if (Matches(toolDef, line))
+    ++n.ToolDefs;
+  else if (Matches(toolSelect, line))
+    ++n.ToolSelects;
+  else if (Matches(drillHit, line))
+    ++n.DrillHits;
+  else if (line.size() > 1 && Matches(gerberCode, line))
+    ++n.GerberCodes;
   else if (Matches(ipcRecord, line))
-    ++ipcRecords;
+    ++n.IpcRecords;
+  return TFileKind::Text;
+}
+
+// The kind the lines make together.
+TFileKind CountedKind(const TLineCounts &n) {
+  if (n.GerberCodes >= 2)
+    return TFileKind::Gerber;
+  // A drill header: its start with a word of its own, or a tool defined
+  // beside units or hits. Without a header: hits make most of the lines.
+  if ((n.DrillStart && n.DrillWords + n.ToolDefs > 0) ||
+      (n.ToolDefs > 0 && n.DrillWords + n.DrillHits > 0) ||
+      (n.DrillHits >= 3 && 2 * (n.DrillHits + n.ToolSelects) > n.Lines))
+    return TFileKind::Excellon;
+  if (n.IpcRecords >= 2)
+    return TFileKind::Ipc356;
   return TFileKind::Text;
 }
 
@@ -134,7 +173,7 @@ TFileKind SniffBytesKind(const QByteArray &bytes) {
   QString text;
   if (!DecodeHead(bytes.left(SniffBytes), text))
     return TFileKind::Binary;
-  int gerberLines = 0, drillHits = 0, ipcRecords = 0;
+  TLineCounts counts;
   const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")));
   // The last line may have been cut by the limit.
   const qsizetype count = bytes.size() > SniffBytes ? lines.size() - 1 : lines.size();
@@ -149,17 +188,13 @@ TFileKind SniffBytesKind(const QByteArray &bytes) {
       if (const TFileKind kind = ExportKind(line); kind != TFileKind::Text)
         return kind;
     }
-    const TFileKind kind = LineKind(line, gerberLines, drillHits, ipcRecords);
+    const TFileKind kind = LineKind(line, counts);
     if (kind != TFileKind::Text)
       return kind;
     ++(IsDecalMapLine(lines[i]) ? mapLines : otherLines);
   }
-  if (gerberLines >= 2)
-    return TFileKind::Gerber;
-  if (drillHits >= 3)
-    return TFileKind::Excellon;
-  if (ipcRecords >= 2)
-    return TFileKind::Ipc356;
+  if (const TFileKind kind = CountedKind(counts); kind != TFileKind::Text)
+    return kind;
   if (mapLines > 0 && otherLines == 0)
     return TFileKind::DecalMap;
   return TFileKind::Text;

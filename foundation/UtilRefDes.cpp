@@ -70,6 +70,12 @@ QString RefDesFault(const QString &refDes) {
   return QStringLiteral("No Number");
 }
 
+QString RefusedLinePart(const QString &refDesField) {
+  const QString refDes = UpperCaseAscii(TrimBlanks(refDesField));
+  const QString prefix = RefDesPrefix(refDes);
+  return !prefix.isEmpty() && prefix.size() <= 30 ? refDes : QString();
+}
+
 int32_t RefDesSequence(const QString &refDes) {
   int pos = 0;
   while (pos < refDes.size() && IsCapital(refDes[pos].unicode()))

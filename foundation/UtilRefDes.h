@@ -29,6 +29,13 @@ QString RefDesPrefix(const QString &refDes);
 // and 12 ("a Bare Number") do not.
 QString RefDesFault(const QString &refDes);
 
+// The part a refused line still names, upper-cased: its designator field
+// trimmed of blanks and tabs, when that has a prefix of at most 30 letters
+// (a part the job holds under an older name such as 1R included); "" when
+// it names none. Every reader keeps the part so named from being taken as
+// missing from its input, whatever blanks the field carried.
+QString RefusedLinePart(const QString &refDesField);
+
 // The 1 to 7 digits after the leading capital letters, else 9999999.
 int32_t RefDesSequence(const QString &refDes);
 

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "OptionData.h"
 #include "PluginHost.h"
+#include "PluginProcess.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
@@ -195,14 +196,32 @@ void TakeRefusedLines(TPartsListResult &r, const TPluginReports &reports, QSet<Q
   r.Refused = reports.Refused;
   r.RefusalsIncomplete = reports.Incomplete;
   for (const QString &refDes : reports.Named)
-    if (IsShortName(RefDesPrefix(refDes)))
-      NameNotRead(r, named, refDes);
+    NameNotRead(r, named, RefusedLinePart(refDes));
+}
+
+const QString NothingTakenText =
+    QStringLiteral(" Nothing of the File was Taken: No Part was Added, Changed or Deleted.");
+
+// Lines the host or the plug-in refused, every kind counted alike.
+int RefusedLines(const TPartsListResult &r) {
+  return r.BadRefDes + r.DesignatorOnly + r.Refused;
+}
+
+const QString DesignatorOnlyText =
+    QStringLiteral("Designator Only, No Value, Part Number or Decal");
+const QString DesignatorOnlyNote = QStringLiteral("Above Line Contained a ") + DesignatorOnlyText +
+                                   QStringLiteral(", Line Ignored: ");
+
+// A line that names a designator and nothing else a part is made of.
+bool IsDesignatorOnly(const TPartsListLine &line) {
+  return line.Value.isEmpty() && line.PartNum.isEmpty() &&
+         (line.Decal.isEmpty() || line.Decal == Unassigned);
 }
 
 QString RefusedWholeText(const TPartsListResult &r) {
   return QStringLiteral("Most Lines of the File were Refused or Repeated (%1 of %2), "
                         "the File is No Parts List: No Part was Added, Changed or Deleted.")
-      .arg(r.BadRefDes + r.Refused + r.Repeated)
+      .arg(RefusedLines(r) + r.Repeated)
       .arg(r.Read + r.Refused);
 }
 
@@ -275,7 +294,7 @@ void LogMissingParts(TImportLog &log, TDataTable &t, TPartsListResult &r) {
   }
   // A file mostly refused is no list of the job's parts: parts it did
   // not name are kept.
-  r.MostlyRefused = MostLinesRefused(r.BadRefDes + r.Refused, r.Read + r.Refused);
+  r.MostlyRefused = MostLinesRefused(RefusedLines(r), r.Read + r.Refused);
   if (r.Missing > 0 && r.MostlyRefused)
     log.Line(QStringLiteral("Most Lines of the File were Refused, No Part is Deleted."));
 }
@@ -298,9 +317,9 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("Parts List")));
     return r;
   }
-  TPluginLibrary lib;
+  TPluginProcess lib;
   if (!lib.Load(job.PluginFileName)) {
-    ShowMessage(BadPluginMessage(PartsListPlugin, job.PluginFileName));
+    ShowMessage(BadPluginMessage(PartsListPlugin, job.PluginFileName, lib.ErrorString()));
     return r;
   }
   r.Bound = true;
@@ -317,20 +336,20 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   const int partNumWidth = t.FieldByName(QStringLiteral("PartNum")).Size();
 
   TPluginReports reports;
-  const TReaderExports fn = ResolveReader(lib);
-  if (!fn.Found()) {
-    ShowMessage(MissingExportsMessage(job.PluginFileName));
+  if (const QStringList missing = lib.Missing({TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR});
+      !missing.isEmpty()) {
+    ShowMessage(MissingExportsMessage(job.PluginFileName, missing));
   } else {
     r.Loaded = true;
     WriteCsvFieldCols(job.ColumnMap);
-    CallSetFile(fn.SetFile, fileName);
+    lib.SetFile(fileName);
     // Every line is read and judged before any part is touched, so that a
     // file that is no parts list changes nothing.
     std::vector<TPartsListLine> taken;
     QSet<QString> seen, named;
     QString text;
     TPluginRead got;
-    while ((got = CallGetStr(fn.GetStr, text)) == TPluginRead::Line) {
+    while ((got = lib.GetStr(text)) == TPluginRead::Line) {
       const TPartsListLine line = TakePartsListLine(text);
       ++r.Read;
       log.Line(PartsListEchoLine(line));
@@ -354,8 +373,17 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
         log.Line();
         ++r.BadRefDes;
         r.Warnings = true;
-        if (IsShortName(RefDesPrefix(line.RefDes)))
-          NameNotRead(r, named, line.RefDes);
+        NameNotRead(r, named, RefusedLinePart(line.RefDes));
+        continue;
+      }
+      // A designator and nothing the part is made of: no list of parts (a
+      // positions file, a list of names) clears what the job holds.
+      if (IsDesignatorOnly(line)) {
+        log.Line(DesignatorOnlyNote + line.RefDes);
+        log.Line();
+        ++r.DesignatorOnly;
+        r.Warnings = true;
+        NameNotRead(r, named, line.RefDes);
         continue;
       }
       if (partNumWidth > 0 && line.PartNum.size() > partNumWidth) {
@@ -382,6 +410,7 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     }
     r.LastText = text;
     r.Failed = got == TPluginRead::Failed;
+    r.PluginFault = lib.Fault();
     if (r.Failed)
       r.Warnings = true;
     reports = ReadPluginReports();
@@ -389,8 +418,10 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     // Most lines refused or repeated: the file is no parts list of this job.
     // A read cut short by a failure keeps what it read, as before.
     r.RefusedWhole = !r.Failed && !taken.empty() &&
-                     MostLinesRefused(r.BadRefDes + r.Refused + r.Repeated, r.Read + r.Refused);
-    if (!r.RefusedWhole) {
+                     MostLinesRefused(RefusedLines(r) + r.Repeated, r.Read + r.Refused);
+    // A plug-in that crashed or hung may have handed over anything: the
+    // job is left as it was.
+    if (!r.RefusedWhole && r.PluginFault.isEmpty()) {
       if (mode == TReadMode::Import)
         ClearFedBits(t);
       for (const TPartsListLine &line : taken)
@@ -411,6 +442,11 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
   if (r.BadRefDes > 0) {
     log.Line(QString::number(r.BadRefDes) +
              QStringLiteral(" Lines Ignored: Bad Reference Designator"));
+    log.Line();
+  }
+  if (r.DesignatorOnly > 0) {
+    log.Line(QString::number(r.DesignatorOnly) + QStringLiteral(" Lines Ignored: ") +
+             DesignatorOnlyText);
     log.Line();
   }
   if (r.TooLong > 0) {
@@ -460,10 +496,16 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     LogMissingParts(log, t, r);
   }
 
-  const QString failure = r.Failed ? PluginFailureReason() : QString();
+  const QString failure = !r.PluginFault.isEmpty() ? lib.FaultText()
+                          : r.Failed               ? PluginFailureReason()
+                                                   : QString();
+  if (!r.PluginFault.isEmpty())
+    log.Line(failure + NothingTakenText);
   log.Close();
   lib.Unload();
-  if (r.Failed)
+  if (!r.PluginFault.isEmpty())
+    ShowMessage(failure + NothingTakenText);
+  else if (r.Failed)
     ShowMessage(QStringLiteral("Plug-in Read Error, Input Stopped: ") + failure);
   // Skipped lines are no empty input: the log says why they were skipped.
   const int tooLong = r.TooLong + r.TooLongPartNum;
@@ -481,12 +523,15 @@ TPartsListResult ReadPartsList(const QString &fileName, TPartsListJob &job, TRea
     ShellOpen(nullptr, QString(), r.LogFileName);
   } else if (tooLong > 0) {
     ShellOpen(nullptr, QString(), r.LogFileName);
-  } else if (r.BadRefDes > 0 || r.Refused > 0) {
-    ShowMessage(NoPartReadText(fileName,
-                               QStringLiteral("no line of the file is in the fixed-column layout."),
-                               r.LogFileName));
+  } else if (RefusedLines(r) > 0) {
+    const QString why = r.BadRefDes + r.Refused > 0
+                            ? QStringLiteral("no line of the file is in the fixed-column layout.")
+                            : QStringLiteral("every line names a designator only, with no value, "
+                                             "part number or decal.");
+    ShowMessage(NoPartReadText(fileName, why, r.LogFileName));
     ShellOpen(nullptr, QString(), r.LogFileName);
-  } else if (!r.Failed && !IsCancelText(r.LastText)) {
+  } else if (r.Loaded && !r.Failed && !IsCancelText(r.LastText)) {
+    // Only a file the plug-in read is said to be empty.
     ShowMessage(EmptyInputText(fileName, r.LogFileName));
   }
   return r;

@@ -71,6 +71,7 @@ struct TPartsListResult {
   int Read = 0;               // lines the plug-in gave
   int Accepted = 0;           // valid lines applied
   int BadRefDes = 0;          // lines refused: no designator
+  int DesignatorOnly = 0;     // lines refused: a designator and no value, part number or decal
   int Refused = 0;            // lines the plug-in refused, reported by their numbers
   int Repeated = 0;           // lines of a designator named earlier in the file
   bool MostlyRefused = false; // more than half the lines refused: nothing is deleted
@@ -90,6 +91,9 @@ struct TPartsListResult {
   QStringList DecalsKept;
   bool Warnings = false;
   bool Failed = false; // the plug-in reported a read error
+  // How the plug-in failed when it crashed or hung ("" when it did not):
+  // nothing of the read was taken.
+  QString PluginFault;
   // The plug-in did not report every line it refused: the parts of the job
   // it got no line for may be named on those lines, so none is missing.
   bool RefusalsIncomplete = false;

@@ -270,8 +270,8 @@ QStringList ReadNetlist(const QString &fileName, TDataTable &table) {
       if (!reason.isEmpty()) {
         errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
         // The netlist names the part all the same: a comparison keeps it.
-        const QString named = UpperCaseAscii(part.RefDes);
-        if (IsShortName(part.Prefix) && !taken.contains(named) && !namedNotRead.contains(named))
+        const QString named = RefusedLinePart(part.RefDes);
+        if (!named.isEmpty() && !taken.contains(named) && !namedNotRead.contains(named))
           namedNotRead << named;
         continue;
       }

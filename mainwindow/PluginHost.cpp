@@ -69,7 +69,8 @@ const TPluginKind XYRSPlugin{"XYRS", "XYRS_FileName", "XYRS Input Processor", "X
 const TPluginKind NetlistPlugin{"output-netlist", "ONL_FileName", "Output Netlist Processor",
                                 "ONL_*.so", false};
 
-QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath) {
+QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath,
+                         const QString &reason) {
   const QString what = QString::fromLatin1(kind.What);
   // What the user can do: a field that is greyed out is no way to choose.
   const QString choose =
@@ -82,8 +83,11 @@ QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath) {
                            .arg(QLatin1String(kind.Pattern), PluginFolder(), choose);
   if (TrimBlanks(storedPath).isEmpty())
     return QStringLiteral("No %1 plug-in chosen.\n").arg(what) + todo;
-  return QStringLiteral("Plug-in missing or not loadable: ") + storedPath + QStringLiteral("\n") +
-         todo;
+  const QString why = reason.isEmpty() || !QFileInfo(PluginLoadPath(storedPath)).isFile()
+                          ? QString()
+                          : QStringLiteral(" (") + reason + QLatin1Char(')');
+  return QStringLiteral("Plug-in missing or not loadable: ") + storedPath + why +
+         QStringLiteral("\n") + todo;
 }
 
 bool RequirePlugin(const TPluginKind &kind, const QString &storedPath) {
@@ -94,8 +98,21 @@ bool RequirePlugin(const TPluginKind &kind, const QString &storedPath) {
   return false;
 }
 
-QString MissingExportsMessage(const QString &storedPath) {
-  return QStringLiteral("Wrong plug-in - functions not found: ") + storedPath;
+QString MissingExportsMessage(const QString &storedPath, const QStringList &missing) {
+  return QStringLiteral("Wrong plug-in - %1 not found: %2 in %3")
+      .arg(missing.size() == 1 ? QStringLiteral("function") : QStringLiteral("functions"),
+           missing.join(QStringLiteral(", ")), storedPath);
+}
+
+QString ExistingPluginFile(const QString &storedPath, QString &why) {
+  const QString path = PluginLoadPath(storedPath);
+  if (path.isEmpty())
+    why = QStringLiteral("not in ") + PluginFolder();
+  else if (!QFileInfo(path).isFile())
+    why = QStringLiteral("file not found: ") + path;
+  else
+    return path;
+  return QString();
 }
 
 TPluginLibrary::~TPluginLibrary() {
@@ -105,15 +122,9 @@ TPluginLibrary::~TPluginLibrary() {
 bool TPluginLibrary::Load(const QString &storedPath) {
   Unload();
   error_.clear();
-  const QString path = PluginLoadPath(storedPath);
-  if (path.isEmpty()) {
-    error_ = QStringLiteral("not in ") + PluginFolder();
+  const QString path = ExistingPluginFile(storedPath, error_);
+  if (path.isEmpty())
     return false;
-  }
-  if (!QFileInfo(path).isFile()) {
-    error_ = QStringLiteral("file not found: ") + path;
-    return false;
-  }
   lib_.setFileName(path);
   if (!lib_.load()) {
     error_ = lib_.errorString();

@@ -24,6 +24,10 @@ QString PluginFolder();
 // path in IntfTools/ are the same library.
 QString PluginLoadPath(const QString &storedPath);
 
+// The file a stored plug-in path stands for when it is there; else "" and
+// why (not in PluginFolder(), or no such file).
+QString ExistingPluginFile(const QString &storedPath, QString &why);
+
 // "TempDllErrorLog.txt" in the base folder: warnings and errors of a read.
 QString PluginErrorLogPath();
 void DeletePluginErrorLog();
@@ -61,15 +65,21 @@ extern const TPluginKind NetlistPlugin;
 
 // The message a host shows when a library cannot be bound: the folder a
 // plug-in of that kind goes into and where the user chooses it.
-QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath);
+// A library that is there but could not be loaded adds the loader's reason.
+QString BadPluginMessage(const TPluginKind &kind, const QString &storedPath,
+                         const QString &reason = QString());
 // True when the stored path names a plug-in file in PluginFolder();
 // otherwise shows BadPluginMessage, so a command asks for no file it
 // cannot read.
 bool RequirePlugin(const TPluginKind &kind, const QString &storedPath);
-// The message when a bound library lacks the exports a command calls.
-QString MissingExportsMessage(const QString &storedPath);
+// The message when a bound library lacks exports a command calls: "Wrong
+// plug-in - function not found: GetStr in IPL_X.so".
+QString MissingExportsMessage(const QString &storedPath, const QStringList &missing);
 
-// One loaded plug-in library.
+// One plug-in library loaded into this process. The program's hosts never
+// use it: they call plug-ins in the plug-in runner (TPluginProcess,
+// PluginProcess.h), so that a plug-in's crash cannot end the program. The
+// Tests that try a plug-in's own calls load it with this.
 class TPluginLibrary {
 public:
   TPluginLibrary() = default;

@@ -1,18 +1,20 @@
 #include "XYRSImport.h"
 
 #include "AOT.h"
-#include "CutDecals.h"
 #include "Checked.h"
+#include "CutDecals.h"
 #include "DataLayer.h"
 #include "FileKind.h"
 #include "ImportParts.h"
 #include "LineItems.h"
 #include "Messages.h"
 #include "PluginHost.h"
+#include "PluginProcess.h"
 #include "UtilFiles.h"
 #include "UtilRefDes.h"
 #include "UtilText.h"
 
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -149,9 +151,9 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   const TIndexKeep keepIndex(t);
   TImportLog log(fileName, QStringLiteral("XYRS_Log.txt"));
   r.LogFileName = log.FileName();
-  TPluginLibrary lib;
+  TPluginProcess lib;
   if (!lib.Load(job.PluginFileName)) {
-    const QString message = BadPluginMessage(XYRSPlugin, job.PluginFileName);
+    const QString message = BadPluginMessage(XYRSPlugin, job.PluginFileName, lib.ErrorString());
     log.Line(message);
     log.Close();
     ShowMessage(message);
@@ -159,16 +161,22 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   }
   r.Bound = true;
   DeletePluginErrorLog();
-  if (auto getVersion = lib.Resolve<TPluginGetVersion>(TARNWICK_PLUGIN_GETVERSION)) {
-    QString reply = CallGetVersion(getVersion, QStringLiteral("0.1"));
+  if (lib.Has(TARNWICK_PLUGIN_GETVERSION)) {
+    QString reply = lib.GetVersion(QStringLiteral("0.1"));
     NextField(reply); // the plug-in's version
     TakeRotationSense(NextField(reply), job.ForceCWTop);
     TakeRotationSense(NextField(reply), job.ForceCWBot);
   }
-  const TReaderExports fn = ResolveReader(lib);
+  const QStringList missing = lib.Missing({TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR});
   QString failure;
-  if (!fn.Found()) {
-    const QString message = MissingExportsMessage(job.PluginFileName);
+  // Designators named on lines not read: such a part is not said to be
+  // missing from the file without that note.
+  QSet<QString> namedNotRead;
+  if (!lib.Fault().isEmpty()) {
+    failure = lib.FaultText();
+    r.Failed = true;
+  } else if (!missing.isEmpty()) {
+    const QString message = MissingExportsMessage(job.PluginFileName, missing);
     log.Line(message);
     ShowMessage(message);
   } else {
@@ -183,13 +191,13 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     // A longer designator would be cut by the table: it names no part here.
     const int refWidth = t.FieldByName(QStringLiteral("RefStr")).Size();
     const int decalWidth = t.FieldByName(QStringLiteral("PCBDecal")).Size();
-    CallSetFile(fn.SetFile, fileName);
+    lib.SetFile(fileName);
     log.Line(
         QStringLiteral("RefDes        X       Y         Rot   Side    Decal             Package"));
     bool decalAsked = false, acceptDecals = false;
     QString text;
     TPluginRead got;
-    while ((got = CallGetStr(fn.GetStr, text, IsXYRSEndOfRead)) == TPluginRead::Line) {
+    while ((got = lib.GetStr(text, IsXYRSEndOfRead)) == TPluginRead::Line) {
       const TXYRSLine line = TakeXYRSLine(text);
       if (line.Decal != Unassigned && !decalAsked) {
         decalAsked = true;
@@ -222,10 +230,22 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
         // A title line (no side) is said, but is no bad input.
         if (sided)
           ++r.BadRefDes;
+        namedNotRead.insert(RefusedLinePart(line.RefDes));
         continue;
       }
-      if (line.RefDes.isEmpty() || !sided)
+      // Every other line left out is said too: nothing is dropped unseen.
+      if (line.RefDes.isEmpty() || !sided) {
+        log.Line(echo);
+        log.Line(line.RefDes.isEmpty()
+                     ? QStringLiteral("Above Line Has No Reference Designator, Line Ignored")
+                     : QStringLiteral("Above Line Has No Side (TOP or BOTTOM), Line Ignored: ") +
+                           line.RefDes);
+        log.Line();
+        ++(line.RefDes.isEmpty() ? r.NoRefDes : r.NoSide);
+        if (!line.RefDes.isEmpty())
+          namedNotRead.insert(line.RefDes);
         continue;
+      }
       // The job could not hold it (nor read it back): the line is left out
       // before anything is taken from it.
       if (const QString values = OutOfRangeValues(x, y, rot); !values.isEmpty()) {
@@ -319,7 +339,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     r.LastText = text;
     r.Failed = got == TPluginRead::Failed;
     if (r.Failed)
-      failure = PluginFailureReason();
+      failure = lib.Fault().isEmpty() ? PluginFailureReason() : lib.FaultText();
   }
   lib.Unload();
   job.ColumnMap = ReadCsvFieldCols();
@@ -335,6 +355,14 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     log.Line(QStringLiteral("   %1 Lines Ignored: Bad Reference Designator").arg(r.BadRefDes));
     r.BadInput = true;
   }
+  if (r.NoRefDes > 0) {
+    log.Line(QStringLiteral("   %1 Lines Ignored: No Reference Designator").arg(r.NoRefDes));
+    r.BadInput = true;
+  }
+  if (r.NoSide > 0) {
+    log.Line(QStringLiteral("   %1 Lines Ignored: No Side").arg(r.NoSide));
+    r.BadInput = true;
+  }
   if (r.OutOfRange > 0) {
     log.Line(QStringLiteral("   %1 Lines Ignored: Value Out of Range (more than %2)")
                  .arg(r.OutOfRange)
@@ -345,8 +373,10 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     // A plug-in reports every line it refuses; the log lists a bounded few.
     const TPluginReports reports = ReadPluginReports();
     LogPluginReports(log, reports);
+    for (const QString &refDes : reports.Named)
+      namedNotRead.insert(RefusedLinePart(refDes));
     r.BadInput = true;
-  } else if (r.TooLong == 0 && r.OutOfRange == 0 && r.BadRefDes == 0) {
+  } else if (!r.BadInput) {
     log.Line(QStringLiteral("   No Input File Errors"));
   }
   DeletePluginErrorLog();
@@ -357,11 +387,17 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
       log.Line();
       log.Line(QStringLiteral("Components Missing from XYRS File"));
     }
-    log.Line(PadTo(Str(t, "RefStr"), 8) + QStringLiteral("  No XYRS Data Found"));
+    log.Line(PadTo(Str(t, "RefStr"), 8) + QStringLiteral("  No XYRS Data Found") +
+             (namedNotRead.contains(UpperCaseAscii(Str(t, "RefStr")))
+                  ? QStringLiteral(" (Named on a Line Not Read, see above)")
+                  : QString()));
   }
   if (r.Missing == 0) {
     log.Line();
-    log.Line(QStringLiteral("All Components Have XYRS Data"));
+    // A line left out may have been meant for a part that has its data.
+    log.Line(r.BadInput ? QStringLiteral("Every Component Got XYRS Data, but Lines of the File "
+                                         "were Not Taken (see above)")
+                        : QStringLiteral("All Components Have XYRS Data"));
   }
   if (r.MultipleAssignments) {
     log.Line();
@@ -383,7 +419,14 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     if (r.Accepted > 0)
       r.FileStamp = ImportFileStamp(fileName);
     ShellOpen(nullptr, QString(), r.LogFileName);
-  } else if (!r.Failed && UpperCaseAscii(r.LastText) != QLatin1String("USER CANCELED")) {
+  } else if (r.BadInput && !r.Failed) {
+    // Lines were read and none taken: no empty file.
+    ShowMessage(QStringLiteral("No Line Taken from ") + fileName +
+                QStringLiteral(": Bad Input Data Detected. Review Log File: ") + r.LogFileName);
+    ShellOpen(nullptr, QString(), r.LogFileName);
+  } else if (r.Loaded && !r.Failed &&
+             UpperCaseAscii(r.LastText) != QLatin1String("USER CANCELED")) {
+    // Only a file the plug-in read is said to be empty.
     ShowMessage(EmptyInputText(fileName, r.LogFileName));
   }
   return r;
@@ -398,20 +441,18 @@ bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetli
     ShowMessage(ForeignFileText(inputNetlist, kind, QStringLiteral("PADS Netlist")));
     return false;
   }
-  TPluginLibrary lib;
+  TPluginProcess lib;
   if (!lib.Load(pluginFileName)) {
-    ShowMessage(BadPluginMessage(NetlistPlugin, pluginFileName));
+    ShowMessage(BadPluginMessage(NetlistPlugin, pluginFileName, lib.ErrorString()));
     return false;
   }
-  auto setFiles = lib.Resolve<TPluginSetFiles>(TARNWICK_PLUGIN_SETFILE);
-  auto putPart = lib.Resolve<TPluginPutPart>(TARNWICK_PLUGIN_PUTPART);
-  auto doit = lib.Resolve<TPluginDoit>(TARNWICK_PLUGIN_DOIT);
-  if (!setFiles || !putPart || !doit) {
-    ShowMessage(MissingExportsMessage(pluginFileName));
+  if (const QStringList missing =
+          lib.Missing({TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_PUTPART, TARNWICK_PLUGIN_DOIT});
+      !missing.isEmpty()) {
+    ShowMessage(MissingExportsMessage(pluginFileName, missing));
     return true;
   }
-  setFiles(reinterpret_cast<const TPluginChar *>(inputNetlist.utf16()),
-           reinterpret_cast<const TPluginChar *>(outputNetlist.utf16()));
+  lib.SetFiles(inputNetlist, outputNetlist);
   const QString index = bom.IndexName();
   bom.SetIndexName(QString());
   for (bom.First(); !bom.Eof(); bom.Next()) {
@@ -421,10 +462,16 @@ bool WriteOutputNetlist(const QString &pluginFileName, const QString &inputNetli
       continue;
     const QString refDes = Str(bom, "RefStr");
     const QString userDecal = GetUserDecalName(decalMap, refDes, Str(bom, "RefType"), decal);
-    putPart(reinterpret_cast<const TPluginChar *>(refDes.utf16()),
-            reinterpret_cast<const TPluginChar *>(userDecal.utf16()));
+    if (!lib.PutPart(refDes, userDecal))
+      break;
   }
   bom.SetIndexName(index);
-  doit();
+  if (lib.Fault().isEmpty())
+    lib.Doit();
+  if (!lib.Fault().isEmpty()) {
+    ShowMessage(lib.FaultText() + QStringLiteral(" The output netlist ") + outputNetlist +
+                QStringLiteral(" may be incomplete."));
+    return false;
+  }
   return true;
 }

@@ -52,9 +52,11 @@ struct TXYRSResult {
   bool Loaded = false; // and its exports found
   int Accepted = 0;
   int Missing = 0;
-  int TooLong = 0; // lines skipped: designator longer than the table's field
-  int OutOfRange = 0; // lines skipped: a value beyond XYRSValueLimit
-  int BadRefDes = 0;  // lines skipped: no designator by the designator rule
+  int TooLong = 0;      // lines skipped: designator longer than the table's field
+  int OutOfRange = 0;   // lines skipped: a value beyond XYRSValueLimit
+  int BadRefDes = 0;    // lines skipped: no designator by the designator rule
+  int NoRefDes = 0;     // lines skipped: an empty designator field
+  int NoSide = 0;       // lines skipped: a designator but no side
   bool Foreign = false; // a file of another format: nothing read or changed
   bool UnknownRefDes = false;
   bool MultipleAssignments = false;

@@ -4,14 +4,18 @@
 //   #WARN text   writes text into the error hand-over file and goes on
 //   #FAIL text   writes text into the error hand-over file, returns nullptr
 //   #END text    returns text (e.g. "user cancelled") instead of the line
+//   #CRASH       writes through a null pointer, as a faulty plug-in does
+//   #HANG        never returns
 // At the end of the file "" is returned once, then "USER CANCELED".
 // GetVersion (XYRS build) answers the text of $TARNWICK_TEST_XYRS_VERSION.
 #include "PluginAbi.h"
 #include "Util_Dll.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -33,7 +37,7 @@ bool StartsWith(const Text &s, const char16_t *prefix, Text &rest) {
   return true;
 }
 
-const char16_t *Next() {
+[[maybe_unused]] const char16_t *Next() {
   if (state.path.empty()) {
     state.result = u"USER CANCELED";
     return state.result.c_str();
@@ -68,6 +72,13 @@ const char16_t *Next() {
       state.path.clear();
       return nullptr;
     }
+    if (line == u"#CRASH") {
+      volatile char16_t *nowhere = nullptr;
+      *nowhere = u'x';
+    }
+    if (line == u"#HANG")
+      for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     if (StartsWith(line, u"#END ", rest))
       line = rest;
     state.result = line;
@@ -92,6 +103,7 @@ TARNWICK_PLUGIN_EXPORT const TPluginChar *SetFile(const TPluginChar *path) noexc
   return u"0.1";
 }
 
+#ifndef TEST_PLUGIN_NO_GETSTR
 TARNWICK_PLUGIN_EXPORT const TPluginChar *GetStr() noexcept {
   try {
     return Next();
@@ -100,6 +112,7 @@ TARNWICK_PLUGIN_EXPORT const TPluginChar *GetStr() noexcept {
     return nullptr;
   }
 }
+#endif
 
 #ifdef TEST_PLUGIN_GETVERSION
 TARNWICK_PLUGIN_EXPORT const TPluginChar *GetVersion(const TPluginChar *) noexcept {

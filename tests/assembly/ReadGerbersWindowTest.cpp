@@ -14,13 +14,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QFile>
-#include <QTimer>
-#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -190,7 +190,8 @@ TEST_F(ReadGerbersWindow, LayerBindingAndColoursFromReadToSave) {
   Choose(5); // Bottom Silkscreen, no file yet: the dialog opens at once
   EXPECT_EQ(asked_, QStringList{"Read Gerber File"});
   EXPECT_EQ(form_->BoundFileName, &TJobOptions::BotSilkscreenFileName);
-  EXPECT_EQ(JobOptions.BotSilkscreenFileName, Layer274X);
+  // Read, not yet saved: the job's name for the layer is still its own.
+  EXPECT_EQ(JobOptions.BotSilkscreenFileName, QString());
   EXPECT_EQ(form_->GerberFileName->text(), Layer274X);
   EXPECT_TRUE(form_->GerberFileName->isReadOnly());
   ASSERT_GT(GerberImage.ShapeCount, 0);
@@ -211,6 +212,7 @@ TEST_F(ReadGerbersWindow, LayerBindingAndColoursFromReadToSave) {
   EXPECT_EQ(GerberSelection.ShapeID, -1);
 
   Press(form_->SaveLayerBtn);
+  EXPECT_EQ(JobOptions.BotSilkscreenFileName, Layer274X);
   EXPECT_EQ(GerberImage.Color, Yellow);
   EXPECT_EQ(BotSilkLayer.Color, Yellow);
   EXPECT_EQ(BotSilkLayer.ShapeCount, shapes - 1);
@@ -256,6 +258,52 @@ TEST_F(ReadGerbersWindow, EachLayersFileShowsAsSoonAsTheLayerIsPicked) {
   Press(form_->DelBtn);
   EXPECT_EQ(GerberImage.ShapeCount, 0);
   EXPECT_EQ(form_->GerberFileName->text(), JobOptions.BotSilkscreenFileName);
+}
+
+// Another file read into a saved layer and left with Esc, unsaved: the job
+// keeps the layer, its name for it and its unchanged mark, so the layer and
+// the file the job names agree; picked again, the layer shows the job's
+// file, and Read All reads that file. Save then takes the new file's name.
+TEST_F(ReadGerbersWindow, AFileReadIsTheLayersOnlyOnceSaved) {
+  QTemporaryDir dir;
+  const QString other = dir.filePath(QStringLiteral("other.gbr"));
+  TestSupport::WriteAll(other, "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%D10*X0Y0D03*X1000Y0D03*"
+                               "X2000Y0D03*M02*");
+  answers_ << Layer274X;
+  Choose(0);
+  Press(form_->SaveLayerBtn);
+  ASSERT_EQ(JobOptions.TopCopperFileName, Layer274X);
+  const int32_t saved = TopCopperLayer.ShapeCount;
+  ASSERT_NE(saved, 3);
+  JobModified = false;
+
+  answers_ << other;
+  Press(form_->BrowseGerberBtn);
+  ASSERT_EQ(GerberImage.ShapeCount, 3);
+  EXPECT_EQ(form_->GerberFileName->text(), other);
+  QTest::keyClick(form_->windowHandle(), Qt::Key_Escape);
+  ASSERT_FALSE(form_->isVisible());
+  EXPECT_EQ(JobOptions.TopCopperFileName, Layer274X);
+  EXPECT_FALSE(JobModified);
+  EXPECT_EQ(TopCopperLayer.ShapeCount, saved);
+
+  asked_.clear();
+  Choose(0);
+  EXPECT_TRUE(asked_.isEmpty());
+  EXPECT_EQ(form_->GerberFileName->text(), Layer274X);
+  EXPECT_EQ(GerberImage.ShapeCount, saved);
+  PickFromList(7); // Read All
+  EXPECT_EQ(TopCopperLayer.ShapeCount, saved);
+  EXPECT_EQ(JobOptions.TopCopperFileName, Layer274X);
+
+  // Read and saved: now the job names the other file.
+  answers_ << other;
+  Choose(0);
+  Press(form_->BrowseGerberBtn);
+  Press(form_->SaveLayerBtn);
+  EXPECT_EQ(JobOptions.TopCopperFileName, other);
+  EXPECT_EQ(TopCopperLayer.ShapeCount, 3);
+  form_->close();
 }
 
 // A job opened or made (File > New and every open end with this; the walk
@@ -713,6 +761,7 @@ TEST_F(ReadGerbersWindow, ARefusedFileLeavesTheLayersFileNameAsItWas) {
     // A layer read from a good file, then Browse on a bad one.
     answers_ << Layer274X;
     QTest::mouseClick(form_->BrowseGerberBtn, Qt::LeftButton);
+    QTest::mouseClick(form_->SaveLayerBtn, Qt::LeftButton);
     ASSERT_EQ(JobOptions.TopSolderPasteFileName, Layer274X);
     messages_.Clear();
     answers_ << bad;
@@ -792,6 +841,7 @@ TEST_F(ReadGerbersWindow, AFileWithNoShapesIsSaidSoAndNotCountedAsRead) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   answers_ << Layer274X;
   PickFromList(0);
+  QTest::mouseClick(form_->SaveLayerBtn, Qt::LeftButton);
   ASSERT_EQ(JobOptions.TopCopperFileName, Layer274X);
   const std::vector<int32_t> image = Numbers(GerberImage);
   for (const TCase &c : cases) {
@@ -887,6 +937,7 @@ TEST_F(ReadGerbersWindow, WhatCannotBeReadInFullIsNamed) {
   EXPECT_TRUE(form_->HelpComment->text().contains(
       "The file ends before its end command (M02): it may be cut short."))
       << form_->HelpComment->text().toStdString();
+  Press(form_->SaveLayerBtn);
   const std::vector<int32_t> image = Numbers(GerberImage);
 
   const struct {

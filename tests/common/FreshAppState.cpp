@@ -5,6 +5,7 @@
 #include "LibraryState.h"
 #include "MainWindowState.h"
 #include "PackageEditorState.h"
+#include "PluginProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ class TFreshAppState : public ::testing::EmptyTestEventListener {
 
 const bool registered = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshAppState);
+  // The plug-in runner is built beside the program, not beside the tests.
+  SetPluginRunnerFolder(QStringLiteral(TARNWICK_BUILD_DIR));
   return true;
 }();
 

@@ -93,7 +93,8 @@ TEST(ReadGerbersWalk, CopperUnderThePartsAndAnRS274DLayerWithItsDefaults) {
   PickLayer(0);
   EXPECT_EQ(asked, QStringList{"Read Gerber File"});
   ASSERT_GT(GerberImage.ShapeCount, 0);
-  EXPECT_EQ(JobOptions.TopCopperFileName, top);
+  EXPECT_EQ(Read274Form->GerberFileName->text(), top);
+  EXPECT_EQ(JobOptions.TopCopperFileName, QString()); // the job's once saved
 
   // A pad picked on the image becomes the top component reference.
   const QImage image = Read274Form->RS274Image->Picture.copy();
@@ -127,6 +128,7 @@ TEST(ReadGerbersWalk, CopperUnderThePartsAndAnRS274DLayerWithItsDefaults) {
 
   QTest::mouseClick(Read274Form->SaveLayerBtn, Qt::LeftButton);
   EXPECT_GT(TopCopperLayer.ShapeCount, 0);
+  EXPECT_EQ(JobOptions.TopCopperFileName, top);
   EXPECT_TRUE(JobModified);
 
   // Board > Assembly View: the copper shows with the parts over it.

@@ -80,7 +80,8 @@ TEST(FileKind, MarksOfEachFormat) {
       {"X106814000Y-69487000D03*\nX1Y2D01*\n", TFileKind::Gerber},
       {"M48\nMETRIC,TZ\nT1C0.8\n%\nT1\nX10Y10\nX20Y20\nM30\n", TFileKind::Excellon},
       {"T01\nX012345Y023456\nX013345Y023456\nX014345Y023456\n", TFileKind::Excellon},
-      {"C  made by hand\nP  JOB   BOARD\nP  UNITS CUST 0\n317GND   VIA  D0320PA00X 012345Y 023456\n999\n",
+      {"C  made by hand\nP  JOB   BOARD\nP  UNITS CUST 0\n317GND   VIA  D0320PA00X 012345Y "
+       "023456\n999\n",
        TFileKind::Ipc356},
       {"317GND            R1    -1     D0320PA00X+012345Y+023456X0400Y0400R000 S0\n"
        "317GND            R2    -2     D0320PA00X+022345Y+023456X0400Y0400R000 S0\n",
@@ -118,6 +119,50 @@ TEST(FileKind, MarksOfEachFormat) {
     SCOPED_TRACE(c.Bytes.toStdString());
     EXPECT_EQ(SniffBytesKind(c.Bytes), c.Kind);
   }
+}
+
+// Lists whose lines each look like a line of a layer or a netlist, but
+// that hold none of what those files hold together, are lists.
+TEST(FileKind, ListsWithLinesLikeOtherFormatsAreText) {
+  QByteArray numbered;
+  for (int i = 1; i <= 20; ++i)
+    numbered +=
+        QStringLiteral("%1 R%2 10K R0603\r\n").arg(i, 3, 10, QLatin1Char('0')).arg(i).toLatin1();
+  QByteArray apertures;
+  for (int code = 300; code <= 320; ++code)
+    apertures += QStringLiteral("%1 C  0.0%2\r\n").arg(code).arg(code - 290).toLatin1();
+  const struct {
+    const char *What;
+    QByteArray Bytes;
+  } cases[] = {
+      {"numbered parts list with lines 007 and 017", numbered},
+      {"numbered list with tabs", QByteArray(numbered).replace(' ', '\t')},
+      {"crystals and a transformer", "T1 XFMR\r\nT2\r\nX1\r\nY1\r\nX2 16MHZ\r\n"},
+      {"designators only", "T2\nX1\nY1\nT3\nX3\nY3\n"},
+      {"a lone INCH", "R1 10K R0603\r\nINCH\r\nC1 1UF C0603\r\n"},
+      {"a lone ;TYPE= line", ";TYPE=PLATED\r\nR1,10K,R0603\r\n"},
+      {"a lone M48", "M47\r\nM48\r\nM49\r\n"},
+      {"aperture list from 307", apertures},
+      {"aperture list with D codes", "D307 ROUND 0.010\r\nD317 SQUARE 0.020\r\nD327 ROUND 0.5\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(SniffBytesKind(c.Bytes), TFileKind::Text)
+        << FileKindName(SniffBytesKind(c.Bytes)).toStdString();
+  }
+  // What the formats hold together still tells them.
+  EXPECT_EQ(SniffBytesKind("M48\r\nINCH,TZ\r\n"), TFileKind::Excellon);
+  EXPECT_EQ(SniffBytesKind("INCH\r\nT1C0.035\r\nT1\r\nX1000Y2000\r\n"), TFileKind::Excellon);
+}
+
+// Real aperture lists are no layer.
+TEST(FileKind, RealApertureListsAreText) {
+  SKIP_WITHOUT_SHARED("gerber-d");
+  for (const QString &file : SampleFiles(TestSupport::SharedTestData("gerber-d")))
+    if (file.endsWith(QLatin1String(".gap"))) {
+      SCOPED_TRACE(file.toStdString());
+      EXPECT_EQ(SniffFileKind(file), TFileKind::Text);
+    }
 }
 
 // A huge file is judged by its first bytes only.

@@ -1,11 +1,12 @@
 // The parts-list import through a plug-in: line format, type names, new,
 // changed and absent parts, the log and every way a read ends.
-#include "QuestionGestures.h"
 #include "ImportParts.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "PluginHost.h"
+#include "PluginProcess.h"
 #include "PluginTestSupport.h"
+#include "QuestionGestures.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -304,11 +305,12 @@ TEST_F(ImportPartsTest, EveryWayAReadEnds) {
        {QStringLiteral("Plug-in Read Error, Input Stopped: cannot read line 2"),
         QStringLiteral("Warnings or Errors Detected. Review Log File.")},
        1},
+      // The missing function is named; the file was never read, so it is
+      // not said to be empty.
       {"exports missing",
        "R1 1K\r\n",
        QStringLiteral("ONL_Test.so"),
-       {QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so"),
-        QStringLiteral("%empty%")},
+       {QStringLiteral("Wrong plug-in - function not found: GetStr in ONL_Test.so")},
        0},
   };
   Install(home_, QStringLiteral("ONL_Test.so"));
@@ -542,11 +544,46 @@ TEST_F(ImportPartsTest, APartNamedOnALineNotReadIsNoMissingPart) {
        {QStringLiteral("R2"), QStringLiteral("C1_9")}, {warnings},
        QStringLiteral("Line 2 Refused (R2), Tab-Separated, Not in the Fixed-Column Layout: R2 22K "
                       "0805\r\n")},
-      {"part number too long", QStringLiteral("IPL_Test.so"),
-       "R1 10K\r\nR2 22K " + pn41 + "\r\nC1_9 1n\r\nU3 X\r\n", {QStringLiteral("R2")},
-       {warnings}, QStringLiteral("Above Line Contained a Part Number Longer than 40 Characters")},
-      {"read stopped by an error", QStringLiteral("IPL_Test.so"),
-       "R1 10K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n", {},
+      {"part number too long",
+       QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\nR2 22K " + pn41 + "\r\nC1_9 1n\r\nU3 X\r\n",
+       {QStringLiteral("R2")},
+       {warnings},
+       QStringLiteral("Above Line Contained a Part Number Longer than 40 Characters")},
+      // The part a refused line names is found whatever blanks stand
+      // around its designator.
+      {"designator with a trailing blank",
+       QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\n\"R2 \" 22K PN2 R0603\r\nC1_9 1n\r\nU3 X\r\n",
+       {QStringLiteral("R2")},
+       {warnings},
+       QStringLiteral("Above Line Contained Bad Reference Designator, Line Ignored: R2  (\" \" Not "
+                      "Allowed)")},
+      {"designator with a tab",
+       QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\n\"R2\t\",22K,PN2,R0603,\r\nC1_9 1n\r\nU3 X\r\n",
+       {QStringLiteral("R2")},
+       {warnings},
+       QStringLiteral("Line Ignored: R2  (\" \" Not Allowed)")},
+      {"designator with a leading blank",
+       QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\n\" r2\" 22K PN2 R0603\r\nC1_9 1n\r\nU3 X\r\n",
+       {QStringLiteral("R2")},
+       {warnings},
+       QStringLiteral("Line Ignored:  R2 (\" \" Not Allowed)")},
+      // A line of a designator alone clears nothing of its part.
+      {"designator only",
+       QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\nR2\r\nC1_9 1n\r\nU3 X \"\" \"\" \"\" note\r\n",
+       {QStringLiteral("R2")},
+       {warnings},
+       QStringLiteral(
+           "Above Line Contained a Designator Only, No Value, Part Number or Decal, Line "
+           "Ignored: R2\r\n")},
+      {"read stopped by an error",
+       QStringLiteral("IPL_Test.so"),
+       "R1 10K\r\n#FAIL cannot read line 2\r\nR2 1K\r\n",
+       {},
        {QStringLiteral("Plug-in Read Error, Input Stopped: cannot read line 2"), warnings},
        QStringLiteral("The Read Stopped Early: No Part is Taken as Missing, None is Deleted.")},
       // A plug-in that stopped reporting the lines it refused, as a plug-in
@@ -580,6 +617,10 @@ TEST_F(ImportPartsTest, APartNamedOnALineNotReadIsNoMissingPart) {
     EXPECT_EQ(r.Missing, 0);
     EXPECT_EQ(tables_.Count(), 4);
     EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("PartNum")), QStringLiteral("PN"));
+    EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("SCH_Value")),
+              QStringLiteral("1K"));
+    EXPECT_EQ(tables_.Field(QStringLiteral("R2"), QStringLiteral("PCBDecal")),
+              QStringLiteral("0805"));
     const QString log = Log(r);
     EXPECT_TRUE(log.contains(row.Logged)) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("did not receive data\r\n"))) << log.toStdString();
@@ -591,6 +632,74 @@ TEST_F(ImportPartsTest, APartNamedOnALineNotReadIsNoMissingPart) {
           << log.toStdString();
     }
   }
+}
+
+// Lines of designators alone (a placement file or a list of names chosen by
+// mistake): refused whole, nothing of the job's parts is touched.
+TEST_F(ImportPartsTest, AListOfDesignatorsAloneChangesNothing) {
+  for (const char *ref : {"R1", "R2", "C1"})
+    tables_.AddPart(QString::fromLatin1(ref), QStringLiteral("1K"), QStringLiteral("PN"),
+                    QStringLiteral("0805"));
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes); // were the question asked, the parts would go
+  const QString input = Input("R1\r\nR2\r\nC1\r\n");
+  const TPartsListResult r = ImportPartsList(input, job_);
+  EXPECT_EQ(r.DesignatorOnly, 3);
+  EXPECT_EQ(r.Accepted, 0);
+  EXPECT_EQ(messages.Texts(),
+            QStringList{QStringLiteral("No Part Read from ") + input +
+                        QStringLiteral(": every line names a designator only, with no value, part "
+                                       "number or decal. Review Log File: ") +
+                        r.LogFileName});
+  for (const char *ref : {"R1", "R2", "C1"}) {
+    EXPECT_EQ(tables_.Field(QString::fromLatin1(ref), QStringLiteral("SCH_Value")),
+              QStringLiteral("1K"));
+    EXPECT_EQ(tables_.Field(QString::fromLatin1(ref), QStringLiteral("PartNum")),
+              QStringLiteral("PN"));
+  }
+  EXPECT_TRUE(Log(r).contains(
+      QStringLiteral("3 Lines Ignored: Designator Only, No Value, Part Number or Decal")));
+}
+
+// A plug-in that crashes or never answers ends its own process only: the
+// job is as it was, and the message names the plug-in and how it failed.
+TEST_F(ImportPartsTest, ACrashingOrHangingPluginLeavesTheJobAsItWas) {
+  SetPluginAnswerTimeoutMs(2000);
+  const struct {
+    const char *What;
+    QByteArray Lines;
+    QString Fault;
+  } rows[] = {
+      {"null write", "R1 22K\r\nR9 1K\r\n#CRASH\r\n",
+       QStringLiteral("crashed (Segmentation fault) in GetStr")},
+      {"no answer", "R1 22K\r\n#HANG\r\n",
+       QStringLiteral("did not answer GetStr within 2 seconds and was stopped")},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.What);
+    tables_.Bom->EmptyTable();
+    tables_.AddPart(QStringLiteral("R1"), QStringLiteral("10K"), QStringLiteral("PN"),
+                    QStringLiteral("0805"));
+    TMessageRecorder messages;
+    const TPartsListResult r = ImportPartsList(Input(row.Lines), job_);
+    EXPECT_EQ(r.PluginFault, row.Fault);
+    EXPECT_EQ(messages.Texts(),
+              QStringList{QStringLiteral("The plug-in IPL_Test.so ") + row.Fault +
+                          QStringLiteral(". Nothing of the File was Taken: No Part was Added, "
+                                         "Changed or Deleted.")});
+    EXPECT_EQ(tables_.Count(), 1);
+    EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+              QStringLiteral("10K"));
+    EXPECT_FALSE(job_.JobModified);
+    EXPECT_TRUE(Log(r).contains(row.Fault)) << Log(r).toStdString();
+  }
+  SetPluginAnswerTimeoutMs(0);
+  // The next read runs a new runner.
+  TMessageRecorder messages;
+  const TPartsListResult r = ImportPartsList(Input("R1 22K\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 1);
+  EXPECT_EQ(tables_.Field(QStringLiteral("R1"), QStringLiteral("SCH_Value")),
+            QStringLiteral("22K"));
 }
 
 // Real comma-separated parts lists read through the fixed-column plug-in:

@@ -249,6 +249,35 @@ TEST_F(InstalledCompareTest, APartOnARefusedNetlistLineIsKeptByMerge) {
   EXPECT_EQ(t.FieldByName("YLocation").AsInteger(), 2500);
 }
 
+// A parts list whose line for R5 carries a tab after the designator (a
+// comma-separated bill through a CSV plug-in) and whose line for R9 names
+// the designator alone: with Merge, neither part is deleted or changed.
+TEST_F(InstalledCompareTest, RefusedLinesWithBlanksOrADesignatorAloneKeepTheirPartsByMerge) {
+  EnterAndLeave(jobOptions_->InputProc, "IPL_Test");
+  for (const char *ref : {"R1", "R5", "R9", "C1"})
+    AddPart(QString::fromLatin1(ref), "PN-" + QString::fromLatin1(ref), "RES");
+  const QString file = HomePath(THomeFile::BOMsDir) + "bill.txt";
+  TestSupport::WriteAll(file, "R1 10K PN-R1 R0603\r\n\"R5\t\",22K,PN2,R0603,\r\nR9\r\n"
+                              "C1 10K PN-C1 R0603\r\n");
+  TMessageRecorder messages;
+  messages.QueueAnswer(mrYes);
+  compare_->CompareNowFile->setText(file);
+  compare_->PrepareCompare();
+  ASSERT_TRUE(compare_->ReadIPLBtn->isChecked());
+  compare_->Merge->setChecked(true);
+  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  EXPECT_FALSE(Lines(compare_->ErrorList).join("|").contains("Deleted Part"))
+      << Lines(compare_->ErrorList).join("|").toStdString();
+  TDataTable &t = *TW_Data->BOMTable;
+  EXPECT_EQ(t.RecordCount(), 4);
+  for (const char *ref : {"R5", "R9"}) {
+    SCOPED_TRACE(ref);
+    ASSERT_TRUE(t.Locate("RefStr", {QString::fromLatin1(ref)}));
+    EXPECT_EQ(t.FieldByName("SCH_Value").AsString(), "10K");
+    EXPECT_EQ(t.FieldByName("PartNum").AsString(), "PN-" + QString::fromLatin1(ref));
+  }
+}
+
 // A 2,500-part job compared, with Merge, with a list whose first 1,200
 // lines are refused, each naming its part: none of those parts is deleted.
 TEST_F(InstalledCompareTest, ManyRefusedLinesDeleteNoPartByMerge) {

@@ -124,10 +124,17 @@ TEST_F(ManualPluginExamplesTest, EachBuildsAgainstTheInstalledHeaderAndReadsASam
   answers_ << Input(QStringLiteral("bill.csv"), "Designator,Value,Part Number,Footprint,Fitted\r\n"
                                                 "R1,10K,RC0603-10K,R0603,\r\n"
                                                 "C1,100nF 16V,,C0603,DNP\r\n"
-                                                "U1,MCU64K,MCU-64,QFP48,\r\n");
+                                                "U1,MCU64K,MCU-64,QFP48,\r\n"
+                                                "R2,10k\xCE\xA9,RC0603-10KU,R0603,\r\n"
+                                                "C2,4\xC2\xB5"
+                                                "7,,C0603,\r\n");
   Trigger("PartsList1");
   EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
-  ASSERT_EQ(Names(), (QStringList{"C1", "R1", "U1"}));
+  ASSERT_EQ(Names(), (QStringList{"C1", "C2", "R1", "R2", "U1"}));
+  // The file is read as UTF-8.
+  EXPECT_EQ(Field("R2", "SCH_Value"), QStringLiteral("10k\u03A9"));
+  EXPECT_EQ(Field("C2", "SCH_Value"), QStringLiteral("4\u00B5"
+                                                     "7"));
   EXPECT_EQ(Field("R1", "SCH_Value"), "10K");
   EXPECT_EQ(Field("R1", "PartNum"), "RC0603-10K");
   EXPECT_EQ(Field("R1", "PCBDecal"), "R0603");
@@ -140,10 +147,13 @@ TEST_F(ManualPluginExamplesTest, EachBuildsAgainstTheInstalledHeaderAndReadsASam
   // which clears a ticked "Force CW Spin".
   EditJobOptions([](TJobOptions &o) { o.ForceCWBot = true; });
   EnterAndLeave(jobOptions_->XYRS_Proc, QStringLiteral("XYRS_Csv"));
-  answers_ << Input(QStringLiteral("place.csv"), "Designator,Mid X,Mid Y,Rotation,Side,Footprint\r\n"
-                                                 "R1,12.7,25.4,90,Top,R0603\r\n"
-                                                 "U1,2.54,-5.08,180,Bottom,QFP48\r\n"
-                                                 "C1,0,0,270,Top,C0603\r\n");
+  answers_ << Input(QStringLiteral("place.csv"),
+                    "Designator,Mid X,Mid Y,Rotation,Side,Footprint\r\n"
+                    "R1,12.7,25.4,90,Top,R0603\r\n"
+                    "U1,2.54,-5.08,180,Bottom,QFP48\r\n"
+                    "C1,0,0,270,Top,C0603\r\n"
+                    "R2,1.27,0,0,Top,R0603\r\n"
+                    "C2,0,2.54,0,Top,C0603\r\n");
   messages.Clear();
   Trigger("XYRotSide1");
   EXPECT_EQ(messages.Texts(), QStringList{"Accept PCB Decals From XYRS Data?"});

@@ -153,7 +153,8 @@ TEST_F(ReadApertureFileTest, MessagesWhenTheListCannotBeRead) {
        "Aperture File is Unknown. Aborting."},
       {"library by path", "\"Test Aperture List\" /tmp/IPL_Test.so\r\n",
        "Aperture File is Unknown. Aborting."},
-      {"no library", "\"Test Aperture List\" Junk.so\r\n", "Bad or Missing .DLL : Junk.so"},
+      // The loader's reason follows in brackets.
+      {"no library", "\"Test Aperture List\" Junk.so\r\n", "Bad or Missing .DLL : Junk.so ("},
   };
   TestSupport::WriteAll(PluginFolder() + QStringLiteral("Junk.so"), "not a library");
   for (const auto &c : cases) {
@@ -162,7 +163,11 @@ TEST_F(ReadApertureFileTest, MessagesWhenTheListCannotBeRead) {
       WriteControl(c.control);
     messages_.Clear();
     EXPECT_FALSE(ReadApertureFile(list_)) << c.name;
-    EXPECT_EQ(messages_.Texts(), QStringList{QString::fromLatin1(c.message)}) << c.name;
+    ASSERT_EQ(messages_.Texts().size(), 1) << c.name;
+    const QString told = messages_.Texts()[0];
+    EXPECT_TRUE(told == QLatin1String(c.message) ||
+                (QByteArray(c.message).endsWith('(') && told.startsWith(QLatin1String(c.message))))
+        << c.name << ": " << told.toStdString();
     EXPECT_EQ(GerberTables().ApertureCount, 2) << c.name;
   }
   // A list that cannot be opened is said so; the caller goes on.
@@ -195,6 +200,29 @@ TEST_F(ReadApertureFileTest, StoresTheLinesThePluginGivesAndDumpsTheTables) {
   EXPECT_EQ(messages_.Texts(),
             QStringList{QStringLiteral("No aperture was read from ") + list_ +
                         QStringLiteral(" by the aperture plug-in IPL_Test.dll.")});
+}
+
+// The list is judged as every reader judges its file: a Gerber layer chosen
+// as the aperture list is refused by name before the plug-in sees it, and a
+// list whose lines begin with aperture numbers such as 307 and 317 is read.
+TEST_F(ReadApertureFileTest, TheListIsJudgedByWhatItHolds) {
+  Install(home_, QStringLiteral("IPL_Test.so"));
+  WriteControl("\"Test Aperture List\" IPL_Test.so\r\n");
+  const QString layer = home_.File(QStringLiteral("top.gbr"));
+  TestSupport::WriteAll(layer, "Test Aperture List\r\n%FSLAX24Y24*%\r\nD10*\r\nX0Y0D03*\r\n");
+  EXPECT_FALSE(ReadApertureFile(layer));
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{layer + QStringLiteral(" is a Gerber Layer, No Aperture List: Nothing was "
+                                               "Read or Changed.")});
+  EXPECT_EQ(GerberTables().ApertureOfDCode(10).Type, 'E');
+
+  messages_.Clear();
+  WriteList("307 C 0.010\r\n317 C 0.020\r\n327 R 0.5\r\nD307 RND 254 254\r\n"
+            "D317 RECT 1524 508\r\n");
+  EXPECT_TRUE(ReadApertureFile(list_));
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(GerberTables().ApertureOfDCode(307).Type, 'C');
+  EXPECT_EQ(GerberTables().ApertureOfDCode(317).Type, 'R');
 }
 
 TEST_F(ReadApertureFileTest, APluginFailureStoresNothingAndSaysWhy) {

@@ -1,20 +1,20 @@
 // The XYRS import through a plug-in and the output netlist through an
 // output-netlist plug-in.
-#include "QuestionGestures.h"
 #include "XYRSImport.h"
-#include "CutDecals.h"
 #include "AOT.h"
+#include "CutDecals.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "Messages.h"
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
+#include "QuestionGestures.h"
 #include "TW_Data.h"
 #include "UtilFiles.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using PluginTest::Install;
@@ -136,7 +136,8 @@ TEST_F(XYRSImportTest, PlacesPartsAndLogsEveryCase) {
       messages.Texts(),
       QStringList({QStringLiteral("Some Reference Designators received Multiple XYRS Assignments."),
                    QStringLiteral("Unknown Reference Designators Detected."),
-                   QStringLiteral("Components Missing from XYRS Data.")}));
+                   QStringLiteral("Components Missing from XYRS Data."),
+                   QStringLiteral("Bad Input Data Detected")}));
   EXPECT_TRUE(r.FileStamp.startsWith(QStringLiteral("place.txt ")));
 
   EXPECT_EQ(QFileInfo(r.LogFileName).fileName(), QStringLiteral("XYRS_Log_001.txt"));
@@ -149,14 +150,55 @@ TEST_F(XYRSImportTest, PlacesPartsAndLogsEveryCase) {
           "R1          10       20       725      TOP    UNASSIGNED        UNASSIGNED          \r\n"
           "R1          Invalid  30       -90      TOP    UNASSIGNED        UNASSIGNED          \r\n"
           "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
+          "C1          5        5        45       B      UNASSIGNED        UNASSIGNED          \r\n"
+          "Above Line Has No Side (TOP or BOTTOM), Line Ignored: C1\r\n\r\n"
           "Q7          1        1        0        TOP    UNASSIGNED        UNASSIGNED            "
           "UnKnown RefDes\r\n"
           "R1          40       50       Invalid  TOP    UNASSIGNED        UNASSIGNED          \r\n"
           "Above Line Contains a Repeated Ref Des: R1\r\n\r\n"
-          "Input File Finished\r\n\r\nInput File Errors\r\n   No Input File Errors\r\n"
+          "Input File Finished\r\n\r\nInput File Errors\r\n   1 Lines Ignored: No Side\r\n"
           "\r\nComponents Missing from XYRS File\r\n"
-          "C1        No XYRS Data Found\r\n"
+          "C1        No XYRS Data Found (Named on a Line Not Read, see above)\r\n"
           "\r\nSome Reference Designators received Multiple XYRS Assignments\r\n"));
+}
+
+// Every line the import leaves out is named in its log: one with an empty
+// designator (a panel's ",8.0,-3.0,0.0,top" as a plug-in hands it over)
+// too, so the log says neither "No Input File Errors" nor "All Components
+// Have XYRS Data". A part named only on a refused line is said so.
+TEST_F(XYRSImportTest, EveryLineLeftOutIsNamed) {
+  TMessageRecorder messages;
+  TXYRSResult r = ImportXYRS(
+      Input("U3 1 1 0 TOP\r\nR1 2 2 0 TOP\r\n\"\" 8.0 -3.0 0.0 top\r\nC1 3 3 0 TOP\r\n"), job_);
+  EXPECT_EQ(r.Accepted, 3);
+  EXPECT_EQ(r.NoRefDes, 1);
+  EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad Input Data Detected")});
+  QString log = QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
+  EXPECT_TRUE(log.contains(QStringLiteral(
+      "            8.0      -3.0     0.0      TOP    UNASSIGNED        UNASSIGNED          \r\n"
+      "Above Line Has No Reference Designator, Line Ignored\r\n")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("   1 Lines Ignored: No Reference Designator\r\n")));
+  EXPECT_FALSE(log.contains(QStringLiteral("No Input File Errors")));
+  EXPECT_FALSE(log.contains(QStringLiteral("All Components Have XYRS Data")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Every Component Got XYRS Data, but Lines of the File "
+                                          "were Not Taken (see above)")));
+
+  // A designator with a blank is refused, and its part is named as such.
+  messages.Clear();
+  r = ImportXYRS(Input("U3 1 1 0 TOP\r\nR1 2 2 0 TOP\r\n\"C1 \" 3 3 0 TOP\r\n"), job_);
+  EXPECT_EQ(r.BadRefDes, 1);
+  log = QString::fromUtf8(TestSupport::ReadAll(r.LogFileName));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("C1        No XYRS Data Found (Named on a Line Not Read, see above)\r\n")))
+      << log.toStdString();
+
+  // Lines read and none taken: no empty file.
+  messages.Clear();
+  r = ImportXYRS(Input("\"\" 8.0 -3.0 0.0 top\r\n"), job_);
+  ASSERT_EQ(messages.Texts().size(), 1);
+  EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("No Line Taken from ")))
+      << messages.Texts()[0].toStdString();
 }
 
 TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
@@ -249,11 +291,12 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
         QStringLiteral("Components Missing from XYRS Data."),
         QStringLiteral("Bad Input Data Detected")},
        1},
+      // The missing function is named; the file was never read, so it is
+      // not said to be empty.
       {"exports missing",
        "U3 1 1 0 TOP\r\n",
        QStringLiteral("ONL_Test.so"),
-       {QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so"),
-        QStringLiteral("%empty%")},
+       {QStringLiteral("Wrong plug-in - function not found: GetStr in ONL_Test.so")},
        0},
   };
   for (const auto &c : cases) {
@@ -272,8 +315,8 @@ TEST_F(XYRSImportTest, EveryWayAReadEnds) {
   EXPECT_TRUE(failed.contains(QStringLiteral("Input File Errors\r\nlost the file\r\n")));
   const QString missing =
       QString::fromUtf8(TestSupport::ReadAll(home_.File(QStringLiteral("xy/XYRS_Log_006.txt"))));
-  EXPECT_TRUE(
-      missing.startsWith(QStringLiteral("Wrong plug-in - functions not found: ONL_Test.so\r\n")));
+  EXPECT_TRUE(missing.startsWith(QStringLiteral("Wrong plug-in - function not found: GetStr in "
+                                                "ONL_Test.so\r\n")));
 }
 
 TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
@@ -403,7 +446,8 @@ TEST_F(XYRSImportTest, OutputNetlistHandsOverPlacedDecalsThroughTheMap) {
 
   EXPECT_TRUE(WriteOutputNetlist(QStringLiteral("IPL_Test.so"), in, out, *tables_.Bom, nullptr));
   EXPECT_EQ(messages.Texts(),
-            QStringList{QStringLiteral("Wrong plug-in - functions not found: IPL_Test.so")});
+            QStringList{QStringLiteral(
+                "Wrong plug-in - functions not found: PutPart, Doit in IPL_Test.so")});
   EXPECT_FALSE(WriteOutputNetlist(home_.File(QStringLiteral("ONL_Test.so")), in, out, *tables_.Bom,
                                   nullptr));
 }
