@@ -27,7 +27,8 @@ void Say(QString *reason, const QString &text) {
 // The folder as it stands, never through a link; false (with why) when it
 // is not there or no folder.
 bool StatFolder(const QString &folder, struct stat &st, QString *reason) {
-  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) {
+  // Without a trailing "/", which would follow a link.
+  if (::lstat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &st) != 0) {
     Say(reason, QStringLiteral("the folder %1 cannot be read: %2").arg(Native(folder), SystemReason()));
     return false;
   }
@@ -63,7 +64,7 @@ QString UserName(uid_t uid) {
 
 bool IsPrivateFolder(const QString &folder) {
   struct stat st {};
-  if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+  if (folder.isEmpty() || ::lstat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &st) != 0)
     return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
@@ -74,7 +75,7 @@ bool MakeSharedParentFolder(const QString &folder, QString *reason) {
   struct stat st {};
   if (!StatFolder(folder, st, reason))
     return false;
-  const QByteArray name = QFile::encodeName(folder);
+  const QByteArray name = QFile::encodeName(QDir::cleanPath(folder));
   // One of ours made before the sticky bit was given (or by a copy that
   // made it private): every user may keep a folder in it, nobody renames
   // another's.
