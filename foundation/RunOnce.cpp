@@ -109,14 +109,33 @@ bool HandOverToRunning(QLocalSocket &socket, const QStringList &arguments) {
   return true;
 }
 
-// The user's own socket folder in Run/ of the base folder; "" when it
-// cannot be private to the user.
-QString BaseSocketFolder(const QString &baseFolder) {
+// The user's own socket folder in Run/ of the base folder ("" without a
+// base folder).
+QString OwnBaseSocketFolder(const QString &baseFolder) {
   if (baseFolder.isEmpty())
     return QString();
-  const QString run = QDir::cleanPath(HomePath(baseFolder, THomeFile::SocketDir));
-  const QString own = QString::number(::geteuid());
-  return MakePrivateFolderIn(run, own) ? run + QLatin1Char('/') + own : QString();
+  return QDir::cleanPath(HomePath(baseFolder, THomeFile::SocketDir)) + QLatin1Char('/') +
+         QString::number(::geteuid());
+}
+
+// That folder, made when missing; "" when it cannot be private to the user.
+QString BaseSocketFolder(const QString &baseFolder) {
+  const QString own = OwnBaseSocketFolder(baseFolder);
+  if (own.isEmpty())
+    return QString();
+  const QFileInfo info(own);
+  return MakePrivateFolderIn(info.path(), info.fileName()) ? own : QString();
+}
+
+// The runtime folders of the user that are private to them: the session's
+// and the system's.
+QStringList RuntimeFolders() {
+  QStringList folders;
+  const QString system = QStringLiteral("/run/user/%1").arg(::geteuid());
+  for (const QString &folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), system})
+    if (IsPrivateFolder(folder) && !folders.contains(QDir::cleanPath(folder)))
+      folders << QDir::cleanPath(folder);
+  return folders;
 }
 
 } // namespace
@@ -128,21 +147,18 @@ QString InstanceSocketFolder(const QString &runtimeFolder, const QString &baseFo
 }
 
 QStringList InstanceSocketFolders(const QString &baseFolder) {
-  QStringList folders;
-  const QString system = QStringLiteral("/run/user/%1").arg(::geteuid());
-  for (const QString &folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), system})
-    if (IsPrivateFolder(folder) && !folders.contains(QDir::cleanPath(folder)))
-      folders << QDir::cleanPath(folder);
-  const QString own = BaseSocketFolder(baseFolder);
-  if (!own.isEmpty())
+  QStringList folders = RuntimeFolders();
+  const QString own = OwnBaseSocketFolder(baseFolder);
+  if (IsPrivateFolder(own))
     folders << own;
   return folders;
 }
 
 QString InstanceSocketPath(const QString &className) {
-  const QStringList folders = InstanceSocketFolders(BaseFolder());
+  const QStringList runtime = RuntimeFolders();
+  const QString folder = runtime.isEmpty() ? BaseSocketFolder(BaseFolder()) : runtime.first();
   // Without a private folder the name leads nowhere: nobody listens there.
-  return folders.isEmpty() ? QString() : folders.first() + QLatin1Char('/') + className;
+  return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + className;
 }
 
 QString InstanceName(const QString &className, const QString &baseFolder) {
@@ -268,8 +284,9 @@ TInstanceLock::TInstanceLock(const QString &lockFile) : path_(lockFile) {
 TInstanceLock::~TInstanceLock() {
   // The record goes with the hold: a later holder that writes none (an
   // older copy) is not named after this one.
-  if (held_ && fd_ >= 0)
-    [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
+  if (held_ && fd_ >= 0) {
+    [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0); // removal: single-copy-lock-record
+  }
   for (const int fd : {fd_, folderFd_})
     if (fd >= 0)
       ::close(fd);
@@ -305,8 +322,9 @@ void TInstanceLock::WriteRecord() {
   const QByteArray record = QByteArray::number(qulonglong(::geteuid())) + ' ' +
                             QByteArray::number(qlonglong(::getpid())) + '\n';
   // In place: the file may be another user's, open to the group.
-  if (::ftruncate(fd_, 0) == 0)
+  if (::ftruncate(fd_, 0) == 0) { // removal: single-copy-lock-record
     [[maybe_unused]] const ssize_t written = ::pwrite(fd_, record.constData(), record.size(), 0);
+  }
 }
 
 void TInstanceLock::KeepHold() {

@@ -55,16 +55,18 @@ bool SendTextToWindow(const QString &className, int32_t identifier, const QStrin
 // NoSiblingNotify is set. True when the sibling took it.
 bool NotifySibling(const QString &partNum);
 
-// The socket a copy listens on for a class name: in the first of
-// InstanceSocketFolders. "" when none is private to the user.
+// The socket a copy listens on for a class name: in the first of the
+// user's runtime folders that is private to them (the session's,
+// XDG_RUNTIME_DIR, then the system's, /run/user/<uid>); without one, in
+// the user's folder of Run/ in the base folder (InstanceSocketFolder). None
+// depends on the temporary folder. "" when no folder is private to the
+// user.
 QString InstanceSocketPath(const QString &className);
 
-// The folders a copy of this user may listen in, in the order tried: the
-// session's runtime folder (XDG_RUNTIME_DIR), the system's runtime folder
-// of the user (/run/user/<uid>), and the user's folder in Run/ of the base
-// folder; only those private to the user. None depends on the temporary
-// folder, so starts with different TMPDIRs (or with and without a session's
-// runtime folder) still find each other: a start looks in all of them.
+// The folders a copy of this user may listen in, each private to the user:
+// the runtime folders and the user's folder of Run/ when it is there. A
+// start looks in all of them, so starts with different TMPDIRs (or with
+// and without a session's runtime folder) still find each other.
 QStringList InstanceSocketFolders(const QString &baseFolder);
 
 // The folder of the sockets: the runtime folder when it is a folder of this

@@ -104,34 +104,42 @@ QByteArray FileDigest(const QString &path) {
   return hash.result();
 }
 
-// Empties a run's folder but for the working copies whose bytes are not
-// what the run wrote (or cannot be read), which are answered; the folder
-// goes too when none is left.
-QStringList ClearRunFolder(const QString &folder, const QMap<QString, QByteArray> &copies,
-                           bool keepChangedCopies) {
-  QStringList kept;
+// Every file below the folder, by its name there (links as they are).
+QStringList FilesBelow(const QString &folder) {
+  QStringList names;
   const QDir dir(folder);
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
-  QStringList others;
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QString name = dir.relativeFilePath(path);
-    if (name == RecordName)
-      continue;
-    const bool copy = name.startsWith(QLatin1String(RunCopiesFolder)) && !it.fileInfo().isSymLink();
-    if (keepChangedCopies && copy && (!copies.contains(name) || FileDigest(path) != copies.value(name)))
-      kept << path;
-    else
-      others << path;
-  }
+  while (it.hasNext())
+    names << dir.relativeFilePath(it.next());
+  return names;
+}
+
+// A working copy whose bytes are not what the run wrote (or cannot be
+// read), or one the run did not note.
+bool CopyChanged(const QString &folder, const QString &name,
+                 const QMap<QString, QByteArray> &copies) {
+  const QString path = folder + name;
+  return name.startsWith(QLatin1String(RunCopiesFolder)) && !QFileInfo(path).isSymLink() &&
+         (!copies.contains(name) || FileDigest(path) != copies.value(name));
+}
+
+// Empties a run's folder but for the working copies that changed, which are
+// answered; the folder goes too when none is left.
+QStringList ClearRunFolder(const QString &folder, const QMap<QString, QByteArray> &copies,
+                           bool keepChangedCopies) {
+  const QStringList names = FilesBelow(folder);
+  QStringList kept;
+  for (const QString &name : names)
+    if (keepChangedCopies && CopyChanged(folder, name, copies))
+      kept << folder + name;
   if (kept.isEmpty()) {
-    // removal: run-scratch-folder
-    QDir(folder).removeRecursively();
+    QDir(folder).removeRecursively(); // removal: run-scratch-folder
     return kept;
   }
-  for (const QString &path : others)
-    QFile::remove(path); // removal: run-scratch-folder
+  for (const QString &name : names)
+    if (name != RecordName && !kept.contains(folder + name))
+      QFile::remove(folder + name); // removal: run-scratch-folder
   return kept;
 }
 
