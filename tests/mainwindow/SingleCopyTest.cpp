@@ -199,4 +199,17 @@ TEST_F(SingleCopyTest, AKilledRunsFolderIsRemovedAtTheNextStart) {
   EXPECT_EQ(second.state(), QProcess::Running) << Output(second);
 }
 
+// A batch run says what it has to say and nothing of the offscreen
+// platform's, which has no window manager to tell window sizes to.
+TEST_F(SingleCopyTest, ABatchRunPrintsNoPlatformNotes) {
+  const QString job = base.filePath("BOMs/job.qzv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  Start(first, base.path(), {job, "/CSV"});
+  ASSERT_TRUE(first.waitForFinished(120000));
+  const std::string output = Output(first);
+  EXPECT_EQ(first.exitCode(), 0) << output;
+  EXPECT_TRUE(QFileInfo::exists(base.filePath("BOMs/job.csv"))) << output;
+  EXPECT_EQ(output.find("propagateSizeHints"), std::string::npos) << output;
+}
+
 } // namespace
