@@ -1,10 +1,11 @@
 #pragma once
 // Single running copy and hand-over.
 //
-// A start first claims the single-copy lock of its base folder (a lock file
-// held with flock for the life of the process), and the copy that holds it
-// listens at once on a local socket named after its main-window class and
-// base folder, in a folder only the user can enter. A later start finds the
+// A start first claims the single-copy lock of its base folder (the folder
+// and its lock file, held with flock for the life of the process; the lock
+// file records who holds it), and the copy that holds it listens at once on
+// a local socket named after its main-window class and base folder, in a
+// folder only the user can enter. A later start finds the
 // lock taken, connects, hands over its arguments and ends; it never runs as
 // a second copy. Both ends check that the peer runs as the same user. The
 // same framing sends a part number to the sibling application when it

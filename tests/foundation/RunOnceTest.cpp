@@ -94,6 +94,18 @@ int32_t SendRaw(const QString &className, const QByteArray &bytes) {
   return qFromBigEndian<qint32>(socket.read(4).constData());
 }
 
+// A start (umask 002) on the lock file: 0 when it is refused naming the
+// holder's user; 2 when it names another; else 10 + what it got.
+int StartRefusedNaming(const QString &lockFile, const QStringList &arguments, uid_t holder) {
+  ::umask(002);
+  TInstanceLock lock(lockFile);
+  QString name;
+  const TSingleCopy got = ClaimSingleCopy(lock, TestClassName(), HandOverId, arguments, &name);
+  if (got != TSingleCopy::HeldByOtherUser)
+    return 10 + int(got);
+  return name == UserName(holder) ? 0 : 2;
+}
+
 } // namespace
 
 TEST(RunOnce, NoRunningCopyMeansFirst) {
@@ -405,16 +417,8 @@ TEST(RunOnce, LockHoldsForEveryUserOfASharedBaseFolder) {
     }
 
     const auto start = [&](const QStringList &arguments) {
-      return TestSupport::RunAsUser(Second, Second, {Second, Users}, [&] {
-        ::umask(002);
-        TInstanceLock lock(lockFile);
-        QString name;
-        const TSingleCopy got =
-            ClaimSingleCopy(lock, TestClassName(), HandOverId, arguments, &name);
-        if (got != TSingleCopy::HeldByOtherUser)
-          return 10 + int(got);
-        return name == UserName(First) ? 0 : 2;
-      });
+      return TestSupport::RunAsUser(Second, Second, {Second, Users},
+                                    [&] { return StartRefusedNaming(lockFile, arguments, First); });
     };
     EXPECT_EQ(start({}), 0);
     EXPECT_EQ(start({"/srv/shop/BOMs/B.qzv"}), 0);
@@ -509,20 +513,12 @@ TEST(RunOnce, ALockFileRemovedByAnotherUserLetsNoSecondCopyStart) {
   for (const QStringList &arguments : {QStringList{}, QStringList{"/srv/shop/BOMs/B.qzv"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     EXPECT_EQ(TestSupport::RunAsUser(Second, Users, {Second, Users}, [&] {
-                ::umask(002);
                 if (!QFile::remove(lockFile))
                   return 1;
                 QElapsedTimer clock;
                 clock.start();
-                TInstanceLock lock(lockFile);
-                QString name;
-                const TSingleCopy got =
-                    ClaimSingleCopy(lock, TestClassName(), HandOverId, arguments, &name);
-                if (got != TSingleCopy::HeldByOtherUser)
-                  return 10 + int(got);
-                if (name != UserName(First))
-                  return 2;
-                return clock.elapsed() < 5000 ? 0 : 3;
+                const int refused = StartRefusedNaming(lockFile, arguments, First);
+                return refused != 0 || clock.elapsed() < 5000 ? refused : 3;
               }),
               0);
   }
