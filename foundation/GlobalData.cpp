@@ -282,5 +282,5 @@ void ResetFoundationState() {
   NoSiblingNotify = IndexersRebuilt = ForceResync = UpdateRunning = false;
   PrintParts = TPrintParts();
   ForgetWorkingFiles();
-  RemoveRunScratchFolder();
+  RemoveRunScratchFolder(false);
 }

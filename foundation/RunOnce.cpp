@@ -20,8 +20,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -45,6 +46,10 @@ constexpr int AnswerTimeoutMs = 3000;
 // this long.
 constexpr int StartingCopyTimeoutMs = 30000;
 constexpr int RetryMs = 50;
+// A holder that records nobody (its record is being written, or was
+// removed by hand and the holder makes it again each second) is waited for
+// this long before the start ends saying so.
+constexpr int UnnamedHolderTimeoutMs = 3000;
 // A peer that connects and sends nothing is dropped after this.
 constexpr int ServerIdleTimeoutMs = 5000;
 
@@ -104,12 +109,33 @@ bool HandOverToRunning(QLocalSocket &socket, const QStringList &arguments) {
   return true;
 }
 
-// A folder (not a link) of this user that nobody else may enter.
-bool IsPrivateFolder(const QString &folder) {
-  struct stat st {};
-  if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-    return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+// The user's own socket folder in Run/ of the base folder ("" without a
+// base folder).
+QString OwnBaseSocketFolder(const QString &baseFolder) {
+  if (baseFolder.isEmpty())
+    return QString();
+  return QDir::cleanPath(HomePath(baseFolder, THomeFile::SocketDir)) + QLatin1Char('/') +
+         QString::number(::geteuid());
+}
+
+// That folder, made when missing; "" when it cannot be private to the user.
+QString BaseSocketFolder(const QString &baseFolder) {
+  const QString own = OwnBaseSocketFolder(baseFolder);
+  if (own.isEmpty())
+    return QString();
+  const QFileInfo info(own);
+  return MakePrivateFolderIn(info.path(), info.fileName()) ? own : QString();
+}
+
+// The runtime folders of the user that are private to them: the session's
+// and the system's.
+QStringList RuntimeFolders() {
+  QStringList folders;
+  const QString system = QStringLiteral("/run/user/%1").arg(::geteuid());
+  for (const QString &folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), system})
+    if (IsPrivateFolder(folder) && !folders.contains(QDir::cleanPath(folder)))
+      folders << QDir::cleanPath(folder);
+  return folders;
 }
 
 } // namespace
@@ -117,16 +143,20 @@ bool IsPrivateFolder(const QString &folder) {
 QString InstanceSocketFolder(const QString &runtimeFolder, const QString &baseFolder) {
   if (IsPrivateFolder(runtimeFolder))
     return runtimeFolder;
-  if (baseFolder.isEmpty())
-    return QString();
-  const QString own = QDir::cleanPath(HomePath(baseFolder, THomeFile::SocketDir));
-  ::mkdir(QFile::encodeName(own).constData(), 0700);
-  return IsPrivateFolder(own) ? own : QString();
+  return BaseSocketFolder(baseFolder);
+}
+
+QStringList InstanceSocketFolders(const QString &baseFolder) {
+  QStringList folders = RuntimeFolders();
+  const QString own = OwnBaseSocketFolder(baseFolder);
+  if (IsPrivateFolder(own))
+    folders << own;
+  return folders;
 }
 
 QString InstanceSocketPath(const QString &className) {
-  const QString folder = InstanceSocketFolder(
-      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), BaseFolder());
+  const QStringList runtime = RuntimeFolders();
+  const QString folder = runtime.isEmpty() ? BaseSocketFolder(BaseFolder()) : runtime.first();
   // Without a private folder the name leads nowhere: nobody listens there.
   return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + className;
 }
@@ -150,18 +180,20 @@ bool SocketPeerIsUser(qintptr descriptor, uid_t uid) {
 }
 
 bool ConnectToInstance(QLocalSocket &socket, const QString &className, uid_t uid) {
-  const QString path = InstanceSocketPath(className);
-  if (path.isEmpty())
-    return false;
-  socket.connectToServer(path);
-  if (!socket.waitForConnected(ConnectTimeoutMs))
-    return false;
-  // Our command line (job paths, part numbers) goes to nobody else.
-  if (!SocketPeerIsUser(socket.socketDescriptor(), uid)) {
+  // The copy listens in the first of the folders its own start found: a
+  // start made with another environment may find another first.
+  for (const QString &folder : InstanceSocketFolders(BaseFolder())) {
+    socket.connectToServer(folder + QLatin1Char('/') + className);
+    if (!socket.waitForConnected(ConnectTimeoutMs)) {
+      socket.abort();
+      continue;
+    }
+    // Our command line (job paths, part numbers) goes to nobody else.
+    if (SocketPeerIsUser(socket.socketDescriptor(), uid))
+      return true;
     socket.abort();
-    return false;
   }
-  return true;
+  return false;
 }
 
 QStringList AbsoluteArguments(const QStringList &arguments, const QString &currentFolder) {
@@ -173,41 +205,49 @@ QStringList AbsoluteArguments(const QStringList &arguments, const QString &curre
 
 // ---- Single-copy lock -------------------------------------------------------
 
-TInstanceLock::TInstanceLock(const QString &lockFile) : path_(lockFile) {
-  // Close-on-exec: a program started from here must not keep the lock.
+namespace {
+
+// The lock file opened for locking: made with the folder's group when
+// missing, else one made before, by whoever, as it is (a lock is taken on
+// a file opened for reading as well). Close-on-exec: a program started from
+// here must not keep the lock.
+int OpenLockFile(const QString &lockFile) {
+  const int fd = CreateFileForFolder(lockFile);
+  if (fd >= 0)
+    return fd;
   const QByteArray name = QFile::encodeName(lockFile);
-  fd_ = CreateFileForFolder(lockFile);
-  if (fd_ >= 0)
-    return;
-  // One made before, by whoever: kept as it is. A lock is taken on a file
-  // opened for reading as well.
-  fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0)
-    fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  const int existing = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  return existing >= 0 ? existing : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
-TInstanceLock::~TInstanceLock() {
-  if (fd_ >= 0)
-    ::close(fd_);
+// A process of that number runs (whoever's it is).
+bool ProcessRuns(pid_t pid) {
+  return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-bool TInstanceLock::TryClaim() {
-  if (fd_ < 0)
-    return false;
-  if (!held_)
-    held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  return held_;
+// "<uid> <pid>" as the holder wrote it.
+std::optional<TLockHolder> RecordedHolder(const QString &lockFile) {
+  QFile file(lockFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QList<QByteArray> fields = file.read(64).simplified().split(' ');
+  if (fields.size() != 2)
+    return std::nullopt;
+  bool userOk = false, processOk = false;
+  const qulonglong user = fields[0].toULongLong(&userOk);
+  const qlonglong process = fields[1].toLongLong(&processOk);
+  if (!userOk || !processOk || !ProcessRuns(pid_t(process)))
+    return std::nullopt;
+  return TLockHolder{uid_t(user), pid_t(process)};
 }
 
-QString InstanceLockPath(const QString &baseFolder) {
-  return QDir::cleanPath(HomePath(baseFolder, THomeFile::SingleCopyLock));
-}
-
-std::optional<uid_t> LockHolder(const QString &lockFile) {
+// The holder as the system's table of locks and the process folders tell;
+// a system that hides other users' processes tells nothing.
+std::optional<TLockHolder> TabledHolder(const QString &lockFile, const QString &procFolder) {
   struct stat lock {};
   if (::stat(QFile::encodeName(lockFile).constData(), &lock) != 0)
     return std::nullopt;
-  QFile table(QStringLiteral("/proc/locks"));
+  QFile table(procFolder + QStringLiteral("/locks"));
   if (!table.open(QIODevice::ReadOnly))
     return std::nullopt;
   // "1: FLOCK  ADVISORY  WRITE 9995 fe:00:10953728 0 EOF"; a waiter's line
@@ -225,20 +265,99 @@ std::optional<uid_t> LockHolder(const QString &lockFile) {
     const int pid = fields[4].toInt(&ok);
     struct stat process {};
     if (!ok || pid <= 0 ||
-        ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &process) != 0)
+        ::stat(QFile::encodeName(procFolder + QLatin1Char('/') + QString::number(pid)).constData(),
+               &process) != 0)
       return std::nullopt;
-    return process.st_uid;
+    return TLockHolder{process.st_uid, pid_t(pid)};
   }
   return std::nullopt;
 }
 
-QString UserName(uid_t uid) {
-  struct passwd entry {};
-  struct passwd *found = nullptr;
-  char buffer[4096];
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-    return QString::fromLocal8Bit(found->pw_name);
-  return QStringLiteral("user %1").arg(uid);
+} // namespace
+
+TInstanceLock::TInstanceLock(const QString &lockFile) : path_(lockFile) {
+  fd_ = OpenLockFile(lockFile);
+  folderFd_ = ::open(QFile::encodeName(QFileInfo(lockFile).absolutePath()).constData(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+TInstanceLock::~TInstanceLock() {
+  // The record goes with the hold: a later holder that writes none (an
+  // older copy) is not named after this one.
+  if (held_ && fd_ >= 0) {
+    [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0); // removal: single-copy-lock-record
+  }
+  for (const int fd : {fd_, folderFd_})
+    if (fd >= 0)
+      ::close(fd);
+}
+
+bool TInstanceLock::TryClaim() {
+  if (held_ || !Usable())
+    return held_;
+  // The folder first: nobody can remove it from under a running copy. A
+  // file system that cannot lock a folder leaves the file alone to tell.
+  bool folderHeld = false;
+  if (folderFd_ >= 0) {
+    if (::flock(folderFd_, LOCK_EX | LOCK_NB) == 0)
+      folderHeld = true;
+    else if (errno == EWOULDBLOCK)
+      return false;
+  }
+  // The file as well: an older copy locks it alone.
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (folderHeld)
+      ::flock(folderFd_, LOCK_UN);
+    return false;
+  }
+  held_ = folderHeld || fd_ >= 0;
+  if (held_)
+    WriteRecord();
+  return held_;
+}
+
+void TInstanceLock::WriteRecord() {
+  if (fd_ < 0)
+    return;
+  const QByteArray record = QByteArray::number(qulonglong(::geteuid())) + ' ' +
+                            QByteArray::number(qlonglong(::getpid())) + '\n';
+  // In place: the file may be another user's, open to the group.
+  if (::ftruncate(fd_, 0) == 0) { // removal: single-copy-lock-record
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd_, record.constData(), record.size(), 0);
+  }
+}
+
+void TInstanceLock::KeepHold() {
+  if (!held_)
+    return;
+  struct stat named {}, heldFile {};
+  const QByteArray name = QFile::encodeName(path_);
+  if (fd_ >= 0 && ::fstat(fd_, &heldFile) == 0 && ::lstat(name.constData(), &named) == 0 &&
+      named.st_dev == heldFile.st_dev && named.st_ino == heldFile.st_ino)
+    return;
+  // Removed or replaced by hand: the file at the name is locked and given
+  // the record again, so that a later start names this copy.
+  const int fd = OpenLockFile(path_);
+  if (fd < 0)
+    return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return;
+  }
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = fd;
+  WriteRecord();
+}
+
+QString InstanceLockPath(const QString &baseFolder) {
+  return QDir::cleanPath(HomePath(baseFolder, THomeFile::SingleCopyLock));
+}
+
+std::optional<TLockHolder> LockHolder(const QString &lockFile, const QString &procFolder) {
+  if (std::optional<TLockHolder> recorded = RecordedHolder(lockFile))
+    return recorded;
+  return TabledHolder(lockFile, procFolder);
 }
 
 TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,
@@ -246,29 +365,31 @@ TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t id
   InstanceClassName = name;
   InstanceCopyDataId = identifier;
   InstanceSendParams = true;
-  // A copy of another user keeps the base folder: nothing is handed to it
-  // (it would open our job as its own) and this start ends.
-  const auto heldByOther = [&] {
-    const std::optional<uid_t> holder = LockHolder(lock.Path());
-    if (!holder || *holder == geteuid())
-      return false;
-    if (holderName)
-      *holderName = UserName(*holder);
-    return true;
+  // Who holds the lock, when it can be told: another user's copy keeps the
+  // base folder and is handed nothing (it would open our job as its own).
+  const auto holder = [&]() -> std::optional<uid_t> {
+    const std::optional<TLockHolder> found = LockHolder(lock.Path());
+    if (!found)
+      return std::nullopt;
+    if (found->User != geteuid() && holderName)
+      *holderName = UserName(found->User);
+    return found->User;
   };
-  if (!lock.Usable() && heldByOther())
-    return TSingleCopy::HeldByOtherUser;
-  if (!lock.Usable())
+  if (!lock.Usable()) {
+    const std::optional<uid_t> user = holder();
+    if (user && *user != geteuid())
+      return TSingleCopy::HeldByOtherUser;
     return IsFirstInstance(name, identifier, true, arguments) ? TSingleCopy::First
                                                               : TSingleCopy::HandedOver;
+  }
   const QDeadlineTimer deadline(StartingCopyTimeoutMs);
+  const QDeadlineTimer unnamedDeadline(UnnamedHolderTimeoutMs);
   for (;;) {
     if (lock.TryClaim()) {
-      // The lock file may have been removed by hand while a copy of this
-      // user runs (this start, or one before it, made a new one): that copy
-      // still answers on its socket, and this start does not become a
-      // second one. A copy that ends stops listening before it lets go of
-      // its lock.
+      // A copy of this user that runs without the lock (an older one, whose
+      // lock file was removed by hand) still answers on its socket, and
+      // this start does not become a second one. A copy that ends stops
+      // listening before it lets go of its lock.
       QLocalSocket socket;
       if (ConnectTo(socket, name))
         return arguments.isEmpty() || SendCommandLine(socket, arguments, StartingCopyTimeoutMs)
@@ -276,15 +397,22 @@ TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t id
                    : TSingleCopy::NotHandedOver;
       return TSingleCopy::First;
     }
-    if (heldByOther())
+    const std::optional<uid_t> user = holder();
+    if (user && *user != geteuid())
       return TSingleCopy::HeldByOtherUser;
-    // A copy holds the lock: a start without arguments has nothing to tell it.
-    if (arguments.isEmpty())
+    // A copy of this user holds the lock: a start without arguments has
+    // nothing to tell it.
+    if (user && arguments.isEmpty())
       return TSingleCopy::HandedOver;
     QLocalSocket socket;
     if (ConnectTo(socket, name))
-      return SendCommandLine(socket, arguments, StartingCopyTimeoutMs) ? TSingleCopy::HandedOver
-                                                                       : TSingleCopy::NotHandedOver;
+      return arguments.isEmpty() || SendCommandLine(socket, arguments, StartingCopyTimeoutMs)
+                 ? TSingleCopy::HandedOver
+                 : TSingleCopy::NotHandedOver;
+    // A holder that says nobody and does not answer as ours is waited for
+    // only until its record could have been written again.
+    if (!user && unnamedDeadline.hasExpired())
+      return TSingleCopy::HeldByUnknown;
     // Not listening yet (or any more): wait for its socket or the lock.
     if (deadline.hasExpired())
       return TSingleCopy::NotHandedOver;

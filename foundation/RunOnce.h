@@ -1,10 +1,11 @@
 #pragma once
 // Single running copy and hand-over.
 //
-// A start first claims the single-copy lock of its base folder (a lock file
-// held with flock for the life of the process), and the copy that holds it
-// listens at once on a local socket named after its main-window class and
-// base folder, in a folder only the user can enter. A later start finds the
+// A start first claims the single-copy lock of its base folder (the folder
+// and its lock file, held with flock for the life of the process; the lock
+// file records who holds it), and the copy that holds it listens at once on
+// a local socket named after its main-window class and base folder, in a
+// folder only the user can enter. A later start finds the
 // lock taken, connects, hands over its arguments and ends; it never runs as
 // a second copy. Both ends check that the peer runs as the same user. The
 // same framing sends a part number to the sibling application when it
@@ -14,6 +15,8 @@
 // written by QDataStream: the identifier (qint32), flags (quint8: 1 bring to
 // front, 2 carries text) and the texts (QStringList). The receiver answers
 // with a 32-bit big-endian 1 when it accepted the message, else 0.
+
+#include "PrivateFolders.h"
 
 #include <QObject>
 #include <QString>
@@ -53,14 +56,26 @@ bool SendTextToWindow(const QString &className, int32_t identifier, const QStrin
 // NoSiblingNotify is set. True when the sibling took it.
 bool NotifySibling(const QString &partNum);
 
-// The socket of a class name, in InstanceSocketFolder of the user's runtime
-// folder and the base folder.
+// The socket a copy listens on for a class name: in the first of the
+// user's runtime folders that is private to them (the session's,
+// XDG_RUNTIME_DIR, then the system's, /run/user/<uid>); without one, in
+// the user's folder of Run/ in the base folder (InstanceSocketFolder). None
+// depends on the temporary folder. "" when no folder is private to the
+// user.
 QString InstanceSocketPath(const QString &className);
 
+// The folders a copy of this user may listen in, each private to the user:
+// the runtime folders and the user's folder of Run/ when it is there. A
+// start looks in all of them, so starts with different TMPDIRs (or with
+// and without a session's runtime folder) still find each other.
+QStringList InstanceSocketFolders(const QString &baseFolder);
+
 // The folder of the sockets: the runtime folder when it is a folder of this
-// user that nobody else may enter; otherwise Run/ of the base folder, made
-// with mode 0700 when missing. "" when neither is private to the user (no
-// socket is used then).
+// user that nobody else may enter; otherwise the user's own folder
+// Run/<uid>/ of the base folder (mode 0700, made when missing, in a Run/
+// every user of the base folder may make theirs in and where nobody else
+// may rename it). "" when neither is private to the user (no socket is used
+// then).
 QString InstanceSocketFolder(const QString &runtimeFolder, const QString &baseFolder);
 
 // The name the program's copy on a base folder listens under: the class
@@ -79,11 +94,15 @@ bool ConnectToInstance(QLocalSocket &socket, const QString &className, uid_t uid
 // copy opens the file the user meant.
 QStringList AbsoluteArguments(const QStringList &arguments, const QString &currentFolder);
 
-// The single-copy lock of a base folder: a lock file held with flock while
-// the process lives (the system lets go of it when the process ends, also
-// by a crash). It holds for every user of the folder: made with the umask's
-// access and the folder's group, and one made by another user is used as
-// it is.
+// The single-copy lock of a base folder, held with flock while the process
+// lives (the system lets go of it when the process ends, also by a crash),
+// on two things: the folder the lock file is in, which no user of a shared
+// base folder can remove while a copy runs, and the lock file, which older
+// copies lock and which records who holds the lock ("<uid> <pid>"). The
+// lock file holds for every user of the folder: made with the umask's
+// access and the folder's group, and one made by another user is used as it
+// is. A lock file removed or replaced by hand is made again by the holder
+// (KeepHold), with its record.
 class TInstanceLock {
 public:
   explicit TInstanceLock(const QString &lockFile);
@@ -91,37 +110,54 @@ public:
   TInstanceLock(const TInstanceLock &) = delete;
   TInstanceLock &operator=(const TInstanceLock &) = delete;
 
-  // False when the lock file cannot be opened (then only the socket tells
-  // whether a copy runs).
-  bool Usable() const { return fd_ >= 0; }
+  // False when neither the folder nor the lock file can be opened (then
+  // only the socket tells whether a copy runs).
+  bool Usable() const { return fd_ >= 0 || folderFd_ >= 0; }
   // Takes the lock when nobody holds it; true while this process holds it.
   bool TryClaim();
   bool Held() const { return held_; }
   const QString &Path() const { return path_; }
+  // While held: a lock file that is gone or another file than the one held
+  // is made (or opened) again, locked and given the record.
+  void KeepHold();
 
 private:
+  void WriteRecord();
+
   QString path_;
   int fd_ = -1;
+  int folderFd_ = -1;
   bool held_ = false;
 };
+
+// How often a running copy calls KeepHold.
+constexpr int LockKeepingMs = 1000;
 
 // The lock file of a base folder.
 QString InstanceLockPath(const QString &baseFolder);
 
-// The user whose process holds the lock file, as the system's table of
-// locks tells; none when nobody holds it or the holder cannot be told.
-std::optional<uid_t> LockHolder(const QString &lockFile);
+// Who holds a lock: the user and, when known, the process.
+struct TLockHolder {
+  uid_t User = 0;
+  pid_t Process = 0;
+};
 
-// The login name of a user id, or "user <id>" when it has none.
-QString UserName(uid_t uid);
+// The holder of the lock file as its record tells (a record whose process
+// is gone is not believed); without one, as the system's table of locks
+// and the process folders under procFolder tell (which a system may hide
+// from other users). None when nobody can be told.
+std::optional<TLockHolder> LockHolder(const QString &lockFile,
+                                      const QString &procFolder = QStringLiteral("/proc"));
 
 enum class TSingleCopy {
   First,        // this start holds the lock and goes on as the only copy
   HandedOver,   // a copy runs and has what it needs (or there was nothing
                 // to tell it): this start ends
   NotHandedOver, // a copy runs but did not take the arguments in time
-  HeldByOtherUser // a copy of another user holds the base folder: nothing
-                  // was handed over and this start ends
+  HeldByOtherUser, // a copy of another user holds the base folder: nothing
+                   // was handed over and this start ends
+  HeldByUnknown    // a copy holds the base folder that neither records nor
+                   // answers who runs it: nothing was handed over
 };
 
 // Claims the lock, or hands the arguments to the copy that holds it (or
@@ -129,7 +165,9 @@ enum class TSingleCopy {
 // and the claim succeeded). While
 // that copy is still on its way to listening (or is closing), this waits
 // for its socket or for the lock, whichever comes first. When another
-// user's copy holds the lock, their name goes to holderName.
+// user's copy holds the lock, their name goes to holderName. A holder that
+// records nobody (and does not answer as this user's copy) is waited for a
+// few seconds only.
 TSingleCopy ClaimSingleCopy(TInstanceLock &lock, const QString &name, int32_t identifier,
                             const QStringList &arguments, QString *holderName = nullptr);
 

@@ -8,6 +8,7 @@
 #include "StartUp.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
+#include "PrivateFolders.h"
 #include "WorkingFiles.h"
 
 #include <QCryptographicHash>
@@ -146,6 +147,7 @@ bool DecodeInto(int n, const QString &copy) {
   QFile::remove(copy); // removal: attachment-working-copy
   WriteWhole(copy, bytes);
   WrittenCopies().insert(copy, Digest(bytes));
+  NoteRunCopy(copy, Digest(bytes));
   SetTimeOf(n, FileTime(copy));
   SetCopyOf(n, copy);
   return true;
@@ -185,26 +187,27 @@ QString PlainAttachmentName(const QString &name) {
 QString AttachedFilesFolder() {
   // In the run's own folder: no other user's copy (nor another run's) can
   // stand where this run decodes one.
+  QString runReason;
   try {
-    const QString run = RunScratchPath(QStringLiteral("AttachedFiles/"));
+    const QString run = RunScratchPath(QLatin1String(RunCopiesFolder));
     if (QDir().mkpath(run) && QFileInfo(run).isWritable())
       return run;
-  } catch (const EInOutError &) {
+    runReason = QStringLiteral("the folder %1 cannot be written").arg(QDir::toNativeSeparators(run));
+  } catch (const EInOutError &e) {
+    runReason = QString::fromStdString(e.what());
   }
   // The temporary folder is full or closed: a folder of the user's own in
-  // the base folder, open to them alone; one another user made is not used.
+  // the base folder, private to them and in a folder where no other user
+  // can rename or replace it (never reached through a link).
   const QString user = PlainAttachmentName(GetWindowsUserName());
-  const QString own = HomePath(THomeFile::AttachedFilesDir) +
-                      (user.isEmpty() ? QStringLiteral("user") : user) + u'/';
-  if (!QFileInfo::exists(own) && QDir().mkpath(own))
-    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                   QFileDevice::WriteUser | QFileDevice::ExeUser);
-  if (QFileInfo(own).ownerId() != ::geteuid())
-    throw EInOutError(("Cannot use the folder for working copies " +
-                       QDir::toNativeSeparators(own) + ": it belongs to another user")
+  const QString name = user.isEmpty() ? QStringLiteral("user") : user;
+  const QString parent = HomePath(THomeFile::AttachedFilesDir);
+  QString reason;
+  if (!MakePrivateFolderIn(parent, name, &reason))
+    throw EInOutError(("No folder for working copies. " + runReason + "; and in the base folder " +
+                       reason)
                           .toStdString());
-  return own;
+  return parent + name + u'/';
 }
 
 QString AttachmentName(const QStringList &list, int n) {
@@ -350,6 +353,26 @@ void ForgetWrittenCopies() {
   WrittenCopies().clear();
 }
 
+QStringList RemoveWorkingCopies() {
+  QStringList kept;
+  // The run folder's copies go with that folder.
+  const QString baseCopies = HomePath(THomeFile::AttachedFilesDir);
+  for (auto it = WrittenCopies().cbegin(); it != WrittenCopies().cend(); ++it) {
+    const QString &copy = it.key();
+    if (!copy.startsWith(baseCopies) || !QFileInfo::exists(copy))
+      continue;
+    QFile file(copy);
+    if (file.open(QIODevice::ReadOnly) && Digest(file.readAll()) == it.value()) {
+      file.close();
+      QFile::remove(copy); // removal: attachment-working-copy
+    } else {
+      kept << copy;
+    }
+  }
+  WrittenCopies().clear();
+  return kept;
+}
+
 bool TakeBackChangedCopies(const QStringList &list) {
   bool changed = false;
   for (int n = 0; n < list.size(); ++n) {
@@ -404,7 +427,17 @@ QStringList PrepareAssemblyNotes(const QStringList &list) {
   for (int n = 0; n < list.size(); ++n) {
     if (!AttachmentName(list, n).startsWith(u'_') || !AttachmentHasText(n))
       continue;
-    const QString copy = CopyPathFor(list, n);
+    // No folder for working copies: the job stays open with its notes in
+    // it, and the user is told why none is opened.
+    QString copy;
+    try {
+      copy = CopyPathFor(list, n);
+    } catch (const EInOutError &e) {
+      const QString said = QStringLiteral("Assembly Notes Not Opened, Held in the Job: ") +
+                           QString::fromStdString(e.what());
+      ShowMessage(said);
+      return copies;
+    }
     if (!DecodeInto(n, copy))
       continue;
     StartUpLog(QStringLiteral("Open Asm Note: ") + copy);

@@ -3,10 +3,16 @@
 // ("name"  "description"), the Base64 text of entry n in AttFile_<n>.txt of
 // the run's scratch folder (the lines the job file carries; held in
 // AttachedFileKeptTexts instead when that file cannot be written) and the
-// working copies in the AttachedFiles folder of the base folder, with their
-// decode times in AttachedFileTimes and their paths in AttachedFileCopies.
+// working copies, with their decode times in AttachedFileTimes and their paths in AttachedFileCopies.
 // No window is needed here; the main window's commands
 // (AttachedFilesMain.cpp) call these.
+//
+// The working copies live in the run's folder in the system's temporary
+// folder; when that cannot be made, in AttachedFiles/<login>/ of the base
+// folder, used only while it is private to the user (no link, theirs, mode
+// 0700) in an AttachedFiles/ where no other user can rename or replace it.
+// Without either no working copy is made and the reason is said; the texts
+// stay with the job.
 //
 // Names come from job files written elsewhere, so every use reduces a name
 // to a plain file name first: a working copy can never land outside the
@@ -84,11 +90,19 @@ QStringList AttachmentsOpenElsewhere(const QStringList &list);
 // reset).
 void ForgetWrittenCopies();
 
+// At the end of a run: removes the working copies the run wrote in the
+// base folder's AttachedFiles/<login>/ (used when the temporary folder is
+// unusable) that still hold what it wrote; answers those that hold changes
+// not taken back into a job, which stay. (The run folder's copies go with
+// that folder: RemoveRunScratchFolder.)
+QStringList RemoveWorkingCopies();
+
 // Documents that may open by themselves after a load: text, PDF, images and
 // office documents.
 bool IsOrdinaryDocument(const QString &name);
 
 // Assembly notes (names beginning "_") decoded afresh (asking first about a
 // copy with changes, as PrepareWorkingCopy does); answers their working
-// copies in list order. Each one is noted in the start-up log.
+// copies in list order. Each one is noted in the start-up log. Without a
+// folder for working copies none is made and the reason is shown.
 QStringList PrepareAssemblyNotes(const QStringList &list);

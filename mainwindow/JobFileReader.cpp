@@ -268,6 +268,18 @@ bool PluginPathAllowed(const QString &stored) {
   return stored.isEmpty() || !PluginFilePath(stored).isEmpty();
 }
 
+// The plug-in a path in another base folder's IntfTools folder stands for:
+// the one of its name in this base folder's ("" when the path lies
+// elsewhere).
+QString PluginOfAnotherBaseFolder(const QString &stored) {
+  const QStringList parts = MapStoredPath(TrimBlanks(stored)).split(u'/', Qt::SkipEmptyParts);
+  const QString folder = RemoveBackslash(HomeName(THomeFile::IntfToolsDir));
+  if (parts.size() < 2 || parts.at(parts.size() - 2).compare(folder, Qt::CaseInsensitive) != 0 ||
+      PluginFilePath(parts.constLast()).isEmpty())
+    return QString();
+  return parts.constLast();
+}
+
 // The layout of a version's *BOM lines.
 struct TBomLayout {
   explicit TBomLayout(const QString &version)
@@ -857,6 +869,12 @@ void TJobReader::TakePlugin(QString &text, QString &loadPath) {
     loadPath = text;
     return;
   }
+  // A job made on another base folder names the plug-in in that folder's
+  // IntfTools: the one of that name in this base folder's is meant.
+  if (const QString here = PluginOfAnotherBaseFolder(text); !here.isEmpty()) {
+    loadPath = here;
+    return;
+  }
   const QString message = QStringLiteral("The job names a plug-in outside the IntfTools folder: ") +
                           text +
                           QStringLiteral("\nIt is not loaded; the configured plug-in is used: ") +
@@ -1227,10 +1245,11 @@ void TJobReader::ReadAttachedFileSection() {
   // (the job file is the lasting one), so it is not forced to the disk.
   // Without a scratch folder (the temporary folder is full or closed) the
   // text is held in memory as below.
-  QString path;
+  QString path, noFolder;
   try {
     path = AttachedFileTextPath(n);
-  } catch (const EInOutError &) {
+  } catch (const EInOutError &e) {
+    noFolder = QString::fromStdString(e.what());
   }
   if (!path.isEmpty())
     QFile::remove(path); // removal: attachment-texts
@@ -1267,7 +1286,7 @@ void TJobReader::ReadAttachedFileSection() {
     }
     AttachedFileKeptTexts[size_t(n)] = text;
     if (keptReason_.isEmpty())
-      keptReason_ = out.Reason();
+      keptReason_ = path.isEmpty() ? noFolder : out.Reason();
     keptNames_ << AttachmentName(attached_, n);
   }
   if (AttachedFileTimes.size() < size_t(n + 1))

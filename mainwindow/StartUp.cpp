@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "AttachedFiles.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
@@ -247,11 +248,34 @@ bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
   return canClose;
 }
 
+namespace {
+
+void NameKeptCopies(const QString &heading, const QStringList &kept) {
+  if (kept.isEmpty())
+    return;
+  QStringList shown;
+  for (const QString &copy : kept)
+    shown << QDir::toNativeSeparators(copy);
+  const QString text = heading + QStringLiteral("\n\r") + shown.join(QStringLiteral("\n\r"));
+  ShowMessage(text);
+}
+
+} // namespace
+
 void DeleteTemporaryFiles() {
   // The job's tables live in memory; on disk only what this run wrote for
   // itself goes, by the path it was written to.
   RemoveWorkingFiles();
-  RemoveRunScratchFolder();
+  QStringList kept = RemoveWorkingCopies();
+  kept += RemoveRunScratchFolder();
+  NameKeptCopies(QStringLiteral("Working Copies Kept: They Hold Changes Not Taken Back Into a Job"),
+                 kept);
+}
+
+void RemoveEndedRuns() {
+  NameKeptCopies(QStringLiteral("Working Copies of an Ended Run Kept: They Hold Changes Not Taken "
+                                "Back Into a Job"),
+                 RemoveEndedRunFolders());
 }
 
 void SetExitStatus(int status) {

@@ -149,7 +149,13 @@ bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
 
 // Deletes the working files this run wrote (attachment texts, the plug-ins'
 // column file), each by the exact path it was written to; nothing else.
+// Working copies that hold changes not taken back into a job stay and are
+// named.
 void DeleteTemporaryFiles();
+
+// Removes what runs of this user that were killed left in the temporary
+// folder (RemoveEndedRunFolders), naming the working copies kept there.
+void RemoveEndedRuns();
 
 // ---- Batch mode -----------------------------------------------------------------
 

@@ -67,6 +67,7 @@
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <QSocketNotifier>
 
@@ -383,6 +384,21 @@ void TStartUpWindows::PrepareRun() {
 
 namespace {
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// The offscreen platform's note that it has no window manager to tell a
+// window's size limits to says nothing to whoever runs a batch.
+void BatchMessageFilter(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+  if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+    return;
+  if (previousMessageHandler)
+    previousMessageHandler(type, context, text);
+}
+
+void InstallBatchMessageFilter() {
+  previousMessageHandler = qInstallMessageHandler(BatchMessageFilter);
+}
+
 // A batch run (/CSV) needs no display and shows no window: it runs on the
 // offscreen platform whatever display the session has, so that it works
 // from a script without one and never puts a window up on one.
@@ -390,8 +406,10 @@ void ChooseBatchPlatform(int argc, char **argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
-  if (ScanCommandLine(arguments).Csv)
+  if (ScanCommandLine(arguments).Csv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    InstallBatchMessageFilter();
+  }
 }
 
 } // namespace
@@ -434,7 +452,10 @@ int StartApplication(int &argc, char **argv) {
   case TSingleCopy::First:
     break;
   case TSingleCopy::HeldByOtherUser:
+  case TSingleCopy::HeldByUnknown:
     // Nothing is written: the base folder is the other user's until they end.
+    if (holder.isEmpty())
+      holder = QStringLiteral("a user it does not name");
     ShowMessage(commandLine.Csv
                     ? QStringLiteral("Tarnwick is already running for %1 on the base folder %2; "
                                      "no CSV bill was written.")
@@ -455,6 +476,10 @@ int StartApplication(int &argc, char **argv) {
                           arguments.join(QLatin1Char(' ')));
     return 1;
   }
+  // A lock file removed or replaced by hand is made again with who holds it.
+  QTimer lockKeeper;
+  QObject::connect(&lockKeeper, &QTimer::timeout, [&instanceLock] { instanceLock.KeepHold(); });
+  lockKeeper.start(LockKeepingMs);
   // Hand-overs that come during the start wait in the server until the main
   // window is shown.
   TInstanceServer instanceServer(instanceName, HandOverId, nullptr);
@@ -483,6 +508,7 @@ int StartApplication(int &argc, char **argv) {
     break;
   }
   NameLeftoverWrites(HomeDir, started);
+  RemoveEndedRuns();
   WarnOfReadOnlyBaseFolder(HomeDir);
 
   StartUpLog(QStringLiteral("Start App Init"));

@@ -1,7 +1,10 @@
 #include "RunOnce.h"
 #include "RunAsUser.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -88,6 +92,18 @@ int32_t SendRaw(const QString &className, const QByteArray &bytes) {
     if (!socket.waitForReadyRead(3000))
       return -1;
   return qFromBigEndian<qint32>(socket.read(4).constData());
+}
+
+// A start (umask 002) on the lock file: 0 when it is refused naming the
+// holder's user; 2 when it names another; else 10 + what it got.
+int StartRefusedNaming(const QString &lockFile, const QStringList &arguments, uid_t holder) {
+  ::umask(002);
+  TInstanceLock lock(lockFile);
+  QString name;
+  const TSingleCopy got = ClaimSingleCopy(lock, TestClassName(), HandOverId, arguments, &name);
+  if (got != TSingleCopy::HeldByOtherUser)
+    return 10 + int(got);
+  return name == UserName(holder) ? 0 : 2;
 }
 
 } // namespace
@@ -219,7 +235,7 @@ TEST(RunOnce, SocketsLiveInAFolderOnlyTheUserEnters) {
   QTemporaryDir temp;
   const QString base = temp.filePath("base");
   QDir().mkpath(base);
-  const QString own = base + "/Run";
+  const QString own = base + "/Run/" + QString::number(::geteuid());
   auto folderWithMode = [&](const char *name, mode_t mode) {
     const QString path = temp.filePath(name);
     QDir().mkpath(path);
@@ -245,12 +261,43 @@ TEST(RunOnce, SocketsLiveInAFolderOnlyTheUserEnters) {
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Run/ holds a folder for each user, which no other user may rename.
+  ASSERT_EQ(::stat(QFile::encodeName(base + "/Run").constData(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_ISVTX);
 
-  // A Run folder others may enter is not used (nor the shared temporary folder).
+  // A folder of the user's that others may enter, or a link there, is not
+  // used (nor the shared temporary folder).
   const QString otherBase = temp.filePath("other");
-  QDir().mkpath(otherBase + "/Run");
-  ::chmod(QFile::encodeName(otherBase + "/Run").constData(), 0755);
+  const QString otherOwn = otherBase + "/Run/" + QString::number(::geteuid());
+  QDir().mkpath(otherOwn);
+  ::chmod(QFile::encodeName(otherOwn).constData(), 0755);
   EXPECT_EQ(InstanceSocketFolder(sharedRuntime, otherBase), QString());
+  QDir(otherOwn).removeRecursively();
+  ASSERT_TRUE(QFile::link(privateRuntime, otherOwn));
+  EXPECT_EQ(InstanceSocketFolder(sharedRuntime, otherBase), QString());
+}
+
+// Two users of a shared base folder without runtime folders each get a
+// socket folder of their own in Run/, whoever made Run/ first.
+TEST(RunOnce, EveryUserOfASharedBaseFolderGetsASocketFolder) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as two users needs root";
+  QTemporaryDir base;
+  ASSERT_EQ(::chown(QFile::encodeName(base.path()).constData(), 0, 100), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 02775), 0);
+  for (const uid_t user : {uid_t(1000), uid_t(1001)}) {
+    EXPECT_EQ(TestSupport::RunAsUser(user, 100, {100},
+                                     [&] {
+                                       ::umask(002);
+                                       return InstanceSocketFolder(QString(), base.path()) ==
+                                                      base.path() + "/Run/" +
+                                                          QString::number(user)
+                                                  ? 0
+                                                  : 1;
+                                     }),
+              0)
+        << user;
+  }
 }
 
 TEST(RunOnce, RelativeJobNameIsMadeAbsoluteBeforeHandOver) {
@@ -370,16 +417,8 @@ TEST(RunOnce, LockHoldsForEveryUserOfASharedBaseFolder) {
     }
 
     const auto start = [&](const QStringList &arguments) {
-      return TestSupport::RunAsUser(Second, Second, {Second, Users}, [&] {
-        ::umask(002);
-        TInstanceLock lock(lockFile);
-        QString name;
-        const TSingleCopy got =
-            ClaimSingleCopy(lock, TestClassName(), HandOverId, arguments, &name);
-        if (got != TSingleCopy::HeldByOtherUser)
-          return 10 + int(got);
-        return name == UserName(First) ? 0 : 2;
-      });
+      return TestSupport::RunAsUser(Second, Second, {Second, Users},
+                                    [&] { return StartRefusedNaming(lockFile, arguments, First); });
     };
     EXPECT_EQ(start({}), 0);
     EXPECT_EQ(start({"/srv/shop/BOMs/B.qzv"}), 0);
@@ -406,4 +445,130 @@ TEST(RunOnce, LockHoldsForEveryUserOfASharedBaseFolder) {
     for (int fd : {ready[0], ready[1], release[0]})
       ::close(fd);
   }
+}
+
+namespace {
+
+// A copy of the first user holding the lock of a shared base folder in a
+// process of its own, keeping it as a running copy does, until released.
+class THoldingCopy {
+public:
+  THoldingCopy(const QString &lockFile, uid_t user, gid_t group) {
+    if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
+      return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      const gid_t groups[] = {user, group};
+      if (::setgroups(2, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+        ::_exit(90);
+      ::umask(002);
+      TInstanceLock lock(lockFile);
+      const char claimed =
+          ClaimSingleCopy(lock, TestClassName(), HandOverId, {}) == TSingleCopy::First ? '1' : '0';
+      [[maybe_unused]] const auto sent = ::write(ready_[1], &claimed, 1);
+      pollfd end{release_[0], POLLIN, 0};
+      while (::poll(&end, 1, 100) == 0)
+        lock.KeepHold();
+      ::_exit(0);
+    }
+    char claimed = 0;
+    claimed_ = pid_ > 0 && ::read(ready_[0], &claimed, 1) == 1 && claimed == '1';
+  }
+  ~THoldingCopy() {
+    ::close(release_[1]);
+    if (pid_ > 0)
+      ::waitpid(pid_, nullptr, 0);
+    for (int fd : {ready_[0], ready_[1], release_[0]})
+      ::close(fd);
+  }
+  bool Claimed() const { return claimed_; }
+  pid_t Process() const { return pid_; }
+
+private:
+  int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool claimed_ = false;
+};
+
+} // namespace
+
+// The second user removes the lock file by hand (the base folder is the
+// group's) while the first user's copy runs: their next start is still
+// refused, at once, naming the first user, with or without a job to hand
+// over; the running copy has made its lock file again.
+TEST(RunOnce, ALockFileRemovedByAnotherUserLetsNoSecondCopyStart) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as two users needs root";
+  constexpr uid_t First = 1000, Second = 1001;
+  constexpr gid_t Users = 100;
+  QTemporaryDir base;
+  const QByteArray folder = QFile::encodeName(base.path());
+  ASSERT_EQ(::chown(folder.constData(), 0, Users), 0);
+  ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+  const QString lockFile = InstanceLockPath(base.path());
+  const THoldingCopy holder(lockFile, First, Users);
+  ASSERT_TRUE(holder.Claimed());
+
+  for (const QStringList &arguments : {QStringList{}, QStringList{"/srv/shop/BOMs/B.qzv"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    EXPECT_EQ(TestSupport::RunAsUser(Second, Users, {Second, Users}, [&] {
+                if (!QFile::remove(lockFile))
+                  return 1;
+                QElapsedTimer clock;
+                clock.start();
+                const int refused = StartRefusedNaming(lockFile, arguments, First);
+                return refused != 0 || clock.elapsed() < 5000 ? refused : 3;
+              }),
+              0);
+  }
+  // The holder's record is back in the lock file.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::optional<TLockHolder> found = LockHolder(lockFile, "/nonexistent-proc");
+        return found && found->User == First && found->Process == holder.Process();
+      },
+      5000));
+}
+
+// Where the system hides other users' processes (/proc mounted with
+// hidepid=2), the holder is named from what the lock file records: the user
+// and the process. A record whose process is gone is not believed.
+TEST(RunOnce, TheHolderIsNamedFromWhatTheLockRecords) {
+  QTemporaryDir base;
+  const QString lockFile = InstanceLockPath(base.path());
+  const QString hiddenProc = base.filePath("no-proc");
+  {
+    TInstanceLock lock(lockFile);
+    ASSERT_TRUE(lock.TryClaim());
+    const std::optional<TLockHolder> found = LockHolder(lockFile, hiddenProc);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->User, ::geteuid());
+    EXPECT_EQ(found->Process, ::getpid());
+  }
+  // Let go of: the record goes with it.
+  EXPECT_FALSE(LockHolder(lockFile, hiddenProc).has_value());
+
+  const pid_t gone = ::fork();
+  if (gone == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  TestSupport::WriteAll(lockFile, QByteArray::number(::geteuid()) + ' ' + QByteArray::number(gone) + '\n');
+  EXPECT_FALSE(LockHolder(lockFile, hiddenProc).has_value());
+
+  if (::geteuid() != 0)
+    return;
+  // Another user's copy: named from the record alone, its start refused.
+  constexpr uid_t First = 1000, Second = 1001;
+  constexpr gid_t Users = 100;
+  ASSERT_EQ(::chown(QFile::encodeName(base.path()).constData(), 0, Users), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 02775), 0);
+  QFile::remove(lockFile);
+  const THoldingCopy holder(lockFile, First, Users);
+  ASSERT_TRUE(holder.Claimed());
+  EXPECT_EQ(TestSupport::RunAsUser(Second, Users, {Second, Users}, [&] {
+              const std::optional<TLockHolder> found = LockHolder(lockFile, hiddenProc);
+              return found && found->User == First && found->Process == holder.Process() ? 0 : 1;
+            }),
+            0);
 }

@@ -5,14 +5,23 @@
 #include "LineItemFixture.h"
 #include "MainScrn.h"
 #include "MainScrnFile.h"
+#include "RunAsUser.h"
 #include "RunScratch.h"
+#include "StartUp.h"
+#include "UnusableTempFolder.h"
 #include "UserInput.h"
 #include "UtilFiles.h"
+#include "HomeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,6 +264,162 @@ TEST_F(AttachedFilesTest, AssemblyNotesAreDecodedAfreshAndLogged) {
   EXPECT_TRUE(AttachedFileTimes[0].isValid() && AttachedFileTimes[2].isValid());
   EXPECT_TRUE(
       ReadAll(home_.File("Data/Log_StartUp.txt")).contains("Open Asm Note: " + notes[1].toUtf8()));
+}
+
+// Entries whose texts are held in memory, as a job read without a
+// temporary folder has them.
+void HoldEntries(QStringList &list, const std::vector<std::pair<QString, QByteArray>> &files) {
+  AttachedFileKeptTexts.clear();
+  for (const auto &[name, bytes] : files) {
+    list << MakeAttachmentEntry(name, "held");
+    AttachedFileKeptTexts.push_back(bytes.toBase64() + "\r\n");
+  }
+}
+
+mode_t ModeOf(const QString &path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The base folder made a folder of the group "users", as a shop shares it.
+class TSharedBaseFolder {
+public:
+  explicit TSharedBaseFolder(const QString &base) : umask_(::umask(002)) {
+    ok_ = ::chown(QFile::encodeName(base).constData(), 0, 100) == 0 &&
+          ::chmod(QFile::encodeName(base).constData(), 02775) == 0;
+  }
+  ~TSharedBaseFolder() { ::umask(umask_); }
+  bool Ok() const { return ok_; }
+
+private:
+  mode_t umask_;
+  bool ok_ = false;
+};
+
+constexpr uid_t OtherUser = 1001;
+constexpr gid_t Users = 100;
+
+// Without a temporary folder the working copies go to the user's own
+// folder AttachedFiles/<login>/ of the base folder, used only while it is
+// private to them: never through a link, never another user's, never one
+// others may enter, never in an AttachedFiles/ where any user of the group
+// could rename it.
+TEST_F(AttachedFilesTest, TheBaseFolderCopiesFolderIsUsedOnlyWhilePrivate) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as another user needs root";
+  const TestSupport::TUnusableTempFolder noTemp;
+  const QString parent = HomePath(THomeFile::AttachedFilesDir);
+  const QString own = parent + GetWindowsUserName();
+  const QString elsewhere = home_.File("BOMs");
+  QDir().mkpath(elsewhere);
+  const auto chown = [](const QString &path, uid_t user, mode_t mode) {
+    return ::chown(QFile::encodeName(path).constData(), user, Users) == 0 &&
+           ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+  };
+  const struct {
+    const char *Name;
+    std::function<bool()> Make;
+  } cases[] = {
+      {"a link to another folder",
+       [&] { return QDir().mkpath(parent) && QFile::link(elsewhere, own); }},
+      {"another user's folder", [&] { return QDir().mkpath(own) && chown(own, OtherUser, 0700); }},
+      {"a folder the group may enter", [&] { return QDir().mkpath(own) && chown(own, 0, 0770); }},
+      {"in an AttachedFiles any user of the group may rename it in",
+       [&] { return QDir().mkpath(own) && chown(own, 0, 0700) && chown(parent, OtherUser, 02775); }},
+      {"in an AttachedFiles that is a link",
+       [&] { return QFile::link(elsewhere, QDir::cleanPath(parent)); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(QDir::cleanPath(parent));
+    QDir(parent).removeRecursively();
+    ASSERT_TRUE(c.Make());
+    EXPECT_THROW(AttachedFilesFolder(), EInOutError);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  }
+  QFile::remove(QDir::cleanPath(parent));
+  QDir(parent).removeRecursively();
+  ASSERT_EQ(AttachedFilesFolder(), own + "/");
+  EXPECT_EQ(ModeOf(own) & 07777, 0700u);
+  EXPECT_TRUE(ModeOf(parent) & S_ISVTX);
+}
+
+// Two users of a shared base folder: the other user can neither read the
+// copies in the user's folder nor rename or remove it; and when they
+// replace AttachedFiles/ as a whole, the user's notes are not written into
+// their folder: the job keeps them and says why none was opened.
+TEST_F(AttachedFilesTest, AnotherUserCanNeitherReadNorMoveTheBaseFolderCopies) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as another user needs root";
+  const TSharedBaseFolder shared(home_.Path());
+  ASSERT_TRUE(shared.Ok());
+  const TestSupport::TUnusableTempFolder noTemp;
+  HoldEntries(list_, {{"_asm.txt", "the user's assembly note"}});
+  const QStringList notes = PrepareAssemblyNotes(list_);
+  ASSERT_EQ(notes.size(), 1);
+  const QString parent = QDir::cleanPath(HomePath(THomeFile::AttachedFilesDir));
+  const QString own = QFileInfo(notes[0]).absolutePath();
+  ASSERT_EQ(QFileInfo(own).dir().absolutePath(), parent);
+  const QByteArray note = QFile::encodeName(notes[0]), folder = QFile::encodeName(own);
+  const QByteArray moved = QFile::encodeName(parent + "/moved");
+  EXPECT_EQ(TestSupport::RunAsUser(OtherUser, Users, {Users}, [&] {
+              if (::open(note.constData(), O_RDONLY) >= 0)
+                return 1;
+              if (::rename(folder.constData(), moved.constData()) == 0)
+                return 2;
+              if (::rmdir(folder.constData()) == 0)
+                return 3;
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(ReadAll(notes[0]), "the user's assembly note");
+
+  // The other user puts an AttachedFiles/ of theirs in its place, with a
+  // link where the user's folder was.
+  const QString bait = home_.File("BOMs");
+  QDir().mkpath(bait);
+  ASSERT_EQ(::chmod(QFile::encodeName(bait).constData(), 02777), 0);
+  const QByteArray parentName = QFile::encodeName(parent);
+  const QByteArray aside = QFile::encodeName(home_.File("AttachedFiles.old"));
+  ASSERT_EQ(TestSupport::RunAsUser(OtherUser, Users, {Users}, [&] {
+              return ::rename(parentName.constData(), aside.constData()) == 0 &&
+                             ::mkdir(parentName.constData(), 0777) == 0 &&
+                             ::symlink(QFile::encodeName(bait).constData(), folder.constData()) == 0
+                         ? 0
+                         : 1;
+            }),
+            0);
+  messages_.Clear();
+  ForgetWrittenCopies();
+  AttachedFileCopies.clear();
+  AttachedFileTimes.clear();
+  EXPECT_TRUE(PrepareAssemblyNotes(list_).isEmpty());
+  EXPECT_TRUE(QDir(bait).isEmpty());
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].startsWith("Assembly Notes Not Opened, Held in the Job: "))
+      << messages_.Texts()[0].toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].contains("may rename or replace")) << messages_.Texts()[0].toStdString();
+  AttachedFileKeptTexts.clear();
+}
+
+// The copies written in the base folder go when the run ends, as the run
+// folder's do; one the user changed and did not take back stays, named.
+TEST_F(AttachedFilesTest, BaseFolderCopiesGoAtTheEndButChangedOnesStayNamed) {
+  const TestSupport::TUnusableTempFolder noTemp;
+  HoldEntries(list_, {{"a.txt", "first"}, {"b.txt", "second"}});
+  const QString a = PrepareWorkingCopy(list_, 0), b = PrepareWorkingCopy(list_, 1);
+  ASSERT_TRUE(a.startsWith(HomePath(THomeFile::AttachedFilesDir))) << a.toStdString();
+  ASSERT_EQ(ReadAll(b), "second");
+  WriteAll(b, "second, changed in an editor");
+  messages_.Clear();
+  DeleteTemporaryFiles();
+  EXPECT_FALSE(QFileInfo::exists(a));
+  EXPECT_EQ(ReadAll(b), "second, changed in an editor");
+  ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(messages_.Texts()[0].startsWith("Working Copies Kept: "));
+  EXPECT_TRUE(messages_.Texts()[0].contains(QDir::toNativeSeparators(b)));
+  AttachedFileKeptTexts.clear();
+  AttachedFileCopies.clear();
 }
 
 // The main window's commands on the same files.

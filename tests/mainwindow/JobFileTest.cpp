@@ -9,6 +9,7 @@
 #include "TW_Data.h"
 #include "ChildMemory.h"
 #include "TestSupport.h"
+#include "UnusableTempFolder.h"
 #include "UtilFiles.h"
 #include "UtilText.h"
 
@@ -579,13 +580,20 @@ TEST_F(JobFileTest, PluginPathsOutsideIntfToolsAreNotTaken) {
   struct Case {
     QString stored;
     bool taken;
+    QString loaded; // what is loaded when taken, if not the path as stored
   } cases[] = {
-      {QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll"), true},
-      {QStringLiteral("IPL_Fenwold.so"), true},
-      {QStringLiteral("IPL_Fenwold"), true},
-      {QStringLiteral("/tmp/evil/IPL_Evil.so"), false},
-      {QStringLiteral("c:\\Tarnwick\\IntfTools\\..\\Data\\IPL_Evil.dll"), false},
-      {QStringLiteral("\\\\server\\share\\IPL_Evil.dll"), false},
+      {QStringLiteral("c:\\Tarnwick\\IntfTools\\IPL_Fenwold.dll"), true, {}},
+      {QStringLiteral("IPL_Fenwold.so"), true, {}},
+      {QStringLiteral("IPL_Fenwold"), true, {}},
+      {QStringLiteral("/tmp/evil/IPL_Evil.so"), false, {}},
+      {QStringLiteral("c:\\Tarnwick\\IntfTools\\..\\Data\\IPL_Evil.dll"), false, {}},
+      {QStringLiteral("\\\\server\\share\\IPL_Evil.dll"), false, {}},
+      // A job made on another base folder: the plug-in of its name here.
+      {QStringLiteral("/srv/shop/base1/IntfTools/IPL_Fenwold.so"), true,
+       QStringLiteral("IPL_Fenwold.so")},
+      {QStringLiteral("D:\\Tarnwick2\\intftools\\IPL_Fenwold.dll"), true,
+       QStringLiteral("IPL_Fenwold.dll")},
+      {QStringLiteral("/srv/shop/base1/IntfTools/../Data/IPL_Evil.so"), false, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.stored.toStdString());
@@ -603,8 +611,9 @@ TEST_F(JobFileTest, PluginPathsOutsideIntfToolsAreNotTaken) {
     QStringList list;
     ASSERT_TRUE(ReadJobFile(path, Bom(), list));
     EXPECT_EQ(held.InputProc, c.stored); // kept for display
-    EXPECT_EQ(IPL_FileName, c.taken ? c.stored : QStringLiteral("IPL_Configured.so"));
-    EXPECT_EQ(XYRS_FileName, c.taken ? c.stored : QStringLiteral("XYRS_Configured.so"));
+    const QString loaded = c.loaded.isEmpty() ? c.stored : c.loaded;
+    EXPECT_EQ(IPL_FileName, c.taken ? loaded : QStringLiteral("IPL_Configured.so"));
+    EXPECT_EQ(XYRS_FileName, c.taken ? loaded : QStringLiteral("XYRS_Configured.so"));
     int warnings = 0;
     for (const QString &t : messages.Texts())
       warnings += t.contains(QStringLiteral("outside the IntfTools folder")) ? 1 : 0;
@@ -1684,4 +1693,34 @@ TEST_F(JobFileTest, AJobWithAttachmentsOpensFromAReadOnlyWorkingFolder) {
   EXPECT_EQ(TestSupport::ReadAll(job), jobBytes);
   EXPECT_EQ(TestSupport::ReadAll(AttachedFileTextPath(0)), stale);
   EXPECT_FALSE(QFileInfo::exists(AttachedFileTextPath(1)));
+}
+
+// Without a temporary folder for the run's working folder the job opens
+// with its attachments held in memory, and the message ends with why: the
+// folder that could not be made and the system's reason.
+TEST_F(JobFileTest, WithoutATemporaryFolderTheHeldAttachmentsSayWhy) {
+  const QString a = home.File(QStringLiteral("in/a.txt"));
+  QDir().mkpath(home.File(QStringLiteral("in")));
+  TestSupport::WriteAll(a, "first attachment\r\n");
+  QStringList list;
+  ASSERT_TRUE(AttachUserFile(list, a));
+  const QString job = home.File(QStringLiteral("job.qzv"));
+  WriteJobFile(job, Bom(), list);
+
+  const TestSupport::TUnusableTempFolder noTemp;
+  Bom().EmptyTable();
+  TMessageRecorder messages;
+  QStringList read;
+  ASSERT_TRUE(ReadJobFile(job, Bom(), read));
+  ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
+  const QString said = messages.Texts()[0];
+  const QString head = QStringLiteral("Attached Files Not Written to the Working Folder, Held in Memory: ");
+  ASSERT_TRUE(said.startsWith(head)) << said.toStdString();
+  const QString reason = said.mid(head.size(), said.indexOf(QStringLiteral("\n\r")) - head.size());
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("Cannot create a folder for this run's working files in ")))
+      << said.toStdString();
+  EXPECT_TRUE(reason.endsWith(QStringLiteral("Not a directory"))) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("\n\ra.txt"))) << said.toStdString();
+  EXPECT_EQ(AttachmentTextLines(0),
+            QStringList{QString::fromLatin1(QByteArray("first attachment\r\n").toBase64())});
 }

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -136,6 +137,79 @@ TEST_F(SingleCopyTest, RelativeJobNameOpensTheFileWhereItWasGiven) {
       << TestSupport::ReadAll(base.filePath("InBomLog.txt")).toStdString();
   End(ended == &first ? second : first);
   EXPECT_EQ(Log().count("Current Time: "), 1);
+}
+
+// Two starts of one user made with different temporary folders and no
+// session runtime folder: the second finds the first at once and hands its
+// job over.
+TEST_F(SingleCopyTest, ASecondStartWithAnotherTmpdirFindsTheFirst) {
+  QTemporaryDir tempA, tempB;
+  ASSERT_TRUE(tempA.isValid() && tempB.isValid());
+  const QString job = base.filePath("BOMs/job.qzv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  env.remove("XDG_RUNTIME_DIR");
+  env.insert("TMPDIR", tempA.path());
+  Start(first, base.path(), {});
+  ASSERT_TRUE(WaitFor("Data/Log_StartUp.txt", "Code Date: "));
+
+  env.insert("TMPDIR", tempB.path());
+  QElapsedTimer clock;
+  clock.start();
+  Start(second, base.path(), {job});
+  ASSERT_TRUE(second.waitForFinished(25000)) << "the second start waited for nobody";
+  EXPECT_EQ(second.exitCode(), 0) << Output(second);
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_TRUE(WaitFor("InBomLog.txt", "Loading: " + job))
+      << TestSupport::ReadAll(base.filePath("InBomLog.txt")).toStdString();
+}
+
+// The run folder of a copy killed with SIGKILL (holding its job's
+// attachment text) is removed by the same user's next start.
+TEST_F(SingleCopyTest, AKilledRunsFolderIsRemovedAtTheNextStart) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  env.insert("TMPDIR", temp.path());
+  QByteArray jobBytes = TestSupport::ReadAll(TestSupport::DataPath("jobfile/job_0.56.qzv"));
+  jobBytes.insert(jobBytes.lastIndexOf("*END"),
+                  "*\r\n*ATTACHEDFILE*  \"notes.txt\"  \"notes\"\r\n" +
+                      QByteArray("the job's notes").toBase64() + "\r\n*\r\n");
+  const QString job = base.filePath("BOMs/notes.qzv");
+  TestSupport::WriteAll(job, jobBytes);
+  const auto runFolders = [&] {
+    return QDir(temp.path()).entryList({"tarnwick-run-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+  };
+  Start(first, base.path(), {job});
+  ASSERT_TRUE(WaitFor("Data/Log_StartUp.txt", "Reading File: " + job));
+  const QDeadlineTimer made(30000);
+  while (runFolders().isEmpty() && !made.hasExpired())
+    QThread::msleep(50);
+  const QStringList left = runFolders();
+  ASSERT_EQ(left.size(), 1);
+  first.kill();
+  first.waitForFinished(10000);
+  ASSERT_TRUE(QFileInfo::exists(temp.filePath(left[0])));
+
+  Start(second, base.path(), {});
+  ASSERT_TRUE(WaitFor("Data/Log_StartUp.txt", "Start App Init"));
+  const QDeadlineTimer removed(30000);
+  while (QFileInfo::exists(temp.filePath(left[0])) && !removed.hasExpired())
+    QThread::msleep(50);
+  EXPECT_FALSE(QFileInfo::exists(temp.filePath(left[0])));
+  EXPECT_EQ(second.state(), QProcess::Running) << Output(second);
+}
+
+// A batch run says what it has to say and nothing of the offscreen
+// platform's, which has no window manager to tell window sizes to.
+TEST_F(SingleCopyTest, ABatchRunPrintsNoPlatformNotes) {
+  const QString job = base.filePath("BOMs/job.qzv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), job));
+  Start(first, base.path(), {job, "/CSV"});
+  ASSERT_TRUE(first.waitForFinished(120000));
+  const std::string output = Output(first);
+  EXPECT_EQ(first.exitCode(), 0) << output;
+  EXPECT_TRUE(QFileInfo::exists(base.filePath("BOMs/job.csv"))) << output;
+  EXPECT_EQ(output.find("propagateSizeHints"), std::string::npos) << output;
 }
 
 } // namespace
