@@ -823,7 +823,9 @@ TEST_F(VA4_ImportTest, AClickEndingARefusedEditMakesTheFieldsFollowItsRow) {
     UserInput::TypeInCell(grid, second); // another part's number
     TMessageRecorder recorder;
     recorder.SetAnswerer(QuestionGestures::OnShownBox({answer}));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+    // The button comes up while the question is open, over the question:
+    // the grid sees the press only, as on a real display.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid->visualRect(grid->model()->index(4, package)).center());
     QCoreApplication::processEvents();
     recorder.SetAnswerer(nullptr);
