@@ -216,10 +216,13 @@ public:
   void BoardImageMouseMove(int X, int Y);
   void FormDeactivate();
 
-  // The one way a mode ends (Esc, Home, another mode's key, closing the
-  // view, another job): every mode off, and the label shows the placement
-  // sequence kept aside again. False when no mode was on.
+  // The one way a mode ends (Esc, a mode's key, closing the view, another
+  // job): every mode off, the label shows the placement sequence kept aside
+  // again and the view the tree's node. False when no mode was on.
   bool EndMode();
+  // Shows the tree's highlighted node again when no mode is on and no part
+  // is carried.
+  void ShowTreeSelection();
   // Ends the mode that is on and starts another, named in the label.
   void StartMode(bool &mode, const QString &name);
   // Closing the view and another job: no mode, no carried part and no

@@ -53,6 +53,12 @@ bool SelectionOnSideShown();
 void ClearSideCounts();
 // The main tree's highlighted node, or none.
 TTreeNode *TreeSelection();
+// The tree's highlighted node shown again as the view stands (the board is
+// not turned over to it, nor the view moved onto it).
+void ShowTreeSelectionAgain();
+// The shown node shown again so: its box and labels follow its parts' new
+// places and turns.
+void ShowShownNodeAgain();
 // ShowTreeNodeInView for a node whose level and data are known.
 void ShowNodeInView(TTreeNode *node, int level, int32_t data);
 

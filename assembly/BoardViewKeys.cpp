@@ -130,10 +130,19 @@ void EndModes() {
 bool TBoardForm::EndMode() {
   const bool wasOn = ModeOn();
   EndModes();
-  if (wasOn)
+  if (wasOn) {
     ResumeSequence();
+    ShowTreeSelection();
+  }
   RefreshRequested = true;
   return wasOn;
+}
+
+void TBoardForm::ShowTreeSelection() {
+  // With no mode on and no part carried the view shows what the tree
+  // highlights, so that F4 to F8 act on it.
+  if (!ModeOn() && !PartCarried && isVisible())
+    ShowTreeSelectionAgain();
 }
 
 void TBoardForm::StartMode(bool &mode, const QString &name) {
@@ -155,6 +164,7 @@ void TBoardForm::PutBackCarriedPart() {
     CopyPicture(ViewBitmap, *picture);
   PartCarried = false;
   CursorDecal->clear();
+  ShowTreeSelection();
   ShowPicture();
 }
 
@@ -219,7 +229,9 @@ void TBoardForm::FormKeyPress(QChar key) {
     if (AutoZoom) {
       AutoZoomToggled = true;
       BoardBeep();
-      ShowTreeNodeInView(TreeSelection());
+      // A mode shows no selection; the part carried stays carried.
+      if (!ModeOn() && !PartCarried)
+        ShowTreeNodeInView(TreeSelection());
     }
     AZoomLabel->setText(AutoZoom ? QStringLiteral("AZoom") : QString());
     RefreshRequested = true;
@@ -236,11 +248,12 @@ void TBoardForm::FormKeyPress(QChar key) {
     BoardBeep();
   }
   if (k == CtrlO) {
-    if (OriMarkMode)
+    if (OriMarkMode) {
       EndMode();
-    else
+    } else {
       StartMode(OriMarkMode, QStringLiteral("Orientation Mark Mode"));
-    ShowTreeNodeInView(nullptr);
+      ShowTreeNodeInView(nullptr);
+    }
   }
   if (k == BackspaceChar && OutlineCapture && !CapturedOutline.empty()) {
     CapturedOutline.pop_back();
@@ -445,8 +458,13 @@ void TBoardForm::NudgeCursorPart(int key, int32_t step) {
     SetDecalAlignment(decalKey, SaturateInt(int64_t(nx) - inX), SaturateInt(int64_t(ny) - inY),
                       rot, SaturateInt(int64_t(rot) - inRot), side);
   MovePart(decalKey, ref, nx, ny, side);
-  CurX = nx;
-  CurY = ny;
+  if (PartCarried) {
+    CurX = nx;
+    CurY = ny;
+  } else {
+    ShowShownNodeAgain(); // the magenta box follows the part
+    LoadCursorPart(ref);
+  }
   ShowCursorPartLabels();
 }
 
@@ -488,7 +506,6 @@ bool TBoardForm::EscapeHasWork() const {
 void TBoardForm::EscapeKey() {
   if (QWidget *focused = focusWidget())
     focused->clearFocus();
-  CrossHairValid = false;
   // An Esc that only drops a pending corner keeps mask-hole mode.
   const bool cornerOnly = MaskHoleMode && MaskCornerPending;
   bool endedMode = false;
@@ -503,12 +520,12 @@ void TBoardForm::EscapeKey() {
     const QString ref = CurRefStr;
     PutBackCarriedPart();
     StepKeptSequence(ref);
-  } else {
-    ShowTreeNodeInView(nullptr);
+  } else if (!endedMode && !cornerOnly) {
     // Ending a mode shows the sequence again; only the next Esc, in
     // placement-sequence mode, picks its first part up.
-    if (!endedMode && !cornerOnly)
-      PickUpSequencePart();
+    ShowTreeNodeInView(nullptr);
+    PickUpSequencePart();
+    ShowTreeSelection(); // none was left to pick up
   }
   PaintBoardView(0, 0, -1);
 }
@@ -534,15 +551,14 @@ void TBoardForm::ZoomKey(bool in) {
 }
 
 void TBoardForm::HomeKey() {
+  // Only the picture changes: the mode that is on stays on, and auto zoom
+  // stays as the user set it.
   AutoZoomFactor = 1.0;
-  AutoZoom = false;
   ViewZoom = 1.0;
   if (!BoardViewValid)
     return;
   if (HomePressedLast)
     FitToParts = !FitToParts;
-  if (OriMarkMode || MaskHoleMode)
-    EndMode();
   BoardViewValid = false;
   ShowTopSide = TopBtn->isChecked();
   if (isVisible()) {

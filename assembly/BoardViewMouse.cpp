@@ -251,7 +251,7 @@ void TBoardForm::MoveRefPoint(int32_t x, int32_t y) {
   }
   HideCursorPartLabels();
   JobModified = true;
-  ShowTreeNodeInView(nullptr);
+  ShowTreeSelection(); // nothing carried: the tree's node again
   RefreshRequested = true;
   PaintBoardView(0, 0, -1);
 }
@@ -479,6 +479,7 @@ void TBoardForm::TurnPart(int32_t x, int32_t y, bool fine) {
     PaintBoardView(0, 0, -1);
   }
   SelectionHold = false;
+  ShowShownNodeAgain(); // the magenta box takes the turned part's new outline
   LoadCursorPart(ref);
   ShowCursorPartLabels();
   JobModified = true;

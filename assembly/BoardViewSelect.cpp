@@ -57,6 +57,24 @@ QSet<QString> previewRefs;
 bool previewFound = false;
 TBoardPackage previewPackage;
 
+// Set while a node is shown again as the view stands: the board is not
+// turned over to it, nor the view moved or zoomed onto it.
+bool keepView = false;
+
+// Shows the node with keepView set.
+void ShowKeepingTheView(TTreeNode *node, int level, int32_t data) {
+  // A line item with parts on the side shown is named by its first part
+  // there, as after a click on the side's button.
+  keepView = SideSwitchReselect = true;
+  try {
+    ShowNodeInView(node, level, data);
+  } catch (...) {
+    keepView = SideSwitchReselect = false;
+    throw;
+  }
+  keepView = SideSwitchReselect = false;
+}
+
 } // namespace
 
 void ResetAssemblyJobState() {
@@ -161,6 +179,16 @@ void ShowNodeInView(TTreeNode *node, int level, int32_t data) {
   HighlightNodeParts(node, level, data);
 }
 
+void ShowTreeSelectionAgain() {
+  TTreeNode *node = TreeSelection();
+  ShowKeepingTheView(node, node ? TMainForm::NodeLevel(node) : -1, TMainTree::NodeData(node));
+}
+
+void ShowShownNodeAgain() {
+  if (ShownNode && !PartCarried)
+    ShowKeepingTheView(ShownNode, ShownNodeLevel, ShownNodeData);
+}
+
 void ClearSideCounts() {
   if (!BoardForm)
     return;
@@ -254,7 +282,7 @@ void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
     form.BotCount->setText(QString::number(BotNodeCount));
   }
 
-  const bool switched = sideTop != ShowTopSide;
+  const bool switched = sideTop != ShowTopSide && !keepView;
   if (switched) {
     ShowTopSide = !ShowTopSide;
     BoardViewValid = false; // the radio buttons' handlers stay out
@@ -276,7 +304,7 @@ void SelectNodeParts(TTreeNode *node, int level, int32_t data) {
   }
 
   const int w = form.BoardImage->width(), h = form.BoardImage->height();
-  if (ViewZoom != 1.0 || AutoZoomToggled) {
+  if (!keepView && (ViewZoom != 1.0 || AutoZoomToggled)) {
     if (AutoZoomToggled) {
       AutoZoomFactor = 1.0;
       AutoZoomToggled = false;

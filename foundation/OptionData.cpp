@@ -103,6 +103,11 @@ void ResetJobOptions(TJobOptions &options, const TSystemOptions &system) {
   options.UserJobName = cleared.UserJobName;
   options.IPL_FileStamp = cleared.IPL_FileStamp;
   options.XYRS_FileStamp = cleared.XYRS_FileStamp;
+  // A new job names the configured plug-ins, as a job read from a file
+  // starts with them.
+  options.InputProc = IPL_FileName;
+  options.ONL_Proc = ONL_FileName;
+  options.XYRS_Proc = XYRS_FileName;
 }
 
 void EditJobOptions(const std::function<void(TJobOptions &)> &change) {

@@ -15,11 +15,13 @@
 #include "UtilText.h"
 
 #include <QEvent>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 
 TDecalMapForm *DecalMapForm = nullptr;
 
@@ -157,9 +159,18 @@ bool ReadDecalMapFile(const QString &fileName, TDataTable &table) {
 
 void WriteDecalMapFile(const QString &fileName, TDataTable &table) {
   QStringList lines;
-  for (const TDecalMapRow &row : DecalMapRows(table))
-    lines << DecalMapLine(row);
+  int halfRows = 0;
+  for (const TDecalMapRow &row : DecalMapRows(table)) {
+    const bool mine = !TrimBlanks(row.MyDecalName).isEmpty();
+    const bool theirs = !TrimBlanks(row.UsrDecalName).isEmpty();
+    if (mine && theirs)
+      lines << DecalMapLine(row);
+    else if (mine || theirs)
+      ++halfRows;
+  }
   WriteTextLines(fileName, lines);
+  if (halfRows > 0)
+    ShowMessage(QStringLiteral("Decal Map Rows Not Written (Only One Name): %1").arg(halfRows));
 }
 
 // ---- The window -------------------------------------------------------------
@@ -173,6 +184,14 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   DecalMapGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   DecalMapGrid->installEventFilter(this);
   TrackCellEdits(*DecalMapGrid);
+  // Tab and Shift+Tab go on editing: the new row is judged when its edit
+  // ends otherwise.
+  connect(DecalMapGrid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint != QAbstractItemDelegate::EditNextItem &&
+                hint != QAbstractItemDelegate::EditPreviousItem)
+              ShowingErrors([this] { DropBlankNewRow(); });
+          });
   Bind();
   // Every command first ends the cell edit that is open, then reads its row.
   connect(ReadDecalMap, &QPushButton::clicked, this, [this] { Command([this] { ReadDecalMapClick(); }); });
@@ -194,7 +213,8 @@ TDecalMapForm::TDecalMapForm(QWidget *parent) : QWidget(parent, Qt::Window) {
       PostEdit();
       t->Append();
       t->Post();
-      const int row = t->RowOf(t->Bookmark());
+      newRecord_ = t->Bookmark();
+      const int row = t->RowOf(newRecord_);
       Navigate(row);
       DecalMapGrid->edit(model_->index(row, t->FieldIndex(QStringLiteral("MyDecalName"))));
     });
@@ -370,6 +390,24 @@ void TDecalMapForm::DeleteHighlightedRow() {
   t->GotoRow(row);
   t->Delete();
   Navigate(std::min(row, model_->rowCount() - 1));
+}
+
+// The row "+" added is there to be typed into: when its edit ends (Esc, or
+// Enter or a click with nothing typed) and it holds no name, it goes again,
+// so no blank row is stored.
+void TDecalMapForm::DropBlankNewRow() {
+  const int64_t record = std::exchange(newRecord_, -1);
+  TDataTable *t = Table();
+  if (record < 0 || !t || !t->Active() || t->State() != TDataState::Browse)
+    return;
+  const int row = t->RowOf(record);
+  if (row < 0)
+    return;
+  t->GotoRow(row);
+  if (!TrimBlanks(t->FieldByName(QStringLiteral("MyDecalName")).AsString()).isEmpty() ||
+      !TrimBlanks(t->FieldByName(QStringLiteral("UsrDecalName")).AsString()).isEmpty())
+    return;
+  t->Delete();
 }
 
 void TDecalMapForm::DecalMapGridExit() {

@@ -54,7 +54,9 @@ std::vector<TDecalMapRow> DecalMapRows(TDataTable &table);
 // changes nothing (false); so does a file that cannot be read. Skipped
 // lines are reported in one message each kind.
 bool ReadDecalMapFile(const QString &fileName, TDataTable &table);
-// Writes every row of the table, in its order, to the file (made anew).
+// Writes every row of the table that holds both names, in its order, to
+// the file (made anew): a line without both would not be read back. Rows
+// with one name only are counted in a message.
 void WriteDecalMapFile(const QString &fileName, TDataTable &table);
 
 class TDecalMapForm : public QWidget, public Ui::TDecalMapForm {
@@ -88,7 +90,9 @@ private:
   void SetColumns();
   void PostEdit();
   void Navigate(int row);
+  void DropBlankNewRow();
 
   TDataTableModel *model_ = nullptr;
+  int64_t newRecord_ = -1; // the row "+" added, until its first edit ends
   TInstanceSlot<TDecalMapForm> instance_{DecalMapForm, this};
 };

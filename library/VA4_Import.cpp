@@ -325,7 +325,7 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
   NewPackage = ui.NewPackage;
   NewPCBDecal = ui.NewPCBDecal;
   NewDesc = ui.NewDesc;
-  SetUpStartUpWindow(this, "VA4_Form", QStringLiteral("VA4_Import"), "VA4");
+  SetUpStartUpWindow(this, "VA4_Form", QStringLiteral("Part & Vendors Import"), "VA4");
   EscapeClosesWindow(this);
   UpDateTimer = new QTimer(this);
   UpDateTimer->setObjectName(QStringLiteral("UpDateTimer"));
@@ -344,8 +344,12 @@ TPV4_Form::TPV4_Form(QWidget *parent) : QWidget(parent, Qt::Window) {
     // in the question where the edit ends.
   }
   TrackCellEdits(*MRPGrid);
-  connect(MRPGrid, &QTableView::clicked, this,
-          [this](const QModelIndex &index) { ShowingErrors([&] { MRPGridCellClick(index); }); });
+  // The press already: a press that ends a refused edit (answered Yes)
+  // reaches the grid after the question, and its release may not make a
+  // click, but the row it lands on is highlighted all the same.
+  for (auto signal : {&QTableView::pressed, &QTableView::clicked})
+    connect(MRPGrid, signal, this,
+            [this](const QModelIndex &index) { ShowingErrors([&] { MRPGridCellClick(index); }); });
   // Every command first ends the cell edit that is open, then reads its
   // row; Cancel drops the edit instead.
   for (QToolButton *button : {NavFirst, NavPrior, NavNext, NavLast, NavDelete, NavEdit})

@@ -74,12 +74,12 @@ const std::vector<THotKeyGroup> &HotKeyGroups() {
        {QStringLiteral("F4  Open Pick A Package"), QStringLiteral("F5  Toggle No Stuff "),
         QStringLiteral("F6  Set as Machine SMT"), QStringLiteral("F7  Set as Hand SMT"),
         QStringLiteral("F8  Set as Hand THT"), QStringLiteral("F12  Refresh Tree"),
-        QStringLiteral("^E  Lauch Windows Explorer"), QStringLiteral("^F  Find / Search"),
+        QStringLiteral("^E  Open the Job Folder"), QStringLiteral("^F  Find / Search"),
+        QStringLiteral("^Z  Toggle Auto Zoom (Assembly View)"),
         QStringLiteral("ESC  Un-Select Tree Item")}},
       {QStringLiteral("Assembly View Pan & Zoom"),
        {QStringLiteral("HOME         ZoomAll Parts/Gerbers"), QStringLiteral("Page Up      Zoom In"),
-        QStringLiteral("Page Down Zoom Out"), QStringLiteral("^W              Inspect Mask Cutout"),
-        QStringLiteral("^Z               Toggle Auto Zoom")}},
+        QStringLiteral("Page Down Zoom Out"), QStringLiteral("Insert        Centre at the Mouse")}},
       {QStringLiteral("Assembly View Part Placement"),
        {QStringLiteral("^ LMB         Pick Up Part"), QStringLiteral("^ RMB        Rot Part 90 Degree"),
         QStringLiteral("^ Sft RMB  Rot Part 5 Degree"), QStringLiteral("ALT Arrow   Move Parts "),
@@ -90,6 +90,7 @@ const std::vector<THotKeyGroup> &HotKeyGroups() {
       {QStringLiteral("Assembly View Misc."),
        {QStringLiteral("^B    Start Board Outline"), QStringLiteral("^C    Copy Graphics to Clipboard"),
         QStringLiteral("^O    Add Orientation Mark"), QStringLiteral("^P     Enter Placement List"),
+        QStringLiteral("^W    Mask Holes"),
         QStringLiteral("ESC   Cancel Current Action")}},
   };
   return groups;

@@ -66,11 +66,12 @@ TBuildCounts CountPerBoard(TDataTable *table, const TBuildChoices &choices) {
       const bool bottom = side.startsWith(u'B');
       c.TopSeen = c.TopSeen || top;
       c.BottomSeen = c.BottomSeen || bottom;
-      if (bom.Field(fPlaced).AsString().contains(u'H')) {
-        if (bom.Field(fSmt).AsBoolean())
-          ++c.HandSmt;
-        else
-          ++c.HandTht;
+      // A through-hole part is counted with the hand THT parts however it
+      // is flagged, as the kitting labels list it: never as machine SMT.
+      if (!bom.Field(fSmt).AsBoolean()) {
+        ++c.HandTht;
+      } else if (bom.Field(fPlaced).AsString().contains(u'H')) {
+        ++c.HandSmt;
       } else if (choices.Machine && ((top && choices.Top) || (bottom && choices.Bottom))) {
         ++c.Machine;
       }

@@ -380,7 +380,7 @@ void BuildBillLayout(TReport &r) {
   h.AddVar({110, 0, 460, 18}, S("ExprVarBrdName"), 10);
   h.AddText({0, 20, 110, 18}, S("Build Count:"), 10, true);
   h.AddVar({110, 20, 200, 18}, S("ExprVarBrdCount"), 10);
-  h.AddText({0, 40, 110, 18}, S("Build SIdes:"), 10, true);
+  h.AddText({0, 40, 110, 18}, S("Build Sides:"), 10, true);
   h.AddVar({110, 40, 460, 18}, S("ExprVarTitle"), 10);
   h.AddText({590, 0, 55, 18}, S("Date:"), 10, true);
   h.AddVar({645, 0, 155, 18}, S("ExprVarDate"), 10);
@@ -492,8 +492,11 @@ void BuildLabelLayout(TReport &r) {
     const double x = side == 1 ? 0 : 405;
     const QString n = QString::number(side);
     d.AddVar({x + 5, 2, 390, 12}, S("SctvarFileDate") + n, 6);
-    d.AddBox({x + 5, 18, 70, 52}, 10);
-    d.AddText({x + 5, 20, 70, 16}, S("Qty"), 8).Align = Qt::AlignHCenter | Qt::AlignTop;
+    // An empty label (the right one beside a last odd row) prints nothing.
+    d.AddBox({x + 5, 18, 70, 52}, 10).ShownWith = S("ExprVarPCnt") + n;
+    TReportItem &qty = d.AddText({x + 5, 20, 70, 16}, S("Qty"), 8);
+    qty.Align = Qt::AlignHCenter | Qt::AlignTop;
+    qty.ShownWith = S("ExprVarPCnt") + n;
     d.AddVar({x + 5, 38, 70, 26}, S("ExprVarPCnt") + n, 14, true).Align =
         Qt::AlignHCenter | Qt::AlignTop;
     d.AddVar({x + 85, 18, 220, 24}, S("ExprVarPNum") + n, 13, true);

@@ -75,7 +75,7 @@ void TPackageEditForm::FitView() {
 void TPackageEditForm::ZoomStep(bool zoomIn) {
   int level = PackageZoomLevel;
   if (zoomIn)
-    level = level < 64 ? level * 2 : 16;
+    level = std::min(level * 2, 64); // the deepest zoom stays where it is
   else
     level = level < 3 ? 1 : level / 2;
   QCursor::setPos(PackageImage->mapToGlobal(PackageImage->rect().center()));

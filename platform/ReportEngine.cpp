@@ -265,6 +265,8 @@ void TReport::DrawBand(QPainter *p, const TReportBand &band, double top, double 
     p->fillRect(QRectF(0, from * Fine, width * Fine, (std::min(to, height) - from) * Fine),
                 band.Color);
   for (const TReportItem &item : band.Items) {
+    if (!item.ShownWith.isEmpty() && Var(item.ShownWith).isEmpty())
+      continue;
     const QRectF r = FineRect(item.Rect);
     const QString text = ItemText(item);
     if (item.Kind != TReportItemKind::Text || !item.Grow || item.Turned) {

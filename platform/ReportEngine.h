@@ -50,6 +50,9 @@ struct TReportItem {
   double Narrow = 2; // bar codes: the narrow bar; the wide bar is three times it
   double Radius = 0; // boxes: corner radius
   QString Family = QStringLiteral("DejaVu Sans");
+  // When set, the item is drawn only while that variable holds a text (a
+  // label's frame and titles go with its values).
+  QString ShownWith;
 };
 
 struct TReportBand {

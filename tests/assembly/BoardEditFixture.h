@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -124,11 +125,31 @@ protected:
              Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(view_->BoardImage, button, mods, PixelOf(x, y));
   }
+  // Keys go to the view's window as the window system delivers them (a
+  // ShortcutOverride first, then the press to the focused widget).
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(view_.get(), Qt::Key(key), mods);
+    QTest::keyClick(view_->windowHandle(), Qt::Key(key), mods);
   }
   void Ctrl(char letter) {
-    QTest::keyClick(view_.get(), Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+    QTest::keyClick(view_->windowHandle(), Qt::Key(Qt::Key_A + (letter - 'A')),
+                    Qt::ControlModifier);
+  }
+
+  // Ctrl+P with the designators typed into "Place Sequence" once it is
+  // open (a key through the window may run queued events before the key
+  // itself), then Enter; the view active again.
+  void EnterSequence(const char *typed) {
+    TypeSequenceWhenShown(typed);
+    Ctrl('P');
+    Reactivate();
+  }
+  static void TypeSequenceWhenShown(const char *typed) {
+    QTimer::singleShot(10, [typed] {
+      if (!PlaceSequenceForm->isVisible())
+        return TypeSequenceWhenShown(typed);
+      QTest::keyClicks(PlaceSequenceForm->SequenceStr, typed);
+      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
+    });
   }
 
   int32_t Int(const QString &ref, const char *field) { return Field(ref, field).toInt(); }

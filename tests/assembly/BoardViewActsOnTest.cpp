@@ -63,14 +63,6 @@ protected:
     Reactivate();
   }
 
-  void EnterSequence(const char *typed) {
-    QTimer::singleShot(0, [typed] {
-      QTest::keyClicks(PlaceSequenceForm->SequenceStr, typed);
-      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
-    });
-    Ctrl('P');
-    Reactivate();
-  }
 
   void CloseAndReopen() {
     view_->close();
@@ -219,36 +211,34 @@ protected:
 
 // ---- The faults one by one ---------------------------------------------------------
 
-// Home ends the mark and hole modes with their label: the sequence shows
-// again and the next Esc takes it, not the mode's name; the mode's key then
-// starts the mode, and a click outside it selects.
-TEST_F(BoardActsOnTest, HomeEndsAModeAndItsLabel) {
+// Home fits the board and leaves the mode on, with its label: the next Esc
+// ends the mode (and does not close the view); auto zoom stays on.
+TEST_F(BoardActsOnTest, HomeFitsTheBoardAndLeavesTheModeAndAutoZoom) {
   BuildJob();
   EnterSequence("R1 R3");
   ASSERT_EQ(ModeLabel(), "R1 R3");
-  Ctrl('W');
-  ASSERT_EQ(ModeLabel(), "Mask Hole Mode");
+  for (const char key : {'W', 'O', 'R', 'B'}) {
+    SCOPED_TRACE(key);
+    Ctrl(key);
+    const QString label = ModeLabel();
+    ASSERT_NE(label, "R1 R3");
+    Key(Qt::Key_PageUp);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(ViewZoom, 1.0);
+    EXPECT_EQ(ModeLabel(), label);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(view_->isVisible());
+    EXPECT_EQ(ModeLabel(), "R1 R3");
+    EXPECT_EQ(Carried(), "-");
+  }
+  Highlight(PartNode("R2"));
+  Ctrl('Z');
+  ASSERT_TRUE(AutoZoom);
   Key(Qt::Key_Home);
-  EXPECT_FALSE(MaskHoleMode);
-  EXPECT_EQ(ModeLabel(), "R1 R3");
-  BoardBeepCount = 0;
-  Key(Qt::Key_Escape);
-  EXPECT_EQ(BoardBeepCount, 0); // no "Mask", "Hole", "Mode" refused
-  EXPECT_EQ(Carried(), "R1");
-  EXPECT_EQ(ModeLabel(), "R1 R3");
-  Key(Qt::Key_Escape); // put back
-
-  Ctrl('O');
-  ASSERT_TRUE(OriMarkMode);
-  Key(Qt::Key_Home);
-  EXPECT_FALSE(OriMarkMode);
-  EXPECT_EQ(ModeLabel(), "R3"); // R1 was put back
-  Click(1500, 500); // selects R2, sets no mark
-  EXPECT_TRUE(OriMarks.empty());
-  EXPECT_EQ(TreeRefs(), "R2");
-  Ctrl('O'); // the key starts the mode it names
-  EXPECT_TRUE(OriMarkMode);
-  EXPECT_EQ(ModeLabel(), "Orientation Mark Mode");
+  EXPECT_TRUE(AutoZoom);
+  EXPECT_EQ(ViewZoom, 1.0);
+  view_->RefreshTimerTimer();
+  EXPECT_EQ(view_->AZoomLabel->text(), "AZoom");
 }
 
 // Closing the view puts a carried part back and ends the sequence: the view
@@ -464,6 +454,7 @@ TEST_F(BoardActsOnTest, AClickDeletesOnlyAShownMark) {
   const int32_t y = 2500;
   OriMarks = {{ViewMaxX + 10, y, true}};
   RefreshBoardView();
+  Reactivate(); // the main window was shown last
   Ctrl('O');
   const QPoint pixel = PixelOf(ViewMaxX - 20, y);
   ASSERT_TRUE(view_->BoardImage->rect().contains(pixel));
@@ -700,12 +691,12 @@ TEST_F(BoardActsOnTest, EveryKeyAndClickFromEveryState) {
          "-; -; Reference Point Mode", "-; R2; R1 R3", "-; R3; R3", "R2; -; ", "R2; -; "}}},
       {"mask holes",
        {"-",
-        {"-; -; R1 R3", "-; -; R1 R3", "-; -; R1 R3", "-; -; Orientation Mark Mode",
+        {"-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; R1 R3", "-; -; Orientation Mark Mode",
          "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
          "+corner; -; Mask Hole Mode", "+corner; -; Mask Hole Mode"}}},
       {"orientation marks",
        {"-",
-        {"-; -; R1 R3", "-; -; R1 R3", "-; -; Mask Hole Mode", "-; -; R1 R3",
+        {"-; -; R1 R3", "-; -; Orientation Mark Mode", "-; -; Mask Hole Mode", "-; -; R1 R3",
          "-; -; Reference Point Mode", "-; -; Board Outline Mode. ^B to End", "-; -; R3",
          "+mark; -; Orientation Mark Mode", "+mark; -; Orientation Mark Mode"}}},
       {"reference points",
@@ -852,6 +843,230 @@ TEST_F(BoardActsOnTest, InAModeEveryGestureDoesTheModesWorkOrNothing) {
     if (MaskHoleMode)
       Key(Qt::Key_Escape);
   }
+}
+
+} // namespace
+
+namespace {
+
+// Every key of the view, pressed in each mode: a mode ends only by Esc, its
+// own key, another mode's key, or (mask holes) any typed key; every other
+// key does the mode's work or nothing and leaves the mode and its label on.
+// Whenever the key leaves no mode on, the view shows the part the tree
+// highlights, and F7 then acts on it.
+TEST_F(BoardActsOnTest, EveryViewKeyInEveryModeEndsItOnlyAsTheManualSays) {
+  struct TMode {
+    const char *Name;
+    std::function<void()> Enter;
+  };
+  const TMode modes[] = {
+      {"none", [] {}},
+      {"mask", [this] { Ctrl('W'); }},
+      {"mask, corner", [this] {
+         Ctrl('W');
+         Click(200, 2800);
+       }},
+      {"marks", [this] { Ctrl('O'); }},
+      {"ref", [this] { Ctrl('R'); }},
+      {"outline", [this] {
+         Ctrl('B');
+         Click(0, 0, Qt::AltModifier);
+       }},
+  };
+  struct TKey {
+    const char *Name;
+    int Key;
+    Qt::KeyboardModifiers Mods = Qt::NoModifier;
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const TKey keys[] = {
+      {"Esc", Qt::Key_Escape},        {"Home", Qt::Key_Home},
+      {"Page Up", Qt::Key_PageUp},    {"Page Down", Qt::Key_PageDown},
+      {"Insert", Qt::Key_Insert},     {"F4", Qt::Key_F4},
+      {"F5", Qt::Key_F5},             {"F6", Qt::Key_F6},
+      {"F7", Qt::Key_F7},             {"F8", Qt::Key_F8},
+      {"Alt+Left", Qt::Key_Left, Qt::AltModifier},
+      {"Alt+Shift+Up", Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier},
+      {"Left", Qt::Key_Left},         {"Return", Qt::Key_Return},
+      {"Delete", Qt::Key_Delete},     {"Backspace", Qt::Key_Backspace},
+      {"^Z", Qt::Key_Z, ctrl},        {"^C", Qt::Key_C, ctrl},
+      {"^W", Qt::Key_W, ctrl},        {"^O", Qt::Key_O, ctrl},
+      {"^R", Qt::Key_R, ctrl},        {"^B", Qt::Key_B, ctrl},
+      {"a", Qt::Key_A},
+  };
+  // The mode on after each key, in the order of the keys above ("closed":
+  // Esc with nothing to end closes the view).
+  const std::map<QString, QStringList> expected = {
+      {"none", QString("closed none none none none none none none none none none none none none "
+                       "none none none none mask marks ref outline none")
+                   .split(' ')},
+      {"mask", QString("none mask mask mask mask mask mask mask mask mask mask mask mask mask "
+                       "mask none none none none marks ref outline none")
+                   .split(' ')},
+      {"mask, corner",
+       QString("mask mask mask mask mask mask mask mask mask mask mask mask mask mask mask none "
+               "none none none marks ref outline none")
+           .split(' ')},
+      {"marks", QString("none marks marks marks marks marks marks marks marks marks marks marks "
+                        "marks marks marks marks marks marks mask none ref outline marks")
+                    .split(' ')},
+      {"ref", QString("none ref ref ref ref ref ref ref ref ref ref ref ref ref ref ref ref ref "
+                      "mask marks ref outline ref")
+                  .split(' ')},
+      {"outline", QString("none outline outline outline outline outline outline outline outline "
+                          "outline outline outline outline outline outline outline outline "
+                          "outline mask marks ref none outline")
+                      .split(' ')},
+  };
+  const std::map<QString, QString> labels = {{"mask", "Mask Hole Mode"},
+                                             {"marks", "Orientation Mark Mode"},
+                                             {"ref", "Reference Point Mode"},
+                                             {"outline", "Board Outline Mode. ^B to End"}};
+  const auto modeOn = [] {
+    if (MaskHoleMode)
+      return QStringLiteral("mask");
+    if (OriMarkMode)
+      return QStringLiteral("marks");
+    if (RefPointMode)
+      return QStringLiteral("ref");
+    if (OutlineCapture)
+      return QStringLiteral("outline");
+    return QStringLiteral("none");
+  };
+  for (const TMode &mode : modes) {
+    ASSERT_EQ(expected.at(mode.Name).size(), qsizetype(std::size(keys))) << mode.Name;
+    for (size_t k = 0; k < std::size(keys); ++k) {
+      SCOPED_TRACE(std::string(mode.Name) + ", " + keys[k].Name);
+      BuildJob();
+      AutoZoom = false; // ^Z switched it on
+      MainTreeHooks.ShowPackagePicker = [] {};
+      Highlight(PartNode("R2"));
+      mode.Enter();
+      QTest::keyClick(view_->windowHandle(), Qt::Key(keys[k].Key), keys[k].Mods);
+      const QString want = expected.at(mode.Name)[qsizetype(k)];
+      if (want == QLatin1String("closed")) {
+        EXPECT_FALSE(view_->isVisible());
+        view_->show();
+        continue;
+      }
+      ASSERT_TRUE(view_->isVisible()) << "the key closed the view";
+      EXPECT_EQ(modeOn(), want);
+      if (want != QLatin1String("none")) {
+        EXPECT_EQ(ModeLabel(), labels.at(want));
+        continue;
+      }
+      // No mode on: the labels name what the tree highlights, and the
+      // function keys act on it.
+      EXPECT_EQ(ModeLabel(), "");
+      ASSERT_NE(TreeRefs(), "-");
+      EXPECT_EQ(LabelsName(), TreeRefs());
+      EXPECT_TRUE(CrossHairValid);
+      const QString named = LabelsName();
+      const TSnapshot before = Snap();
+      Key(keys[k].Key == Qt::Key_F7 ? Qt::Key_F8 : Qt::Key_F7); // F7 twice changes nothing
+      EXPECT_EQ(ActedOn(before).section(QStringLiteral(" tree"), 0, 0), named);
+    }
+  }
+}
+
+// The view shows the tree's part again when a mode ends, when a carried
+// part is put back and after a reference point moved by a drop, on the side
+// shown; an Esc that only drops a mask hole's corner keeps what mask-hole
+// mode shows.
+TEST_F(BoardActsOnTest, TheViewShowsTheTreesPartAgainAfterAMode) {
+  const struct {
+    const char *Name;
+    std::function<void()> Do;
+  } ways[] = {
+      {"^O, ^O", [this] {
+         Ctrl('O');
+         Ctrl('O');
+       }},
+      {"^O, Esc", [this] {
+         Ctrl('O');
+         Key(Qt::Key_Escape);
+       }},
+      {"^R, Esc", [this] {
+         Ctrl('R');
+         Key(Qt::Key_Escape);
+       }},
+      {"^B, Esc", [this] {
+         Ctrl('B');
+         Key(Qt::Key_Escape);
+       }},
+      {"^B, three points, ^B", [this] {
+         Ctrl('B');
+         for (const auto &[x, y] : {std::pair{0, 0}, std::pair{4000, 0}, std::pair{4000, 3000}})
+           Click(x, y, Qt::AltModifier);
+         Ctrl('B');
+       }},
+      {"^W, a", [this] {
+         Ctrl('W');
+         Key(Qt::Key_A);
+       }},
+      {"^W, corner, Esc, Esc", [this] {
+         Ctrl('W');
+         Click(200, 2800);
+         Key(Qt::Key_Escape);
+         EXPECT_TRUE(MaskHoleMode);
+         EXPECT_EQ(LabelsName(), "R2") << "the corner's Esc blanked the view";
+         Key(Qt::Key_Escape);
+       }},
+      {"^O, bottom side, Esc", [this] {
+         Ctrl('O');
+         QTest::mouseClick(view_->BotBtn, Qt::LeftButton);
+         Reactivate();
+         Key(Qt::Key_Escape);
+         EXPECT_FALSE(ShowTopSide) << "ending the mode turned the board over";
+         QTest::mouseClick(view_->TopBtn, Qt::LeftButton);
+         Reactivate();
+       }},
+      {"Ctrl+click R2, Esc", [this] {
+         Click(1500, 500, Qt::ControlModifier);
+         ASSERT_EQ(Carried(), "R2");
+         Key(Qt::Key_Escape);
+       }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.Name);
+    BuildJob();
+    Highlight(PartNode("R2"));
+    ASSERT_EQ(LabelsName(), "R2");
+    way.Do();
+    EXPECT_FALSE(ModeOn());
+    EXPECT_EQ(Carried(), "-");
+    EXPECT_EQ(TreeRefs(), "R2");
+    EXPECT_EQ(LabelsName(), "R2");
+    EXPECT_TRUE(CrossHairValid);
+    EXPECT_TRUE(IsPartInSelectedNode("R2"));
+    const TSnapshot before = Snap();
+    Key(Qt::Key_F7);
+    EXPECT_EQ(ActedOn(before).section(QStringLiteral(" tree"), 0, 0), "R2");
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+right click turns the part in place and Alt+arrow nudges it: the
+// magenta box around the shown part takes its new outline and place at
+// once, not only when the part is picked again.
+TEST_F(BoardActsOnTest, TheBoxFollowsATurnAndANudgeAtOnce) {
+  BuildJob();
+  Highlight(PartNode("R2"));
+  const auto box = [] { return QSize(NodeBoxMaxX - NodeBoxMinX, NodeBoxMaxY - NodeBoxMinY); };
+  const QSize before = box();
+  ASSERT_GT(before.width(), before.height());
+  Click(1500, 500, Qt::ControlModifier, Qt::RightButton);
+  ASSERT_EQ(Field("R2", "Rotation"), "90");
+  EXPECT_EQ(box(), before.transposed());
+  EXPECT_EQ(LabelsName(), "R2");
+  const int32_t left = NodeBoxMinX;
+  Key(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_EQ(Field("R2", "XLocation"), "1501");
+  EXPECT_EQ(NodeBoxMinX, left + 1);
+  EXPECT_EQ(view_->CursorXLocation->text(), "1501");
 }
 
 } // namespace

@@ -150,12 +150,7 @@ TEST_F(BoardEditTest, SequenceFromCtrlPEscCarriesAndDropsInTurn) {
   AddPart({.Ref = "R10", .Package = "CHIP", .X = 1500, .Y = 500});
   AddPart({.Ref = "R11", .Package = "CHIP", .X = 2500, .Y = 500});
   Show();
-  QTimer::singleShot(0, [] {
-    QTest::keyClicks(PlaceSequenceForm->SequenceStr, "r10,r1 r99");
-    QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
-  });
-  Ctrl('P');
-  Reactivate();
+  EnterSequence("r10,r1 r99");
   EXPECT_EQ(view_->SequenceList->text(), "R10 R1");
   EXPECT_EQ(BoardBeepCount, 1); // R99 is not in the job
   EXPECT_FALSE(PartCarried);
@@ -176,12 +171,7 @@ TEST_F(BoardEditTest, SequenceFromCtrlPEscCarriesAndDropsInTurn) {
   EXPECT_EQ(Int("R1", "XLocation"), 500);
 
   // Dropping R1 from "R10 R11" ends the sequence rather than leaving "0 R11".
-  QTimer::singleShot(0, [] {
-    QTest::keyClicks(PlaceSequenceForm->SequenceStr, "R10 R11");
-    QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
-  });
-  Ctrl('P');
-  Reactivate();
+  EnterSequence("R10 R11");
   Click(500, 500, Qt::ControlModifier);
   ASSERT_TRUE(PartCarried);
   EXPECT_EQ(view_->CursorRefDes->text(), "R1");
@@ -198,14 +188,7 @@ TEST_F(BoardEditTest, EscEndingAModeNeitherRevivesASequenceNorPicksUpAPart) {
     AddPart({.Ref = ref, .Package = "CHIP", .X = 500 + 700 * (ref[1] - '0'), .Y = 500});
   AddPart({.Ref = "C3", .Package = "CHIP", .X = 500, .Y = 1500});
   Show();
-  const auto enter = [this](const char *typed) {
-    QTimer::singleShot(0, [typed] {
-      QTest::keyClicks(PlaceSequenceForm->SequenceStr, typed);
-      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
-    });
-    Ctrl('P');
-    Reactivate();
-  };
+  const auto enter = [this](const char *typed) { EnterSequence(typed); };
   const auto carried = [this] {
     return PartCarried ? view_->CursorRefDes->text() : QString();
   };
@@ -299,12 +282,7 @@ TEST_F(BoardEditTest, EscClosesTheViewOnlyWithNothingLeftToEnd) {
     ASSERT_TRUE(SelectionHold);
     EXPECT_TRUE(escStays());
     EXPECT_FALSE(SelectionHold);
-    QTimer::singleShot(0, [] {
-      QTest::keyClicks(PlaceSequenceForm->SequenceStr, "R2");
-      QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
-    });
-    Ctrl('P');
-    Reactivate();
+    EnterSequence("R2");
     ASSERT_EQ(view_->SequenceList->text(), "R2");
     EXPECT_TRUE(escStays()) << "Esc picks the sequence's part up";
     ASSERT_TRUE(PartCarried);
@@ -361,11 +339,13 @@ TEST_F(BoardEditTest, ZoomKeysHomeAndKeysBeforeAnyFit) {
   EXPECT_LE(AutoZoomFactor, 5.0);
   EXPECT_GT(AutoZoomFactor, 4.9);
 
-  // Home fits; Home, Home switches the fit; Home, another key, Home does not.
+  // Home fits; Home, Home switches the fit; Home, another key, Home does
+  // not. Auto zoom stays on (only a new window size switches it off).
   Key(Qt::Key_Home);
-  EXPECT_FALSE(AutoZoom);
+  EXPECT_TRUE(AutoZoom);
   EXPECT_EQ(AutoZoomFactor, 1.0);
   EXPECT_EQ(ViewZoom, 1.0);
+  AutoZoom = false;
   const bool fit = FitToParts;
   Key(Qt::Key_Home);
   EXPECT_NE(FitToParts, fit);

@@ -63,8 +63,10 @@ TEST(BoardInfoWalk, ACountTooLargeIsRefusedOnceAndTheWindowStaysUsable) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(BuildInfoForm));
   EXPECT_EQ(BuildInfoForm->TotalParts->text(), "113");
   EnterCount("5");
+  // The netlist's resistors have no package in the library: through-hole
+  // by their flags, counted with the THT parts, as the kitting labels list them.
   const QStringList five = Totals();
-  EXPECT_EQ(five, (QStringList{"565", "0", "0"}));
+  EXPECT_EQ(five, (QStringList{"0", "0", "565"}));
   messages.Clear();
 
   // 113 parts x 19,004,280 boards is the most a count holds.
@@ -109,7 +111,7 @@ TEST(BoardInfoWalk, ACountTooLargeIsRefusedOnceAndTheWindowStaysUsable) {
   // The largest count is taken; OK closes the window and the main window
   // has the focus.
   EnterCount("19004280");
-  EXPECT_EQ(Totals(), (QStringList{"2147483640", "0", "0"}));
+  EXPECT_EQ(Totals(), (QStringList{"0", "0", "2147483640"}));
   EnterCount("5");
   UserInput::Click(BuildInfoForm->OKBtn);
   EXPECT_FALSE(BuildInfoForm->isVisible());

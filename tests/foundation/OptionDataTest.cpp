@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTableWidget>
 #include <QTest>
+#include <utility>
 #include "UserInput.h"
 #include <gtest/gtest.h>
 
@@ -290,7 +291,17 @@ TEST_F(OptionDataTest, JobOptionWindowShowsAndWritesBackTheRecord) {
   // system options into the record, and the window follows.
   SystemOptions.RS274D_Mode = "%FSLAX24Y24*MOIN*%";
   SystemOptions.ForceCWTop = true;
+  // The plug-ins configured since the last job show in the new one.
+  const QString ipl = std::exchange(IPL_FileName, "IPL_Parts.so");
+  const QString onl = std::exchange(ONL_FileName, "ONL_Pads.so");
+  const QString xyrs = std::exchange(XYRS_FileName, "XYRS_Place.so");
   CallHook(FoundationHooks.ResetJobOptions);
+  EXPECT_EQ(window.ONL_Proc->text(), "ONL_Pads.so");
+  EXPECT_EQ(window.InputProc->text(), "IPL_Parts.so");
+  EXPECT_EQ(window.XYRS_Proc->text(), "XYRS_Place.so");
+  IPL_FileName = ipl;
+  ONL_FileName = onl;
+  XYRS_FileName = xyrs;
   EXPECT_EQ(JobOptions.RS274D_Mode, "%FSLAX24Y24*MOIN*%");
   EXPECT_TRUE(JobOptions.ForceCWTop);
   EXPECT_EQ(JobOptions.TopCopperFileName, "");
@@ -298,6 +309,7 @@ TEST_F(OptionDataTest, JobOptionWindowShowsAndWritesBackTheRecord) {
   EXPECT_TRUE(window.ForceCWTop->isChecked());
 
   TJobOptions plain;
+  CallHook(FoundationHooks.ResetJobOptions);
   ResetJobOptions(plain, SystemOptions);
   EXPECT_TRUE(plain == JobOptions);
 }

@@ -609,6 +609,65 @@ TEST_F(DecalMapCommandsTest, EveryKeyWithACellEditorOpen) {
   }
 }
 
+// "+" adds a row to type into, and a row the user leaves blank is not
+// stored: Esc in its first edit, or Enter, Tab or a click with nothing
+// typed, takes it away again. A row with one name is kept in the grid but
+// not written to the map file, which the reader could not read back; the
+// file gets no blank line, and the user is told.
+TEST_F(DecalMapCommandsTest, ANewRowLeftBlankIsNotStoredNorWritten) {
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Fill();
+  const struct {
+    const char *Name;
+    std::function<void()> End;
+  } endings[] = {
+      {"Esc", [&] { QTest::keyClick(form_->windowHandle(), Qt::Key_Escape); }},
+      {"Enter", [&] { QTest::keyClick(form_->windowHandle(), Qt::Key_Return); }},
+      {"Tab, Esc",
+       [&] {
+         QTest::keyClick(form_->windowHandle(), Qt::Key_Tab);
+         QTest::keyClick(form_->windowHandle(), Qt::Key_Escape);
+       }},
+      {"a click on A1", [&] { ClickRow(1); }},
+      {"Write Map File",
+       [&] {
+         answer_ = File("blank.dmf");
+         UserInput::Click(form_->WriteDecalMap);
+       }},
+  };
+  for (const auto &ending : endings) {
+    SCOPED_TRACE(ending.Name);
+    messages_.Clear();
+    UserInput::Click(form_->NavInsert);
+    ASSERT_NE(CellEditor(Grid()), nullptr);
+    ASSERT_EQ(Rows(), "() A1 B2 C3");
+    ending.End();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), "A1 B2 C3");
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(Said(), "-");
+  }
+  EXPECT_EQ(ReadTextLines(File("blank.dmf")).join('|').simplified(), "A1 X1|B2 X2|C3 X3");
+
+  // A new row given its name only, and one given its target only.
+  for (const bool name : {true, false}) {
+    UserInput::Click(form_->NavInsert);
+    if (!name)
+      QTest::keyClick(form_->windowHandle(), Qt::Key_Tab);
+    QTest::keyClicks(CellEditor(Grid()), name ? "R9" : "T9");
+    QTest::keyClick(form_->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(Rows(), "() A1 B2 C3 R9");
+  messages_.Clear();
+  answer_ = File("half.dmf");
+  UserInput::Click(form_->WriteDecalMap);
+  const QStringList lines = ReadTextLines(answer_);
+  EXPECT_EQ(lines.join('|').simplified(), "A1 X1|B2 X2|C3 X3");
+  EXPECT_EQ(Said(), "Decal Map Rows Not Written (Only One Name): 2");
+}
+
 // A map in any line end or encoding a user's editor leaves is read; a file
 // of another kind, or no map at all, is refused by name and the rows and
 // the file field stay.

@@ -790,6 +790,64 @@ TEST_F(VA4_ImportTest, AClickDuringAnEditLandsOnThePartUnderThePointer) {
   form.close();
 }
 
+// A click on another row that ends a refused edit: the question comes
+// first; Yes drops the typed number and the click lands on the row under
+// the pointer, highlighted, with the four fields below taking that part's
+// values (Add New Part starts from them); No keeps the number in its cell,
+// and the highlight and the fields stay on the row being edited.
+TEST_F(VA4_ImportTest, AClickEndingARefusedEditMakesTheFieldsFollowItsRow) {
+  Connect();
+  for (const TModalResult answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+    TPV4_Form form;
+    form.SynctoPV();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.windowTitle(), "Part & Vendors Import");
+    QTableView *grid = form.MRPGrid;
+    const auto partOfRow = [grid](int row) { return grid->model()->index(row, 0).data().toString(); };
+    const auto highlighted = [grid]() -> QString {
+      const QModelIndexList rows = grid->selectionModel()->selectedRows(0);
+      return rows.size() == 1 ? rows[0].data().toString() : QStringLiteral("-");
+    };
+    ASSERT_GE(grid->model()->rowCount(), 5);
+    const QString second = partOfRow(1), third = partOfRow(2), fifth = partOfRow(4);
+    int package = 0;
+    while (grid->model()->headerData(package, Qt::Horizontal).toString() != "Package")
+      ++package;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      UserInput::RowPoint(grid, grid->model()->index(2, 0)));
+    ASSERT_EQ(form.NewPartNum->text(), third);
+    UserInput::Click(form.NavEdit);
+    QTest::mouseClick(UserInput::CellEditor(grid), Qt::LeftButton); // the user types into it
+    UserInput::TypeInCell(grid, second); // another part's number
+    TMessageRecorder recorder;
+    recorder.SetAnswerer(QuestionGestures::OnShownBox({answer}));
+    // The button comes up while the question is open, over the question:
+    // the grid sees the press only, as on a real display.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->model()->index(4, package)).center());
+    QCoreApplication::processEvents();
+    recorder.SetAnswerer(nullptr);
+    ASSERT_EQ(recorder.Texts().size(), 1u);
+    EXPECT_TRUE(recorder.Texts()[0].startsWith("The text typed in the cell was not stored: " + second))
+        << recorder.Texts()[0].toStdString();
+    EXPECT_EQ(partOfRow(2), third);
+    if (answer == mrNo) {
+      ASSERT_NE(UserInput::CellEditor(grid), nullptr);
+      EXPECT_EQ(highlighted(), third);
+      EXPECT_EQ(form.NewPartNum->text(), third);
+      recorder.QueueAnswer(mrYes); // closing drops the number
+    } else {
+      EXPECT_EQ(UserInput::CellEditor(grid), nullptr);
+      EXPECT_EQ(highlighted(), fifth);
+      EXPECT_EQ(form.NewPartNum->text(), fifth);
+      EXPECT_EQ(form.NewPackage->text(), grid->model()->index(4, package).data().toString());
+    }
+    form.close();
+  }
+}
+
 // Closing the window while a refused number is in its cell asks first; No
 // keeps the window open with the number in its editor, Yes drops it.
 TEST_F(VA4_ImportTest, ClosingWithARefusedNumberInItsCellAsks) {

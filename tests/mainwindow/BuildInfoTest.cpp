@@ -80,6 +80,27 @@ TEST_F(BuildInfoTest, CountsPerBoardAndForTheBuild) {
   EXPECT_THROW(CountBuild(data_.BOMTable, {.Boards = 1000000000}), EIntOverflow);
 }
 
+// A through-hole part the machine flags say is machine-placed is no machine
+// SMT part: it counts with the through-hole parts, as on the kitting labels.
+TEST_F(BuildInfoTest, AMachinePlacedThroughHolePartIsNoMachineSmtPart) {
+  AddPart({.Ref = "R1", .Side = "T"}); // machine SMT
+  AddThtPart("J1", "T");               // hand THT
+  AddThtPart("J2", "B");
+  ASSERT_TRUE(LocateRefStr("J2"));
+  data_.BOMTable->Edit();
+  data_.BOMTable->FieldByName("Placed").SetAsString("U"); // machine-placed
+  data_.BOMTable->Post();
+  const TBuildCounts counts = CountBuild(data_.BOMTable, {.Boards = 2});
+  EXPECT_EQ(counts.Machine, 1);
+  EXPECT_EQ(counts.HandTht, 2);
+  EXPECT_EQ(counts.TotalMachine, 2);
+  EXPECT_EQ(counts.TotalHand, 4);
+  form_->show();
+  form_->CalcBuildInfo();
+  EXPECT_EQ(form_->MachineParts->text(), "1");
+  EXPECT_EQ(form_->HandTHT->text(), "2");
+}
+
 // The totals are at most the stuffed parts of a board times the boards.
 TEST(BuildCounts, TheLargestBoardCountKeepsEveryTotalCountable) {
   const struct {

@@ -242,12 +242,17 @@ TEST_F(InstalledProgram, HotKeyListShowsTheDescriptionsUncut) {
       EXPECT_TRUE(label->isVisible());
     }
   }
-  EXPECT_EQ(lines, 9 + 5 + 5 + 2 + 5);
-  for (const char *line : {"F4  Open Pick A Package", "^E  Lauch Windows Explorer",
+  EXPECT_EQ(lines, 10 + 4 + 5 + 2 + 6);
+  for (const char *line : {"F4  Open Pick A Package", "^E  Open the Job Folder",
+                           "^Z  Toggle Auto Zoom (Assembly View)", "^W    Mask Holes",
                            "ESC  Un-Select Tree Item", "Page Down Zoom Out",
                            "^ Alt LMB   Move CRP using Component Pickup & Drop ",
                            "^P     Enter Placement List"})
     EXPECT_TRUE(shown.contains(QLatin1String(line))) << line;
+  for (const QString &line : shown)
+    EXPECT_FALSE(line.contains(QLatin1String("Lauch")) || line.contains(QLatin1String("Windows")) ||
+                 line.contains(QLatin1String("Cutout")))
+        << line.toStdString();
 }
 
 // A new user's first session: the reminder to read the manual, a netlist

@@ -365,7 +365,7 @@ TEST_F(ReportsTest, BillPdfHasHeadersPageTotalsAndANewPageForANewSection) {
   const int total = int(pages.size());
   for (int i = 0; i < total; ++i) {
     SCOPED_TRACE(i);
-    for (const char *head : {"Job Name:", "Build Count:", "Build SIdes:", "Date:", "Time:",
+    for (const char *head : {"Job Name:", "Build Count:", "Build Sides:", "Date:", "Time:",
                              "Find-TC", "Ref_Des", "Part_Number", "Sort Code", "Description"})
       EXPECT_TRUE(pages[i].contains(QLatin1String(head))) << head;
     EXPECT_TRUE(pages[i].contains(
@@ -445,6 +445,13 @@ TEST_F(ReportsTest, ThreeKittingRowsPrintAsTwoBandsWithReadableBarCodes) {
   for (const TBarCodeBar &b : BarCodeBars(digits, 2))
     bars.push_back({b.X, b.Width});
   EXPECT_EQ(TestSupport::DecodeInterleaved2of5(bars), digits);
+
+  // The last odd row prints alone: beside it no empty frame says "Qty".
+  if (PdfToTextPresent()) {
+    const QString pdf = home_.File(QStringLiteral("three.pdf"));
+    ASSERT_TRUE(WriteReportPdf(*report, false, pdf, ReportPdfTitle(TReportKind::KittingLabels)));
+    EXPECT_EQ(PdfText(pdf).count(QStringLiteral("Qty")), 3);
+  }
 
   // No kind of part chosen: no rows.
   TBuildChoices none;

@@ -81,16 +81,17 @@ TEST_F(EditorViewTest, ZoomKeepsThePointUnderTheMouse) {
   const double pixel = 1 / F().PackageViewScale;
   EXPECT_NEAR(after.x(), before.x(), 2 * pixel);
   EXPECT_NEAR(after.y(), before.y(), 2 * pixel);
-  // The steps: in doubles up to 64 and then falls back to 16; out halves down to 1.
+  // Page Up doubles up to 64 and stays there; Page Down halves down to 1.
+  // The keys come through the window as the window system gives them.
   struct TCase {
     int From;
     bool In;
     int To;
   };
-  for (const TCase &c : {TCase{32, true, 64}, TCase{64, true, 16}, TCase{2, false, 1},
+  for (const TCase &c : {TCase{32, true, 64}, TCase{64, true, 64}, TCase{2, false, 1},
                          TCase{1, false, 1}, TCase{16, false, 8}}) {
     F().PackageZoomLevel = c.From;
-    F().ZoomStep(c.In);
+    QTest::keyClick(F().windowHandle(), c.In ? Qt::Key_PageUp : Qt::Key_PageDown);
     EXPECT_EQ(F().PackageZoomLevel, c.To) << c.From;
   }
   // Home fits again.
