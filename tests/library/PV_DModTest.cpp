@@ -420,6 +420,7 @@ TEST_F(PVDataTest, ADamagedDatabaseNeverReplacesItsBackup) {
     QString file, sound, page;
     const char *told;
   } cases[] = {
+      // The package library may not open at all (its table's key is read).
       {"package library", pk_, pv_, "sqlite_autoindex_Pack_1", "Package library"},
       {"parts database", pv_, pk_, "idxLNKVendorPN", "Parts database"},
   };
@@ -442,8 +443,13 @@ TEST_F(PVDataTest, ADamagedDatabaseNeverReplacesItsBackup) {
     const QByteArray damaged = TestSupport::ReadAll(c.file);
 
     data_.BackUpDir = home_.File("Data/");
-    data_.PV_Connect();
+    const bool pvConnected = data_.PV_Connect();
     data_.PK_Connect();
+    // Damaged only in an index, the parts database opens: the old exit
+    // copied it over its backup.
+    if (c.file == pv_) {
+      EXPECT_TRUE(pvConnected);
+    }
     const QString started = data_.StartProblems().join(" | ");
     EXPECT_TRUE(started.contains(c.file)) << started.toStdString();
     EXPECT_TRUE(started.contains(c.told)) << started.toStdString();

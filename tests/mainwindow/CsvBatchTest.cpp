@@ -189,8 +189,9 @@ TEST_F(CsvBatchTest, AStartKeepsWhatLooksLikeWritesKilledMidwayAndNamesIt) {
   for (const auto &p : planted) {
     const QString path = base_.filePath(p.Name);
     EXPECT_EQ(QFileInfo::exists(path), p.Fate != Removed) << p.Name;
-    if (p.Fate != Removed)
+    if (p.Fate != Removed) {
       EXPECT_EQ(TestSupport::ReadAll(path), "partial") << p.Name;
+    }
     EXPECT_EQ(log.contains(QStringLiteral("Maybe left by an unfinished write, not removed: ") + path),
               p.Fate == Named)
         << p.Name;
