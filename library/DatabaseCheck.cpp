@@ -13,7 +13,7 @@
 namespace {
 
 bool IsDamageCode(int code) {
-  return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+  return (code & 0xff) == SQLITE_CORRUPT;
 }
 
 } // namespace
@@ -32,8 +32,9 @@ QString DatabaseDamage(const QString &path) {
     return found.isEmpty() ? QStringLiteral("the check gave no answer") : found.join(QStringLiteral("; "));
   } catch (const SQLite::Exception &e) {
     const QString reason = QString::fromUtf8(e.what());
-    return IsDamageCode(e.getErrorCode()) ? reason
-                                          : QStringLiteral("it could not be checked: ") + reason;
+    return IsDamageCode(e.getErrorCode()) || (e.getErrorCode() & 0xff) == SQLITE_NOTADB
+               ? reason
+               : QStringLiteral("it could not be checked: ") + reason;
   }
 }
 

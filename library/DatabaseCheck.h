@@ -13,8 +13,10 @@
 // damaged.
 QString DatabaseDamage(const QString &path);
 
-// True for SQLite's failures that mean a damaged file (malformed, not a
-// database), from SQLite or from the data layer.
+// True for SQLite's failure that means a damaged database ("database disk
+// image is malformed"), from SQLite or from the data layer. A file that is
+// no database at all may be any file of the user's: it is not called
+// damaged.
 bool IsDamageFailure(const std::exception &e);
 
 // For a message: the folder holding the backups of the file (the "Backup"
