@@ -83,9 +83,8 @@ void RebuildPartIndex() {
   }
   hold.Commit();
   Index_Open(PartIndexer, base);
-  Index_SyncFinish();
-  if (notWritten > 0)
-    ShowIndexNotWritten(QStringLiteral("Search does not find %1 parts").arg(notWritten));
+  if (!Index_SyncFinish() || notWritten > 0)
+    ShowIndexKept();
   if (remembered > 0)
     table.GotoRow(remembered - 1);
 }
@@ -93,10 +92,15 @@ void RebuildPartIndex() {
 void ResyncPartIndex() {
   if (Rebuilding)
     return;
-  OpenPartIndex(PartIndexBasePath());
-  Index_SyncStart();
-  Index_SyncFinish();
+  // Made anew by the rebuild's batch, the old index kept until it is whole.
+  Index_Renew(PartIndexer, PartIndexBasePath());
   RebuildPartIndex();
+}
+
+void ShowIndexKept() {
+  ShowMessage(QStringLiteral("The search index could not be written (%1). It is kept as it was "
+                             "before; use Rebuild Srch Engines once it can be written.")
+                  .arg(Index_LastError()));
 }
 
 void ShowIndexNotWritten(const QString &consequence) {

@@ -31,10 +31,14 @@ QString PartIndexBasePath();
 // (from the message loop it lets run) returns at once.
 void RebuildPartIndex();
 
-// Empties the part index, then rebuilds it.
+// Makes the part index anew from the table in one batch: the old index stays
+// whole until the new one is (a failed write keeps it, and says so).
 void ResyncPartIndex();
 
 // Tells the user that a search index could not take what was written into
 // it (Index_LastError says which file and why) and what Search gets wrong
 // until the index is written again.
 void ShowIndexNotWritten(const QString &consequence);
+// Says that a batch rewriting a search index failed and the index is kept
+// as it was, naming the file and the reason (Index_LastError).
+void ShowIndexKept();

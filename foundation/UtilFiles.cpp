@@ -1,5 +1,7 @@
 #include "UtilFiles.h"
 
+#include "BackupNames.h"
+
 #include "HomeFiles.h"
 
 #include "CheckedFile.h"
@@ -315,11 +317,7 @@ namespace {
 
 // Generation g of a file's backups: 0 is the file itself.
 QString GenerationPath(const QString &path, const QString &backupDir, int g) {
-  if (g == 0)
-    return path;
-  const QString name = ExtractFileName(path);
-  return backupDir + RevisionBaseName(name) +
-         QStringLiteral("-%1").arg(g, 3, 10, QLatin1Char('0')) + ExtractFileExt(name);
+  return g == 0 ? path : BackupGenerationPath(path, backupDir, g);
 }
 
 // Moves generation g into g + 1 when it is old enough to, making room first.
@@ -373,7 +371,7 @@ QString KeepGenerationAside(const QString &path, const QString &backupDir, const
 }
 
 bool ShiftGeneration(const QString &path, const QString &backupDir, int g, QString *keptAside) {
-  static constexpr double MinAgeDays[4] = {0, 2, 7, 30};
+  static constexpr double MinAgeDays[BackupGenerations] = {0, 2, 7, 30};
   const QString from = GenerationPath(path, backupDir, g);
   const QString to = GenerationPath(path, backupDir, g + 1);
   const QFileInfo fromInfo(from);
@@ -406,7 +404,7 @@ bool ShiftGeneration(const QString &path, const QString &backupDir, int g, QStri
     if (age < MinAgeDays[g])
       return false;
   }
-  if (g + 1 < 4)
+  if (g + 1 < BackupGenerations)
     ShiftGeneration(path, backupDir, g + 1, nullptr);
   if (g == 0) {
     CopyBackupGeneration(fromInfo, to);
@@ -422,20 +420,27 @@ bool ShiftGeneration(const QString &path, const QString &backupDir, int g, QStri
 
 } // namespace
 
+QString BackupFolderOf(const QString &path, const QString &backupFolder) {
+  const QString base = backupFolder.isEmpty()
+                           ? AddBackslash(ExtractFileDir(QFileInfo(path).absoluteFilePath()))
+                           : AddBackslash(backupFolder);
+  return base + QStringLiteral("Backup/");
+}
+
+QString BackupGenerationPath(const QString &path, const QString &backupDir, int g) {
+  const QString name = ExtractFileName(path);
+  return AddBackslash(backupDir) + RevisionBaseName(name) +
+         QStringLiteral("-%1").arg(g, 3, 10, QLatin1Char('0')) + ExtractFileExt(name);
+}
+
 bool MakeBackup(const QString &path, const QString &backupFolder, QString *keptAside) {
   if (!QFileInfo::exists(path))
     return false;
-  QString base;
-  if (!backupFolder.isEmpty()) {
-    if (!QFileInfo(backupFolder).isDir()) {
-      ShowMessage(QStringLiteral("Backup Directory Not Found: ") + backupFolder);
-      return false;
-    }
-    base = AddBackslash(backupFolder);
-  } else {
-    base = AddBackslash(ExtractFileDir(QFileInfo(path).absoluteFilePath()));
+  if (!backupFolder.isEmpty() && !QFileInfo(backupFolder).isDir()) {
+    ShowMessage(QStringLiteral("Backup Directory Not Found: ") + backupFolder);
+    return false;
   }
-  const QString backupDir = base + QStringLiteral("Backup/");
+  const QString backupDir = BackupFolderOf(path, backupFolder);
   if (!QDir().mkpath(backupDir))
     throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(backupDir).toStdString());
   return ShiftGeneration(path, backupDir, 0, keptAside);

@@ -1,5 +1,6 @@
 #include "PV_DMod.h"
 
+#include "DatabaseCheck.h"
 #include "Messages.h"
 #include "OptionData.h"
 #include "StartUpLog.h"
@@ -364,9 +365,22 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
     QString reason = QString::fromUtf8(e.what());
     if (locked)
       reason = QStringLiteral("locked by another program (") + reason + QLatin1Char(')');
+    else if (IsDamageFailure(e))
+      reason = QStringLiteral("the file is damaged (") + reason + QStringLiteral("). ") +
+               BackupsNote(path, BackUpDir);
     else if (const QString why = IsReadOnlyFailure(e) ? ReadOnlyReason(path) : QString(); !why.isEmpty())
       reason += QStringLiteral(" (") + why + QLatin1Char(')');
     return Failed(connection, error, what, path, reason);
+  }
+  // A file damaged where the opening did not read (an index page) opens:
+  // it is used as it is, and the user is told.
+  if (const QString damage = DatabaseDamage(path); !damage.isEmpty()) {
+    damage_[path] = what + QStringLiteral(" damaged: ") + path + QStringLiteral("\n\r") + damage +
+                    QStringLiteral("\n\r") + QStringLiteral("It is not backed up while it is damaged. ") +
+                    BackupsNote(path, BackUpDir);
+    StartUpLog(QString(damage_[path]).replace(QStringLiteral("\n\r"), QStringLiteral(" ")));
+  } else {
+    damage_.remove(path);
   }
   error.clear();
   if (partsDatabase)
@@ -489,6 +503,18 @@ void TPVData::UpgradePKSchema() {
       s.Widen("Pack", "PackPDF", 80);
   }
   s.NamePrimaryKey("Pack");
+}
+
+QStringList TPVData::StartProblems() const {
+  QStringList problems;
+  // The picker would only show an empty list.
+  if (!PK_FilePathName.isEmpty() && pkError_.startsWith(PK_FilePathName + QStringLiteral(": ")))
+    problems << QStringLiteral("Package library could not be opened: ") + PK_FilePathName +
+                    QStringLiteral("\n\r") + pkError_.mid(PK_FilePathName.size() + 2);
+  for (const QString &path : {PV_FilePathName, PK_FilePathName})
+    if (damage_.contains(path))
+      problems << damage_.value(path);
+  return problems;
 }
 
 void TPVData::RequirePV() const {
@@ -634,6 +660,10 @@ TPVData::TCompaction TPVData::CompactFile(const QString &path, bool retry, bool 
     const TNoWriterHold hold(path);
     if (!hold.Held())
       return {TCompaction::InUse, QString()};
+    // A damaged file is never copied over a backup, which may be the only
+    // good copy left; nor is it compacted.
+    if (const QString damage = DatabaseDamage(path); !damage.isEmpty())
+      return {TCompaction::Damaged, damage};
     QString kept;
     if (!MakeBackup(path, BackUpDir, &kept)) {
       // Only a missing backup folder, which MakeBackup has reported.
@@ -705,6 +735,14 @@ bool TPVData::BackCompactRepair() {
                                QStringLiteral("\n\r") + result.Reason,
                            TMsgDlgType::mtCustom);
         break;
+      case TCompaction::Damaged: {
+        const QString said = tag + QStringLiteral(" File damaged, no backup made: ") + path +
+                             QStringLiteral("\n\r") + result.Reason + QStringLiteral("\n\r") +
+                             BackupsNote(path, BackUpDir);
+        StartUpLog(QString(said).replace(QStringLiteral("\n\r"), QStringLiteral(" ")));
+        ShowMessage(said);
+        break;
+      }
       case TCompaction::NotDone:
         break;
       }

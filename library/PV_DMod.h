@@ -9,7 +9,9 @@
 
 #include "DataLayer.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,6 +60,12 @@ public:
   // is not a database"); empty when it connected.
   QString PV_Reason() const { return pvReason_; }
 
+  // Why the start cannot use a database as it should, for a message: the
+  // package library not connected (its path and the reason), or a
+  // connected file that did not pass SQLite's check (its path, what is
+  // damaged and where its backups are). Empty when all is well.
+  QStringList StartProblems() const;
+
   // Raise EDataError naming the database and why it is not connected.
   void RequirePV() const;
   void RequirePK() const;
@@ -90,8 +98,8 @@ private:
   void UpgradePVSchema();
   void UpgradePKSchema();
   struct TCompaction {
-    enum { Done, InUse, ReadOnly, NotDone } Outcome;
-    QString Reason; // why a read-only file cannot be changed
+    enum { Done, InUse, ReadOnly, Damaged, NotDone } Outcome;
+    QString Reason; // why a read-only file cannot be changed, or what is damaged
   };
   // Backs up and compacts one file unless another program is inside a
   // transaction on it (retry: test again after 2 seconds) or it cannot be
@@ -104,6 +112,8 @@ private:
 
   QString pvError_;
   QString pkError_;
+  // What is damaged in a connected file, by path, as the message says it.
+  QMap<QString, QString> damage_;
   QString pvReason_ = QStringLiteral("not connected yet");
   bool pvLocked_ = false;
   bool pkLocked_ = false;

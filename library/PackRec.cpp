@@ -378,8 +378,10 @@ void ResyncPackageIndex(TPVData &Data, const TPackNote &Counter) {
   }
   Show(done);
   StartUpLog(QStringLiteral("Do Finish-Sync of PackageData"));
-  Index_SyncFinish();
+  if (!Index_SyncFinish() || notWritten > 0) {
+    StartUpLog(QStringLiteral("Resync of PackageData not written: ") + Index_LastError());
+    ShowIndexKept();
+    return;
+  }
   StartUpLog(QStringLiteral("Completed Resync of PackageData"));
-  if (notWritten > 0)
-    ShowIndexNotWritten(QStringLiteral("Search does not find %1 packages").arg(notWritten));
 }

@@ -43,11 +43,13 @@ bool MastersOutOfDate() {
   return false;
 }
 
-// A rebuild makes the index anew: its own file goes, by its exact name,
-// and no other file of the folder.
+// A rebuild makes the index anew in its next batch, the old one kept until
+// the new one is whole; an index that cannot be opened is made anew at once
+// (its own file goes, by its exact name, and no other file of the folder).
 bool OpenOrCreate(const QString &indexer, const QString &basePath, const QString &failure,
                   bool rebuild) {
-  if ((!rebuild && Index_Open(indexer, basePath)) || Index_Create(indexer, basePath))
+  if (rebuild ? Index_Renew(indexer, basePath)
+              : (Index_Open(indexer, basePath) || Index_Create(indexer, basePath)))
     return true;
   ShowMessage(failure);
   return false;

@@ -371,12 +371,13 @@ void TMainForm::RebuildSrchClick() {
   }
   StartUpLog(QStringLiteral("Indexers OkToRun"));
   StartUpLog(QStringLiteral("Auto Read of PV Data"));
-  // The window stays open after the count, its commands usable, until the
-  // user closes it.
+  // The import window shows the count while it reads, and goes again, as at
+  // the start.
   if (VA4_Form) {
     ShowRestored(VA4_Form);
     VA4_Form->SynctoPV();
     StartUpLog(QStringLiteral("PVData Read Done"));
+    VA4_Form->hide();
   }
   if (PVData)
     ResyncPackageIndex(*PVData, [](const QString &) { Repaint(); });

@@ -275,10 +275,15 @@ void PrepareRunSteps() {
 
   PVData->PV_FileNameSet(MapStoredPath(SystemOptions.PVFile));
   PVData->PK_FileNameSet(MapStoredPath(SystemOptions.PackDataFile));
+  // Where the exit keeps the backups, for the messages that name them.
+  PVData->BackUpDir = HomePath(HomeDir, THomeFile::DataDir);
   if (QFileInfo(PVData->PV_FilePathName).isFile())
     PVData->PV_Connect();
   if (QFileInfo(PVData->PK_FilePathName).isFile())
     PVData->PK_Connect();
+  // Said where the user looks, not only in the start-up log.
+  for (const QString &problem : PVData->StartProblems())
+    ShowMessage(problem);
 
   StartUpLog(QStringLiteral("Auto Read of PV Data"));
   VA4_Form->show();

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -167,10 +168,16 @@ public:
       throw std::runtime_error("index of another layout");
   }
 
-  // An unfinished batch keeps what it inserted and removes nothing.
+  // An unfinished batch keeps what it inserted and removes nothing; one
+  // that starts the index anew, or whose write failed, leaves the index as
+  // it was before the batch.
   bool Close() {
     if (!inBatch_)
       return true;
+    if (renewing_ || !failed_.empty()) {
+      Abandon();
+      return true;
+    }
     inBatch_ = false;
     try {
       db_->exec("COMMIT");
@@ -195,7 +202,25 @@ public:
     return *slot;
   }
 
+  // Inside a batch, a write that failed (a full disk) fails the batch: the
+  // batch then writes nothing more and ends without changing the index.
   void Insert(const QString &key, const QString &text) {
+    if (inBatch_ && !failed_.empty())
+      throw std::runtime_error("not written, an earlier write of the batch failed: " + failed_);
+    try {
+      InsertItem(key, text);
+    } catch (const std::exception &e) {
+      if (inBatch_)
+        failed_ = e.what();
+      throw;
+    }
+  }
+
+  // The next batch starts the index anew, inside its own transaction: the
+  // old items stay whole until the new ones are all written.
+  void MarkRenew() { renew_ = true; }
+
+  void InsertItem(const QString &key, const QString &text) {
     int64_t id = 0;
     QString oldText;
     if (FindItem(key, id, oldText)) {
@@ -240,17 +265,72 @@ public:
     db_->exec("BEGIN");
     inBatch_ = true;
     kept_.clear();
+    failed_.clear();
+    if (renew_) {
+      renew_ = false;
+      renewing_ = true;
+      try {
+        ClearAll();
+      } catch (const std::exception &e) {
+        failed_ = e.what();
+        throw;
+      }
+    }
   }
 
+  // Ends the batch: the items not inserted during it go, and all is
+  // committed in one step. A batch whose write failed, or whose end fails,
+  // is rolled back whole and raises the reason: the index is as before.
   void SyncFinish() {
     if (!inBatch_)
       return;
+    try {
+      if (!failed_.empty())
+        throw std::runtime_error(failed_);
+      RemoveNotKept();
+      db_->exec("COMMIT");
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+    kept_.clear();
+    inBatch_ = false;
+    renewing_ = false;
+  }
+
+  TSrchResultArray Search(const QString &query, int range);
+
+private:
+  TSrchResultArray SearchRows(const QString &query, int range);
+
+  void ClearAll() {
+    db_->exec("INSERT INTO fts (fts) VALUES ('delete-all')");
+    db_->exec("DELETE FROM items");
+    db_->exec("DELETE FROM vocab");
+    vocab_.clear();
+  }
+
+  // Ends a batch without changing the index (SQLite may have rolled the
+  // transaction back itself after a failed write).
+  void Abandon() {
+    inBatch_ = false;
+    renewing_ = false;
+    kept_.clear();
+    failed_.clear();
+    if (!sqlite3_get_autocommit(db_->getHandle())) {
+      try {
+        db_->exec("ROLLBACK");
+      } catch (const std::exception &e) {
+        qWarning() << "text index: rolling back" << basePath_ << e.what();
+      }
+    }
+    vocabLoaded_ = false; // the words cached during the batch may be gone
+  }
+
+  void RemoveNotKept() {
     if (kept_.empty()) {
       // Nothing kept (a forced resync): clear everything at once.
-      db_->exec("INSERT INTO fts (fts) VALUES ('delete-all')");
-      db_->exec("DELETE FROM items");
-      db_->exec("DELETE FROM vocab");
-      vocab_.clear();
+      ClearAll();
     } else {
       std::vector<std::pair<int64_t, QString>> gone;
       SQLite::Statement all(*db_, "SELECT id, text FROM items");
@@ -267,15 +347,7 @@ public:
         del.exec();
       }
     }
-    kept_.clear();
-    db_->exec("COMMIT");
-    inBatch_ = false;
   }
-
-  TSrchResultArray Search(const QString &query, int range);
-
-private:
-  TSrchResultArray SearchRows(const QString &query, int range);
 
   // The id and text of the key's item; false when there is none.
   bool FindItem(const QString &key, int64_t &id, QString &text) {
@@ -339,6 +411,9 @@ private:
   std::unordered_set<QString> vocab_;
   bool vocabLoaded_ = false;
   bool inBatch_ = false;
+  bool renew_ = false;    // the next batch starts the index anew
+  bool renewing_ = false; // the running batch does
+  std::string failed_;    // why a write of the running batch failed
   std::unordered_set<int64_t> kept_; // items inserted by the running batch
 };
 
@@ -580,6 +655,13 @@ bool Index_Create(const QString &indexerName, const QString &basePath) {
   return MakeCurrent(indexerName, basePath, true);
 }
 
+bool Index_Renew(const QString &indexerName, const QString &basePath) {
+  if (!MakeCurrent(indexerName, basePath, false))
+    return MakeCurrent(indexerName, basePath, true);
+  Library().current->MarkRenew();
+  return true;
+}
+
 bool Index_Insert(const QString &indexerName, const QString &basePath, const QString &key,
                   const QString &text) {
   TIndex *index = Library().OpenIndex(indexerName, basePath, false);
@@ -613,19 +695,22 @@ void Index_SyncStart() {
     try {
       index->SyncStart();
     } catch (const std::exception &e) {
+      // Remembered by the batch: its end says so.
       qWarning() << "text index: batch start" << index->BasePath() << e.what();
     }
   }
 }
 
-void Index_SyncFinish() {
+bool Index_SyncFinish() {
   if (TIndex *index = Library().current) {
     try {
       index->SyncFinish();
     } catch (const std::exception &e) {
       Failed("batch finish", index->BasePath(), e);
+      return false;
     }
   }
+  return true;
 }
 
 void Index_SearchData(const QString &text, int32_t range, TSrchResultArray &results) {

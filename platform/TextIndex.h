@@ -42,6 +42,12 @@ bool Index_Open(const QString &indexerName, const QString &basePath);
 // Makes an empty index (replacing whatever was there) and makes it current.
 bool Index_Create(const QString &indexerName, const QString &basePath);
 
+// Makes the index current for a rebuild: its next batch starts it anew, and
+// until that batch has written every item the old ones stay whole and
+// searchable (a batch that fails leaves them). An index that cannot be
+// opened (missing, damaged, of another layout) is made anew at once.
+bool Index_Renew(const QString &indexerName, const QString &basePath);
+
 // Puts the key into the named index with its text searchable; one item per
 // key, so inserting a key again replaces its text. Inside a batch of that
 // index the key is kept by the batch.
@@ -56,11 +62,14 @@ bool Index_DeleteItem(const QString &key);
 // the message the caller gives.
 QString Index_LastError();
 
-// A batch of inserts into the current index. Index_SyncFinish removes every
-// item that was not inserted during the batch, so an empty batch empties the
-// index.
+// A batch of inserts into the current index, written in one step.
+// Index_SyncFinish removes every item that was not inserted during the
+// batch, so an empty batch empties the index. When a write of the batch
+// failed (a full disk, a read-only folder), or its end does, the batch
+// changes nothing: Index_SyncFinish gives false and Index_LastError names
+// the file and the reason.
 void Index_SyncStart();
-void Index_SyncFinish();
+bool Index_SyncFinish();
 
 // Searches the current index. `range` is the breadth of the match in percent
 // (1 exact words only; 5 and 25 allow more typing errors per word). Replaces

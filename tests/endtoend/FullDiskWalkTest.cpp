@@ -5,6 +5,7 @@
 #include "FullDisk.h"
 #include "HomeFiles.h"
 #include "Messages.h"
+#include "PartIndex.h"
 #include "Settings.h"
 #include "TestSupport.h"
 #include "UtilFiles.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -60,6 +62,48 @@ TEST(FullDiskWalk, ClosedOnAFullDiskTheProgramKeepsItsSettingsAndSaysWhy) {
   for (const QString &name : Entries(HomePath(THomeFile::DataDir)))
     EXPECT_TRUE(data.contains(name) || !name.startsWith(QStringLiteral("Tarnwick.ini")))
         << name.toStdString();
+}
+
+// The items a search index holds, read as another program would.
+int IndexItems(const QString &file) {
+  SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
+  return db.execAndGet("SELECT count(*) FROM items").getInt();
+}
+
+// Edit > Rebuild Srch Engines on a full disk: each index it cannot write is
+// named with the reason, and keeps every item it held; nothing says the
+// search engines must be restarted.
+TEST(FullDiskWalk, RebuildSrchEnginesOnAFullDiskKeepsTheIndexesAndSaysWhy) {
+  TMessageRecorder messages;
+  TWalkSession session;
+  TestSupport::TFullDisk disk(session.Home(), DiskSize);
+  SKIP_WITHOUT_FULL_DISK(disk);
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString packIndex = HomePath(THomeFile::PackSrchData) + QStringLiteral(".JFD");
+  const QString partIndex = PartIndexBasePath() + QStringLiteral(".JFD");
+  const int packs = IndexItems(packIndex);
+  const int parts = IndexItems(partIndex);
+  ASSERT_GT(packs, 0);
+  ASSERT_GT(parts, 0);
+
+  ASSERT_TRUE(disk.Fill());
+  messages.Clear();
+  messages.QueueAnswer(mrYes); // "Full Search Engine Rebuild ... Continue?"
+  ASSERT_TRUE(Trigger("RebuildSrch"));
+  const QString said = messages.Texts().join(QStringLiteral(" | "));
+  for (const QString &index : {packIndex, partIndex})
+    EXPECT_TRUE(said.contains(QStringLiteral("The search index could not be written (") + index +
+                              QStringLiteral(": database or disk is full). It is kept as it was before")))
+        << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("Major Error"))) << said.toStdString();
+  EXPECT_EQ(IndexItems(packIndex), packs);
+  EXPECT_EQ(IndexItems(partIndex), parts);
+  disk.Free();
+  MainForm->close();
+  session.Stop();
+  EXPECT_EQ(IndexItems(packIndex), packs);
+  EXPECT_EQ(IndexItems(partIndex), parts);
 }
 
 TEST(FullDiskWalk, ABatchBillOnAFullDiskExitsOneWithTheOldBillWhole) {

@@ -103,8 +103,8 @@ TEST(PartsImportClicksWalk, ClicksWhileTheImportCountsAreRefusedAndNeverRunLater
     }
     EXPECT_TRUE(clicks->Clicked) << "the window never showed counting";
     EXPECT_FALSE(clicks->CommandsEnabled);
-    // The start's import hides the window; the menu's stays open.
-    EXPECT_EQ(VA4_Form->isVisible(), std::string(way) != "start");
+    // Each import hides the window again when it has counted.
+    EXPECT_FALSE(VA4_Form->isVisible());
     LetQueuedInputRun();
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_FALSE(Contains(messages.Texts(), BackupDone))
@@ -169,7 +169,11 @@ TEST(PartsImportClicksWalk, AfterRebuildSrchEnginesEveryCommandOfTheWindowActs) 
   EXPECT_FALSE(VA4_Form->isVisible());
   messages.QueueAnswer(mrYes); // "Full Search Engine Rebuild ... Continue?"
   ASSERT_TRUE(WalkSupport::Trigger("RebuildSrch"));
-  ASSERT_TRUE(VA4_Form->isVisible());
+  // The rebuild hides the window when it has counted; shown again, it
+  // offers its commands on what the rebuild read.
+  EXPECT_FALSE(VA4_Form->isVisible());
+  VA4_Form->show();
+  QCoreApplication::processEvents();
   TDataTable &mrp = *TW_Data->MRPTable;
   const int parts = mrp.RecordCount();
   ASSERT_GT(parts, 3);

@@ -1,5 +1,6 @@
 #include "PV_DMod.h"
 
+#include "BackupNames.h"
 #include "Messages.h"
 #include "OtherSqliteProgram.h"
 #include "TestSupport.h"
@@ -383,6 +384,92 @@ TEST_F(PVDataTest, BackupAndCompactionKeepCompleteFiles) {
   }
   ASSERT_TRUE(data_.PV_Connect());
   EXPECT_EQ(data_.PNTable->RecordCount(), 39);
+}
+
+// One page of a database overwritten, as a failing disk leaves it: the root
+// page of the named table or index.
+void DamagePage(const QString &file, const QString &name) {
+  int pageSize = 0, page = 0;
+  {
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+    pageSize = db.execAndGet("PRAGMA page_size").getInt();
+    SQLite::Statement root(db, "SELECT rootpage FROM sqlite_master WHERE name = ?");
+    root.bind(1, name.toStdString());
+    ASSERT_TRUE(root.executeStep()) << name.toStdString();
+    page = root.getColumn(0).getInt();
+  }
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize));
+  ASSERT_EQ(f.write(QByteArray(pageSize, '\xA5')), pageSize);
+}
+
+// A database with a damaged page (the package library in its table, the
+// parts database only in an index, which the opening never reads) is never
+// copied over its backup, the only good copy; the exit names the file and
+// where its backups are, and the other database is still backed up. The
+// start names it too.
+TEST_F(PVDataTest, ADamagedDatabaseNeverReplacesItsBackup) {
+  ASSERT_TRUE(data_.PK_Connect());
+  data_.Close();
+  ExecSql(pk_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+               "INSERT INTO Pack (PackageName, MinX, Description) "
+               "SELECT printf('PACK%03d', i), i, printf('%.200c', 'd') FROM n;");
+  const struct {
+    const char *what;
+    QString file, sound, page;
+    const char *told;
+  } cases[] = {
+      // The package library may not open at all (its table's key is read).
+      {"package library", pk_, pv_, "sqlite_autoindex_Pack_1", "Package library"},
+      {"parts database", pv_, pk_, "idxLNKVendorPN", "Parts database"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(home_.File("Data/Backup")).removeRecursively();
+    ASSERT_TRUE(data_.PV_Connect());
+    ASSERT_TRUE(data_.PK_Connect());
+    data_.Close();
+    // Yesterday's backup: the exit would copy the file over it.
+    const QString backup = BackupGenerationPath(c.file, home_.File("Data/Backup/"), 1);
+    QDir().mkpath(home_.File("Data/Backup"));
+    ASSERT_TRUE(QFile::copy(c.file, backup));
+    const QByteArray good = TestSupport::ReadAll(backup);
+    QFile stamp(backup);
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    stamp.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    stamp.close();
+    DamagePage(c.file, c.page);
+    const QByteArray damaged = TestSupport::ReadAll(c.file);
+
+    data_.BackUpDir = home_.File("Data/");
+    const bool pvConnected = data_.PV_Connect();
+    data_.PK_Connect();
+    // Damaged only in an index, the parts database opens: the old exit
+    // copied it over its backup.
+    if (c.file == pv_) {
+      EXPECT_TRUE(pvConnected);
+    }
+    const QString started = data_.StartProblems().join(" | ");
+    EXPECT_TRUE(started.contains(c.file)) << started.toStdString();
+    EXPECT_TRUE(started.contains(c.told)) << started.toStdString();
+    EXPECT_TRUE(started.contains("Its backups are in " + home_.File("Data/Backup/"))) << started.toStdString();
+    data_.Close();
+
+    TMessageRecorder messages;
+    data_.DoCompact = true;
+    data_.BackCompactRepair();
+    EXPECT_EQ(TestSupport::ReadAll(backup), good);
+    EXPECT_EQ(TestSupport::ReadAll(c.file), damaged);
+    const QString said = messages.Texts().join(" | ");
+    if (said.contains(c.file)) { // connected: the exit says why it made no backup
+      EXPECT_TRUE(said.contains("File damaged, no backup made: " + c.file)) << said.toStdString();
+      EXPECT_TRUE(said.contains(QFileInfo(backup).fileName())) << said.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(BackupGenerationPath(c.sound, home_.File("Data/Backup/"), 1)));
+    // Put back for the next case.
+    TestSupport::WriteAll(c.file, good);
+  }
 }
 
 TEST_F(PVDataTest, FilesInUseAreNeitherBackedUpNorCompacted) {

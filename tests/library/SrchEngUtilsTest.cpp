@@ -75,8 +75,9 @@ TEST_F(SrchEngUtilsTest, FreshFolderBuildsMastersAndCreatesEveryIndex) {
   EXPECT_EQ(hits.size(), 1u);
 }
 
-// The rebuild makes the program's indexes anew: their items are gone, and
-// files of the same kinds the program did not make stay byte for byte.
+// The rebuild makes the program's indexes anew: their items stay until the
+// batch that writes the new ones ends, then they are gone; files of the
+// same kinds the program did not make stay byte for byte.
 TEST_F(SrchEngUtilsTest, StaleConfigOrForceDeletesAllIndexing) {
   bool rebuilt = false;
   ASSERT_TRUE(Open("Stock", false, rebuilt));
@@ -97,6 +98,11 @@ TEST_F(SrchEngUtilsTest, StaleConfigOrForceDeletesAllIndexing) {
     EXPECT_TRUE(Open("Stock", force, rebuilt));
     EXPECT_TRUE(rebuilt);
     TSrchResultArray hits;
+    SrchPackages("outline", 5, hits);
+    EXPECT_EQ(hits.size(), 1u) << "round " << round;
+    ASSERT_TRUE(Index_Open(PackageIndexer(), PackageIndexPath()));
+    Index_SyncStart();
+    EXPECT_TRUE(Index_SyncFinish());
     SrchPackages("outline", 5, hits);
     EXPECT_TRUE(hits.empty()) << "round " << round;
     EXPECT_TRUE(LogLines().contains("Deleting all previous Indexing"));

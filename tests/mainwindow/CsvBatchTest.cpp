@@ -140,30 +140,42 @@ TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
   EXPECT_TRUE(QFile::exists(jobs_.filePath("old.csv")));
 }
 
-// A start removes nothing by its name: files named like the temporary files
-// of writes killed midway (a user's "budget.v2026a.tarnwick-new" is named
-// so too) stay, and those changed before the start are named in the
-// start-up log; so do names as earlier versions gave their temporary files.
+// A start removes by its name only the copy a stopped exit's backup was
+// writing ("Data/Backup/<name>-00N.<ext>.XXXXXX.tarnwick-new", changed before
+// the start). Everything else named like the temporary files of writes
+// killed midway (a user's "budget.v2026a.tarnwick-new" is named so too)
+// stays, and those changed before the start are named in the start-up log;
+// so do names as earlier versions gave their temporary files.
 TEST_F(CsvBatchTest, AStartKeepsWhatLooksLikeWritesKilledMidwayAndNamesIt) {
   const QDateTime now = QDateTime::currentDateTime();
   QDir().mkpath(base_.filePath("Data/Backup"));
+  enum TFate { Kept, Named, Removed };
   const struct {
     const char *Name;
-    bool Named; // named as an unfinished write's in the start-up log
+    TFate Fate; // Named: kept, and named as an unfinished write's in the start-up log
     qint64 Age; // seconds before now; below 0 after the start
   } planted[] = {
-      {"Data/Tarnwick.ini.Zq12Ab.tarnwick-new", true, 3600},
-      {"Data/Backup/Sample-001.db.Xy34Cd.tarnwick-new", true, 3600},
-      {"BOMs/job.qzv.Pp56Qr.tarnwick-new", true, 3600},
-      {"AOT_Files/Board.AOT.Qw12Er.tarnwick-new", true, 60},
-      {"OutTempBom.QZV.Mn34Bv.tarnwick-new", true, 3600},
-      {"Data/budget.v2026a.tarnwick-new", true, 60},
-      {"Data/Tarnwick.ini.Zq12Ab", false, 3600},
-      {"Data/Backup/Sample-001.db.Xy34Cd", false, 3600},
-      {"BOMs/job.qzv.Pp56Qr", false, 3600},
-      {"BOMs/notes.txt.abc", false, 3600},
-      {"BOMs/job.qzv.backup", false, 3600},
-      {"Data/Tarnwick.ini.Kk77Jj.tarnwick-new", false, -3600},
+      {"Data/Tarnwick.ini.Zq12Ab.tarnwick-new", Named, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd.tarnwick-new", Removed, 3600},
+      {"Data/Backup/PackData-004.db.a1B2c3.tarnwick-new", Removed, 60},
+      {"Data/Backup/Sample-001.db.Xy34Ce.tarnwick-new", Kept, -3600},
+      {"Data/Backup/Sample-007.db.Xy34Cd.tarnwick-new", Named, 3600},
+      {"Data/Backup/Sample_005.db.Xy34Cd.tarnwick-new", Named, 3600},
+      {"Data/Backup/notes-001.txt.v2.tarnwick-new", Kept, 3600},
+      {"Data/Backup/Sample-001.db.tarnwick-new", Kept, 3600},
+      {"Data/Sample-001.db.Xy34Cd.tarnwick-new", Named, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd", Kept, 3600},
+      {"Data/Backup/Sample-001.db.Xy34Cd.tarnwick-old", Kept, 3600},
+      {"Data/Backup/Sample-001.db.bak001", Kept, 3600},
+      {"BOMs/job.qzv.Pp56Qr.tarnwick-new", Named, 3600},
+      {"AOT_Files/Board.AOT.Qw12Er.tarnwick-new", Named, 60},
+      {"OutTempBom.QZV.Mn34Bv.tarnwick-new", Named, 3600},
+      {"Data/budget.v2026a.tarnwick-new", Named, 60},
+      {"Data/Tarnwick.ini.Zq12Ab", Kept, 3600},
+      {"BOMs/job.qzv.Pp56Qr", Kept, 3600},
+      {"BOMs/notes.txt.abc", Kept, 3600},
+      {"BOMs/job.qzv.backup", Kept, 3600},
+      {"Data/Tarnwick.ini.Kk77Jj.tarnwick-new", Kept, -3600},
   };
   for (const auto &p : planted) {
     const QString path = base_.filePath(p.Name);
@@ -173,12 +185,18 @@ TEST_F(CsvBatchTest, AStartKeepsWhatLooksLikeWritesKilledMidwayAndNamesIt) {
     ASSERT_TRUE(file.setFileTime(now.addSecs(-p.Age), QFileDevice::FileModificationTime));
   }
   ASSERT_EQ(Run({QStringLiteral("BOARD.QZV"), QStringLiteral("/csv")}), 0) << stderr_.toStdString();
+  const QStringList log = Log().split(QStringLiteral("\r\n"));
   for (const auto &p : planted) {
-    EXPECT_EQ(TestSupport::ReadAll(base_.filePath(p.Name)), "partial") << p.Name;
-    EXPECT_EQ(Log().split(QStringLiteral("\r\n")).contains(
-                  QStringLiteral("Maybe left by an unfinished write, not removed: ") +
-                  base_.filePath(p.Name)),
-              p.Named)
+    const QString path = base_.filePath(p.Name);
+    EXPECT_EQ(QFileInfo::exists(path), p.Fate != Removed) << p.Name;
+    if (p.Fate != Removed) {
+      EXPECT_EQ(TestSupport::ReadAll(path), "partial") << p.Name;
+    }
+    EXPECT_EQ(log.contains(QStringLiteral("Maybe left by an unfinished write, not removed: ") + path),
+              p.Fate == Named)
+        << p.Name;
+    EXPECT_EQ(log.contains(QStringLiteral("Removed the unfinished copy of a stopped backup: ") + path),
+              p.Fate == Removed)
         << p.Name;
   }
 }

@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "UpdateSignature.h"
 #include "UtilFiles.h"
+#include "VA4_Import.h"
 #include "Wait.h"
 #include "WebUpdate.h"
 
@@ -305,6 +306,9 @@ TEST_F(UpdateCheck, RebuildSrchEnginesAsksThenRebuilds) {
   EXPECT_TRUE(log.contains("Indexers OkToRun"));
   EXPECT_TRUE(log.contains("PVData Read Done"));
   EXPECT_TRUE(log.contains("Completed Resync of PackageData"));
+  // The import window showed the count and went again.
+  ASSERT_TRUE(VA4_Form);
+  EXPECT_FALSE(VA4_Form->isVisible());
 }
 
 // ---- The program's own code ------------------------------------------------

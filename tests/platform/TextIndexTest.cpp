@@ -1,4 +1,5 @@
 #include "TextIndex.h"
+#include "FullDisk.h"
 #include "RunAsUser.h"
 #include "TestSupport.h"
 
@@ -174,6 +175,53 @@ TEST_F(TextIndexTest, CreateReplacesAnExistingIndexAndForeignFilesFailToOpen) {
   TestSupport::WriteAll(home_.File("Data/Junk.JFD"), "not a database at all");
   EXPECT_FALSE(Index_Open("Sorlex", home_.File("Data/Junk")));
   EXPECT_TRUE(Index_Create("Sorlex", home_.File("Data/Junk")));
+}
+
+// A rebuild makes the index anew in one batch: the old items stay, and are
+// found, until the new ones are all written; a batch that is closed
+// unfinished, or whose write fails on a full disk, leaves the index as it
+// was and says which file and why.
+TEST_F(TextIndexTest, ARebuildKeepsTheOldIndexUntilTheNewOneIsWhole) {
+  Fill(Parts);
+  ASSERT_TRUE(Index_Renew("Sorlex", base_));
+  EXPECT_EQ(Search("cap").size(), 2u); // not emptied by the renewal itself
+  Index_SyncStart();
+  ASSERT_TRUE(Index_Insert("Sorlex", base_, "L-400", "INDUCTOR 10UH"));
+  Index_Close(); // a rebuild broken off
+  EXPECT_EQ(Search("cap").size(), 2u);
+  EXPECT_TRUE(Search("inductor").empty());
+
+  ASSERT_TRUE(Index_Renew("Sorlex", base_));
+  Index_SyncStart();
+  ASSERT_TRUE(Index_Insert("Sorlex", base_, "L-400", "INDUCTOR 10UH"));
+  EXPECT_TRUE(Index_SyncFinish());
+  EXPECT_EQ(Keys(Search("inductor")), QStringList({"L-400"}));
+  EXPECT_TRUE(Search("cap").empty());
+  Index_Close();
+
+  // On a full disk.
+  const QString folder = home_.File("Small");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TestSupport::TFullDisk disk(folder, qint64(4) << 20);
+  if (!disk.Skipped().isEmpty())
+    GTEST_SKIP() << disk.Skipped().toStdString();
+  base_ = folder + "/PackSrchData";
+  ASSERT_TRUE(Index_Create("Sorlex", base_));
+  Fill(Parts);
+  Index_Close();
+  ASSERT_TRUE(disk.Fill());
+  ASSERT_TRUE(Index_Renew("Sorlex", base_));
+  Index_SyncStart();
+  for (int i = 0; i < 200; ++i)
+    Index_Insert("Sorlex", base_, QString("N-%1").arg(i), QString("NEW PART %1 ").arg(i).repeated(8));
+  EXPECT_FALSE(Index_SyncFinish());
+  EXPECT_TRUE(Index_LastError().startsWith(base_ + ".JFD: ")) << Index_LastError().toStdString();
+  EXPECT_TRUE(Index_LastError().contains("full")) << Index_LastError().toStdString();
+  Index_Close();
+  disk.Free();
+  EXPECT_EQ(Keys(Search("cap")), QStringList({"C-200", "C-201"}));
+  EXPECT_TRUE(Search("new part", 1).empty());
+  Index_Close();
 }
 
 TEST(TextIndexMaster, IndexerCreateWritesMasterListAndConfig) {
