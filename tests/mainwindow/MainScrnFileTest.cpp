@@ -511,7 +511,10 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   TestSupport::WriteAll(net, "*PART*\r\nR1 10K\r\n");
   TestSupport::WriteAll(home.File("board.QZV"), "other job");
   QString readFrom;
-  MainFileHooks.ReadNetlist = [&readFrom](const QString &f) { readFrom = f; };
+  MainFileHooks.ReadNetlist = [&readFrom](const QString &f) {
+    readFrom = f;
+    return true;
+  };
   form->LoadJob(net);
   EXPECT_EQ(readFrom, net);
   EXPECT_EQ(JobFileName, home.File("board.QZV"));
