@@ -64,7 +64,7 @@ std::optional<TJobOnDisk> StampOf(const QString &path) {
   if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
     return std::nullopt;
   return TJobOnDisk{QFileInfo(path).absoluteFilePath(), st.st_dev, st.st_ino, st.st_size,
-                    st.st_mtim};
+                    st.st_mtim, QString()};
 }
 
 bool SameStamp(const TJobOnDisk &a, const TJobOnDisk &b) {

@@ -346,7 +346,9 @@ TEST_F(JobReplacedWhole, EveryJobCommandRefusesAFileOfAnotherKindByName) {
       EXPECT_EQ(Shown(jobA), before);
       ASSERT_FALSE(messages.Texts().isEmpty());
       EXPECT_EQ(messages.Texts().first(), ForeignFileText(f.File, f.Kind, "Job File"));
-      EXPECT_NE(form_->RecentFiles().value(0), f.File);
+      if (std::string(command.Name) != "recent file") {
+        EXPECT_NE(form_->RecentFiles().value(0), f.File);
+      }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Options.h"
 
 #include "AttachedFiles.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "JobFile.h"
@@ -468,7 +469,7 @@ TEST_F(FileMenuTest, AFileThatIsNoJobLeavesTheOpenJobAsItWas) {
   answers << library;
   Pick("OpenBOM");
   EXPECT_EQ(messages.Texts(),
-            (QStringList{QStringLiteral("Bad or Empty File Detected."),
+            (QStringList{ForeignFileText(library, TFileKind::Binary, "Job File"),
                          "Nothing was changed: the job shown is still " +
                              QDir::toNativeSeparators(a)}));
   EXPECT_EQ(JobFileName, a);
