@@ -148,20 +148,6 @@ int PartSectionStart(const QStringList &lines) {
   return i;
 }
 
-// Why a netlist without a readable part is refused: it has no part lines,
-// or the designator of every one is refused.
-QString NoPartsText(const QString &fileName, const QStringList &lines) {
-  int refused = 0;
-  for (int i = PartSectionStart(lines) + 1; i < lines.size(); ++i) {
-    const QString line = TrimBlanks(CtrlToSpace(lines[i]));
-    if (line.startsWith(QLatin1Char('*')))
-      break;
-    if (line.length() > 3)
-      ++refused;
-  }
-  return refused == 0 ? NoNetlistPartsMessage(fileName) : NoReadablePartText(fileName, refused);
-}
-
 QString NetlistStartFolder() {
   QString folder;
   if (IsExistingFile(JobFileName)) {
@@ -218,21 +204,19 @@ int NetlistPartCount(const QStringList &lines) {
   int i = PartSectionStart(lines);
   int count = 0;
   for (++i; i < lines.size(); ++i) {
-    QString line = TrimBlanks(CtrlToSpace(lines[i]));
+    const QString line = TrimBlanks(CtrlToSpace(lines[i]));
     if (line.startsWith(QLatin1Char('*')))
       break;
-    // A line whose designator no reader takes names no part of the job.
-    if (line.length() > 3 && RefDesFault(NextField(line)).isEmpty())
+    if (line.length() > 3)
       ++count;
   }
   return count;
 }
 
 bool NetlistHasParts(const QString &fileName) {
-  const QStringList lines = ReadTextLines(fileName);
-  if (NetlistPartCount(lines) > 0)
+  if (NetlistPartCount(ReadTextLines(fileName)) > 0)
     return true;
-  ShowMessage(NoPartsText(fileName, lines));
+  ShowMessage(NoNetlistPartsMessage(fileName));
   return false;
 }
 
@@ -263,7 +247,7 @@ TNetlistRead ReadNetlist(const QString &fileName, TDataTable &table) {
   const QStringList lines = ReadTextLines(fileName);
   // A netlist without parts: the table keeps its rows.
   if (NetlistPartCount(lines) == 0) {
-    ShowMessage(NoPartsText(fileName, lines));
+    ShowMessage(NoNetlistPartsMessage(fileName));
     return read;
   }
 

@@ -61,8 +61,7 @@ QString NoReadablePartText(const QString &fileName, int refused);
 // The note on a netlist whose part section runs to the end of the file.
 QString NetlistCutText(const QString &fileName);
 
-// The number of part lines in the *PART* section whose designator a reader
-// takes (0 without one).
+// The number of part lines in the *PART* section (0 without one).
 int NetlistPartCount(const QStringList &lines);
 // The message for a file whose *PART* section is missing or empty.
 QString NoNetlistPartsMessage(const QString &fileName);
