@@ -24,6 +24,13 @@
 
 namespace {
 
+// Each command that makes a job, given a file, as the user gives it.
+struct TCommand {
+  const char *Name;
+  bool Netlist; // reads its file as a netlist
+  std::function<void(const QString &)> Run;
+};
+
 class JobReplacedWhole : public MainFormJobTest {
 protected:
   void SetUp() override {
@@ -87,15 +94,48 @@ protected:
     return s;
   }
 
+  // Every command that makes a job, as the user gives it a file.
+  std::vector<TCommand> Commands() {
+    return {
+        {"New", false, [this](const QString &) { Trigger("New1"); }},
+        {"Open", false,
+         [this](const QString &f) {
+           jobAnswers_ << f;
+           Trigger("OpenBOM");
+         }},
+        {"recent file", false,
+         [this](const QString &f) {
+           form_->SetRecentFiles({f});
+           Trigger("FileName1");
+         }},
+        {"Open PADs Netlist", true,
+         [this](const QString &f) {
+           answers_ << f;
+           Trigger("LoadSch1");
+         }},
+        {"hand-over", false,
+         [this](const QString &f) {
+           form_->WMCopyData({f});
+           form_->MsgTimerTimer(); // as the timer the hand-over starts runs it
+         }},
+        {"hand-over of a netlist", true,
+         [this](const QString &f) {
+           form_->WMCopyData({f});
+           form_->MsgTimerTimer();
+         }},
+    };
+  }
+  // Those that read a file as a job (netlist: false) or as a netlist.
+  std::vector<TCommand> ReadingCommands(bool netlist) {
+    std::vector<TCommand> commands;
+    for (TCommand &c : Commands())
+      if (c.Netlist == netlist && std::string(c.Name) != "New")
+        commands.push_back(std::move(c));
+    return commands;
+  }
+
   TJobFileDialogHook previousDialog_;
   QStringList jobAnswers_;
-};
-
-// Each command that makes a job, given a file, as the user gives it.
-struct TCommand {
-  const char *Name;
-  bool Netlist; // reads its file as a netlist
-  std::function<void(const QString &)> Run;
 };
 
 TEST_F(JobReplacedWhole, EveryCommandKeepsTheShownJobWholeWhenTheNewOneFails) {
@@ -118,34 +158,7 @@ TEST_F(JobReplacedWhole, EveryCommandKeepsTheShownJobWholeWhenTheNewOneFails) {
   const QString noteJob = JobWithAttachment("timerjob.qzv", "T1", "_asm.txt", "assembly");
   const QString goodNet = TestSupport::DataPath("netlist/parts.net");
 
-  const std::vector<TCommand> commands = {
-      {"New", false, [this](const QString &) { Trigger("New1"); }},
-      {"Open", false,
-       [this](const QString &f) {
-         jobAnswers_ << f;
-         Trigger("OpenBOM");
-       }},
-      {"recent file", false,
-       [this](const QString &f) {
-         form_->SetRecentFiles({f});
-         Trigger("FileName1");
-       }},
-      {"Open PADs Netlist", true,
-       [this](const QString &f) {
-         answers_ << f;
-         Trigger("LoadSch1");
-       }},
-      {"hand-over", false,
-       [this](const QString &f) {
-         form_->WMCopyData({f});
-         form_->MsgTimerTimer(); // as the timer the hand-over starts runs it
-       }},
-      {"hand-over of a netlist", true,
-       [this](const QString &f) {
-         form_->WMCopyData({f});
-         form_->MsgTimerTimer();
-       }},
-  };
+  const std::vector<TCommand> commands = Commands();
   struct TCase {
     const char *What;
     QString Job, Netlist;
@@ -317,23 +330,7 @@ TEST_F(JobReplacedWhole, EveryJobCommandRefusesAFileOfAnotherKindByName) {
       {ipc, TFileKind::Ipc356},
       {picture, TFileKind::Binary},
   };
-  const std::vector<TCommand> commands = {
-      {"Open", false,
-       [this](const QString &f) {
-         jobAnswers_ << f;
-         Trigger("OpenBOM");
-       }},
-      {"recent file", false,
-       [this](const QString &f) {
-         form_->SetRecentFiles({f});
-         Trigger("FileName1");
-       }},
-      {"hand-over", false,
-       [this](const QString &f) {
-         form_->WMCopyData({f});
-         form_->MsgTimerTimer();
-       }},
-  };
+  const std::vector<TCommand> commands = ReadingCommands(false);
   for (const TCommand &command : commands)
     for (const auto &f : files) {
       SCOPED_TRACE(std::string(command.Name) + " with " + f.File.toStdString());
@@ -424,18 +421,7 @@ TEST_F(JobReplacedWhole, ANetlistWithNoReadablePartChangesNothing) {
   const QString net = home_.File("bad.net");
   WriteTextLines(net, {"*PADS-PCB*", "*PART*", "R#1 10K@R0603", "1X 5K@R0603", "R 3 1K@R0603",
                        "*NET*", "*END*"});
-  const std::vector<TCommand> commands = {
-      {"Open PADs Netlist", true,
-       [this](const QString &f) {
-         answers_ << f;
-         Trigger("LoadSch1");
-       }},
-      {"hand-over of a netlist", true,
-       [this](const QString &f) {
-         form_->WMCopyData({f});
-         form_->MsgTimerTimer();
-       }},
-  };
+  const std::vector<TCommand> commands = ReadingCommands(true);
   for (const TCommand &command : commands) {
     SCOPED_TRACE(command.Name);
     form_->LoadJob(jobA);
