@@ -149,6 +149,9 @@ TFileKind ExportKind(const QString &firstLine) {
                                          "ManuPN,Value,PCB_Decal,Package,Description,SMT/THT,"
                                          "Hand/Mach,Stuffed$")),
        TFileKind::CsvBill},
+      {QRegularExpression(QStringLiteral("^\\*VERSION\\s*="),
+                          QRegularExpression::CaseInsensitiveOption),
+       TFileKind::JobFile},
   };
   for (const auto &e : exports)
     if (Matches(e.Header, firstLine))
@@ -233,6 +236,8 @@ QString FileKindName(TFileKind kind) {
     return QStringLiteral("a Decal Map File");
   case TFileKind::AotFile:
     return QStringLiteral("an AOT File");
+  case TFileKind::JobFile:
+    return QStringLiteral("a Job File");
   case TFileKind::Text:
     break;
   }

@@ -26,6 +26,8 @@ enum class TFileKind {
   CsvBill,
   DecalMap,
   AotFile,
+  // The program's job file, by its version line.
+  JobFile,
 };
 
 // Reads at most the first SniffBytes of the file; a file that cannot be

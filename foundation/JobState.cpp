@@ -91,7 +91,10 @@ void THeldJobTables::SwapWithLive() {
   }
 }
 
-TJobState::TJobState() : JobOptions(::JobOptions), RefDesMap(SystemOptions.RefDesMap) {
+TJobState::TJobState()
+    : JobOptions(::JobOptions), RefDesMap(SystemOptions.RefDesMap),
+      IPL_FileName(::IPL_FileName), XYRS_FileName(::XYRS_FileName),
+      ONL_FileName(::ONL_FileName) {
   static int folders = 0;
   AttachedTextFolder = QStringLiteral("Job%1/").arg(++folders);
 }
@@ -157,6 +160,9 @@ void SwapJobState(TJobState &o) {
   swap(TopMaskHoles, o.TopMaskHoles);
   swap(BotMaskHoles, o.BotMaskHoles);
   swap(TrayLabelList, o.TrayLabelList);
+  swap(IPL_FileName, o.IPL_FileName);
+  swap(XYRS_FileName, o.XYRS_FileName);
+  swap(ONL_FileName, o.ONL_FileName);
   TRefDesMapRows map = std::exchange(o.RefDesMap, SystemOptions.RefDesMap);
   const bool mapChanged = map != SystemOptions.RefDesMap;
   SystemOptions.RefDesMap = std::move(map);

@@ -1,8 +1,8 @@
 #pragma once
 // What a job holds in the foundation's job state, named once: the globals of
 // GlobalData.h that ClearJob empties, the rows of the job's memory tables,
-// the alignment state, the job options, the part-type map a job brings and
-// the folder of its attachments' texts. (An edited part-type map is the
+// the alignment state, the job options, the plug-ins they name, the
+// part-type map a job brings and the folder of its attachments' texts. (An edited part-type map is the
 // user's setting, not the job's: ClearJob writes it to its file.) A command that makes another job sets the shown job
 // aside in one of these (SwapJobState), reads the new job, and swaps the
 // shown one back when the read fails: the window never keeps a mix of two
@@ -78,13 +78,16 @@ struct TJobState {
   TTrayLabelArray TrayLabelList;
   TJobOptions JobOptions;
   TRefDesMapRows RefDesMap;
+  // The plug-ins in use: settings, but a job's options name its own.
+  QString IPL_FileName, XYRS_FileName, ONL_FileName;
   THeldJobTables Tables;
 };
 
 // Exchanges every piece of the shown job with the one held in `other`, in
 // one step; the windows bound to the job options and the part-type map are
 // told. A TJobState made anew holds an empty job with a folder of its own
-// for its attachments' texts.
+// for its attachments' texts, and the options, plug-ins and part-type map
+// in use (a job read into it starts from them).
 void SwapJobState(TJobState &other);
 
 // Removes the attachments' texts a job held aside kept in its folder, by

@@ -136,18 +136,27 @@ bool TCompareForm::ReadInput(const QString &fileName, TCompareOptions &options) 
                   QStringLiteral("  Compare Aborted."));
       return false;
     }
-    options.NamedNotRead = ReadNetlist(fileName, input);
+    const TNetlistRead read = ReadNetlist(fileName, input);
+    if (!read.Read)
+      return false; // refused: the read said why
+    options.NamedNotRead = read.NamedNotRead;
+    if (read.Cut)
+      options.Incomplete = QStringLiteral("the Netlist Ends Early");
   } else if (ReadQZVBtn->isChecked()) {
     // Only the other job's parts: the open job keeps its file name, options,
     // plug-ins, drawings and attachments, and Save still writes its file.
     QStringList untouched;
     if (!ReadJobFile(fileName, input, untouched, TJobReadScope::PartsOnly))
       return false;
+    if (!LastJobRead.CutSection.isEmpty())
+      options.Incomplete = QStringLiteral("the File Ends Early in Section ") + LastJobRead.CutSection;
   } else {
-    bool refused = false;
-    options.NamedNotRead = IPL_Load(fileName, input, &refused);
-    if (refused)
+    const TPartsListLoad read = IPL_Load(fileName, input);
+    if (read.Refused)
       return false; // the read said why
+    options.NamedNotRead = read.NamedNotRead;
+    if (read.Stopped)
+      options.Incomplete = QStringLiteral("the Plug-in's Read Stopped");
   }
   if (input.IsEmpty()) {
     ShowMessage(QStringLiteral("Empty Input File. Aborting Compare."));
@@ -190,10 +199,14 @@ void TCompareForm::CompareButtonClick() {
       CompareParts(*TW_Data->BOMTable, *TW_Data->TempTable, TW_Data->MRPTable, options);
   if (r.JobChanged)
     JobModified = true;
-  WriteTextLines(errorPath, r.Errors);
-  WriteTextLines(warnPath, r.Warnings);
-  StartOver(ErrorList, r.Errors + QStringList{QString(), ErrorSummary(r.ErrorCount)});
-  StartOver(WarnList, r.Warnings + QStringList{QString(), WarningSummary(r.WarningCount)});
+  // What was read is shown; that it is not all is said first.
+  const QStringList head = options.Incomplete.isEmpty()
+                               ? QStringList()
+                               : QStringList{IncompleteInputText(options.Incomplete), QString()};
+  WriteTextLines(errorPath, head + r.Errors);
+  WriteTextLines(warnPath, head + r.Warnings);
+  StartOver(ErrorList, head + r.Errors + QStringList{QString(), ErrorSummary(r.ErrorCount)});
+  StartOver(WarnList, head + r.Warnings + QStringList{QString(), WarningSummary(r.WarningCount)});
   CallHook(FoundationHooks.RefreshTree);
   // A merge may have changed the highlighted part: the editor and the
   // assembly view show it as it now is.

@@ -517,6 +517,11 @@ QString CompareLine(const QString &refDes, const QString &title, const QString &
   return PadTo(refDes, 6) + PadTo(title, 20) + detail;
 }
 
+QString IncompleteInputText(const QString &why) {
+  return QStringLiteral("Input Incomplete (") + why +
+         QStringLiteral("): No Part was Deleted or Marked Missing.");
+}
+
 QString ErrorSummary(int count) {
   return count == 0 ? QStringLiteral("No Errors") : QString::number(count) + QStringLiteral("  Error(s)");
 }
@@ -598,6 +603,13 @@ TCompareResult CompareParts(TDataTable &stored, TDataTable &input, TDataTable *m
       s.BOM_Part = true;
       warning(s.RefStr, QStringLiteral("Input Line Refused"),
               QStringLiteral("Kept: Named on a Line Not Read"));
+      verify(s);
+      continue;
+    }
+    if (!s.BOM_Part && !o.Incomplete.isEmpty()) {
+      s.BOM_Part = true;
+      warning(s.RefStr, QStringLiteral("Not in Input Read"),
+              QStringLiteral("Kept: the Input is Incomplete"));
       verify(s);
       continue;
     }

@@ -38,6 +38,10 @@ struct TCompareOptions {
   // Designators (upper-cased) the input names only on lines it could not
   // read: such a part is no deleted part; it is kept, with a warning.
   QStringList NamedNotRead;
+  // Why the input was not read whole (a read that stopped, a file cut
+  // short), "" when it was: the parts it lacks may be in the part not read,
+  // so none is deleted or marked, each is kept with a warning.
+  QString Incomplete;
 };
 
 struct TCompareResult {
@@ -60,6 +64,9 @@ std::vector<TCompareCheckInfo> CompareChecks();
 // A report line: the designator padded or cut to 6 characters, the title
 // padded or cut to 20, then the detail.
 QString CompareLine(const QString &refDes, const QString &title, const QString &detail);
+// The note heading a comparison with an input not read whole: "Input
+// Incomplete (<why>): No Part was Deleted or Marked Missing."
+QString IncompleteInputText(const QString &why);
 // The summary lines under the lists.
 QString ErrorSummary(int count);
 QString WarningSummary(int count);

@@ -119,6 +119,9 @@ struct TJobReadResult {
   bool Refused = false;  // "Bad or Empty File Detected.": nothing was read
   int DroppedParts = 0;  // part lines left out (bad or over-long designators)
   bool PartsCut = false; // the file ends inside its parts section
+  // The section a file cut short ends in ("" when it ends as written): what
+  // was read is not the whole job.
+  QString CutSection;
 };
 extern TJobReadResult LastJobRead;
 // The read log's failure once said this run (a read-only base folder would

@@ -8,6 +8,7 @@
 
 #include "DataLayer.h"
 #include "FieldReader.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "LargePages.h"
@@ -210,8 +211,9 @@ bool Newer(const QString &version, const char *than) {
 }
 
 // Whether a file without a version line holds at least one part line: a
-// designator, then the stuffed flag "T" or "F" or whole-number X, Y and
-// rotation. A comma-separated list or other text has none.
+// designator, then the stuffed flag "T" or "F", or whole-number X, Y and
+// rotation, the side "T" or "B" and the stuffed flag. A comma-separated list,
+// a position list (no stuffed flag after the side) or other text has none.
 bool HasOldPartLine(const TLineSource &lines) {
   for (qsizetype pos = lines.Begin(); !lines.AtEnd(pos);) {
     const QString line = QString::fromUtf8(lines.Next(pos));
@@ -225,7 +227,12 @@ bool HasOldPartLine(const TLineSource &lines) {
     const QString second = UpperCaseAscii(NextField(rest));
     if (second == QStringLiteral("T") || second == QStringLiteral("F"))
       return true;
-    if (IsIntStr(second) && IsIntStr(NextField(rest)) && IsIntStr(NextField(rest)))
+    if (!IsIntStr(second) || !IsIntStr(NextField(rest)) || !IsIntStr(NextField(rest)))
+      continue;
+    const QString side = UpperCaseAscii(NextField(rest));
+    const QString stuffed = UpperCaseAscii(NextField(rest));
+    if ((side == QStringLiteral("T") || side == QStringLiteral("B")) &&
+        (stuffed == QStringLiteral("T") || stuffed == QStringLiteral("F")))
       return true;
   }
   return false;
@@ -479,7 +486,9 @@ private:
   void ReadPartTypesSection();
   void ReadPartTypeListSection();
   void ReadTrayCellsSection();
-  void TakePlugin(QString &text, QString &loadPath);
+  // The plug-in to load after the job's options name text; loadPath is
+  // the one in use.
+  QString TakePlugin(QString &text, const QString &loadPath);
   QString LogPathText() const;
   QString SeeLogText();
   void ShowLogFailure();
@@ -858,28 +867,25 @@ bool TJobReader::ReadBoardEditLine(QString &text) {
   return true;
 }
 
-void TJobReader::TakePlugin(QString &text, QString &loadPath) {
+QString TJobReader::TakePlugin(QString &text, const QString &loadPath) {
   // A job that names no plug-in ("None") keeps the configured one, which the
   // options then show; otherwise reading it would lose the setting for good.
   if (text.isEmpty()) {
     text = loadPath;
-    return;
+    return loadPath;
   }
-  if (PluginPathAllowed(text)) {
-    loadPath = text;
-    return;
-  }
+  if (PluginPathAllowed(text))
+    return text;
   // A job made on another base folder names the plug-in in that folder's
   // IntfTools: the one of that name in this base folder's is meant.
-  if (const QString here = PluginOfAnotherBaseFolder(text); !here.isEmpty()) {
-    loadPath = here;
-    return;
-  }
+  if (const QString here = PluginOfAnotherBaseFolder(text); !here.isEmpty())
+    return here;
   const QString message = QStringLiteral("The job names a plug-in outside the IntfTools folder: ") +
                           text +
                           QStringLiteral("\nIt is not loaded; the configured plug-in is used: ") +
                           (loadPath.isEmpty() ? QStringLiteral("(none)") : loadPath);
   MessageDlg(message, TMsgDlgType::mtWarning);
+  return loadPath;
 }
 
 void TJobReader::ReadBoardSection() {
@@ -979,7 +985,7 @@ void TJobReader::ReadBoardSection() {
       if (ok)
         ok = ReadBoardEditLine(*text);
     if (ok && (ok = ReadBoardEditLine(o.InputProc)))
-      TakePlugin(o.InputProc, IPL_FileName);
+      IPL_FileName = TakePlugin(o.InputProc, IPL_FileName);
     if (ok)
       ok = ReadBoardEditLine(o.AlignFileName);
     // The output-netlist command keeps the path of the settings.
@@ -992,7 +998,7 @@ void TJobReader::ReadBoardSection() {
       ParseCsvColumnsLine(columns);
     }
     if (ok && (ok = ReadBoardEditLine(o.XYRS_Proc)))
-      TakePlugin(o.XYRS_Proc, XYRS_FileName);
+      XYRS_FileName = TakePlugin(o.XYRS_Proc, XYRS_FileName);
   }
 
   if (ok) {
@@ -1408,6 +1414,7 @@ bool TJobReader::Read() {
     return false;
   }
   cutSection_ = CutJobSection(lines_, version_);
+  LastJobRead.CutSection = cutSection_;
   TakePartTypes();
   if (scope_ == TJobReadScope::PartsOnly) {
     ReadBomSection();
@@ -1475,12 +1482,18 @@ QByteArray JobFileBytes(QFile &file) {
                 : file.readAll();
 }
 
-bool RefuseBadJobText(const QByteArray &raw, const TLineSource &lines) {
-  if (!IsBadJobText(raw, lines))
+// A file of another kind is refused by its kind's name, whatever its lines
+// look like; then a file that cannot be a job as "Bad or Empty".
+bool RefuseBadJobText(const QString &path, const QByteArray &raw, const TLineSource &lines) {
+  const TFileKind kind = SniffBytesKind(raw);
+  const bool foreign = kind != TFileKind::JobFile && kind != TFileKind::Text;
+  if (!foreign && !IsBadJobText(raw, lines))
     return false;
   LastJobRead.Refused = true;
   QApplication::beep();
-  ShowMessage(QStringLiteral("Bad or Empty File Detected."));
+  ShowMessage(foreign ? ForeignFileText(QDir::toNativeSeparators(path), kind,
+                                        QStringLiteral("Job File"))
+                      : QStringLiteral("Bad or Empty File Detected."));
   return true;
 }
 
@@ -1507,7 +1520,7 @@ bool RefuseBadJobFile(const QString &path) {
   LastJobRead = {};
   QFile file(path);
   const QByteArray raw = JobFileBytes(file);
-  return RefuseLongJobLine(path, raw) || RefuseBadJobText(raw, TLineSource(raw));
+  return RefuseLongJobLine(path, raw) || RefuseBadJobText(path, raw, TLineSource(raw));
 }
 
 bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedList,
@@ -1519,7 +1532,7 @@ bool ReadJobFile(const QString &path, TDataTable &table, QStringList &attachedLi
   if (RefuseLongJobLine(path, raw))
     return false;
   const TLineSource lines(raw);
-  if (RefuseBadJobText(raw, lines))
+  if (RefuseBadJobText(path, raw, lines))
     return false;
   const bool whole = scope == TJobReadScope::WholeJob;
   table.EmptyTable();

@@ -64,7 +64,7 @@ std::optional<TJobOnDisk> StampOf(const QString &path) {
   if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
     return std::nullopt;
   return TJobOnDisk{QFileInfo(path).absoluteFilePath(), st.st_dev, st.st_ino, st.st_size,
-                    st.st_mtim};
+                    st.st_mtim, QString()};
 }
 
 bool SameStamp(const TJobOnDisk &a, const TJobOnDisk &b) {
@@ -87,6 +87,32 @@ bool MayReplaceJobOnDisk(const QString &fileName) {
                         QDir::toNativeSeparators(fileName) +
                         QStringLiteral("\n\rReplace it with the job shown here?"),
                     TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
+}
+
+// True when the job may be written to the file: it is not the file a job
+// cut short was read from, or the user answers Yes to writing the job, with
+// what the cut left out, over it.
+bool MayWriteOverCutFile(const QString &fileName) {
+  if (!jobOnDisk || jobOnDisk->CutSection.isEmpty() ||
+      jobOnDisk->Path != QFileInfo(fileName).absoluteFilePath())
+    return true;
+  return MessageDlg(QStringLiteral("The job was read from a file cut short (it ends early in "
+                                   "Section ") +
+                        jobOnDisk->CutSection +
+                        QStringLiteral("): what the file held after that is not in the job.\n\r") +
+                        QDir::toNativeSeparators(fileName) +
+                        QStringLiteral("\n\rWrite the job shown over it?"),
+                    TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
+}
+
+// The window's title for the job's file, with the mark of a job read cut short.
+QString JobCaption(const QString &fileName) {
+  const bool cut = jobOnDisk && !jobOnDisk->CutSection.isEmpty() &&
+                   jobOnDisk->Path == QFileInfo(fileName).absoluteFilePath();
+  return CaptionPrefix + fileName +
+         (cut ? QStringLiteral("  [Read Cut Short, Ends in Section ") + jobOnDisk->CutSection +
+                    u']'
+              : QString());
 }
 
 } // namespace
@@ -233,7 +259,7 @@ void TMainForm::UpdateRecentFiles(const QString &fileName) {
     AddRecentFile(captions, fileName);
     SetRecentFiles(captions);
   }
-  setWindowTitle(CaptionPrefix + fileName);
+  setWindowTitle(JobCaption(fileName));
 }
 
 bool TMainForm::AskSaveChanges(const QString &question, TMsgDlgType type) {
@@ -280,7 +306,7 @@ void TMainForm::OpenBOMClick() {
 
 void TMainForm::SaveJobTo(const QString &fileName) {
   // Declined: nothing is written and the job stays changed.
-  if (!MayReplaceJobOnDisk(fileName))
+  if (!MayWriteOverCutFile(fileName) || !MayReplaceJobOnDisk(fileName))
     return;
   // The job takes the new name only once it is written there: after a
   // failed save the next one still aims at the old file.
@@ -288,7 +314,6 @@ void TMainForm::SaveJobTo(const QString &fileName) {
   jobOnDisk = StampOf(fileName);
   JobFileName = fileName; // job-state: save
   JobNameMadeUp = false;  // job-state: save
-  setWindowTitle(CaptionPrefix + fileName);
   UpdateRecentFiles(fileName);
 }
 
@@ -388,6 +413,7 @@ void TMainForm::SwapShownJob(TShownJob &other) {
   swap(heldText_, other.HeldText);
   swap(heldLevel_, other.HeldLevel);
   swap(shownErrorCount_, other.ShownErrorCount);
+  swap(LastNetlistFileName, other.LastNetlistFileName);
   TJobFileOptions options =
       JobFileHooks.GetOptions ? JobFileHooks.GetOptions() : TJobFileOptions{};
   const bool ignoreShown = options.IgnoreStatusErrors;
@@ -445,7 +471,7 @@ bool TMainForm::ReplaceJob(const std::function<bool()> &read) {
   ForgetEditorEdits(); // what was typed belonged to the job replaced
   if (MainTree)
     MainTree->setCurrentItem(nullptr);
-  setWindowTitle(CaptionPrefix + JobFileName);
+  setWindowTitle(JobCaption(JobFileName));
   // The tree, its warnings and the view follow in the command.
   return true;
 }
@@ -552,6 +578,8 @@ bool TMainForm::ReadJob(const QString &path) {
   JobNameMadeUp = false;  // job-state: read
   AttachedList = entries; // job-state: read
   jobOnDisk = stamp;
+  if (jobOnDisk)
+    jobOnDisk->CutSection = LastJobRead.CutSection;
   // The assembly notes are part of the read: a note that cannot be put
   // where it is opened leaves the job shown as it was.
   if (AutoAsmNotes)
@@ -564,7 +592,9 @@ bool TMainForm::ReadNetlistJob(const QString &path) {
   // once it is saved (a file of that name is another job); the name is
   // made up, so Save asks before it writes there.
   JobFileName = path; // job-state: read
-  CallHook(MainFileHooks.ReadNetlist, path);
+  if (MainFileHooks.ReadNetlist && !MainFileHooks.ReadNetlist(path))
+    return false; // refused: the job set aside comes back
+  LastNetlistFileName = path; // the back-annotation is named after it
   JobFileName = NetlistJobFileName(path); // job-state: read
   JobNameMadeUp = true;                   // job-state: read
   return true;

@@ -65,8 +65,9 @@ void PrimeJobFileDialog(TJobFileDialog &dialog, const QString &jobFileName,
 struct TMainFileHooks {
   std::function<void()> ComputeBoardExtents;
   std::function<void()> ShowTreeNodeInView; // with no node
-  // Reads a netlist into the job's table.
-  std::function<void(const QString &fileName)> ReadNetlist;
+  // Reads a netlist into the job's table; false when it was refused (the
+  // table kept its rows).
+  std::function<bool(const QString &fileName)> ReadNetlist;
   // Judges a file to be opened as a netlist before anything of the shown
   // job is set aside: false, having said why, for a file that is no
   // netlist or holds no parts. Empty: every file is taken.

@@ -94,7 +94,7 @@ void PartsList1Click(QWidget *owner) {
   }
 }
 
-QStringList IPL_Load(const QString &infileName, TDataTable &myTable, bool *refused) {
+TPartsListLoad IPL_Load(const QString &infileName, TDataTable &myTable) {
   TPartsListJob job = PartsListJob(myTable);
   const TPartsListResult r = LoadPartsList(infileName, job);
   // Parts named on refused lines the plug-in did not report would be taken
@@ -102,11 +102,9 @@ QStringList IPL_Load(const QString &infileName, TDataTable &myTable, bool *refus
   if (r.RefusalsIncomplete)
     ShowMessage(QStringLiteral("No Part Compared with ") + infileName +
                 QStringLiteral(": The Input List Processor did not Report Every Line it Refused."));
-  if (refused)
-    *refused = r.RefusedWhole || r.RefusalsIncomplete;
   job.JobModified = false; // reading another table leaves the job as it is
   TakeBack(job, r);
-  return r.NamedNotRead;
+  return {r.RefusedWhole || r.RefusalsIncomplete, r.Failed, r.NamedNotRead};
 }
 
 void XYRotSide1Click(QWidget *owner) {

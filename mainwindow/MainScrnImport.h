@@ -24,11 +24,15 @@ QString JobFolder();
 bool JobTablesReady();
 
 void PartsList1Click(QWidget *owner);
+// What IPL_Load read.
+struct TPartsListLoad {
+  bool Refused = false; // the file was refused whole (the read said why)
+  bool Stopped = false; // the plug-in's read stopped early: the lines after it are unknown
+  // The designators (upper-cased) the list names only on lines not read.
+  QStringList NamedNotRead;
+};
 // Reads a parts list into another table of the job's layout (emptied first).
-// Returns the designators (upper-cased) the list names only on lines that
-// were not read. refused, when given, tells a file refused whole (it has
-// said why).
-QStringList IPL_Load(const QString &infileName, TDataTable &myTable, bool *refused = nullptr);
+TPartsListLoad IPL_Load(const QString &infileName, TDataTable &myTable);
 void XYRotSide1Click(QWidget *owner);
 void DrivePCBClick(QWidget *owner);
 void MRPImportClick();

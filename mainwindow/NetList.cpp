@@ -165,7 +165,7 @@ QString NetlistStartFolder() {
 
 void BindNetListToMainForm(TMainForm *form, THookBinder &hooks) {
   hooks.Bind(MainFileHooks.ReadNetlist,
-             [](const QString &fileName) { ReadNetlist(fileName, *TW_Data->BOMTable); });
+             [](const QString &fileName) { return ReadNetlist(fileName, *TW_Data->BOMTable).Read; });
   hooks.Bind(MainFileHooks.JudgeNetlist, JudgeNetlistFile);
   hooks.Bind(NetListHooks.LoadJob, [form](const QString &fileName) {
     // Chosen as a netlist, whatever its extension.
@@ -233,64 +233,97 @@ bool JudgeNetlistFile(const QString &fileName) {
   return NetlistHasParts(fileName);
 }
 
-QStringList ReadNetlist(const QString &fileName, TDataTable &table) {
+TNetlistRead ReadNetlist(const QString &fileName, TDataTable &table) {
   if (AOTEnabled)
     LoadAOTFile(JobAlignFileName());
-  QStringList namedNotRead;
+  TNetlistRead read;
   // A file of another format (a Gerber layer may hold "*PART*" nowhere, but
   // a KiCad or binary file is no netlist either): the table keeps its rows.
   if (const TFileKind kind = ForeignKind(fileName, TFileKind::PadsNetlist);
       kind != TFileKind::Text) {
     ShowMessage(ForeignFileText(fileName, kind, QStringLiteral("PADS Netlist")));
-    return namedNotRead;
+    return read;
   }
   const QStringList lines = ReadTextLines(fileName);
   // A netlist without parts: the table keeps its rows.
   if (NetlistPartCount(lines) == 0) {
     ShowMessage(NoNetlistPartsMessage(fileName));
-    return namedNotRead;
+    return read;
   }
-  table.EmptyTable();
 
+  // Every line judged before the table is touched.
   int i = PartSectionStart(lines);
   const int refWidth = table.FieldByName(QStringLiteral("RefStr")).Size();
   const int partNumWidth = table.FieldByName(QStringLiteral("PartNum")).Size();
   QSet<QString> taken;
   QStringList errors;
-  {
-    TControlsHold hold(table);
-    for (++i; i < lines.size(); ++i) {
-      const QString line = TrimBlanks(CtrlToSpace(lines[i]));
-      if (line.startsWith(QLatin1Char('*')))
-        break; // the part section ends; nothing after it is taken
-      if (line.length() <= 3)
-        continue;
-      const TNetPart part = TakePartLine(line);
-      const QString reason = RejectReason(part, refWidth, partNumWidth, taken);
-      if (!reason.isEmpty()) {
-        errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
-        // The netlist names the part all the same: a comparison keeps it.
-        const QString named = RefusedLinePart(part.RefDes);
-        if (!named.isEmpty() && !taken.contains(named) && !namedNotRead.contains(named))
-          namedNotRead << named;
-        continue;
-      }
-      taken.insert(UpperCaseAscii(part.RefDes));
-      InsertPart(table, part);
+  std::vector<TNetPart> parts;
+  // The part section ends at the next section's head ("*NET*", "*END*"); a
+  // file that ends before one was cut, and may lack parts.
+  read.Cut = true;
+  for (++i; i < lines.size(); ++i) {
+    const QString line = TrimBlanks(CtrlToSpace(lines[i]));
+    if (line.startsWith(QLatin1Char('*'))) {
+      read.Cut = false;
+      break; // the part section ends; nothing after it is taken
     }
-    hold.Commit();
+    if (line.length() <= 3)
+      continue;
+    TNetPart part = TakePartLine(line);
+    const QString reason = RejectReason(part, refWidth, partNumWidth, taken);
+    if (!reason.isEmpty()) {
+      errors << QStringLiteral("Line %1: %2: %3").arg(i + 1).arg(reason, line);
+      // The netlist names the part all the same: a comparison keeps it.
+      const QString named = RefusedLinePart(part.RefDes);
+      if (!named.isEmpty() && !taken.contains(named) && !read.NamedNotRead.contains(named))
+        read.NamedNotRead << named;
+      continue;
+    }
+    taken.insert(UpperCaseAscii(part.RefDes));
+    parts.push_back(std::move(part));
   }
 
+  const QString log = HomePath(THomeFile::NetInLog);
+  if (parts.empty()) {
+    // Every part line refused: no part of a job, and the table keeps its rows.
+    read.NamedNotRead.clear();
+    WriteTextLines(log, QStringList{fileName} + errors);
+    ShowMessage(NoReadablePartText(fileName, int(errors.size())));
+    ShellOpen(nullptr, QString(), log);
+    return read;
+  }
+  table.EmptyTable();
+  {
+    TControlsHold hold(table);
+    for (const TNetPart &part : parts)
+      InsertPart(table, part);
+    hold.Commit();
+  }
+  read.Read = true;
+
   if (!errors.isEmpty()) {
-    const QString log = HomePath(THomeFile::NetInLog);
     WriteTextLines(log, QStringList{fileName} + errors);
     ShowMessage(QString::number(errors.size()) + QStringLiteral("  Errors Detected."));
     ShellOpen(nullptr, QString(), log);
   }
+  if (read.Cut)
+    ShowMessage(NetlistCutText(fileName));
   CallHook(FoundationHooks.RefreshTree);
   // A designator read on a later line is in the table.
-  namedNotRead.removeIf([&taken](const QString &name) { return taken.contains(name); });
-  return namedNotRead;
+  read.NamedNotRead.removeIf([&taken](const QString &name) { return taken.contains(name); });
+  return read;
+}
+
+QString NoReadablePartText(const QString &fileName, int refused) {
+  return QStringLiteral("No Readable Part in Netlist (%1 Part Line(s) Refused), Nothing was Read: ")
+             .arg(refused) +
+         fileName;
+}
+
+QString NetlistCutText(const QString &fileName) {
+  return QStringLiteral("Netlist Ends Early: No *NET* or *END* Line after its Parts, the Parts "
+                        "Read May Not Be All: ") +
+         fileName;
 }
 
 bool IsNetlistFileName(const QString &fileName) {
@@ -304,18 +337,6 @@ QString NetlistJobFileName(const QString &fileName) {
                            ? fileName
                            : fileName.left(fileName.length() - info.suffix().length() - 1);
   return stem + QStringLiteral(".QZV");
-}
-
-bool LoadNetlistJob(const QString &fileName) {
-  if (!JudgeNetlistFile(fileName))
-    return false;
-  ClearJob(); // job-state: no-window
-  ResetGerberWindows();
-  JobFileName = fileName; // job-state: no-window
-  ReadNetlist(fileName, *TW_Data->BOMTable);
-  JobFileName = NetlistJobFileName(fileName); // job-state: no-window
-  JobModified = false;
-  return true;
 }
 
 QString BackAnnotationDefaultName(const QString &netlistFileName) {
@@ -352,10 +373,8 @@ void PADSNetlist1Click(QWidget *owner) {
     // parts changes nothing, and the message names its kind.
     if (!JudgeNetlistFile(fileName))
       return;
-    LastNetlistFileName = fileName;
-    const bool replaced =
-        NetListHooks.LoadJob ? NetListHooks.LoadJob(fileName) : LoadNetlistJob(fileName);
-    if (!replaced)
+    // The read names the back-annotation after the netlist.
+    if (!NetListHooks.LoadJob || !NetListHooks.LoadJob(fileName))
       return;
     const QString stamp = ImportFileStamp(fileName);
     EditJobOptions([&stamp](TJobOptions &o) { o.IPL_FileStamp = stamp; });

@@ -5,6 +5,7 @@
 // tests run it without windows.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -14,7 +15,7 @@ class THookBinder;
 class TMainForm;
 
 // Calls into the main window's file commands, filled by them at start-up.
-// An empty LoadJob falls back to LoadNetlistJob; an empty SaveJob is skipped.
+// Without a LoadJob no netlist is opened; an empty SaveJob is skipped.
 struct TNetListHooks {
   // Job loader (netlists too); false when the job shown was kept.
   std::function<bool(const QString &fileName)> LoadJob;
@@ -34,16 +35,31 @@ void BindNetListToMainForm(TMainForm *form, THookBinder &hooks);
 // value is not empty. True when that entry has a non-empty value.
 bool GetAttributeValue(const QString &attributes, const QString &key, QString &value);
 
-// Empties the table and fills it with one row per part of the netlist's
-// *PART* section. A file without part lines is reported by name and leaves
-// the table as it was. Lines with an unusable designator are skipped and counted;
-// the count is reported and the skipped lines are written to NetIn_Log.txt
-// in the base folder. Ends with the tree rebuild. A file that cannot be read
-// raises EFOpenError with the table untouched; a file of another format
-// (FileKind) is refused by name with the table untouched. Returns the
-// designators (upper-cased) named only on skipped lines: the netlist names
-// those parts although it gives them no row.
-QStringList ReadNetlist(const QString &fileName, TDataTable &table);
+// What a netlist read gave.
+struct TNetlistRead {
+  bool Read = false; // the table holds the netlist's parts (else it kept its rows)
+  // The part section runs to the end of the file (no "*NET*" or "*END*"
+  // after it): the file was cut, and the parts read may not be all.
+  bool Cut = false;
+  // Designators (upper-cased) named only on skipped lines: the netlist
+  // names those parts although it gives them no row.
+  QStringList NamedNotRead;
+};
+
+// Judges every line of the netlist's *PART* section, then empties the table
+// and fills it with one row per part taken. A file without part lines, or
+// whose every part line is refused, is reported by name and leaves the
+// table as it was. Lines with an unusable designator are skipped and
+// counted; the count is reported and the skipped lines are written to
+// NetIn_Log.txt in the base folder. A cut file is said. Ends with the tree
+// rebuild. A file that cannot be read raises EFOpenError with the table
+// untouched; a file of another format (FileKind) is refused by name with
+// the table untouched.
+TNetlistRead ReadNetlist(const QString &fileName, TDataTable &table);
+// "No Readable Part in Netlist (N Part Line(s) Refused), Nothing was Read: <file>"
+QString NoReadablePartText(const QString &fileName, int refused);
+// The note on a netlist whose part section runs to the end of the file.
+QString NetlistCutText(const QString &fileName);
 
 // The number of part lines in the *PART* section (0 without one).
 int NetlistPartCount(const QStringList &lines);
@@ -63,12 +79,6 @@ bool JudgeNetlistFile(const QString &fileName);
 bool IsNetlistFileName(const QString &fileName);
 // The job file of a netlist: the same path with the extension ".QZV".
 QString NetlistJobFileName(const QString &fileName);
-// The plain netlist load: judges the file, then clears the job, reads the
-// netlist into the job's table and names the job after it; false when the
-// file was refused (the job untouched). Used while no job loader is hooked
-// in (no window shows a job).
-bool LoadNetlistJob(const QString &fileName);
-
 // The file last chosen by File > Open PADs Netlist or by the open dialog of
 // the parts-list or XYRS import ("" before any).
 extern QString LastNetlistFileName;

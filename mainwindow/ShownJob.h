@@ -5,6 +5,7 @@
 // TMainForm::ReplaceJob (scripts/check-job-replaced keeps it so).
 
 #include "JobState.h"
+#include "NetList.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ struct TJobOnDisk {
   ino_t Inode = 0;
   off_t Size = 0;
   timespec Changed{};
+  // The section the file ends early in when the job was read from it cut
+  // short ("" when read whole or written here): the window's title says so,
+  // and Save asks before it writes over the file.
+  QString CutSection;
 };
 
 struct TShownJob {
@@ -32,4 +37,7 @@ struct TShownJob {
   int HeldLevel = 0;
   int ShownErrorCount = 0;
   std::optional<QString> Title; // the window caption; unset: as shown
+  // The netlist the back-annotation is named after: a job read into this
+  // one starts from the name in use.
+  QString LastNetlistFileName = ::LastNetlistFileName;
 };

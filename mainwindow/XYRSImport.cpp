@@ -181,9 +181,9 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     ShowMessage(message);
   } else {
     r.Loaded = true;
-    // Only a read that can start drops the alignments.
-    if (!job.AlignmentOn)
-      ClearAOT();
+    // With alignment off the read takes no package from the user decal map,
+    // which is dropped with the alignments once the read has succeeded.
+    TDataTable *const decalMap = job.AlignmentOn ? job.UserDecalMap : nullptr;
     WriteCsvFieldCols(job.ColumnMap);
     // Stored order, so clearing the fed bits cannot reorder the walk.
     t.SetIndexName(QString());
@@ -204,7 +204,7 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
         acceptDecals = MessageDlg(QStringLiteral("Accept PCB Decals From XYRS Data?"),
                                   TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
       }
-      QString package = UserDecalPackage(job.UserDecalMap, line.Decal);
+      QString package = UserDecalPackage(decalMap, line.Decal);
       const bool top = line.Side == QLatin1String("TOP");
       const bool sided = top || line.Side == QLatin1String("BOTTOM");
       TNumber x = TakeNumber(line.X), y = TakeNumber(line.Y), rot = TakeNumber(line.Rotation);
@@ -340,6 +340,9 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
     r.Failed = got == TPluginRead::Failed;
     if (r.Failed)
       failure = lib.Fault().isEmpty() ? PluginFailureReason() : lib.FaultText();
+    // A read that failed or gave nothing leaves the alignments as they were.
+    else if (!job.AlignmentOn && r.Accepted > 0)
+      ClearAOT();
   }
   lib.Unload();
   job.ColumnMap = ReadCsvFieldCols();

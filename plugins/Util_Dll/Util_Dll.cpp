@@ -487,6 +487,12 @@ TPluginReader::TOpen TPluginReader::Open() {
                 u" MB, File Not Read: " + fileName_);
     return TOpen::Refused;
   };
+  readFailed_ = false;
+  in_.seekg(0, std::ios::end);
+  size_ = in_.tellg();
+  if (size_ < 0)
+    return refuse(u"Cannot read file");
+  in_.seekg(0);
   std::string head(4, '\0');
   in_.read(head.data(), 4);
   head.resize(size_t(in_.gcount()));
@@ -549,12 +555,16 @@ TPluginReader::TOpen TPluginReader::Open() {
 
 bool TPluginReader::NextLine(Text &line) {
   bool tooLong = false;
-  if (utf16_)
-    return ReadUtf16Line(in_, bigEndian_, line, LineLimit, tooLong);
   std::string bytes;
-  if (!ReadRawLine(in_, bytes, LineLimit, tooLong))
+  const bool read = utf16_ ? ReadUtf16Line(in_, bigEndian_, line, LineLimit, tooLong)
+                           : ReadRawLine(in_, bytes, LineLimit, tooLong);
+  if (!read) {
+    // The stream ends at a read error as at the end of the file: short of
+    // the size the file had, the input is not all there.
+    readFailed_ = in_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) < size_;
     return false;
-  if (!utf8_ || !DecodeUtf8(bytes, line))
+  }
+  if (!utf16_ && (!utf8_ || !DecodeUtf8(bytes, line)))
     line = DecodeCp1252(bytes);
   return true;
 }
@@ -657,6 +667,13 @@ const char16_t *TPluginReader::GetStr() {
       Finish();
       return nullptr;
     }
+  }
+  if (readFailed_) {
+    reports.Add(u"Read Error after Line " + Number(lineNumber_) +
+                u", the File was Not Read to Its End: " + fileName_);
+    reports.Flush();
+    Finish();
+    return nullptr;
   }
   reports.Flush(); // before the count Finish reports
   if (result_.empty())

@@ -134,6 +134,10 @@ private:
   size_t textStart_ = 0;  // the bytes of its UTF-8 mark
   bool utf16_ = false;    // a UTF-16 file after its mark
   bool bigEndian_ = false; // of a UTF-16 file
+  // The file's size as it was opened: a read that ends before it met a
+  // read error (or the file was cut meanwhile), not the end of the input.
+  std::streamoff size_ = 0;
+  bool readFailed_ = false;
   Text result_;
 };
 

@@ -130,7 +130,7 @@ TEST(FailedOpenKeepsJobWalk, AFailedOpenKeepsTheJobWholeAndANetlistStartsWithout
     const TBatchRun run = RunProgram(base, {file, "/CSV"});
     EXPECT_EQ(run.ExitCode, 1) << run.Errors.toStdString();
     EXPECT_TRUE(run.Errors.contains(file == newer ? "Tarnwick Update Required."
-                                                  : "Bad or Empty File Detected."))
+                                                  : "is a Gerber Layer, No Job File"))
         << run.Errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(boms + QFileInfo(file).completeBaseName() + ".csv"));
   }

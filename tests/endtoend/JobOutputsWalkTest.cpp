@@ -6,6 +6,7 @@
 // that is no job given to the batch run is refused once, with exit status 1.
 #include "BuildInfo.h"
 #include "FileChoice.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "MainScrn.h"
@@ -82,7 +83,10 @@ TEST(JobOutputsWalk, LongPartNumbersComeOutWholeAndAFileThatIsNoJobIsRefused) {
     SCOPED_TRACE(file.toStdString());
     const TBatchRun run = RunProgram(home.Path(), {file, QStringLiteral("/CSV")});
     EXPECT_EQ(run.ExitCode, 1) << run.Errors.toStdString();
-    EXPECT_EQ(run.Errors.count(QStringLiteral("Bad or Empty File Detected.")), 1)
+    // The binary file is named by its kind; the empty one is no job.
+    EXPECT_EQ(run.Errors.count(file == empty ? QStringLiteral("Bad or Empty File Detected.")
+                                             : ForeignFileText(file, TFileKind::Binary, "Job File")),
+              1)
         << run.Errors.toStdString();
     EXPECT_FALSE(run.Errors.contains(QStringLiteral("Deleting"))) << run.Errors.toStdString();
     EXPECT_FALSE(run.Errors.contains(QStringLiteral("not found"))) << run.Errors.toStdString();

@@ -2,8 +2,10 @@
 // design input, the merge, and the compare window over report files.
 #include "Compare.h"
 #include "CompareEngine.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "JobFile.h"
+#include "MainScrnExport.h"
 #include "MainScrnImport.h"
 #include "Messages.h"
 #include "TW_Data.h"
@@ -657,15 +659,20 @@ TEST_F(CompareFormTest, BadInputsEndTheCompareWithAMessage) {
   WriteTextLines(notNetlist, {"just some notes", "*PART*", "R1 10K"});
   const QString emptyNetlist = home_.File("empty.asc");
   WriteTextLines(emptyNetlist, {"*PADS-PCB*", "*PART*", "*END*"});
+  // The program's own outputs given as the job to compare with.
+  const QString xyrs = home_.File("ref_XYRS.qzv");
+  WriteTextLines(xyrs, XYRSLines(Was()));
+  const QString placement = home_.File("place.qzv");
+  WriteTextLines(placement, PlacementListLines(Was()));
   struct {
     QString File;
     QStringList Messages;
   } const cases[]{
       {home_.File("missing.qzv"), {"File not found: " + home_.File("missing.qzv")}},
       {notNetlist, {"Not a PADS Netlist: " + notNetlist + "  Compare Aborted."}},
-      {emptyNetlist,
-       {"No Parts Found (no *PART* entries) in Netlist: " + emptyNetlist,
-        "Empty Input File. Aborting Compare."}},
+      {emptyNetlist, {"No Parts Found (no *PART* entries) in Netlist: " + emptyNetlist}},
+      {xyrs, {ForeignFileText(xyrs, TFileKind::XyrsExport, "Job File")}},
+      {placement, {ForeignFileText(placement, TFileKind::PlacementList, "Job File")}},
   };
   form_->show();
   for (const auto &c : cases) {

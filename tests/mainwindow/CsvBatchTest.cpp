@@ -1,6 +1,7 @@
 // "tarnwick JOB.QZV /CSV" as a process on a base folder of its own: the bill
 // beside the job and exit status 0, or no bill, the reason logged and on
 // stderr, and exit status 1.
+#include "FileKind.h"
 #include "OtherSqliteProgram.h"
 #include "TestSupport.h"
 #include "SharedFileLock.h"
@@ -130,6 +131,17 @@ TEST_F(CsvBatchTest, InstalledLayoutSaysEachThingOnce) {
       << stderr_.toStdString();
   EXPECT_FALSE(QFile::exists(jobs_.filePath("text.csv")));
   EXPECT_EQ(TestSupport::ReadAll(csv), before);
+
+  // The program's own XYRS export is no job, by its kind, whatever its lines.
+  const QString xyrs = jobs_.filePath("ref_XYRS.txt");
+  TestSupport::WriteAll(xyrs, "RefDes                     X           Y        Rotate       Side  "
+                              "(XY in Mils)\r\nR1                        128         -2392       "
+                              "180         T\r\n");
+  EXPECT_EQ(run(QStringLiteral("ref_XYRS.txt")), 1);
+  EXPECT_EQ(Said(), QStringList{"Tarnwick: " + ForeignFileText(xyrs, TFileKind::XyrsExport,
+                                                               "Job File")})
+      << stderr_.toStdString();
+  EXPECT_FALSE(QFile::exists(jobs_.filePath("ref_XYRS.csv")));
 
   // C2 of this job is marked absent from the PCB.
   ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.0.qzv"), jobs_.filePath("old.qzv")));

@@ -2,6 +2,7 @@
 #include "JobFileLayout.h"
 
 #include "AttachedFiles.h"
+#include "FileKind.h"
 
 #include "GlobalData.h"
 #include "Messages.h"
@@ -1330,7 +1331,11 @@ TEST_F(JobFileTest, FilesThatAreNoJobSayItOnceAndLoseNothing) {
     QStringList list{QStringLiteral("\"a.txt\"  \"kept\"")};
     TMessageRecorder messages;
     EXPECT_FALSE(ReadJobFile(path, Bom(), list));
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Bad or Empty File Detected.")});
+    // A file of no text is named by its kind, a text that holds no job is bad.
+    EXPECT_EQ(messages.Texts(),
+              QStringList{SniffFileKind(path) == TFileKind::Binary
+                              ? ForeignFileText(path, TFileKind::Binary, "Job File")
+                              : QStringLiteral("Bad or Empty File Detected.")});
     EXPECT_TRUE(LastJobRead.Refused);
     EXPECT_EQ(Bom().RecordCount(), 1);
     EXPECT_EQ(list.size(), 1);

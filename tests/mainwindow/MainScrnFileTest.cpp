@@ -4,6 +4,7 @@
 #include "Options.h"
 
 #include "AttachedFiles.h"
+#include "FileKind.h"
 #include "GlobalData.h"
 #include "ImportParts.h"
 #include "JobFile.h"
@@ -468,7 +469,7 @@ TEST_F(FileMenuTest, AFileThatIsNoJobLeavesTheOpenJobAsItWas) {
   answers << library;
   Pick("OpenBOM");
   EXPECT_EQ(messages.Texts(),
-            (QStringList{QStringLiteral("Bad or Empty File Detected."),
+            (QStringList{ForeignFileText(library, TFileKind::Binary, "Job File"),
                          "Nothing was changed: the job shown is still " +
                              QDir::toNativeSeparators(a)}));
   EXPECT_EQ(JobFileName, a);
@@ -511,7 +512,10 @@ TEST_F(FileMenuTest, NetlistBecomesANewJobThatAsksWhereToSave) {
   TestSupport::WriteAll(net, "*PART*\r\nR1 10K\r\n");
   TestSupport::WriteAll(home.File("board.QZV"), "other job");
   QString readFrom;
-  MainFileHooks.ReadNetlist = [&readFrom](const QString &f) { readFrom = f; };
+  MainFileHooks.ReadNetlist = [&readFrom](const QString &f) {
+    readFrom = f;
+    return true;
+  };
   form->LoadJob(net);
   EXPECT_EQ(readFrom, net);
   EXPECT_EQ(JobFileName, home.File("board.QZV"));

@@ -383,6 +383,8 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
   EXPECT_EQ(asked_[0].Title, QStringLiteral("Open Netlist/ASCII File"));
   EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 1);
 
+  // Without the main window's job loader, which sets the job aside whole,
+  // no job is replaced.
   answers_ << net;
   {
     TMessageRecorder messages;
@@ -390,25 +392,26 @@ TEST_F(NetListTest, OpenedNetlistBecomesAnUnsavedJob) {
     actions[0]->trigger();
   }
   EXPECT_EQ(saves, 1);
-  EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("U1")});
-  EXPECT_FALSE(JobModified);
-  EXPECT_EQ(LastNetlistFileName, net);
-  EXPECT_TRUE(JobOptions.IPL_FileStamp.startsWith(QStringLiteral("board.net ")));
-  // The job is named after the netlist but has no file yet, so saving it
-  // has to ask for a job name.
-  EXPECT_EQ(JobFileName, home_.File(QStringLiteral("nets/board.QZV")));
-  EXPECT_FALSE(QFileInfo::exists(JobFileName));
-  EXPECT_GE(refreshes_, 1);
+  EXPECT_EQ(Names(*TW_Data->BOMTable), QStringList{QStringLiteral("R1")});
 
-  // With a job loader hooked in, the command hands the netlist to it.
+  // With a job loader hooked in, the command hands the netlist to it and
+  // stamps the job with the file it was made from.
   QString loaded;
   NetListHooks.LoadJob = [&loaded](const QString &f) {
     loaded = f;
+    JobModified = false;
     return true;
   };
   answers_ << net;
-  actions[0]->trigger();
+  {
+    TMessageRecorder messages;
+    messages.QueueAnswer(mrNo);
+    actions[0]->trigger();
+  }
   EXPECT_EQ(loaded, net);
+  EXPECT_FALSE(JobModified);
+  EXPECT_TRUE(JobOptions.IPL_FileStamp.startsWith(QStringLiteral("board.net ")));
+  EXPECT_GE(refreshes_, 1);
 }
 
 TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
@@ -428,6 +431,7 @@ TEST_F(NetListTest, NetlistOpenedThroughTheMainWindowAsksForAJobNameOnSave) {
     ASSERT_TRUE(UserInput::Trigger(&form, "LoadSch1")); // File > Open PADs Netlist
     EXPECT_EQ(Names(*TW_Data->BOMTable), (QStringList{"R1", "U1"}));
     EXPECT_EQ(JobFileName, home_.File(QStringLiteral("board.QZV")));
+    EXPECT_EQ(LastNetlistFileName, net); // the back-annotation is named after it
     TMessageRecorder messages;
     ASSERT_TRUE(UserInput::Trigger(&form, "SaveBtn"));
     ASSERT_EQ(dialogs.size(), 1u);
@@ -442,7 +446,7 @@ TEST_F(NetListTest, ANetlistIsReadWhateverItsNameAndOtherFilesChangeNothing) {
   CreatePackageTable(*TW_Data->LocalDecals);
   CreateAlignTable(*TW_Data->AlignTable);
   const QString net =
-      Write(QStringLiteral("board.netlist.pads"), "*PADS-PCB*\n*PART*\nU1 74HC00@SO14\nR1 10K\n");
+      Write(QStringLiteral("board.netlist.pads"), "*PADS-PCB*\n*PART*\nU1 74HC00@SO14\nR1 10K\n*END*\n");
   const QString gerber = Write(QStringLiteral("top.gbr"), "G04 top*\n%FSLAX24Y24*%\nM02*\n");
   THookBinder hooks;
   TMainForm form;

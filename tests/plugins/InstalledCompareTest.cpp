@@ -306,3 +306,66 @@ TEST_F(InstalledCompareTest, ManyRefusedLinesDeleteNoPartByMerge) {
   for (const char *ref : {"R1", "R1001", "R1200", "R2500"})
     EXPECT_TRUE(t.Locate("RefStr", {QString::fromLatin1(ref)})) << ref;
 }
+
+// A read that stopped or was cut never lets Merge delete a part: a
+// parts-list plug-in that stops after its first line, a job file cut in its
+// parts section and a netlist cut before "*NET*"/"*END*" each give what
+// they read; Compare says the input is incomplete and lists the parts the
+// input lacks as kept, and Merge deletes none of them.
+TEST_F(InstalledCompareTest, AReadThatStoppedOrWasCutDeletesNoPart) {
+  EnterAndLeave(jobOptions_->InputProc, "IPL_Test");
+  const QString folder = HomePath(THomeFile::BOMsDir);
+  // The cut job: the open job's three parts, cut after the first part line.
+  AddPart("R1", "PN-1", "RES");
+  AddPart("C1", "PN-2", "CAP");
+  AddPart("R2", "PN-3", "RES");
+  QStringList none;
+  const QString whole = folder + "whole.QZV";
+  WriteJobFile(whole, *TW_Data->BOMTable, none);
+  const QByteArray bytes = TestSupport::ReadAll(whole);
+  const qsizetype bom = bytes.indexOf("*BOM");
+  ASSERT_GE(bom, 0);
+  const qsizetype secondPart = bytes.indexOf('\n', bytes.indexOf('\n', bom) + 1) + 1;
+  const QString cutJob = folder + "cut.QZV";
+  TestSupport::WriteAll(cutJob, bytes.left(secondPart));
+  const QString list = folder + "stops.txt";
+  TestSupport::WriteAll(list, "R1 10K\r\n#FAIL cannot read line 2\r\nC1 1K\r\nR2 1K\r\n");
+  const QString net = folder + "cut.net";
+  TestSupport::WriteAll(net, "*PADS-PCB*\r\n*PART*\r\nR1 10K@R0603\r\n");
+
+  const struct {
+    const char *What;
+    QString File;
+    QString Why;
+  } inputs[] = {
+      {"a plug-in that stops", list, "the Plug-in's Read Stopped"},
+      {"a cut job file", cutJob, "the File Ends Early in Section *BOM"},
+      {"a cut netlist", net, "the Netlist Ends Early"},
+  };
+  for (const auto &in : inputs)
+    for (const bool merge : {false, true}) {
+      SCOPED_TRACE(std::string(in.What) + (merge ? ", merged" : ", compared"));
+      TW_Data->BOMTable->EmptyTable();
+      AddPart("R1", "PN-1", "RES");
+      AddPart("C1", "PN-2", "CAP");
+      AddPart("R2", "PN-3", "RES");
+      TMessageRecorder messages;
+      compare_->CompareNowFile->setText(in.File);
+      compare_->PrepareCompare();
+      compare_->Merge->setChecked(merge);
+      QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+      const QStringList errors = Lines(compare_->ErrorList);
+      ASSERT_FALSE(errors.isEmpty());
+      EXPECT_EQ(errors.first(), IncompleteInputText(in.Why)) << errors.join("|").toStdString();
+      EXPECT_FALSE(errors.join("|").contains("Deleted Part")) << errors.join("|").toStdString();
+      if (!merge) {
+        const QString warnings = Lines(compare_->WarnList).join("|");
+        EXPECT_TRUE(warnings.contains("R2    Not in Input Read   Kept: the Input is Incomplete"))
+            << warnings.toStdString();
+      }
+      for (const char *ref : {"R1", "C1", "R2"})
+        EXPECT_NE(Field(ref, "RefStr"), "<absent>") << ref;
+      EXPECT_EQ(TW_Data->BOMTable->RecordCount(), 3);
+      EXPECT_EQ(ReadTextLines(folder + "Compare_Error.txt").value(0), IncompleteInputText(in.Why));
+    }
+}

@@ -3,7 +3,12 @@
 #include "OstrelConvert.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using UtilDll::Text;
 using UtilDll::TConvert;
@@ -291,4 +296,43 @@ TEST(UtilDll, NextWordAndIsDigitStr) {
 TEST(UtilDll, ReadsWindowsAnsiWhenNotUtf8) {
   EXPECT_EQ(S(UtilDll::DecodeFileBytes("\xb5" "F \x80")), "\xc2\xb5" "F \xe2\x82\xac");
   EXPECT_EQ(S(UtilDll::DecodeFileBytes("\xc2\xb5" "F")), "\xc2\xb5" "F");
+}
+
+// A file cut while it is read (as a read error mid-file leaves it) is no
+// end of the input: the read stops with a failure and says why, so the host
+// deletes nothing on the strength of the lines it got.
+TEST(UtilDll, AFileCutWhileReadFailsTheRead) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray savedHome = qgetenv("TARNWICK_HOME");
+  qputenv("TARNWICK_HOME", home.path().toUtf8());
+  const std::string path = (home.path() + QStringLiteral("/parts.txt")).toStdString();
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 1; i <= 100000; ++i)
+      out << "R" << i << " 10K\r\n";
+  }
+  UtilDll::TPluginReader reader(
+      [](const Text &line, Text &out, Text &) {
+        out = line;
+        return TConvert::Accept;
+      },
+      Text());
+  const Text file = QString::fromStdString(path).toStdU16String();
+  reader.SetFile(file.c_str());
+  const char16_t *line = reader.GetStr();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(S(line), "R1 10K");
+  std::filesystem::resize_file(path, 200000); // well past what was buffered
+  int lines = 1;
+  while ((line = reader.GetStr()) && *line)
+    ++lines;
+  EXPECT_EQ(line, nullptr) << "read to a quiet end after " << lines << " lines";
+  std::ifstream log(home.path().toStdString() + "/" TARNWICK_PLUGIN_ERROR_LOG);
+  const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("the File was Not Read to Its End"), std::string::npos) << said;
+  if (savedHome.isNull())
+    qunsetenv("TARNWICK_HOME");
+  else
+    qputenv("TARNWICK_HOME", savedHome);
 }

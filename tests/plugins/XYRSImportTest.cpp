@@ -246,8 +246,16 @@ TEST_F(XYRSImportTest, DecalsPackagesAlignmentAndSwitches) {
   EXPECT_EQ(F("U3", "Rotation"), QStringLiteral("0"));
   EXPECT_EQ(F("R1", "XLocation"), QStringLiteral("1")); // no package, no alignment
 
-  // Alignment off: the alignment state is dropped before the read.
+  // Alignment off: a read that fails or gives nothing leaves the alignment
+  // state as it was; one that succeeds drops it.
   job_.AlignmentOn = AOTEnabled = false;
+  for (const char *input : {"#FAIL cannot read line 1\r\n", "", "R1 1 1 0 TOP R0805\r\n#FAIL x\r\n"}) {
+    SCOPED_TRACE(input);
+    messages.Clear();
+    ImportXYRS(Input(input), job_);
+    EXPECT_TRUE(AOTLoaded);
+    EXPECT_EQ(TW_Data->AlignTable->RecordCount(), 1);
+  }
   messages.Clear();
   messages.QueueAnswer(mrYes);
   ImportXYRS(Input("R1 1 1 0 TOP R0805\r\n"), job_);
@@ -345,11 +353,13 @@ TEST_F(XYRSImportTest, OnlyTheExactCancelTextEndsTheRead) {
 }
 
 TEST_F(XYRSImportTest, ALineThatThrowsLeavesTheIndexAsItWas) {
+  // R1's package (with alignment off no decal is mapped to a package) is
+  // one the library cannot be asked about.
+  ASSERT_TRUE(tables_.Bom->Locate(QStringLiteral("RefStr"), {QStringLiteral("R1")}));
+  tables_.Bom->Edit();
+  tables_.Bom->FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("GONE"));
+  tables_.Bom->Post();
   tables_.Bom->SetIndexName(QStringLiteral("PartNumIndx"));
-  tables_.Udm->Append();
-  tables_.Udm->FieldByName(QStringLiteral("DecalName")).SetAsString(QStringLiteral("BOOM"));
-  tables_.Udm->FieldByName(QStringLiteral("Package")).SetAsString(QStringLiteral("GONE"));
-  tables_.Udm->Post();
   ImportHooks.FindPackageSMT = [](const QString &package, bool &) -> bool {
     if (package == QLatin1String("GONE"))
       throw std::runtime_error("package library gone");
