@@ -200,6 +200,10 @@ private:
   static void RefreshOpenWindows();
   std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
   bool rebuildingTree_ = false;
+  // A job is being read in place of the shown one: what was typed for the
+  // shown job is not asked about (it goes with that job, or comes back
+  // with it when the read fails).
+  bool replacingJob_ = false;
   // The line-item error count last told; a job opened starts at 0.
   int32_t shownErrorCount_ = 0;
   // The node the editor was loaded from; null while it holds none (empty,

@@ -322,7 +322,7 @@ void TMainForm::RefreshTree() {
   if (!bom || !bom->Active()) {
     if (editorHeldNode)
       ClearEditor();
-    if (edits_ && edits_->Pending)
+    if (edits_ && edits_->Pending && !replacingJob_)
       AskDropEditorEdits();
     return;
   }
@@ -432,7 +432,7 @@ void TMainForm::RefreshTree() {
   // stands over the tree as the user will work in it.
   CheckLineItemErrors();
   // A drop loads its row itself once the tree stands.
-  if (edits_ && edits_->Pending && !SkipNextTreeClick)
+  if (edits_ && edits_->Pending && !SkipNextTreeClick && !replacingJob_)
     AskDropEditorEdits();
 
   RefreshOpenWindows();

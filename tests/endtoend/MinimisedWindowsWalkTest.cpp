@@ -121,7 +121,7 @@ TEST(MinimisedWindowsWalk, CommandsBringTheMinimisedPickerAndLookupBack) {
   const std::pair<const char *, std::function<void()>> pickerCommands[] = {
       {"F4", [&] {
          WalkSupport::ClickPart(part);
-         UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
+         QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
        }},
       {"Packages > Edit Packages", [] { ASSERT_TRUE(WalkSupport::Trigger("EditPackages1")); }},
       {"Alt+click on Package",

@@ -128,7 +128,7 @@ void OpenThePickerOnTheFirstPartOfANetlistJob(QStringList &answers) {
   QTreeWidgetItem *part = FirstPart();
   ASSERT_NE(part, nullptr);
   UserInput::ClickNode(part);
-  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
   QCoreApplication::processEvents();
   ASSERT_TRUE(PickPackageForm->isVisible());
 }
@@ -165,7 +165,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   UserInput::ClickNode(part);
   const QString refDes = SelectedRefDes;
   ASSERT_FALSE(refDes.isEmpty());
-  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
   QCoreApplication::processEvents();
   ASSERT_TRUE(PickPackageForm->isVisible());
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "UNASSIGNED");
@@ -505,7 +505,7 @@ TEST(PackagePickerWalk, APickFillsTheEditorOnlyWhileItShowsAnItem) {
   // Esc in the tree takes the highlight away and empties the editor; a
   // pick then leaves it empty.
   MainForm->MainTree->setFocus();
-  UserInput::KeyIn(MainForm->MainTree, Qt::Key_Escape);
+  QTest::keyClick(MainForm->MainTree, Qt::Key_Escape);
   QCoreApplication::processEvents();
   ASSERT_EQ(MainForm->HighlightedNode(), nullptr);
   ASSERT_EQ(editor->Package->text(), "");

@@ -103,7 +103,8 @@ inline void ClickPart(const QString &ref) {
 
 // A key pressed in the tree, its work done.
 inline void Press(Qt::Key key) {
-  UserInput::KeyIn(MainForm->MainTree, key);
+  QTest::keyClick(MainForm->MainTree, key);
+  QCoreApplication::processEvents();
 }
 
 inline QStringList ListLines(QListWidget *list) {

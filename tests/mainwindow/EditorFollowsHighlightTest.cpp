@@ -976,4 +976,29 @@ TEST_F(EditorFollowsHighlightTest, TheLineItemErrorsMessageStandsOverTheWholeTre
   EXPECT_TRUE(told) << messages_.Texts().join('|').toStdString();
 }
 
+// A netlist opened in place of the job takes what was typed for the job
+// before with it, without asking (its parts, R1 among them, are gone with
+// that job): the new job shows an empty editor, and UpDate writes nothing.
+TEST_F(EditorFollowsHighlightTest, ANetlistOpenedTakesTheTypedValuesWithTheJobBefore) {
+  for (const char *ref : {"R1", "U1"}) { // U1 is in the netlist too
+    SCOPED_TRACE(ref);
+    OpenJob();
+    ClickAt(NodeOf(ref));
+    UserInput::Type(ed_->Description, "TYPED BEFORE");
+    messages_.Clear();
+    answers_ << TestSupport::DataPath("netlist/parts.net");
+    Menu("LoadSch1");
+    ASSERT_TRUE(LocateRefStr("C7")) << "the netlist was not read: "
+                                    << messages_.Texts().join('|').toStdString();
+    for (const QString &text : messages_.Texts())
+      EXPECT_FALSE(text.contains("Drop the changes")) << text.toStdString();
+    EXPECT_EQ(HighlightedRefs(), "");
+    EXPECT_EQ(ed_->Description->text(), "");
+    EXPECT_EQ(ed_->title(), "Line Item Editor");
+    const TJob before = Job();
+    Press(TKey::UpDate);
+    EXPECT_EQ(Job(), before);
+  }
+}
+
 } // namespace
