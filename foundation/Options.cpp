@@ -64,7 +64,8 @@ TOptionForm::TOptionForm(QWidget *parent) : QWidget(parent) {
           [this] { AfterCellEdit(*RefDesMapList, [this] { LoadDefPartListFileBtnClick(); }); });
   connect(SavePTBtn, &QPushButton::clicked, this,
           [this] { AfterCellEdit(*RefDesMapList, [this] { SavePTBtnClick(); }); });
-  connect(ResetPTBtn, &QPushButton::clicked, this, &TOptionForm::ResetPTBtnClick);
+  connect(ResetPTBtn, &QPushButton::clicked, this,
+          [this] { AfterCellEdit(*RefDesMapList, [this] { ResetPTBtnClick(); }); });
   connect(RefDesMapFileBtn, &QToolButton::clicked, this, [this] {
     ChooseFile(RefDesMapFileEdit, QStringLiteral("Select Comppnet Type File"),
                QStringLiteral("*.txt"));

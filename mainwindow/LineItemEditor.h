@@ -48,4 +48,9 @@ struct TEditorEdits {
   QString RefDes;
   int Level = -1;
   bool SideChanged = false, PartKindChanged = false, PlacementChanged = false;
+  // The changes above outlived their row (it is gone, or hidden in a closed
+  // branch, and the user kept them): the editor shows them without
+  // designators, UpDate makes no part of them, and the next line item or
+  // part highlighted takes them over its own values.
+  bool Kept = false;
 };

@@ -200,6 +200,10 @@ private:
   static void RefreshOpenWindows();
   std::vector<TTreeNode *> treeNodes_; // handle n is entry n - 1
   bool rebuildingTree_ = false;
+  // A job is being read in place of the shown one: what was typed for the
+  // shown job is not asked about (it goes with that job, or comes back
+  // with it when the read fails).
+  bool replacingJob_ = false;
   // The line-item error count last told; a job opened starts at 0.
   int32_t shownErrorCount_ = 0;
   // The node the editor was loaded from; null while it holds none (empty,
@@ -216,6 +220,19 @@ private:
   // The end of a rebuild whose row with the editor's changes is gone: asks
   // before dropping them (No keeps them, with nothing highlighted).
   void AskDropEditorEdits();
+  // Asks whether to drop the changes carried in edits_ (the row named is
+  // gone or hidden, as `where` says); true when the user kept them: they
+  // are then values without a part, shown in the emptied editor.
+  bool KeepEditorEdits(const QString &where);
+  // Shows kept values (TEditorEdits::Kept) in the emptied editor and says
+  // in its title what they are; the plain title when none are kept.
+  void ShowKeptValues();
+  // Kept values given up (Esc, a written row, a job replaced): the editor
+  // no longer shows them.
+  void DropKeptValues();
+  // The node the kept values were just put over (by the press of a click,
+  // whose release loads the node again); null otherwise.
+  TTreeNode *keptPutOver_ = nullptr;
   // What was selected when a bill's line items replaced the tree's model.
   QString heldRefDes_, heldText_;
   int heldLevel_ = 0;

@@ -216,9 +216,11 @@ void TMainForm::ClearLineItemPanel() {
   if (AdvDesignMode)
     for (QCheckBox *box : {ed->InBOM, ed->InPCB, ed->InSCH})
       box->setChecked(false);
+  // The defaults of a new part, never what the part loaded before held.
   TLineItemEditor::SetRadio(ed->MachPart, true);
   TLineItemEditor::SetRadio(ed->Toppart, true);
   TLineItemEditor::SetRadio(ed->BotPart, false);
+  TLineItemEditor::SetRadio(ed->SMTPart, true);
   for (QRadioButton *b :
        {ed->Toppart, ed->BotPart, ed->MachPart, ed->HandPart, ed->SMTPart, ed->THTPart})
     b->setEnabled(true);
@@ -232,6 +234,7 @@ void TMainForm::ClearEditor() {
   SideChanged = false;
   PartKindChanged = false;
   PlacementChanged = false;
+  ShowKeptValues();
 }
 
 void TMainForm::FollowHighlight() {
@@ -260,6 +263,26 @@ void TMainForm::BranchCollapsed(TTreeNode *branch) {
     inside = up == branch;
   if (!inside)
     return;
+  // Changes typed for the row now hidden are not dropped unasked: kept,
+  // they stay as values without a part and nothing is highlighted.
+  if (edits_ && editorNode_ && NodeLevel(editorNode_) >= 2 &&
+      LineItemEditBox->Fields() != edits_->Loaded) {
+    TEditorEdits &e = *edits_;
+    e.PendingLoaded = e.Loaded;
+    e.Shown = LineItemEditBox->Fields();
+    e.SideChanged = SideChanged;
+    e.PartKindChanged = PartKindChanged;
+    e.PlacementChanged = PlacementChanged;
+    if (KeepEditorEdits(QStringLiteral("is hidden in the closed branch"))) {
+      {
+        const QSignalBlocker block(MainTree);
+        MainTree->setCurrentItem(branch);
+        MainTree->clearSelection();
+      }
+      MainTree->viewport()->update();
+      return;
+    }
+  }
   // The closed branch is highlighted instead, and the editor shows it.
   {
     const QSignalBlocker block(MainTree);
@@ -455,10 +478,17 @@ void TMainForm::LoadTreeNode(TTreeNode *node) {
 }
 
 bool TMainForm::LoadEditorOf(TTreeNode *node) {
-  ClearEditor();
   const int level = NodeLevel(node);
   TLineItemEditor *ed = LineItemEditBox;
   const int32_t data = TMainTree::NodeData(node);
+  // The click that put the kept values over this node loads it once more
+  // as it ends: they stay.
+  if (std::exchange(keptPutOver_, nullptr) == node && node == editorNode_)
+    return true;
+  // An attached file's description is no place for a part's values.
+  if (level == 0 && data >= 0)
+    DropKeptValues();
+  ClearEditor();
   if (level == 2 || level == 3) {
     const QString refList = RefListOfNode(node);
     if (refList.isEmpty()) {
@@ -491,6 +521,20 @@ bool TMainForm::LoadEditorOf(TTreeNode *node) {
 void TMainForm::NoteEditorLoaded(TTreeNode *node) {
   TEditorEdits &e = *edits_;
   e.Loaded = LineItemEditBox->Fields();
+  if (e.Kept && NodeLevel(node) >= 2) {
+    // The values kept without a part go over the line item or part the
+    // user highlighted; its designators stay its own.
+    e.Kept = false;
+    keptPutOver_ = node;
+    ShowKeptValues();
+    TLineItemEditor::TFields changes = e.Shown;
+    changes.Texts[0] = e.PendingLoaded.Texts[0];
+    LineItemEditBox->ApplyChanges(e.PendingLoaded, changes);
+    SideChanged = e.SideChanged;
+    PartKindChanged = e.PartKindChanged;
+    PlacementChanged = e.PlacementChanged;
+    return;
+  }
   if (!e.Pending)
     return;
   e.Pending = false;
@@ -505,30 +549,68 @@ void TMainForm::NoteEditorLoaded(TTreeNode *node) {
 }
 
 bool TMainForm::EditorShowsAnItem() const {
-  return HighlightedNode() ||
-         (LineItemEditBox && !LineItemEditBox->Memo1->toPlainText().trimmed().isEmpty());
+  // A part type, the root or an attached file holds no part's fields.
+  if (const TTreeNode *node = HighlightedNode())
+    return NodeLevel(node) >= 2 && node == editorNode_;
+  return LineItemEditBox && !LineItemEditBox->Memo1->toPlainText().trimmed().isEmpty();
 }
 
 void TMainForm::ForgetEditorEdits() {
+  DropKeptValues();
   if (edits_ && LineItemEditBox) {
     edits_->Loaded = LineItemEditBox->Fields();
     edits_->Pending = false;
   }
 }
 
-void TMainForm::AskDropEditorEdits() {
-  const TEditorEdits e = *edits_;
-  edits_->Pending = false;
+bool TMainForm::KeepEditorEdits(const QString &where) {
+  TEditorEdits &e = *edits_;
+  e.Pending = false;
   const QString refs = CtrlToSpaceTrim(e.Shown.Texts[0]);
-  if (MessageDlg(QStringLiteral("The line item in the editor (") + refs +
-                     QStringLiteral(") is no longer in the tree. Drop the changes typed into "
-                                    "the editor?"),
+  if (MessageDlg(QStringLiteral("The line item in the editor (") + refs + QStringLiteral(") ") +
+                     where + QStringLiteral(". Drop the changes typed into the editor?"),
                  TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes)
+    return false;
+  e.Kept = true;
+  editorNode_ = nullptr;
+  ClearEditor(); // shows them
+  return true;
+}
+
+void TMainForm::ShowKeptValues() {
+  TLineItemEditor *ed = LineItemEditBox;
+  if (!ed || !edits_ || !edits_->Kept) {
+    if (ed)
+      ed->setTitle(QStringLiteral("Line Item Editor"));
     return;
-  // Kept as typed with nothing highlighted: UpDate asks before it writes
-  // them over parts the job holds.
-  ClearEditor();
-  LineItemEditBox->ApplyChanges(LineItemEditBox->Fields(), e.Shown);
+  }
+  const TEditorEdits &e = *edits_;
+  // Only what the user changed, and no designators: nothing shown names a
+  // part that UpDate could write or make.
+  TLineItemEditor::TFields changes = e.Shown;
+  changes.Texts[0] = e.PendingLoaded.Texts[0];
+  ed->ApplyChanges(e.PendingLoaded, changes);
+  ed->Memo1->clear();
+  ed->setTitle(QStringLiteral("Line Item Editor: values without a part (typed for ") +
+               CtrlToSpaceTrim(e.Shown.Texts[0]) + QLatin1Char(')'));
+}
+
+void TMainForm::DropKeptValues() {
+  if (!edits_ || !edits_->Kept)
+    return;
+  edits_->Kept = false;
+  // A line item or part shown keeps its own values; otherwise the editor
+  // empties with them.
+  TTreeNode *node = editorNode_;
+  if (!node || NodeLevel(node) < 2) {
+    ClearEditor();
+    editorNode_ = node;
+  }
+  ShowKeptValues();
+}
+
+void TMainForm::AskDropEditorEdits() {
+  KeepEditorEdits(QStringLiteral("is no longer in the tree"));
 }
 
 void TMainForm::MainTreeChange() {
@@ -632,6 +714,15 @@ void TMainForm::MainTreeDragDrop(TTreeNode *target) {
 void TMainForm::UpDateButtonClick() {
   const QScopedValueRollback command(neighbourCommand_, true);
   TLineItemEditor *ed = LineItemEditBox;
+  // Values whose row is gone never bring it back, nor make another part.
+  if (edits_ && edits_->Kept) {
+    ShowMessage(QStringLiteral("The editor holds values without a part (typed for ") +
+                CtrlToSpaceTrim(edits_->Shown.Texts[0]) +
+                QStringLiteral("): UpDate makes no part of them. Highlight a line item or a "
+                               "part to put them there, then press UpDate; Esc drops them. "
+                               "To add parts, press Esc and type their designators."));
+    return;
+  }
   // The editor writes what it shows: the highlighted node it was loaded
   // from, or new designators typed with no line item or part highlighted.
   if (HighlightedNode() != editorNode_) {
@@ -882,6 +973,7 @@ bool TMainForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
       // the editor empties with it.
       if (RestoreNeighbourNode())
         return;
+      DropKeptValues();
       MainTree->clearSelection();
       ClearEditor();
       TLineItemEditor *box = LineItemEditBox;

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <optional>
 #include <sys/stat.h>
@@ -449,6 +450,7 @@ bool TMainForm::ReplaceJob(const std::function<bool()> &read) {
   };
   bool read_ = false;
   try {
+    const QScopedValueRollback replacing(replacingJob_, true);
     ClearJob(); // job-state: read
     read_ = read();
   } catch (const std::exception &e) {

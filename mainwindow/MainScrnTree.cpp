@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QWindow>
 
 namespace {
 
@@ -159,6 +160,16 @@ bool TMainKeyPreview::eventFilter(QObject *watched, QEvent *event) {
     return true;
   if (event->type() == QEvent::KeyPress && MainForm) {
     auto *keyEvent = static_cast<QKeyEvent *>(event);
+    // Asked as the window system asks before a shortcut: a field that takes
+    // the key for its editing keeps it.
+    if (watched != MainForm->MainTree && watched->isWidgetType()) {
+      QKeyEvent probe(QEvent::ShortcutOverride, keyEvent->key(), keyEvent->modifiers(),
+                      keyEvent->text(), keyEvent->isAutoRepeat(), ushort(keyEvent->count()));
+      probe.ignore();
+      QCoreApplication::sendEvent(watched, &probe);
+      if (probe.isAccepted())
+        return QObject::eventFilter(watched, event);
+    }
     int key = keyEvent->key();
     if (MainForm->FormKeyDown(key, keyEvent->modifiers()))
       return true;
@@ -291,6 +302,7 @@ void TMainForm::RefreshTree() {
     e.PlacementChanged = PlacementChanged;
   }
   editorNode_ = nullptr;
+  keptPutOver_ = nullptr;
   {
     const QSignalBlocker block(MainTree);
     MainTree->clear();
@@ -310,7 +322,7 @@ void TMainForm::RefreshTree() {
   if (!bom || !bom->Active()) {
     if (editorHeldNode)
       ClearEditor();
-    if (edits_ && edits_->Pending)
+    if (edits_ && edits_->Pending && !replacingJob_)
       AskDropEditorEdits();
     return;
   }
@@ -341,6 +353,10 @@ void TMainForm::RefreshTree() {
       lastType = item.LIType;
     }
     auto *itemNode = new QTreeWidgetItem(typeNode, {LineItemNodeText(li, valueWidth)});
+    // A node without children is never marked open, whatever opens the
+    // rows around it: Left then goes to its parent at the first press.
+    if (item.ItemCount <= 1)
+      itemNode->setFlags(itemNode->flags() | Qt::ItemNeverHasChildren);
     itemNode->setData(0, DataRole, li);
     itemNode->setData(0, RefRole, FirstRefDes(item.RefList));
     int status = item.ColorStatus;
@@ -350,6 +366,7 @@ void TMainForm::RefreshTree() {
       QList<QTreeWidgetItem *> children;
       for (const int32_t part : item.ItemIndex) {
         auto *partNode = new QTreeWidgetItem({PartNodeText(part, valueWidth)});
+        partNode->setFlags(partNode->flags() | Qt::ItemNeverHasChildren);
         partNode->setData(0, DataRole, part);
         partNode->setData(0, RefRole, BOMArray[size_t(part)].RefStr);
         SetStatus(partNode, BOMArray[size_t(part)].ColorStatus);
@@ -382,7 +399,6 @@ void TMainForm::RefreshTree() {
     handles[i] = BOMArray[i].TreeHandle;
   WriteTreeHandles(handles);
 
-  CheckLineItemErrors();
   root->setExpanded(true);
 
   TTreeNode *restore = nullptr;
@@ -412,8 +428,11 @@ void TMainForm::RefreshTree() {
     LoadEditorOf(restore);
   else if (editorHeldNode)
     ClearEditor();
+  // Told once the tree shows the job and its highlight again: the message
+  // stands over the tree as the user will work in it.
+  CheckLineItemErrors();
   // A drop loads its row itself once the tree stands.
-  if (edits_ && edits_->Pending && !SkipNextTreeClick)
+  if (edits_ && edits_->Pending && !SkipNextTreeClick && !replacingJob_)
     AskDropEditorEdits();
 
   RefreshOpenWindows();
@@ -529,6 +548,8 @@ void TMainForm::NoteUserInput(const QObject *receiver, const QEvent &event) {
   case QEvent::TabletPress:
   case QEvent::Shortcut:
   case QEvent::ContextMenu:
+  case QEvent::InputMethod: // text composed by an input method
+  case QEvent::Drop:
     ForgetNeighbourNode();
     return;
   case QEvent::KeyPress:
@@ -543,8 +564,12 @@ void TMainForm::NoteUserInput(const QObject *receiver, const QEvent &event) {
   if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
       key == Qt::Key_Meta)
     return;
+  // The window system hands a key to the window object first (Qt's
+  // QWidgetWindow, no widget), then to the widget with the focus.
   const auto *widget = qobject_cast<const QWidget *>(receiver);
-  if (key == Qt::Key_Escape && widget && widget->window() == this)
+  const bool toThisWindow = widget ? widget->window() == this
+                                   : receiver && receiver == windowHandle();
+  if (key == Qt::Key_Escape && toThisWindow)
     return;
   ForgetNeighbourNode();
 }

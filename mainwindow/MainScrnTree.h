@@ -61,7 +61,8 @@ protected:
 };
 
 // Sends the key presses of the watched controls to the main window first;
-// a key it handles goes no further.
+// a key it handles goes no further. A key a text field uses for its own
+// editing (Ctrl+Z, Ctrl+E, ...) stays with the field.
 class TMainKeyPreview : public QObject {
   Q_OBJECT
 public:

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace UserInput {
@@ -98,6 +99,20 @@ inline void Pick(QComboBox *box, int index) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QCoreApplication::processEvents();
   EXPECT_FALSE(view->isVisible()) << "the list stayed open";
+}
+
+// A key pressed with the focus in the widget (put there as Tab puts it),
+// as the window system delivers it: to the widget's window, Qt's
+// ShortcutOverride first, which hands it on to the control with the focus.
+// A key that works only when sent straight to a widget fails here.
+inline void KeyIn(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  ASSERT_TRUE(widget);
+  if (!widget->hasFocus())
+    widget->setFocus(Qt::TabFocusReason);
+  QWindow *window = widget->window()->windowHandle();
+  ASSERT_TRUE(window && widget->isVisible()) << "a key to a window that is not shown";
+  QTest::keyClick(window, key, modifiers);
+  QCoreApplication::processEvents();
 }
 
 // Replaces a field's text by typing: the field takes the focus with a

@@ -135,6 +135,33 @@ TEST_F(SettingsFormsTest, ResetBomTypes) {
   TW_Data = nullptr;
 }
 
+// Reset BOM Types pressed while a cell of the part type list is being
+// edited, without the focus leaving the cell (as a shortcut presses it):
+// the text typed is stored first, so the tree rebuilt after the reset
+// takes the type as it stands.
+TEST_F(SettingsFormsTest, ResetBomTypesEndsTheCellEditFirst) {
+  TTW_Data data;
+  TW_Data = &data;
+  CreateBOMTable(*data.BOMTable);
+  const TRefDesMapRows heldMap = SystemOptions.RefDesMap;
+  TRefDesMapRows seen;
+  FoundationHooks.RefreshTree = [&] { seen = SystemOptions.RefDesMap; };
+  TOptionForm form;
+  form.SetRefDesMapRows(SampleMap);
+  SystemOptions.RefDesMap = SampleMap;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  UserInput::EditCell(form.RefDesMapList, form.RefDesMapList->model()->index(0, 1), "Ceramic Cap");
+  ASSERT_TRUE(UserInput::CellEditor(form.RefDesMapList));
+  form.ResetPTBtn->animateClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return JobModified; }, 5000)) << "the reset did not run";
+  EXPECT_FALSE(UserInput::CellEditor(form.RefDesMapList)) << "the cell edit stayed open";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], (std::pair<QString, QString>{"C", "Ceramic Cap"}));
+  SystemOptions.RefDesMap = heldMap;
+  TW_Data = nullptr;
+}
+
 TEST_F(SettingsFormsTest, DefaultDirCheckNamesMissingFolders) {
   TDirForm form;
   QDir().mkpath(home.File("Jobs"));

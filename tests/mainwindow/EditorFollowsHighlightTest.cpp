@@ -17,6 +17,7 @@
 #include "UtilText.h"
 
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -77,6 +78,8 @@ protected:
     ed_ = form_->LineItemEditBox;
     form_->RefreshTree();
     form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     form_->MainTree->expandAll();
     QCoreApplication::processEvents();
     JobModified = false;
@@ -106,9 +109,16 @@ protected:
     QTest::mouseClick(Viewport(), Qt::LeftButton, modifiers, At(node));
     QCoreApplication::processEvents();
   }
-  void Key(Qt::Key key) {
-    QTest::keyClick(form_->MainTree, key);
+  // A key as the window system delivers it: to the main window (Qt's
+  // ShortcutOverride first), which hands it to the control with the focus.
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(form_->windowHandle(), key, modifiers);
     QCoreApplication::processEvents();
+  }
+  // The same from the tree, the focus put there as Tab puts it.
+  void TreeKey(Qt::Key key) {
+    form_->MainTree->setFocus(Qt::TabFocusReason);
+    Key(key);
   }
   void Menu(const char *item) { ASSERT_TRUE(UserInput::Trigger(form_.get(), item)) << item; }
 
@@ -196,7 +206,7 @@ protected:
   }
 
   // Job > Compare with Merge against this job without the capacitors.
-  void CompareAndMergeWithoutCapacitors() {
+  void CompareAndMergeWithoutCapacitors(const std::function<void()> &afterClick = {}) {
     TDataTable &bom = *data_.BOMTable;
     for (const char *ref : {"C1", "C2"})
       if (LocateRefStr(ref))
@@ -210,6 +220,8 @@ protected:
     form_->MainTree->expandAll();
     ClickAt(NodeOf("C1")->parent());
     ASSERT_EQ(ed_->Memo1->toPlainText(), "C1 C2");
+    if (afterClick)
+      afterClick();
     TCompareForm compare;
     compare.show();
     compare.CompareNowFile->setText(input);
@@ -222,18 +234,18 @@ protected:
   // Presses the key from the tree, or the button with the mouse.
   void Press(TKey key) {
     switch (key) {
-    case TKey::F4: return Key(Qt::Key_F4);
-    case TKey::F5: return Key(Qt::Key_F5);
-    case TKey::F6: return Key(Qt::Key_F6);
-    case TKey::F7: return Key(Qt::Key_F7);
-    case TKey::F8: return Key(Qt::Key_F8);
+    case TKey::F4: return TreeKey(Qt::Key_F4);
+    case TKey::F5: return TreeKey(Qt::Key_F5);
+    case TKey::F6: return TreeKey(Qt::Key_F6);
+    case TKey::F7: return TreeKey(Qt::Key_F7);
+    case TKey::F8: return TreeKey(Qt::Key_F8);
     case TKey::UpDate:
       QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
       QCoreApplication::processEvents();
       return;
     case TKey::Delete:
       messages_.QueueAnswer(mrYes);
-      return Key(Qt::Key_Delete);
+      return TreeKey(Qt::Key_Delete);
     }
   }
 
@@ -494,16 +506,82 @@ TEST_F(EditorFollowsHighlightTest, UpDateAsksBeforeWritingOverPartsItDidNotLoad)
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
 }
 
-// Esc right after an update goes to the row next to the one written and
-// loads it; a second Esc takes the highlight away.
-TEST_F(EditorFollowsHighlightTest, EscAfterAnUpdateStepsToTheNeighbourAndBack) {
-  OpenJob();
-  ClickAt(NodeOf("R2"));
-  QTest::mouseClick(ed_->UpDateButton, Qt::LeftButton);
-  Key(Qt::Key_Escape);
-  ExpectEditorShows("R3");
-  Key(Qt::Key_Escape);
-  ExpectEditorShows("");
+// Esc right after UpDate, F5 to F8 or Delete goes to the row next to the
+// one written and loads it; a second Esc takes the highlight away.
+TEST_F(EditorFollowsHighlightTest, EscAfterACommandStepsToTheNeighbourAndBack) {
+  const std::pair<TKey, const char *> commands[] = {
+      {TKey::UpDate, "UpDate"}, {TKey::F5, "F5"}, {TKey::F6, "F6"},
+      {TKey::F7, "F7"},         {TKey::F8, "F8"}, {TKey::Delete, "Delete"}};
+  for (const auto &[command, name] : commands) {
+    SCOPED_TRACE(name);
+    OpenJob();
+    ClickAt(NodeOf("R2"));
+    Press(command);
+    Key(Qt::Key_Escape);
+    ExpectEditorShows("R3");
+    Key(Qt::Key_Escape);
+    ExpectEditorShows("");
+  }
+}
+
+// The same with the display server's own mouse and keyboard (started by
+// WindowManagerDisplay.EscStepsToTheNeighbour below).
+TEST_F(EditorFollowsHighlightTest, EscStepsToTheNeighbourOnARealDisplay) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display with a window manager";
+  if (!TestSupport::HasDisplayInput())
+    GTEST_SKIP() << "xdotool is missing";
+  struct TReleases : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::KeyRelease || e->type() == QEvent::MouseButtonRelease)
+        ++count;
+      return false;
+    }
+  } releases;
+  QCoreApplication::instance()->installEventFilter(&releases);
+  const char *const commands[] = {"UpDate", "F5", "F6", "F7", "F8", "Delete"};
+  for (const char *command : commands) {
+    SCOPED_TRACE(command);
+    OpenJob();
+    form_->resize(900, 700);
+    form_->move(0, 0);
+    ASSERT_TRUE(TestSupport::WaitForFramed(form_.get()));
+    ASSERT_TRUE(TestSupport::WaitForWindowManager());
+    const auto waitFor = [&](const QString &refs) {
+      return QTest::qWaitFor([&] { return HighlightedRefs() == refs; }, 60000);
+    };
+    ASSERT_TRUE(TestSupport::ClickOnDisplay(Viewport(), At(NodeOf("R2"))));
+    ASSERT_TRUE(waitFor("R2")) << HighlightedRefs().toStdString();
+    // Input is handled once its release has come: the press came before it.
+    const auto handled = [&](const std::function<bool()> &give) {
+      const int before = releases.count;
+      ASSERT_TRUE(give());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count > before; }, 60000)) << "no input came";
+    };
+    if (QLatin1String(command) == QLatin1String("UpDate")) {
+      handled([&] { return TestSupport::ClickOnDisplay(ed_->UpDateButton, ed_->UpDateButton->rect().center()); });
+    } else {
+      if (QLatin1String(command) == QLatin1String("Delete"))
+        messages_.QueueAnswer(mrYes);
+      handled([&] { return TestSupport::KeysOnDisplay(QString::fromLatin1(command)); });
+    }
+    QCoreApplication::processEvents();
+    handled([] { return TestSupport::KeysOnDisplay(QStringLiteral("Escape")); });
+    EXPECT_TRUE(waitFor("R3")) << HighlightedRefs().toStdString();
+    ExpectEditorShows("R3");
+    handled([] { return TestSupport::KeysOnDisplay(QStringLiteral("Escape")); });
+    EXPECT_TRUE(waitFor("")) << HighlightedRefs().toStdString();
+    ExpectEditorShows("");
+  }
+}
+
+TEST(WindowManagerDisplay, EscStepsToTheNeighbour) {
+  const TestSupport::TRealDisplayRun run = TestSupport::RunUnderWindowManager(
+      QStringLiteral("EditorFollowsHighlightTest.EscStepsToTheNeighbourOnARealDisplay"));
+  if (!run.Skipped.isEmpty())
+    GTEST_SKIP() << run.Skipped.toStdString();
+  EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
 }
 
 // The neighbour step comes only right after the command: after F7 and a
@@ -600,7 +678,10 @@ TEST_F(EditorFollowsHighlightTest, ARebuildAsksBeforeDroppingChangesOfARowThatIs
     }
     EXPECT_EQ(HighlightedRefs(), "");
     EXPECT_EQ(ed_->Package->text(), answer.Keeps ? "SOIC8" : "");
-    EXPECT_EQ(ed_->Memo1->toPlainText(), answer.Keeps ? "R5" : "");
+    // Kept, they are values without a part: no designator is shown.
+    EXPECT_EQ(ed_->Memo1->toPlainText(), "");
+    EXPECT_EQ(ed_->title().contains("values without a part (typed for R5)"), answer.Keeps)
+        << ed_->title().toStdString();
   }
 }
 
@@ -628,7 +709,18 @@ TEST_F(EditorFollowsHighlightTest, EscAfterAnyOtherInputAnywhereClears) {
        [&] {
          other.show();
          ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-         QTest::keyClick(field, Qt::Key_Escape);
+         field->setFocus();
+         QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
+       }},
+      // As the platform's input context hands composed text to the field.
+      {"text from an input method in another window",
+       [&] {
+         other.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+         field->setFocus();
+         QInputMethodEvent composed;
+         composed.setCommitString(QStringLiteral("\u00e9"));
+         QCoreApplication::sendEvent(field, &composed);
        }},
   };
   for (const auto &input : inputs) {
@@ -645,6 +737,267 @@ TEST_F(EditorFollowsHighlightTest, EscAfterAnyOtherInputAnywhereClears) {
     form_->MainTree->setFocus();
     Key(Qt::Key_Escape);
     ExpectEditorShows("");
+  }
+}
+
+// Changes typed for a row that a command then removes (ReNumber, Compare
+// with Merge, a parts list read with its missing parts deleted) or that a
+// closed branch hides are kept when the user says No: they are values
+// without a part. UpDate then makes no part and changes none; the next line
+// item or part highlighted takes them, and UpDate writes them there.
+TEST_F(EditorFollowsHighlightTest, TypedValuesWhoseRowIsGoneNeverBringItBack) {
+  const auto typeInto = [&] {
+    UserInput::Type(ed_->Description, "TYPED BEFORE");
+    UserInput::Type(ed_->PCBDecal, "D-TYPED");
+  };
+  const struct {
+    const char *Command;
+    std::function<void()> Run; // with the typing done on the row
+    const char *Typed;         // the designators of that row
+    const char *Question;
+  } cases[] = {
+      {"ReNumber R5 R7",
+       [&] {
+         ClickAt(NodeOf("R5"));
+         typeInto();
+         ReNumber("R5 R7\r\n");
+         ASSERT_FALSE(LocateRefStr("R5"));
+       },
+       "R5", "is no longer in the tree"},
+      {"Compare with Merge deleting C1 and C2",
+       [&] { CompareAndMergeWithoutCapacitors(typeInto); }, "C1 C2",
+       "is no longer in the tree"},
+      {"a parts list without R5, its missing part deleted",
+       [&] {
+         ClickAt(NodeOf("R5"));
+         typeInto();
+         QByteArray lines;
+         for (const TPartRow &p : Parts)
+           if (p.Ref != "R5")
+             lines += (p.Ref.leftJustified(11) + p.Value.leftJustified(17) + p.Decal + "\r\n")
+                          .toLatin1();
+         ImportPartsList(lines);
+         ASSERT_FALSE(LocateRefStr("R5")) << messages_.Texts().join('|').toStdString();
+       },
+       "R5", "is no longer in the tree"},
+      {"the line item closed over its part",
+       [&] {
+         ClickAt(NodeOf("C1"));
+         typeInto();
+         CloseByArrow(NodeOf("C1")->parent());
+       },
+       "C1", "is hidden in the closed branch"},
+      {"the part type closed over its line item",
+       [&] {
+         ClickAt(NodeOf("U1"));
+         typeInto();
+         CloseByArrow(NodeOf("U1")->parent());
+       },
+       "U1", "is hidden in the closed branch"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Command);
+    OpenJob();
+    messages_.Clear();
+    const QString question = QString("The line item in the editor (%1) %2. Drop the changes "
+                                     "typed into the editor?")
+                                 .arg(c.Typed, c.Question);
+    messages_.SetAnswerer([&](const TRecordedMessage &m) {
+      return m.Text == question ? TModalResult(mrNo) : TModalResult(mrYes);
+    });
+    c.Run();
+    messages_.SetAnswerer(nullptr);
+    ASSERT_TRUE(messages_.Texts().contains(question)) << messages_.Texts().join('|').toStdString();
+    // Shown as what they are: no designator, no highlight, the title says so.
+    EXPECT_EQ(HighlightedRefs(), "");
+    EXPECT_EQ(ed_->Memo1->toPlainText(), "");
+    EXPECT_EQ(ed_->Description->text(), "TYPED BEFORE");
+    EXPECT_EQ(ed_->PCBDecal->text(), "D-TYPED");
+    EXPECT_TRUE(ed_->title().contains(QString("values without a part (typed for %1)").arg(c.Typed)))
+        << ed_->title().toStdString();
+
+    // UpDate makes no part of them and changes none, and says why.
+    const TJob before = Job();
+    messages_.Clear();
+    Press(TKey::UpDate);
+    EXPECT_EQ(Job(), before);
+    ASSERT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+    EXPECT_TRUE(messages_.Texts()[0].startsWith(
+        QString("The editor holds values without a part (typed for %1): UpDate makes no part")
+            .arg(c.Typed)))
+        << messages_.Texts()[0].toStdString();
+    // Nor does a designator typed over them.
+    QTest::mouseClick(ed_->Memo1->viewport(), Qt::LeftButton);
+    QTest::keyClicks(ed_->Memo1, "r77");
+    Press(TKey::UpDate);
+    EXPECT_EQ(Job(), before);
+    ed_->Memo1->clear();
+
+    // Highlighted, a part takes them over its own values; UpDate writes them
+    // there and nowhere else.
+    ClickAt(NodeOf("R9"));
+    EXPECT_EQ(HighlightedRefs(), "R9");
+    EXPECT_EQ(ed_->Memo1->toPlainText(), "R9");
+    EXPECT_EQ(ed_->Description->text(), "TYPED BEFORE");
+    EXPECT_EQ(ed_->PCBDecal->text(), "D-TYPED");
+    EXPECT_EQ(ed_->BOMValue->text(), Field("R9", "BOM_Value")) << "a field not typed";
+    EXPECT_EQ(ed_->title(), "Line Item Editor");
+    TJob expected = before;
+    expected["R9"]["Desc"] = "TYPED BEFORE";
+    expected["R9"]["PCBDecal"] = "D-TYPED";
+    messages_.Clear();
+    messages_.SetAnswerer([](const TRecordedMessage &) { return TModalResult(mrNo); });
+    Press(TKey::UpDate);
+    messages_.SetAnswerer(nullptr);
+    EXPECT_EQ(Job(), expected) << messages_.Texts().join('|').toStdString();
+  }
+}
+
+// Left on a part, or on a line item of one part, goes to its parent at the
+// first press, whatever highlighted it: a click, a rebuild, a command.
+TEST_F(EditorFollowsHighlightTest, LeftOnANodeWithoutChildrenGoesToItsParentAtOnce) {
+  const struct {
+    const char *State;
+    std::function<void()> Make;
+    const char *Ref;
+    int ParentLevel; // 2: the part's line item, 1: the line item's part type
+  } states[] = {
+      {"a part clicked", [&] { ClickAt(NodeOf("R2")); }, "R2", 2},
+      {"a part clicked twice", [&] { ClickAt(NodeOf("R2")); ClickAt(NodeOf("R2")); }, "R2", 2},
+      {"a one-part line item clicked", [&] { ClickAt(NodeOf("R5")); }, "R5", 1},
+      {"a part after F12", [&] { ClickAt(NodeOf("R2")); Key(Qt::Key_F12); }, "R2", 2},
+      {"a one-part line item after F12", [&] { ClickAt(NodeOf("U1")); Key(Qt::Key_F12); }, "U1", 1},
+      {"a part after UpDate", [&] { ClickAt(NodeOf("R3")); Press(TKey::UpDate); }, "R3", 2},
+  };
+  for (const auto &state : states) {
+    SCOPED_TRACE(state.State);
+    OpenJob();
+    state.Make();
+    QTreeWidgetItem *node = form_->HighlightedNode();
+    ASSERT_TRUE(node);
+    ASSERT_EQ(form_->NodeRefDes(node), state.Ref);
+    QTreeWidgetItem *parent = node->parent();
+    ASSERT_EQ(TMainForm::NodeLevel(parent), state.ParentLevel);
+    TreeKey(Qt::Key_Left);
+    EXPECT_EQ(form_->HighlightedNode(), parent) << "the first Left stayed";
+  }
+}
+
+// A text field of the editor keeps its own editing keys: Ctrl+Z undoes the
+// typing and Ctrl+E goes to the end of the line, where the main window
+// would otherwise switch auto zoom or open the file manager. From the tree
+// they are the main window's.
+TEST_F(EditorFollowsHighlightTest, AFieldKeepsItsOwnEditingKeys) {
+  int zoomShown = 0, explorer = 0;
+  OpenJob();
+  MainTreeHooks.ShowAutoZoom = [&](bool) { ++zoomShown; };
+  MainTreeHooks.ExplorerCommand = [&] { ++explorer; };
+  ClickAt(NodeOf("R5"));
+  const bool zoom = AutoZoom;
+  const bool fieldTakesCtrlE = QKeySequence::keyBindings(QKeySequence::MoveToEndOfLine)
+                                   .contains(QKeySequence(Qt::CTRL | Qt::Key_E));
+  for (QLineEdit *field : {ed_->Description, ed_->Kelt_PNum, ed_->Package}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    const QString stored = field->text();
+    QTest::mouseClick(field, Qt::LeftButton);
+    Key(Qt::Key_End);
+    for (const char c : {'X', 'Y'})
+      QTest::keyClick(form_->windowHandle(), c);
+    ASSERT_EQ(field->text(), stored + "XY");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(field->text(), stored + "XY") << "Ctrl+Z did not undo";
+    EXPECT_EQ(AutoZoom, zoom);
+    // Ctrl+E is the field's where the platform's key bindings give it one
+    // (X11: the end of the line); elsewhere it stays the main window's.
+    Key(Qt::Key_Home);
+    Key(Qt::Key_E, Qt::ControlModifier);
+    if (fieldTakesCtrlE) {
+      EXPECT_EQ(field->cursorPosition(), field->text().size()) << "Ctrl+E did not go to the end";
+    }
+    field->setText(stored);
+  }
+  EXPECT_EQ(zoomShown, 0);
+  EXPECT_EQ(explorer, fieldTakesCtrlE ? 0 : 3);
+  explorer = 0;
+  TreeKey(Qt::Key_Z);
+  EXPECT_EQ(AutoZoom, zoom);
+  form_->MainTree->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(AutoZoom, zoom) << "Ctrl+Z from the tree";
+  Key(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(explorer, 1) << "Ctrl+E from the tree";
+  AutoZoom = zoom;
+}
+
+// A part type, the root or an attached file highlighted after a part shows
+// nothing of the part before it: the buttons stand as in an emptied editor.
+TEST_F(EditorFollowsHighlightTest, APartTypeShowsNothingOfThePartBefore) {
+  OpenJob();
+  ClickAt(NodeOf("R9"));
+  TreeKey(Qt::Key_Escape);
+  const TLineItemEditor::TFields empty = ed_->Fields();
+  for (const char *ref : {"U1", "R2"}) {
+    SCOPED_TRACE(ref);
+    ClickAt(NodeOf(ref));
+    TreeKey(Qt::Key_F8); // hand THT: the other button of each pair
+    ClickAt(NodeOf(ref));
+    ASSERT_TRUE(ed_->THTPart->isChecked());
+    QTreeWidgetItem *type = NodeOf(ref);
+    while (TMainForm::NodeLevel(type) > 1)
+      type = type->parent();
+    ClickAt(type);
+    ASSERT_EQ(form_->HighlightedNode(), type);
+    EXPECT_EQ(ed_->Fields(), empty);
+    EXPECT_FALSE(ed_->THTPart->isChecked());
+  }
+}
+
+// While the "Total of N Line Item Errors" message of a rebuild stands, the
+// tree behind it shows the job and its highlight, not only "BOM Data".
+TEST_F(EditorFollowsHighlightTest, TheLineItemErrorsMessageStandsOverTheWholeTree) {
+  OpenJob();
+  ClickAt(NodeOf("R2"));
+  ASSERT_TRUE(LocateRefStr("R3"));
+  data_.BOMTable->Edit();
+  data_.BOMTable->FieldByName("Desc").SetAsString("ANOTHER DESCRIPTION");
+  data_.BOMTable->Post();
+  bool told = false;
+  messages_.SetAnswerer([&](const TRecordedMessage &m) {
+    if (m.Text.startsWith("Total of ")) {
+      told = true;
+      QTreeWidgetItem *root = form_->MainTree->topLevelItem(0);
+      EXPECT_TRUE(root && root->isExpanded()) << "only the root shows";
+      EXPECT_EQ(HighlightedRefs(), "R2") << "the highlight is not back";
+    }
+    return TModalResult(mrOk);
+  });
+  TreeKey(Qt::Key_F12);
+  messages_.SetAnswerer(nullptr);
+  EXPECT_TRUE(told) << messages_.Texts().join('|').toStdString();
+}
+
+// A netlist opened in place of the job takes what was typed for the job
+// before with it, without asking (its parts, R1 among them, are gone with
+// that job): the new job shows an empty editor, and UpDate writes nothing.
+TEST_F(EditorFollowsHighlightTest, ANetlistOpenedTakesTheTypedValuesWithTheJobBefore) {
+  for (const char *ref : {"R1", "U1"}) { // U1 is in the netlist too
+    SCOPED_TRACE(ref);
+    OpenJob();
+    ClickAt(NodeOf(ref));
+    UserInput::Type(ed_->Description, "TYPED BEFORE");
+    messages_.Clear();
+    answers_ << TestSupport::DataPath("netlist/parts.net");
+    Menu("LoadSch1");
+    ASSERT_TRUE(LocateRefStr("C7")) << "the netlist was not read: "
+                                    << messages_.Texts().join('|').toStdString();
+    for (const QString &text : messages_.Texts())
+      EXPECT_FALSE(text.contains("Drop the changes")) << text.toStdString();
+    EXPECT_EQ(HighlightedRefs(), "");
+    EXPECT_EQ(ed_->Description->text(), "");
+    EXPECT_EQ(ed_->title(), "Line Item Editor");
+    const TJob before = Job();
+    Press(TKey::UpDate);
+    EXPECT_EQ(Job(), before);
   }
 }
 

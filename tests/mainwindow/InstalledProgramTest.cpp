@@ -153,7 +153,7 @@ TEST_F(InstalledProgram, SaveReminderSavesTheJobAndCtrlEOpensItsFolder) {
   EXPECT_NE(TestSupport::ReadAll(saved), before);
 
   launched.clear();
-  QTest::keyClick(MainForm->MainTree, Qt::Key_E, Qt::ControlModifier);
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(launched, QStringList{QFileInfo(saved).path()});
   launched.clear();
   Item("Explorer1")->trigger();

@@ -199,19 +199,19 @@ TEST_F(MainTreeTest, HotKeys) {
   StandardJob();
   Click(NodeOf("C1"));
 
-  QTest::keyClick(form_->MainTree, Qt::Key_F5); // not stuffed
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F5); // not stuffed
   EXPECT_EQ(Field("C1", "Stuffed"), "False");
   EXPECT_EQ(Field("C1", "PartType"), "_No Stuff");
   EXPECT_EQ(Selected(), "2:C1");
 
-  QTest::keyClick(form_->MainTree, Qt::Key_F5); // stuffed again
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F5); // stuffed again
   EXPECT_EQ(Field("C1", "PartType"), "CAP");
   Click(NodeOf("C1"));
 
-  QTest::keyClick(form_->MainTree, Qt::Key_F8);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F8);
   EXPECT_EQ(Field("C1", "Placed"), "HU");
   EXPECT_EQ(Field("C1", "SMT_Part"), "False");
-  QTest::keyClick(form_->MainTree, Qt::Key_F6);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F6);
   EXPECT_EQ(Field("C1", "Placed"), "U");
   EXPECT_EQ(Field("C1", "SMT_Part"), "True");
   QTest::keyClick(ed_->BOMValue, Qt::Key_F7); // from an editor control too
@@ -220,18 +220,18 @@ TEST_F(MainTreeTest, HotKeys) {
 
   // F12 rebuilds from the table.
   AddPart({.Ref = "L1", .PartNum = "PN-5"});
-  QTest::keyClick(form_->MainTree, Qt::Key_F12);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F12);
   EXPECT_TRUE(NodeOf("L1"));
 
   AutoZoom = false;
-  QTest::keyClick(form_->MainTree, Qt::Key_Z, Qt::ControlModifier);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(AutoZoom);
   EXPECT_TRUE(zoomShown);
-  QTest::keyClick(form_->MainTree, Qt::Key_Z, Qt::ControlModifier);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(AutoZoom);
 
   Click(NodeOf("C1"));
-  QTest::keyClick(form_->MainTree, Qt::Key_Escape);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Escape);
   EXPECT_EQ(ed_->Memo1->toPlainText(), "");
   EXPECT_EQ(ed_->Kelt_PNum->text(), "");
   EXPECT_FALSE(ed_->Stuffed->isChecked());
@@ -719,7 +719,7 @@ TEST_F(MainTreeInputTest, WhateverMovesTheHighlightLoadsTheEditor) {
   QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
   EXPECT_EQ(Selected(), "3:R1");
   ExpectEditorShowsCurrent("press let go outside");
-  QTest::keyClick(form_->MainTree, Qt::Key_F5);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F5);
   EXPECT_EQ(Field("R1", "Stuffed"), "False");
   EXPECT_EQ(Field("R2", "Stuffed"), "True");
 
@@ -729,14 +729,14 @@ TEST_F(MainTreeInputTest, WhateverMovesTheHighlightLoadsTheEditor) {
   ExpectEditorShowsCurrent("right-click");
   messages_.Clear();
   messages_.QueueAnswer(mrNo);
-  QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Delete);
   EXPECT_EQ(messages_.Texts(), QStringList{"Are you sure you want to delete:\r\nC1"});
 
   // End, Home and a typed letter.
   ClickAt(NodeOf("R2"));
   for (const auto &[key, when] : {std::pair{Qt::Key_End, "End"}, std::pair{Qt::Key_Home, "Home"},
                                   std::pair{Qt::Key_End, "End again"}}) {
-    QTest::keyClick(form_->MainTree, key);
+    UserInput::KeyIn(form_->MainTree, key);
     ExpectEditorShowsCurrent(when);
   }
   QTest::keyClicks(form_->MainTree, "R");
@@ -767,7 +767,7 @@ TEST_F(MainTreeInputTest, ADraggedLineItemStaysPickedForDelete) {
     ExpectEditorShowsCurrent("after the drop");
     messages_.Clear();
     messages_.QueueAnswer(mrNo);
-    QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+    UserInput::KeyIn(form_->MainTree, Qt::Key_Delete);
     EXPECT_EQ(messages_.Texts(),
               QStringList{QStringLiteral("Are you sure you want to delete:\r\n") + ref});
   }
@@ -857,7 +857,7 @@ TEST_F(MainTreeInputTest, TheFocusAloneLeavesTheEditorAlone) {
   ASSERT_TRUE(tabIntoTree());
   EXPECT_EQ(editor(), typed);
   EXPECT_EQ(Selected(), QString());
-  QTest::keyClick(form_->MainTree, Qt::Key_Down);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Down);
   ExpectEditorShowsCurrent("down after the focus came");
 
   // A part picked, a click elsewhere, then below the last node: the click
@@ -925,7 +925,7 @@ TEST_F(MainTreeStepTest, UpFromALineItemEndsOnTheLineItemAbove) {
   ClickAt(four);
   ASSERT_EQ(Selected(), "2:C7");
   form_->MainTree->setFocus();
-  QTest::keyClick(form_->MainTree, Qt::Key_Up);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Up);
   QCoreApplication::processEvents();
 
   EXPECT_EQ(Highlighted(), "2:C1");
@@ -934,12 +934,12 @@ TEST_F(MainTreeStepTest, UpFromALineItemEndsOnTheLineItemAbove) {
 
   // Delete asks about what is highlighted.
   messages_.QueueAnswer(mrNo);
-  QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Delete);
   EXPECT_EQ(messages_.Texts(),
             QStringList{"Are you sure you want to delete:\r\nC1 C2 C3 C4 C5 C6"});
 
   // F5 moves the highlighted line item, and only it.
-  QTest::keyClick(form_->MainTree, Qt::Key_F5);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_F5);
   EXPECT_EQ(Field("C6", "PartType"), "_No Stuff");
   EXPECT_EQ(Field("C7", "PartType"), "CAP");
   EXPECT_EQ(Highlighted(), Selected());
@@ -963,7 +963,7 @@ TEST_F(MainTreeStepTest, EveryStepLeavesOneRowHighlightedCurrentAndLoaded) {
         up->setExpanded(true);
       QCoreApplication::processEvents();
       ClickAt(from);
-      QTest::keyClick(tree, key);
+      UserInput::KeyIn(tree, key);
       QCoreApplication::processEvents();
       SCOPED_TRACE(QStringLiteral("%1 from %2").arg(key).arg(from->text(0)).toStdString());
       ASSERT_TRUE(tree->currentItem());
@@ -978,7 +978,7 @@ TEST_F(MainTreeStepTest, EveryStepLeavesOneRowHighlightedCurrentAndLoaded) {
 TEST_F(MainTreeStepTest, DeleteWithNoPartPickedSaysWhy) {
   SixAndFourJob();
   ClickAt(Type("CAP"));
-  QTest::keyClick(form_->MainTree, Qt::Key_Delete);
+  UserInput::KeyIn(form_->MainTree, Qt::Key_Delete);
   ASSERT_EQ(messages_.Texts().size(), 1);
   EXPECT_EQ(messages_.Texts()[0], "Pick a line item or a part to delete.");
   EXPECT_TRUE(LocateRefStr("C1"));
@@ -1100,7 +1100,7 @@ TEST_F(MainTreeInputTest, HotKeysActOnlyOnTheHighlightedLineItemOrPart) {
       {"a part, then the tree rebuilt (F12)",
        [&] {
          ClickAt(NodeOf("R2"));
-         QTest::keyClick(form_->MainTree, Qt::Key_F12);
+         UserInput::KeyIn(form_->MainTree, Qt::Key_F12);
          form_->MainTree->expandAll();
        },
        {"R2"}},
@@ -1148,7 +1148,7 @@ TEST_F(MainTreeInputTest, HotKeysActOnlyOnTheHighlightedLineItemOrPart) {
       const QStringList before = snapshot();
       const int shownBefore = pickerShown;
       messages_.Clear();
-      QTest::keyClick(form_->MainTree, key.Key);
+      UserInput::KeyIn(form_->MainTree, key.Key);
       QCoreApplication::processEvents();
       const QStringList after = snapshot();
       QStringList changed;

@@ -2,12 +2,16 @@
 // Description opens the lookup on the description; a pick fills the editor
 // and nothing of the job changes before UpDate.
 #include "AVL_View.h"
+#include "AttachedFiles.h"
 #include "LineItemEditor.h"
 #include "LineItemFixture.h"
 #include "MainScrn.h"
+#include "PickAPackage.h"
+#include "PickerLinks.h"
 #include "UserInput.h"
 
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -108,6 +112,50 @@ TEST_F(PartLookupTest, APickWithNothingHighlightedFillsNoEditor) {
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
   EXPECT_EQ(ed->Kelt_PNum->text(), "100-0001");
   EXPECT_EQ(Field("R1", "PartNum"), "OLD-1");
+}
+
+// Only a line item or a part takes a pick. With a part type, the root or an
+// attached file highlighted, a pick in the part lookup fills nothing and
+// says so, and the package picker is told that the editor shows no part (it
+// then leaves the Package field alone).
+TEST_F(PartLookupTest, APickFillsNothingOnAPartTypeTheRootOrAnAttachedFile) {
+  TLineItemEditor *ed = form_->LineItemEditBox;
+  form_->AttachedList = {MakeAttachmentEntry("notes.txt", "customer notes")};
+  form_->RefreshTree();
+  TPickerLinks links;
+  ASSERT_TRUE(PickerHooks.PackTargetShown);
+  QTreeWidget *tree = form_->MainTree;
+  const struct {
+    const char *Name;
+    std::function<QTreeWidgetItem *()> Node;
+  } nodes[] = {
+      {"a part type", [&] { return tree->topLevelItem(0)->child(0); }},
+      {"an attached file", [&] { return tree->topLevelItem(1); }},
+      {"the root", [&] { return tree->topLevelItem(0); }},
+  };
+  lookup_->show();
+  for (const auto &n : nodes) {
+    SCOPED_TRACE(n.Name);
+    UserInput::ClickNode(n.Node());
+    ASSERT_EQ(form_->HighlightedNode(), n.Node());
+    const TLineItemEditor::TFields shown = ed->Fields();
+    EXPECT_FALSE(PickerHooks.PackTargetShown()) << "the picker would fill the Package field";
+    lookup_->ShowSrchResults({{9, "100-0001", "RES 10K 1% 0603 THICK FILM"}});
+    messages_.Clear();
+    UserInput::DoubleClickRow(lookup_->SearchList, 0);
+    EXPECT_EQ(messages_.Texts(), QStringList({"Pick a line item or a part first."}));
+    EXPECT_EQ(ed->Fields(), shown);
+  }
+  // The attached file's description is as it was, after an UpDate too.
+  UserInput::ClickNode(tree->topLevelItem(1));
+  EXPECT_EQ(ed->Description->text(), "customer notes");
+  // A part highlighted takes the pick.
+  UserInput::ClickNode(tree->topLevelItem(0)->child(0)->child(0));
+  EXPECT_TRUE(PickerHooks.PackTargetShown());
+  messages_.Clear();
+  UserInput::DoubleClickRow(lookup_->SearchList, 0);
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+  EXPECT_EQ(ed->Kelt_PNum->text(), "100-0001");
 }
 
 } // namespace
