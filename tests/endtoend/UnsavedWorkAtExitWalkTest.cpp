@@ -41,6 +41,8 @@ void WriteJobWithTwoAttachments(const QString &path) {
 
 QString PartNumberOf(const QString &ref) {
   TDataTable &t = *TW_Data->BOMTable;
+  if (!t.Active())
+    return QString(); // the program has closed
   return t.Locate(QStringLiteral("RefStr"), {ref}) ? t.FieldByName("PartNum").AsString()
                                                     : QString();
 }
@@ -155,6 +157,7 @@ void AskBeforeExitWhenWorkingCopiesCannotBeMade(TBlocked how) {
   EXPECT_EQ(TestSupport::RunAsUser(User, User, {User},
                                    [&] { return ExitAsksAsTheUser(job, closed.path()); }),
             0);
+  ::chmod(QFile::encodeName(closed.path()).constData(), 0755);
 }
 
 class UnsavedWorkAtExitWalk : public ::testing::TestWithParam<TBlocked> {};

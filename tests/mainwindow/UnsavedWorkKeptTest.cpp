@@ -241,8 +241,9 @@ TEST_F(UnsavedWorkKept, EveryCommandAsksWhenWorkingCopiesCannotBeMade) {
         EXPECT_EQ(messages.Texts().filter(" has changed. Do you want to ", Qt::CaseInsensitive).size(), 1)
             << messages.Texts().join(" / ").toStdString();
         EXPECT_FALSE(Parts().contains("A1-CHANGED")) << messages.Texts().join(" / ").toStdString();
-        if (std::string(command.Name) != "Open PADs Netlist")
+        if (std::string(command.Name) != "Open PADs Netlist") {
           EXPECT_FALSE(form_->isVisible());
+        }
       }
     }
   }
@@ -363,8 +364,9 @@ TEST_F(UnsavedWorkKept, AlignmentsThatCannotBeWrittenKeepTheJob) {
         EXPECT_TRUE(AOTLoaded);
       } else {
         EXPECT_EQ(form_->isVisible(), !c.Closes);
-        if (!c.Closes)
+        if (!c.Closes) {
           EXPECT_NE(JobFileName, job);
+        }
       }
     }
   }
