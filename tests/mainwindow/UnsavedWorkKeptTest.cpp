@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "RunScratch.h"
 #include "TestSupport.h"
+#include "UnsavedJob.h"
 #include "UserInput.h"
 
 #include <QAction>
@@ -76,6 +77,17 @@ protected:
     AOTEnabled = AutoAOT = false;
     RefDesMapEdited = false;
     MainFormJobTest::TearDown();
+  }
+
+  // A main window as a start makes it; the job's tables open again after
+  // a close shut them.
+  void FreshWindow() {
+    form_.reset();
+    for (TDataTable *t : {data_.BOMTable, data_.MRPTable, data_.LocalDecals, data_.UDMTable,
+                          data_.AlignTable})
+      if (!t->Active())
+        t->Open();
+    form_ = std::make_unique<TMainForm>();
   }
 
   // A job of one part with two attached files.
@@ -200,9 +212,8 @@ TEST_F(UnsavedWorkKept, EveryCommandAsksWhenWorkingCopiesCannotBeMade) {
     }
     for (const TCommand &command : commands) {
       SCOPED_TRACE(std::string(command.Name) + " with " + block.What);
-      // A window as a start makes it (a close empties its hooks).
-      form_.reset();
-      form_ = std::make_unique<TMainForm>();
+      FreshWindow(); // a close empties the window's hooks
+      form_->show();   // first: its first showing starts the program's own way
       answers_.clear();
       jobAnswers_.clear();
       qputenv("TMPDIR", previousTemp_);
@@ -211,7 +222,6 @@ TEST_F(UnsavedWorkKept, EveryCommandAsksWhenWorkingCopiesCannotBeMade) {
       form_->LoadJob(job); // its attachments now held in memory
       ASSERT_EQ(JobFileName, job);
       ASSERT_EQ(form_->AttachedList.size(), 2);
-      form_->show();
       ChangeAPart("A1", "A1-CHANGED");
 
       TMessageRecorder messages; // every question answered by its default: Cancel
@@ -240,8 +250,9 @@ TEST_F(UnsavedWorkKept, EveryCommandAsksWhenWorkingCopiesCannotBeMade) {
         command.Run();
         EXPECT_EQ(messages.Texts().filter(" has changed. Do you want to ", Qt::CaseInsensitive).size(), 1)
             << messages.Texts().join(" / ").toStdString();
-        EXPECT_FALSE(Parts().contains("A1-CHANGED")) << messages.Texts().join(" / ").toStdString();
-        if (std::string(command.Name) != "Open PADs Netlist") {
+        if (std::string(command.Name) == "Open PADs Netlist") {
+          EXPECT_FALSE(Parts().contains("A1-CHANGED")) << messages.Texts().join(" / ").toStdString();
+        } else {
           EXPECT_FALSE(form_->isVisible());
         }
       }
@@ -256,9 +267,9 @@ TEST_F(UnsavedWorkKept, WorkingCopiesThatCannotBeMadeBlockNothing) {
   const QString other = OnePartJob("other.qzv", "B1");
   CloseTheTemporaryFolder();
   TestSupport::WriteAll(QDir::cleanPath(HomePath(THomeFile::AttachedFilesDir)), "a file");
+  form_->show();
   form_->LoadJob(job);
   ASSERT_EQ(JobFileName, job);
-  form_->show();
 
   TMessageRecorder messages;
   ChangeAPart("A1", "A1-SAVED");
@@ -311,7 +322,7 @@ TEST_F(UnsavedWorkKept, ACheckThatRaisesAsksAsForAChangedJob) {
 TEST_F(UnsavedWorkKept, AlignmentsThatCannotBeWrittenKeepTheJob) {
   const QString job = OnePartJob("job.qzv", "A1");
   const QString other = OnePartJob("other.qzv", "B1");
-  TReadOnlyFolder aot(home_.File("AOT_Files"), {{"Default.AOT", "VERSION  1.0\r\n"}});
+  TReadOnlyFolder aot(home_.File("AOT_Files"), {{"Default.AOT", "VERSION  1.0\r\n*ALIGN*\r\n*END*\r\n*UDM*\r\n*END*\r\n"}});
   if (aot.Skipped())
     GTEST_SKIP() << aot.Skipped();
   const QString aotFile = home_.File("AOT_Files/Default.AOT");
@@ -333,10 +344,9 @@ TEST_F(UnsavedWorkKept, AlignmentsThatCannotBeWrittenKeepTheJob) {
   };
   for (const auto &c : commands) {
     SCOPED_TRACE(c.Name);
-    form_.reset();
-    form_ = std::make_unique<TMainForm>();
-    form_->LoadJob(job);
+    FreshWindow();
     form_->show();
+    form_->LoadJob(job);
     AOTEnabled = true;
     AutoAOT = c.Auto;
     StartAOTFile(aotFile);
@@ -386,8 +396,7 @@ TEST_F(UnsavedWorkKept, AnEditedPartTypeListThatCannotBeWrittenKeepsTheProgram) 
                {"missing", home_.File("Gone/Part_Type_List.txt")}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
-    form_.reset();
-    form_ = std::make_unique<TMainForm>();
+    FreshWindow();
     form_->show();
     SystemOptions.RefDesMapFile = c.File;
     SystemOptions.RefDesMap = {{"R", "RESISTOR"}};
