@@ -107,7 +107,11 @@ int ExitAsksAsTheUser(const QString &job, const QString &closedTemp) {
     return 7;
   if (!kept)
     return 8;
-  if (afterYes != QStringList{QStringLiteral("QZV has changed. Do you want to Save?")})
+  // The question, then only what the close says of the shop's read-only
+  // files: nothing of working copies after the save.
+  if (afterYes.value(0) != QStringLiteral("QZV has changed. Do you want to Save?") ||
+      !afterYes.filter("working copies", Qt::CaseInsensitive).isEmpty() ||
+      !afterYes.filter("AttachedFiles").isEmpty() || !afterYes.filter("Open User Files").isEmpty())
     return 9;
   if (!closed || !saved)
     return 10;
