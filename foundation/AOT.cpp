@@ -330,8 +330,18 @@ void StartAOTFile(const QString &fileName) {
   AOTFileName = fileName;
 }
 
-void SaveAOTFile() {
-  WriteAOT(true);
+bool SaveAOTFile() {
+  return WriteAOT(true);
+}
+
+bool GiveUpUnsavedAlignments(const QString &question) {
+  const QString file = AOTLoaded ? AOTFileName : JobAlignFileName();
+  if (MessageDlg(QStringLiteral("New Part Alignments Not Saved to AOT File: ") +
+                     QDir::toNativeSeparators(file) + QStringLiteral("\n\r") + question,
+                 TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes)
+    return false;
+  ForgetAOTFile();
+  return true;
 }
 
 bool WriteAOTFileAsHeld() {

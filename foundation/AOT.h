@@ -42,8 +42,14 @@ bool LoadAOTFile(const QString &fileName);
 void StartAOTFile(const QString &fileName);
 
 // Writes the tables to the alignment file when they changed, then forgets
-// the file (the tables keep their rows).
-void SaveAOTFile();
+// the file (the tables keep their rows). False when the file could not be
+// written (told): the alignments stay changed.
+bool SaveAOTFile();
+
+// After changed alignments could not be written (the reason told): asks the
+// question (whether the step goes on and loses them), No first. Yes gives
+// them up: the file is forgotten and they no longer count as changed.
+bool GiveUpUnsavedAlignments(const QString &question);
 
 // Writes the tables, whether changed or not, to the file they were loaded
 // from, replacing its rows with exactly theirs (a caller that loaded the file

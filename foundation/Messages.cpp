@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSet>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -90,6 +92,36 @@ TModalResult Report(const QString &text, TMsgDlgType type, TMsgDlgButtons button
   return answer;
 }
 
+// Runs the box until it is answered, in front. A box of no window (one of
+// the start) stays above the others. One the window manager never put on the
+// screen (shown while it was still starting, which may drop the request) is
+// shown again until it is there: the program would wait for an answer
+// nobody can give.
+int ExecInFront(QMessageBox &box) {
+  if (!box.parentWidget())
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  bool seen = false, showAgain = false;
+  QTimer watch;
+  watch.setInterval(1500);
+  QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+    const QWindow *window = box.windowHandle();
+    seen = seen || (window && window->isExposed());
+    if (seen) {
+      watch.stop();
+    } else if (box.isVisible()) {
+      showAgain = true;
+      box.hide(); // ends this run of the box; the loop below shows it anew
+    }
+  });
+  watch.start();
+  int pressed = 0;
+  do {
+    showAgain = false;
+    pressed = box.exec();
+  } while (showAgain);
+  return pressed;
+}
+
 } // namespace
 
 TModalResult DefaultAnswer(TMsgDlgButtons buttons, unsigned defaultButton) {
@@ -119,7 +151,7 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
 
   QMessageBox box(QApplication::activeWindow());
   PrepareMessageBox(box, text, type, buttons, defaultButton);
-  const int pressed = box.exec();
+  const int pressed = ExecInFront(box);
   for (const TButtonMap &b : ButtonMap)
     if (pressed == b.Standard)
       return b.Result;

@@ -161,7 +161,10 @@ void TOptionForm::LoadDefPartListFileBtnClick() {
 }
 
 void TOptionForm::SavePTBtnClick() {
-  ShowingErrors([] { WriteRefDesMapFile(SystemOptions.RefDesMapFile, SystemOptions.RefDesMap); });
+  ShowingErrors([] {
+    WriteRefDesMapFile(SystemOptions.RefDesMapFile, SystemOptions.RefDesMap);
+    RefDesMapEdited = false; // stored: nothing left for Exit to write
+  });
 }
 
 void TOptionForm::ResetPTBtnClick() {

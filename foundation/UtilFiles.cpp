@@ -258,9 +258,12 @@ bool IsExistingFile(const QString &path) {
   return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// Only a lock, or a program running from the file, makes it "in use": a
-// file the user may not write is not in use, and its write says why (a
-// permission); a lock on it is still looked for through reading.
+// A lock, or a program running from the file, makes it "in use": a file the
+// user may not write is not in use, and its write says why (a permission); a
+// lock on it is still looked for through reading. Both kinds of lock count:
+// flock, and the record locks (fcntl) office suites take. A file that cannot
+// be looked at, or whose locks cannot be asked about, may be in use: it
+// counts as in use.
 bool IsFileInUse(const QString &path) {
   const QFileInfo info(path);
   if (!info.exists() || info.isDir())
@@ -272,8 +275,14 @@ bool IsFileInUse(const QString &path) {
   if (fd < 0)
     fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return false;
-  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    return errno != ENOENT; // gone meanwhile: nothing holds it
+  // A record lock of another process on any part of the file.
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  bool busy = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  if (!busy)
+    busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd); // also drops the probe's own lock
   return busy;
 }

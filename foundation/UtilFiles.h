@@ -112,10 +112,11 @@ bool IsNewerFileDate(const QDateTime &candidate, const QDateTime &reference);
 // True for the name of an existing file (not a folder); false for "".
 bool IsExistingFile(const QString &path);
 
-// "In use" on this platform means: the file exists and either cannot be
-// opened for reading and writing, or another open file holds an advisory
-// flock on it (every database connection of ours keeps a shared one).
-// False for a missing file.
+// "In use" on this platform means: the file exists and a program runs from
+// it, or another open file holds an advisory flock on it (every database
+// connection of ours keeps a shared one), or another process holds a record
+// lock (fcntl) on it. A file that cannot be opened even for reading counts
+// as in use: nothing tells that it is free. False for a missing file.
 bool IsFileInUse(const QString &path);
 bool IsFileLocked(const QString &path);
 

@@ -274,7 +274,8 @@ bool AttachUserFile(QStringList &list, const QString &path) {
   const QFileInfo info(path);
   if (!info.isFile())
     return false;
-  if (IsFileLocked(path)) {
+  // One that cannot be read is refused by the read, with its reason.
+  if (info.isReadable() && IsFileLocked(path)) {
     ShowMessage(QStringLiteral("File In Use. Can not add file: ") + path);
     return false;
   }
@@ -404,7 +405,12 @@ bool TakeBackChangedCopies(const QStringList &list) {
 QStringList AttachmentsOpenElsewhere(const QStringList &list) {
   QStringList names;
   for (int n = 0; n < list.size(); ++n) {
-    const QString copy = WorkingCopyPath(list, n);
+    QString copy;
+    try {
+      copy = WorkingCopyPath(list, n);
+    } catch (const std::exception &) {
+      continue; // no folder for working copies: this run has no copy of it out
+    }
     if (!copy.isEmpty() && IsFileLocked(copy))
       names << AttachmentName(list, n);
   }

@@ -319,8 +319,17 @@ void TMainForm::FormMouseMove() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-  bool canClose = true;
-  ShowingErrors([&] { FormCloseQuery(canClose); });
+  // The questions decide; should they fail, the user does: a failure never
+  // closes on its own, and never keeps the user from closing either.
+  bool canClose = false;
+  try {
+    FormCloseQuery(canClose);
+  } catch (const std::exception &e) {
+    canClose = MessageDlg(QString::fromUtf8(e.what()) +
+                              QStringLiteral("\n\rWhether the job holds unsaved work could not be "
+                                             "checked. Close Tarnwick anyway and lose it?"),
+                          TMsgDlgType::mtWarning, mbYesNo, mbNo) == mrYes;
+  }
   if (!canClose) {
     event->ignore();
     return;
@@ -338,10 +347,15 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 
 void TMainForm::FormCloseQuery(bool &CanClose) {
   TCloseQueryActions actions;
+  actions.OpenAttachments = [this] { return GetAttachedFileNames(); };
   actions.UserFileUpdate = MainFormHooks.UserFileUpdate;
   actions.Save = MainFormHooks.Save;
-  actions.SaveAOTFile = [] { SaveAOTFile(); };
-  CanClose = CloseQuery(GetAttachedFileNames(), JobOptions.AlignFileName, actions);
+  actions.SaveAOTFile = [] { return SaveAOTFile(); };
+  actions.SavePartTypeList = [] {
+    ::SaveRefDesMap();
+    return !RefDesMapEdited;
+  };
+  CanClose = CloseQuery(JobOptions.AlignFileName, actions);
 }
 
 void TMainForm::FormClose() {

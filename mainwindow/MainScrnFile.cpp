@@ -3,6 +3,7 @@
 
 #include "MainScrnFile.h"
 
+#include "AOT.h"
 #include "FileChoice.h"
 #include "GlobalData.h"
 #include "JobFile.h"
@@ -265,7 +266,7 @@ void TMainForm::UpdateRecentFiles(const QString &fileName) {
 
 bool TMainForm::AskSaveChanges(const QString &question, TMsgDlgType type) {
   return MayDropJob(question, type,
-                    {GetAttachedFileNames(), [this] { UserFileUpdate(); },
+                    {[this] { return GetAttachedFileNames(); }, [this] { UserFileUpdate(); },
                      [this] { SaveBtnClick(); }});
 }
 
@@ -430,9 +431,15 @@ void TMainForm::SwapShownJob(TShownJob &other) {
 }
 
 bool TMainForm::ReplaceJob(const std::function<bool()> &read) {
-  // The alignments of the job shown are written as clearing it always did.
-  if (AOTEnabled && AOTLoaded)
-    CallHook(FoundationHooks.SaveAOTFile);
+  // The alignments of the job shown are written before it is set aside
+  // (a job given up takes them along): one that cannot be written keeps the
+  // job, unless the user gives them up.
+  if (AOTEnabled && (AOTLoaded || AOTModified) &&
+      !(AOTLoaded ? SaveAOTFile() : SaveChangedAlignments()) &&
+      !GiveUpUnsavedAlignments(QStringLiteral(
+          "Replace the job and lose them?\n\rNo keeps the job shown with them: make the file "
+          "writable, or choose another AOT file in the QZV Options.")))
+    return false;
   TShownJob aside;
   SwapShownJob(aside);
   // The tree as it shows the job set aside: a read that did not rebuild it

@@ -357,9 +357,8 @@ void PADSNetlist1Click(QWidget *owner) {
     if (!JobTablesReady())
       return;
     // The job is replaced only once it was saved or the user gave it up.
-    const TUnsavedJobSteps steps{
-        NetListHooks.OpenAttachments ? NetListHooks.OpenAttachments() : QString(),
-        NetListHooks.TakeBackEdits, NetListHooks.SaveJob};
+    const TUnsavedJobSteps steps{NetListHooks.OpenAttachments, NetListHooks.TakeBackEdits,
+                                 NetListHooks.SaveJob};
     if (!MayDropJob(QStringLiteral("BOM has changed. Do you want to SAVE?"),
                     TMsgDlgType::mtConfirmation, steps))
       return;

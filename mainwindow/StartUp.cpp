@@ -1,9 +1,11 @@
 #include "StartUp.h"
 
+#include "AOT.h"
 #include "AttachedFiles.h"
 #include "GlobalData.h"
 #include "HomeFiles.h"
 #include "Messages.h"
+#include "OptionData.h"
 #include "RunOnce.h"
 #include "RunScratch.h"
 #include "Settings.h"
@@ -217,35 +219,72 @@ bool DeveloperMode() {
   return qEnvironmentVariable("TARNWICK_DEV") == QLatin1String("1");
 }
 
-bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
-                const TCloseQueryActions &actions) {
-  // Closing empties the job as New and Open do, behind the same guard.
-  if (!MayDropJob(QStringLiteral("QZV has changed. Do you want to Save?"), TMsgDlgType::mtWarning,
-                  {openAttachments, actions.UserFileUpdate, actions.Save}))
-    return false;
+namespace {
 
-  bool canClose = true;
-  if (AOTModified && AOTEnabled) {
-    if (AutoAOT) {
-      if (actions.SaveAOTFile)
-        actions.SaveAOTFile();
-    } else {
-      switch (MessageDlg(QStringLiteral("Save New Part Alignments to AOT File: ") + alignFileName +
-                             QStringLiteral(" ?"),
-                         TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {
-      case mrYes:
-        if (actions.SaveAOTFile)
-          actions.SaveAOTFile();
-        break;
-      case mrNo:
-        AOTLoaded = false; // clearing the job then leaves the file alone
-        break;
-      default:
-        canClose = false;
-      }
+// A write the close relies on; one that raises has failed, its reason told.
+bool Written(const std::function<bool()> &write) {
+  if (!write)
+    return true;
+  try {
+    return write();
+  } catch (const std::exception &e) {
+    ShowException(e);
+    return false;
+  }
+}
+
+// The alignments held, written before the close; false keeps the program
+// open with them.
+bool AlignmentsKept(const QString &alignFileName, const TCloseQueryActions &actions) {
+  if (!AOTModified || !AOTEnabled)
+    return true;
+  if (!AutoAOT) {
+    switch (MessageDlg(QStringLiteral("Save New Part Alignments to AOT File: ") + alignFileName +
+                           QStringLiteral(" ?"),
+                       TMsgDlgType::mtConfirmation, mbYesNoCancel, mbCancel)) {
+    case mrYes:
+      break;
+    case mrNo:
+      // Given up: clearing the job then leaves the file alone.
+      AOTLoaded = false;
+      AOTModified = false;
+      return true;
+    default:
+      return false;
     }
   }
-  return canClose;
+  return Written(actions.SaveAOTFile) ||
+         GiveUpUnsavedAlignments(QStringLiteral(
+             "Close Tarnwick and lose them?\n\rNo keeps Tarnwick open with them: make the file "
+             "writable, or choose another AOT file in the QZV Options, then Exit again."));
+}
+
+// The edited part-type list, written before the close; false keeps the
+// program open with the edit.
+bool PartTypeListKept(const TCloseQueryActions &actions) {
+  if (!RefDesMapEdited || Written(actions.SavePartTypeList))
+    return true;
+  if (MessageDlg(QStringLiteral("The Edited Part Type List Was Not Saved: ") +
+                     QDir::toNativeSeparators(SystemOptions.RefDesMapFile) +
+                     QStringLiteral("\n\rClose Tarnwick and lose the edit?\n\rNo keeps Tarnwick "
+                                    "open with it: in the Options, name a list file that can be "
+                                    "written and use Save to Default List, then Exit again."),
+                 TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes)
+    return false;
+  RefDesMapEdited = false;
+  return true;
+}
+
+} // namespace
+
+bool CloseQuery(const QString &alignFileName, const TCloseQueryActions &actions) {
+  // Closing empties the job as New and Open do, behind the same guard.
+  if (!MayDropJob(QStringLiteral("QZV has changed. Do you want to Save?"), TMsgDlgType::mtWarning,
+                  {actions.OpenAttachments, actions.UserFileUpdate, actions.Save}))
+    return false;
+  // What the close writes besides the job is written now, while the user
+  // can still act on a failure: after the close it would be lost.
+  return AlignmentsKept(alignFileName, actions) && PartTypeListKept(actions);
 }
 
 namespace {

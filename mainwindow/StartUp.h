@@ -135,17 +135,20 @@ bool DeveloperMode();
 
 // What closing needs from the windows that own the job's files.
 struct TCloseQueryActions {
-  std::function<void()> UserFileUpdate; // attached files back into the job
-  std::function<void()> Save;           // File > Save; clears JobModified when saved
-  std::function<void()> SaveAOTFile;
+  std::function<QString()> OpenAttachments; // attached files open elsewhere, one a line
+  std::function<void()> UserFileUpdate;     // attached files back into the job
+  std::function<void()> Save;               // File > Save; clears JobModified when saved
+  std::function<bool()> SaveAOTFile;        // false (or raising) when not written
+  std::function<bool()> SavePartTypeList;   // the edited list; false when not written
 };
 
 // The questions asked before the main window closes, in their order, on
-// the job state (JobModified, AOTModified, AOTEnabled, AutoAOT, AOTLoaded).
-// openAttachments: names of attached files still open elsewhere ("" none).
-// Returns CanClose.
-bool CloseQuery(const QString &openAttachments, const QString &alignFileName,
-                const TCloseQueryActions &actions);
+// the job state (JobModified, AOTModified, AOTEnabled, AutoAOT, AOTLoaded,
+// RefDesMapEdited): the unsaved job (MayDropJob), the alignments, the edited
+// part-type list. Every write the close relies on is made here, before the
+// close is decided: one that fails keeps the program open with what it held,
+// unless the user answers Yes to losing it. Returns CanClose.
+bool CloseQuery(const QString &alignFileName, const TCloseQueryActions &actions);
 
 // Deletes the working files this run wrote (attachment texts, the plug-ins'
 // column file), each by the exact path it was written to; nothing else.

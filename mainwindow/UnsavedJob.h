@@ -13,7 +13,7 @@
 struct TUnsavedJobSteps {
   // Attached files whose working copy another program holds open, one a
   // line ("" none): their edits cannot be taken back into the job.
-  QString OpenAttachments;
+  std::function<QString()> OpenAttachments;
   std::function<void()> TakeBackEdits; // changed working copies back into the job
   std::function<void()> Save;          // File > Save; clears JobModified once written
 };
@@ -22,5 +22,7 @@ struct TUnsavedJobSteps {
 // Files Detected. Ignore Changes?" (Yes, No; No by default); then, with
 // unsaved changes (JobModified), the question given (Yes, No, Cancel;
 // Cancel by default), where Yes saves. True when the job may go: a Yes
-// whose save was cancelled or failed keeps it, as Cancel and Esc do.
+// whose save was cancelled or failed keeps it, as Cancel and Esc do. A check
+// that fails (raises) never reads as "nothing to lose": the job then counts
+// as changed and the question says why.
 bool MayDropJob(const QString &question, TMsgDlgType type, const TUnsavedJobSteps &steps);

@@ -47,6 +47,7 @@ public:
   struct SynchronousDelivery {};
   template <typename Delivery> static void handleGeometryChange(QWindow *window, const QRect &newRect);
   static bool sendWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+  template <typename Delivery> static bool handleCloseEvent(QWindow *window);
 };
 
 namespace TestSupport {
@@ -77,6 +78,10 @@ void QueueUserClickAt(QWindow *window, const QPoint &at, ulong &time) {
 void WindowManagerMoves(QWindow *window, const QRect &clientRect) {
   QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(window,
                                                                                           clientRect);
+}
+
+void QueueUserClose(QWindow *window) {
+  QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
 }
 
 void DeliverQueuedInput() {
@@ -303,7 +308,9 @@ bool KnowsFrame(QWidget *window) {
   return window->isVisible() && handle && handle->geometry().topLeft() != Frame(window).topLeft();
 }
 
-TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &screen) {
+namespace {
+
+TRealDisplayRun RunOnDisplay(const QString &testFilter, const QString &screen, bool withManager) {
   TRealDisplayRun result;
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -331,7 +338,7 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), name);
   QString managerOutput;
-  if (StartWindowManager(manager, openbox, env, &managerOutput)) {
+  if (!withManager || StartWindowManager(manager, openbox, env, &managerOutput)) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -352,6 +359,16 @@ TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &
   manager.waitForFinished();
   server.waitForFinished();
   return result;
+}
+
+} // namespace
+
+TRealDisplayRun RunUnderWindowManager(const QString &testFilter, const QString &screen) {
+  return RunOnDisplay(testFilter, screen, true);
+}
+
+TRealDisplayRun RunWithoutWindowManager(const QString &testFilter) {
+  return RunOnDisplay(testFilter, QStringLiteral("1280x800"), false);
 }
 
 QRect FrameOf(QWidget *window) { return Frame(window); }

@@ -58,6 +58,9 @@ void QueueUserClickAt(QWindow *window, const QPoint &at, ulong &time);
 // The window system tells the window its client area now lies there, as a
 // window manager does when it moves a window.
 void WindowManagerMoves(QWindow *window, const QRect &clientRect);
+// The window manager's request to close the window (its close box, or
+// Alt+F4), queued as the window system hands it over.
+void QueueUserClose(QWindow *window);
 // Delivers queued window-system input now.
 void DeliverQueuedInput();
 // What a window gets when the user minimises it and restores it: the show
@@ -82,6 +85,9 @@ struct TRealDisplayRun {
 };
 TRealDisplayRun RunUnderWindowManager(const QString &testFilter,
                                       const QString &screen = QStringLiteral("1280x800"));
+// The same on a display where no window manager runs yet: the test may play
+// one itself.
+TRealDisplayRun RunWithoutWindowManager(const QString &testFilter);
 
 // On such a display (the test run by RunUnderWindowManager), waits as long
 // as a busy machine needs and no longer: until the window manager manages

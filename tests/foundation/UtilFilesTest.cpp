@@ -25,6 +25,9 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using TestSupport::ReadAll;
 using TestSupport::TempHome;
@@ -495,6 +498,57 @@ TEST(UtilFiles, FileInUseByLock) {
   EXPECT_FALSE(IsFileInUse(home.Path()));
 }
 
+// A record lock (fcntl) another program holds, as office suites hold one on
+// the document they edit, on the whole file or on one byte of it: the file
+// is in use as long as the lock is held.
+TEST(UtilFiles, FileInUseByARecordLockOfAnotherProgram) {
+  TempHome home;
+  const QString path = home.File("notes.odt");
+  Touch(path, "a document");
+  const struct {
+    const char *Name;
+    short Type;
+    off_t Start, Length;
+  } cases[] = {{"write lock on the whole file", F_WRLCK, 0, 0},
+               {"read lock on the whole file", F_RDLCK, 0, 0},
+               {"write lock on one byte past the end", F_WRLCK, 1 << 30, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = c.Type;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = c.Start;
+      lock.l_len = c.Length;
+      const char byte = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+      [[maybe_unused]] const auto w = ::write(ready[1], &byte, 1);
+      ::close(release[1]);
+      char end;
+      [[maybe_unused]] const auto r = ::read(release[0], &end, 1); // until the parent says
+      ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    ::close(release[0]);
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+    EXPECT_TRUE(IsFileInUse(path));
+    EXPECT_TRUE(IsFileLocked(path));
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_FALSE(IsFileInUse(path)); // the lock went with its program
+  }
+}
+
 // Another user's file the user may only read is not "in use": the write
 // names the real cause. A lock held by another program is.
 TEST(UtilFiles, AFileTheUserMayNotWriteIsNotInUse) {
@@ -515,9 +569,10 @@ TEST(UtilFiles, AFileTheUserMayNotWriteIsNotInUse) {
     ASSERT_TRUE(lock.IsLocked());
     EXPECT_EQ(inUseForUser(), 1);
   }
-  // Not readable either: nothing to tell of a lock, and no lock is claimed.
+  // Not readable either: nothing tells that the file is free, so it may be
+  // in use (a guard that asks loses nothing; one that goes on may).
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-  EXPECT_EQ(inUseForUser(), 0);
+  EXPECT_EQ(inUseForUser(), 1);
 }
 
 TEST(UtilFiles, ListAndCopy) {

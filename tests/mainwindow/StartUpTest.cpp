@@ -21,12 +21,22 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <xcb/xcb.h>
 
 using TestSupport::ReadAll;
 using TestSupport::TempHome;
@@ -268,12 +278,16 @@ TEST(StartUp, CloseQueryDecisions) {
       if (c.SaveWorks)
         JobModified = false;
     };
-    actions.SaveAOTFile = [&] { ++alignSaves; };
+    actions.OpenAttachments = [&] { return c.OpenFiles ? QStringLiteral("a.xls\n\rb.doc") : QString(); };
+    actions.SaveAOTFile = [&] {
+      ++alignSaves;
+      return true;
+    };
     TMessageRecorder recorder;
     for (TModalResult answer : c.Answers)
       recorder.QueueAnswer(answer);
     EXPECT_EQ(
-        CloseQuery(c.OpenFiles ? QStringLiteral("a.xls\n\rb.doc") : QString(), "Job.AOT", actions),
+        CloseQuery("Job.AOT", actions),
         c.CanClose);
     EXPECT_EQ(saves, c.Saves);
     EXPECT_EQ(alignSaves, c.AlignSaves);
@@ -464,3 +478,115 @@ TEST(StartUp, InstalledAlignmentFileRefusesAnOverLongKeyAndStillSaves) {
   EXPECT_TRUE(lines.contains("\"R0603\"   \"RES0603\""));
   EXPECT_FALSE(hasLineStarting("DDDD"));
 }
+
+namespace {
+
+// A window manager that is still starting: it has taken the requests to put
+// windows on the screen (SubstructureRedirect on the root window) and answers
+// none of them; then it is gone, and the requests it took are lost with it.
+// Played through libxcb, which Qt's display plug-in has loaded already.
+class TStartingWindowManager {
+public:
+  TStartingWindowManager() {
+    library_ = ::dlopen("libxcb.so.1", RTLD_NOW);
+    if (!library_)
+      return;
+    const auto connect = Fn<xcb_connection_t *(const char *, int *)>("xcb_connect");
+    const auto setup = Fn<const xcb_setup_t *(xcb_connection_t *)>("xcb_get_setup");
+    const auto roots = Fn<xcb_screen_iterator_t(const xcb_setup_t *)>("xcb_setup_roots_iterator");
+    const auto change = Fn<xcb_void_cookie_t(xcb_connection_t *, xcb_window_t, uint32_t,
+                                             const void *)>("xcb_change_window_attributes_checked");
+    const auto check =
+        Fn<xcb_generic_error_t *(xcb_connection_t *, xcb_void_cookie_t)>("xcb_request_check");
+    disconnect_ = Fn<void(xcb_connection_t *)>("xcb_disconnect");
+    if (!connect || !setup || !roots || !change || !check || !disconnect_)
+      return;
+    connection_ = connect(nullptr, nullptr);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t *error =
+        check(connection_, change(connection_, roots(setup(connection_)).data->root,
+                                  XCB_CW_EVENT_MASK, &mask));
+    taken_ = !error;
+    std::free(error);
+  }
+  ~TStartingWindowManager() {
+    Release();
+    if (library_)
+      ::dlclose(library_);
+  }
+  TStartingWindowManager(const TStartingWindowManager &) = delete;
+  TStartingWindowManager &operator=(const TStartingWindowManager &) = delete;
+
+  bool Taken() const { return taken_; }
+  // Gone: what is asked from now on reaches the screen.
+  void Release() {
+    if (connection_ && disconnect_)
+      disconnect_(connection_);
+    connection_ = nullptr;
+    taken_ = false;
+  }
+
+private:
+  template <class F> F *Fn(const char *name) {
+    return reinterpret_cast<F *>(::dlsym(library_, name));
+  }
+  void *library_ = nullptr;
+  xcb_connection_t *connection_ = nullptr;
+  void (*disconnect_)(xcb_connection_t *) = nullptr;
+  bool taken_ = false;
+};
+
+// Runs on a display of its own with no window manager yet (below). The
+// start-up box of a read-only base folder is shown while a window manager
+// is starting and swallows the request; it still comes up once the window
+// manager has gone on, and the start does not wait for an answer nobody can
+// give.
+TEST(StartUp, AStartUpBoxComesUpWhileTheWindowManagerStarts) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display of its own";
+  TestSupport::TempHome home;
+  const QByteArray base = QFile::encodeName(home.File("base"));
+  QDir().mkpath(home.File("base"));
+  if (::mount("tmpfs", base.constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+    GTEST_SKIP() << "a read-only base folder needs root to mount a file system";
+  TStartingWindowManager manager;
+  ASSERT_TRUE(manager.Taken());
+
+  bool exposed = false;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+        box = b;
+    if (!box)
+      return;
+    if (manager.Taken() && clock.elapsed() > 1000)
+      manager.Release();
+    if (!manager.Taken() && box->windowHandle() && box->windowHandle()->isExposed()) {
+      exposed = true;
+      watch.stop();
+      box->button(QMessageBox::Ok)->click();
+    } else if (clock.elapsed() > 30000) {
+      watch.stop();
+      box->done(QMessageBox::Ok); // never on the screen: end the wait
+    }
+  });
+  watch.start();
+  WarnOfReadOnlyBaseFolder(home.File("base"));
+  ::umount2(base.constData(), MNT_DETACH);
+  EXPECT_TRUE(exposed);
+}
+
+TEST(WindowManagerDisplay, AStartUpBoxComesUpWhileTheWindowManagerStarts) {
+  const TestSupport::TRealDisplayRun run = TestSupport::RunWithoutWindowManager(
+      QStringLiteral("StartUp.AStartUpBoxComesUpWhileTheWindowManagerStarts"));
+  if (!run.Skipped.isEmpty())
+    GTEST_SKIP() << run.Skipped.toStdString();
+  EXPECT_TRUE(run.PassedOne()) << run.Output.toStdString();
+}
+
+} // namespace
