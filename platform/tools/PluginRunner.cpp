@@ -16,10 +16,11 @@ namespace {
 
 int channel = -1; // the program's end of the answers
 
-bool ReadAll(int fd, void *data, size_t size) {
-  auto *p = static_cast<char *>(data);
+// Moves the whole buffer through fd with read or write, past interruptions.
+template <typename TByte, typename TTransfer>
+bool TransferAll(TTransfer transfer, int fd, TByte *p, size_t size) {
   while (size > 0) {
-    const ssize_t n = read(fd, p, size);
+    const ssize_t n = transfer(fd, p, size);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -30,18 +31,12 @@ bool ReadAll(int fd, void *data, size_t size) {
   return true;
 }
 
+bool ReadAll(int fd, void *data, size_t size) {
+  return TransferAll(::read, fd, static_cast<char *>(data), size);
+}
+
 bool WriteAll(const void *data, size_t size) {
-  const auto *p = static_cast<const char *>(data);
-  while (size > 0) {
-    const ssize_t n = write(channel, p, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
+  return TransferAll(::write, channel, static_cast<const char *>(data), size);
 }
 
 bool Answer(char tag, const void *payload = nullptr, uint32_t size = 0) {

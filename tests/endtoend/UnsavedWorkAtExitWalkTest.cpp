@@ -125,14 +125,7 @@ void AskBeforeExitWhenWorkingCopiesCannotBeMade(TBlocked how) {
   ASSERT_TRUE(TestSupport::InstallIntoHome(home.Path(), &output)) << output.toStdString();
   HomeDir = BaseFolder();
   const QString base = QDir(home.Path()).absolutePath();
-  {
-    QTemporaryDir first;
-    ASSERT_TRUE(first.isValid());
-    const QString bill = first.filePath("first.qzv");
-    ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), bill));
-    const TBatchRun run = RunProgram(base, {bill, QStringLiteral("/CSV")});
-    ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(FirstStartByOwner(base));
   if (how == TBlocked::ReadOnlyBaseFolder) {
     ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
   } else {

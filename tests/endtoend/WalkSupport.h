@@ -220,6 +220,17 @@ inline TBatchRun RunProgram(const QString &home, const QStringList &arguments,
   return run;
 }
 
+// The installed program's first start, made by the base folder's owner: a
+// sample job's bill written with /CSV.
+inline void FirstStartByOwner(const QString &base) {
+  QTemporaryDir first;
+  ASSERT_TRUE(first.isValid());
+  const QString bill = first.filePath("first.qzv");
+  ASSERT_TRUE(QFile::copy(TestSupport::DataPath("jobfile/job_0.56.qzv"), bill));
+  const TBatchRun run = RunProgram(base, {bill, QStringLiteral("/CSV")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+}
+
 // The files dropped on the main window as a file manager drops them.
 inline void DropFiles(const QStringList &paths) {
   QMimeData mime;
