@@ -8,8 +8,9 @@
 #include "MainScrn.h"
 #include "Messages.h"
 #include "PluginProcess.h"
-#include "TW_Data.h"
+#include "Sanitizers.h"
 #include "TestSupport.h"
+#include "TW_Data.h"
 #include "WalkSupport.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ TEST(PluginFaultWalk, ACrashingOrHangingPluginLeavesTheProgramAndTheJob) {
   ASSERT_TRUE(InstallTestPlugin("IPL_NoGetStr.so"));
   IPL_FileName = QStringLiteral("IPL_Test");
   SetPluginAnswerTimeoutMs(3000);
+  const TestSupport::TCrashesReachTheSystem crashes;
 
   const struct {
     const char *What;

@@ -21,7 +21,7 @@ namespace {
 class CsvBatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(base_.isValid() && runtime_.isValid() && jobs_.isValid());
+    ASSERT_TRUE(base_.isValid() && runtime_.isValid() && jobs_.isValid() && temp_.isValid());
     for (const char *sub : {"Data", "IntfTools", "BOMs", "AOT_Files"})
       QDir().mkpath(base_.filePath(sub));
     QDirIterator it(QStringLiteral(TARNWICK_SOURCE_DIR "/dist/Data"), QDir::Files);
@@ -39,6 +39,9 @@ protected:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNWICK_HOME", home.isEmpty() ? base_.path() : home);
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    // A temporary folder of its own: run folders other test programs left
+    // in the shared one would be named at the start.
+    env.insert("TMPDIR", temp_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess process;
     process.setProcessEnvironment(env);
@@ -66,7 +69,7 @@ protected:
     return said;
   }
 
-  QTemporaryDir base_, runtime_, jobs_;
+  QTemporaryDir base_, runtime_, jobs_, temp_;
   QString job_;
   QString stderr_;
 };

@@ -1724,7 +1724,8 @@ TEST_F(JobFileTest, WithoutATemporaryFolderTheHeldAttachmentsSayWhy) {
   const QString reason = said.mid(head.size(), said.indexOf(QStringLiteral("\n\r")) - head.size());
   EXPECT_TRUE(reason.startsWith(QStringLiteral("Cannot create a folder for this run's working files in ")))
       << said.toStdString();
-  EXPECT_TRUE(reason.endsWith(QStringLiteral("Not a directory"))) << said.toStdString();
+  // The system's own reason follows the folder (its wording is the C library's).
+  EXPECT_FALSE(reason.section(QStringLiteral(": "), -1).trimmed().isEmpty()) << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("\n\ra.txt"))) << said.toStdString();
   EXPECT_EQ(AttachmentTextLines(0),
             QStringList{QString::fromLatin1(QByteArray("first attachment\r\n").toBase64())});

@@ -7,6 +7,7 @@
 #include "PluginProcess.h"
 #include "PluginTestSupport.h"
 #include "QuestionGestures.h"
+#include "Sanitizers.h"
 #include "UtilFiles.h"
 
 #include <QDir>
@@ -665,6 +666,7 @@ TEST_F(ImportPartsTest, AListOfDesignatorsAloneChangesNothing) {
 // job is as it was, and the message names the plug-in and how it failed.
 TEST_F(ImportPartsTest, ACrashingOrHangingPluginLeavesTheJobAsItWas) {
   SetPluginAnswerTimeoutMs(2000);
+  const TestSupport::TCrashesReachTheSystem crashes;
   const struct {
     const char *What;
     QByteArray Lines;
