@@ -20,12 +20,10 @@ TPVEnvironment &Environment() {
   return environment;
 }
 
-template <class F> auto TranslatingErrors(F &&f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const SQLite::Exception &e) {
-    throw EDataError(QString::fromUtf8(e.what()), e.getExtendedErrorCode());
-  }
+// Runs f on the parts database; SQLite's failures come out as the data
+// layer's, naming the file when the file itself failed.
+template <class F> auto TranslatingErrors(const TPVData &Data, F &&f) -> decltype(f()) {
+  return Data.PV6Connection.Translating(std::forward<F>(f));
 }
 
 void Bind(SQLite::Statement &stmt, int index, const QVariant &value) {
@@ -188,7 +186,7 @@ void Touched(TDataTable *Table) {
 // ---- Savepoints -----------------------------------------------------------------
 
 TPVBatch::TPVBatch(TPVData &Data, TEnd End) : data_(Data), end_(End) {
-  TranslatingErrors([&] { Db(data_).exec("SAVEPOINT PVBatch"); });
+  TranslatingErrors(data_, [&] { Db(data_).exec("SAVEPOINT PVBatch"); });
   open_ = true;
   outer_ = InnermostBatch;
   InnermostBatch = this;
@@ -211,7 +209,7 @@ void TPVBatch::Commit() {
   if (!open_)
     return;
   try {
-    TranslatingErrors([&] { Db(data_).exec("RELEASE PVBatch"); });
+    TranslatingErrors(data_, [&] { Db(data_).exec("RELEASE PVBatch"); });
   } catch (...) {
     RollBack();
     throw;
@@ -249,18 +247,20 @@ void RefreshPVCursors(TPVData &Data) noexcept {
 // ---- Bound statements -----------------------------------------------------------
 
 struct TPVQuery::TImpl {
+  const TPVData &Data;
   SQLite::Statement Stmt;
   int Columns;
-  TImpl(SQLite::Database &db, const QString &sql) : Stmt(db, sql.toStdString()), Columns(Stmt.getColumnCount()) {}
+  TImpl(TPVData &data, const QString &sql)
+      : Data(data), Stmt(Db(data), sql.toStdString()), Columns(Stmt.getColumnCount()) {}
 };
 
 TPVQuery::TPVQuery(TPVData &Data, const QString &sql)
-    : impl_(TranslatingErrors([&] { return std::make_unique<TImpl>(Db(Data), sql); })) {}
+    : impl_(TranslatingErrors(Data, [&] { return std::make_unique<TImpl>(Data, sql); })) {}
 
 TPVQuery::~TPVQuery() = default;
 
 template <class F> auto TPVQuery::Run(const QVariantList &params, F &&f) -> decltype(f()) {
-  return TranslatingErrors([&] {
+  return TranslatingErrors(impl_->Data, [&] {
     SQLite::Statement &stmt = impl_->Stmt;
     stmt.reset();
     stmt.clearBindings();
@@ -341,7 +341,7 @@ int64_t PVInsert(TPVData &Data, TDataTable *Table, const TPVValues &Values) {
           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(Quoted(Table->TableName()), names.join(QStringLiteral(", ")),
                      marks.join(QStringLiteral(", ")));
-  const int64_t id = TranslatingErrors([&] {
+  const int64_t id = TranslatingErrors(Data, [&] {
     SQLite::Database &db = Db(Data);
     SQLite::Statement stmt(db, sql.toStdString());
     BindAll(stmt, values);
@@ -379,7 +379,7 @@ void PVUpdate(TPVData &Data, TDataTable *Table, const QString &KeyColumn, const 
   const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                           .arg(Quoted(Table->TableName()), sets.join(QStringLiteral(", ")),
                                Quoted(KeyColumn));
-  TranslatingErrors([&] {
+  TranslatingErrors(Data, [&] {
     SQLite::Statement stmt(Db(Data), sql.toStdString());
     BindAll(stmt, values);
     stmt.exec();
@@ -395,7 +395,7 @@ int PVDeleteWhere(TPVData &Data, TDataTable *Table, const QString &Condition,
                   const QVariantList &Params) {
   const QString sql =
       QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(Table->TableName()), Condition);
-  const int changed = TranslatingErrors([&] {
+  const int changed = TranslatingErrors(Data, [&] {
     SQLite::Statement stmt(Db(Data), sql.toStdString());
     BindAll(stmt, Params);
     return stmt.exec();

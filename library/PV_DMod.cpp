@@ -200,13 +200,15 @@ private:
   }
 
   QStringList Strings(const char *sql, const QVariantList &params) {
-    QStringList result;
-    SQLite::Statement q(c_.Db(), sql);
-    for (int i = 0; i < params.size(); ++i)
-      q.bind(i + 1, params.at(i).toString().toStdString());
-    while (q.executeStep())
-      result << QString::fromUtf8(q.getColumn(0).getText());
-    return result;
+    return c_.Translating([&] {
+      QStringList result;
+      SQLite::Statement q(c_.Db(), sql);
+      for (int i = 0; i < params.size(); ++i)
+        q.bind(i + 1, params.at(i).toString().toStdString());
+      while (q.executeStep())
+        result << QString::fromUtf8(q.getColumn(0).getText());
+      return result;
+    });
   }
 
   TDataConnection &c_;
@@ -353,16 +355,18 @@ bool TPVData::Connect(TDataConnection &connection, const QString &path, const QS
     return Failed(connection, error, what, path, QStringLiteral("the file is empty, it holds no database"));
   try {
     OpenDatabase(connection, path);
-    {
+    connection.Translating([&] {
       // The whole upgrade or nothing of it.
       SQLite::Transaction transaction(connection.Db());
       upgrade();
       transaction.commit();
-    }
+    });
     open();
   } catch (const std::exception &e) {
     locked = IsLockFailure(e);
-    QString reason = QString::fromUtf8(e.what());
+    // The file is named before the reason.
+    const auto *data = dynamic_cast<const EDataError *>(&e);
+    QString reason = data && data->File == path ? data->Detail : QString::fromUtf8(e.what());
     if (locked)
       reason = QStringLiteral("locked by another program (") + reason + QLatin1Char(')');
     else if (IsDamageFailure(e))
@@ -749,7 +753,7 @@ bool TPVData::BackCompactRepair() {
     } catch (const std::exception &e) {
       const QString failure = (backedUp ? QStringLiteral("Backup made, not compacted: ")
                                         : QStringLiteral("No backup made, not compacted: ")) +
-                              path + QStringLiteral("\n") + QString::fromUtf8(e.what());
+                              path + QStringLiteral("\n") + DataFailureOn(e, path);
       StartUpLog(QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
       failures << failure;
     }

@@ -144,15 +144,17 @@ struct TListEntry {
 // Every package of the library in name order (the table's own order), read
 // in one pass over the columns the lists show.
 std::vector<TListEntry> ReadPackList(TDataConnection &library, int gap) {
-  std::vector<TListEntry> entries;
-  SQLite::Statement q(library.Db(), "SELECT PackageName, Description, CreateDate FROM Pack "
-                                    "ORDER BY PackageName, rowid");
-  while (q.executeStep()) {
-    const QString name = QString::fromUtf8(q.getColumn(0).getText());
-    entries.push_back({name, PackListRow(name, QString::fromUtf8(q.getColumn(1).getText()), gap),
-                       q.getColumn(2).getDouble()});
-  }
-  return entries;
+  return library.Translating([&] {
+    std::vector<TListEntry> entries;
+    SQLite::Statement q(library.Db(), "SELECT PackageName, Description, CreateDate FROM Pack "
+                                      "ORDER BY PackageName, rowid");
+    while (q.executeStep()) {
+      const QString name = QString::fromUtf8(q.getColumn(0).getText());
+      entries.push_back({name, PackListRow(name, QString::fromUtf8(q.getColumn(1).getText()), gap),
+                         q.getColumn(2).getDouble()});
+    }
+    return entries;
+  });
 }
 
 void TakeEntries(const std::vector<TListEntry> &entries, QStringList &names, QStringList &rows) {

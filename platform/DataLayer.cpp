@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <deque>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <utility>
@@ -49,8 +50,56 @@ QStringList SplitFields(const QString &fields) {
   return result;
 }
 
-EDataError Translate(const SQLite::Exception &e) {
+// What SQLite says of the file itself rather than of a statement: without
+// the file's name the user cannot tell which database is meant.
+bool IsFileFailure(int code) {
+  switch (code & 0xff) {
+  case SQLITE_BUSY:
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB:
+  case SQLITE_FULL:
+  case SQLITE_IOERR:
+  case SQLITE_READONLY:
+  case SQLITE_CANTOPEN:
+  case SQLITE_PERM:
+  case SQLITE_PROTOCOL:
+  case SQLITE_NOLFS:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// SQLite's text for a file failure, with the system's reason where the
+// system refused something.
+QString FileFailureDetail(const SQLite::Exception &e, sqlite3 *db) {
+  QString detail = QString::fromUtf8(e.what());
+  const int primary = e.getErrorCode() & 0xff;
+  if (db && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN))
+    if (const int error = sqlite3_system_errno(db); error != 0)
+      detail += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+  return detail;
+}
+
+// What a file failure means for the user, where the text alone does not say.
+QString FileFailureAdvice(int code) {
+  switch (code & 0xff) {
+  case SQLITE_BUSY:
+    return QStringLiteral(": another program is working on the file; try again when it has finished");
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB:
+    return QStringLiteral(": the file is damaged");
+  default:
+    return QString();
+  }
+}
+
+// SQLite's failure as the layer's error; file and db are the database's
+// file (empty in memory) and handle (null before it is open).
+EDataError Translate(const SQLite::Exception &e, const QString &file = QString(), sqlite3 *db = nullptr) {
   const int code = e.getExtendedErrorCode();
+  if (!file.isEmpty() && IsFileFailure(code))
+    return EDataError(file, FileFailureDetail(e, db), FileFailureAdvice(code), code);
   QString message = QString::fromUtf8(e.what());
   if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
     message = QStringLiteral("Key violation. ") + message;
@@ -70,12 +119,13 @@ void ExecWrite(SQLite::Statement &stmt) {
   }
 }
 
-// Runs f, turning SQLite's exceptions into ours (EDataError).
-template <class F> auto TranslatingSqliteErrors(F &&f) -> decltype(f()) {
+// Runs f on the connection (null: none yet), turning SQLite's exceptions
+// into ours (EDataError).
+template <class F> auto TranslatingSqliteErrors(const TDataConnection *connection, F &&f) -> decltype(f()) {
   try {
     return f();
   } catch (const SQLite::Exception &e) {
-    throw Translate(e);
+    throw connection ? connection->Failure(e) : Translate(e);
   }
 }
 
@@ -361,10 +411,12 @@ void TDataConnection::Open(const QString &fileName, bool create) {
     if (made >= 0)
       ::close(made);
   }
-  TranslatingSqliteErrors([&] {
+  try {
     const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
     db_ = std::make_unique<SQLite::Database>(fileName.toStdString(), flags);
-  });
+  } catch (const SQLite::Exception &e) {
+    throw Translate(e, fileName);
+  }
   fileName_ = fileName;
   // Other programs see the file as in use while we hold it.
   lockFd_ = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
@@ -376,7 +428,7 @@ void TDataConnection::Open(const QString &fileName, bool create) {
 
 void TDataConnection::OpenMemory() {
   Close();
-  TranslatingSqliteErrors([&] {
+  TranslatingSqliteErrors(this, [&] {
     // A memory database belongs to its connection, which the program uses
     // from one thread only: SQLite need not lock it at every call.
     db_ = std::make_unique<SQLite::Database>(
@@ -450,7 +502,7 @@ void TDataConnection::BeginBulk() {
   if (bulkDepth_++ == 0 && sqlite3_get_autocommit(db_->getHandle())) {
     // A loop that fails is rolled back, which needs a journal. In memory it
     // costs little: pages a loop adds to a table are not journalled.
-    TranslatingSqliteErrors([&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
+    TranslatingSqliteErrors(this, [&] { db_->exec("PRAGMA journal_mode = MEMORY"); });
     Execute(QStringLiteral("BEGIN"));
   }
 }
@@ -529,16 +581,36 @@ void TDataConnection::Close() {
   fileName_.clear();
 }
 
+QString DataFailureOn(const std::exception &e, const QString &file) {
+  const QString message = QString::fromUtf8(e.what());
+  const auto *data = dynamic_cast<const EDataError *>(&e);
+  if (!data || data->File.isEmpty() || data->File != file)
+    return message;
+  return message.mid(file.size() + 2);
+}
+
 SQLite::Database &TDataConnection::Db() {
   if (!db_)
     throw EDataError(QStringLiteral("Database not connected"));
   return *db_;
 }
 
+EDataError TDataConnection::Failure(const SQLite::Exception &e) const {
+  return Translate(e, fileName_, db_ ? db_->getHandle() : nullptr);
+}
+
+void TDataConnection::RaiseTranslated() const {
+  try {
+    throw;
+  } catch (const SQLite::Exception &e) {
+    throw Failure(e);
+  }
+}
+
 int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
   for (TDataTable *t : tables_)
     t->ResetStatements(); // schema changes wait for no statement of ours
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(this, [&] {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
       Bind(stmt, i + 1, params.at(i));
@@ -555,7 +627,7 @@ int TDataConnection::Execute(const QString &sql, const QVariantList &params) {
 }
 
 QVariant TDataConnection::QueryValue(const QString &sql, const QVariantList &params) {
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(this, [&] {
     SQLite::Statement stmt(Db(), sql.toStdString());
     for (int i = 0; i < params.size(); ++i)
       Bind(stmt, i + 1, params.at(i));
@@ -564,7 +636,7 @@ QVariant TDataConnection::QueryValue(const QString &sql, const QVariantList &par
 }
 
 QStringList TDataConnection::TableNames() {
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(this, [&] {
     QStringList names;
     SQLite::Statement stmt(Db(), "SELECT name FROM sqlite_master WHERE type = 'table' "
                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
@@ -575,7 +647,7 @@ QStringList TDataConnection::TableNames() {
 }
 
 QStringList TDataConnection::ColumnNames(const QString &table) {
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(this, [&] {
     QStringList names;
     SQLite::Statement stmt(Db(), "SELECT name FROM pragma_table_info(?) ORDER BY cid");
     stmt.bind(1, table.toStdString());
@@ -669,7 +741,7 @@ void TDataConnection::CreateIndex(const QString &table, const TDataIndexDef &ind
 }
 
 void TDataConnection::DiscoverIndexes(const QString &table) {
-  TranslatingSqliteErrors([&] {
+  TranslatingSqliteErrors(this, [&] {
     const QString prefix = table + QLatin1Char('$');
     SQLite::Statement list(Db(), "SELECT name, \"unique\", origin FROM pragma_index_list(?)");
     list.bind(1, table.toStdString());
@@ -1012,7 +1084,7 @@ void TDataTable::ReadAhead(int pos) {
     return; // one row is read as it is asked for
   if (rowCache_.size() + ids.size() > RowCacheLimit(rows_.size()))
     ForgetRows(rowCache_);
-  TranslatingSqliteErrors([&] {
+  TranslatingSqliteErrors(connection_, [&] {
     SQLite::Statement &stmt = Stmt("ahead", [&] {
       QStringList marks;
       for (int i = 0; i < RowsAhead; ++i)
@@ -1046,7 +1118,7 @@ void TDataTable::CreateTable() {
 }
 
 void TDataTable::LoadColumns() {
-  TranslatingSqliteErrors([&] {
+  TranslatingSqliteErrors(connection_, [&] {
     columns_.clear();
     fieldIndex_.clear();
     namedFields_.clear();
@@ -1245,7 +1317,7 @@ QString TDataTable::ColumnList() const {
 void TDataTable::EnsureRows() {
   if (rowsFresh_)
     return;
-  TranslatingSqliteErrors([&] {
+  TranslatingSqliteErrors(connection_, [&] {
     SQLite::Statement &stmt = Stmt("rows", [&] {
       int params = 0;
       const QString where = FilterClause(params);
@@ -1289,7 +1361,7 @@ QVariantList TDataTable::ReadRow(int64_t rowId) {
   if (cached)
     return *cached;
   const bool caching = connection_ && connection_->FileName().isEmpty();
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(connection_, [&] {
     QVariantList values;
     SQLite::Statement &stmt = Stmt("row", [&] {
       return QStringLiteral("SELECT ") + ColumnList() + QStringLiteral(" FROM ") + Quoted(tableName_) +
@@ -1477,7 +1549,7 @@ int TDataTable::RecordCount() {
   CheckActive();
   if (rowsFresh_)
     return int(rows_.size()) - deletedRows_;
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(connection_, [&] {
     SQLite::Statement &stmt = Stmt("count", [&] {
       int params = 0;
       const QString where = FilterClause(params);
@@ -1536,7 +1608,7 @@ bool TDataTable::LocateRow(std::string key, const QStringList &names, const QVar
   key += caseInsensitive ? ":i:" : ":c:";
   for (const QVariant &v : values)
     key += (!v.isValid() || v.isNull()) ? 'n' : (IsTextValue(v) && v.toString().isEmpty()) ? 'e' : 'v';
-  const int64_t found = TranslatingSqliteErrors([&] {
+  const int64_t found = TranslatingSqliteErrors(connection_, [&] {
     SQLite::Statement &stmt = Stmt(key, [&] {
       QStringList conditions;
       for (int i = 0; i < names.size(); ++i) {
@@ -1621,7 +1693,7 @@ void TDataTable::Post() {
       reorders = true;
   }
   if (changed > 0) {
-    TranslatingSqliteErrors([&] {
+    TranslatingSqliteErrors(connection_, [&] {
       SQLite::Statement &stmt = Stmt(key, [&] {
         QStringList sets;
         for (size_t i = 0; i < columns_.size(); ++i)
@@ -1652,7 +1724,7 @@ void TDataTable::Post() {
 
 template <class BindValue>
 int64_t TDataTable::InsertRecord(const std::string &key, BindValue &&bind) {
-  return TranslatingSqliteErrors([&] {
+  return TranslatingSqliteErrors(connection_, [&] {
     const char *present = key.c_str() + 7;
     ConnectionOf(connection_).DeferIndexesOf(tableName_);
     SQLite::Statement &stmt = Stmt(key, [&] {
@@ -1714,7 +1786,7 @@ void TDataTable::Delete() {
   if (current_ == 0)
     throw EDataError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(tableName_));
   EnsureRows();
-  TranslatingSqliteErrors([&] {
+  TranslatingSqliteErrors(connection_, [&] {
     SQLite::Statement &stmt = Stmt("delete", [&] {
       return QStringLiteral("DELETE FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE rowid = ?");
     });

@@ -34,6 +34,7 @@
 
 namespace SQLite {
 class Database;
+class Exception;
 class Statement;
 } // namespace SQLite
 
@@ -60,10 +61,24 @@ class EDataError : public std::runtime_error {
 public:
   explicit EDataError(const QString &message, int code = 0)
       : std::runtime_error(message.toStdString()), Code(code) {}
+  // A failure of a database file itself: the message names the file, says
+  // what happened and, where there is some, what the user can do.
+  EDataError(const QString &file, const QString &detail, const QString &advice, int code)
+      : std::runtime_error((file + QStringLiteral(": ") + detail + advice).toStdString()), Code(code),
+        File(file), Detail(detail) {}
   QString Message() const { return QString::fromUtf8(what()); }
   int Code; // SQLite extended result code, 0 for errors of the layer itself
+  // For a failure of the file (locked by another program, damaged, full,
+  // unreadable): the file, and what happened (SQLite's text, with the
+  // system's reason where there is one); else empty.
+  QString File;
+  QString Detail;
   bool IsKeyViolation() const;
 };
+
+// A failure's message for a text that names the file already: without the
+// file's name when the failure is one of that file.
+QString DataFailureOn(const std::exception &e, const QString &file);
 
 enum class TDataFieldType { String, Memo, Integer, AutoInc, Boolean, Float, DateTime };
 
@@ -163,6 +178,21 @@ public:
 
   SQLite::Database &Db();
 
+  // SQLite's failure of a statement on this connection as the layer's
+  // error. A failure of the file itself (another program holds it, it is
+  // damaged, the disk is full, it cannot be read or written) names the file
+  // and says what it means, wherever the message is shown.
+  EDataError Failure(const SQLite::Exception &e) const;
+  // Runs f, raising SQLite's failures as Failure makes them: for statements
+  // run on Db() directly.
+  template <class F> auto Translating(F &&f) const -> decltype(f()) {
+    try {
+      return f();
+    } catch (...) {
+      RaiseTranslated();
+    }
+  }
+
   // While some table of an in-memory database has its controls disabled (a
   // long loop), its changes run in one transaction, committed when the last
   // one is enabled again. Files are left to commit each change at once.
@@ -176,6 +206,9 @@ public:
 
 private:
   friend class TDataTable;
+  // Inside a catch block: a SQLite failure again as Failure, anything else
+  // as it was.
+  [[noreturn]] void RaiseTranslated() const;
   void Attach(TDataTable *table);
   void Detach(TDataTable *table);
   void DiscoverIndexes(const QString &table);

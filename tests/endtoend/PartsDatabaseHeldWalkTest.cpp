@@ -1,12 +1,15 @@
-// A new user closes Tarnwick while another program has the installed parts
-// database open. Inside a transaction the database is left alone with the
-// "in use" message; idle, it is backed up and compacted at exit as always.
-// Either way the other program goes on working with it.
+// A new user works while another program has the installed databases open.
+// Closing Tarnwick while the other program is inside a transaction leaves
+// the database alone with the "in use" message; idle, it is backed up and
+// compacted at exit as always. Either way the other program goes on working
+// with it. A command that meets a database held by the other program names
+// the file in its box and says what to do.
 #include "GlobalData.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "OtherSqliteProgram.h"
 #include "PV_DMod.h"
+#include "PickAPackage.h"
 #include "WalkSupport.h"
 
 #include <QFileInfo>
@@ -50,6 +53,54 @@ TEST(PartsDatabaseHeldWalk, ClosingLeavesAnotherProgramsDatabaseWorking) {
               "1");
     EXPECT_EQ(other.Run("PRAGMA integrity_check;"), "ok");
   }
+}
+
+TEST(PartsDatabaseHeldWalk, ADatabaseHeldDuringTheSessionIsNamedInTheBox) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  TMessageRecorder messages;
+  WalkSupport::TWalkSession session;
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  const QString library = PVData->PK_FilePathName;
+  const QString parts = PVData->PV_FilePathName;
+  const QString held =
+      ": database is locked: another program is working on the file; try again when it has finished";
+  const auto openPicker = [] {
+    WalkSupport::MenuItem("EditPackages1")->trigger();
+    QCoreApplication::processEvents();
+    const QStringList lines = WalkSupport::ListLines(PickPackageForm->PackNameList);
+    PickPackageForm->hide();
+    return lines;
+  };
+
+  {
+    TOtherSqliteProgram other(library);
+    ASSERT_EQ(other.Run("BEGIN EXCLUSIVE;"), "");
+    messages.Clear();
+    openPicker();
+    EXPECT_EQ(messages.Texts(), QStringList{library + held});
+    ASSERT_EQ(other.Run("ROLLBACK;"), "");
+  }
+  // Free again, the same command lists the library.
+  messages.Clear();
+  EXPECT_FALSE(openPicker().isEmpty());
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+
+  {
+    TOtherSqliteProgram other(parts);
+    ASSERT_EQ(other.Run("BEGIN EXCLUSIVE;"), "");
+    messages.Clear();
+    messages.QueueAnswer(mrYes); // "Full Search Engine Rebuild ... Continue?"
+    WalkSupport::MenuItem("RebuildSrch")->trigger();
+    QCoreApplication::processEvents();
+    const QString said = messages.Texts().join(QStringLiteral(" | "));
+    EXPECT_TRUE(said.contains("P&V Database not read, the local copy is kept: " + parts + held))
+        << said.toStdString();
+    ASSERT_EQ(other.Run("ROLLBACK;"), "");
+  }
+  MainForm->close();
+  session.Stop();
 }
 
 } // namespace

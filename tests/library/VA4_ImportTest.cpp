@@ -403,7 +403,10 @@ TEST_F(VA4_ImportTest, ADatabaseAnotherProgramHoldsKeepsTheCopyAndTheIndex) {
       form.SynctoPV();
       ASSERT_EQ(recorder.Texts().size(), 1);
       const std::string shown = recorder.Texts()[0].toStdString();
-      EXPECT_TRUE(recorder.Texts()[0].contains("database is locked")) << shown;
+      // Which database, and what the user can do.
+      EXPECT_TRUE(recorder.Texts()[0].contains(
+          pv_ + ": database is locked: another program is working on the file; try again when it has finished"))
+          << shown;
       EXPECT_TRUE(recorder.Texts()[0].startsWith(
           c.Readable ? "Part numbers not written back to the P&V Database: 1"
                      : "P&V Database not read, the local copy is kept: "))

@@ -385,6 +385,116 @@ TEST(DataLayerFile, AWriteRefusedAsLockedLetsTheTransactionEnd) {
   }
 }
 
+// Another program holds the whole file: whatever the layer was doing, the
+// error names the file and says another program has it, so a box that
+// shows it tells the user which database to free. A failure of the
+// statement itself (a duplicate key) is said as before.
+TEST(DataLayerFile, EveryFailureOnAHeldFileNamesTheFile) {
+  if (TOtherSqliteProgram::Shell().isEmpty())
+    GTEST_SKIP() << "the sqlite3 shell is not installed";
+  TestSupport::TempHome home;
+  const QString file = home.File("Data/Parts.db");
+  {
+    TDataConnection made;
+    made.Open(file, true);
+    TDataTable t(&made, "Parts");
+    DefineParts(t);
+    Add(t, "R1", "", 0);
+    Add(t, "R2", "", 0);
+  }
+  const std::pair<const char *, std::function<void(TDataConnection &, TDataTable &)>> steps[] = {
+      {"open a table", [](TDataConnection &, TDataTable &t) { t.Open(); }},
+      {"count", [](TDataConnection &c, TDataTable &) { c.QueryValue("SELECT count(*) FROM Parts"); }},
+      {"change", [](TDataConnection &c, TDataTable &) { c.Execute("UPDATE Parts SET PartNum = 'P'"); }},
+      {"post",
+       [](TDataConnection &, TDataTable &t) {
+         t.Open();
+         t.First();
+         t.Edit();
+         t.FieldByName("PartNum").SetAsString("P");
+         t.Post();
+       }},
+      {"delete",
+       [](TDataConnection &, TDataTable &t) {
+         t.Open();
+         t.First();
+         t.Delete();
+       }},
+      {"a statement of its own",
+       [](TDataConnection &c, TDataTable &) {
+         c.Translating([&] { c.Db().exec("DELETE FROM Parts"); });
+       }},
+  };
+  for (const auto &[name, step] : steps) {
+    SCOPED_TRACE(name);
+    TDataConnection ours;
+    ours.Open(file);
+    TDataTable t(&ours, "Parts");
+    if (std::string(name) != "open a table")
+      t.Open(); // read before the other program takes the file
+    t.Close();
+    TOtherSqliteProgram other(file);
+    ASSERT_EQ(other.Run("BEGIN EXCLUSIVE;"), "");
+    try {
+      step(ours, t);
+      ADD_FAILURE() << "no failure";
+    } catch (const EDataError &e) {
+      EXPECT_EQ(e.File, file);
+      EXPECT_EQ(e.Message(), file + ": database is locked: another program is working on the file; "
+                                    "try again when it has finished");
+    } catch (const std::exception &e) {
+      ADD_FAILURE() << "not the layer's error: " << e.what();
+    }
+    ASSERT_EQ(other.Run("ROLLBACK;"), "");
+  }
+  TDataConnection ours;
+  ours.Open(file);
+  TDataTable t(&ours, "Parts");
+  t.Open();
+  t.Append();
+  t.FieldByName("RefStr").SetAsString("R1");
+  try {
+    t.Post();
+    ADD_FAILURE() << "a duplicate key was taken";
+  } catch (const EDataError &e) {
+    EXPECT_TRUE(e.IsKeyViolation());
+    EXPECT_TRUE(e.File.isEmpty());
+    EXPECT_TRUE(e.Message().startsWith("Key violation. ")) << e.what();
+  }
+}
+
+// A page spoiled on disk: what meets it names the file as damaged.
+TEST(DataLayerFile, AFailureOnADamagedFileNamesTheFileAsDamaged) {
+  TestSupport::TempHome home;
+  const QString file = home.File("Data/Parts.db");
+  {
+    TDataConnection made;
+    made.Open(file, true);
+    TDataTable t(&made, "Parts");
+    DefineParts(t);
+    Add(t, "R1", "", 0);
+  }
+  {
+    // Every page after the schema's: the table's and its indexes'.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 page = 4096;
+    ASSERT_GT(f.size(), 2 * page);
+    f.seek(page);
+    f.write(QByteArray(int(f.size() - page), '\xff'));
+  }
+  TDataConnection ours;
+  ours.Open(file);
+  try {
+    ours.QueryValue("SELECT count(*) FROM Parts");
+    ADD_FAILURE() << "a damaged page was read";
+  } catch (const EDataError &e) {
+    EXPECT_EQ(e.File, file);
+    EXPECT_TRUE(e.Message().startsWith(file + ": ")) << e.what();
+    EXPECT_TRUE(e.Message().endsWith(": the file is damaged")) << e.what();
+  }
+}
+
 TEST_F(DataLayerTest, EditingAKeyMovesTheRecordInTheWalk) {
   TDataTable t(&conn, "Parts");
   DefineParts(t);
