@@ -30,17 +30,17 @@ namespace {
 
 using namespace WalkSupport;
 
+// A netlist of three parts, the job the parts lists are read into.
+const QByteArray ThreePartNetlist =
+    "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\nU1 LM358@SO8\r\n*END*\r\n";
+
 TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  const QString boms = HomePath(THomeFile::BOMsDir);
-
   // File > Open PADs Netlist: the job is the netlist's name with ".QZV".
-  const QString netlist = boms + "x.fpc.net";
-  ASSERT_TRUE(OpenNetlist(session, netlist,
-                          "*PADS-PCB*\r\n*PART*\r\nR12 10K@0805\r\nC1 100NF@0603\r\n*END*\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(
+      session, "x.fpc.net", "*PADS-PCB*\r\n*PART*\r\nR12 10K@0805\r\nC1 100NF@0603\r\n*END*\r\n"));
+  const QString boms = HomePath(THomeFile::BOMsDir);
   ASSERT_NE(JobField("R12", "PCBDecal"), "<missing>");
   EXPECT_EQ(JobFileName, boms + "x.fpc.QZV");
   EXPECT_TRUE(MainForm->windowTitle().endsWith(boms + "x.fpc.QZV"))
@@ -127,13 +127,8 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
 TEST(ImportRefusalsWalk, HandMadePartsListsAreJudgedLineByLine) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(session, "board.net", ThreePartNetlist));
   const QString boms = HomePath(THomeFile::BOMsDir);
-  const QString netlist = boms + "board.net";
-  ASSERT_TRUE(OpenNetlist(session, netlist,
-                          "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\n"
-                          "U1 LM358@SO8\r\n*END*\r\n"));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
 
   const auto utf16 = [](const QString &text, bool mark, bool bigEndian = false) {
@@ -367,15 +362,13 @@ std::pair<QStringList, QStringList> CompareWith(const QString &file, bool merge 
 TEST(ImportRefusalsWalk, APanelListIsReadWholeAndComparesEqualWithItsNetlist) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  const QString boms = HomePath(THomeFile::BOMsDir);
-
   // Four designators of the program's rules, started from a netlist and
   // then given new values by a fixed-column list.
-  ASSERT_TRUE(OpenNetlist(session, boms + "gates.net",
-                          "*PADS-PCB*\r\n*PART*\r\nU1A LM358@SO8\r\nC1_9 1UF@C0603\r\n"
-                          "R0 0R@R0402\r\n_18 MARK@FID1MM\r\n*END*\r\n"));
+  ASSERT_NO_FATAL_FAILURE(
+      StartWithNetlist(session, "gates.net",
+                       "*PADS-PCB*\r\n*PART*\r\nU1A LM358@SO8\r\nC1_9 1UF@C0603\r\n"
+                       "R0 0R@R0402\r\n_18 MARK@FID1MM\r\n*END*\r\n"));
+  const QString boms = HomePath(THomeFile::BOMsDir);
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 4);
   const QString gates = boms + "gates.txt";
   TestSupport::WriteAll(gates, (FixedColumns("U1A", "LM324", "SO8") +
@@ -478,12 +471,8 @@ TEST(ImportRefusalsWalk, RealNetlistsChosenAsAPartsListChangeNothing) {
   SKIP_WITHOUT_SHARED("xyrs");
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(session, "board.net", ThreePartNetlist));
   const QString boms = HomePath(THomeFile::BOMsDir);
-  ASSERT_TRUE(OpenNetlist(session, boms + "board.net",
-                          "*PADS-PCB*\r\n*PART*\r\nR1 1K@0805\r\nC1 1UF@0603\r\n"
-                          "U1 LM358@SO8\r\n*END*\r\n"));
   QStringList files;
   for (const char *kind : {"pads-netlist", "xyrs"}) {
     const QDir folder(TestSupport::SharedTestData(kind));

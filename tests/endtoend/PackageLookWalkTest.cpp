@@ -18,6 +18,7 @@
 #include "WalkSupport.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -145,6 +146,23 @@ protected:
   static TSteps::TStep OnEditor(std::function<void()> act) { return {EditorUp, std::move(act)}; }
   static TSteps::TStep OnName(std::function<void()> act) { return {NameAsked, std::move(act)}; }
 
+  // A click into the editor's description and text typed at its end.
+  static void AddToDesc(const QString &text) {
+    QLineEdit *desc = PackageEditForm->Desc;
+    QTest::mouseClick(desc, Qt::LeftButton);
+    QTest::keyClick(desc, Qt::Key_End);
+    QTest::keyClicks(desc, text);
+  }
+
+  // At the name dialog: name typed over the name offered, then Save.
+  static TSteps::TStep SaveUnder(const QString &name) {
+    return OnName([name] {
+      PackNameForm->PackName->selectAll();
+      QTest::keyClicks(PackNameForm->PackName, name);
+      QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
+    });
+  }
+
   // Answers the next question with the gesture on the real box.
   void Answer(QuestionGestures::TGesture g) {
     answers_.push_back([g](const TRecordedMessage &m) {
@@ -196,9 +214,7 @@ TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
   messages_.Clear();
   QStringList kept;
   Edit({OnEditor([&] {
-          QTest::mouseClick(f.Desc, Qt::LeftButton);
-          QTest::keyClick(f.Desc, Qt::Key_End);
-          QTest::keyClicks(f.Desc, QStringLiteral(" LOOKED AT"));
+          AddToDesc(QStringLiteral(" LOOKED AT"));
           for (int i = 0; i < 3; ++i) {
             CloseBox();
             kept << (f.isVisible() ? f.Desc->text() : QStringLiteral("<closed>"));
@@ -220,9 +236,7 @@ TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
   QStringList shown;
   bool editorKept = false;
   Edit({OnEditor([&] {
-          QTest::mouseClick(f.Desc, Qt::LeftButton);
-          QTest::keyClick(f.Desc, Qt::Key_End);
-          QTest::keyClicks(f.Desc, QStringLiteral("X"));
+          AddToDesc(QStringLiteral("X"));
           QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
         }),
         OnName([&] {
@@ -259,16 +273,10 @@ TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
   Answer(mrYes);
   messages_.Clear();
   Edit({OnEditor([&] {
-          QTest::mouseClick(f.Desc, Qt::LeftButton);
-          QTest::keyClick(f.Desc, Qt::Key_End);
-          QTest::keyClicks(f.Desc, QStringLiteral("Y"));
+          AddToDesc(QStringLiteral("Y"));
           CloseBox();
         }),
-        OnName([&] {
-          PackNameForm->PackName->selectAll();
-          QTest::keyClicks(PackNameForm->PackName, QStringLiteral("0402-LOOK"));
-          QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
-        })});
+        SaveUnder(QStringLiteral("0402-LOOK"))});
   EXPECT_EQ(messages_.Texts(), QStringList{ChangedQuestion});
   const QStringList added = Library();
   EXPECT_EQ(added.size(), before.size() + 1);
@@ -280,16 +288,10 @@ TEST_F(PackageLookWalk, LookingStoresNothingAndOnlyAYesStoresOrReplaces) {
   Answer(mrYes);
   messages_.Clear();
   Edit({OnEditor([&] {
-          QTest::mouseClick(f.Desc, Qt::LeftButton);
-          QTest::keyClick(f.Desc, Qt::Key_End);
-          QTest::keyClicks(f.Desc, QStringLiteral("Z"));
+          AddToDesc(QStringLiteral("Z"));
           QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
         }),
-        OnName([&] {
-          PackNameForm->PackName->selectAll();
-          QTest::keyClicks(PackNameForm->PackName, QStringLiteral("0402-LOOK"));
-          QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
-        })});
+        SaveUnder(QStringLiteral("0402-LOOK"))});
   EXPECT_EQ(messages_.Texts(), QStringList{ReplaceQuestion("0402-LOOK")});
   const QStringList replaced = Library();
   EXPECT_EQ(replaced.size(), added.size());
@@ -315,16 +317,10 @@ TEST_F(PackageLookWalk, APackageSavedUnderANewNameKeepsIt) {
 
   messages_.Clear();
   Edit({OnEditor([&] {
-          QTest::mouseClick(f.Desc, Qt::LeftButton);
-          QTest::keyClick(f.Desc, Qt::Key_End);
-          QTest::keyClicks(f.Desc, QStringLiteral(" KEPT"));
+          AddToDesc(QStringLiteral(" KEPT"));
           QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
         }),
-        OnName([&] {
-          PackNameForm->PackName->selectAll();
-          QTest::keyClicks(PackNameForm->PackName, QStringLiteral("0402-KEPT"));
-          QTest::mouseClick(PackNameForm->SaveBtn, Qt::LeftButton);
-        })});
+        SaveUnder(QStringLiteral("0402-KEPT"))});
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
   ASSERT_EQ(rowsOf("0402-KEPT").size(), 1);
   EXPECT_EQ(rowsOf("0402"), original);
@@ -342,9 +338,7 @@ TEST_F(PackageLookWalk, APackageSavedUnderANewNameKeepsIt) {
   Edit({OnEditor([&] {
           inEditor = f.NameEdit->text();
           QTest::mouseClick(f.ExportPkgBtn, Qt::LeftButton);
-          QTest::mouseClick(f.Desc, Qt::LeftButton);
-          QTest::keyClick(f.Desc, Qt::Key_End);
-          QTest::keyClicks(f.Desc, QStringLiteral(" AGAIN"));
+          AddToDesc(QStringLiteral(" AGAIN"));
           QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
         }),
         OnName([&] {

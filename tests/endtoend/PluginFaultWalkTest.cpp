@@ -31,13 +31,10 @@ bool InstallTestPlugin(const QString &file) {
 TEST(PluginFaultWalk, ACrashingOrHangingPluginLeavesTheProgramAndTheJob) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  const QString boms = HomePath(THomeFile::BOMsDir);
-
   // An unsaved job from a netlist.
-  ASSERT_TRUE(OpenNetlist(session, boms + "board.net",
-                          "*PADS-PCB*\r\n*PART*\r\nR1 10K@0805\r\nC1 100NF@0603\r\n*END*\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(
+      session, "board.net", "*PADS-PCB*\r\n*PART*\r\nR1 10K@0805\r\nC1 100NF@0603\r\n*END*\r\n"));
+  const QString boms = HomePath(THomeFile::BOMsDir);
   ASSERT_EQ(JobField("R1", "SCH_Value"), "10K");
   JobModified = true;
   ASSERT_TRUE(InstallTestPlugin("IPL_Test.so"));

@@ -123,6 +123,16 @@ protected:
     QCoreApplication::processEvents();
   }
 
+  // Check for Updates clicked on the main window, its boxes answered in
+  // turn; what it said.
+  QStringList CheckForUpdates(std::initializer_list<TModalResult> answers) {
+    messages.Clear();
+    for (const TModalResult answer : answers)
+      messages.QueueAnswer(answer);
+    QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
+    return messages.Texts();
+  }
+
   TestSupport::TempHome home;
   QTemporaryDir server;
   TestSupport::TLoopbackFtp ftp;
@@ -142,11 +152,9 @@ TEST_F(UpdateWalk, NewPackagesThenADatasheetCutToTwoPages) {
   // The button on the main window, with a look at the log.
   ASSERT_TRUE(MainForm->UpdateCheckBtn->isVisible());
   EXPECT_EQ(MainForm->UpdateCheckBtn->text(), "Check for Updates");
-  messages.Clear();
-  messages.QueueAnswer(mrYes);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(), (QStringList{"2 New Packages. 0 Deleted. Show Log File?",
-                                           "2 New Packages Found.  \r\n0 Packages Deleted"}));
+  EXPECT_EQ(CheckForUpdates({mrYes}),
+            (QStringList{"2 New Packages. 0 Deleted. Show Log File?",
+                         "2 New Packages Found.  \r\n0 Packages Deleted"}));
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(TestSupport::ReadAll(opened[0]).contains("Input Packages Read"));
   EXPECT_FALSE(WaitForm->isVisible());
@@ -195,14 +203,11 @@ TEST_F(UpdateWalk, ADownloadedPackageNoBoardCanTakeIsNotStored) {
   ASSERT_NO_FATAL_FAILURE(
       StartWith(TestSupport::PackDataText({"SOT-23"}) + OverlappingRecord("OVERLAP")));
 
-  messages.Clear();
-  messages.QueueAnswer(mrOk); // the refusal's box
-  messages.QueueAnswer(mrYes);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(),
-            (QStringList{"Packages That Can Not Be Built Not Read (see Log_PackReadIn.txt): OVERLAP",
-                         "1 New Packages. 0 Deleted. Show Log File?",
-                         "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  EXPECT_EQ(
+      CheckForUpdates({mrOk /* the refusal's box */, mrYes}),
+      (QStringList{"Packages That Can Not Be Built Not Read (see Log_PackReadIn.txt): OVERLAP",
+                   "1 New Packages. 0 Deleted. Show Log File?",
+                   "1 New Packages Found.  \r\n0 Packages Deleted"}));
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(TestSupport::ReadAll(opened[0]).contains(
       "Package Can Not Be Built, Not Read: OVERLAP: The pads of pins 1 and 2 touch or overlap"));
@@ -231,11 +236,7 @@ TEST_F(UpdateWalk, DownloadedTextsThatDoNotReadLeaveTheSamplesAsTheyWere) {
     PackFind(*PVData, name, before[name]);
     ASSERT_EQ(before[name].Package, name);
   }
-  messages.Clear();
-  messages.QueueAnswer(mrOk); // the refusal's box
-  messages.QueueAnswer(mrYes);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(),
+  EXPECT_EQ(CheckForUpdates({mrOk /* the refusal's box */, mrYes}),
             (QStringList{"Package Data Unreadable, Library Copies Kept (see Log_PackReadIn.txt): "
                          "0402 (Package Data Unreadable: its first line is no version. Can Not "
                          "Read), 0805 (New Package Data Version. Can Not Read Updated "
@@ -314,13 +315,15 @@ TEST_F(UpdateWalk, TheUsersOwnPackagesSurviveDownloadsOfTheSameName) {
   }
   const QString clash = "Your Own Packages Kept, the Download's Packages of the Same Name Not Read "
                         "(see Log_PackReadIn.txt): MYPKG, MYPKG2, MYPKG3";
+  // Each of the user's packages stored as it was before the downloads.
+  const auto expectOwnKept = [&] {
+    for (const QString &name : own)
+      EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
+  };
 
-  messages.Clear();
-  messages.QueueAnswer(mrOk); // the clash's box
-  messages.QueueAnswer(mrYes);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(), (QStringList{clash, "1 New Packages. 0 Deleted. Show Log File?",
-                                           "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  EXPECT_EQ(CheckForUpdates({mrOk /* the clash's box */, mrYes}),
+            (QStringList{clash, "1 New Packages. 0 Deleted. Show Log File?",
+                         "1 New Packages Found.  \r\n0 Packages Deleted"}));
   ASSERT_EQ(opened.size(), 1);
   const QString log = QString::fromUtf8(TestSupport::ReadAll(opened[0]));
   for (const QString &name : own) {
@@ -328,8 +331,8 @@ TEST_F(UpdateWalk, TheUsersOwnPackagesSurviveDownloadsOfTheSameName) {
               1)
         << name.toStdString();
     EXPECT_FALSE(log.contains("Package: " + name)) << name.toStdString();
-    EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
   }
+  expectOwnKept();
 
   // The picker open on the whole library while the server drops SVC-GONE.
   PickPackageForm->ShowPicker();
@@ -338,14 +341,10 @@ TEST_F(UpdateWalk, TheUsersOwnPackagesSurviveDownloadsOfTheSameName) {
   const int count = PVData->PKDataConnection.QueryValue("SELECT count(*) FROM Pack").toInt();
   ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
                                     {{"WebPackData.txt", "Package data for tests\r\n" + shared}}));
-  messages.Clear();
-  messages.QueueAnswer(mrOk); // the clash's box
-  messages.QueueAnswer(mrNo);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(), (QStringList{clash, "0 New Packages. 1 Deleted. Show Log File?",
-                                           "0 New Packages Found.  \r\n1 Packages Deleted"}));
-  for (const QString &name : own)
-    EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
+  EXPECT_EQ(CheckForUpdates({mrOk /* the clash's box */, mrNo}),
+            (QStringList{clash, "0 New Packages. 1 Deleted. Show Log File?",
+                         "0 New Packages Found.  \r\n1 Packages Deleted"}));
+  expectOwnKept();
   EXPECT_TRUE(StoredRow("SVC-GONE").isEmpty());
   EXPECT_FALSE(PickerNames().contains("SVC-GONE"));
   EXPECT_TRUE(PickerNames().contains("MYPKG2"));
@@ -354,13 +353,10 @@ TEST_F(UpdateWalk, TheUsersOwnPackagesSurviveDownloadsOfTheSameName) {
   // And a download that no longer holds the user's names leaves them too.
   ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
                                     {{"WebPackData.txt", TestSupport::PackDataText({"SOT-23"})}}));
-  messages.Clear();
-  messages.QueueAnswer(mrNo);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(), (QStringList{"1 New Packages. 0 Deleted. Show Log File?",
-                                           "1 New Packages Found.  \r\n0 Packages Deleted"}));
-  for (const QString &name : own)
-    EXPECT_EQ(StoredRow(name), before[name]) << name.toStdString();
+  EXPECT_EQ(CheckForUpdates({mrNo}),
+            (QStringList{"1 New Packages. 0 Deleted. Show Log File?",
+                         "1 New Packages Found.  \r\n0 Packages Deleted"}));
+  expectOwnKept();
   PickPackageForm->close();
 }
 
@@ -374,10 +370,7 @@ TEST_F(UpdateWalk, ARecordCutShortInTheMiddleDeletesNothing) {
   const QByteArray srvB = TestSupport::PackDataRecord(
       "SRV-B", TestSupport::SoundPackageText("SRV-B"), "45000.50000", svc);
   ASSERT_NO_FATAL_FAILURE(StartWith("Package data for tests\r\n" + srvA + srvB));
-  messages.Clear();
-  messages.QueueAnswer(mrNo);
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  ASSERT_EQ(messages.Texts().value(0), "2 New Packages. 0 Deleted. Show Log File?");
+  ASSERT_EQ(CheckForUpdates({mrNo}).value(0), "2 New Packages. 0 Deleted. Show Log File?");
   const QString a = StoredRow("SRV-A"), b = StoredRow("SRV-B");
   ASSERT_FALSE(a.isEmpty());
   ASSERT_FALSE(b.isEmpty());
@@ -386,10 +379,7 @@ TEST_F(UpdateWalk, ARecordCutShortInTheMiddleDeletesNothing) {
   ASSERT_TRUE(srvA.endsWith("\r\n"));
   ASSERT_TRUE(TestSupport::WriteZip(server.filePath("WebPackData.zip"),
                                     {{"WebPackData.txt", "Package data for tests\r\n" + srvA + srvB}}));
-  messages.Clear();
-  messages.QueueAnswer(mrOk); // the cut record's box
-  QTest::mouseClick(MainForm->UpdateCheckBtn, Qt::LeftButton);
-  EXPECT_EQ(messages.Texts(),
+  EXPECT_EQ(CheckForUpdates({mrOk /* the cut record's box */}),
             (QStringList{"Package Records Cut Short, Library Copies Kept (see "
                          "Log_PackReadIn.txt): SRV-A",
                          "No New Packages Found."}));

@@ -5,6 +5,7 @@
 // UserInput's (tests/common/UserInput.h).
 #include "FileChoice.h"
 #include "GlobalData.h"
+#include "HomeFiles.h"
 #include "InstalledSession.h"
 #include "LineItems.h"
 #include "MainScrn.h"
@@ -158,6 +159,15 @@ inline bool OpenNetlist(TWalkSession &session, const QString &path, const QByteA
   TestSupport::WriteAll(path, text);
   session.FileAnswers << path;
   return Trigger("LoadSch1");
+}
+
+// The session started, then an unsaved job made by File > Open PADs Netlist
+// from a netlist of that text, named name in the BOMs folder. Either step
+// failing fails the test: call it under ASSERT_NO_FATAL_FAILURE.
+inline void StartWithNetlist(TWalkSession &session, const QString &name, const QByteArray &text) {
+  QString why;
+  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  ASSERT_TRUE(OpenNetlist(session, HomePath(THomeFile::BOMsDir) + name, text));
 }
 
 struct TBatchRun {

@@ -31,20 +31,15 @@ struct TCommand {
   std::function<void(const QString &)> Run;
 };
 
-class JobReplacedWhole : public MainFormJobTest {
+class JobReplacedWhole : public MainFormJobDialogTest {
 protected:
   void SetUp() override {
-    MainFormJobTest::SetUp();
-    previousDialog_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
-      return jobAnswers_.isEmpty() ? QString() : jobAnswers_.takeFirst();
-    });
-    SystemOptions.DefaultDir = home_.Path();
+    MainFormJobDialogTest::SetUp();
     AutoAsmNotes = true;
   }
   void TearDown() override {
-    SetJobFileDialogHook(previousDialog_);
     AutoAsmNotes = false;
-    MainFormJobTest::TearDown();
+    MainFormJobDialogTest::TearDown();
   }
 
   // A job file of one part with one attached file of that name and text.
@@ -56,14 +51,6 @@ protected:
     QStringList list;
     EXPECT_TRUE(AttachUserFile(list, source));
     return OnePartJob(name, ref, list);
-  }
-
-  QStringList Parts() {
-    QStringList refs;
-    TDataTable &t = *data_.BOMTable;
-    for (t.First(); !t.Eof(); t.Next())
-      refs << t.FieldByName("RefStr").AsString();
-    return refs;
   }
 
   // What the user sees of the job and what lies on disk.
@@ -133,9 +120,6 @@ protected:
         commands.push_back(std::move(c));
     return commands;
   }
-
-  TJobFileDialogHook previousDialog_;
-  QStringList jobAnswers_;
 };
 
 TEST_F(JobReplacedWhole, EveryCommandKeepsTheShownJobWholeWhenTheNewOneFails) {

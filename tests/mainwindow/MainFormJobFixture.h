@@ -10,6 +10,7 @@
 #include "FileChoice.h"
 #include "JobFile.h"
 #include "MainScrn.h"
+#include "MainScrnFile.h"
 #include "OptionJob.h"
 #include "UtilFiles.h"
 
@@ -75,4 +76,34 @@ protected:
   std::unique_ptr<TMainForm> form_;
   std::vector<TFileChoice> asked_;
   QStringList answers_, opened_;
+};
+
+// The same, for commands that open, save or replace a job: the job file
+// dialogs answer from jobAnswers_ (none left: Cancel), and the base folder
+// is the default folder.
+class MainFormJobDialogTest : public MainFormJobTest {
+protected:
+  void SetUp() override {
+    MainFormJobTest::SetUp();
+    previousDialog_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
+      return jobAnswers_.isEmpty() ? QString() : jobAnswers_.takeFirst();
+    });
+    SystemOptions.DefaultDir = home_.Path();
+  }
+  void TearDown() override {
+    SetJobFileDialogHook(previousDialog_);
+    MainFormJobTest::TearDown();
+  }
+
+  // The designators of the shown job, in its order.
+  QStringList Parts() {
+    QStringList refs;
+    TDataTable &t = *data_.BOMTable;
+    for (t.First(); !t.Eof(); t.Next())
+      refs << t.FieldByName("RefStr").AsString();
+    return refs;
+  }
+
+  TJobFileDialogHook previousDialog_;
+  QStringList jobAnswers_;
 };

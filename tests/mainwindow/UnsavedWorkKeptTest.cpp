@@ -60,23 +60,18 @@ private:
   const char *skipped_ = nullptr;
 };
 
-class UnsavedWorkKept : public MainFormJobTest {
+class UnsavedWorkKept : public MainFormJobDialogTest {
 protected:
   void SetUp() override {
-    MainFormJobTest::SetUp();
-    previousDialog_ = SetJobFileDialogHook([this](const TJobFileDialog &) {
-      return jobAnswers_.isEmpty() ? QString() : jobAnswers_.takeFirst();
-    });
-    SystemOptions.DefaultDir = home_.Path();
+    MainFormJobDialogTest::SetUp();
     previousTemp_ = qgetenv("TMPDIR");
   }
   void TearDown() override {
     qputenv("TMPDIR", previousTemp_);
     RemoveRunScratchFolder();
-    SetJobFileDialogHook(previousDialog_);
     AOTEnabled = AutoAOT = false;
     RefDesMapEdited = false;
-    MainFormJobTest::TearDown();
+    MainFormJobDialogTest::TearDown();
   }
 
   // A main window as a start makes it; the job's tables open again after
@@ -121,16 +116,6 @@ protected:
     JobModified = true;
   }
 
-  QStringList Parts() {
-    QStringList refs;
-    TDataTable &t = *data_.BOMTable;
-    for (t.First(); !t.Eof(); t.Next())
-      refs << t.FieldByName("RefStr").AsString();
-    return refs;
-  }
-
-  TJobFileDialogHook previousDialog_;
-  QStringList jobAnswers_;
   QByteArray previousTemp_;
 };
 

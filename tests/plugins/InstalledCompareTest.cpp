@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "UtilRefDes.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QTest>
 
@@ -83,6 +84,25 @@ protected:
     return lines;
   }
 
+  // The open job compared with file, as the file button chooses it: the
+  // reader the window picks for it (when given) checked, Merge ticked or
+  // not, then Compare clicked.
+  void CompareWith(const QString &file, bool merge, QAbstractButton *reader = nullptr) {
+    compare_->CompareNowFile->setText(file);
+    compare_->PrepareCompare();
+    if (reader) {
+      ASSERT_TRUE(reader->isChecked()) << reader->objectName().toStdString();
+    }
+    compare_->Merge->setChecked(merge);
+    QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  }
+
+  // No line of the comparison lists a part as deleted.
+  void ExpectNoPartDeleted() {
+    const QString errors = Lines(compare_->ErrorList).join("|");
+    EXPECT_FALSE(errors.contains("Deleted Part")) << errors.left(400).toStdString();
+  }
+
   std::unique_ptr<TCompareForm> compare_;
 };
 
@@ -105,10 +125,7 @@ TEST_F(InstalledCompareTest, ComparingWithAnotherJobLeavesTheOpenJobItsOwn) {
   ASSERT_EQ(OriMarks.size(), 1u);
   ASSERT_EQ(plugin, "IPL_Fenwold");
 
-  compare_->CompareNowFile->setText(jobB);
-  compare_->PrepareCompare();
-  compare_->Merge->setChecked(true);
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  CompareWith(jobB, true);
   // R3 new and R2 gone; R1's description changed.
   EXPECT_EQ(Lines(compare_->ErrorList), QStringList({"", "2  Error(s)"}));
   EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "1  Warning(s)"}));
@@ -151,11 +168,8 @@ TEST_F(InstalledCompareTest, APartsListIsReadThroughTheInstalledPlugin) {
                               "C1         10K              0603\r\n"
                               "C5         1nF              0603\r\n");
   TMessageRecorder messages;
-  compare_->CompareNowFile->setText(list);
-  compare_->PrepareCompare();
-  EXPECT_TRUE(compare_->ReadIPLBtn->isChecked());
+  ASSERT_NO_FATAL_FAILURE(CompareWith(list, false, compare_->ReadIPLBtn));
   EXPECT_TRUE(compare_->IgnoreXYRS->isChecked());
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
   const QStringList errors = Lines(compare_->ErrorList);
   ASSERT_EQ(errors.size(), 5) << errors.join("|").toStdString();
   // The input's lines in the order the list read them, then the open job's.
@@ -190,9 +204,7 @@ TEST_F(InstalledCompareTest, AnImportedJobAgainstItsSavedCopyHasNoDifferences) {
   form_->SaveAsBtn->trigger();
   ASSERT_EQ(JobFileName, saved);
   messages.Clear();
-  compare_->CompareNowFile->setText(saved);
-  compare_->PrepareCompare();
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  CompareWith(saved, false);
   EXPECT_EQ(Lines(compare_->ErrorList), QStringList({"", "No Errors"}));
   EXPECT_EQ(Lines(compare_->WarnList), QStringList({"", "No Warnings"}));
   EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join("|").toStdString();
@@ -208,11 +220,7 @@ TEST_F(InstalledCompareTest, AGerberLayerIsNoPartsListToCompare) {
   TestSupport::WriteAll(layer, "G04 top copper*\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n"
                                "X106814000Y-69487000D03*\r\nM02*\r\n");
   TMessageRecorder messages;
-  compare_->CompareNowFile->setText(layer);
-  compare_->PrepareCompare();
-  ASSERT_TRUE(compare_->ReadIPLBtn->isChecked());
-  compare_->Merge->setChecked(true);
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(CompareWith(layer, true, compare_->ReadIPLBtn));
   EXPECT_EQ(messages.Texts(),
             QStringList{ForeignFileText(layer, TFileKind::Gerber, "Parts List")});
   EXPECT_TRUE(Lines(compare_->ErrorList).isEmpty());
@@ -235,13 +243,8 @@ TEST_F(InstalledCompareTest, APartOnARefusedNetlistLineIsKeptByMerge) {
   TestSupport::WriteAll(net, "*PADS-PCB*\r\n*PART*\r\nR12 10K@R0603\r\nR13 10K@R0603|PN " +
                                  QByteArray(45, 'P') + "\r\n*NET*\r\n*END*\r\n");
   TMessageRecorder messages;
-  compare_->CompareNowFile->setText(net);
-  compare_->PrepareCompare();
-  ASSERT_TRUE(compare_->ReadASCBtn->isChecked());
-  compare_->Merge->setChecked(true);
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
-  EXPECT_FALSE(Lines(compare_->ErrorList).join("|").contains("Deleted Part"))
-      << Lines(compare_->ErrorList).join("|").toStdString();
+  ASSERT_NO_FATAL_FAILURE(CompareWith(net, true, compare_->ReadASCBtn));
+  ExpectNoPartDeleted();
   // Said as a warning (Merge lists only the count).
   EXPECT_EQ(Lines(compare_->WarnList).last(), "1  Warning(s)");
   ASSERT_TRUE(t.Locate("RefStr", {"R13"}));
@@ -261,13 +264,8 @@ TEST_F(InstalledCompareTest, RefusedLinesWithBlanksOrADesignatorAloneKeepTheirPa
                               "C1 10K PN-C1 R0603\r\n");
   TMessageRecorder messages;
   messages.QueueAnswer(mrYes);
-  compare_->CompareNowFile->setText(file);
-  compare_->PrepareCompare();
-  ASSERT_TRUE(compare_->ReadIPLBtn->isChecked());
-  compare_->Merge->setChecked(true);
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
-  EXPECT_FALSE(Lines(compare_->ErrorList).join("|").contains("Deleted Part"))
-      << Lines(compare_->ErrorList).join("|").toStdString();
+  ASSERT_NO_FATAL_FAILURE(CompareWith(file, true, compare_->ReadIPLBtn));
+  ExpectNoPartDeleted();
   TDataTable &t = *TW_Data->BOMTable;
   EXPECT_EQ(t.RecordCount(), 4);
   for (const char *ref : {"R5", "R9"}) {
@@ -294,13 +292,8 @@ TEST_F(InstalledCompareTest, ManyRefusedLinesDeleteNoPartByMerge) {
   TestSupport::WriteAll(file, list);
   TMessageRecorder messages;
   messages.QueueAnswer(mrYes);
-  compare_->CompareNowFile->setText(file);
-  compare_->PrepareCompare();
-  ASSERT_TRUE(compare_->ReadIPLBtn->isChecked());
-  compare_->Merge->setChecked(true);
-  QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
-  EXPECT_FALSE(Lines(compare_->ErrorList).join("|").contains("Deleted Part"))
-      << Lines(compare_->ErrorList).join("|").left(400).toStdString();
+  ASSERT_NO_FATAL_FAILURE(CompareWith(file, true, compare_->ReadIPLBtn));
+  ExpectNoPartDeleted();
   TDataTable &t = *TW_Data->BOMTable;
   EXPECT_EQ(t.RecordCount(), 2500);
   for (const char *ref : {"R1", "R1001", "R1200", "R2500"})
@@ -350,14 +343,11 @@ TEST_F(InstalledCompareTest, AReadThatStoppedOrWasCutDeletesNoPart) {
       AddPart("C1", "PN-2", "CAP");
       AddPart("R2", "PN-3", "RES");
       TMessageRecorder messages;
-      compare_->CompareNowFile->setText(in.File);
-      compare_->PrepareCompare();
-      compare_->Merge->setChecked(merge);
-      QTest::mouseClick(compare_->CompareButton, Qt::LeftButton);
+      CompareWith(in.File, merge);
       const QStringList errors = Lines(compare_->ErrorList);
       ASSERT_FALSE(errors.isEmpty());
       EXPECT_EQ(errors.first(), IncompleteInputText(in.Why)) << errors.join("|").toStdString();
-      EXPECT_FALSE(errors.join("|").contains("Deleted Part")) << errors.join("|").toStdString();
+      ExpectNoPartDeleted();
       if (!merge) {
         const QString warnings = Lines(compare_->WarnList).join("|");
         EXPECT_TRUE(warnings.contains("R2    Not in Input Read   Kept: the Input is Incomplete"))
