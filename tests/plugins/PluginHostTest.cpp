@@ -54,7 +54,8 @@ TEST(PluginHost, AMissingPluginNamesItsSettingAndFolder) {
   } cases[] = {
       {PartsListPlugin, QString(), "No parts-list plug-in chosen.", "IPL_FileName"},
       {PartsListPlugin, "  ", "No parts-list plug-in chosen.", "IPL_FileName"},
-      {XYRSPlugin, "XYRS_None.so", "Plug-in missing or not loadable: XYRS_None.so", "XYRS_FileName"},
+      {XYRSPlugin, "XYRS_None.so", "Plug-in missing or not loadable: XYRS_None.so",
+       "XYRS_FileName"},
       {NetlistPlugin, QString(), "No output-netlist plug-in chosen.", "ONL_FileName"},
   };
   for (const auto &c : cases) {
@@ -67,8 +68,9 @@ TEST(PluginHost, AMissingPluginNamesItsSettingAndFolder) {
     // Where the user chooses it: the window by its title where its field
     // takes a name, else the settings file (the field there is greyed out).
     if (c.Kind.ChosenInOptions) {
-      EXPECT_TRUE(message.contains(QLatin1String("choose it in Edit > QZV Options (double-click \"") +
-                                   QLatin1String(c.Kind.Field)))
+      EXPECT_TRUE(
+          message.contains(QLatin1String("choose it in Edit > QZV Options (double-click \"") +
+                           QLatin1String(c.Kind.Field)))
           << message.toStdString();
     } else {
       EXPECT_TRUE(message.contains(QStringLiteral("set ") + c.Setting + QStringLiteral(" in ") +
@@ -161,14 +163,16 @@ TEST(PluginHost, ALibraryWithoutTheExportsIsNamedWithWhatItLacks) {
     std::initializer_list<const char *> Calls;
     const char *Message;
   } rows[] = {
-      {"IPL_NoGetStr.so", {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR},
+      {"IPL_NoGetStr.so",
+       {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR},
        "Wrong plug-in - function not found: GetStr in IPL_NoGetStr.so"},
-      {"ONL_Test.so", {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR},
+      {"ONL_Test.so",
+       {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR},
        "Wrong plug-in - function not found: GetStr in ONL_Test.so"},
-      {"IPL_Test.so", {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_PUTPART, TARNWICK_PLUGIN_DOIT},
+      {"IPL_Test.so",
+       {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_PUTPART, TARNWICK_PLUGIN_DOIT},
        "Wrong plug-in - functions not found: PutPart, Doit in IPL_Test.so"},
-      {"ONL_Test.so", {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_PUTPART, TARNWICK_PLUGIN_DOIT},
-       ""},
+      {"ONL_Test.so", {TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_PUTPART, TARNWICK_PLUGIN_DOIT}, ""},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.File);
@@ -263,8 +267,8 @@ TEST(PluginHost, ReadEndsOnEveryEndConditionAndOnFailure) {
     QString reason;
   } cases[] = {
       {"R1 10K\r\n", TPluginRead::End, QString(), QStringLiteral("No reason given.")},
-      {"R1\tx\r\n#END user cancelled\r\nR2\r\n", TPluginRead::End,
-       QStringLiteral("user cancelled"), QStringLiteral("No reason given.")},
+      {"R1\tx\r\n#END user cancelled\r\nR2\r\n", TPluginRead::End, QStringLiteral("user cancelled"),
+       QStringLiteral("No reason given.")},
       {"R1\r\n#END USER CANCELED\r\n", TPluginRead::End, QStringLiteral("USER CANCELED"),
        QStringLiteral("No reason given.")},
       {"R1\r\n#FAIL disk on fire\r\nR2\r\n", TPluginRead::Failed, QString(),
