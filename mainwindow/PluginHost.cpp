@@ -115,56 +115,6 @@ QString ExistingPluginFile(const QString &storedPath, QString &why) {
   return QString();
 }
 
-TPluginLibrary::~TPluginLibrary() {
-  Unload();
-}
-
-bool TPluginLibrary::Load(const QString &storedPath) {
-  Unload();
-  error_.clear();
-  const QString path = ExistingPluginFile(storedPath, error_);
-  if (path.isEmpty())
-    return false;
-  lib_.setFileName(path);
-  if (!lib_.load()) {
-    error_ = lib_.errorString();
-    return false;
-  }
-  return true;
-}
-
-void TPluginLibrary::Unload() {
-  if (lib_.isLoaded())
-    lib_.unload();
-}
-
-TReaderExports ResolveReader(TPluginLibrary &lib) {
-  return {lib.Resolve<TPluginSetFile>(TARNWICK_PLUGIN_SETFILE),
-          lib.Resolve<TPluginGetStr>(TARNWICK_PLUGIN_GETSTR)};
-}
-
-TPluginRead CallGetStr(TPluginGetStr getStr, QString &text, bool (*isEnd)(const QString &)) {
-  const TPluginChar *s = getStr();
-  if (!s) {
-    text.clear();
-    return TPluginRead::Failed;
-  }
-  // A line longer than any input holds ends the read uncopied, with the
-  // reason where the plug-in's own would be.
-  const size_t length = std::char_traits<char16_t>::length(s);
-  if (length > size_t(TextLineLimit)) {
-    text.clear();
-    AppendToLog(PluginErrorLogPath(),
-                QStringLiteral("A Line Larger Than %1 MB (%2 characters)")
-                    .arg(TextLineLimit >> 20)
-                    .arg(length),
-                false);
-    return TPluginRead::Failed;
-  }
-  text = CtrlToSpace(QString::fromUtf16(s, qsizetype(length)));
-  return isEnd(text) ? TPluginRead::End : TPluginRead::Line;
-}
-
 namespace {
 const QRegularExpression &RefusedLinePattern() {
   static const QRegularExpression refused(
@@ -234,16 +184,6 @@ QString PluginFailureReason() {
   lines.removeIf(
       [](const QString &line) { return line.startsWith(QLatin1String("More Lines Refused")); });
   return lines.isEmpty() ? QStringLiteral("No reason given.") : lines.join(QLatin1Char('\n'));
-}
-
-QString CallSetFile(TPluginSetFile setFile, const QString &path) {
-  const TPluginChar *s = setFile(reinterpret_cast<const TPluginChar *>(path.utf16()));
-  return s ? QString::fromUtf16(s) : QString();
-}
-
-QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion) {
-  const TPluginChar *s = getVersion(reinterpret_cast<const TPluginChar *>(hostVersion.utf16()));
-  return s ? QString::fromUtf16(s) : QString();
 }
 
 TImportLog::TImportLog(const QString &inputFile, const QString &name) {

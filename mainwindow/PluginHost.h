@@ -1,16 +1,16 @@
 #pragma once
-// Host side of the import plug-ins: finding a plug-in in IntfTools/, binding
-// its exports, calling them, and the two hand-over files in the base folder.
+// Host side of the import plug-ins: finding a plug-in in IntfTools/, the
+// messages about one that cannot be used, what its texts and its error file
+// mean, and the two hand-over files in the base folder. The plug-in itself
+// is loaded and called in the plug-in runner only (TPluginProcess,
+// PluginProcess.h), never in the program's own process.
 //
 // A plug-in is loaded only from the base folder's IntfTools/ folder, by its
-// file name; a stored path that names another folder is refused. Texts a
-// plug-in returns are copied at once. The library is freed when its
-// TPluginLibrary goes out of scope, on every path.
+// file name; a stored path that names another folder is refused.
 
 #include "PluginAbi.h"
 
 #include <QFile>
-#include <QLibrary>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -76,54 +76,13 @@ bool RequirePlugin(const TPluginKind &kind, const QString &storedPath);
 // plug-in - function not found: GetStr in IPL_X.so".
 QString MissingExportsMessage(const QString &storedPath, const QStringList &missing);
 
-// One plug-in library loaded into this process. The program's hosts never
-// use it: they call plug-ins in the plug-in runner (TPluginProcess,
-// PluginProcess.h), so that a plug-in's crash cannot end the program. The
-// Tests that try a plug-in's own calls load it with this.
-class TPluginLibrary {
-public:
-  TPluginLibrary() = default;
-  ~TPluginLibrary();
-  TPluginLibrary(const TPluginLibrary &) = delete;
-  TPluginLibrary &operator=(const TPluginLibrary &) = delete;
-
-  // Loads the library a stored path stands for. False when the path is
-  // refused, the file is missing or it is no loadable library.
-  bool Load(const QString &storedPath);
-  void Unload();
-  bool Loaded() const { return lib_.isLoaded(); }
-  // Why the last Load failed.
-  QString ErrorString() const { return error_; }
-
-  // The export of that name, or nullptr.
-  template <typename F> F Resolve(const char *name) {
-    return reinterpret_cast<F>(lib_.resolve(name));
-  }
-
-private:
-  QLibrary lib_;
-  QString error_;
-};
-
-// The two exports of a plug-in that reads an input file line by line.
-struct TReaderExports {
-  TPluginSetFile SetFile = nullptr;
-  TPluginGetStr GetStr = nullptr;
-  bool Found() const { return SetFile && GetStr; }
-};
-TReaderExports ResolveReader(TPluginLibrary &lib);
-
 // Outcome of one GetStr call.
 enum class TPluginRead {
   Line,   // a text to treat
   End,    // "" or a cancel text (the text is kept)
-  Failed, // nullptr: the plug-in could not read; reason in the error file
+  Failed, // the plug-in could not read (reason in the error file), or it
+          // failed in the runner (TPluginProcess::Fault)
 };
-
-// Calls GetStr once and copies what it returns, control characters as blanks;
-// isEnd tells which texts end the read.
-TPluginRead CallGetStr(TPluginGetStr getStr, QString &text,
-                       bool (*isEnd)(const QString &) = IsEndOfRead);
 
 // A line of the error file that reports an input line the plug-in refused
 // ("Line N Refused, <reason>: <text>", or "Line N Refused (<designator>),
@@ -153,10 +112,6 @@ TPluginReports ReadPluginReports(int listLimit = RefusedListLimit);
 
 // The plug-in's error reason for a failed read, from the error file.
 QString PluginFailureReason();
-
-// Plug-in calls with QString arguments.
-QString CallSetFile(TPluginSetFile setFile, const QString &path);
-QString CallGetVersion(TPluginGetVersion getVersion, const QString &hostVersion);
 
 // An import log beside the input file, under the next free revision name,
 // written UTF-8 with CR LF. Raises EInOutError when it cannot be written;

@@ -41,8 +41,9 @@ public:
   // The exports of the list that the library lacks, by name.
   QStringList Missing(std::initializer_list<const char *> exportNames) const;
 
-  // The calls, as PluginHost.h's Call... functions make them. After a
-  // fault every call fails at once.
+  // The plug-in's calls. Texts it returns are copied at once, GetStr's
+  // control characters as blanks; isEnd tells which texts end the read.
+  // After a fault every call fails at once.
   QString SetFile(const QString &path);
   TPluginRead GetStr(QString &text, bool (*isEnd)(const QString &) = IsEndOfRead);
   QString GetVersion(const QString &hostVersion);

@@ -18,6 +18,7 @@
 #include "NetList.h"
 #include "OptionJob.h"
 #include "PluginHost.h"
+#include "PluginProcess.h"
 #include "PluginTestSupport.h"
 #include "Settings.h"
 #include "StartUp.h"
@@ -434,16 +435,16 @@ TEST_F(InstalledImportsTest, GerberLayersAsPartsListsAddNothing) {
     EXPECT_EQ(Names(), (QStringList{"C1", "R12"}));
     EXPECT_FALSE(JobModified);
 
-    // The plug-in itself, as another host would call it.
-    TPluginLibrary lib;
-    ASSERT_TRUE(lib.Load(IPL_FileName));
-    const TReaderExports fn = ResolveReader(lib);
-    ASSERT_TRUE(fn.Found());
-    CallSetFile(fn.SetFile, file);
+    // The plug-in itself, run as the command runs it.
+    TPluginProcess lib;
+    ASSERT_TRUE(lib.Load(IPL_FileName)) << lib.ErrorString().toStdString();
+    ASSERT_TRUE(lib.Missing({TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR}).isEmpty());
+    lib.SetFile(file);
     QString text;
     QStringList taken;
-    while (CallGetStr(fn.GetStr, text) == TPluginRead::Line)
+    while (lib.GetStr(text) == TPluginRead::Line)
       taken << text;
+    EXPECT_TRUE(lib.Fault().isEmpty()) << lib.Fault().toStdString();
     EXPECT_TRUE(taken.isEmpty()) << Join(taken).left(400).toStdString();
     DeletePluginErrorLog();
   }

@@ -1,34 +1,33 @@
-// Loads each shipped plug-in as the hosts do and drives its read loop.
+// Runs each shipped plug-in as the hosts do, in the plug-in runner, and
+// drives its read loop.
 #include "PluginAbi.h"
+#include "PluginProcess.h"
+#include "PluginTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString PluginPath(const QString &file) {
-  return QStringLiteral(TARNWICK_BUILD_DIR) + QStringLiteral("/IntfTools/") + file;
-}
-
+// A plug-in installed into the base folder's IntfTools/ and loaded there.
 struct TLoaded {
-  QLibrary lib;
-  TPluginSetFile setFile = nullptr;
-  TPluginGetStr getStr = nullptr;
-  explicit TLoaded(const QString &file) : lib(PluginPath(file)) {
-    if (lib.load()) {
-      setFile = reinterpret_cast<TPluginSetFile>(lib.resolve(TARNWICK_PLUGIN_SETFILE));
-      getStr = reinterpret_cast<TPluginGetStr>(lib.resolve(TARNWICK_PLUGIN_GETSTR));
-    }
+  TPluginProcess lib;
+  bool loaded = false;
+  TLoaded(const TestSupport::TempHome &home, const QString &file) {
+    PluginTest::Install(home, file);
+    loaded =
+        lib.Load(file) && lib.Missing({TARNWICK_PLUGIN_SETFILE, TARNWICK_PLUGIN_GETSTR}).isEmpty();
   }
-  ~TLoaded() { lib.unload(); }
-  void Set(const QString &path) { setFile(reinterpret_cast<const char16_t *>(path.utf16())); }
-  // The next text, or "<null>" for the error return.
+  void Set(const QString &path) { lib.SetFile(path); }
+  // The next text, "<null>" for the error return, or the runner's fault.
   QString Next() {
-    const char16_t *s = getStr();
-    return s ? QString::fromUtf16(s) : QStringLiteral("<null>");
+    QString text;
+    if (lib.GetStr(text) != TPluginRead::Failed)
+      return text;
+    return lib.Fault().isEmpty() ? QStringLiteral("<null>")
+                                 : QLatin1Char('<') + lib.Fault() + QLatin1Char('>');
   }
 };
 
@@ -40,8 +39,8 @@ TEST(PluginLoad, FenwoldReadsAFileToTheEnd) {
   TestSupport::WriteAll(input, "R12        10K              0805_R12\r\n"
                                "*** not a part line\r\n"
                                "C1         100nF            0603\n");
-  TLoaded p(QStringLiteral("IPL_Fenwold.so"));
-  ASSERT_TRUE(p.setFile && p.getStr) << p.lib.errorString().toStdString();
+  TLoaded p(home, QStringLiteral("IPL_Fenwold.so"));
+  ASSERT_TRUE(p.loaded) << p.lib.ErrorString().toStdString();
   EXPECT_EQ(p.Next(), QStringLiteral("USER CANCELED")); // nothing named yet
   p.Set(input);
   EXPECT_EQ(p.Next(), QStringLiteral("R12  \"10K\"  \"\"  0805  \"\"  10K 0805_R12"));
@@ -57,10 +56,9 @@ TEST(PluginLoad, FenwoldReadsAFileToTheEnd) {
 TEST(PluginLoad, FenwoldReadsEveryLineEndAndLargeUtf16Files) {
   const QStringList lines = {"R1         10K              0805", "R2         22K              0805",
                              "C1         100n             0603", "U1         LM358            SO8"};
-  const QStringList expected = {"R1  \"10K\"  \"\"  0805  \"\"  10K 0805",
-                                "R2  \"22K\"  \"\"  0805  \"\"  22K 0805",
-                                "C1  \"100n\"  \"\"  0603  \"\"  100n 0603",
-                                "U1  \"LM358\"  \"\"  SO8  \"\"  LM358 SO8"};
+  const QStringList expected = {
+      "R1  \"10K\"  \"\"  0805  \"\"  10K 0805", "R2  \"22K\"  \"\"  0805  \"\"  22K 0805",
+      "C1  \"100n\"  \"\"  0603  \"\"  100n 0603", "U1  \"LM358\"  \"\"  SO8  \"\"  LM358 SO8"};
   const auto utf16 = [](const QString &text, bool bigEndian) {
     QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
     for (const QChar c : text) {
@@ -80,7 +78,8 @@ TEST(PluginLoad, FenwoldReadsEveryLineEndAndLargeUtf16Files) {
       {"LF", lines.join("\n").toUtf8() + "\n"},
       {"CR alone", lines.join("\r").toUtf8() + "\r"},
       {"CR alone, no end after the last", lines.join("\r").toUtf8()},
-      {"mixed, with an empty line", (lines[0] + "\r\r\n" + lines[1] + "\n\r" + lines[2] + "\r\n" + lines[3]).toUtf8()},
+      {"mixed, with an empty line",
+       (lines[0] + "\r\r\n" + lines[1] + "\n\r" + lines[2] + "\r\n" + lines[3]).toUtf8()},
       {"UTF-16 CR alone", utf16(lines.join("\r"), false)},
       {"UTF-16 big-endian CR LF", utf16(lines.join("\r\n") + "\r\n", true)},
       {"UTF-16 over 16 MB", utf16(lines.join("\r\n") + "\r\n" + padding, false)},
@@ -90,8 +89,8 @@ TEST(PluginLoad, FenwoldReadsEveryLineEndAndLargeUtf16Files) {
     TestSupport::TempHome home;
     const QString input = home.File("parts.txt");
     TestSupport::WriteAll(input, row.Bytes);
-    TLoaded p(QStringLiteral("IPL_Fenwold.so"));
-    ASSERT_TRUE(p.setFile && p.getStr);
+    TLoaded p(home, QStringLiteral("IPL_Fenwold.so"));
+    ASSERT_TRUE(p.loaded);
     p.Set(input);
     QStringList got;
     for (QString text = p.Next(); !text.isEmpty() && text != "<null>"; text = p.Next())
@@ -105,8 +104,8 @@ TEST(PluginLoad, FenwoldReadsEveryLineEndAndLargeUtf16Files) {
 TEST(PluginLoad, EveryPluginReportsAnUnreadableFile) {
   for (const char *file : {"IPL_Fenwold.so", "Marlune.so"}) {
     TestSupport::TempHome home;
-    TLoaded p(QString::fromLatin1(file));
-    ASSERT_TRUE(p.setFile && p.getStr) << file;
+    TLoaded p(home, QString::fromLatin1(file));
+    ASSERT_TRUE(p.loaded) << file;
     p.Set(home.File("missing.txt"));
     EXPECT_EQ(p.Next(), QStringLiteral("<null>")) << file;
     const QByteArray log = TestSupport::ReadAll(home.File(TARNWICK_PLUGIN_ERROR_LOG));
@@ -117,8 +116,8 @@ TEST(PluginLoad, EveryPluginReportsAnUnreadableFile) {
 // The MRP plug-in reads a file it cannot open as an empty input.
 TEST(PluginLoad, OstrelGivesTheEmptyTextForAMissingFile) {
   TestSupport::TempHome home;
-  TLoaded p(QStringLiteral("Ostrel.so"));
-  ASSERT_TRUE(p.setFile && p.getStr);
+  TLoaded p(home, QStringLiteral("Ostrel.so"));
+  ASSERT_TRUE(p.loaded);
   p.Set(home.File("missing.txt"));
   EXPECT_EQ(p.Next(), QString());
   EXPECT_EQ(p.Next(), QString());
@@ -129,8 +128,8 @@ TEST(PluginLoad, MarluneAndOstrelEndWithEmptyText) {
   TestSupport::TempHome home;
   const QString apertures = home.File("apt.txt");
   TestSupport::WriteAll(apertures, "Aperture Table\r\nD10        ELLIPSE  10 10\r\n");
-  TLoaded m(QStringLiteral("Marlune.so"));
-  ASSERT_TRUE(m.setFile && m.getStr);
+  TLoaded m(home, QStringLiteral("Marlune.so"));
+  ASSERT_TRUE(m.loaded);
   EXPECT_EQ(m.Next(), QString());
   m.Set(apertures);
   EXPECT_EQ(m.Next(), QStringLiteral("D10  RND  254  254"));
@@ -139,8 +138,8 @@ TEST(PluginLoad, MarluneAndOstrelEndWithEmptyText) {
 
   const QString mrp = home.File("mrp.txt");
   TestSupport::WriteAll(mrp, "\r\n   \r\n");
-  TLoaded o(QStringLiteral("Ostrel.so"));
-  ASSERT_TRUE(o.setFile && o.getStr);
+  TLoaded o(home, QStringLiteral("Ostrel.so"));
+  ASSERT_TRUE(o.loaded);
   o.Set(mrp);
   EXPECT_EQ(o.Next(), QString());
 }
