@@ -385,6 +385,16 @@ TEST(DataLayerFile, AWriteRefusedAsLockedLetsTheTransactionEnd) {
   }
 }
 
+// A parts file on disk with these designators, closed again.
+void MakePartsFile(const QString &file, const QStringList &refs) {
+  TDataConnection made;
+  made.Open(file, true);
+  TDataTable t(&made, "Parts");
+  DefineParts(t);
+  for (const QString &ref : refs)
+    Add(t, ref, "", 0);
+}
+
 // Another program holds the whole file: whatever the layer was doing, the
 // error names the file and says another program has it, so a box that
 // shows it tells the user which database to free. A failure of the
@@ -394,14 +404,7 @@ TEST(DataLayerFile, EveryFailureOnAHeldFileNamesTheFile) {
     GTEST_SKIP() << "the sqlite3 shell is not installed";
   TestSupport::TempHome home;
   const QString file = home.File("Data/Parts.db");
-  {
-    TDataConnection made;
-    made.Open(file, true);
-    TDataTable t(&made, "Parts");
-    DefineParts(t);
-    Add(t, "R1", "", 0);
-    Add(t, "R2", "", 0);
-  }
+  MakePartsFile(file, {"R1", "R2"});
   const std::pair<const char *, std::function<void(TDataConnection &, TDataTable &)>> steps[] = {
       {"open a table", [](TDataConnection &, TDataTable &t) { t.Open(); }},
       {"count", [](TDataConnection &c, TDataTable &) { c.QueryValue("SELECT count(*) FROM Parts"); }},
@@ -467,13 +470,7 @@ TEST(DataLayerFile, EveryFailureOnAHeldFileNamesTheFile) {
 TEST(DataLayerFile, AFailureOnADamagedFileNamesTheFileAsDamaged) {
   TestSupport::TempHome home;
   const QString file = home.File("Data/Parts.db");
-  {
-    TDataConnection made;
-    made.Open(file, true);
-    TDataTable t(&made, "Parts");
-    DefineParts(t);
-    Add(t, "R1", "", 0);
-  }
+  MakePartsFile(file, {"R1"});
   {
     // Every page after the schema's: the table's and its indexes'.
     QFile f(file);
