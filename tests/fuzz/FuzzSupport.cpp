@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 namespace FuzzSupport {
 namespace {
 
@@ -26,6 +28,13 @@ struct TState {
 
 TState *State = nullptr;
 
+// The state lives to the end of the process, which no destructor sees: its
+// base folder goes when the process exits.
+void RemoveHomeAtExit() {
+  if (State)
+    QDir(State->Home.path()).removeRecursively();
+}
+
 } // namespace
 
 void Init() {
@@ -34,6 +43,7 @@ void Init() {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   State = new TState;
+  std::atexit(RemoveHomeAtExit);
   qputenv("TARNWICK_HOME", State->Home.path().toUtf8());
   static int argc = 1;
   static char name[] = "tarnwick_fuzz";
