@@ -5,7 +5,6 @@
 // the main window is reached, and the window opens again as it was left.
 #include "BuildInfo.h"
 #include "GlobalData.h"
-#include "HomeFiles.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -54,10 +53,7 @@ QStringList Totals() {
 TEST(BoardInfoWalk, ACountTooLargeIsRefusedOnceAndTheWindowStaysUsable) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  const QString boms = HomePath(THomeFile::BOMsDir);
-  ASSERT_TRUE(OpenNetlist(session, boms + "board.net", Netlist(113)));
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(session, "board.net", Netlist(113)));
   ASSERT_TRUE(Trigger("PartStatus1")); // Board > Board Info
   ASSERT_TRUE(BuildInfoForm && BuildInfoForm->isVisible());
   ASSERT_TRUE(QTest::qWaitForWindowActive(BuildInfoForm));
