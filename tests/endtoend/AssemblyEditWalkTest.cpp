@@ -20,6 +20,7 @@
 #include "StartUp.h"
 #include "TW_Data.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "UtilFiles.h"
 
 #include <QAction>
@@ -61,7 +62,7 @@ void Click(const QPoint &pixel, Qt::KeyboardModifiers mods = Qt::NoModifier,
 }
 
 void Ctrl(Qt::Key key) {
-  QTest::keyClick(BoardForm, key, Qt::ControlModifier);
+  QTest::keyClick(BoardForm->windowHandle(), key, Qt::ControlModifier);
   QCoreApplication::processEvents();
 }
 
@@ -181,16 +182,26 @@ TEST(AssemblyEditWalk, EditsInTheViewAreSavedWithTheJob) {
     if (p.Side == QLatin1String("T") && p.RefStr != moved && sequence.size() < 2)
       sequence << p.RefStr;
   ASSERT_EQ(sequence.size(), 2);
-  QTimer::singleShot(0, [&sequence] {
+  // The sequence is typed once the window is up (the Ctrl press before the
+  // P already runs the event loop).
+  QTimer entry;
+  entry.setInterval(1);
+  QObject::connect(&entry, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != PlaceSequenceForm)
+      return;
+    entry.stop();
     QTest::keyClicks(PlaceSequenceForm->SequenceStr, sequence.join(QLatin1Char(',')).toLower());
-    QTest::keyClick(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
+    UserInput::KeyIn(PlaceSequenceForm->SequenceStr, Qt::Key_Return);
   });
+  entry.start();
   Ctrl(Qt::Key_P);
+  EXPECT_FALSE(entry.isActive()) << "the place sequence window did not open";
+  entry.stop();
   Activate();
   EXPECT_EQ(BoardForm->SequenceList->text(), sequence.join(QLatin1Char(' ')));
   std::vector<TPlaced> placed;
   for (int i = 0; i < 2; ++i) {
-    QTest::keyClick(BoardForm, Qt::Key_Escape);
+    QTest::keyClick(BoardForm->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(PartCarried) << i;
     EXPECT_EQ(BoardForm->CursorRefDes->text(), sequence[i]);
     Click(QPoint(w / 4 + 40 * i, h * 3 / 4));

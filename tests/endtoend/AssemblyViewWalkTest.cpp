@@ -230,7 +230,7 @@ TEST(AssemblyViewWalk, ASavedJobShowsFittedAndTheViewFollowsTheUser) {
 
   // Esc in the tree lets the selection go; a larger window: the picture
   // follows and fits again.
-  QTest::keyClick(MainForm->MainTree, Qt::Key_Escape);
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_Escape);
   BoardForm->resize(BoardForm->width() + 240, BoardForm->height() + 120);
   QCoreApplication::processEvents();
   ExpectFitted("resized");

@@ -5,7 +5,6 @@
 // the main window is reached, and the window opens again as it was left.
 #include "BuildInfo.h"
 #include "GlobalData.h"
-#include "HomeFiles.h"
 #include "MainScrn.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -32,7 +31,7 @@ QByteArray Netlist(int parts) {
 // The count typed into the field and entered with Enter.
 void EnterCount(const QString &count) {
   UserInput::Type(BuildInfoForm->BrdCount, count);
-  QTest::keyClick(BuildInfoForm->BrdCount, Qt::Key_Return);
+  UserInput::KeyIn(BuildInfoForm->BrdCount, Qt::Key_Return);
   QCoreApplication::processEvents();
 }
 
@@ -54,10 +53,7 @@ QStringList Totals() {
 TEST(BoardInfoWalk, ACountTooLargeIsRefusedOnceAndTheWindowStaysUsable) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  const QString boms = HomePath(THomeFile::BOMsDir);
-  ASSERT_TRUE(OpenNetlist(session, boms + "board.net", Netlist(113)));
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(session, "board.net", Netlist(113)));
   ASSERT_TRUE(Trigger("PartStatus1")); // Board > Board Info
   ASSERT_TRUE(BuildInfoForm && BuildInfoForm->isVisible());
   ASSERT_TRUE(QTest::qWaitForWindowActive(BuildInfoForm));
@@ -78,10 +74,10 @@ TEST(BoardInfoWalk, ACountTooLargeIsRefusedOnceAndTheWindowStaysUsable) {
     std::function<void()> Enter;
     bool MayClose;
   } refusals[] = {
-      {"20000000", [] { QTest::keyClick(BuildInfoForm->BrdCount, Qt::Key_Return); }, false},
+      {"20000000", [] { UserInput::KeyIn(BuildInfoForm->BrdCount, Qt::Key_Return); }, false},
       {"99999999999", [] { UserInput::Click(BuildInfoForm->CalcBtn); }, false},
       {"19004281", [] { UserInput::Click(BuildInfoForm->OKBtn); }, true},
-      {"20000000", [] { QTest::keyClick(BuildInfoForm->BrdCount, Qt::Key_Escape); }, false},
+      {"20000000", [] { UserInput::KeyIn(BuildInfoForm->BrdCount, Qt::Key_Escape); }, false},
   };
   for (const auto &r : refusals) {
     SCOPED_TRACE(r.Count);
@@ -124,7 +120,7 @@ TEST(BoardInfoWalk, ACountTooLargeIsRefusedOnceAndTheWindowStaysUsable) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(BuildInfoForm));
   EXPECT_EQ(BuildInfoForm->BrdCount->text(), "5");
   EXPECT_EQ(Totals(), five);
-  QTest::keyClick(BuildInfoForm, Qt::Key_Escape);
+  QTest::keyClick(BuildInfoForm->windowHandle(), Qt::Key_Escape);
   EXPECT_FALSE(BuildInfoForm->isVisible());
   EXPECT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
   messages.QueueAnswer(mrNo); // the netlist's job is not kept

@@ -264,7 +264,7 @@ TEST(BoardPrintWalk, APrintOrSmartPdfLeavesTheModeTheLabelAndTheZoom) {
   };
 
   // Mask holes, a first corner clicked; Report > Board Image.
-  QTest::keyClick(BoardForm, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(BoardForm->windowHandle(), Qt::Key_W, Qt::ControlModifier);
   ClickView(QPoint(40, 40));
   ASSERT_TRUE(MaskCornerPending);
   const size_t holes = TopMaskHoles.size();
@@ -276,13 +276,13 @@ TEST(BoardPrintWalk, APrintOrSmartPdfLeavesTheModeTheLabelAndTheZoom) {
   ClickView(QPoint(80, 70)); // the second corner
   EXPECT_EQ(TopMaskHoles.size(), holes + 1);
   EXPECT_FALSE(MaskCornerPending);
-  QTest::keyClick(BoardForm, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(BoardForm->windowHandle(), Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(label(), QString());
 
   // Orientation marks at twice the fit; Report > Smart .PDF.
-  QTest::keyClick(BoardForm, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(BoardForm->windowHandle(), Qt::Key_O, Qt::ControlModifier);
   QTest::mouseMove(BoardForm->BoardImage, QPoint(100, 100));
-  QTest::keyClick(BoardForm, Qt::Key_PageUp);
+  QTest::keyClick(BoardForm->windowHandle(), Qt::Key_PageUp);
   const double zoom = ViewZoom, offsetX = ViewOffsetX, offsetY = ViewOffsetY;
   ASSERT_EQ(zoom, 2.0);
   const size_t marks = OriMarks.size();

@@ -75,7 +75,7 @@ TEST(CompareAndPackageMapWalk, TwoRevisionsComparedMergedAndMapped) {
   ASSERT_EQ(JobField("R5", "PartNum"), "99-999");
   ClickPart("C7");
   messages.QueueAnswer(mrYes);
-  QTest::keyClick(MainForm->MainTree, Qt::Key_Delete);
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_Delete);
   ASSERT_EQ(JobField("C7", "PartNum"), "<missing>");
   MainForm->SaveBtn->trigger();
   EXPECT_FALSE(JobModified);

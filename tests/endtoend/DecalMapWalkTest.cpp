@@ -163,7 +163,7 @@ TEST(DecalMapWalk, AClickDuringARenameLandsOnTheRowThatShowedThere) {
   ASSERT_EQ(Names(grid), QStringList({"AA", "EE", "FF", "YY"}));
   for (const QChar c : QStringLiteral("NEWTARGET")) // to the focused widget, as typed
     QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(DecalMapForm->windowHandle(), Qt::Key_Return);
   QCoreApplication::processEvents();
 
   session.FileAnswers << map;

@@ -23,9 +23,10 @@
 
 namespace {
 
+// Esc to the window, where the focus is.
 void PressEsc(QWidget *window) {
-  QWidget *focus = QApplication::focusWidget();
-  QTest::keyClick(focus && focus->window() == window ? focus : window, Qt::Key_Escape);
+  ASSERT_TRUE(window->windowHandle());
+  QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
 }
 
 TEST(EscClosesWindowsWalk, EscClosesEachWindowAsItsCloseBoxDoes) {
@@ -127,7 +128,7 @@ TEST(EscClosesWindowsWalk, EscClosesEachWindowAsItsCloseBoxDoes) {
     QString desc;
     QTimer::singleShot(0, &f, [&] {
       QTest::mouseClick(f.Desc, Qt::LeftButton);
-      QTest::keyClick(f.Desc, Qt::Key_End);
+      UserInput::KeyIn(f.Desc, Qt::Key_End);
       QTest::keyClicks(f.Desc, QStringLiteral("Q"));
       PressEsc(&f);
       desc = f.isVisible() ? f.Desc->text() : QStringLiteral("<closed>");

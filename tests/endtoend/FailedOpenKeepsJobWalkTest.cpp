@@ -40,11 +40,8 @@ QStringList AttachmentNodes() {
 TEST(FailedOpenKeepsJobWalk, AFailedOpenKeepsTheJobWholeAndANetlistStartsWithoutItsAttachment) {
   TMessageRecorder messages; // questions take their default button unless queued
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(session, "a.net", NetA));
   const QString boms = HomePath(THomeFile::BOMsDir);
-
-  ASSERT_TRUE(OpenNetlist(session, boms + "a.net", NetA));
   const QString notes = boms + "notes.txt";
   TestSupport::WriteAll(notes, "customer Alpha");
   DropFiles({notes});

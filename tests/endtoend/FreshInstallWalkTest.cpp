@@ -122,7 +122,7 @@ TEST(FreshInstallWalk, TheSampleJobFindsItsPackagesAndTheExampleListImports) {
   u2 = PartNode("U2");
   ASSERT_TRUE(u2);
   ClickNode(u2);
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
   QCoreApplication::processEvents();
   ASSERT_TRUE(PickPackageForm->isVisible());
   QListWidget *rows = PickPackageForm->PackDescList;

@@ -94,7 +94,7 @@ TEST(ImportRefusalsWalk, CommaBillsAddNothingAndANetlistMergeKeepsPlacements) {
     QTest::mouseClick(CompareForm->Merge, Qt::LeftButton);
     QTest::mouseClick(CompareForm->CompareNowFile, Qt::LeftButton);
     QTest::keyClicks(CompareForm->CompareNowFile, rev2);
-    QTest::keyClick(CompareForm->CompareNowFile, Qt::Key_Tab);
+    UserInput::KeyIn(CompareForm->CompareNowFile, Qt::Key_Tab);
     EXPECT_TRUE(CompareForm->ReadASCBtn->isChecked());
     EXPECT_TRUE(CompareForm->IgnoreXYRS->isChecked());
     EXPECT_FALSE(CompareForm->Merge->isChecked());
@@ -340,7 +340,7 @@ std::pair<QStringList, QStringList> CompareWith(const QString &file, bool merge 
     EXPECT_TRUE(QTest::qWaitForWindowActive(CompareForm));
     QTest::mouseClick(CompareForm->CompareNowFile, Qt::LeftButton);
     QTest::keyClicks(CompareForm->CompareNowFile, file);
-    QTest::keyClick(CompareForm->CompareNowFile, Qt::Key_Tab);
+    UserInput::KeyIn(CompareForm->CompareNowFile, Qt::Key_Tab);
     EXPECT_TRUE(CompareForm->ReadIPLBtn->isChecked());
     if (merge)
       QTest::mouseClick(CompareForm->Merge, Qt::LeftButton);

@@ -181,7 +181,7 @@ TEST(JobReopenWalk, NothingEnteredChangesAcrossSaveAndReopen) {
                     NodePoint(PartNode("C2")));
   QTest::mouseRelease(MainForm->MainTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(-20, -20));
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F5);
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F5);
   EXPECT_EQ(JobField("C2", "Stuffed"), "False");
   EXPECT_EQ(JobField("C1", "Stuffed"), "True");
 

@@ -52,12 +52,9 @@ void InCompare(const std::function<void()> &work) {
 TEST(JobSwitchWalk, NothingOfOneJobIsShownListedOrMergedIntoTheNext) {
   TMessageRecorder messages; // questions take their default button unless queued
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-  const QString boms = HomePath(THomeFile::BOMsDir);
-
   // Two netlists: the first saved as job B, the second left unsaved.
-  ASSERT_TRUE(OpenNetlist(session, boms + "b.net", NetB));
+  ASSERT_NO_FATAL_FAILURE(StartWithNetlist(session, "b.net", NetB));
+  const QString boms = HomePath(THomeFile::BOMsDir);
   EXPECT_FALSE(MainForm->RecentFiles().contains(boms + "b.QZV"))
       << "a job never saved is no file to open again";
   const QString jobB = boms + "jobB.qzv";

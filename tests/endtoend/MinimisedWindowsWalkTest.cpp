@@ -54,7 +54,7 @@ TEST(MinimisedWindowsWalk, MenuCommandsBringWindowsBackAndAModalOneStays) {
     if (round == 0) {
       MainForm->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-      QTest::keyClick(MainForm, Qt::Key_F, Qt::ControlModifier);
+      QTest::keyClick(MainForm->windowHandle(), Qt::Key_F, Qt::ControlModifier);
       QCoreApplication::processEvents();
     } else {
       ASSERT_TRUE(WalkSupport::Trigger("Search1"));
@@ -121,7 +121,7 @@ TEST(MinimisedWindowsWalk, CommandsBringTheMinimisedPickerAndLookupBack) {
   const std::pair<const char *, std::function<void()>> pickerCommands[] = {
       {"F4", [&] {
          WalkSupport::ClickPart(part);
-         QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
+         UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
        }},
       {"Packages > Edit Packages", [] { ASSERT_TRUE(WalkSupport::Trigger("EditPackages1")); }},
       {"Alt+click on Package",

@@ -47,12 +47,10 @@ QString PartNumberOf(const QString &ref) {
 TEST(UnsavedNetlistJobWalk, AnEditSurvivesACancelledOrFailedSaveBeforeAnotherNetlist) {
   TMessageRecorder messages;
   TWalkSession session(TWalkSession::TOptions{.RunStartTimers = true}); // the reminder first
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-
+  ASSERT_NO_FATAL_FAILURE(
+      StartWithNetlist(session, "board.net",
+                       "*PADS-PCB*\r\n*PART*\r\nU1 74HC00@SO14\r\nR1 10K@0805\r\n*END*\r\n"));
   const QString boms = HomePath(THomeFile::BOMsDir);
-  ASSERT_TRUE(OpenNetlist(session, boms + "board.net",
-                          "*PADS-PCB*\r\n*PART*\r\nU1 74HC00@SO14\r\nR1 10K@0805\r\n*END*\r\n"));
   const QString other = boms + "other.net";
   TestSupport::WriteAll(other, "*PADS-PCB*\r\n*PART*\r\nQ9 BC547@SOT23\r\n*END*\r\n");
   ASSERT_FALSE(PartNumberOf("U1").isEmpty());

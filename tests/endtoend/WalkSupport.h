@@ -104,8 +104,7 @@ inline void ClickPart(const QString &ref) {
 
 // A key pressed in the tree, its work done.
 inline void Press(Qt::Key key) {
-  QTest::keyClick(MainForm->MainTree, key);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, key);
 }
 
 inline QStringList ListLines(QListWidget *list) {

@@ -156,7 +156,7 @@ TEST(WindowsWalk, NewUserSessionLosesNothing) {
   ASSERT_TRUE(r1);
   ClickNode(r1);
   messages.Clear();
-  QTest::keyClick(MainForm->MainTree, Qt::Key_Delete);
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_Delete);
   ASSERT_EQ(messages.Messages().size(), 1u);
   EXPECT_EQ(messages.Messages()[0].Answer, mrNo);
   EXPECT_NE(Field("R1", "PartNum"), "<missing>");
