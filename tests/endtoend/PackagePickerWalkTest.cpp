@@ -128,8 +128,7 @@ void OpenThePickerOnTheFirstPartOfANetlistJob(QStringList &answers) {
   QTreeWidgetItem *part = FirstPart();
   ASSERT_NE(part, nullptr);
   UserInput::ClickNode(part);
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
   ASSERT_TRUE(PickPackageForm->isVisible());
 }
 
@@ -165,8 +164,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   UserInput::ClickNode(part);
   const QString refDes = SelectedRefDes;
   ASSERT_FALSE(refDes.isEmpty());
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
   ASSERT_TRUE(PickPackageForm->isVisible());
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "UNASSIGNED");
 
@@ -233,7 +231,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
     f.PinPitch->selectAll();
     // Typed key by key: "1" (a pitch of 1 mil) and "1." pass on the way to "1.5".
     QTest::keyClicks(f.PinPitch, "1.5");
-    QTest::keyClick(f.PinPitch, Qt::Key_Return);
+    UserInput::KeyIn(f.PinPitch, Qt::Key_Return);
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
     if (f.isVisible()) { // refused: said in the messages, and given up
       ADD_FAILURE() << "Save refused the package";
@@ -366,11 +364,11 @@ TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsType
     QLineEdit *name = CellEditor(grid);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, mine);
-    QTest::keyClick(name, Qt::Key_Tab);
+    UserInput::KeyIn(name, Qt::Key_Tab);
     QLineEdit *target = CellEditor(grid);
     ASSERT_NE(target, nullptr);
     QTest::keyClicks(target, theirs);
-    QTest::keyClick(target, Qt::Key_Return);
+    UserInput::KeyIn(target, Qt::Key_Return);
     QCoreApplication::processEvents(); // Enter commits once the editor has seen it
   }
   const QString map = home.File("BOMs/decals.dmf");
@@ -427,8 +425,8 @@ TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) 
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8");
   QLineEdit *name = PickPackageForm->TargetPack;
   QTest::mouseClick(name, Qt::LeftButton);
-  QTest::keyClick(name, Qt::Key_End);
-  QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+  UserInput::KeyIn(name, Qt::Key_End);
+  UserInput::KeyIn(name, Qt::Key_Home, Qt::ShiftModifier);
   QTest::keyClicks(name, "qfn-16");
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "QFN-16");
   asked.clear();
@@ -504,9 +502,7 @@ TEST(PackagePickerWalk, APickFillsTheEditorOnlyWhileItShowsAnItem) {
 
   // Esc in the tree takes the highlight away and empties the editor; a
   // pick then leaves it empty.
-  MainForm->MainTree->setFocus();
-  QTest::keyClick(MainForm->MainTree, Qt::Key_Escape);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_Escape);
   ASSERT_EQ(MainForm->HighlightedNode(), nullptr);
   ASSERT_EQ(editor->Package->text(), "");
   UserInput::ClickRow(rows, int(library.indexOf("SOIC-14")));
