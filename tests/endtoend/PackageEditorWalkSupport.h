@@ -1,5 +1,5 @@
 #pragma once
-// What the package editor walks share: a line typed into the command window,
+// What the package walks share: a line typed into the command window,
 // keys pressed in the editor and a field's text replaced, each as a user
 // gives it: keys go to the window, which hands them to the control with the
 // focus.

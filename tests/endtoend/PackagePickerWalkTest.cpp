@@ -15,6 +15,7 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "PackageEditor.h"
+#include "PackageEditorWalkSupport.h"
 #include "PackageIO.h"
 #include "PickAPackage.h"
 #include "Settings.h"
@@ -418,7 +419,7 @@ TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) 
 
   // SOIC-8 clicked, QFN-16 typed over its name: Write PCB Decal and Delete
   // act on SOIC-8.
-  UserInput::Type(PickPackageForm->PickDesc, "");
+  PackWalk::Retype(PickPackageForm->PickDesc, QString());
   UserInput::Click(PickPackageForm->ShowAllBtn);
   QListWidget *rows = PickPackageForm->PackDescList;
   UserInput::ClickRow(rows, int(library.indexOf("SOIC-8")));
@@ -495,7 +496,7 @@ TEST(PackagePickerWalk, APickFillsTheEditorOnlyWhileItShowsAnItem) {
   PickPackageForm->close();
 
   ASSERT_NO_FATAL_FAILURE(OpenThePickerOnTheFirstPartOfANetlistJob(answers));
-  UserInput::Type(PickPackageForm->PickDesc, "");
+  PackWalk::Retype(PickPackageForm->PickDesc, QString());
   UserInput::Click(PickPackageForm->ShowAllBtn);
   UserInput::ClickRow(rows, int(library.indexOf("QFN-16")));
   EXPECT_EQ(editor->Package->text(), "QFN-16");
