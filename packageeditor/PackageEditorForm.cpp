@@ -628,6 +628,12 @@ bool TPackageEditForm::DescKeyPress(QWidget *field, QKeyEvent *key) {
     return false;
   if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape)
     return false;
+  // Ctrl+A, Ctrl+V and the like are the field's own: some window systems
+  // hand them over with the plain letter as their text, which is no typing
+  // (Ctrl with Alt is AltGr on some, which does type).
+  const Qt::KeyboardModifiers held = key->modifiers();
+  if (held & (Qt::ControlModifier | Qt::MetaModifier) && !(held & Qt::AltModifier))
+    return false;
   const QString text = key->text();
   // Only typed characters are filtered; cursor, editing and control keys stay the field's.
   if (text.size() != 1 || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)

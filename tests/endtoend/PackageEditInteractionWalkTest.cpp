@@ -96,9 +96,8 @@ void Walk() {
   const TLeadRec pin3 = p.Leads[2];
   ClickAt(pin3.XPosition, pin3.YPosition);
   ASSERT_TRUE(f.PickActive);
-  f.setFocus();
-  QTest::keyClick(&f, Qt::Key_Right);
-  QTest::keyClick(&f, Qt::Key_Space);
+  PackWalk::EditorKey(Qt::Key_Right);
+  PackWalk::EditorKey(Qt::Key_Space);
   EXPECT_FALSE(f.PickActive);
   EXPECT_EQ(p.Leads[2].XPosition, pin3.XPosition + 635);
   EXPECT_EQ(p.Leads[2].YPosition, pin3.YPosition);
@@ -106,16 +105,16 @@ void Walk() {
   // A copy of pin 1 inserted below the package.
   ClickAt(p.Leads[0].XPosition, p.Leads[0].YPosition);
   MoveTo(0, -8890);
-  QTest::keyClick(&f, Qt::Key_Insert);
+  PackWalk::EditorKey(Qt::Key_Insert);
   ASSERT_EQ(p.Leads.size(), 17u);
   EXPECT_EQ(p.Leads.back().Name, QStringLiteral("17"));
 
   // Pins 5 and 6 re-numbered A1 and A2.
   PopUp(f.RenamePin);
-  QTest::keyClicks(&f, QStringLiteral("a1"));
+  PackWalk::EditorType(QStringLiteral("a1"));
   ClickAt(p.Leads[4].XPosition, p.Leads[4].YPosition);
   ClickAt(p.Leads[5].XPosition, p.Leads[5].YPosition);
-  QTest::keyClick(&f, Qt::Key_Escape);
+  PackWalk::EditorKey(Qt::Key_Escape);
   EXPECT_EQ(p.Leads[4].Name, QStringLiteral("A1"));
   EXPECT_EQ(p.Leads[5].Name, QStringLiteral("A2"));
 
@@ -130,7 +129,7 @@ void Walk() {
   MoveTo(6350, 7112);
   f.RefreshTimerTimer();
   QTest::mouseDClick(f.PackageImage, Qt::LeftButton, {}, Pixel(6350, 7112));
-  QTest::keyClick(&f, Qt::Key_Escape);
+  PackWalk::EditorKey(Qt::Key_Escape);
   PopUp(f.InsertArcPU);
   ClickAt(-2540, -6096);
   MoveTo(2540, -6096);

@@ -101,11 +101,8 @@ protected:
     return ReadPackageTextFile(RunScratchPath(PackageEditorOutFile), p, version);
   }
   void TypeInto(QLineEdit *field, const QString &text) {
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
+    PackWalk::Retype(field, text);
+    UserInput::KeyIn(field, Qt::Key_Return);
   }
 
   TestSupport::TempHome home_;
@@ -222,12 +219,8 @@ TEST_F(PackageEditorLifeWalk, EditSaveCancelExchangeAndAPinWizard) {
   QDir::setCurrent(data_.path());
   Edit(QString(), "QFN-4", [&] {
     ASSERT_EQ(f.PinWizBox->findText("FourPads.sh"), 0);
-    f.PinWizBox->setFocus();
-    QTest::keyClick(f.PinWizBox, Qt::Key_Down); // choose the first entry
-    if (f.PinWizBox->currentIndex() != 0) {
-      f.PinWizBox->setCurrentIndex(0);
-      emit f.PinWizBox->textActivated(f.PinWizBox->currentText());
-    }
+    UserInput::KeyIn(f.PinWizBox, Qt::Key_Down); // choose the first entry
+    ASSERT_EQ(f.PinWizBox->currentIndex(), 0);
     EXPECT_TRUE(f.OtherBtn->isChecked());
     EXPECT_EQ(f.Ed.CurPackage.Leads.size(), 4u);
     EXPECT_EQ(f.LeadGroupBox->currentText(), "LG 1 Pin Wizard");
@@ -282,11 +275,9 @@ TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers
     QTest::mouseClick(tabs, Qt::LeftButton, {},
                       tabs->tabRect(f.EditorTabCtrl->indexOf(f.DecalPage)).center());
     // From 30, one step a key.
-    for (auto [bar, steps] : {std::pair{f.ToeBar, 10}, {f.HeelBar, 20}, {f.SideBar, 30}}) {
-      bar->setFocus();
+    for (auto [bar, steps] : {std::pair{f.ToeBar, 10}, {f.HeelBar, 20}, {f.SideBar, 30}})
       for (int i = 0; i < steps; ++i)
-        QTest::keyClick(bar, Qt::Key_Right);
-    }
+        UserInput::KeyIn(bar, Qt::Key_Right);
     EXPECT_EQ(f.ToeBar->value(), 40);
     QTest::mouseClick(f.CancelBtn, Qt::LeftButton);
   });
@@ -343,7 +334,7 @@ TEST_F(PackageEditorLifeWalk, OpenedAgainItStartsAsAtFirstAndThePinWindowAnswers
       Command("p " + pin);
       ASSERT_TRUE(f.PickActive);
       Command(pin == "1" ? "s 80000000 0" : "s -80000000 0");
-      QTest::keyClick(&f, Qt::Key_Space);
+      PackWalk::EditorKey(Qt::Key_Space);
       // The refresh tick refuses it.
       EXPECT_TRUE(QTest::qWaitFor([&] { return int(messages.Texts().size()) > before; }, 60000));
       EXPECT_EQ(int(messages.Texts().size()), before + 1) << messages.Texts().join('|').toStdString();

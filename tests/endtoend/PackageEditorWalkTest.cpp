@@ -9,6 +9,7 @@
 #include "MainScrnFile.h"
 #include "Messages.h"
 #include "PackageEditor.h"
+#include "PackageEditorWalkSupport.h"
 #include "StartTimers.h"
 #include "StartUp.h"
 #include "TestSupport.h"
@@ -41,12 +42,10 @@ TSeen Seen() {
 // Types the text into the field one key at a time, as the user does, and
 // checks that each key reached the package and its view before the next.
 void TypeInto(QLineEdit *field, const QString &text) {
-  QTest::mouseClick(field, Qt::LeftButton);
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Delete);
+  PackWalk::Retype(field, QString());
   for (const QChar c : text) {
     const TSeen before = Seen();
-    QTest::keyClick(field, c.toLatin1());
+    QTest::keyClick(field->window()->windowHandle(), c.toLatin1());
     const TSeen after = Seen();
     EXPECT_TRUE(after.Picture != before.Picture || after.Pitch != before.Pitch)
         << "after " << field->text().toStdString();
@@ -113,8 +112,7 @@ void Walk() {
   EXPECT_EQ(f.PackageZoomLevel, 16);
   Wheel(120);
   EXPECT_EQ(f.PackageZoomLevel, 8);
-  f.setFocus();
-  QTest::keyClick(&f, Qt::Key_Home);
+  PackWalk::EditorKey(Qt::Key_Home);
   EXPECT_EQ(f.PackageZoomLevel, 4);
   EXPECT_EQ(Seen().Picture, fitted);
 }

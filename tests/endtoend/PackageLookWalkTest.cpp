@@ -150,7 +150,7 @@ protected:
   static void AddToDesc(const QString &text) {
     QLineEdit *desc = PackageEditForm->Desc;
     QTest::mouseClick(desc, Qt::LeftButton);
-    QTest::keyClick(desc, Qt::Key_End);
+    UserInput::KeyIn(desc, Qt::Key_End);
     QTest::keyClicks(desc, text);
   }
 

@@ -15,6 +15,7 @@
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "PackageEditor.h"
+#include "PackageEditorWalkSupport.h"
 #include "PackageIO.h"
 #include "PickAPackage.h"
 #include "Settings.h"
@@ -128,8 +129,7 @@ void OpenThePickerOnTheFirstPartOfANetlistJob(QStringList &answers) {
   QTreeWidgetItem *part = FirstPart();
   ASSERT_NE(part, nullptr);
   UserInput::ClickNode(part);
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
   ASSERT_TRUE(PickPackageForm->isVisible());
 }
 
@@ -165,8 +165,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
   UserInput::ClickNode(part);
   const QString refDes = SelectedRefDes;
   ASSERT_FALSE(refDes.isEmpty());
-  QTest::keyClick(MainForm->MainTree, Qt::Key_F4);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_F4);
   ASSERT_TRUE(PickPackageForm->isVisible());
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "UNASSIGNED");
 
@@ -233,7 +232,7 @@ TEST(PackagePickerWalk, NewUserPicksAPackageAndWritesItsDecal) {
     f.PinPitch->selectAll();
     // Typed key by key: "1" (a pitch of 1 mil) and "1." pass on the way to "1.5".
     QTest::keyClicks(f.PinPitch, "1.5");
-    QTest::keyClick(f.PinPitch, Qt::Key_Return);
+    UserInput::KeyIn(f.PinPitch, Qt::Key_Return);
     QTest::mouseClick(f.CloseBtn, Qt::LeftButton);
     if (f.isVisible()) { // refused: said in the messages, and given up
       ADD_FAILURE() << "Save refused the package";
@@ -366,11 +365,11 @@ TEST(PackagePickerWalk, ClickedPackageIsWrittenAndDeletedAndTheDecalMapKeepsType
     QLineEdit *name = CellEditor(grid);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, mine);
-    QTest::keyClick(name, Qt::Key_Tab);
+    UserInput::KeyIn(name, Qt::Key_Tab);
     QLineEdit *target = CellEditor(grid);
     ASSERT_NE(target, nullptr);
     QTest::keyClicks(target, theirs);
-    QTest::keyClick(target, Qt::Key_Return);
+    UserInput::KeyIn(target, Qt::Key_Return);
     QCoreApplication::processEvents(); // Enter commits once the editor has seen it
   }
   const QString map = home.File("BOMs/decals.dmf");
@@ -420,15 +419,15 @@ TEST(PackagePickerWalk, TheNextJobOpensThePickerEmptyAndTypedNamesActOnNothing) 
 
   // SOIC-8 clicked, QFN-16 typed over its name: Write PCB Decal and Delete
   // act on SOIC-8.
-  UserInput::Type(PickPackageForm->PickDesc, "");
+  PackWalk::Retype(PickPackageForm->PickDesc, QString());
   UserInput::Click(PickPackageForm->ShowAllBtn);
   QListWidget *rows = PickPackageForm->PackDescList;
   UserInput::ClickRow(rows, int(library.indexOf("SOIC-8")));
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "SOIC-8");
   QLineEdit *name = PickPackageForm->TargetPack;
   QTest::mouseClick(name, Qt::LeftButton);
-  QTest::keyClick(name, Qt::Key_End);
-  QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+  UserInput::KeyIn(name, Qt::Key_End);
+  UserInput::KeyIn(name, Qt::Key_Home, Qt::ShiftModifier);
   QTest::keyClicks(name, "qfn-16");
   EXPECT_EQ(PickPackageForm->TargetPack->text(), "QFN-16");
   asked.clear();
@@ -497,16 +496,14 @@ TEST(PackagePickerWalk, APickFillsTheEditorOnlyWhileItShowsAnItem) {
   PickPackageForm->close();
 
   ASSERT_NO_FATAL_FAILURE(OpenThePickerOnTheFirstPartOfANetlistJob(answers));
-  UserInput::Type(PickPackageForm->PickDesc, "");
+  PackWalk::Retype(PickPackageForm->PickDesc, QString());
   UserInput::Click(PickPackageForm->ShowAllBtn);
   UserInput::ClickRow(rows, int(library.indexOf("QFN-16")));
   EXPECT_EQ(editor->Package->text(), "QFN-16");
 
   // Esc in the tree takes the highlight away and empties the editor; a
   // pick then leaves it empty.
-  MainForm->MainTree->setFocus();
-  QTest::keyClick(MainForm->MainTree, Qt::Key_Escape);
-  QCoreApplication::processEvents();
+  UserInput::KeyIn(MainForm->MainTree, Qt::Key_Escape);
   ASSERT_EQ(MainForm->HighlightedNode(), nullptr);
   ASSERT_EQ(editor->Package->text(), "");
   UserInput::ClickRow(rows, int(library.indexOf("SOIC-14")));

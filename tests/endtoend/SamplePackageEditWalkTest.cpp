@@ -10,6 +10,7 @@
 #include "NewPackName.h"
 #include "Messages.h"
 #include "PackageEditor.h"
+#include "PackageEditorWalkSupport.h"
 #include "PV_DMod.h"
 #include "PackRec.h"
 #include "PickAPackage.h"
@@ -144,9 +145,8 @@ TEST(SamplePackageEditWalk, EverySampleKeepsItsPadsThroughTheRulesAndWritesItsDe
       f.EditorTabCtrl->setCurrentWidget(f.DecalPage);
       for (QSlider *bar : {f.ToeBar, f.HeelBar, f.SideBar}) {
         EXPECT_EQ(bar->value(), 30) << bar->objectName().toStdString();
-        bar->setFocus();
-        QTest::keyClick(bar, Qt::Key_Right);
-        QTest::keyClick(bar, Qt::Key_Left);
+        UserInput::KeyIn(bar, Qt::Key_Right);
+        UserInput::KeyIn(bar, Qt::Key_Left);
       }
       EXPECT_EQ(LivePadBoxes(f.Ed.CurPackage), made);
       f.EditorTabCtrl->setCurrentWidget(f.PackagePage);
@@ -197,8 +197,8 @@ TEST(SamplePackageEditWalk, ATurnedSampleSaysWhatToUnlockAndNoBrokenPackageIsSto
   EditPicked([&] {
     TPackageEditForm &f = *PackageEditForm;
     const std::vector<QRect> pads = LivePadBoxes(f.Ed.CurPackage);
-    Retype(f.PinPitch, QStringLiteral("0.65"));
-    QTest::keyClick(f.PinPitch, Qt::Key_Return);
+    PackWalk::Retype(f.PinPitch, QStringLiteral("0.65"));
+    UserInput::KeyIn(f.PinPitch, Qt::Key_Return);
     ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('|').toStdString();
     const QString said = messages.Texts()[0];
     EXPECT_TRUE(said.contains(QStringLiteral("click Unlock Pins, Unlock Decal and Unlock Outline "
@@ -217,8 +217,8 @@ TEST(SamplePackageEditWalk, ATurnedSampleSaysWhatToUnlockAndNoBrokenPackageIsSto
 
     f.EditorTabCtrl->setCurrentWidget(f.DecalPage);
     messages.Clear();
-    Retype(f.CourtX, QStringLiteral("-9999"));
-    QTest::keyClick(f.CourtX, Qt::Key_Return);
+    PackWalk::Retype(f.CourtX, QStringLiteral("-9999"));
+    UserInput::KeyIn(f.CourtX, Qt::Key_Return);
     EXPECT_EQ(messages.Texts(), QStringList{"Courtyard has no size"});
     EXPECT_FALSE(f.CourtyardXLab->text().startsWith(QLatin1Char('-'))) << f.CourtyardXLab->text().toStdString();
     messages.Clear();
@@ -261,7 +261,7 @@ void SaveInPinWindow(int tab, QLineEdit *TPinPadForm::*field, const QString &typ
   ASSERT_EQ(PinPadForm->CurPinEdit->text(), QLatin1String("P:1"));
   QTabBar *tabs = PinPadForm->PinPadTabs->tabBar();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-  Retype(PinPadForm->*field, typed);
+  PackWalk::Retype(PinPadForm->*field, typed);
   ASSERT_TRUE(PinPadForm->SaveBtn->isEnabled());
   QTest::mouseClick(PinPadForm->SaveBtn, Qt::LeftButton);
 }
@@ -397,8 +397,8 @@ TEST(SamplePackageEditWalk, NoEditABoardCanNotTakeIsStoredOrWritten) {
        [] {
          TPackageEditForm &f = *PackageEditForm;
          f.EditorTabCtrl->setCurrentWidget(f.PastePage);
-         Retype(f.PasteMinApp, QStringLiteral("1.0"));
-         QTest::keyClick(f.PasteMinApp, Qt::Key_Return);
+         PackWalk::Retype(f.PasteMinApp, QStringLiteral("1.0"));
+         UserInput::KeyIn(f.PasteMinApp, Qt::Key_Return);
        },
        "The paste openings of pins …"},
   };

@@ -33,16 +33,11 @@ using WalkSupport::TWalkSession;
 TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-
-  const QString boms = HomePath(THomeFile::BOMsDir);
-  const QString netlist = boms + "board.net";
-  ASSERT_TRUE(WalkSupport::OpenNetlist(session, netlist,
-                                       "*PADS-PCB*\r\n*PART*\r\n"
-                                       "R1 10K@0805\r\nR2 10K@0805\r\nC1 100N@0603\r\n*END*\r\n"));
+  ASSERT_NO_FATAL_FAILURE(WalkSupport::StartWithNetlist(
+      session, "board.net",
+      "*PADS-PCB*\r\n*PART*\r\nR1 10K@0805\r\nR2 10K@0805\r\nC1 100N@0603\r\n*END*\r\n"));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
-  const QString job = boms + "board.QZV";
+  const QString job = HomePath(THomeFile::BOMsDir) + "board.QZV";
   session.JobAnswers << job;
   MainForm->SaveBtn->trigger();
   ASSERT_EQ(JobFileName, job);
@@ -62,7 +57,7 @@ TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
     if (auto *print = qobject_cast<QPrintDialog *>(w); print && acceptPrinter)
       print->accept();
     else
-      QTest::keyClick(w, Qt::Key_Escape);
+      QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
   });
   modals.start();
 
@@ -110,9 +105,8 @@ TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
     if (!field->isVisible() || !field->isEnabled() || field->isReadOnly())
       continue;
     QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_End);
-    QTest::keyClick(field, Qt::Key_X);
-    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_X, Qt::Key_Backspace})
+      UserInput::KeyIn(field, key);
   }
   OptionForm->setWindowState(OptionForm->windowState() | Qt::WindowMinimized);
   QCoreApplication::processEvents();
@@ -134,14 +128,11 @@ TEST(SavedJobStaysSavedWalk, CancelledReportsAndOptionsLeaveTheJobUnchanged) {
 TEST(SavedJobStaysSavedWalk, TrayLabelsLeftWithoutNewCellsLeaveTheJobUnchanged) {
   TMessageRecorder messages;
   TWalkSession session;
-  QString why;
-  ASSERT_TRUE(session.Start(&why)) << why.toStdString();
-
-  const QString boms = HomePath(THomeFile::BOMsDir);
-  ASSERT_TRUE(WalkSupport::OpenNetlist(session, boms + "tray.net",
-                                       "*PADS-PCB*\r\n*PART*\r\n"
-                                       "R1 10K@0805|PN TRAY-R10K\r\nR2 10K@0805|PN TRAY-R10K\r\n"
-                                       "C1 100N@0603|PN TRAY-C100N\r\n*END*\r\n"));
+  ASSERT_NO_FATAL_FAILURE(WalkSupport::StartWithNetlist(session, "tray.net",
+                                                        "*PADS-PCB*\r\n*PART*\r\n"
+                                                        "R1 10K@0805|PN TRAY-R10K\r\n"
+                                                        "R2 10K@0805|PN TRAY-R10K\r\n"
+                                                        "C1 100N@0603|PN TRAY-C100N\r\n*END*\r\n"));
   ASSERT_EQ(TW_Data->BOMTable->RecordCount(), 3);
   // The parts database knows both numbers with a sort code; any number
   // format is taken.
@@ -154,7 +145,7 @@ TEST(SavedJobStaysSavedWalk, TrayLabelsLeftWithoutNewCellsLeaveTheJobUnchanged) 
     mrp.Post();
   }
   IniPartNumberFormat.clear();
-  const QString job = boms + "tray.QZV";
+  const QString job = HomePath(THomeFile::BOMsDir) + "tray.QZV";
   session.JobAnswers << job;
   MainForm->SaveBtn->trigger();
   ASSERT_EQ(JobFileName, job);
@@ -177,7 +168,7 @@ TEST(SavedJobStaysSavedWalk, TrayLabelsLeftWithoutNewCellsLeaveTheJobUnchanged) 
     else if (w == TrayLabelForm && leave == TLeave::CloseBox)
       w->close();
     else
-      QTest::keyClick(w, Qt::Key_Escape);
+      QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
   });
   modals.start();
 

@@ -23,6 +23,23 @@ TEST_F(EditorWindowTest, ADecimalCommaTypedIsTheDecimalPoint) {
   EXPECT_TRUE(F().Ed.PackageValid);
 }
 
+// Ctrl+A in a number field selects its text, as in any field, even where
+// the window system gives the key the letter as its text (not a command
+// letter typed): the number typed next replaces the old one.
+TEST_F(EditorWindowTest, CtrlKeysInANumberFieldAreTheFieldsOwn) {
+  QLineEdit *pitch = F().PinPitch;
+  Retype(pitch, QStringLiteral("1.27"));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&F()));
+  ASSERT_EQ(F().focusWidget(), pitch);
+  QTest::keyClick(F().windowHandle(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(pitch->selectedText(), QStringLiteral("1.27"));
+  for (const char c : {'2', '.', '5'})
+    QTest::keyClick(F().windowHandle(), c);
+  QTest::keyClick(F().windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(pitch->text(), QStringLiteral("2.5"));
+  EXPECT_EQ(Group().PinPitch, 2500);
+}
+
 TEST_F(EditorWindowTest, ThePinAndPadWindowTakesOnlyANumberWithAUnit) {
   TPinPadForm window;
   window.show();
