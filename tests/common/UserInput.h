@@ -120,9 +120,9 @@ inline void KeyIn(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers 
 inline void Type(QLineEdit *field, const QString &text) {
   ASSERT_TRUE(field);
   QTest::mouseClick(field, Qt::LeftButton);
-  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  KeyIn(field, Qt::Key_A, Qt::ControlModifier);
   if (text.isEmpty())
-    QTest::keyClick(field, Qt::Key_Delete);
+    KeyIn(field, Qt::Key_Delete);
   else
     QTest::keyClicks(field, text);
   QCoreApplication::processEvents();
@@ -204,7 +204,7 @@ inline QLineEdit *CellEditor(QAbstractItemView *view) {
 inline void TypeInCell(QAbstractItemView *view, const QString &text) {
   QLineEdit *editor = CellEditor(view);
   ASSERT_TRUE(editor) << "no cell editor open";
-  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  KeyIn(editor, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(editor, text);
   QCoreApplication::processEvents();
 }

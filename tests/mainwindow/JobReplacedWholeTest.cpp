@@ -142,6 +142,9 @@ TEST_F(JobReplacedWhole, EveryCommandKeepsTheShownJobWholeWhenTheNewOneFails) {
   const QString noteJob = JobWithAttachment("timerjob.qzv", "T1", "_asm.txt", "assembly");
   const QString goodNet = TestSupport::DataPath("netlist/parts.net");
 
+  // On screen: the part number is typed into the editor as a user types.
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   const std::vector<TCommand> commands = Commands();
   struct TCase {
     const char *What;
