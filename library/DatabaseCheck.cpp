@@ -39,11 +39,7 @@ QString DatabaseDamage(const QString &path) {
 }
 
 bool IsDamageFailure(const std::exception &e) {
-  if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
-    return IsDamageCode(sqlite->getErrorCode());
-  if (const auto *data = dynamic_cast<const EDataError *>(&e))
-    return IsDamageCode(data->Code);
-  return false;
+  return IsDamageCode(DataFailureCode(e));
 }
 
 QString BackupsNote(const QString &path, const QString &backupFolder) {

@@ -233,11 +233,7 @@ bool IsBusyCode(int code) {
 
 // Another program holds a lock that keeps this one out.
 bool IsLockFailure(const std::exception &e) {
-  if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
-    return IsBusyCode(sqlite->getErrorCode());
-  if (const auto *data = dynamic_cast<const EDataError *>(&e))
-    return IsBusyCode(data->Code);
-  return false;
+  return IsBusyCode(DataFailureCode(e));
 }
 
 QString SystemReason(int error) {
@@ -262,11 +258,7 @@ QString ReadOnlyReason(const QString &path) {
 
 // SQLite could not write the file: it opened it for reading only.
 bool IsReadOnlyFailure(const std::exception &e) {
-  if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
-    return (sqlite->getErrorCode() & 0xff) == SQLITE_READONLY;
-  if (const auto *data = dynamic_cast<const EDataError *>(&e))
-    return (data->Code & 0xff) == SQLITE_READONLY;
-  return false;
+  return DataFailureCode(e) == SQLITE_READONLY;
 }
 
 void TakeExistingFile(const QString &fileName, QString &pathName, QString &noExt) {

@@ -189,13 +189,16 @@ bool TPluginProcess::Call(char request, const QByteArray &payload, const char *w
   return ReadAnswer(what, tag, answer);
 }
 
-QString TPluginProcess::SetFile(const QString &path) {
+QString TPluginProcess::TextCall(char request, const QByteArray &payload, const char *what) {
   char tag = 0;
   QByteArray answer;
-  if (!Call(PluginRunner::SetFile, Utf16Bytes(path), "SetFile", tag, answer) ||
-      tag != PluginRunner::Text)
+  if (!Call(request, payload, what, tag, answer) || tag != PluginRunner::Text)
     return QString();
   return TextOf(answer);
+}
+
+QString TPluginProcess::SetFile(const QString &path) {
+  return TextCall(PluginRunner::SetFile, Utf16Bytes(path), "SetFile");
 }
 
 TPluginRead TPluginProcess::GetStr(QString &text, bool (*isEnd)(const QString &)) {
@@ -221,12 +224,7 @@ TPluginRead TPluginProcess::GetStr(QString &text, bool (*isEnd)(const QString &)
 }
 
 QString TPluginProcess::GetVersion(const QString &hostVersion) {
-  char tag = 0;
-  QByteArray answer;
-  if (!Call(PluginRunner::GetVersion, Utf16Bytes(hostVersion), "GetVersion", tag, answer) ||
-      tag != PluginRunner::Text)
-    return QString();
-  return TextOf(answer);
+  return TextCall(PluginRunner::GetVersion, Utf16Bytes(hostVersion), "GetVersion");
 }
 
 bool TPluginProcess::SetFiles(const QString &inputPath, const QString &outputPath) {

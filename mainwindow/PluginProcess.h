@@ -62,6 +62,8 @@ private:
   bool Call(char request, const QByteArray &payload, const char *what, char &tag,
             QByteArray &answer);
   bool ReadAnswer(const char *what, char &tag, QByteArray &answer);
+  // A call the plug-in answers with a text; empty when it failed.
+  QString TextCall(char request, const QByteArray &payload, const char *what);
   bool WaitForBytes(qint64 count, const char *what);
   void SetFault(const char *what, bool timedOut);
 

@@ -16,6 +16,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -350,28 +351,18 @@ TXYRSResult ImportXYRS(const QString &fileName, TXYRSJob &job) {
   log.Line(QStringLiteral("Input File Finished"));
   log.Line();
   log.Line(QStringLiteral("Input File Errors"));
-  if (r.TooLong > 0) {
-    log.Line(QStringLiteral("   %1 Lines Ignored: Reference Designator Too Long").arg(r.TooLong));
-    r.BadInput = true;
-  }
-  if (r.BadRefDes > 0) {
-    log.Line(QStringLiteral("   %1 Lines Ignored: Bad Reference Designator").arg(r.BadRefDes));
-    r.BadInput = true;
-  }
-  if (r.NoRefDes > 0) {
-    log.Line(QStringLiteral("   %1 Lines Ignored: No Reference Designator").arg(r.NoRefDes));
-    r.BadInput = true;
-  }
-  if (r.NoSide > 0) {
-    log.Line(QStringLiteral("   %1 Lines Ignored: No Side").arg(r.NoSide));
-    r.BadInput = true;
-  }
-  if (r.OutOfRange > 0) {
-    log.Line(QStringLiteral("   %1 Lines Ignored: Value Out of Range (more than %2)")
-                 .arg(r.OutOfRange)
-                 .arg(XYRSValueLimit));
-    r.BadInput = true;
-  }
+  const std::pair<int, QString> ignored[] = {
+      {r.TooLong, QStringLiteral("Reference Designator Too Long")},
+      {r.BadRefDes, QStringLiteral("Bad Reference Designator")},
+      {r.NoRefDes, QStringLiteral("No Reference Designator")},
+      {r.NoSide, QStringLiteral("No Side")},
+      {r.OutOfRange, QStringLiteral("Value Out of Range (more than %1)").arg(XYRSValueLimit)},
+  };
+  for (const auto &[count, reason] : ignored)
+    if (count > 0) {
+      log.Line(QStringLiteral("   %1 Lines Ignored: ").arg(count) + reason);
+      r.BadInput = true;
+    }
   if (PluginErrorLogExists()) {
     // A plug-in reports every line it refuses; the log lists a bounded few.
     const TPluginReports reports = ReadPluginReports();

@@ -581,6 +581,14 @@ void TDataConnection::Close() {
   fileName_.clear();
 }
 
+int DataFailureCode(const std::exception &e) {
+  if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
+    return sqlite->getErrorCode() & 0xff;
+  if (const auto *data = dynamic_cast<const EDataError *>(&e))
+    return data->Code & 0xff;
+  return 0;
+}
+
 QString DataFailureOn(const std::exception &e, const QString &file) {
   const QString message = QString::fromUtf8(e.what());
   const auto *data = dynamic_cast<const EDataError *>(&e);

@@ -76,6 +76,10 @@ public:
   bool IsKeyViolation() const;
 };
 
+// SQLite's primary result code of a failure, SQLite's own or the layer's
+// (SQLITE_BUSY, SQLITE_CORRUPT, ...); 0 for any other failure.
+int DataFailureCode(const std::exception &e);
+
 // A failure's message for a text that names the file already: without the
 // file's name when the failure is one of that file.
 QString DataFailureOn(const std::exception &e, const QString &file);
